@@ -115,7 +115,7 @@ struct TestArray {
         record.m_length = length;
         record.m_count = 1;
         record.m_elements = static_cast<RValue*>(Code_Alloc(sizeof(RValue) * length));
-        std::memset(record.m_elements, 0, sizeof(RValue) * length);
+        std::memset(static_cast<void*>(record.m_elements), 0, sizeof(RValue) * length);
     }
     ~TestArray() {
         for (int i = 0; i < record.m_length; ++i) record.m_elements[i].ReleaseIfHeap();
