@@ -1,6 +1,7 @@
 #include "runtime/core/error_report.h"
 
 #include <cstdio>
+#include <memory>
 
 bool g_SuppressErrors = false;
 bool g_ErrorPending = false;
@@ -10,6 +11,10 @@ namespace {
 void ShowDirectly(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
 ErrorRaiseHandler g_raiseHandler = ShowDirectly;
+
+void WriteStdout(const char* text) { std::fputs(text, stdout); }
+
+DebugOutputSink g_debugSink = WriteStdout;
 
 }  // namespace
 
@@ -38,11 +43,26 @@ void Error_Report(const char* format, ...) {
 
 void Error_ReportText(const char* text) { Error_Report("%s", text); }
 
+DebugOutputSink Debug_SetOutputSink(DebugOutputSink sink) {
+    DebugOutputSink previous = g_debugSink;
+    g_debugSink = sink ? sink : WriteStdout;
+    return previous;
+}
+
 void Debug_Printf(const char* format, ...) {
     char message[1024];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    va_copy(again, args);
+    int length = std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    std::fputs(message, stdout);
+    if (length < (int)sizeof message) {
+        va_end(again);
+        if (length >= 0) g_debugSink(message);
+        return;
+    }
+    std::unique_ptr<char[]> whole(new char[(size_t)length + 1]);
+    std::vsnprintf(whole.get(), (size_t)length + 1, format, again);
+    va_end(again);
+    g_debugSink(whole.get());
 }

@@ -19,8 +19,15 @@ ErrorRaiseHandler Error_SetRaiseHandler(ErrorRaiseHandler handler);
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_ReportV(const char* format, va_list args);
 void Error_ReportText(const char* text);
-// Formats into 1024 bytes and writes the text unchanged on the debug console.
+// Formats and writes the text unchanged on the debug console. A text longer
+// than 1023 bytes is written whole, not cut.
 void Debug_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The debug console's writer; the consoles install theirs once they exist and
+// until then the text goes to standard output. Returns the previous writer;
+// null restores the default.
+using DebugOutputSink = void (*)(const char* text);
+DebugOutputSink Debug_SetOutputSink(DebugOutputSink sink);
 
 // Sets g_SuppressErrors for a scope and restores it after; Pending() tells
 // whether a report happened inside.
