@@ -100,6 +100,11 @@ void RValue_Copy(RValue* dst, const RValue* src);
 const char* RValue_KindName(const RValue* value);
 const char* RValue_RefTypeName(int code);
 uint32_t RValue_GetKind(const RValue* value);
+// Conversions (convert.h); declared here for the compiled code's operators.
+double RValue_ToReal(const RValue* value);
+int32_t RValue_ToInt32(const RValue* value);
+int64_t RValue_ToInt64(const RValue* value);
+bool RValue_ToBool(const RValue* value);
 
 struct RValue {
     union {
@@ -159,6 +164,12 @@ struct RValue {
     }
 
     uint32_t Kind() const { return kind & KIND_MASK; }
+
+    // The compiled code's conversions; a number converts without a call.
+    operator double() const { return (kind & KIND_MASK) == VALUE_NUMBER ? val : RValue_ToReal(this); }
+    operator int() const { return RValue_ToInt32(this); }
+    operator int64_t() const { return RValue_ToInt64(this); }
+    operator bool() const { return RValue_ToBool(this); }
     const char* CStrOrEmpty() const;
     const char* CStrOrNull() const;
 

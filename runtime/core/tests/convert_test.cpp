@@ -1,0 +1,289 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/convert.h"
+#include "runtime/core/value.h"
+#include "raise_capture.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+RValue Make(uint32_t kind, int64_t payload = 0) {
+    RValue v;
+    v.v64 = payload;
+    v.kind = kind;
+    return v;
+}
+RValue Num(double d) { return RValue(d); }
+RValue I32(int32_t i) {
+    RValue v = Make(VALUE_INT32);
+    v.v32 = i;
+    return v;
+}
+RValue Ref(uint32_t type, int32_t index) { return Make(VALUE_REF, (int64_t)(((uint64_t)type << 32) | (uint32_t)index)); }
+RValue Str(const char* text) {
+    RValue v;
+    RValue_SetString(&v, text);
+    return v;
+}
+RValue Bool(double payload) {
+    RValue v(true);
+    v.val = payload;
+    return v;
+}
+
+class Convert : public ::testing::Test {
+protected:
+    RaiseCaptureScope capture;
+};
+
+TEST_F(Convert, ToRealByKind) {
+    struct Row {
+        RValue value;
+        double expected;
+        const char* error;
+    } rows[] = {
+        {Num(2.5), 2.5, ""},
+        {Bool(1), 1.0, ""},
+        {I32(-7), -7.0, ""},
+        {Ref(0x1000001, 4), 4.0, ""},
+        {RValue((int64_t)1 << 40), 1099511627776.0, ""},
+        {Str("0b101"), 5.0, ""},
+        {Str("12abc"), 12.0, ""},
+        {Str("ref 7"), 7.0, ""},
+        {Str("  -1.5e2"), -150.0, ""},
+        {Str("0x10"), 16.0, ""},
+        {Str("abc"), 0.0, "unable to convert string \"abc\" to number"},
+        {Str("0b"), 0.0, "unable to convert string \"0b\" to number"},
+        {Str(nullptr), 0.0, ""},
+        {Make(VALUE_STRING), 0.0, ""},
+        {Make(VALUE_PTR, 16), 0.0, "REAL argument incorrect type ptr"},
+        {Make(VALUE_UNDEFINED), 0.0, "REAL argument incorrect type undefined"},
+        {Make(VALUE_ARRAY), 0.0, "REAL argument incorrect type array"},
+        {Make(VALUE_NULL), 0.0, "REAL argument incorrect type null"},
+        {Make(VALUE_UNSET), 0.0, "REAL argument is unset"},
+        {Make(0x4000000 | VALUE_INT32, 3), 3.0, ""},  // upper kind bits are masked off
+    };
+    for (Row& row : rows) {
+        double got = -1;
+        EXPECT_EQ(ReportedBy([&] { got = RValue_ToReal(&row.value); }), row.error) << RValue_KindName(&row.value);
+        if (!*row.error) {
+            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
+        }
+        ErrorSuppressScope quiet;
+        EXPECT_EQ(RValue_ToReal(&row.value), row.expected);
+        EXPECT_EQ(quiet.Pending(), *row.error != 0);
+    }
+}
+
+TEST_F(Convert, ToInt32ByKind) {
+    struct Row {
+        RValue value;
+        int32_t expected;
+        const char* error;
+    } rows[] = {
+        {Num(3.9), 3, ""},
+        {Num(-3.9), -3, ""},
+        {Num(2147483647.0), INT32_MAX, ""},
+        {Num(2147483648.0), INT32_MIN, ""},
+        {Num(-2147483649.0), INT32_MIN, ""},
+        {Num(kNaN), INT32_MIN, ""},
+        {Num(kInf), INT32_MIN, ""},
+        {Bool(1), 1, ""},
+        {RValue((int64_t)0x100000005), 5, ""},
+        {Make(VALUE_PTR, 0x1234567800000009), 9, ""},
+        {Ref(0x1000003, 12), 12, ""},
+        {Str("42"), 42, ""},
+        {Str(" -0b11"), 0, ""},  // not "0b" at the start: base 10 reads "-0"
+        {Str("0b11"), 3, ""},
+        {Str("99999999999"), INT32_MAX, ""},
+        {Str("x1"), 0, "unable to convert string \"x1\" to integer"},
+        {Make(VALUE_UNDEFINED), 0, "I32 argument is undefined"},
+        {Make(VALUE_ARRAY), 0, "I32 argument is array"},
+        {Make(VALUE_UNSET), 0, "I32 argument is unset"},
+        {Make(VALUE_NULL), 0, "I32 argument incorrect type 12"},
+    };
+    for (Row& row : rows) {
+        int32_t got = -1;
+        EXPECT_EQ(ReportedBy([&] { got = RValue_ToInt32(&row.value); }), row.error) << RValue_KindName(&row.value);
+        if (!*row.error) {
+            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
+        }
+    }
+}
+
+TEST_F(Convert, ToInt64ByKind) {
+    struct Row {
+        RValue value;
+        int64_t expected;
+        const char* error;
+    } rows[] = {
+        {Num(kInf), INT64_MAX, ""},
+        {Num(-kInf), INT64_MIN, ""},
+        {Num(kNaN), 0, ""},
+        {Num(1e300), INT64_MAX, ""},
+        {Num(-2.7), -2, ""},
+        {I32(-5), -5, ""},
+        {Ref(0x1000003, -1), -1, ""},
+        {Make(VALUE_PTR, 0x123456789), 0x123456789, ""},
+        {Str("-9223372036854775808"), INT64_MIN, ""},
+        {Str("123456789012"), 123456789012, ""},
+        {Str("z"), 0, "unable to convert string \"z\" to int64"},
+        {Make(VALUE_UNDEFINED), 0, "I64 argument is undefined"},
+        {Make(VALUE_ARRAY), 0, "INT64 argument is array"},
+        {Make(VALUE_UNSET), 0, "I64 argument is unset"},
+        {Make(VALUE_VEC3), 0, "I64 argument incorrect type 4"},
+    };
+    for (Row& row : rows) {
+        int64_t got = -1;
+        EXPECT_EQ(ReportedBy([&] { got = RValue_ToInt64(&row.value); }), row.error) << RValue_KindName(&row.value);
+        if (!*row.error) {
+            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
+        }
+    }
+}
+
+TEST_F(Convert, ToBoolByKind) {
+    struct Row {
+        RValue value;
+        bool expected;
+        const char* error;
+    } rows[] = {
+        {Num(0.5), false, ""},
+        {Num(0.51), true, ""},
+        {Bool(2), true, ""},
+        {I32(-1), false, ""},
+        {I32(1), true, ""},
+        {RValue((int64_t)-3), false, ""},
+        {Ref(0x1000001, 0), false, ""},
+        {Make(VALUE_PTR, 8), true, ""},
+        {Make(VALUE_PTR, 0), false, ""},
+        {Make(VALUE_STRUCT, 0), false, ""},
+        {Make(VALUE_UNDEFINED), false, ""},
+        {Str("TRUE"), true, ""},
+        {Str("0.6"), true, ""},
+        {Str("0.5"), false, ""},
+        {Str("False"), false, ""},
+        {Str("yes"), false, "unable to convert string \"yes\" to bool"},
+        {Str(nullptr), false, ""},
+        {Make(VALUE_ARRAY), false, "bool argument is array"},
+        {Make(VALUE_UNSET), false, "bool argument is unset"},
+        {Make(VALUE_NULL), false, "bool argument incorrect type 12"},
+    };
+    for (Row& row : rows) {
+        bool got = !row.expected;
+        EXPECT_EQ(ReportedBy([&] { got = RValue_ToBool(&row.value); }), row.error) << RValue_KindName(&row.value);
+        if (!*row.error) {
+            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
+        }
+    }
+}
+
+TEST_F(Convert, ToPtrByKind) {
+    RValue hex = Str("7fff0010");
+    RValue prefixed = Str("0x10");
+    RValue negative = I32(-2);
+    RValue number = Num(12.9);
+    EXPECT_EQ(RValue_ToPtr(&hex), 0x7fff0010);
+    EXPECT_EQ(RValue_ToPtr(&prefixed), 0x10);
+    EXPECT_EQ(RValue_ToPtr(&negative), -2);
+    EXPECT_EQ(RValue_ToPtr(&number), 12);
+    RValue undefined = Make(VALUE_UNDEFINED), unset = Make(VALUE_UNSET), null = Make(VALUE_NULL);
+    EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&undefined); }), "PTR argument is undefined");
+    EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&unset); }), "PTR argument is unset");
+    EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&null); }), "PTR argument incorrect type 12");
+}
+
+TEST_F(Convert, TextParsers) {
+    double d = -1;
+    EXPECT_TRUE(Text_ToReal("0b101", &d));
+    EXPECT_EQ(d, 5);
+    EXPECT_TRUE(Text_ToReal("0b-11", &d));
+    EXPECT_EQ(d, -3);
+    EXPECT_FALSE(Text_ToReal("0b2", &d));
+    EXPECT_TRUE(Text_ToReal("1e400", &d));
+    EXPECT_EQ(d, kInf);
+    EXPECT_TRUE(Text_ToReal("-1e-400", &d));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(std::signbit(d));
+    EXPECT_TRUE(Text_ToReal("inf", &d));
+    EXPECT_EQ(d, kInf);
+    EXPECT_TRUE(Text_ToReal("0x", &d));
+    EXPECT_EQ(d, 0);
+    EXPECT_TRUE(Text_ToReal("0x1p4", &d));
+    EXPECT_EQ(d, 16);
+    EXPECT_FALSE(Text_ToReal("ref x", &d));
+    EXPECT_FALSE(Text_ToReal("+-1", &d));
+    EXPECT_FALSE(Text_ToReal("", &d));
+
+    int64_t i64 = 0;
+    EXPECT_TRUE(Text_ToInt64("99999999999999999999", &i64));
+    EXPECT_EQ(i64, INT64_MAX);
+    EXPECT_TRUE(Text_ToInt64("\t+17z", &i64));
+    EXPECT_EQ(i64, 17);
+    int32_t i32 = 0;
+    EXPECT_TRUE(Text_ToInt32("-99999999999", &i32));
+    EXPECT_EQ(i32, INT32_MIN);
+    EXPECT_FALSE(Text_ToInt32("- 1", &i32));
+
+    bool b = false;
+    EXPECT_TRUE(Text_ToBool("TRUE", &b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(Text_ToBool("0.5", &b));
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(Text_ToBool("yes", &b));
+    EXPECT_FALSE(Text_ToBool("true ", &b));
+}
+
+TEST_F(Convert, CompiledCodeOperators) {
+    RValue number = Num(2.75), text = Str("8"), flag = Bool(1), big = RValue((int64_t)1 << 33);
+    EXPECT_EQ((double)number, 2.75);
+    EXPECT_EQ((int)number, 2);
+    EXPECT_EQ((double)text, 8.0);
+    EXPECT_EQ((int64_t)big, (int64_t)1 << 33);
+    EXPECT_TRUE((bool)flag);
+    RValue unset;
+    EXPECT_EQ(ReportedBy([&] { (void)(double)unset; }), "REAL argument is unset");
+}
+
+TEST_F(Convert, TypedConstantsOfInterpreterCode) {
+    unsigned char code[64] = {};
+    double d = 1.25;
+    float f = -0.5f;
+    int32_t i = -9;
+    int64_t l = (int64_t)1 << 40;
+    std::memcpy(code, &d, 8);
+    std::memcpy(code + 8, &f, 4);
+    std::memcpy(code + 12, &i, 4);
+    std::memcpy(code + 16, &l, 8);
+    std::memcpy(code + 24, &i, 4);
+    RValue v;
+    v.flags = 0x5;
+    const uint8_t* p = code;
+    p = VM_LoadTypedValue(&v, 0, p);
+    EXPECT_EQ(v.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(v.val, 1.25);
+    p = VM_LoadTypedValue(&v, 1, p);
+    EXPECT_EQ(v.val, -0.5);
+    p = VM_LoadTypedValue(&v, 2, p);
+    EXPECT_EQ(v.val, -9);
+    p = VM_LoadTypedValue(&v, 3, p);
+    EXPECT_EQ(v.val, 1099511627776.0);
+    p = VM_LoadTypedValue(&v, 4, p);
+    EXPECT_EQ(v.Kind(), VALUE_BOOL);
+    EXPECT_EQ(v.val, -9);
+    EXPECT_EQ(v.flags, 0x5u);
+    EXPECT_EQ(p, code + 28);
+    EXPECT_EQ(VM_LoadTypedValue(&v, 9, p), p);
+    EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(VM_LoadTypedValue(&v, 7, p), p);
+    EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
+}
+
+}  // namespace
