@@ -1,0 +1,56 @@
+// Code objects and running them.
+#include "runtime/script/code.h"
+
+#include "runtime/script/compiled_code.h"
+
+CCode* g_pFirstCode = nullptr;
+int g_TotalCodeBlocks = 0;
+
+CCode::CCode(int index, int kind) {
+    m_index = index & 0x7fffffff;
+    if (const CompiledScriptEntry* entry = Code_GetCompiledEntry(m_index)) {
+        m_name = entry->name;
+        m_pEntry = entry;
+        m_text = Text_Empty();
+        m_scriptStyle = Code_IsScriptStyleName(entry->name);
+    }
+    m_kind = kind + 1;
+    if (index >= 0) {
+        m_pNext = g_pFirstCode;
+        g_pFirstCode = this;
+        ++g_TotalCodeBlocks;
+    }
+}
+
+CCode::~CCode() {
+    if (m_notListed) return;
+    for (CCode** link = &g_pFirstCode; *link; link = &(*link)->m_pNext) {
+        if (*link == this) {
+            *link = m_pNext;
+            --g_TotalCodeBlocks;
+            break;
+        }
+    }
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+    if (!code) return true;
+    if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
+        if (code->m_scriptStyle) {
+            code->m_pEntry->function(self, other, *result, 0, nullptr);
+        } else {
+            Code_EntryAsEvent(code->m_pEntry->function)(self, other, code, result);
+        }
+    } else if (code->m_kind == 3) {
+        *result = code->m_value;
+    }
+    return true;
+}
+
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {
+    return Code_Execute(self, other, code, result, argc);
+}
+
+bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {
+    return Code_Execute(self, other, code, result, argc);
+}

@@ -1,0 +1,51 @@
+// Code objects: one runnable piece of the game (a script body, an object's
+// event, room or instance creation code, a global initialiser, game-end code),
+// naming an entry of the game's code by index. Every code object with a
+// non-negative index is on one global list.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+class QVObjectBase;
+class VMBuffer;
+struct CompiledScriptEntry;
+
+class CCode {
+public:
+    CCode(int index, int kind);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    CCode* m_pNext = nullptr;
+    int32_t m_kind = 0;  // the constructor's kind + 1
+    const char* m_text = nullptr;
+    int32_t m_constSlots = 0;
+    RValue m_value;  // constant of interpreted constants; starts unset
+    // Bytecode of interpreted code; null for compiled code. Owned by the
+    // interpreter's code once there is one.
+    VMBuffer* m_pVM = nullptr;
+    VMBuffer* m_pVMDebug = nullptr;
+    const char* m_name = nullptr;
+    int32_t m_index = 0;  // 31 bits: the argument's top bit is not part of it
+    const CompiledScriptEntry* m_pEntry = nullptr;
+    bool m_notListed = false;
+    bool m_scriptStyle = false;
+    int32_t m_argCount = 0;
+    int32_t m_localCount = 0;
+    int32_t m_flags = 0;
+    QVObjectBase* m_pStaticStruct = nullptr;
+};
+
+extern CCode* g_pFirstCode;
+extern int g_TotalCodeBlocks;
+
+// Runs a code object with self and other into result. Compiled scripts are
+// called in the script style with no arguments, events in the event style;
+// interpreted code does not run yet. Always true.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
+bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);

@@ -1,0 +1,160 @@
+// Variable-name slot tables: the preset names of the game's own variables,
+// the slot-name array behind slot ids 100000 + k, and the map from name to slot.
+#include "runtime/script/code_variable.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "runtime/core/code_alloc.h"
+#include "runtime/script/builtin_variable.h"
+
+namespace {
+
+// A growable array of owned name copies; null entries are free positions.
+struct NameArray {
+    char** names = nullptr;
+    int capacity = 0;
+    int used = 0;
+
+    void Reset(int newCapacity) {
+        Clear();
+        if (newCapacity < 0) newCapacity = 0;
+        capacity = newCapacity;
+        names = capacity ? static_cast<char**>(Code_Alloc(sizeof(char*) * capacity)) : nullptr;
+        if (names) std::memset(names, 0, sizeof(char*) * capacity);
+    }
+    void Clear() {
+        for (int i = 0; i < used; ++i) Code_Free(names[i]);
+        Code_Free(names);
+        names = nullptr;
+        capacity = used = 0;
+    }
+    // Makes position `position` addressable, growing by steps of 8.
+    void Reach(int position) {
+        if (position < capacity) return;
+        int newCapacity = capacity;
+        while (newCapacity <= position) newCapacity += 8;
+        names = static_cast<char**>(Code_Realloc(names, sizeof(char*) * newCapacity));
+        std::memset(names + capacity, 0, sizeof(char*) * (newCapacity - capacity));
+        capacity = newCapacity;
+    }
+    void Put(int position, const char* name) {
+        Reach(position);
+        Code_Free(names[position]);
+        names[position] = Copy(name);
+        if (used <= position) used = position + 1;
+    }
+    int FirstFree() const {
+        for (int i = 0; i < used; ++i)
+            if (!names[i]) return i;
+        return used;
+    }
+    static char* Copy(const char* name) {
+        size_t length = std::strlen(name) + 1;
+        char* copy = static_cast<char*>(Code_Alloc(length));
+        std::memcpy(copy, name, length);
+        return copy;
+    }
+};
+
+NameArray g_presetNames;
+NameArray g_slotNames;
+std::unordered_map<std::string, int> g_nameMap;
+int g_globalCount = 0;
+int g_instanceCount = 0;
+int g_localCount = 0;
+
+int MapFind(const char* name) {
+    auto it = g_nameMap.find(name);
+    return it == g_nameMap.end() ? -1 : it->second;
+}
+
+int NewSlotAt(int position, const char* name) {
+    g_slotNames.Put(position, name);
+    int slot = VARIABLE_SLOT_BASE + position;
+    g_nameMap[name] = slot;
+    return slot;
+}
+
+}  // namespace
+
+void Code_Variable_Init(int globals, int instances, int locals) {
+    g_presetNames.Reset(globals);
+    g_slotNames.Reset(instances);
+    g_nameMap.clear();
+    g_nameMap.reserve(128);
+    Code_Variable_SetCounts(globals, instances, locals);
+}
+
+void Code_Variable_Free() {
+    g_presetNames.Clear();
+    g_slotNames.Clear();
+    g_nameMap.clear();
+    Code_Variable_SetCounts(0, 0, 0);
+}
+
+int Code_Variable_FindAllocForLoad(const char* name, int) {
+    // A preset name stands for the slot it was given when it was preset; the
+    // bare position would read as a builtin variable's index.
+    for (int i = 0; i < g_presetNames.used; ++i)
+        if (g_presetNames.names[i] && std::strcmp(g_presetNames.names[i], name) == 0)
+            return VARIABLE_SLOT_BASE + i;
+    int slot = MapFind(name);
+    if (slot >= 0) return slot;
+    slot = Variable_BuiltIn_Find(name);
+    if (slot >= 0) return slot;
+    // The file may name more variables than it sized the array for: grow.
+    return NewSlotAt(g_slotNames.used, name);
+}
+
+int Code_Variable_FindAllocSlot(const char* name) {
+    int slot = MapFind(name);
+    if (slot >= 0) return slot;
+    slot = Variable_BuiltIn_Find(name);
+    if (slot >= 0) return slot;
+    return NewSlotAt(g_slotNames.FirstFree(), name);
+}
+
+const char* Code_Variable_GetName(int slot) {
+    if (slot < VARIABLE_SLOT_BASE) return Variable_BuiltIn_GetName(slot);
+    int position = slot - VARIABLE_SLOT_BASE;
+    if (position < g_slotNames.used && g_slotNames.names[position]) return g_slotNames.names[position];
+    return "<unknown variable>";
+}
+
+int Code_Variable_FindSlot(const char* name) { return name ? MapFind(name) : -1; }
+
+int Code_Variable_FindSlotForObject(const void*, const char* name) { return Code_Variable_FindSlot(name); }
+
+int Code_Variable_FindByKind(const char* name, int kind) {
+    int builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    if (kind == 0 || kind == 1 || kind == 2 || kind == 4) return MapFind(name);
+    return -1;
+}
+
+void Code_Variable_AddName(const char* name, int slot) { g_nameMap[name] = slot; }
+
+void Code_Variable_PlaceName(const char* name, int slot) {
+    if (slot < VARIABLE_SLOT_BASE) return;
+    NewSlotAt(slot - VARIABLE_SLOT_BASE, name);
+}
+
+void Code_Variable_AddPresetName(const char* name) {
+    g_presetNames.Put(g_presetNames.FirstFree(), name);
+}
+
+int Code_Variable_GlobalCount() { return g_globalCount; }
+int Code_Variable_InstanceCount() { return g_instanceCount; }
+int Code_Variable_LocalCount() { return g_localCount; }
+
+void Code_Variable_SetCounts(int globals, int instances, int locals) {
+    g_globalCount = globals;
+    g_instanceCount = instances;
+    g_localCount = locals;
+}
+
+int Code_Variable_SlotNameCount() { return g_slotNames.used; }
+int Code_Variable_PresetCount() { return g_presetNames.used; }

@@ -1,0 +1,264 @@
+// The script table, its lookups, running scripts by id, and the preparation
+// step that binds scripts to their code and runs the global initialisers.
+#include "runtime/script/script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/code.h"
+#include "runtime/script/image_view.h"
+
+int g_NewRoom = -1;
+
+namespace {
+
+constexpr int kScriptIdBase = 100000;
+constexpr char kScriptPrefix[] = "kxl_Script_";
+constexpr size_t kScriptPrefixLength = sizeof kScriptPrefix - 1;
+
+struct ScriptTable {
+    std::vector<CScript*> scripts;
+    std::vector<char*> names;  // owned copies, parallel to scripts
+    std::vector<CCode*> globalCode;
+    std::vector<uint32_t> globalInit;  // GLOB code indices
+    std::vector<uint32_t> gameEnd;     // KXEN code indices
+    bool exists = false;
+    // Answers, misses included, that stay valid while the table holds the same
+    // scripts; emptied whenever the scripts go away.
+    std::unordered_map<PFUNC_COMPILED_SCRIPT, CScript*> byFunction;
+    std::unordered_map<int, CScript*> byCodeIndex;
+};
+
+ScriptTable g_table;
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text) + 1;
+    char* copy = new char[length];
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+void DeleteScripts() {
+    for (CScript* script : g_table.scripts) delete script;
+    for (char* name : g_table.names) delete[] name;
+    g_table.scripts.clear();
+    g_table.names.clear();
+    g_table.byFunction.clear();
+    g_table.byCodeIndex.clear();
+}
+
+void DeleteGlobalCode() {
+    for (CCode* code : g_table.globalCode) delete code;
+    g_table.globalCode.clear();
+}
+
+int ScriptIndexOfId(int id) { return id >= kScriptIdBase ? id - kScriptIdBase : id; }
+
+bool ReadCodeList(const uint8_t* chunk, uint32_t size, std::vector<uint32_t>* list) {
+    list->clear();
+    ImageView view{chunk, size};
+    uint32_t count = 0;
+    if (!view.U32(0, &count) || !view.Has(4, (uint64_t)count * 4)) {
+        Debug_Printf("Error on load\nCode list of %u entries does not fit its chunk of %u bytes\n", count, size);
+        return false;
+    }
+    list->resize(count);
+    if (count) std::memcpy(list->data(), chunk + 4, (size_t)count * 4);
+    return true;
+}
+
+}  // namespace
+
+CScript::CScript(const char* name) : m_name(name) {}
+
+CScript::~CScript() { delete m_code; }
+
+bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* image) {
+    ImageView view = Code_LoadImage();
+    if (view.data != image || record < image || !view.Has(record - image, 8)) return false;
+    uint32_t nameOffset = 0;
+    view.U32(record - image, &nameOffset);
+    const char* name = view.Text(nameOffset);
+    if (!name) return false;
+    delete m_code;
+    m_code = nullptr;
+    m_pEntry = nullptr;
+    m_pStaticStruct = nullptr;
+    m_unused = 0;
+    m_name = name;
+    // This program's code is always compiled: the second word is a code index.
+    view.U32(record - image + 4, &m_codeIndex);
+    return true;
+}
+
+bool CScript::Prepare() {
+    m_pEntry = Code_GetCompiledEntry(CodeIndex());
+    return m_pEntry != nullptr;
+}
+
+void Script_Init() {
+    // Function lookups by name find scripts first.
+    Code_Function_SetScriptLookup(Script_FindByName);
+    if (g_table.exists)
+        Debug_Printf("Script_Init called with Script_Main_number %d\n", (int)g_table.scripts.size());
+    DeleteScripts();
+    g_table.exists = false;
+}
+
+bool Script_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image) {
+    ImageView chunkView{chunk, size};
+    uint32_t count = 0;
+    if (!chunkView.U32(0, &count) || !chunkView.Has(4, (uint64_t)count * 4)) {
+        Debug_Printf("Error on load\nScript table of %u entries does not fit its chunk of %u bytes\n", count, size);
+        return false;
+    }
+    DeleteScripts();
+    g_table.exists = true;
+    g_table.scripts.assign(count, nullptr);
+    g_table.names.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = 0;
+        chunkView.U32(4 + (uint64_t)i * 4, &offset);
+        if (offset == 0) continue;
+        CScript* script = new CScript("");
+        g_table.scripts[i] = script;
+        if (!script->LoadFromChunk(image + offset, image)) {
+            Debug_Printf("Error on load\nScript %u has a record outside the game data\n", i);
+            return false;
+        }
+        g_table.names[i] = CopyText(script->m_name);
+    }
+    return true;
+}
+
+bool Script_Prepare() {
+    // The shared method prototype of function objects is made here once the
+    // object model can make native function objects.
+    for (CScript* script : g_table.scripts) {
+        if (!script || script->Prepare()) continue;
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "code index %d is not in the program", script->CodeIndex());
+        Error_Report("COMPILATION ERROR in Script: %s\n%s", script->m_name, reason);
+        return false;
+    }
+    DeleteGlobalCode();
+    g_table.globalCode.assign(g_table.globalInit.size(), nullptr);
+    // The global object stands in for an instance, as compiled code expects.
+    CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    for (size_t i = 0; i < g_table.globalInit.size(); ++i) {
+        if (g_NewRoom == -100) break;
+        CCode* code = new CCode((int)g_table.globalInit[i], 0);
+        g_table.globalCode[i] = code;
+        RValue result;
+        result.kind = VALUE_UNDEFINED;
+        Code_ExecuteChecked(global, global, code, &result, 0);
+    }
+    return true;
+}
+
+void Script_Free() {
+    Debug_Printf("Script_Free called with %d and global %d\n", (int)g_table.scripts.size(),
+                 (int)g_table.globalInit.size());
+    DeleteScripts();
+    DeleteGlobalCode();
+    g_table.exists = false;
+}
+
+CScript* Script_GetByIndex(int index) {
+    if (index < 0 || index >= (int)g_table.scripts.size()) return nullptr;
+    return g_table.scripts[index];
+}
+
+bool Script_Exists(int id) { return Script_GetByIndex(ScriptIndexOfId(id)) != nullptr; }
+
+int Script_Count() { return (int)g_table.scripts.size(); }
+
+int Script_FindByName(const char* name) {
+    if (!name) return -1;
+    for (int i = (int)g_table.scripts.size() - 1; i >= 0; --i)
+        if (g_table.scripts[i] && g_table.names[i] && std::strcmp(g_table.names[i], name) == 0) return i;
+    return -1;
+}
+
+int Script_FindIdByName(const char* name) {
+    if (!name) return -1;
+    char prefixed[1024];
+    std::snprintf(prefixed, sizeof prefixed, "%s%s", kScriptPrefix, name);
+    for (int i = (int)g_table.scripts.size() - 1; i >= 0; --i) {
+        const char* own = g_table.scripts[i] ? g_table.scripts[i]->m_name : nullptr;
+        if (own && (std::strcmp(own, prefixed) == 0 || std::strcmp(own, name) == 0)) return kScriptIdBase + i;
+    }
+    return -1;
+}
+
+const char* Script_GetName(int id) {
+    CScript* script = Script_GetByIndex(ScriptIndexOfId(id));
+    if (!script || !script->m_name) return "<undefined>";
+    const char* name = script->m_name;
+    return std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0 ? name + kScriptPrefixLength : name;
+}
+
+CScript* Script_FindByFunction(PFUNC_COMPILED_SCRIPT function) {
+    auto cached = g_table.byFunction.find(function);
+    if (cached != g_table.byFunction.end()) return cached->second;
+    CScript* found = nullptr;
+    for (CScript* script : g_table.scripts) {
+        if (script && script->m_pEntry && script->m_pEntry->function == function) {
+            found = script;
+            break;
+        }
+    }
+    g_table.byFunction[function] = found;
+    return found;
+}
+
+CScript* Script_FindByCodeIndex(int index) {
+    auto cached = g_table.byCodeIndex.find(index);
+    if (cached != g_table.byCodeIndex.end()) return cached->second;
+    CScript* found = nullptr;
+    for (CScript* script : g_table.scripts) {
+        if (!script) continue;
+        // Compiled scripts have no code object: their own code index stands for it.
+        int own = script->m_code ? script->m_code->m_index : script->CodeIndex();
+        if (own == index) {
+            found = script;
+            break;
+        }
+    }
+    g_table.byCodeIndex[index] = found;
+    return found;
+}
+
+bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
+    CScript* script = Script_GetByIndex(ScriptIndexOfId(id));
+    if (!script || !script->m_pEntry || !script->m_pEntry->function) return false;
+    if (argc < 0) argc = 0;
+    RValue* small[16];
+    std::vector<RValue*> large;
+    RValue** pointers = small;
+    if (argc > 16) {
+        large.resize(argc);
+        pointers = large.data();
+    }
+    for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+    script->m_pEntry->function(self, other, *result, argc, pointers);
+    return true;
+}
+
+bool GLOB_Load(const uint8_t* chunk, uint32_t size, const uint8_t*) {
+    return ReadCodeList(chunk, size, &g_table.globalInit);
+}
+
+bool KXEN_Load(const uint8_t* chunk, uint32_t size, const uint8_t*) {
+    return ReadCodeList(chunk, size, &g_table.gameEnd);
+}
+
+int Code_GlobalInitCount() { return (int)g_table.globalInit.size(); }
+const uint32_t* Code_GlobalInitList() { return g_table.globalInit.data(); }
+int Code_GameEndCount() { return (int)g_table.gameEnd.size(); }
+const uint32_t* Code_GameEndList() { return g_table.gameEnd.data(); }

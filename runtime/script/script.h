@@ -1,0 +1,67 @@
+// Scripts: the named script assets of the game data (SCPT), each bound to its
+// code by index. Script ids are 100000 + index. Also the lists of code that
+// runs once: the global initialisers (GLOB, run by Script_Prepare) and the
+// game-end code (KXEN).
+#pragma once
+
+#include <cstdint>
+
+class CCode;
+class CInstance;
+class QVObjectBase;
+struct CompiledScriptEntry;
+struct RValue;
+
+#include "runtime/script/compiled_code.h"
+
+class CScript {
+public:
+    explicit CScript(const char* name);
+    virtual ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
+
+    // Record: {u32 name offset, u32 code index}. False when the record or its
+    // name lies outside the image.
+    bool LoadFromChunk(const uint8_t* record, const uint8_t* image);
+    // Binds the script to its compiled entry; false when the code index names
+    // no entry of the program.
+    bool Prepare();
+    CCode* GetCode() const { return m_code; }
+    // The index without the flag bit.
+    int CodeIndex() const { return (int)(m_codeIndex & 0x7fffffff); }
+
+    CCode* m_code = nullptr;  // interpreted code only
+    const CompiledScriptEntry* m_pEntry = nullptr;
+    QVObjectBase* m_pStaticStruct = nullptr;
+    uint32_t m_codeIndex = 0;  // top bit: constructor
+    const char* m_name = nullptr;
+    int32_t m_unused = 0;
+};
+
+// The room-change code; -100 once the game has been asked to end.
+extern int g_NewRoom;
+
+void Script_Init();
+bool Script_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
+bool Script_Prepare();
+void Script_Free();
+
+CScript* Script_GetByIndex(int index);
+bool Script_Exists(int id);
+int Script_Count();
+int Script_FindByName(const char* name);
+int Script_FindIdByName(const char* name);
+const char* Script_GetName(int id);
+CScript* Script_FindByFunction(PFUNC_COMPILED_SCRIPT function);
+CScript* Script_FindByCodeIndex(int index);
+// args points at argc contiguous values.
+bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
+
+// GLOB and KXEN: u32 count, then count u32 code indices.
+bool GLOB_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
+bool KXEN_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
+int Code_GlobalInitCount();
+const uint32_t* Code_GlobalInitList();
+int Code_GameEndCount();
+const uint32_t* Code_GameEndList();

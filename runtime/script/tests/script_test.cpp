@@ -1,0 +1,217 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_builder.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/code.h"
+#include "runtime/script/code_binding.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/image_view.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+std::vector<std::string> g_errors;
+
+void RecordError(const char* message) { g_errors.push_back(message); }
+
+RValue& Alpha(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i]->val;
+    g_calls.push_back("alpha " + std::to_string(argc));
+    result = sum;
+    return result;
+}
+RValue& Beta(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_calls.push_back("beta");
+    return result;
+}
+RValue& GlobalAlpha(CInstance*, CInstance*, RValue& result, int argc, RValue**) {
+    g_calls.push_back("global alpha " + std::to_string(argc));
+    return result;
+}
+RValue& GlobalEnd(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_calls.push_back("game_end");
+    g_NewRoom = -100;
+    return result;
+}
+RValue& GlobalBeta(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_calls.push_back("global beta");
+    return result;
+}
+void CreateEvent(CInstance*, CInstance*, CCode* code, RValue*) { g_calls.push_back(std::string("event ") + code->m_name); }
+RValue& Stray(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+
+NameIdRecord g_alphaRecord{"kxl_Script_alpha", 0};
+NameIdRecord g_betaRecord{"kxl_Script_beta", 0};
+NameIdRecord g_globalAlphaRecord{"kxl_GlobalScript_alpha", 0};
+
+const CompiledScriptEntry g_entries[] = {
+    {"kxl_Script_alpha", Alpha, &g_alphaRecord},
+    {"kxl_Script_beta", Beta, &g_betaRecord},
+    {"kxl_GlobalScript_alpha", GlobalAlpha, &g_globalAlphaRecord},
+    {"kxl_GlobalScript_end", GlobalEnd, nullptr},
+    {"kxl_GlobalScript_beta", GlobalBeta, nullptr},
+    {"kxl_Object_o_Create_0", Code_EventAsEntry(CreateEvent), nullptr},
+};
+const CompiledCodeInfo g_program{nullptr, 0, 0, 0, 6, nullptr, nullptr, g_entries, nullptr};
+
+// SCPT with scripts {0 alpha, 1 none, 2 beta, 3 alpha again} and a GLOB list.
+class Scripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        g_errors.clear();
+        g_NewRoom = -1;
+        Error_SetRaiseHandler(RecordError);
+        Code_SetCompiledCode(&g_program);
+        Code_CreateCompiledCodeInfo();
+        Script_Init();
+    }
+    void TearDown() override {
+        Script_Free();
+        Script_Init();
+        GLOB_Load(nullptr, 0, nullptr);
+        Code_SetLoadImage(nullptr, 0);
+        Code_FreeCompiledCodeInfo();
+        Code_SetCompiledCode(nullptr);
+        Error_SetRaiseHandler(nullptr);
+        Code_Function_SetScriptLookup(nullptr);
+        g_NewRoom = -1;
+    }
+
+    // scripts: (name, code index); an empty name leaves the slot empty.
+    void LoadScripts(const std::vector<std::pair<std::string, uint32_t>>& scripts) {
+        std::vector<uint32_t> records;
+        for (const auto& [name, code] : scripts) {
+            if (name.empty()) {
+                records.push_back(0);
+                continue;
+            }
+            uint32_t text = image.Text(name);
+            records.push_back(image.U32(text));
+            image.U32(code);
+        }
+        chunk = image.U32((uint32_t)records.size());
+        for (uint32_t r : records) image.U32(r);
+        chunkSize = image.Size() - chunk;
+        Code_SetLoadImage(image.At(0), image.Size());
+        ASSERT_TRUE(Script_Load(image.At(chunk), chunkSize, image.At(0)));
+    }
+    void LoadGlobalList(const std::vector<uint32_t>& codes) {
+        std::vector<uint32_t> words{(uint32_t)codes.size()};
+        words.insert(words.end(), codes.begin(), codes.end());
+        ASSERT_TRUE(GLOB_Load(reinterpret_cast<const uint8_t*>(words.data()), (uint32_t)words.size() * 4, nullptr));
+    }
+
+    ImageBuilder image;
+    uint32_t chunk = 0;
+    uint32_t chunkSize = 0;
+};
+
+TEST_F(Scripts, NameLookupsPreferTheHighestIndex) {
+    LoadScripts({{"kxl_Script_alpha", 0}, {"", 0}, {"kxl_Script_beta", 1}, {"kxl_Script_alpha", 0}});
+    EXPECT_EQ(Script_Count(), 4);
+    EXPECT_EQ(Script_FindByName("kxl_Script_alpha"), 3);
+    EXPECT_EQ(Script_FindByName("kxl_Script_beta"), 2);
+    EXPECT_EQ(Script_FindByName("alpha"), -1);
+    EXPECT_EQ(Script_FindByName("kxl_script_alpha"), -1);
+    EXPECT_EQ(Script_FindIdByName("alpha"), 100003);
+    EXPECT_EQ(Script_FindIdByName("kxl_Script_alpha"), 100003);
+    EXPECT_EQ(Script_FindIdByName("gamma"), -1);
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("kxl_Script_alpha", &id));
+    EXPECT_EQ(id, 100003);
+}
+
+TEST_F(Scripts, IdsWithAndWithoutTheOffsetAgree) {
+    LoadScripts({{"kxl_Script_alpha", 0}, {"", 0}, {"kxl_Script_beta", 1}, {"plain", 1}, {"x", 0}, {"kxl_Script_e", 1}});
+    EXPECT_STREQ(Script_GetName(100005), "e");
+    EXPECT_STREQ(Script_GetName(5), "e");
+    EXPECT_STREQ(Script_GetName(3), "plain");
+    struct Row {
+        int id;
+        bool exists;
+        const char* name;
+    } rows[] = {{0, true, "alpha"},         {100000, true, "alpha"},      {1, false, "<undefined>"},
+                {100001, false, "<undefined>"}, {6, false, "<undefined>"}, {-1, false, "<undefined>"}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(Script_Exists(row.id), row.exists) << row.id;
+        EXPECT_STREQ(Script_GetName(row.id), row.name) << row.id;
+    }
+    EXPECT_EQ(Script_GetByIndex(1), nullptr);
+    EXPECT_EQ(Script_GetByIndex(6), nullptr);
+}
+
+TEST_F(Scripts, PreparedScriptsAreFoundByFunctionAndCodeIndexAndRun) {
+    LoadScripts({{"kxl_Script_alpha", 0}, {"kxl_Script_beta", 1}});
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(Script_FindByFunction(Alpha), Script_GetByIndex(0));
+    EXPECT_EQ(Script_FindByCodeIndex(1), Script_GetByIndex(1));
+    EXPECT_EQ(Script_FindByFunction(Stray), nullptr);
+    EXPECT_EQ(Script_FindByFunction(Stray), nullptr);  // answered by the cache
+    EXPECT_EQ(Script_FindByCodeIndex(5), nullptr);
+
+    RValue args[20];
+    for (int i = 0; i < 20; ++i) args[i] = (double)(i + 1);
+    RValue result;
+    EXPECT_TRUE(Script_Perform(100000, nullptr, nullptr, 3, &result, args));
+    EXPECT_EQ(result.val, 6.0);
+    EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 20, &result, args));
+    EXPECT_EQ(result.val, 210.0);
+    EXPECT_FALSE(Script_Perform(7, nullptr, nullptr, 0, &result, args));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"alpha 3", "alpha 20"}));
+}
+
+TEST_F(Scripts, GlobalCodeRunsInOrderUntilTheGameEnds) {
+    LoadScripts({{"kxl_Script_alpha", 0}});
+    LoadGlobalList({2, 4, 5, 3, 2, 4});
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"global alpha 0", "global beta", "event kxl_Object_o_Create_0",
+                                                 "game_end"}));
+}
+
+TEST_F(Scripts, GlobalCodeWithAnIndexOutsideTheProgramRunsNothing) {
+    LoadScripts({{"kxl_Script_alpha", 0}});
+    LoadGlobalList({99, 2});
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"global alpha 0"}));
+}
+
+TEST_F(Scripts, ScriptWhoseCodeIsNotInTheProgramFailsPreparation) {
+    LoadScripts({{"kxl_Script_alpha", 0}, {"kxl_Script_lost", 6}});
+    EXPECT_FALSE(Script_Prepare());
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "COMPILATION ERROR in Script: kxl_Script_lost\ncode index 6 is not in the program");
+}
+
+TEST_F(Scripts, MalformedTablesAreRefused) {
+    Code_SetLoadImage(image.At(0), image.Size());
+    uint32_t tooMany[] = {1000, 12};
+    EXPECT_FALSE(Script_Load(reinterpret_cast<uint8_t*>(tooMany), sizeof tooMany, image.At(0)));
+    EXPECT_FALSE(GLOB_Load(reinterpret_cast<uint8_t*>(tooMany), sizeof tooMany, nullptr));
+    // A record offset past the end of the image, and a name that runs off it.
+    uint32_t name = image.Text("kxl_Script_alpha");
+    uint32_t record = image.U32(image.Size() + 100);
+    image.U32(0);
+    uint32_t list = image.U32(1);
+    image.U32(image.Size() + 1000);
+    Code_SetLoadImage(image.At(0), image.Size());
+    EXPECT_FALSE(Script_Load(image.At(list), 8, image.At(0)));
+    image.Patch(list + 4, record);
+    EXPECT_FALSE(Script_Load(image.At(list), 8, image.At(0)));
+    image.Patch(record, name);
+    EXPECT_TRUE(Script_Load(image.At(list), 8, image.At(0)));
+    ImageBuilder unterminated;
+    uint32_t text = (uint32_t)unterminated.bytes.size();
+    unterminated.bytes.push_back('a');
+    Code_SetLoadImage(unterminated.At(0), unterminated.Size());
+    EXPECT_EQ(Code_LoadImage().Text(text), nullptr);
+}
+
+}  // namespace
