@@ -81,6 +81,8 @@ void Code_Function_Free() {
     g_RunningBuiltin = nullptr;
 }
 
+int Code_Function_FindBuiltin(const char* name) { return name ? FindBuiltin(name) : -1; }
+
 int Code_Function_Count() { return g_functionCount; }
 int Code_Function_Capacity() { return g_functionCapacity; }
 

@@ -43,6 +43,9 @@ void Code_Function_GetEntry(int index, const char** name, TRoutine* routine, int
 void Code_Function_Free();
 int Code_Function_Count();
 int Code_Function_Capacity();
+// The index of the first builtin named exactly name, ignoring scripts and
+// extensions; -1 when none.
+int Code_Function_FindBuiltin(const char* name);
 // The entry itself, or null outside the table.
 const RFunction* Code_Function_Entry(int index);
 
