@@ -1,27 +1,13 @@
 #include "runtime/core/code_alloc.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "runtime/core/memory_manager.h"
 
-// Until the memory manager exists the trio stands on the C library; running
-// out of memory ends the process with a message instead of returning null.
-namespace {
-[[noreturn]] void OutOfMemory(size_t size) {
-    std::fprintf(stderr, "Out of memory: unable to allocate %zu bytes\n", size);
-    std::abort();
-}
-}  // namespace
-
-void* Code_Alloc(size_t size) {
-    void* block = std::malloc(size ? size : 1);
-    if (!block) OutOfMemory(size);
-    return block;
-}
+// A request of 0 bytes still gets a block: callers of the trio treat null as
+// failure, and the manager never returns null for a failed allocation.
+void* Code_Alloc(size_t size) { return MemoryManager::Alloc(size ? size : 1, __FILE__, __LINE__, false); }
 
 void* Code_Realloc(void* block, size_t size) {
-    void* grown = std::realloc(block, size ? size : 1);
-    if (!grown) OutOfMemory(size);
-    return grown;
+    return MemoryManager::Realloc(block, size ? size : 1, __FILE__, __LINE__);
 }
 
-void Code_Free(void* block) { std::free(block); }
+void Code_Free(void* block) { MemoryManager::Free(block); }

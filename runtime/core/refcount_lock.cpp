@@ -1,14 +1,17 @@
 #include "runtime/core/refcount_lock.h"
 
-#include <mutex>
+#include "runtime/core/mutex.h"
 
 namespace {
-std::recursive_mutex& Lock() {
-    static std::recursive_mutex lock;
-    return lock;
+// A second lock named "MemoryManagerMutex", apart from the memory manager's own.
+constinit std::atomic<Mutex*> g_refCountLock{nullptr};
+
+Mutex* Lock() {
+    Mutex* lock = g_refCountLock.load(std::memory_order_acquire);
+    return lock ? lock : Mutex_CreateOnce(g_refCountLock, "MemoryManagerMutex");
 }
 }  // namespace
 
 void RefCountLock_Init() { Lock(); }
-void RefCountLock_Enter() { Lock().lock(); }
-void RefCountLock_Leave() { Lock().unlock(); }
+void RefCountLock_Enter() { Lock()->Lock(); }
+void RefCountLock_Leave() { Lock()->Unlock(); }

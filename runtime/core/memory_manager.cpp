@@ -1,0 +1,445 @@
+#include "runtime/core/memory_manager.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "runtime/core/memory_pool.h"
+
+namespace {
+
+constexpr uint32_t kGuardA = 0xdeadc0de;
+constexpr uint32_t kGuardB = 0xbaadb00b;
+constexpr uint32_t kAlignedMarker = 0x1234abcd;
+constexpr size_t kHeader = 32;
+constexpr int kStripes = 32;
+
+constinit std::atomic<Mutex*> g_managerLock{nullptr};
+constinit std::atomic<Mutex*> g_stripeLocks[kStripes]{};
+constinit std::atomic<bool> g_stripesReady{false};
+
+constinit std::atomic<bool> g_poolsEnabled{false};
+constinit std::atomic<bool> g_poolsInitialised{false};
+
+// Guarded-block statistics, under "MemoryManagerMutex".
+int64_t g_guardedBytes = 0;
+int64_t g_guardedPeak = 0;
+
+constinit std::atomic<MemoryManager::FailureHandler> g_failureHandler{nullptr};
+
+void WriteStdout(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+constinit std::atomic<MemoryManager::ConsoleWriter> g_console{WriteStdout};
+
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePrintf(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_console.load(std::memory_order_relaxed)(text);
+}
+
+// The pools live in static storage that is never destroyed: blocks are freed
+// by other static destructors until the very end of the process.
+using Pool8 = CBucket<8, 0x20000, true>;
+using Pool16 = CBucket<16, 0x40000, true>;
+using Pool32 = CBucket<32, 0x40000, true>;
+using Pool64 = CBucket<64, 0x80000, true>;
+using Pool128 = CBucket<128, 0x80000, true>;
+using Pool256 = CBucket<256, 0x100000, true>;
+using Pool512 = CBucket<512, 0x200000, true>;
+using Pool16K = CBucket<0x4000, 0x40000, true>;
+using PoolValues = CBucket<16, 0x100000, false>;
+using PoolStackPages = CBucket<0x8000, 0x100000, false>;
+
+template <typename T>
+struct Storage {
+    alignas(T) unsigned char bytes[sizeof(T)];
+    T* Get() { return reinterpret_cast<T*>(bytes); }
+    T* Make() {
+        T* made = new (bytes) T;
+        made->Init();
+        return made;
+    }
+};
+
+Storage<Pool8> s_pool8;
+Storage<Pool16> s_pool16;
+Storage<Pool32> s_pool32;
+Storage<Pool64> s_pool64;
+Storage<Pool128> s_pool128;
+Storage<Pool256> s_pool256;
+Storage<Pool512> s_pool512;
+Storage<Pool16K> s_pool16K;
+Storage<PoolValues> s_poolValues;
+Storage<PoolStackPages> s_poolStackPages;
+
+constinit CBucketBase* g_sizePools[7]{};
+constinit CBucketBase* g_pool16K = nullptr;
+constinit std::atomic<CBucketBase*> g_poolValues{nullptr};
+constinit std::atomic<CBucketBase*> g_poolStackPages{nullptr};
+
+void InitPools() {
+    MutexScope hold(MemoryManager_Lock());
+    if (g_poolsInitialised.load(std::memory_order_relaxed)) return;
+    g_sizePools[0] = s_pool8.Make();
+    g_sizePools[1] = s_pool16.Make();
+    g_sizePools[2] = s_pool32.Make();
+    g_sizePools[3] = s_pool64.Make();
+    g_sizePools[4] = s_pool128.Make();
+    g_sizePools[5] = s_pool256.Make();
+    g_sizePools[6] = s_pool512.Make();
+    g_pool16K = s_pool16K.Make();
+    g_poolsInitialised.store(true, std::memory_order_release);
+}
+
+template <typename T>
+CBucketBase* SideCarPool(std::atomic<CBucketBase*>& slot, Storage<T>& storage) {
+    CBucketBase* pool = slot.load(std::memory_order_acquire);
+    if (pool) return pool;
+    MutexScope hold(MemoryManager_Lock());
+    pool = slot.load(std::memory_order_relaxed);
+    if (!pool) {
+        pool = storage.Make();
+        slot.store(pool, std::memory_order_release);
+    }
+    return pool;
+}
+
+CBucketBase* ValuesPool() { return SideCarPool(g_poolValues, s_poolValues); }
+CBucketBase* StackPagesPool() { return SideCarPool(g_poolStackPages, s_poolStackPages); }
+
+// The size-class pool for a size, or null when pools do not serve it.
+CBucketBase* PoolForSize(size_t size) {
+    if (!g_poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
+    if (size > 512 && size != 0x4000) return nullptr;
+    if (!g_poolsInitialised.load(std::memory_order_acquire)) InitPools();
+    if (size == 0x4000) return g_pool16K;
+    int index = size <= 8 ? 0 : std::bit_width(size - 1) - 3;
+    return g_sizePools[index];
+}
+
+Mutex* StripeLock(const void* address) {
+    if (!g_stripesReady.load(std::memory_order_acquire)) {
+        MutexScope hold(MemoryManager_Lock());
+        if (!g_stripesReady.load(std::memory_order_relaxed)) {
+            for (auto& slot : g_stripeLocks) Mutex_CreateOnce(slot, "MemoryManagerReallocMutex");
+            g_stripesReady.store(true, std::memory_order_release);
+        }
+    }
+    auto a = reinterpret_cast<uintptr_t>(address);
+    return g_stripeLocks[(((a >> 8) ^ a) * 7) & (kStripes - 1)].load(std::memory_order_relaxed);
+}
+
+uint32_t ReadWord(uintptr_t at) {
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(at), sizeof word);
+    return word;
+}
+
+void WriteWord(uintptr_t at, uint32_t word) { std::memcpy(reinterpret_cast<void*>(at), &word, sizeof word); }
+
+bool HasGuards(uintptr_t address) { return ReadWord(address - 20) == kGuardA && ReadWord(address - 16) == kGuardB; }
+
+size_t GuardedSize(uintptr_t address) {
+    return (size_t)ReadWord(address - 24) | ((size_t)ReadWord(address - 12) << 32);
+}
+
+// The guarded block an address stands for: itself, or the block an aligned
+// address was carved from. 0 when it is neither.
+uintptr_t GuardedBlockOf(uintptr_t address) {
+    if (HasGuards(address)) return address;
+    if (ReadWord(address - 8) == kAlignedMarker) {
+        uint32_t offset = ReadWord(address - 4);
+        if (offset & 0x80000000u) {
+            uintptr_t block = address - (offset & 0x7fffffffu);
+            if (HasGuards(block)) return block;
+        }
+    }
+    return 0;
+}
+
+void* AllocGuarded(size_t size) {
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!raw) return nullptr;
+    auto address = reinterpret_cast<uintptr_t>(raw) + kHeader;
+    std::memset(raw, 0, 8);
+    WriteWord(address - 24, (uint32_t)size);
+    WriteWord(address - 20, kGuardA);
+    WriteWord(address - 16, kGuardB);
+    WriteWord(address - 12, (uint32_t)((uint64_t)size >> 32));
+    MutexScope hold(MemoryManager_Lock());
+    g_guardedBytes += (int64_t)size;
+    if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
+    return reinterpret_cast<void*>(address);
+}
+
+void FreeGuarded(uintptr_t block) {
+    {
+        MutexScope hold(MemoryManager_Lock());
+        g_guardedBytes -= (int64_t)GuardedSize(block);
+    }
+    // Spoil the guards so a second free of the block is not taken for a live one.
+    WriteWord(block - 20, 0);
+    std::free(reinterpret_cast<void*>(block - kHeader));
+}
+
+void WriteStatistics(int64_t used, int64_t free, int64_t peak) {
+    const double mb = 1024.0 * 1024.0;
+    if (used) ConsolePrintf("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", (long long)used, (long long)used, used / mb);
+    if (free) ConsolePrintf("Free memory = %lld (0x%08llx) bytes %.2fMB\n", (long long)free, (long long)free, free / mb);
+    if (peak) ConsolePrintf("Peak memory used = %lld (0x%08llx) bytes %.2fMB\n", (long long)peak, (long long)peak, peak / mb);
+}
+
+[[noreturn]] void AllocationFailed(size_t size) {
+    int64_t used, free, peak;
+    MemoryManager_HeapStats(&used, &free, &peak);
+    WriteStatistics(used, free, peak);
+    char message[1024];
+    std::snprintf(message, sizeof message, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                  (unsigned long long)size);
+    if (MemoryManager::FailureHandler handler = g_failureHandler.load(std::memory_order_relaxed)) handler(message);
+    // The handler returned (no runtime yet, or errors suppressed): handing null
+    // to a caller that will dereference it would only move the crash elsewhere.
+    std::fputs(message, stderr);
+    std::abort();
+}
+
+// ValuePool's free list of cells handed back (main thread only).
+void* g_valueFreeList = nullptr;
+int64_t g_valueFreeCount = 0;
+
+}  // namespace
+
+Mutex* MemoryManager_Lock() {
+    Mutex* lock = g_managerLock.load(std::memory_order_acquire);
+    return lock ? lock : Mutex_CreateOnce(g_managerLock, "MemoryManagerMutex");
+}
+
+void MemoryManager_Corrupt(const char* text) {
+    std::fputs(text, stderr);
+    std::abort();
+}
+
+void MemoryManager::Init() {
+    MemoryManager_Lock();
+    g_poolsEnabled.store(true, std::memory_order_relaxed);
+}
+
+void MemoryManager::SetPoolsEnabled(bool enabled) { g_poolsEnabled.store(enabled, std::memory_order_relaxed); }
+
+MemoryManager::FailureHandler MemoryManager::SetFailureHandler(FailureHandler handler) {
+    return g_failureHandler.exchange(handler);
+}
+
+MemoryManager::ConsoleWriter MemoryManager::SetConsoleWriter(ConsoleWriter writer) {
+    return g_console.exchange(writer ? writer : WriteStdout);
+}
+
+void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
+    if (size == 0) return nullptr;
+    if (CBucketBase* pool = PoolForSize(size)) return pool->Take(clear);
+    void* block = AllocGuarded(size);
+    if (!block) AllocationFailed(size);
+    if (clear) std::memset(block, 0, size);
+    return block;
+}
+
+void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear) {
+    if (size == 0) return nullptr;
+    if (alignment < 1) alignment = 1;
+    if (size > SIZE_MAX - alignment) AllocationFailed(size);
+    auto block = reinterpret_cast<uintptr_t>(Alloc(size + alignment - 1, file, line, false));
+    uintptr_t aligned = (block + alignment - 1) & ~(uintptr_t)(alignment - 1);
+    if (aligned != block) {
+        // Blocks are 8-aligned, so a moved address has at least 8 bytes below it.
+        // Words a stale header may have left below the marker are spoiled, so
+        // the address is never mistaken for a guarded block of its own.
+        uintptr_t low = aligned - 24 < block ? block : aligned - 24;
+        std::memset(reinterpret_cast<void*>(low), 0, aligned - 8 - low);
+        WriteWord(aligned - 8, kAlignedMarker);
+        WriteWord(aligned - 4, (uint32_t)(aligned - block) | 0x80000000u);
+    }
+    if (clear) std::memset(reinterpret_cast<void*>(aligned), 0, size);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void MemoryManager::Free(void* address) {
+    if (!address) return;
+    MutexScope stripe(StripeLock(address));
+    auto a = reinterpret_cast<uintptr_t>(address);
+    uintptr_t chunk;
+    if (CBucketBase* pool = BlockTable_Find(a, &chunk)) {
+        if (void* cell = pool->CellOf(chunk, a)) {
+            pool->Give(cell);
+            return;
+        }
+    } else if (uintptr_t block = GuardedBlockOf(a)) {
+        FreeGuarded(block);
+        return;
+    }
+    // Not ours (or freed already): giving it to the C library could corrupt
+    // its heap, so it is reported and left alone.
+    ConsolePrintf("MemoryManager::Free: %p is not a block of the memory manager; it is left alone\n", address);
+}
+
+void* MemoryManager::Realloc(void* address, size_t size, const char* file, int line) {
+    if (!address) return Alloc(size, file, line, true);
+    MutexScope stripe(StripeLock(address));
+    auto a = reinterpret_cast<uintptr_t>(address);
+    size_t oldSize = 0;
+    uintptr_t chunk;
+    if (CBucketBase* pool = BlockTable_Find(a, &chunk)) {
+        auto cell = reinterpret_cast<uintptr_t>(pool->CellOf(chunk, a));
+        // An address inside a cell (an aligned block) owns only the rest of it.
+        if (cell) oldSize = cell + pool->CellSize() - a;
+    } else if (HasGuards(a)) {
+        oldSize = GuardedSize(a);
+    }
+    if (!oldSize) {
+        std::fputs("Why are we reallocing a block that we didn't alloc?!\n", stdout);
+        std::fflush(stdout);
+        std::abort();
+    }
+    if (size == oldSize) return address;
+    if (size == 0) {
+        Free(address);
+        return nullptr;
+    }
+    void* moved = Alloc(size, file, line, true);
+    std::memcpy(moved, address, size < oldSize ? size : oldSize);
+    Free(address);
+    return moved;
+}
+
+bool MemoryManager::IsAllocated(const void* address) {
+    if (!address) return false;
+    auto a = reinterpret_cast<uintptr_t>(address);
+    uintptr_t chunk;
+    if (BlockTable_Find(a, &chunk)) return false;
+    MutexScope hold(MemoryManager_Lock());
+    return GuardedBlockOf(a) != 0;
+}
+
+int64_t MemoryManager::GetPoolBytesFree() {
+    int64_t bytes = 0;
+    if (g_poolsInitialised.load(std::memory_order_acquire)) {
+        for (CBucketBase* pool : g_sizePools) bytes += pool->FreeCells() * (int64_t)pool->CellSize();
+        bytes += g_pool16K->FreeCells() * (int64_t)g_pool16K->CellSize();
+    }
+    if (CBucketBase* pages = g_poolStackPages.load(std::memory_order_acquire))
+        bytes += pages->FreeCells() * (int64_t)pages->CellSize();
+    return bytes;
+}
+
+void MemoryManager_HeapStats(int64_t* used, int64_t* free, int64_t* peak) {
+    // Pool counts first, each under its own lock and without the manager's
+    // lock: a pool holds its lock while it takes the manager's for a chunk.
+    int64_t idle = MemoryManager::GetPoolBytesFree() + ValuePool_BytesFree();
+    int64_t guarded;
+    {
+        MutexScope hold(MemoryManager_Lock());
+        guarded = g_guardedBytes;
+        *peak = g_guardedPeak;
+    }
+    *used = guarded - idle;
+    *free = idle;
+}
+
+void MemoryManager::ReportUsage(ReportCallback callback, void* user, bool silent) {
+    int64_t used, free, peak;
+    MemoryManager_HeapStats(&used, &free, &peak);
+    if (callback) {
+        if (used) callback(user, "totalUsed", used);
+        if (free) callback(user, "free", free);
+        if (peak) callback(user, "peakUsage", peak);
+    }
+    if (!silent) WriteStatistics(used, free, peak);
+}
+
+void MemoryManager::LogEvent(const char*, ...) {}
+
+// ---- side pools ----
+
+void* ValuePool_Alloc() {
+    if (void* cell = g_valueFreeList) {
+        g_valueFreeList = *static_cast<void**>(cell);
+        --g_valueFreeCount;
+        return cell;
+    }
+    return ValuesPool()->Take(false);
+}
+
+void ValuePool_Free(void* cell, ValueCellList* release) {
+    if (!cell) return;
+    if (release) {
+        *static_cast<void**>(cell) = release->head;
+        release->head = cell;
+        if (!release->tail) release->tail = cell;
+        return;
+    }
+    *static_cast<void**>(cell) = g_valueFreeList;
+    g_valueFreeList = cell;
+    ++g_valueFreeCount;
+}
+
+void ValuePool_FreeList(ValueCellList* list) {
+    if (!list->head) return;
+    int64_t count = 0;
+    for (void* cell = list->head; cell; cell = *static_cast<void**>(cell)) ++count;
+    *static_cast<void**>(list->tail) = g_valueFreeList;
+    g_valueFreeList = list->head;
+    g_valueFreeCount += count;
+    list->head = list->tail = nullptr;
+}
+
+int64_t ValuePool_BytesFree() {
+    CBucketBase* pool = g_poolValues.load(std::memory_order_acquire);
+    int64_t never = pool ? pool->FreeCells() : 0;
+    return 16 * (never + g_valueFreeCount);
+}
+
+void* StackPage_Alloc(bool clear) { return StackPagesPool()->Take(clear); }
+
+void StackPage_Free(void* page) {
+    if (!page) return;
+    if (!StackPagesPool()->Free(page))
+        ConsolePrintf("StackPage_Free: %p is not a stack page; it is left alone\n", page);
+}
+
+// ---- the program's operator new and delete ----
+#if defined(ORVENA_ROUTE_NEW)
+
+void* operator new(size_t size) { return MemoryManager::Alloc(size ? size : 1, "Platform/MemoryManager.cpp", 1856, true); }
+void* operator new[](size_t size) { return MemoryManager::Alloc(size ? size : 1, "Platform/MemoryManager.cpp", 1868, true); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return MemoryManager::Alloc(size ? size : 1, "Platform/MemoryManager.cpp", 1856, true);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return MemoryManager::Alloc(size ? size : 1, "Platform/MemoryManager.cpp", 1868, true);
+}
+void* operator new(size_t size, std::align_val_t align) {
+    return MemoryManager::AllocAligned(size ? size : 1, (size_t)align, "Platform/MemoryManager.cpp", 1856, true);
+}
+void* operator new[](size_t size, std::align_val_t align) {
+    return MemoryManager::AllocAligned(size ? size : 1, (size_t)align, "Platform/MemoryManager.cpp", 1868, true);
+}
+void operator delete(void* address) noexcept { MemoryManager::Free(address); }
+void operator delete[](void* address) noexcept { MemoryManager::Free(address); }
+void operator delete(void* address, size_t) noexcept { MemoryManager::Free(address); }
+void operator delete[](void* address, size_t) noexcept { MemoryManager::Free(address); }
+void operator delete(void* address, std::align_val_t) noexcept { MemoryManager::Free(address); }
+void operator delete[](void* address, std::align_val_t) noexcept { MemoryManager::Free(address); }
+void operator delete(void* address, size_t, std::align_val_t) noexcept { MemoryManager::Free(address); }
+void operator delete[](void* address, size_t, std::align_val_t) noexcept { MemoryManager::Free(address); }
+
+#endif

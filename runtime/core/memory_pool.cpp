@@ -1,0 +1,199 @@
+#include "runtime/core/memory_pool.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "runtime/core/memory_manager.h"
+
+namespace {
+
+inline void*& LinkOf(void* cell) { return *static_cast<void**>(cell); }
+
+}  // namespace
+
+void CBucketBase::Init() {
+    m_chunks = nullptr;
+    m_freeList = nullptr;
+    m_used = 0;
+    m_free = 0;
+    void* storage = std::malloc(sizeof(Mutex));
+    if (!storage) MemoryManager_Corrupt("BucketMutex could not be made\n");
+    m_lock = new (storage) Mutex("BucketMutex");
+}
+
+int CBucketBase::GetElementSize() const { return (int)m_cellSize; }
+
+uintptr_t CBucketBase::FirstCell(uintptr_t chunkStart) const {
+    uintptr_t afterHeader = chunkStart + 16;
+    return (afterHeader + m_cellSize - 1) & ~(uintptr_t)(m_cellSize - 1);
+}
+
+void* CBucketBase::CellOf(uintptr_t chunkStart, uintptr_t address) const {
+    uintptr_t first = FirstCell(chunkStart);
+    uintptr_t end = first + CellsPerChunk() * m_cellSize;
+    if (address < first || address >= end) return nullptr;
+    return reinterpret_cast<void*>(address & ~(uintptr_t)(m_cellSize - 1));
+}
+
+void CBucketBase::AddChunk() {
+    size_t bytes = 16 + m_blockSize + m_cellSize;
+    auto* chunk = static_cast<char*>(MemoryManager::Alloc(bytes, "Platform/MemoryManager.cpp", 1856, false));
+    std::memset(chunk + 16, 0x78, bytes - 16);
+    auto start = reinterpret_cast<uintptr_t>(chunk);
+    reinterpret_cast<void**>(chunk)[0] = m_chunks;
+    reinterpret_cast<void**>(chunk)[1] = this;
+    m_chunks = chunk;
+    // Pushed from the top, so cells are handed out in address order.
+    uintptr_t first = FirstCell(start);
+    size_t cells = CellsPerChunk();
+    for (size_t i = cells; i-- > 0;) {
+        void* cell = reinterpret_cast<void*>(first + i * m_cellSize);
+        LinkOf(cell) = m_freeList;
+        m_freeList = cell;
+    }
+    m_free += (int32_t)cells;
+    if (m_registered) BlockTable_Add(start, start + bytes - 1);
+}
+
+void* CBucketBase::Take(bool clear) {
+    void* cell;
+    {
+        MutexScope hold(m_lock);
+        if (!m_freeList) AddChunk();
+        cell = m_freeList;
+        m_freeList = LinkOf(cell);
+        --m_free;
+        ++m_used;
+    }
+    if (clear)
+        std::memset(cell, 0, m_cellSize);
+    else
+        std::memset(cell, 0x78, sizeof(void*));
+    return cell;
+}
+
+void CBucketBase::Give(void* cell) {
+    MutexScope hold(m_lock);
+    LinkOf(cell) = m_freeList;
+    m_freeList = cell;
+    ++m_free;
+    --m_used;
+}
+
+bool CBucketBase::Free(void* address) {
+    auto a = reinterpret_cast<uintptr_t>(address);
+    void* cell = nullptr;
+    {
+        MutexScope hold(m_lock);
+        for (void* chunk = m_chunks; chunk && !cell; chunk = LinkOf(chunk))
+            cell = CellOf(reinterpret_cast<uintptr_t>(chunk), a);
+    }
+    if (!cell) return false;
+    Give(cell);
+    return true;
+}
+
+bool CBucketBase::CheckFreeList() {
+    MutexScope hold(m_lock);
+    for (void* cell = m_freeList; cell; cell = LinkOf(cell)) {
+        bool inside = false;
+        for (void* chunk = m_chunks; chunk && !inside; chunk = LinkOf(chunk))
+            inside = CellOf(reinterpret_cast<uintptr_t>(chunk), reinterpret_cast<uintptr_t>(cell)) == cell;
+        if (!inside) MemoryManager_Corrupt("Memory corruption: a free cell lies outside its pool\n");
+    }
+    return true;
+}
+
+int64_t CBucketBase::FreeCells() {
+    MutexScope hold(m_lock);
+    return m_free;
+}
+
+int64_t CBucketBase::UsedCells() {
+    MutexScope hold(m_lock);
+    return m_used;
+}
+
+// ---- block table ----
+
+namespace {
+
+struct BlockRange {
+    std::atomic<uintptr_t> start;
+    std::atomic<uintptr_t> last;
+};
+
+struct BlockTable {
+    std::atomic<BlockRange*> ranges;
+    std::atomic<int32_t> count;
+    int32_t capacity;
+    // Odd while an entry is being added.
+    std::atomic<uint32_t> sequence;
+};
+
+constinit BlockTable g_blockTable{};
+
+}  // namespace
+
+void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast) {
+    MutexScope hold(MemoryManager_Lock());
+    BlockTable& t = g_blockTable;
+    int32_t count = t.count.load(std::memory_order_relaxed);
+    BlockRange* ranges = t.ranges.load(std::memory_order_relaxed);
+    if (count == t.capacity) {
+        int32_t capacity = t.capacity ? t.capacity * 3 / 2 : 16;
+        // The old array stays allocated: a reader may still be searching it.
+        auto* grown = static_cast<BlockRange*>(std::calloc((size_t)capacity, sizeof(BlockRange)));
+        if (!grown) MemoryManager_Corrupt("Memory allocation failed: the block table cannot grow\n");
+        for (int32_t i = 0; i < count; ++i) {
+            grown[i].start.store(ranges[i].start.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            grown[i].last.store(ranges[i].last.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+        ranges = grown;
+        t.capacity = capacity;
+    }
+    uint32_t s = t.sequence.load(std::memory_order_relaxed);
+    t.sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    t.ranges.store(ranges, std::memory_order_relaxed);
+    int32_t at = count;
+    while (at > 0 && ranges[at - 1].start.load(std::memory_order_relaxed) > chunkStart) {
+        ranges[at].start.store(ranges[at - 1].start.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        ranges[at].last.store(ranges[at - 1].last.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        --at;
+    }
+    ranges[at].start.store(chunkStart, std::memory_order_relaxed);
+    ranges[at].last.store(chunkLast, std::memory_order_relaxed);
+    t.count.store(count + 1, std::memory_order_relaxed);
+    t.sequence.store(s + 2, std::memory_order_release);
+}
+
+CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart) {
+    BlockTable& t = g_blockTable;
+    for (;;) {
+        uint32_t before = t.sequence.load(std::memory_order_acquire);
+        if (before & 1) continue;
+        BlockRange* ranges = t.ranges.load(std::memory_order_relaxed);
+        int32_t lo = 0, hi = t.count.load(std::memory_order_relaxed);
+        // The last range whose start is not above the address.
+        while (lo < hi) {
+            int32_t mid = (lo + hi) / 2;
+            if (ranges[mid].start.load(std::memory_order_relaxed) <= address)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        uintptr_t start = 0, last = 0;
+        if (lo > 0) {
+            start = ranges[lo - 1].start.load(std::memory_order_relaxed);
+            last = ranges[lo - 1].last.load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (t.sequence.load(std::memory_order_relaxed) != before) continue;
+        if (lo == 0 || address > last) return nullptr;
+        *chunkStart = start;
+        return static_cast<CBucketBase*>(reinterpret_cast<void**>(start)[1]);
+    }
+}

@@ -1,0 +1,80 @@
+// Fixed-size pools of the memory manager (internal to it).
+//
+// A chunk is one guarded block of 16 + block size + cell size bytes: a header
+// of two words (next chunk, owning pool), then block size / cell size - 1 cells
+// aligned to the cell size, so the cell holding any address inside a chunk is
+// that address rounded down to the cell size. A new chunk is filled with 0x78
+// after its header. Free cells are linked through their first word.
+// A pool's lists and counts change only under its own lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/core/mutex.h"
+
+class CBucketBase {
+public:
+    // Empty lists, counts 0, a new "BucketMutex".
+    virtual void Init();
+    // Every free cell lies in one of the pool's chunks; a stray cell is memory
+    // corruption and stops the program.
+    virtual bool CheckFreeList();
+    virtual int GetElementSize() const;
+    // Takes back the cell holding `address`; false when no chunk of this pool
+    // holds it. Registered pools are found through the block table instead.
+    virtual bool Free(void* address);
+
+    // A cell, zero-filled over the cell size when `clear`; a cell never
+    // handed out reads as 0x78 bytes throughout.
+    void* Take(bool clear);
+    // Pushes the cell back; `cell` must be a cell start of this pool.
+    void Give(void* cell);
+    // The cell holding an address inside one of this pool's chunks (given
+    // the chunk start), or null when the address lies outside its cells.
+    void* CellOf(uintptr_t chunkStart, uintptr_t address) const;
+
+    int64_t FreeCells();
+    int64_t UsedCells();
+    size_t CellSize() const { return m_cellSize; }
+
+protected:
+    CBucketBase(size_t cellSize, size_t blockSize, bool registered)
+        : m_cellSize(cellSize), m_blockSize(blockSize), m_registered(registered) {}
+    ~CBucketBase() = default;
+
+private:
+    void AddChunk();
+    uintptr_t FirstCell(uintptr_t chunkStart) const;
+    size_t CellsPerChunk() const { return m_blockSize / m_cellSize - 1; }
+
+    void* m_chunks = nullptr;
+    void* m_freeList = nullptr;
+    int32_t m_used = 0;
+    int32_t m_free = 0;
+    Mutex* m_lock = nullptr;
+    size_t m_cellSize;
+    size_t m_blockSize;
+    bool m_registered;
+};
+
+template <size_t kCell, size_t kBlock, bool kRegistered>
+class CBucket final : public CBucketBase {
+    static_assert((kCell & (kCell - 1)) == 0, "cells are aligned to their size");
+
+public:
+    CBucket() : CBucketBase(kCell, kBlock, kRegistered) {}
+};
+
+// The block table: registered chunks by address, so any pointer can be traced
+// to its pool. Entries are added under "MemoryManagerMutex"; lookups take no
+// lock (a sequence count tells a reader to look again when an entry was added
+// meanwhile, and a replaced array is kept, so a reader never reads freed memory).
+void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast);
+// The pool owning the chunk that contains the address, with the chunk start.
+CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart);
+
+// "MemoryManagerMutex", made on first use.
+Mutex* MemoryManager_Lock();
+// Reports memory corruption on the debug console and stops the program.
+[[noreturn]] void MemoryManager_Corrupt(const char* text);
