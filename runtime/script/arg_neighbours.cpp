@@ -1,26 +1,21 @@
-// Interim bodies of what the argument getters need from neighbours. They cover
-// the scalar kinds exactly; structs and objects wait for the object model.
+// What the argument getters need from neighbours. Printing and object kinds
+// are interim: they cover the scalar kinds exactly, and structs and objects
+// wait for the object model and the printable form of containers.
 #include "runtime/script/arg_neighbours.h"
 
 #include <cmath>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/code_alloc.h"
+#include "runtime/core/js_convert.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/script.h"
 
-int ArgNeighbour_ToNumber(RValue* out, const RValue* value, bool /*prefer64*/) {
-    if ((value->kind & KIND_MASK) != VALUE_STRING) return 1;
-    const char* text = value->CStrOrNull();
-    if (!text) return 1;
-    char* end = nullptr;
-    double number = std::strtod(text, &end);
-    if (end == text) return 1;
-    *out = number;
-    return 0;
+int ArgNeighbour_ToNumber(RValue* out, const RValue* value, bool prefer64) {
+    return JS_ToNumber(out, value, prefer64);
 }
 
 namespace {
@@ -97,5 +92,6 @@ bool ArgNeighbour_IsFunction(const RValue* value) {
             break;
         default: return false;
     }
+    if (id >= FUNCTION_ID_SCRIPT_BASE) return id <= INT32_MAX && Script_Exists((int)id);
     return id >= 0 && id < Code_Function_Count();
 }
