@@ -2,12 +2,11 @@
 // the slot-name array behind slot ids 100000 + k, and the map from name to slot.
 #include "runtime/script/code_variable.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "runtime/core/code_alloc.h"
+#include "runtime/core/hash_map.h"
 #include "runtime/script/builtin_variable.h"
 
 namespace {
@@ -61,20 +60,42 @@ struct NameArray {
 
 NameArray g_presetNames;
 NameArray g_slotNames;
-std::unordered_map<std::string, int> g_nameMap;
+// The name map's keys are its own copies (g_mapKeys), so entries of the
+// slot-name array can be replaced without leaving a key dangling.
+CHashMapString<int32_t>* g_nameMap = nullptr;
+std::vector<char*> g_mapKeys;
 int g_globalCount = 0;
 int g_instanceCount = 0;
 int g_localCount = 0;
 
+void MapReset(bool recreate) {
+    delete g_nameMap;
+    g_nameMap = recreate ? new CHashMapString<int32_t>(128) : nullptr;
+    for (char* key : g_mapKeys) Code_Free(key);
+    g_mapKeys.clear();
+}
+
 int MapFind(const char* name) {
-    auto it = g_nameMap.find(name);
-    return it == g_nameMap.end() ? -1 : it->second;
+    if (!g_nameMap) return -1;
+    auto* entry = g_nameMap->Find(name);
+    return entry ? entry->value : -1;
+}
+
+void MapPut(const char* name, int slot) {
+    if (!g_nameMap) MapReset(true);
+    if (auto* entry = g_nameMap->Find(name)) {
+        entry->value = slot;
+        return;
+    }
+    char* key = NameArray::Copy(name);
+    g_mapKeys.push_back(key);
+    g_nameMap->Insert(key, slot);
 }
 
 int NewSlotAt(int position, const char* name) {
     g_slotNames.Put(position, name);
     int slot = VARIABLE_SLOT_BASE + position;
-    g_nameMap[name] = slot;
+    MapPut(name, slot);
     return slot;
 }
 
@@ -83,15 +104,14 @@ int NewSlotAt(int position, const char* name) {
 void Code_Variable_Init(int globals, int instances, int locals) {
     g_presetNames.Reset(globals);
     g_slotNames.Reset(instances);
-    g_nameMap.clear();
-    g_nameMap.reserve(128);
+    MapReset(true);
     Code_Variable_SetCounts(globals, instances, locals);
 }
 
 void Code_Variable_Free() {
     g_presetNames.Clear();
     g_slotNames.Clear();
-    g_nameMap.clear();
+    MapReset(false);
     Code_Variable_SetCounts(0, 0, 0);
 }
 
@@ -135,7 +155,7 @@ int Code_Variable_FindByKind(const char* name, int kind) {
     return -1;
 }
 
-void Code_Variable_AddName(const char* name, int slot) { g_nameMap[name] = slot; }
+void Code_Variable_AddName(const char* name, int slot) { MapPut(name, slot); }
 
 void Code_Variable_PlaceName(const char* name, int slot) {
     if (slot < VARIABLE_SLOT_BASE) return;

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/hash_map.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
@@ -28,10 +28,10 @@ struct ScriptTable {
     std::vector<uint32_t> globalInit;  // GLOB code indices
     std::vector<uint32_t> gameEnd;     // KXEN code indices
     bool exists = false;
-    // Answers, misses included, that stay valid while the table holds the same
-    // scripts; emptied whenever the scripts go away.
-    std::unordered_map<PFUNC_COMPILED_SCRIPT, CScript*> byFunction;
-    std::unordered_map<int, CScript*> byCodeIndex;
+    // Answers, misses included, made on first use. They stay valid while the
+    // table holds the same scripts and are dropped whenever the scripts go away.
+    CHashMapPtrPtr* byFunction = nullptr;
+    CHashMapIntPtr* byCodeIndex = nullptr;
 };
 
 ScriptTable g_table;
@@ -48,8 +48,10 @@ void DeleteScripts() {
     for (char* name : g_table.names) delete[] name;
     g_table.scripts.clear();
     g_table.names.clear();
-    g_table.byFunction.clear();
-    g_table.byCodeIndex.clear();
+    delete g_table.byFunction;
+    delete g_table.byCodeIndex;
+    g_table.byFunction = nullptr;
+    g_table.byCodeIndex = nullptr;
 }
 
 void DeleteGlobalCode() {
@@ -204,8 +206,9 @@ const char* Script_GetName(int id) {
 }
 
 CScript* Script_FindByFunction(PFUNC_COMPILED_SCRIPT function) {
-    auto cached = g_table.byFunction.find(function);
-    if (cached != g_table.byFunction.end()) return cached->second;
+    if (!g_table.byFunction) g_table.byFunction = new CHashMapPtrPtr(8);
+    const void* key = reinterpret_cast<const void*>(function);
+    if (auto* cached = g_table.byFunction->Find(key)) return static_cast<CScript*>(cached->value);
     CScript* found = nullptr;
     for (CScript* script : g_table.scripts) {
         if (script && script->m_pEntry && script->m_pEntry->function == function) {
@@ -213,13 +216,13 @@ CScript* Script_FindByFunction(PFUNC_COMPILED_SCRIPT function) {
             break;
         }
     }
-    g_table.byFunction[function] = found;
+    g_table.byFunction->Insert(key, found);
     return found;
 }
 
 CScript* Script_FindByCodeIndex(int index) {
-    auto cached = g_table.byCodeIndex.find(index);
-    if (cached != g_table.byCodeIndex.end()) return cached->second;
+    if (!g_table.byCodeIndex) g_table.byCodeIndex = new CHashMapIntPtr(8);
+    if (auto* cached = g_table.byCodeIndex->Find(index)) return static_cast<CScript*>(cached->value);
     CScript* found = nullptr;
     for (CScript* script : g_table.scripts) {
         if (!script) continue;
@@ -230,7 +233,7 @@ CScript* Script_FindByCodeIndex(int index) {
             break;
         }
     }
-    g_table.byCodeIndex[index] = found;
+    g_table.byCodeIndex->Insert(index, found);
     return found;
 }
 
