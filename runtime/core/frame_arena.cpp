@@ -1,7 +1,7 @@
 // Per-frame scratch memory.
 #include "runtime/core/frame_arena.h"
 
-#include "runtime/core/code_alloc.h"
+#include "runtime/core/memory_manager.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ size_t RoundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 void FreeChunks() {
     while (Chunk* chunk = g_arena.chunks) {
         g_arena.chunks = chunk->previous;
-        Code_Free(chunk);
+        MemoryManager::Free(chunk);
     }
 }
 
@@ -39,7 +39,8 @@ void* FrameArena_Alloc(size_t n) {
     if (g_arena.left < n) {
         size_t size = g_arena.blockSize * 3 / 2;
         if (size < n) size = RoundUp(n * 3 / 2);
-        Chunk* chunk = static_cast<Chunk*>(Code_Alloc(sizeof(Chunk) + size));
+        Chunk* chunk =
+            static_cast<Chunk*>(MemoryManager::AllocAligned(sizeof(Chunk) + size, kAlign, __FILE__, __LINE__, false));
         chunk->previous = g_arena.chunks;
         g_arena.chunks = chunk;
         g_arena.position = reinterpret_cast<char*>(chunk + 1);
@@ -55,7 +56,10 @@ void* FrameArena_Alloc(size_t n) {
 void FrameArena_Reset() {
     FreeChunks();
     if (g_arena.blockSize != g_arena.baseCapacity) {
-        g_arena.base = static_cast<char*>(Code_Realloc(g_arena.base, g_arena.blockSize));
+        // Nothing in the base block outlives the frame, so it is replaced
+        // rather than reallocated, which would not keep the alignment.
+        MemoryManager::Free(g_arena.base);
+        g_arena.base = static_cast<char*>(MemoryManager::AllocAligned(g_arena.blockSize, kAlign, __FILE__, __LINE__, false));
         g_arena.baseCapacity = g_arena.blockSize;
     }
     g_arena.position = g_arena.base;
@@ -64,7 +68,7 @@ void FrameArena_Reset() {
 
 void FrameArena_Free() {
     FreeChunks();
-    Code_Free(g_arena.base);
+    MemoryManager::Free(g_arena.base);
     g_arena = FrameArena{};
 }
 

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "runtime/core/array.h"
-#include "runtime/core/code_alloc.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/frame_arena.h"
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_neighbours.h"
 #include "runtime/script/builtin_registry.h"
@@ -205,13 +205,13 @@ const char* QVGetString(RValue* args, int position) {
             return "";
     }
     size_t capacity = 16;
-    char* start = static_cast<char*>(Code_Alloc(capacity));
+    char* start = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
     start[0] = '\0';
     char* end = start;
     ArgNeighbour_AppendText(&end, &start, &capacity, value);
     char* text = static_cast<char*>(FrameArena_Alloc(capacity));
     std::memcpy(text, start, (size_t)(end - start) + 1);
-    Code_Free(start);
+    MemoryManager::Free(start);
     return text;
 }
 

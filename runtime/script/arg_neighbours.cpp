@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/code_alloc.h"
 #include "runtime/core/js_convert.h"
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/script.h"
@@ -26,7 +26,7 @@ void Append(char** position, char** start, size_t* capacity, const char* piece) 
     if (used + length + 1 > *capacity) {
         size_t grown = *capacity * 2;
         if (grown < used + length + 2) grown = used + length + 2;
-        *start = static_cast<char*>(Code_Realloc(*start, grown));
+        *start = static_cast<char*>(MemoryManager::Realloc(*start, grown, __FILE__, __LINE__));
         *capacity = grown;
         *position = *start + used;
     }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "runtime/core/code_alloc.h"
+#include "runtime/core/memory_manager.h"
 
 const RFunction* g_RunningBuiltin = nullptr;
 
@@ -30,7 +30,8 @@ int FindBuiltin(const char* name) {
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int /*flag*/) {
     if (g_functionCount == g_functionCapacity) {
         int capacity = g_functionCapacity + BUILTIN_TABLE_GROWTH;
-        g_functions = static_cast<RFunction*>(Code_Realloc(g_functions, sizeof(RFunction) * capacity));
+        g_functions = static_cast<RFunction*>(
+            MemoryManager::Realloc(g_functions, sizeof(RFunction) * capacity, "Files/Code/Code_Function", __LINE__));
         g_functionCapacity = capacity;
     }
     g_functions[g_functionCount++] = RFunction{name, routine, argc};
@@ -74,7 +75,7 @@ void Code_Function_GetEntry(int index, const char** name, TRoutine* routine, int
 }
 
 void Code_Function_Free() {
-    Code_Free(g_functions);
+    MemoryManager::Free(g_functions);
     g_functions = nullptr;
     g_functionCount = 0;
     g_functionCapacity = 0;
