@@ -1,10 +1,20 @@
 // Array values share an RValueArray by reference and copy it on write: a write
 // by code whose owner token differs from the array's (and whose count is not 1)
 // copies the array first, so other holders never see the write.
+//
+// Invariants:
+//  - Every record is owned by exactly one GCArrayThing (m_owner) and lives as
+//    long as the collector finds that owner reachable.
+//  - m_elements holds m_length values; cells added by growth read as the number 0.
+//  - The count is kept only while g_ArrayCopyOnWrite is on; it counts the
+//    values made by compiled code that hold the array.
+//  - While elements are copied or written, the array's GCArrayThing is the
+//    write target on the collector's write-target stack.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 
 struct RValueArray {
@@ -18,4 +28,56 @@ struct RValueArray {
     static constexpr uint32_t FLAG_IMMUTABLE = 1;
 };
 
+// The collected owner of one array record (object kind 5).
+class GCArrayThing : public QVObjectBase {
+public:
+    GCArrayThing();
+    // Releases every element, frees the element buffer and the record.
+    ~GCArrayThing() override;
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+
+    RValueArray* m_pArray;
+};
+
 extern bool g_ArrayCopyOnWrite;
+// The GCArrayThing whose element the last runtime access handed out for
+// writing; null after a read.
+extern GCArrayThing* g_LastElementOwner;
+
+// The pending bounds error of the last runtime element access, read by the
+// variable-access layer.
+struct ArrayBoundsErrorInfo {
+    uint8_t pending;
+    int32_t index;
+    int32_t zero;
+    int32_t length;
+    int32_t minusOne;
+};
+extern ArrayBoundsErrorInfo ArrayBoundsError;
+
+// A new empty array (count 1 with copy-on-write on, no owner token).
+RValueArray* Array_New();
+// A new array holding runtime copies of count elements from start (0x7fffffff:
+// all); the source's count is lowered by 1 with copy-on-write on.
+RValueArray* Array_CopyRange(const RValueArray* source, void* ownerToken, int start, int count);
+// Grows to newLength elements (new cells the number 0). A length that cannot
+// be had is reported as out of memory and the array is left as it was (false).
+bool Array_Grow(RValueArray* array, int64_t newLength);
+inline RValue* Array_ElementAt(RValueArray* array, int index) { return &array->m_elements[index]; }
+inline int Array_Length(const RValueArray* array) { return array->m_length; }
+
+// Compiled code's element for writing; null for a negative index.
+RValue* RValue_ArrayWriteRef(RValue* value, int index);
+// Element pointer, or null for another kind or an index outside the array.
+RValue* RValue_ArrayElementPtr(const RValue* value, int index);
+// The runtime's element access; false when the index was outside the array.
+bool RValue_GetArrayElement(RValue* result, RValue* value, QVObjectBase* self, int index, bool rowForWriting,
+                            bool grow);
+// The runtime's element write.
+void RValue_SetArrayElement(RValue* value, const RValue* newValue, QVObjectBase* self, int index);
+// Element write of the array builtins: no copy-on-write, owner token untouched.
+void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObjectBase* self, int index);
+// Stores into a slot, or calls the setter when the slot holds a native property object.
+void RValue_AssignProperty(RValue* slot, const RValue* newValue, QVObjectBase* self, int index);

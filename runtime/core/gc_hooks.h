@@ -1,9 +1,16 @@
-// What the value core needs of the collector: the write barrier and the
-// write-target stack. Every store of a collected reference into a collected
-// object is followed by GC_WriteBarrier(writer, stored).
+// What the value core and the object model need of the collector: the write
+// barrier, the write-target stack, registration in the object table, the grey
+// list and the marking state. Every store of a collected reference into a
+// collected object is followed by GC_WriteBarrier(writer, stored).
 #pragma once
 
+#include <cstdint>
+
+#include "runtime/core/memory_manager.h"
+
+class GCArrayThing;
 class QVObjectBase;
+struct RValue;
 
 void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored);
 // The object into which a value is being copied, so that the copy's write
@@ -11,6 +18,49 @@ void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored);
 void GCRoots_Push(QVObjectBase* object);
 void GCRoots_Pop();
 QVObjectBase* GCRoots_Top();
+// Names the write target for a scope; the pop also happens when an error unwinds.
+struct GCRootsScope {
+    explicit GCRootsScope(QVObjectBase* object) { GCRoots_Push(object); }
+    ~GCRootsScope() { GCRoots_Pop(); }
+    GCRootsScope(const GCRootsScope&) = delete;
+    GCRootsScope& operator=(const GCRootsScope&) = delete;
+};
 
 // True when the object is a function object (a value holding it is a "method").
 bool QVObject_IsMethod(const QVObjectBase* object);
+
+// Registration: gives the object a table index, the allocation generation,
+// the current creation cycle and widens its generation's index range.
+void GC_RegisterObject(QVObjectBase* object);
+// Gives the table index back (slot cleared, index reusable); the object's index becomes -1.
+void GC_UnregisterObject(QVObjectBase* object);
+int32_t GC_GetAllocGeneration();
+
+// Marking state that QVObjectBase::Mark reads and updates. The collector owns it.
+struct GCMarkState {
+    uint32_t cycle = 1;               // an object is marked when its stamp equals the cycle
+    int32_t markingGeneration = 5;    // 5: none
+    bool force = true;                // the next Mark skips the generation test
+    int32_t markedCount = 0;
+};
+extern GCMarkState g_GCMark;
+
+// Grey of a value's collected object: the GCArrayThing of an array, the object
+// of a struct or accessor; nothing for other kinds or null payloads.
+void RValue_PushGrey(const RValue* value);
+
+// Work the collector thread hands back to the main thread: cells to return to
+// the ValuePool, values whose release must happen on the main thread (strings
+// and arrays) and array owners to delete.
+struct GCDeferredRelease {
+    ValueCellList cells;
+    RValue** values;
+    uint8_t* valueIsCell;   // 1: the value is a member cell to return afterwards
+    int32_t valueCount;
+    int32_t valueCapacity;
+    GCArrayThing** arrays;
+    int32_t arrayCapacity;
+    int32_t arrayCount;
+};
+void GCDeferredRelease_AddValue(GCDeferredRelease* record, RValue* value, bool isCell);
+void GCDeferredRelease_AddArray(GCDeferredRelease* record, GCArrayThing* array);

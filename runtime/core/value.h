@@ -177,6 +177,14 @@ struct RValue {
     // ownerless array the current owner. Runtime copies use RValue_CopyPayload.
     static void CopyPayloadCounted(RValue* dst, const RValue* src);
 
+    // Compiled code's element for writing (see RValue_ArrayWriteRef); then the
+    // array's owner is pushed as write target, which the caller pops after storing.
+    RValue* ArrayWriteRef(int index);
+    // Compiled code's element for reading. An index outside the array or a
+    // value that is not an array is reported; the value itself is given back
+    // for a non-array, a stand-in unset value for a bad index.
+    RValue& operator[](int index);
+
 private:
     RValue& SetNumber(double v) {
         ReleaseIfHeap();

@@ -1,0 +1,54 @@
+// The collected base of instances; the instance layer does the rest.
+#include "runtime/core/instance.h"
+
+#include "runtime/core/gc_hooks.h"
+
+int64_t g_InstanceCreationStamp = 0;
+
+CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)
+    : QVObjectBase(g_InstanceVariableCount, VALUE_UNSET), m_creationStamp(g_InstanceCreationStamp) {
+    m_kind = OBJECT_KIND_INSTANCE;
+    for (int32_t& alarm : m_alarm) alarm = -1;
+    Register();
+    if (g_QVObjectServices.instancePrototype) SetPrototype(g_QVObjectServices.instancePrototype());
+    if (g_QVObjectServices.instanceSetObjectIndex)
+        g_QVObjectServices.instanceSetObjectIndex(this, objectIndex, joinLists);
+    else
+        m_objectIndex = objectIndex;
+    m_x = m_xstart = m_xprevious = x;
+    m_y = m_ystart = m_yprevious = y;
+    m_id = id;
+}
+
+void CInstance::Detach() {
+    if (m_detached) return;
+    m_detached = true;
+    if (g_QVObjectServices.instanceDetach) g_QVObjectServices.instanceDetach(this);
+}
+
+CInstance::~CInstance() {
+    Detach();
+    if (m_tableIndex >= 0) GC_UnregisterObject(this);
+    m_pHeldObject = nullptr;
+}
+
+bool CInstance::Mark(uint32_t* bitmap, int bitmapSize) {
+    if (!QVObjectBase::Mark(bitmap, bitmapSize)) return false;
+    if (m_pHeldObject) PushGrey(m_pHeldObject, false);
+    return true;
+}
+
+void CInstance::Free(bool keepSmallMap) {
+    ReleaseMembers(keepSmallMap, nullptr);
+    delete this;
+}
+
+void CInstance::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) {
+    ReleaseMembers(keepSmallMap, record);
+    delete this;
+}
+
+void CInstance::ClearWeakRefs() {
+    Detach();
+    QVObjectBase::ClearWeakRefs();
+}

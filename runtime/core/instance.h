@@ -1,0 +1,142 @@
+// The instance record: a collected object (kind 1) carrying the built-in
+// variables of one live copy of an object in the running room, besides its
+// own script variables in the member map.
+//
+// The object model gives the record its collected base: construction with the
+// shared "[[Instance]]" prototype, registration, marking of the one further
+// collected object it refers to, and detaching before its weak references are
+// cleared or it is deleted. The instance layer owns the behaviour of the
+// fields and installs its hooks in g_QVObjectServices.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/object.h"
+
+class CObject;
+class CCode;
+class CSkeletonInstance;
+
+// Path and timeline state, made on the first write of any of its fields.
+struct CInstancePathTimeline {
+    int32_t path_index;
+    float path_position;
+    float path_positionprevious;
+    float path_speed;
+    float path_scale;
+    float path_orientation;
+    int32_t path_endaction;
+    float path_xstart;
+    float path_ystart;
+    int32_t timeline_index;
+    float timeline_prevposition;
+    float timeline_position;
+    float timeline_speed;
+};
+
+// Instance flags.
+enum : uint32_t {
+    INSTANCE_DESTROYED = 0x1,
+    INSTANCE_DEACTIVATED = 0x2,
+    INSTANCE_CREATED = 0x4,
+    INSTANCE_BBOX_DIRTY = 0x8,
+    INSTANCE_VISIBLE = 0x10,
+    INSTANCE_SOLID = 0x20,
+    INSTANCE_PERSISTENT = 0x40,
+    INSTANCE_DESTROY_DONE = 0x80,
+    INSTANCE_CARRIED = 0x100,
+    INSTANCE_PRECISE = 0x200,
+    INSTANCE_ON_LAYER = 0x400,
+    INSTANCE_TIMELINE_RUNNING = 0x800,
+    INSTANCE_TIMELINE_LOOP = 0x1000,
+    INSTANCE_OUTSIDE_ROOM = 0x2000,
+    INSTANCE_SIMPLE_DRAW = 0x4000,
+    INSTANCE_IN_COLLISION_TREE = 0x8000,
+    INSTANCE_SEQUENCE_MADE = 0x10000,
+    INSTANCE_IN_SEQUENCE = 0x20000,
+    INSTANCE_OBJECT_CHANGED = 0x40000,
+    INSTANCE_ON_INACTIVE_LIST = 0x80000,
+    INSTANCE_AWAITING_MANAGED_DESTROY = 0x100000,
+    INSTANCE_MANAGED = 0x200000,
+    INSTANCE_MANAGED_DESTROY_EVENT = 0x400000,
+    INSTANCE_SEQUENCE_MADE_2 = 0x800000,
+    INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000,
+};
+
+// The creation-stamp counter read by every new instance.
+extern int64_t g_InstanceCreationStamp;
+
+class CInstance : public QVObjectBase {
+public:
+    // Object part: instance-variable count slots, unset default kind, kind 1,
+    // registered, prototype "[[Instance]]"; then the instance defaults, the
+    // object index (through the instance layer), position and id.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
+    // Detaches the instance first and gives back its table index.
+    ~CInstance() override;
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+    // Detaches the instance from the runtime, then clears its weak references.
+    void ClearWeakRefs() override;
+
+    int64_t m_creationStamp;
+    CObject* m_pObject = nullptr;
+    void* m_pPhysicsBody = nullptr;
+    CSkeletonInstance* m_pSkeletonAnimation = nullptr;
+    CSkeletonInstance* m_pMaskSkeleton = nullptr;
+    void* m_pOwningSequence = nullptr;
+    uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+    int32_t m_id = 0;
+    int32_t m_objectIndex = -1;
+    int32_t m_spriteIndex = -1;
+    float m_sequencePlayhead = 0.0f;
+    float m_sequencePlayheadPrevious = 0.0f;
+    float m_sequenceHeadDirection = 1.0f;
+    float m_imageIndex = 0.0f;
+    float m_imageSpeed = 1.0f;
+    float m_imageXScale = 1.0f;
+    float m_imageYScale = 1.0f;
+    float m_imageAngle = 0.0f;
+    float m_imageAlpha = 1.0f;
+    uint32_t m_imageBlend = 0xFFFFFF;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_xstart = 0.0f;
+    float m_ystart = 0.0f;
+    float m_xprevious = 0.0f;
+    float m_yprevious = 0.0f;
+    float m_direction = 0.0f;
+    float m_speed = 0.0f;
+    float m_friction = 0.0f;
+    float m_gravityDirection = 270.0f;
+    float m_gravity = 0.0f;
+    float m_hspeed = 0.0f;
+    float m_vspeed = 0.0f;
+    float m_bboxLeft = 0.0f;
+    float m_bboxTop = 0.0f;
+    float m_bboxRight = 0.0f;
+    float m_bboxBottom = 0.0f;
+    int32_t m_alarm[12];
+    int64_t m_managedDestroyFrame = -1;
+    CInstancePathTimeline* m_pPathTimeline = nullptr;
+    CCode* m_pCreationCode = nullptr;
+    CCode* m_pPreCreateCode = nullptr;
+    CObject* m_pPreviousObject = nullptr;
+    int32_t m_layer = -1;
+    int32_t m_maskIndex = -1;
+    CInstance* m_pNext = nullptr;
+    CInstance* m_pPrevious = nullptr;
+    float m_depth = 0.0f;
+    float m_cachedFrameCount = -1.0f;
+    int32_t m_collisionPassStamp = -1;
+    // The one further collected object the instance refers to: marked with it,
+    // cleared when the instance is destroyed.
+    QVObjectBase* m_pHeldObject = nullptr;
+
+private:
+    // Set once the instance layer has detached the instance, so the collector
+    // thread never detaches again when it deletes the record.
+    bool m_detached = false;
+    void Detach();
+};

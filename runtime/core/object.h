@@ -1,0 +1,337 @@
+// Collected objects. Every script-visible object the collector manages is a
+// QVObjectBase: structs, instances, function objects, weak references, array
+// owners, containers and the runtime's other collected classes.
+//
+// An object keeps its variables ("members") in a map keyed by variable slot id
+// (global small integers), each value in a 16-byte cell of the ValuePool; an
+// optional slot array is indexed by slot id directly. A read that misses walks
+// the prototype chain; a write always lands in the object's own map.
+//
+// Invariants:
+//  - A registered object has a table index (>= 0) in the collector's object
+//    table; it is -1 before registration and after the index is given back.
+//  - Objects of kinds 0, 2 and 4 are plain records and are recycled through the
+//    per-kind free lists; every other kind is deleted when reclaimed.
+//  - Every store of a collected reference into an object is followed by
+//    GC_WriteBarrier(object, stored).
+//  - The ten virtual operations keep their order: destroy, GetVarRef,
+//    GetOwnVarRef, Mark, MarkSelf, MarkChildren, Free, FreeFromGCThread,
+//    ClearWeakRefs, GetDisposeMethod. The collector calls them by that contract.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/hash_map.h"
+#include "runtime/core/value.h"
+
+class CInstance;
+class CWeakRef;
+class QVObjectBase;
+struct GCDeferredRelease;
+
+// Members by slot id; the values are ValuePool cells.
+using QVMemberMap = CHashMap<int32_t, RValue*, CHashMap_HashInt, CHashMap_KeyEqualsInt>;
+// Objects kept alive by a container, keyed by their address.
+using QVObjectSet = CHashMap<const void*, QVObjectBase*, CHashMap_HashPointer, CHashMap_KeyEqualsFunc>;
+
+// Object kinds; the kind also selects the recycling free list.
+enum : int32_t {
+    OBJECT_KIND_STRUCT = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR = 2,
+    OBJECT_KIND_SCRIPTREF = 3,
+    OBJECT_KIND_PROPERTY = 4,
+    OBJECT_KIND_ARRAY = 5,
+    OBJECT_KIND_WEAKREF = 6,
+    OBJECT_KIND_CONTAINER = 7,
+    OBJECT_KIND_SEQUENCE = 8,
+    OBJECT_KIND_SEQUENCE_INSTANCE = 9,
+    OBJECT_KIND_SEQUENCE_TRACK = 10,
+    OBJECT_KIND_ANIMCURVE = 11,
+    OBJECT_KIND_ANIMCURVE_CHANNEL = 12,
+    OBJECT_KIND_CURVE_POINT = 13,
+    OBJECT_KIND_KEYFRAME_STORE = 14,
+    OBJECT_KIND_KEYFRAME = 15,
+    OBJECT_KIND_TRACK_KEY = 16,
+    OBJECT_KIND_TRACK_EVAL_NODE = 18,
+    OBJECT_KIND_NINESLICE = 20,
+    OBJECT_KIND_FILTER_HOST = 21,
+    OBJECT_KIND_EFFECT_INSTANCE = 22,
+    OBJECT_KIND_SKELETON_SKIN = 23,
+    OBJECT_KIND_AUDIO_BUS = 26,
+    OBJECT_KIND_AUDIO_EFFECT = 27,
+    OBJECT_KIND_ZIP_FILE = 28,
+    OBJECT_KIND_PROTOTYPE = 29,
+    OBJECT_KIND_COUNT = 30,
+};
+
+// Object flags.
+enum : uint32_t {
+    OBJECT_FLAG_EXTENSIBLE = 0x1,   // members may be added by name
+    OBJECT_FLAG_DISPOSED = 0x2,     // its dispose method has run
+    OBJECT_FLAG_CONSTRUCTOR = 0x4,  // function objects
+    OBJECT_FLAG_GREY = 0x10,        // on the collector's grey list
+    OBJECT_FLAG_REMEMBERED = 0x20,  // in a generation's remembered set
+};
+
+// Member attribute flags, kept in the flags word of a member's value.
+enum : uint32_t {
+    MEMBER_ENUMERABLE = 0x1,
+    MEMBER_CONFIGURABLE = 0x2,
+    MEMBER_WRITABLE = 0x4,
+};
+
+// An array index of 0x80000000: no index, the whole value is meant.
+constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
+
+// Property hooks of an object (the script-object layer's handlers).
+using QVGetOwnPropertyFn = void (*)(QVObjectBase* object, RValue* out, const char* name);
+using QVDeletePropertyFn = void (*)(QVObjectBase* object, RValue* out, const char* name, bool strict);
+using QVDefineOwnPropertyFn = int (*)(QVObjectBase* object, const char* name, RValue* value, bool throwFlag);
+
+// The compiled-script calling convention: (self, other, result, argument
+// count, pointers to the arguments), returning the result.
+using NativeScriptFn = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+// The builtin calling convention.
+using NativeBuiltinFn = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// What the object model asks of the layers above it. Each layer fills in its
+// entries at start-up; while an entry is null the stated fallback applies.
+struct QVObjectServices {
+    // Variable-name registry: slot id of a name, allocating one for a new name
+    // (fallback: none, -1); slot id of a known name or < 0; builtin-variable index or < 0.
+    int (*findAllocSlot)(const char* name);
+    int (*findSlot)(const char* name);
+    int (*builtinVariableFind)(const char* name);
+    // The ordinary property handlers of the script-object layer (fallback: null handlers).
+    QVGetOwnPropertyFn getOwnProperty;
+    QVDeletePropertyFn deleteProperty;
+    QVDefineOwnPropertyFn defineOwnProperty;
+    // Makes a new object a plain script struct (fallback: extensible, class
+    // "Object", the ordinary handlers, no prototype).
+    void (*structInitAsObject)(QVObjectBase* object);
+    // The root "Object" prototype, made on first call (fallback: none).
+    QVObjectBase* (*objectPrototype)();
+    // The shared "[[Method]]" prototype of function objects (fallback: none).
+    QVObjectBase* (*methodPrototype)();
+    // The shared "[[Instance]]" prototype (fallback: none).
+    QVObjectBase* (*instancePrototype)();
+    // Calls the "dispose" member of a struct reclaimed on the main thread when
+    // it is callable (fallback: nothing).
+    void (*callDispose)(QVObjectBase* object);
+    // True while a game is running (fallback: false).
+    bool (*gameRunning)();
+    // Number of builtin functions, and whether a script index exists (RValue_IsFunction).
+    int (*builtinCount)();
+    bool (*scriptExists)(int index);
+    // Frame-lived scratch memory (fallback: a small ring of static cells).
+    void* (*frameArenaAlloc)(size_t size);
+    // The instance layer: destroys an instance's physics body when it stops
+    // being a permanent root; detaches an instance from the runtime before its
+    // weak references are cleared or it is deleted (fallback: nothing).
+    void (*instanceRemovePhysics)(CInstance* instance);
+    void (*instanceDetach)(CInstance* instance);
+    // Makes an instance an instance of an object (fallback: stores the index).
+    void (*instanceSetObjectIndex)(CInstance* instance, int32_t objectIndex, bool joinLists);
+};
+extern QVObjectServices g_QVObjectServices;
+
+// Root interface of collected objects.
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* GetVarRef(int slot) = 0;
+    virtual RValue* GetOwnVarRef(int slot) = 0;
+};
+
+class QVObjectBase : public CInstanceBase {
+public:
+    QVObjectBase(uint32_t slotCount, uint32_t defaultSlotKind);
+    // 0: destroy. Releases every member and slot, frees the maps and the holder
+    // array, clears the prototype.
+    ~QVObjectBase() override;
+    // 1: the variable for reading, falling back along the prototype chain; a
+    // miss adds an empty member to this object.
+    RValue* GetVarRef(int slot) override;
+    // 2: this object's own member for writing, added when missing.
+    RValue* GetOwnVarRef(int slot) override;
+    // 3: collector marking; true when the object was marked now.
+    virtual bool Mark(uint32_t* bitmap, int bitmapSize);
+    // 4: sets the mark stamp and bitmap bit once per cycle, no children.
+    virtual void MarkSelf(uint32_t* bitmap, int bitmapSize);
+    // 5: MarkSelf of the prototype and of every struct or accessor member and slot.
+    virtual void MarkChildren(uint32_t* bitmap, int bitmapSize);
+    // 6: reclaim on the main thread. Plain objects are emptied for reuse; every
+    // other class deletes itself.
+    virtual void Free(bool keepSmallMap);
+    // 7: reclaim on the collector thread; strings and arrays go to the record.
+    virtual void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record);
+    // 8: every weak reference to this object loses its target.
+    virtual void ClearWeakRefs();
+    // 9: the "@@Dispose@@" method while a game runs, else null.
+    virtual RValue* GetDisposeMethod();
+
+    // A registered plain object, recycled from its kind's free list when possible.
+    static QVObjectBase* Allocate(uint32_t slotCount, uint32_t defaultSlotKind, int32_t objectKind,
+                                  bool withSlotArray);
+    // Disposal of one unreachable object on the main thread.
+    static void Reclaim(QVObjectBase* object, bool keepSmallMap);
+    // Deletes every object waiting on the free lists (between game runs).
+    static void PurgeFreeLists();
+    // Puts a chain of objects (linked through the free-list links) in front of a free list.
+    static void SpliceFreeList(int32_t kind, QVObjectBase* head, QVObjectBase* tail);
+    static QVObjectBase* FreeListHead(int32_t kind);
+    // Collector: appends to the grey list (owned by the collector).
+    static void PushGrey(QVObjectBase* object, bool forced);
+    // True for a function object (object kind 3).
+    static bool IsMethod(const QVObjectBase* object) { return object && object->m_kind == OBJECT_KIND_SCRIPTREF; }
+
+    RValue* GetMemberRef(int slot);
+    RValue* FindMember(int slot) const;
+    RValue* GetMemberByName(const char* name);
+    RValue* FindMemberByName(const char* name);
+    bool HasMember(const char* name) const;
+    void CreateMemberMap();
+    // Number of members, and a visit in map order: visit(slot, value). No
+    // member may be added while visiting.
+    int MemberCount() const { return m_pMembers ? m_pMembers->m_used : 0; }
+    template <typename Visit>
+    void ForEachMember(Visit&& visit) const {
+        if (m_pMembers) m_pMembers->ForEach([&](QVMemberMap::Entry& e) { visit(e.key, e.value); });
+    }
+
+    // Member setters by name: nothing unless the object is extensible.
+    void SetMemberString(const char* name, const char* text, uint32_t attributes);
+    void SetMemberValue(const char* name, const RValue* value, uint32_t attributes);
+    void SetMemberInt(const char* name, int32_t value, uint32_t attributes);
+    void SetMemberReal(const char* name, double value, uint32_t attributes);
+    void SetMemberObject(const char* name, QVObjectBase* object, uint32_t attributes);
+    void SetMemberPtr(const char* name, void* pointer, uint32_t attributes);
+    void SetMemberInt64(const char* name, int64_t value, uint32_t attributes);
+    void SetMemberBool(const char* name, bool value, uint32_t attributes);
+
+    // Sets the prototype with the write barrier.
+    void SetPrototype(QVObjectBase* prototype);
+
+    struct NativeClassProperty {
+        const char* name;
+        NativeScriptFn getter;
+        NativeScriptFn setter;
+    };
+    static void InitNativeClass(QVObjectBase* object, QVObjectBase** prototypeHolder, const char* className,
+                                const char* prototypeClassName, const NativeClassProperty* properties,
+                                int propertyCount);
+
+    void AddWeakRef(CWeakRef* weakRef);
+    void RemoveWeakRef(CWeakRef* weakRef);
+    void ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record);
+
+    // Fields, in record order.
+    RValue* m_pSlots = nullptr;
+    QVObjectBase* m_pFreeNext = nullptr;
+    QVObjectBase* m_pFreePrev = nullptr;
+    QVObjectBase* m_pPrototype = nullptr;
+    const char* m_className = nullptr;
+    QVGetOwnPropertyFn m_getOwnProperty = nullptr;
+    QVDeletePropertyFn m_deleteProperty = nullptr;
+    QVDefineOwnPropertyFn m_defineOwnProperty = nullptr;
+    QVMemberMap* m_pMembers = nullptr;
+    CWeakRef** m_pWeakRefs = nullptr;
+    uint32_t m_weakRefCount = 0;
+    uint32_t m_slotCount = 0;
+    uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+    uint32_t m_slotCapacity = 0;
+    uint32_t m_markStamp = 0;
+    int32_t m_generation = 0;
+    uint32_t m_creationCycle = 0;
+    int32_t m_tableIndex = -1;
+    int32_t m_kind = OBJECT_KIND_STRUCT;
+    uint32_t m_defaultSlotKind = VALUE_UNSET;
+
+protected:
+    // Pushes grey what every object refers to (prototype, members, slots, weak
+    // references); subclasses add their own contents.
+    void PushChildrenGrey();
+    // Registers a subclass object in the collector's table.
+    void Register();
+
+private:
+    RValue* NewMemberCell(int slot);
+};
+
+// Weak reference: points at a target without keeping it alive.
+class CWeakRef : public QVObjectBase {
+public:
+    CWeakRef();
+    ~CWeakRef() override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+    void ClearWeakRefs() override;
+    // Leaves the old target's holder list when the target changes.
+    void Retarget(QVObjectBase* target);
+
+    QVObjectBase* m_pTarget = nullptr;
+};
+
+// Keeps a set of objects alive (keyed by address).
+class GCObjectContainer : public QVObjectBase {
+public:
+    GCObjectContainer();
+    ~GCObjectContainer() override;
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+
+    void Insert(QVObjectBase* object);
+    void Remove(QVObjectBase* object);
+    bool Contains(const QVObjectBase* object) const;
+    int Count() const;
+    int Capacity() const;
+
+    QVObjectSet* m_pObjects;
+};
+
+// Function object. Its function fields are the script runtime's; the object
+// model marks the two carried values and the static struct.
+class CScriptRef : public QVObjectBase {
+public:
+    CScriptRef(uint32_t slotCount, uint32_t defaultSlotKind);
+    ~CScriptRef() override;
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+
+    struct CScript* m_pScript = nullptr;       // interpreted code
+    NativeBuiltinFn m_builtin = nullptr;        // native function
+    NativeScriptFn m_compiled = nullptr;        // compiled script function
+    RValue m_scope;                             // extra scope value
+    RValue m_boundSelf;                         // bound when its kind is struct
+    QVObjectBase* m_pStaticStruct = nullptr;
+    int (*m_hasInstance)(CScriptRef* function, const RValue* value) = nullptr;
+    NativeBuiltinFn m_construct = nullptr;
+    const char* m_name = nullptr;
+};
+
+// Objects kept alive for the whole game run.
+extern GCObjectContainer* g_GCRootContainer;
+// Slot count of every instance and of the root container (set by the game data).
+extern uint32_t g_InstanceVariableCount;
+
+void GCRoots_AddPermanent(QVObjectBase* object);
+void GCRoots_RemovePermanent(QVObjectBase* object);
+// Makes the root container (when the game data loads); drops it (game end).
+GCObjectContainer* GCRoots_CreateContainer();
+
+// Native property objects: slot 0 the target (null: the caller's self), slot 1
+// the getter, slot 2 the setter.
+QVObjectBase* NativeProperty_Create(QVObjectBase* target, NativeScriptFn getter, NativeScriptFn setter);
+inline bool NativeProperty_Is(const RValue* value) {
+    return value->kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_PROPERTY;
+}
+// Calls the property's getter with (target, target, result, 1, [index as int64]).
+void NativeProperty_Get(QVObjectBase* property, RValue* result, QVObjectBase* self, int index);
+
+bool RValue_IsFunction(const RValue* value);
+
+// Makes a weak reference to a target (holder array and write barrier included).
+CWeakRef* WeakRef_Create(QVObjectBase* target);
