@@ -8,6 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
 
 GCArrayThing* g_LastElementOwner = nullptr;
 ArrayBoundsErrorInfo ArrayBoundsError = {0, 0, 0, 0, -1};

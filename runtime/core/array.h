@@ -14,8 +14,9 @@
 
 #include <cstdint>
 
-#include "runtime/core/object.h"
 #include "runtime/core/value.h"
+
+class GCArrayThing;
 
 struct RValueArray {
     QVObjectBase* m_owner;   // the GCArrayThing that keeps this record alive
@@ -26,19 +27,6 @@ struct RValueArray {
     int32_t m_length;
 
     static constexpr uint32_t FLAG_IMMUTABLE = 1;
-};
-
-// The collected owner of one array record (object kind 5).
-class GCArrayThing : public QVObjectBase {
-public:
-    GCArrayThing();
-    // Releases every element, frees the element buffer and the record.
-    ~GCArrayThing() override;
-    bool Mark(uint32_t* bitmap, int bitmapSize) override;
-    void Free(bool keepSmallMap) override;
-    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
-
-    RValueArray* m_pArray;
 };
 
 extern bool g_ArrayCopyOnWrite;

@@ -6,6 +6,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/frame_arena.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/memory_manager.h"
 
@@ -57,19 +58,9 @@ void PresetKinds(RValue* slots, uint32_t count, uint32_t kind) {
     for (uint32_t i = 0; i < count; ++i) slots[i].kind = kind;
 }
 
-// Fallback scratch for property getter results while no frame arena is installed.
+// A property getter's result lives in frame memory until the end of the frame.
 RValue* ScratchValue() {
-    if (g_QVObjectServices.frameArenaAlloc) {
-        RValue* cell = static_cast<RValue*>(g_QVObjectServices.frameArenaAlloc(sizeof(RValue)));
-        cell->v64 = 0;
-        cell->flags = 0;
-        cell->kind = VALUE_UNSET;
-        return cell;
-    }
-    static RValue ring[16];
-    static unsigned next = 0;
-    RValue* cell = &ring[next++ % 16];
-    cell->ReleaseIfHeap();
+    RValue* cell = static_cast<RValue*>(FrameArena_Alloc(sizeof(RValue)));
     cell->v64 = 0;
     cell->flags = 0;
     cell->kind = VALUE_UNSET;
@@ -164,7 +155,7 @@ RValue* QVObjectBase::GetMemberByName(const char* name) {
 }
 
 RValue* QVObjectBase::FindMemberByName(const char* name) {
-    int slot = g_QVObjectServices.findSlot ? g_QVObjectServices.findSlot(name) : -1;
+    int slot = g_QVObjectServices.findSlotForObject ? g_QVObjectServices.findSlotForObject(this, name) : -1;
     return slot < 0 ? nullptr : GetMemberRef(slot);
 }
 

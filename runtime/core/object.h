@@ -99,9 +99,11 @@ using NativeBuiltinFn = void (*)(RValue& result, CInstance* self, CInstance* oth
 // entries at start-up; while an entry is null the stated fallback applies.
 struct QVObjectServices {
     // Variable-name registry: slot id of a name, allocating one for a new name
-    // (fallback: none, -1); slot id of a known name or < 0; builtin-variable index or < 0.
+    // (fallback: none, -1); slot id of a known name, or < 0 (also as seen from
+    // an object); builtin-variable index or < 0.
     int (*findAllocSlot)(const char* name);
     int (*findSlot)(const char* name);
+    int (*findSlotForObject)(const void* object, const char* name);
     int (*builtinVariableFind)(const char* name);
     // The ordinary property handlers of the script-object layer (fallback: null handlers).
     QVGetOwnPropertyFn getOwnProperty;
@@ -124,8 +126,6 @@ struct QVObjectServices {
     // Number of builtin functions, and whether a script index exists (RValue_IsFunction).
     int (*builtinCount)();
     bool (*scriptExists)(int index);
-    // Frame-lived scratch memory (fallback: a small ring of static cells).
-    void* (*frameArenaAlloc)(size_t size);
     // The instance layer: destroys an instance's physics body when it stops
     // being a permanent root; detaches an instance from the runtime before its
     // weak references are cleared or it is deleted (fallback: nothing).
@@ -310,6 +310,19 @@ public:
     int (*m_hasInstance)(CScriptRef* function, const RValue* value) = nullptr;
     NativeBuiltinFn m_construct = nullptr;
     const char* m_name = nullptr;
+};
+
+// The collected owner of one array record (object kind 5).
+class GCArrayThing : public QVObjectBase {
+public:
+    GCArrayThing();
+    // Releases every element, frees the element buffer and the record.
+    ~GCArrayThing() override;
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    void Free(bool keepSmallMap) override;
+    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+
+    RValueArray* m_pArray;
 };
 
 // Objects kept alive for the whole game run.
