@@ -117,14 +117,143 @@ CBucketBase* SideCarPool(std::atomic<CBucketBase*>& slot, Storage<T>& storage) {
 CBucketBase* ValuesPool() { return SideCarPool(g_poolValues, s_poolValues); }
 CBucketBase* StackPagesPool() { return SideCarPool(g_poolStackPages, s_poolStackPages); }
 
-// The size-class pool for a size, or null when pools do not serve it.
-CBucketBase* PoolForSize(size_t size) {
-    if (!g_poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
-    if (size > 512 && size != 0x4000) return nullptr;
+// The size class of a size (0-6 for the pools of 8 to 512 bytes, 7 for the
+// 16 KB pool), or -1 when the pools do not serve it.
+int SizeClassOf(size_t size) {
+    if (!g_poolsEnabled.load(std::memory_order_relaxed)) return -1;
+    if (size > 512 && size != 0x4000) return -1;
     if (!g_poolsInitialised.load(std::memory_order_acquire)) InitPools();
-    if (size == 0x4000) return g_pool16K;
-    int index = size <= 8 ? 0 : std::bit_width(size - 1) - 3;
-    return g_sizePools[index];
+    if (size == 0x4000) return 7;
+    return size <= 8 ? 0 : (int)std::bit_width(size - 1) - 3;
+}
+
+// ---- per-thread caches of the size-class pools ----
+//
+// Each thread keeps a short list of free cells per size class, so the common
+// allocation and free touch no lock and no shared cache line; a list refills
+// from its pool, and gives half back, one batch under the pool's lock at a
+// time. Cells in a cache count as free in the statistics: each list's length
+// is published as a relaxed atomic that only its thread writes, and the
+// registry of caches lets the statistics add them up.
+constexpr int kCachedClasses = 7;
+constexpr int kCacheLimit[kCachedClasses] = {256, 256, 256, 128, 128, 128, 128};
+
+struct CacheBin {
+    void* head;
+    std::atomic<int32_t> count;
+};
+
+struct ThreadCache {
+    CacheBin bins[kCachedClasses];
+    ThreadCache* next;
+    ThreadCache* prev;
+    int state;  // 0 not yet registered, 1 live, 2 flushed at thread exit
+};
+
+constinit thread_local ThreadCache t_cache{};
+constinit std::atomic<Mutex*> g_cacheRegistryLock{nullptr};
+ThreadCache* g_cacheRegistry = nullptr;
+
+Mutex* CacheRegistryLock() {
+    Mutex* lock = g_cacheRegistryLock.load(std::memory_order_acquire);
+    return lock ? lock : Mutex_CreateOnce(g_cacheRegistryLock, "MemoryManagerCacheRegistry");
+}
+
+inline void*& LinkOf(void* cell) { return *static_cast<void**>(cell); }
+
+void FlushThreadCache(ThreadCache& cache) {
+    for (int i = 0; i < kCachedClasses; ++i) {
+        CacheBin& bin = cache.bins[i];
+        int32_t count = bin.count.load(std::memory_order_relaxed);
+        if (!count) continue;
+        void* tail = bin.head;
+        while (LinkOf(tail)) tail = LinkOf(tail);
+        g_sizePools[i]->GiveBatch(bin.head, tail, count);
+        bin.head = nullptr;
+        bin.count.store(0, std::memory_order_relaxed);
+    }
+}
+
+struct ThreadCacheReaper {
+    ~ThreadCacheReaper() {
+        ThreadCache& cache = t_cache;
+        FlushThreadCache(cache);
+        MutexScope hold(CacheRegistryLock());
+        if (cache.prev)
+            cache.prev->next = cache.next;
+        else
+            g_cacheRegistry = cache.next;
+        if (cache.next) cache.next->prev = cache.prev;
+        // Frees later in this thread's exit go straight to the pools.
+        cache.state = 2;
+    }
+};
+
+// The calling thread's cache, or null once the thread is past its flush.
+ThreadCache* ThisThreadCache() {
+    ThreadCache& cache = t_cache;
+    if (cache.state == 1) return &cache;
+    if (cache.state == 2) return nullptr;
+    {
+        MutexScope hold(CacheRegistryLock());
+        cache.next = g_cacheRegistry;
+        cache.prev = nullptr;
+        if (g_cacheRegistry) g_cacheRegistry->prev = &cache;
+        g_cacheRegistry = &cache;
+        cache.state = 1;
+    }
+    static thread_local ThreadCacheReaper reaper;
+    (void)reaper;
+    return &cache;
+}
+
+int64_t CachedCells(int sizeClass) {
+    int64_t cells = 0;
+    MutexScope hold(CacheRegistryLock());
+    for (ThreadCache* cache = g_cacheRegistry; cache; cache = cache->next)
+        cells += cache->bins[sizeClass].count.load(std::memory_order_relaxed);
+    return cells;
+}
+
+void* CachedTake(int sizeClass, CBucketBase* pool, bool clear) {
+    ThreadCache* cache = ThisThreadCache();
+    if (!cache) return pool->Take(clear);
+    CacheBin& bin = cache->bins[sizeClass];
+    int32_t count = bin.count.load(std::memory_order_relaxed);
+    if (!bin.head) count = pool->TakeBatch(kCacheLimit[sizeClass] / 2, &bin.head);
+    void* cell = bin.head;
+    bin.head = LinkOf(cell);
+    bin.count.store(count - 1, std::memory_order_relaxed);
+    if (clear)
+        std::memset(cell, 0, pool->CellSize());
+    else
+        std::memset(cell, 0x78, sizeof(void*));
+    return cell;
+}
+
+// False when the cell must go to its pool directly.
+bool CachedGive(CBucketBase* pool, void* cell) {
+    int sizeClass = std::countr_zero(pool->CellSize()) - 3;
+    if (sizeClass >= kCachedClasses || g_sizePools[sizeClass] != pool) return false;
+    ThreadCache* cache = ThisThreadCache();
+    if (!cache) return false;
+    CacheBin& bin = cache->bins[sizeClass];
+    LinkOf(cell) = bin.head;
+    bin.head = cell;
+    int32_t count = bin.count.load(std::memory_order_relaxed) + 1;
+    int limit = kCacheLimit[sizeClass];
+    if (count > limit) {
+        int batch = limit / 2;
+        void* head = bin.head;
+        void* tail = head;
+        for (int i = 1; i < batch; ++i) tail = LinkOf(tail);
+        bin.head = LinkOf(tail);
+        LinkOf(tail) = nullptr;
+        pool->GiveBatch(head, tail, batch);
+        count -= batch;
+    }
+    bin.count.store(count, std::memory_order_relaxed);
+    return true;
 }
 
 Mutex* StripeLock(const void* address) {
@@ -247,7 +376,11 @@ MemoryManager::ConsoleWriter MemoryManager::SetConsoleWriter(ConsoleWriter write
 
 void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
     if (size == 0) return nullptr;
-    if (CBucketBase* pool = PoolForSize(size)) return pool->Take(clear);
+    int sizeClass = SizeClassOf(size);
+    if (sizeClass >= 0) {
+        if (sizeClass < kCachedClasses) return CachedTake(sizeClass, g_sizePools[sizeClass], clear);
+        return g_pool16K->Take(clear);
+    }
     void* block = AllocGuarded(size);
     if (!block) AllocationFailed(size);
     if (clear) std::memset(block, 0, size);
@@ -275,17 +408,22 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* fil
 
 void MemoryManager::Free(void* address) {
     if (!address) return;
-    MutexScope stripe(StripeLock(address));
     auto a = reinterpret_cast<uintptr_t>(address);
     uintptr_t chunk;
     if (CBucketBase* pool = BlockTable_Find(a, &chunk)) {
         if (void* cell = pool->CellOf(chunk, a)) {
+            // A cell going into this thread's cache touches nothing shared.
+            if (CachedGive(pool, cell)) return;
+            MutexScope stripe(StripeLock(address));
             pool->Give(cell);
             return;
         }
-    } else if (uintptr_t block = GuardedBlockOf(a)) {
-        FreeGuarded(block);
-        return;
+    } else {
+        MutexScope stripe(StripeLock(address));
+        if (uintptr_t block = GuardedBlockOf(a)) {
+            FreeGuarded(block);
+            return;
+        }
     }
     // Not ours (or freed already): giving it to the C library could corrupt
     // its heap, so it is reported and left alone.
@@ -333,7 +471,8 @@ bool MemoryManager::IsAllocated(const void* address) {
 int64_t MemoryManager::GetPoolBytesFree() {
     int64_t bytes = 0;
     if (g_poolsInitialised.load(std::memory_order_acquire)) {
-        for (CBucketBase* pool : g_sizePools) bytes += pool->FreeCells() * (int64_t)pool->CellSize();
+        for (int i = 0; i < kCachedClasses; ++i)
+            bytes += (g_sizePools[i]->FreeCells() + CachedCells(i)) * (int64_t)g_sizePools[i]->CellSize();
         bytes += g_pool16K->FreeCells() * (int64_t)g_pool16K->CellSize();
     }
     if (CBucketBase* pages = g_poolStackPages.load(std::memory_order_acquire))

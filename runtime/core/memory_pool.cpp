@@ -82,6 +82,32 @@ void CBucketBase::Give(void* cell) {
     --m_used;
 }
 
+int CBucketBase::TakeBatch(int count, void** head) {
+    MutexScope hold(m_lock);
+    if (!m_freeList) AddChunk();
+    void* first = m_freeList;
+    void* last = first;
+    int taken = 1;
+    while (taken < count && LinkOf(last)) {
+        last = LinkOf(last);
+        ++taken;
+    }
+    m_freeList = LinkOf(last);
+    LinkOf(last) = nullptr;
+    m_free -= taken;
+    m_used += taken;
+    *head = first;
+    return taken;
+}
+
+void CBucketBase::GiveBatch(void* head, void* tail, int count) {
+    MutexScope hold(m_lock);
+    LinkOf(tail) = m_freeList;
+    m_freeList = head;
+    m_free += count;
+    m_used -= count;
+}
+
 bool CBucketBase::Free(void* address) {
     auto a = reinterpret_cast<uintptr_t>(address);
     void* cell = nullptr;

@@ -30,6 +30,12 @@ public:
     void* Take(bool clear);
     // Pushes the cell back; `cell` must be a cell start of this pool.
     void Give(void* cell);
+    // Up to `count` cells linked through their first words, for a thread's
+    // cache (at least one: a new chunk is added when the list is empty).
+    // Returns how many; *head gets the first. The cells count as in use.
+    int TakeBatch(int count, void** head);
+    // Takes back a linked run of `count` cells from head to tail.
+    void GiveBatch(void* head, void* tail, int count);
     // The cell holding an address inside one of this pool's chunks (given
     // the chunk start), or null when the address lies outside its cells.
     void* CellOf(uintptr_t chunkStart, uintptr_t address) const;
