@@ -161,8 +161,8 @@ void GCRoots_RemovePermanent(QVObjectBase* object) {
 
 CScriptRef::CScriptRef(uint32_t slotCount, uint32_t defaultSlotKind) : QVObjectBase(slotCount, defaultSlotKind) {
     m_kind = OBJECT_KIND_SCRIPTREF;
-    if (g_QVObjectServices.methodPrototype) SetPrototype(g_QVObjectServices.methodPrototype());
     Register();
+    if (g_QVObjectServices.methodPrototype) SetPrototype(g_QVObjectServices.methodPrototype());
 }
 
 CScriptRef::~CScriptRef() = default;

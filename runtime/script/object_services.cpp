@@ -1,0 +1,17 @@
+#include "runtime/script/object_services.h"
+
+#include "runtime/core/object.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/code_variable.h"
+#include "runtime/script/script.h"
+
+void ScriptObjects_InstallServices() {
+    QVObjectServices& s = g_QVObjectServices;
+    s.findAllocSlot = Code_Variable_FindAllocSlot;
+    s.findSlot = Code_Variable_FindSlot;
+    s.findSlotForObject = Code_Variable_FindSlotForObject;
+    s.builtinVariableFind = Variable_BuiltIn_Find;
+    s.builtinCount = Code_Function_Count;
+    s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
+}
