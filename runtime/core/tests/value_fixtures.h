@@ -1,0 +1,31 @@
+// Small makers of values for the core tests.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/value.h"
+
+inline RValue MakeValue(uint32_t kind, int64_t payload = 0) {
+    RValue v;
+    v.v64 = payload;
+    v.kind = kind;
+    return v;
+}
+inline RValue MakeInt32(int32_t i) {
+    RValue v = MakeValue(VALUE_INT32);
+    v.v32 = i;
+    return v;
+}
+inline RValue MakeRef(uint32_t type, int32_t index) {
+    return MakeValue(VALUE_REF, (int64_t)(((uint64_t)type << 32) | (uint32_t)index));
+}
+inline RValue MakeString(const char* text) {
+    RValue v;
+    RValue_SetString(&v, text);
+    return v;
+}
+inline RValue MakeBool(double payload) {
+    RValue v(true);
+    v.val = payload;
+    return v;
+}

@@ -1,0 +1,186 @@
+// Printing values. A top-level print (call depth 0) starts with an empty
+// guard; the container depth decides whether strings are quoted.
+#include "runtime/core/value_print.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/array.h"
+#include "runtime/core/code_alloc.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+
+namespace {
+
+struct PrintGuardSet {
+    const void** entries = nullptr;
+    int count = 0;
+    int room = 0;
+    int callDepth = 0;       // nesting of RValue_AppendText
+    int containerDepth = 0;  // arrays and structs being printed
+};
+
+PrintGuardSet g_printGuard;
+
+// Depth counters are restored by destructors: an error raised while printing
+// (an unset element, a failing toString) must not leave them raised, or every
+// later print would see a stale guard and quoted strings.
+struct DepthScope {
+    int& depth;
+    explicit DepthScope(int& d) : depth(d) { ++depth; }
+    ~DepthScope() { --depth; }
+};
+
+struct GuardEntry {
+    const void* address;
+    int position;
+    explicit GuardEntry(const void* a) : address(a), position(PrintGuard_Enter(a)) {}
+    ~GuardEntry() { PrintGuard_Leave(position, address); }
+};
+
+void Append(char** position, char** start, int* capacity, const char* piece, size_t length) {
+    size_t used = *start ? (size_t)(*position - *start) : 0;
+    if (!*start || used + length + 1 > (size_t)*capacity) {
+        size_t grown = std::max((size_t)*capacity * 2, used + length + 2);
+        *start = static_cast<char*>(Code_Realloc(*start, grown));
+        *capacity = (int)grown;
+        *position = *start + used;
+    }
+    std::memcpy(*position, piece, length);
+    *position += length;
+    **position = 0;
+}
+
+void AppendLiteral(char** position, char** start, int* capacity, const char* text) {
+    Append(position, start, capacity, text, std::strlen(text));
+}
+
+void AppendNumber(char** position, char** start, int* capacity, double number) {
+    char text[400];
+    char* end;
+    if (std::isnan(number))
+        return AppendLiteral(position, start, capacity, "NaN");
+    if (std::isinf(number))
+        return AppendLiteral(position, start, capacity, number > 0 ? "inf" : "-inf");
+    if (number >= -9223372036854775808.0 && number < 9223372036854775808.0 && number == (double)(int64_t)number)
+        end = std::to_chars(text, text + sizeof text, (int64_t)number).ptr;
+    else
+        end = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 2).ptr;
+    Append(position, start, capacity, text, (size_t)(end - text));
+}
+
+template <typename Integer>
+void AppendInteger(char** position, char** start, int* capacity, Integer number) {
+    char text[24];
+    char* end = std::to_chars(text, text + sizeof text, number).ptr;
+    Append(position, start, capacity, text, (size_t)(end - text));
+}
+
+void AppendArray(char** position, char** start, int* capacity, const RValueArray* array) {
+    DepthScope container(g_printGuard.containerDepth);
+    if (!array || PrintGuard_Contains(array))
+        return AppendLiteral(position, start, capacity, "\"Warning: recursive array found\"");
+    GuardEntry entry(array);
+    AppendLiteral(position, start, capacity, "[ ");
+    for (int32_t i = 0; i < array->m_length; ++i) {
+        if (i) AppendLiteral(position, start, capacity, ",");
+        RValue_AppendText(position, start, capacity, &array->m_elements[i]);
+    }
+    AppendLiteral(position, start, capacity, " ]");
+}
+
+// Interim: reading the member "toString" by name and calling a function
+// object arrive with the script-object layer; until then a struct prints no
+// text of its own.
+bool Struct_CallToString(QVObjectBase*, RValue*) { return false; }
+
+void AppendStruct(char** position, char** start, int* capacity, QVObjectBase* object) {
+    if (!object) return AppendLiteral(position, start, capacity, "null");
+    DepthScope container(g_printGuard.containerDepth);
+    if (PrintGuard_Contains(object))
+        return AppendLiteral(position, start, capacity, "\"Warning: recursive struct found\"");
+    GuardEntry entry(object);
+    RValue text;
+    if (Struct_CallToString(object, &text) && (text.kind & KIND_MASK) == VALUE_STRING && text.CStrOrNull())
+        AppendLiteral(position, start, capacity, text.CStrOrNull());
+}
+
+}  // namespace
+
+int PrintGuard_Enter(const void* address) {
+    PrintGuardSet& g = g_printGuard;
+    if (g.count == g.room) {
+        int room = g.room ? g.room + g.room / 2 : 10;
+        g.entries = static_cast<const void**>(Code_Realloc(g.entries, sizeof(void*) * (size_t)room));
+        g.room = room;
+    }
+    const void** at = std::lower_bound(g.entries, g.entries + g.count, address);
+    int position = (int)(at - g.entries);
+    std::memmove(at + 1, at, sizeof(void*) * (size_t)(g.count - position));
+    *at = address;
+    ++g.count;
+    return position;
+}
+
+bool PrintGuard_Contains(const void* address) {
+    const PrintGuardSet& g = g_printGuard;
+    return std::binary_search(g.entries, g.entries + g.count, address);
+}
+
+void PrintGuard_Leave(int position, const void* address) {
+    PrintGuardSet& g = g_printGuard;
+    if (position < 0 || position >= g.count || g.entries[position] != address) {
+        Debug_Printf("This should not happen\n");
+        return;
+    }
+    std::memmove(g.entries + position, g.entries + position + 1, sizeof(void*) * (size_t)(g.count - position - 1));
+    --g.count;
+}
+
+void RValue_AppendCText(char** position, char** start, int* capacity, const char* text) {
+    if (text) AppendLiteral(position, start, capacity, text);
+}
+
+void RValue_AppendText(char** position, char** start, int* capacity, const RValue* value) {
+    if (g_printGuard.callDepth == 0) {
+        g_printGuard.count = 0;
+        g_printGuard.containerDepth = 0;
+    }
+    DepthScope call(g_printGuard.callDepth);
+    switch (value->kind & KIND_MASK) {
+        case VALUE_NUMBER: return AppendNumber(position, start, capacity, value->val);
+        case VALUE_STRING: {
+            const char* text = value->CStrOrNull();
+            if (!text) return;
+            if (g_printGuard.containerDepth > 0) {
+                AppendLiteral(position, start, capacity, "\"");
+                AppendLiteral(position, start, capacity, text);
+                return AppendLiteral(position, start, capacity, "\"");
+            }
+            return AppendLiteral(position, start, capacity, text);
+        }
+        case VALUE_ARRAY: return AppendArray(position, start, capacity, value->pArray);
+        case VALUE_PTR: {
+            if (!value->ptr) return AppendLiteral(position, start, capacity, "null");
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", value->ptr);
+            return AppendLiteral(position, start, capacity, text);
+        }
+        case VALUE_UNDEFINED: return AppendLiteral(position, start, capacity, "undefined");
+        case VALUE_STRUCT: return AppendStruct(position, start, capacity, value->pObj);
+        case VALUE_INT32: return AppendInteger(position, start, capacity, value->v32);
+        case VALUE_INT64: return AppendInteger(position, start, capacity, value->v64);
+        case VALUE_BOOL: return AppendLiteral(position, start, capacity, value->val != 0.0 ? "1" : "0");
+        case VALUE_REF: {
+            AppendLiteral(position, start, capacity, "ref ");
+            AppendLiteral(position, start, capacity, RValue_RefTypeName((int)(value->v64 >> 32)));
+            AppendLiteral(position, start, capacity, " ");
+            return AppendInteger(position, start, capacity, value->v32);
+        }
+        case VALUE_UNSET: Error_Report("STRING argument is unset"); return;
+        default: return;  // null, vec3, vec4, vec44, accessor, iterator print nothing
+    }
+}

@@ -1,0 +1,19 @@
+// The printable form of every kind of value, written into a growable text of
+// three caller-owned variables: the write position (at the NUL), the start and
+// the capacity in bytes. A piece that does not fit grows the capacity to the
+// larger of twice the capacity and the used length + the piece + 2.
+//
+// PrintGuard holds the arrays and structs whose printing is under way, so a
+// container inside itself prints a warning instead of recursing for ever.
+#pragma once
+
+struct RValue;
+
+void RValue_AppendText(char** position, char** start, int* capacity, const RValue* value);
+void RValue_AppendCText(char** position, char** start, int* capacity, const char* text);
+
+// The guard is ordered by address; Enter gives the position for Leave.
+// Entries leave in the reverse order of entry.
+int PrintGuard_Enter(const void* address);
+bool PrintGuard_Contains(const void* address);
+void PrintGuard_Leave(int position, const void* address);
