@@ -1,0 +1,276 @@
+// The layouts of the game data chunks, written once for both directions.
+//
+// Each layout is a function template over an IO that is either ChunkIn (the
+// runtime's bounds-checked reader) or the packer's ChunkOut (the writer). The
+// IO's operations take a chunk offset and a field by reference: the reader
+// fills the field, the writer stores it. So the reader and the writer cannot
+// drift apart, and the writer writes exactly what the reader reads.
+//
+// Offsets are bytes from the start of the chunk's data. Text fields and
+// records hold u32 file offsets (0 = none). A layout that adds a chunk
+// kind adds its record here with its layout function.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/host/chunk_in.h"
+
+// ---- GEN8: the game header ----------------------------------------------------------------
+
+struct GameHeader {
+    uint8_t debuggerQuiet = 0;
+    uint8_t version = 15;  // format version
+    const char* configName = nullptr;
+    uint32_t nextInstanceId = 100000;
+    uint32_t secondIdCounter = 10000000;
+    uint32_t gameId[5] = {};
+    const char* gameName = nullptr;
+    uint32_t gameModel = 2;  // 2 or more: the new game model
+    uint32_t windowWidth = 0, windowHeight = 0, windowFlags = 0;  // version 8 and above
+    const char* displayName = nullptr;                              // version 10 and above
+    uint64_t optionWord = 0;                                        // version 11 and above
+    uint64_t featureMask = ~uint64_t(0);                            // version 12 and above
+    uint32_t word120 = 0;                                           // version 13 and above
+    uint32_t word124 = 0;                                           // version 14 and above
+    std::vector<uint32_t> roomOrder;
+    float gameSpeed = 0;  // version 14 and above with the new game model
+};
+
+// Window flag bits of the header.
+constexpr uint32_t HEADER_FLAG_FULLSCREEN = 0x1;
+constexpr uint32_t HEADER_FLAG_NO_EXTERNALS = 0x1000;
+constexpr uint32_t HEADER_FLAG_ROAMING_SAVE = 0x2000;
+constexpr uint32_t HEADER_FLAG_EXTENSION_START = 0x10000;
+
+// Where the room-order count stands for a format version; the indices follow it.
+constexpr uint32_t GEN8_RoomOrderOffset(uint8_t version) {
+    return version < 8 ? 44 : version < 10 ? 100 : version == 10 ? 104 : version == 11 ? 112
+         : version == 12 ? 120 : version == 13 ? 124 : 128;
+}
+
+template <class IO>
+void GEN8_Layout(IO& io, GameHeader& h) {
+    io.U8(0, h.debuggerQuiet);
+    io.U8(1, h.version);
+    io.Text(8, h.configName);
+    io.U32(12, h.nextInstanceId);
+    io.U32(16, h.secondIdCounter);
+    for (uint32_t i = 0; i < 5; ++i) io.U32(20 + 4 * i, h.gameId[i]);
+    io.Text(40, h.gameName);
+    // Below version 8 the word at 44 is also the room-order count, which the
+    // room order below rewrites (so it must equal the room count there).
+    io.U32(44, h.gameModel);
+    const uint8_t v = h.version;
+    if (v >= 8) {
+        io.U32(60, h.windowWidth);
+        io.U32(64, h.windowHeight);
+        io.U32(68, h.windowFlags);
+    }
+    if (v >= 10) io.Text(100, h.displayName);
+    if (v >= 11) io.U64(104, h.optionWord);
+    if (v >= 12) io.U64(112, h.featureMask);
+    if (v >= 13) io.U32(120, h.word120);
+    if (v >= 14) io.U32(124, h.word124);
+    const uint32_t at = GEN8_RoomOrderOffset(v);
+    io.Count(at, h.roomOrder, 4);
+    for (uint32_t i = 0; i < h.roomOrder.size(); ++i) io.U32(at + 4 + 4 * i, h.roomOrder[i]);
+    if (v >= 14 && h.gameModel >= 2) io.F32(172 + 4 * uint32_t(h.roomOrder.size()), h.gameSpeed);
+}
+
+// ---- OPTN: the options chunk --------------------------------------------------------------
+
+// A constant of the options chunk: name and value texts.
+struct OptionConstant {
+    const char* name = nullptr;
+    const char* value = nullptr;
+};
+
+// The chunk's fields, named by their letters (and by their use where they have one).
+struct OptionsChunk {
+    bool newLayout = true;
+    uint32_t layoutVersion = 2;  // new layout; any other value makes the chunk ignored
+    bool fullscreen = false;      // A
+    bool optionB = false, optionC = false;
+    bool showCursor = true;       // D
+    int32_t optionE = 100;
+    bool optionF = false, optionG = false;
+    int32_t windowColour = 0xffffff;  // H
+    bool optionI = false;
+    int32_t optionJ = 0;
+    bool altEnterToggles = true;  // K
+    bool optionL = true, optionM = true, optionN = true, optionO = true, optionP = true;
+    int32_t optionQ = 0;
+    bool freezeWhenInactive = false;  // R
+    bool optionR1 = false, optionR2 = false;
+    bool optionS = true;
+    const char* textT = nullptr;
+    bool optionU = false;
+    int32_t optionV = 255;  // read as 0 or 1
+    bool optionW = true, optionX = false;
+    bool errorDialogMode = false;  // Y
+    bool optionZ = false, optionAA = false;
+    bool collisionCompatibility = false, fileSandboxFlag = false, arrayCopyOnWrite = true;
+    std::vector<OptionConstant> constants;
+};
+
+// Where each flag stands: its bit in the new layout's flag word, and its word
+// in the old layout (-1: not in the old layout).
+struct OptionsFlagField {
+    const char* name;  // the manifest's name of the field
+    bool OptionsChunk::*field;
+    int8_t newBit;
+    int16_t oldOffset;
+};
+
+inline constexpr OptionsFlagField kOptionsFlagFields[] = {
+    {"fullscreen", &OptionsChunk::fullscreen, 0, 0},
+    {"optionB", &OptionsChunk::optionB, 1, 4},
+    {"optionC", &OptionsChunk::optionC, 3, 12},
+    {"showCursor", &OptionsChunk::showCursor, 4, 16},
+    {"optionF", &OptionsChunk::optionF, 5, 24},
+    {"optionG", &OptionsChunk::optionG, 6, 28},
+    {"optionI", &OptionsChunk::optionI, 8, 52},
+    {"altEnterToggles", &OptionsChunk::altEnterToggles, 9, 60},
+    {"optionL", &OptionsChunk::optionL, 10, 64},
+    {"optionM", &OptionsChunk::optionM, 11, 68},
+    {"optionN", &OptionsChunk::optionN, 12, 72},
+    {"optionO", &OptionsChunk::optionO, 13, 76},
+    {"optionP", &OptionsChunk::optionP, 14, 80},
+    {"freezeWhenInactive", &OptionsChunk::freezeWhenInactive, 15, 88},
+    {"optionS", &OptionsChunk::optionS, 16, 92},
+    {"optionU", &OptionsChunk::optionU, 17, 108},
+    {"optionW", &OptionsChunk::optionW, 18, 116},
+    {"optionX", &OptionsChunk::optionX, 20, 124},
+    {"errorDialogMode", &OptionsChunk::errorDialogMode, 21, 128},
+    {"optionZ", &OptionsChunk::optionZ, 22, 132},
+    {"optionAA", &OptionsChunk::optionAA, 23, 136},  // old layout: format version 5 and above only
+    {"optionR1", &OptionsChunk::optionR1, 24, -1},
+    {"optionR2", &OptionsChunk::optionR2, 25, -1},
+    {"collisionCompatibility", &OptionsChunk::collisionCompatibility, 27, -1},
+    {"fileSandboxFlag", &OptionsChunk::fileSandboxFlag, 28, -1},
+    {"arrayCopyOnWrite", &OptionsChunk::arrayCopyOnWrite, 29, -1},
+};
+
+struct OptionsValueField {
+    const char* name;
+    int32_t OptionsChunk::*field;
+    int16_t newOffset;
+    int16_t oldOffset;
+};
+
+inline constexpr OptionsValueField kOptionsValueFields[] = {
+    {"optionE", &OptionsChunk::optionE, 16, 20},
+    {"windowColour", &OptionsChunk::windowColour, 20, 32},
+    {"optionJ", &OptionsChunk::optionJ, 36, 56},
+    {"optionQ", &OptionsChunk::optionQ, 40, 84},
+};
+
+// formatVersion is the header's format version (the old layout reads AA from 5 on).
+template <class IO>
+void OPTN_Layout(IO& io, OptionsChunk& o, uint32_t formatVersion) {
+    // The new layout starts with a negative word; in the old one that word is A.
+    int32_t first = o.newLayout ? int32_t(0x80000000u) : int32_t(o.fullscreen);
+    io.I32(0, first);
+    o.newLayout = first < 0;
+    if (o.newLayout) {
+        io.U32(4, o.layoutVersion);
+        if (o.layoutVersion != 2) return;
+        for (const OptionsFlagField& f : kOptionsFlagFields) io.Bit(8, f.newBit, o.*f.field);
+        for (const OptionsValueField& f : kOptionsValueFields) io.I32(f.newOffset, o.*f.field);
+        io.Text(52, o.textT);
+        io.I32(56, o.optionV);
+        io.Count(60, o.constants, 8);
+        for (uint32_t i = 0; i < o.constants.size(); ++i) {
+            io.Text(64 + 8 * i, o.constants[i].name);
+            io.Text(68 + 8 * i, o.constants[i].value);
+        }
+    } else {
+        for (const OptionsFlagField& f : kOptionsFlagFields) {
+            if (f.oldOffset < 0) continue;
+            if (f.field == &OptionsChunk::optionAA && formatVersion < 5) continue;
+            io.Flag32(uint32_t(f.oldOffset), o.*f.field);
+        }
+        for (const OptionsValueField& f : kOptionsValueFields) io.I32(uint32_t(f.oldOffset), o.*f.field);
+        io.Text(104, o.textT);
+        io.I32(112, o.optionV);
+        io.Count(140, o.constants, 8);
+        for (uint32_t i = 0; i < o.constants.size(); ++i) {
+            io.Text(144 + 8 * i, o.constants[i].name);
+            io.Text(148 + 8 * i, o.constants[i].value);
+        }
+    }
+    if constexpr (!IO::kWriting) o.optionV = o.optionV != 0;
+}
+
+// ---- STRG and FEAT: tables of texts -------------------------------------------------------
+
+// u32 count, then count text offsets.
+template <class IO>
+void TextTable_Layout(IO& io, std::vector<const char*>& texts) {
+    io.Count(0, texts, 4);
+    for (uint32_t i = 0; i < texts.size(); ++i) io.Text(4 + 4 * i, texts[i]);
+}
+
+// ---- TXTR: texture pages ------------------------------------------------------------------
+
+struct TexturePage {
+    uint32_t flags = 0;  // bit 0 is passed on to the texture's creation
+    uint32_t scale = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t groupValue = 0;
+    ImageBytes data;  // encoded image; none for a page without data
+};
+
+constexpr uint32_t TEXTURE_PAGE_RECORD_SIZE = 28;
+
+template <class IO>
+void TexturePage_Layout(IO& io, TexturePage& p) {
+    io.U32(0, p.flags);
+    io.U32(4, p.scale);
+    io.U32(12, p.width);
+    io.U32(16, p.height);
+    io.U32(20, p.groupValue);
+    io.Blob(24, 8, p.data);
+}
+
+// u32 count, then count file offsets of page records.
+template <class IO>
+void TXTR_Layout(IO& io, std::vector<TexturePage>& pages) {
+    io.Count(0, pages, 4);
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        if (!io.Record(4 + 4 * i, TEXTURE_PAGE_RECORD_SIZE, pages[i], TexturePage_Layout<IO>))
+            io.Fail("a texture page without its record");
+    }
+}
+
+// ---- TPAG: texture page entries -----------------------------------------------------------
+
+// Eleven signed 16-bit fields; texture is the page number in the file.
+struct TexturePageEntry {
+    int16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
+    int16_t boundingWidth = 0, boundingHeight = 0;
+    int16_t texture = 0;
+};
+
+constexpr uint32_t TEXTURE_PAGE_ENTRY_SIZE = 22;
+constexpr uint32_t TEXTURE_PAGE_ENTRY_TEXTURE = 20;
+
+template <class IO>
+void TexturePageEntry_Layout(IO& io, TexturePageEntry& e) {
+    int16_t* fields[] = {&e.sourceX,     &e.sourceY,     &e.sourceWidth,   &e.sourceHeight,
+                         &e.targetX,     &e.targetY,     &e.targetWidth,   &e.targetHeight,
+                         &e.boundingWidth, &e.boundingHeight, &e.texture};
+    for (uint32_t i = 0; i < 11; ++i) io.S16(2 * i, *fields[i]);
+}
+
+// u32 count, then count file offsets of entries.
+template <class IO>
+void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
+    io.Count(0, entries, 4);
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        if (!io.Record(4 + 4 * i, TEXTURE_PAGE_ENTRY_SIZE, entries[i], TexturePageEntry_Layout<IO>))
+            io.Fail("a texture page entry without its record");
+    }
+}

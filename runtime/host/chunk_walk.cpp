@@ -1,0 +1,204 @@
+// The chunk walk: every chunk of the image goes to its reader through one
+// dispatch table. Chunks that belong to other subsystems go to their readers;
+// until a subsystem has one, its row accepts the chunk and reads nothing.
+#include <cstdio>
+
+#include "runtime/core/error_report.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/host/options.h"
+
+double g_HeaderGameSpeed = 0;
+
+namespace {
+
+bool g_rejected = false;
+
+// A chunk this walk does not read (the pre-scan did, or nothing does).
+bool Chunk_Skip(const GameChunk&) { return true; }
+// A chunk whose reader comes with its own subsystem.
+bool Chunk_NotYetRead(const GameChunk&) { return true; }
+
+bool Chunk_Options(const GameChunk& chunk) {
+    OPTN_Load(chunk);  // an unknown layout version leaves the defaults; the walk goes on
+    return !g_rejected;
+}
+
+bool Chunk_TexturePageEntries(const GameChunk& chunk) {
+    ChunkIn in = chunk.In();
+    std::vector<TexturePageEntry> entries;
+    TPAG_Layout(in, entries);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    g_GameImage.tpag = chunk.data;
+    g_GameImage.tpagSize = chunk.size;
+    return true;
+}
+
+bool Chunk_Features(const GameChunk& chunk) {
+    ChunkIn in = chunk.In();
+    TextTable_Layout(in, g_GameImage.features);
+    if (!in.Ok()) {
+        g_GameImage.features.clear();
+        GameData_Reject(in.Error());
+        return false;
+    }
+    return true;
+}
+
+bool Chunk_NineSlice(const GameChunk&) {
+    Log_Debug("Nine-slice resource type not handled yet\n");
+    return true;
+}
+
+}  // namespace
+
+const ChunkReaderRow g_ChunkReaders[] = {
+    {ChunkTag("GEN8"), GEN8_Load},
+    {ChunkTag("OPTN"), Chunk_Options},
+    {ChunkTag("LANG"), Chunk_NotYetRead},  // language table
+    {ChunkTag("EXTN"), Chunk_Skip},        // read by the pre-scan
+    {ChunkTag("SOND"), Chunk_NotYetRead},  // sounds
+    {ChunkTag("AGRP"), Chunk_NotYetRead},  // audio groups
+    {ChunkTag("AUDO"), Chunk_NotYetRead},  // embedded audio
+    {ChunkTag("SPRT"), Chunk_NotYetRead},  // sprites
+    {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds
+    {ChunkTag("PATH"), Chunk_NotYetRead},  // paths
+    {ChunkTag("SCPT"), Chunk_NotYetRead},  // scripts
+    {ChunkTag("GLOB"), Chunk_NotYetRead},  // global initialisation code list
+    {ChunkTag("KXEN"), Chunk_NotYetRead},  // game-end code list
+    {ChunkTag("SHDR"), Chunk_NotYetRead},  // shaders
+    {ChunkTag("FONT"), Chunk_NotYetRead},  // fonts
+    {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
+    {ChunkTag("OBJT"), Chunk_NotYetRead},  // objects
+    {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
+    {ChunkTag("ACRV"), Chunk_NotYetRead},  // animation curves
+    {ChunkTag("SEQN"), Chunk_NotYetRead},  // sequences
+    {ChunkTag("TAGS"), Chunk_NotYetRead},  // asset tags
+    {ChunkTag("ROOM"), Chunk_NotYetRead},  // rooms
+    {ChunkTag("TPAG"), Chunk_TexturePageEntries},
+    {ChunkTag("TGIN"), Chunk_NotYetRead},  // texture groups
+    {ChunkTag("EMBI"), Chunk_NotYetRead},  // embedded images, then the built-in particle images
+    {ChunkTag("PSEM"), Chunk_NotYetRead},  // particle emitters
+    {ChunkTag("PSYS"), Chunk_NotYetRead},  // particle systems
+    {ChunkTag("TXTR"), TXTR_Load},
+    {ChunkTag("FUNC"), Chunk_NotYetRead},  // function references
+    {ChunkTag("CODE"), Chunk_NotYetRead},  // interpreted code entries
+    {ChunkTag("FEAT"), Chunk_Features},
+    {ChunkTag("STRG"), Chunk_Skip},
+    {ChunkTag("VARI"), Chunk_Skip},
+    {ChunkTag("DAFL"), Chunk_Skip},
+    {ChunkTag("HELP"), Chunk_Skip},
+    {ChunkTag("RASP"), Chunk_Skip},
+    {ChunkTag("PSPS"), Chunk_Skip},
+    {ChunkTag("STAT"), Chunk_Skip},
+    {ChunkTag("NINE"), Chunk_NineSlice},
+    {0, nullptr},
+};
+
+void GameData_Reject(const char* message) {
+    g_rejected = true;
+    Log_Runner("%s\n", message);
+    Error_Report("%s", message);
+}
+
+bool GEN8_Load(const GameChunk& chunk) {
+    ChunkIn in = chunk.In();
+    GameHeader header;
+    GEN8_Layout(in, header);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    g_GameHeader = std::move(header);
+    g_pHeaderChunk = chunk.data;
+    const GameHeader& h = g_GameHeader;
+    if (h.version >= 14 && h.gameModel >= 2) {
+        g_HeaderGameSpeed = h.gameSpeed;
+        GameData_SetGameSpeed(g_HeaderGameSpeed);
+    }
+    return true;
+}
+
+bool TXTR_Load(const GameChunk& chunk) {
+    ChunkIn in = chunk.In();
+    std::vector<TexturePage> pages;
+    TXTR_Layout(in, pages);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    std::vector<int32_t> textureIds(pages.size());
+    for (uint32_t i = 0; i < pages.size(); ++i) textureIds[i] = GameData_CreatePageTexture(pages[i], i);
+
+    // Entries name their page by number in the file; from here on they hold
+    // the texture id. TPAG was checked when it was read: every entry lies in the image.
+    if (g_GameImage.tpag) {
+        uint32_t count = Image_ReadU32(g_GameImage.tpag);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* field = g_pGameData + Image_ReadU32(g_GameImage.tpag + 4 + 4 * i) + TEXTURE_PAGE_ENTRY_TEXTURE;
+            int16_t page = int16_t(uint16_t(field[0] | field[1] << 8));
+            if (page < 0 || uint32_t(page) >= pages.size()) {
+                Log_Debug("what!!!!\n");
+                continue;
+            }
+            uint16_t id = uint16_t(textureIds[uint32_t(page)]);
+            field[0] = uint8_t(id);
+            field[1] = uint8_t(id >> 8);
+        }
+    }
+    GameData_LinkTextureGroups();
+    return true;
+}
+
+bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
+    Log_Verbose("initialise everything! %p, %u\n", static_cast<void*>(image), size);
+    g_rejected = false;
+    GameData_ResetTables();
+    Options_Reset();
+    g_GameImage.features.clear();
+    g_GameImage.tpag = nullptr;
+    g_GameImage.tpagSize = 0;
+    GameData_BeforeWalk();
+
+    bool unknown = false;
+    if (size > 8 && Image_ReadU32(image + 4) == size - 8) {
+        for (uint32_t at = 8; at < size && !g_rejected;) {
+            // The pre-scan checked the chunk places; a different image must not slip past.
+            if (size - at < 8 || Image_ReadU32(image + at + 4) > size - at - 8) {
+                GameData_Reject("Malformed game data: a chunk runs past the end of the file");
+                break;
+            }
+            GameChunk chunk{Image_ReadU32(image + at), at + 8, Image_ReadU32(image + at + 4), image + at + 8};
+            at += 8 + chunk.size;
+            ChunkTagText tag(chunk.tag);
+            Log_Verbose("Process Chunk: %s   %u  (%4.2fMB)\n", tag.text, chunk.size, chunk.size / 1048576.0);
+            if (chunk.size == 0) continue;
+            const ChunkReaderRow* row = g_ChunkReaders;
+            while (row->tag && row->tag != chunk.tag) ++row;
+            if (!row->tag) {
+                Log_Debug("unknown Chunk %s:%d\n", tag.text, int(chunk.tag));
+                unknown = true;
+                continue;
+            }
+            if (!row->read(chunk) && !g_rejected) {
+                char message[120];
+                std::snprintf(message, sizeof message, "Malformed game data: the %s chunk cannot be read", tag.text);
+                GameData_Reject(message);
+            }
+        }
+    }
+    if (g_rejected) return false;
+    GameData_AfterWalk();
+    return !unknown;
+}
+
+bool LoadGameData() {
+    Log_Verbose("LoadGameData()\n");
+    return GameData_ProcessChunks(g_pGameData, g_GameDataSize);
+}

@@ -1,0 +1,186 @@
+// Finding and reading the game data file, the options file and the
+// debug-symbols file beside it; releasing them at shutdown.
+#include <cstdio>
+#include <memory>
+
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_paths.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/host/options.h"
+#include "runtime/io/ini_file.h"
+
+uint8_t* g_pGameData = nullptr;
+uint32_t g_GameDataSize = 0;
+uint8_t* g_pGameDataEnd = nullptr;
+GameImageTables g_GameImage;
+DebugSymbols g_DebugSymbols;
+
+namespace {
+
+std::vector<uint8_t> g_image;
+std::string g_gameFileName;
+
+// The whole file, or false when it cannot be read or does not fit the
+// 32-bit sizes of the format.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t got;
+    bool fits = true;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + got > 0xffffffffu) {
+            fits = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return fits && !failed;
+}
+
+std::string BaseName(const std::string& path) {
+    std::string folder = HostPath_Folder(path);
+    return path.substr(folder.size());
+}
+
+// "<game>.qvdebug": the game path with its extension replaced.
+std::string DebugSymbolsPath(const std::string& gamePath) {
+    size_t folderEnd = HostPath_Folder(gamePath).size();
+    size_t dot = gamePath.rfind('.');
+    if (dot == std::string::npos || dot < folderEnd) return gamePath + ".qvdebug";
+    return gamePath.substr(0, dot) + ".qvdebug";
+}
+
+void ReadDebugSymbols(const std::string& path) {
+    DebugSymbols& d = g_DebugSymbols;
+    d = DebugSymbols{};
+    if (!HostPath_FileExists(path) || !ReadWholeFile(path, d.file)) return;
+    uint32_t size = uint32_t(d.file.size());
+    if (size < 8 || Image_ReadU32(d.file.data() + 4) != size - 8) {
+        d = DebugSymbols{};  // a file whose size does not match is ignored
+        return;
+    }
+    const uint8_t* image = d.file.data();
+    for (uint32_t at = 8; at + 8 <= size;) {
+        uint32_t tag = Image_ReadU32(image + at);
+        uint32_t chunkSize = Image_ReadU32(image + at + 4);
+        if (uint64_t(at) + 8 + chunkSize > size) {
+            Log_Debug("Debug symbols %s: chunk %s runs past the end; ignored\n", path.c_str(),
+                      ChunkTagText(tag).text);
+            d = DebugSymbols{};
+            return;
+        }
+        Log_Verbose("Process Chunk: %s   %d\n", ChunkTagText(tag).text, int(chunkSize));
+        ChunkIn in(image, size, at + 8, chunkSize, tag);
+        if (tag == ChunkTag("DBGI")) {
+            in.Count(0, d.entries, 4);
+            for (uint32_t i = 0; i < d.entries.size(); ++i) in.U32(4 + 4 * i, d.entries[i]);
+            uint32_t next = 4 + 4 * uint32_t(d.entries.size());
+            in.Count(next, d.offsets, 4);
+            for (uint32_t i = 0; i < d.offsets.size(); ++i) in.U32(next + 4 + 4 * i, d.offsets[i]);
+        } else if (tag == ChunkTag("SCPT")) {
+            d.scpt = image + at + 8;
+            d.scptSize = chunkSize;
+        } else if (tag == ChunkTag("INST")) {
+            in.U32(0, d.instCount);
+            if (in.Ok()) d.instData = image + at + 12;
+        }
+        if (!in.Ok()) {
+            Log_Debug("Debug symbols %s: %s; ignored\n", path.c_str(), in.Error());
+            d = DebugSymbols{};
+            return;
+        }
+        at += 8 + chunkSize;
+    }
+}
+
+}  // namespace
+
+ChunkIn GameChunk::In() const { return ChunkIn(g_pGameData, g_GameDataSize, offset, size, tag); }
+
+void GameData_SetImage(std::vector<uint8_t> image) {
+    g_image = std::move(image);
+    g_pGameData = g_image.empty() ? nullptr : g_image.data();
+    g_GameDataSize = uint32_t(g_image.size());
+    g_pGameDataEnd = g_pGameData ? g_pGameData + g_GameDataSize : nullptr;
+}
+
+void GameData_Reset() {
+    GameData_SetImage({});
+    g_GameImage = GameImageTables{};
+    g_GameHeader = GameHeader{};
+    g_pHeaderChunk = nullptr;
+    g_GameHeaderRead = false;
+    g_DebugSymbols = DebugSymbols{};
+}
+
+void RunnerLoadGame() {
+    Log_Verbose("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+    g_GameImage.codeEntryCount = GameData_CreateCodeDescriptor();
+
+    std::string readPath;
+    if (!g_GameFilePath.empty()) {
+        if (HostPath_FileExists(g_GameFilePath)) {
+            readPath = g_GameFilePath;
+        } else {
+            const std::string& save = Win32_GetSaveDirectory();
+            readPath = save.empty() ? g_GameFilePath : save + BaseName(g_GameFilePath);
+            Log_Verbose("not in bundle\n");
+        }
+    } else {
+        if (g_Headless) Host_Exit(1);
+        const char* chosen = Host_ChooseGameFile();
+        if (!chosen || !chosen[0]) Host_Exit(1);
+        g_GameFilePath = chosen;
+        readPath = chosen;
+    }
+    Log_Verbose("RunnerLoadGame() - %s\n", g_GameFilePath.c_str());
+    Log_Verbose("QVG Game launching. Game file: %s\n", g_GameFilePath.c_str());
+
+    std::string iniPath = HostPath_Folder(g_GameFilePath);
+    if (!iniPath.empty()) iniPath.back() = '/';
+    iniPath += "options.ini";
+    Log_Verbose("Checking if INIFile exists at %s\n", iniPath.c_str());
+    if (HostPath_FileExists(iniPath)) {
+        Log_Verbose("INIFile %s Exists, loading....\n", iniPath.c_str());
+        IniFile ini(iniPath.c_str(), true);
+        Runner_ReadOptionsIni(&ini);
+    }
+
+    ReadDebugSymbols(DebugSymbolsPath(g_GameFilePath));
+
+    Log_Verbose("Reading File %s\n", readPath.c_str());
+    std::vector<uint8_t> image;
+    if (ReadWholeFile(readPath, image) && !image.empty()) {
+        Log_Verbose("Loaded File %s(%d)\n", readPath.c_str(), int(image.size()));
+    } else {
+        image.clear();
+        Log_Runner("FAILED to load File %s\n", readPath.c_str());
+    }
+    GameData_SetImage(std::move(image));
+    if (g_GameDataSize >= 4 && (Image_ReadU32(g_pGameData) == ChunkTag("FORM") ||
+                                Image_ReadU32(g_pGameData) == ChunkTag("MROF")))
+        Log_Verbose("IFF wad found\n");
+    g_gameFileName = g_GameFilePath;
+
+    if (!g_pGameData) {
+        char message[1100];
+        std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFilePath.c_str());
+        Host_ShowMessage("Error", message);
+        Host_Exit(1);
+    }
+}
+
+void Code_FreeTables() {
+    GameData_FreePathsAndTimelines();
+    GameData_FreeCodeDescriptor();
+    GameData_SetImage({});
+    g_GameImage = GameImageTables{};
+    g_pHeaderChunk = nullptr;
+    g_DebugSymbols = DebugSymbols{};
+}

@@ -1,0 +1,140 @@
+// The pre-scan: before any other chunk is read, the FORM size and the place
+// of every chunk are checked, the header is read and every builtin is
+// registered; the string, code and variable tables and the extensions are
+// taken on the way.
+#include <cstdio>
+
+#include "runtime/core/error_report.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/script/builtin_modules.h"
+
+GameHeader g_GameHeader;
+const uint8_t* g_pHeaderChunk = nullptr;
+bool g_GameHeaderRead = false;
+bool g_NewCodeLayout = false;
+bool g_NewGameModel = false;
+bool g_ExtensionStartFlag = false;
+
+namespace {
+
+bool Prescan_Strings(const GameChunk& chunk) {
+    Log_Verbose("ID_STRG\n");
+    ChunkIn in = chunk.In();
+    std::vector<const char*> texts;
+    TextTable_Layout(in, texts);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    g_GameImage.stringCount = uint32_t(texts.size());
+    g_GameImage.stringOffsets = chunk.data + 4;
+    return true;
+}
+
+// Reads the whole header; false (with the reason reported) when it does not fit.
+bool ReadHeader(const GameChunk& chunk, GameHeader& header) {
+    ChunkIn in = chunk.In();
+    header = GameHeader{};
+    GEN8_Layout(in, header);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    return true;
+}
+
+void WriteBuiltinStep(const char* text) { Log_Verbose("%s", text); }
+
+bool Prescan_Header(const GameChunk& chunk) {
+    Log_Verbose("Get Header Information\n");
+    if (!ReadHeader(chunk, g_GameHeader)) return false;
+    g_pHeaderChunk = chunk.data;
+    g_GameHeaderRead = true;
+    const GameHeader& h = g_GameHeader;
+    g_WithholdExternalBuiltins = g_SteamOption || (h.windowFlags & HEADER_FLAG_NO_EXTERNALS) != 0;
+    g_ExtensionStartFlag = (h.windowFlags & HEADER_FLAG_EXTENSION_START) != 0;
+    g_NewCodeLayout = h.version >= 15;
+    Log_Verbose("InitKXLFunctions\n");
+    g_NewGameModel = h.gameModel >= 2;
+    Builtin_SetLogSink(WriteBuiltinStep);
+    InitKXLFunctions();
+    return true;
+}
+
+bool Prescan_Code(const GameChunk&) {
+    Log_Verbose("Code_Load()\n");
+    // The code is compiled into the program: the entry count comes from the
+    // compiled-code descriptor, not from this chunk.
+    g_GameImage.hasCodeChunk = true;
+    return true;
+}
+
+bool Prescan_Variables(const GameChunk& chunk) {
+    Log_Verbose("VARI_Load()\n");
+    if (!GameData_PrescanVariables(chunk)) return false;
+    g_GameImage.variChunk = chunk.data;
+    g_GameImage.variWords = chunk.size / 4;
+    return true;
+}
+
+}  // namespace
+
+const ChunkReaderRow g_PrescanReaders[] = {
+    {ChunkTag("STRG"), Prescan_Strings},
+    {ChunkTag("GEN7"), Prescan_Header},
+    {ChunkTag("GEN8"), Prescan_Header},
+    {ChunkTag("GENL"), Prescan_Header},
+    {ChunkTag("CODE"), Prescan_Code},
+    {ChunkTag("VARI"), Prescan_Variables},
+    {ChunkTag("EXTN"), GameData_PrescanExtensions},
+    {0, nullptr},
+};
+
+bool Code_Load(uint8_t* image, uint32_t size) {
+    g_pGameData = image;
+    g_GameDataSize = size;
+    g_pGameDataEnd = image ? image + size : nullptr;
+    uint32_t formSize = size >= 8 ? Image_ReadU32(image + 4) : 0;
+    if (size < 8 || formSize != size - 8) {
+        Error_Report("Error attempting to load wad file with unexpected size %d szFORM %d\n", int(size),
+                     int(formSize));
+        return false;
+    }
+    // Every chunk must lie inside the image before any reader sees one.
+    for (uint32_t at = 8; at < size;) {
+        if (size - at < 8) {
+            GameData_Reject("Malformed game data: a chunk header is cut off at the end of the file");
+            return false;
+        }
+        uint32_t chunkSize = Image_ReadU32(image + at + 4);
+        if (chunkSize > size - at - 8) {
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          "Malformed game data: chunk %s at byte %u runs past the end of the file (%u bytes)",
+                          ChunkTagText(Image_ReadU32(image + at)).text, at, chunkSize);
+            GameData_Reject(message);
+            return false;
+        }
+        at += 8 + chunkSize;
+    }
+    g_GameHeaderRead = false;
+    for (uint32_t at = 8; at < size;) {
+        GameChunk chunk{Image_ReadU32(image + at), at + 8, Image_ReadU32(image + at + 4), image + at + 8};
+        at += 8 + chunk.size;
+        if (chunk.size == 0) continue;
+        for (const ChunkReaderRow* row = g_PrescanReaders; row->tag; ++row) {
+            if (row->tag != chunk.tag) continue;
+            if (!row->read(chunk)) return false;
+            break;
+        }
+    }
+    if (!g_GameHeaderRead) {
+        GameData_Reject("Malformed game data: the file has no header chunk");
+        return false;
+    }
+    return true;
+}

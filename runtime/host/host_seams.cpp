@@ -1,0 +1,62 @@
+// Interim bodies of the calls into other subsystems (see host_seams.h).
+#include "runtime/host/host_seams.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/host/host_log.h"
+
+namespace {
+HostExitHandler g_exitHandler = nullptr;
+int32_t g_nextTextureId = 0;
+PageTextureFactory g_pageTextureFactory = nullptr;
+}  // namespace
+
+void Host_ShowMessage(const char* caption, const char* text) {
+    Log_Runner("%s: %s\n", caption, text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+const char* Host_ChooseGameFile() { return ""; }
+
+HostExitHandler Host_SetExitHandler(HostExitHandler handler) {
+    HostExitHandler previous = g_exitHandler;
+    g_exitHandler = handler;
+    return previous;
+}
+
+void Host_Exit(int code) {
+    if (g_exitHandler) g_exitHandler(code);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+uint32_t GameData_CreateCodeDescriptor() { return 0; }
+void GameData_FreeCodeDescriptor() {}
+bool GameData_PrescanExtensions(const GameChunk&) { return true; }
+bool GameData_PrescanVariables(const GameChunk&) { return true; }
+void GameData_ResetTables() { g_nextTextureId = 0; }
+void GameData_BeforeWalk() {}
+void GameData_AfterWalk() {}
+PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
+    PageTextureFactory previous = g_pageTextureFactory;
+    g_pageTextureFactory = factory;
+    return previous;
+}
+
+int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) {
+    if (g_pageTextureFactory) return g_pageTextureFactory(page, pageIndex);
+    return g_nextTextureId++;
+}
+void GameData_LinkTextureGroups() {}
+void GameData_SetGameSpeed(double) {}
+bool GameData_InitGraphics() { return true; }
+bool GameData_PrepareAudio() { return true; }
+bool GameData_PrepareGameState() { return true; }
+bool GameData_PrepareScripts() { return true; }
+bool GameData_PrepareTimelines() { return true; }
+bool GameData_PrepareObjects() { return true; }
+bool GameData_PrepareSequences() { return true; }
+void GameData_FinishAudio() {}
+void GameData_PushRenderStates() {}
+void GameData_FreePathsAndTimelines() {}

@@ -1,0 +1,62 @@
+// Calls from the game data loading into subsystems that are built by other
+// steps. Each has an interim body in host_seams.cpp; the owning step replaces
+// that body with the call into its own code.
+#pragma once
+
+#include <cstdint>
+
+struct GameChunk;
+struct TexturePage;
+
+// Shows a message box (headless: the console). Interim: runner console and stderr.
+void Host_ShowMessage(const char* caption, const char* text);
+// Asks for the game file with a file chooser; empty when cancelled.
+// Interim: always cancelled (no chooser yet).
+const char* Host_ChooseGameFile();
+// Ends the process with the exit code (tests replace it to see the code).
+[[noreturn]] void Host_Exit(int code);
+using HostExitHandler = void (*)(int code);
+// A handler that does not return (throws, or ends the process); null restores std::exit.
+HostExitHandler Host_SetExitHandler(HostExitHandler handler);
+
+// The compiled-code descriptor: created by the load, freed by Code_FreeTables.
+// Returns the compiled-code entry count.
+uint32_t GameData_CreateCodeDescriptor();
+void GameData_FreeCodeDescriptor();
+
+// Extensions declared in the game data, read by the pre-scan.
+bool GameData_PrescanExtensions(const GameChunk& chunk);
+// The variable table, read by the pre-scan.
+bool GameData_PrescanVariables(const GameChunk& chunk);
+
+// Every asset table emptied before the walk (sprites, backgrounds, paths,
+// scripts, fonts, timelines, objects, rooms; the camera manager with the new
+// game model).
+void GameData_ResetTables();
+// Variable slots, the global object and the collector's generations before the walk.
+void GameData_BeforeWalk();
+// After the walk: fallback texture, font shaders, binding of the compiled code.
+void GameData_AfterWalk();
+
+// A texture for one texture page; returns its texture id. Interim: ids from
+// 0 upward, or from the factory a test installs.
+int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex);
+using PageTextureFactory = int32_t (*)(const TexturePage& page, uint32_t pageIndex);
+PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory);
+// Links the texture groups to their pages.
+void GameData_LinkTextureGroups();
+// The header's game speed for the game clock (new game model).
+void GameData_SetGameSpeed(double framesPerSecond);
+
+// Steps of start-up that belong to other subsystems; false when they fail.
+bool GameData_InitGraphics();
+bool GameData_PrepareAudio();
+bool GameData_PrepareGameState();
+bool GameData_PrepareScripts();
+bool GameData_PrepareTimelines();
+bool GameData_PrepareObjects();
+bool GameData_PrepareSequences();
+void GameData_FinishAudio();
+void GameData_PushRenderStates();
+// Frees the paths and the timelines at shutdown.
+void GameData_FreePathsAndTimelines();

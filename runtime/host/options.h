@@ -1,0 +1,55 @@
+// The options record: the game's options from the OPTN chunk (reset to their
+// defaults before every walk) and the host settings of "options.ini" beside
+// the game data file (read before the walk; the reset leaves them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/host/chunk_layouts.h"
+
+struct GameChunk;
+class IniFile;
+
+struct OptionsRecord : OptionsChunk {
+    // From the chunk.
+    uint32_t windowColourArgb = 0xffffffff;  // H with alpha 0xff
+    int32_t drawColour = int32_t(0xff000000);
+    int32_t drawColourCopy = int32_t(0xffffffff);
+    int32_t sleepMargin = 10;  // ms
+    int32_t versionMajor = 0, versionMinor = 0, versionBuild = 0, versionRevision = 0;
+    std::vector<std::string> constantNames, constantValues;
+    bool showErrors = true;
+
+    // From "options.ini"; the options reset leaves these.
+    struct IniSettings {
+        int32_t sleepMargin = -1;  // -1: not given
+        bool singleBufferChoice = false;
+        bool secondVertexMethod = false;
+        bool manualVSync = false;
+        bool orientLandscape = false, orientLandscapeFlipped = false;
+        bool orientPortrait = false, orientPortraitFlipped = false;
+        uint32_t debugOverlayFlags = 0;
+        bool trace = false;
+    } ini;
+};
+
+extern OptionsRecord g_Options;
+
+// Every chunk option back to its default (the walk runs this before any chunk).
+void Options_Reset();
+// Reads the chunk into the record; false when a new-layout chunk has a layout
+// version other than 2 (the record keeps its defaults) or the chunk is malformed.
+bool OPTN_Load(const GameChunk& chunk);
+// Applies "options.ini": pre-graphics libraries and "Windows" keys, then "DEFAULT" keys.
+void Runner_ReadOptionsIni(IniFile* file);
+// The sleep margin in effect: the command line's, else the options file's, else the game's.
+int32_t Options_SleepMargin();
+extern int32_t g_SleepMarginCommandLine;
+
+// Loads the first library of the "|"-separated list that is a plain file name
+// present in the program folder and calls its "PreGraphicsInitialisation" with
+// the argument. A name with a folder part is refused: nothing outside the
+// program folder is ever loaded. Returns 0 when called, -1 otherwise.
+int Options_PreGraphicsInit(const char* fileList, const char* argument);

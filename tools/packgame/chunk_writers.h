@@ -1,0 +1,21 @@
+// Writers of the chunks, each through the layout the runtime reads it with.
+#pragma once
+
+#include <vector>
+
+#include "runtime/host/chunk_layouts.h"
+#include "tools/packgame/form_writer.h"
+
+// Adds a chunk of the tag and writes the record through the layout.
+template <class Record, class Layout>
+void Pack_Chunk(FormWriter& writer, uint32_t tag, Record& record, Layout layout) {
+    ChunkOut out = writer.AddChunk(tag);
+    layout(out, record);
+}
+
+void Pack_GEN8(FormWriter& writer, GameHeader& header);
+// formatVersion: the header's format version (the old layout writes AA from 5 on).
+void Pack_OPTN(FormWriter& writer, OptionsChunk& options, uint32_t formatVersion);
+void Pack_FEAT(FormWriter& writer, std::vector<const char*>& features);
+void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
+void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
