@@ -1,0 +1,90 @@
+// Shared by the host tests: captured log lines and runtime errors, and a
+// packed game image built with the writer library.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_paths.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/host/options.h"
+#include "tools/packgame/chunk_writers.h"
+
+struct CapturedLine {
+    HostConsole console;
+    std::string text;
+};
+
+inline std::vector<CapturedLine> g_capturedLines;
+inline std::vector<std::string> g_capturedErrors;
+
+inline void CaptureLine(HostConsole console, const char* line) { g_capturedLines.push_back({console, line}); }
+inline void CaptureError(const char* message) { g_capturedErrors.push_back(message); }
+
+// Fresh state for each test: no image, default options, logs and errors captured.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameData_Reset();
+        HostPaths_Reset();
+        Options_Reset();
+        g_Options.ini = {};
+        g_InAWindow = false;
+        g_Headless = false;
+        g_SleepMarginGiven = false;
+        g_VertexBufferMethodGiven = false;
+        g_ManualVSyncGiven = false;
+        g_GameFilePath.clear();
+        g_capturedLines.clear();
+        g_capturedErrors.clear();
+        HostLog_SetSink(CaptureLine);
+        m_previousHandler = Error_SetRaiseHandler(CaptureError);
+    }
+    void TearDown() override {
+        HostLog_SetSink(nullptr);
+        Error_SetRaiseHandler(m_previousHandler);
+        GameData_Reset();
+    }
+
+    static bool Logged(HostConsole console, const std::string& text) {
+        for (const CapturedLine& line : g_capturedLines)
+            if (line.console == console && line.text == text) return true;
+        return false;
+    }
+    static bool ErrorContains(const std::string& text) {
+        for (const std::string& error : g_capturedErrors)
+            if (error.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // Keeps the image and runs the pre-scan and the walk as start-up does.
+    static bool Load(std::vector<uint8_t> image, bool* walked = nullptr) {
+        GameData_SetImage(std::move(image));
+        bool prescanned = Code_Load(g_pGameData, g_GameDataSize);
+        bool ok = prescanned && LoadGameData();
+        if (walked) *walked = prescanned;
+        return ok;
+    }
+
+    static GameHeader SmallHeader() {
+        GameHeader header;
+        header.version = 15;
+        header.configName = "Default";
+        header.gameName = "fixture";
+        header.displayName = "Fixture";
+        header.windowWidth = 640;
+        header.windowHeight = 480;
+        header.roomOrder = {0};
+        header.gameSpeed = 60;
+        return header;
+    }
+
+private:
+    ErrorRaiseHandler m_previousHandler = nullptr;
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "runtime/host/game_data.h"
+#include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/manifest.h"
+
+namespace {
+
+const char* kManifest = R"({
+  "header": {"version": 15, "name": "demo", "displayName": "Demo", "config": "Default",
+             "windowWidth": 320, "windowHeight": 200, "windowFlags": 32,
+             "featureMask": "0x8000000000000004", "roomOrder": [2, 0, 1], "gameSpeed": 30},
+  "options": {"layout": "old", "showCursor": false, "optionE": 5,
+              "constants": {"@@SleepMargin": "3", "z": "last", "a": "first"}},
+  "features": ["one", "two", "one"]
+})";
+
+std::vector<uint8_t> PackOrFail(const std::string& json) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(Manifest_PackGameJson(json, ".", image, error)) << error;
+    return image;
+}
+
+TEST(PackgameTest, SameInputGivesTheSameBytes) {
+    std::vector<uint8_t> first = PackOrFail(kManifest);
+    std::vector<uint8_t> second = PackOrFail(kManifest);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+TEST(PackgameTest, ManifestFieldsReadBackThroughTheSharedLayouts) {
+    std::vector<uint8_t> image = PackOrFail(kManifest);
+    ASSERT_GE(image.size(), 16u);
+    EXPECT_EQ(Image_ReadU32(image.data() + 4), image.size() - 8);
+    GameHeader header;
+    OptionsChunk options;
+    std::vector<const char*> features;
+    for (uint32_t at = 8; at < image.size(); at += 8 + Image_ReadU32(image.data() + at + 4)) {
+        uint32_t tag = Image_ReadU32(image.data() + at);
+        ChunkIn in(image.data(), uint32_t(image.size()), at + 8, Image_ReadU32(image.data() + at + 4), tag);
+        if (tag == ChunkTag("GEN8")) GEN8_Layout(in, header);
+        if (tag == ChunkTag("OPTN")) OPTN_Layout(in, options, 15);
+        if (tag == ChunkTag("FEAT")) TextTable_Layout(in, features);
+        EXPECT_TRUE(in.Ok()) << in.Error();
+    }
+    EXPECT_STREQ(header.gameName, "demo");
+    EXPECT_EQ(header.windowFlags, 32u);
+    EXPECT_EQ(header.featureMask, 0x8000000000000004ull);
+    EXPECT_EQ(header.roomOrder, (std::vector<uint32_t>{2, 0, 1}));
+    EXPECT_FLOAT_EQ(header.gameSpeed, 30);
+    EXPECT_FALSE(options.newLayout);
+    EXPECT_FALSE(options.showCursor);
+    EXPECT_EQ(options.optionE, 5);
+    ASSERT_EQ(options.constants.size(), 3u);
+    EXPECT_STREQ(options.constants[1].name, "z");  // in the manifest's order
+    ASSERT_EQ(features.size(), 3u);
+    EXPECT_EQ(features[0], features[2]);  // one text, stored once
+}
+
+TEST(PackgameTest, ManifestMistakesAreErrors) {
+    struct Case {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {"{", "game.json:"},
+        {R"({"options": {}})", "has no header"},
+        {R"({"header": {"version": 15, "nmae": "x"}})", "unknown key \"nmae\""},
+        {R"({"header": {"version": 15}, "extra": 1})", "unknown key \"extra\""},
+        {R"({"header": {"version": "fifteen"}})", "header.version"},
+        {R"({"header": {"version": 300}})", "header.version"},
+        {R"({"header": {"version": 15, "windowWidth": -1}})", "header.windowWidth"},
+        {R"({"header": {"version": 7}})", "must be 8 or above"},
+        {R"({"header": {"version": 15}, "options": {"showCursor": 1}})", "options.showCursor"},
+        {R"({"header": {"version": 15}, "options": {"layout": "newest"}})", "options.layout"},
+        {R"({"header": {"version": 15}, "texturePages": [{"image": "no-such-file.png"}]})", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_FALSE(Manifest_PackGameJson(c.json, ".", image, error)) << c.json;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave " << error;
+    }
+}
+
+TEST(PackgameTest, WriterPatchesReferencesAcrossChunks) {
+    FormWriter writer;
+    ChunkOut first = writer.AddChunk(ChunkTag("AAAA"));
+    first.U32(0, 0);
+    ChunkOut second = writer.AddChunk(ChunkTag("BBBB"));
+    uint32_t place = second.Append("xyz", 4);
+    writer.AddReference({first.Chunk(), 0}, {second.Chunk(), place});
+    std::vector<uint8_t> image = writer.Finish();
+    // FORM header 8, AAAA header 8 + 4 bytes, BBBB header 8: its data starts at 28.
+    ASSERT_EQ(image.size(), 32u);
+    EXPECT_EQ(Image_ReadU32(image.data() + 16), 28u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + 28), "xyz");
+}
+
+}  // namespace
