@@ -38,6 +38,9 @@ public:
     int32_t m_localCount = 0;
     int32_t m_flags = 0;
     QVObjectBase* m_pStaticStruct = nullptr;
+    // The "[[Method]]" object of interpreted frames of this code, made on first
+    // request (CCode_GetMethodPrototype) and kept as a permanent root.
+    QVObjectBase* m_pMethodPrototype = nullptr;
 };
 
 extern CCode* g_pFirstCode;

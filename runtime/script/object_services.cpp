@@ -3,6 +3,7 @@
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/script.h"
 
@@ -14,4 +15,18 @@ void ScriptObjects_InstallServices() {
     s.builtinVariableFind = Variable_BuiltIn_Find;
     s.builtinCount = Code_Function_Count;
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
+}
+
+QVObjectBase* CCode_GetMethodPrototype(CCode* code) {
+    if (code->m_pMethodPrototype) return code->m_pMethodPrototype;
+    const QVObjectServices& s = g_QVObjectServices;
+    QVObjectBase* root = s.objectPrototype ? s.objectPrototype() : nullptr;
+    QVObjectBase* method = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    method->SetPrototype(root);
+    method->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    method->m_className = "[[Method]]";
+    method->m_getOwnProperty = s.getOwnProperty;
+    GCRoots_AddPermanent(method);
+    code->m_pMethodPrototype = method;
+    return method;
 }

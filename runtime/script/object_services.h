@@ -4,3 +4,11 @@
 #pragma once
 
 void ScriptObjects_InstallServices();
+
+class CCode;
+class QVObjectBase;
+
+// The object of class "[[Method]]" kept by a code object: made on first
+// request (prototype the root "Object" prototype, extensible, the ordinary get
+// handler), a permanent collector root; later requests give the same object.
+QVObjectBase* CCode_GetMethodPrototype(CCode* code);

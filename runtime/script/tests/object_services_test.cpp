@@ -2,6 +2,7 @@
 
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/object_services.h"
 
@@ -25,6 +26,19 @@ TEST(ObjectServices, StructMembersByNameUseTheVariableSlots) {
 
     Code_Variable_Free();
     g_QVObjectServices = saved;
+}
+
+TEST(ObjectServices, MethodPrototypeOfACodeObjectIsMadeOnceAndKept) {
+    GCObjectContainer* savedRoots = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    GCRoots_CreateContainer();
+    CCode code(-1, 0);
+    QVObjectBase* method = CCode_GetMethodPrototype(&code);
+    EXPECT_STREQ(method->m_className, "[[Method]]");
+    EXPECT_TRUE(method->m_flags & OBJECT_FLAG_EXTENSIBLE);
+    EXPECT_TRUE(g_GCRootContainer->Contains(method));
+    EXPECT_EQ(CCode_GetMethodPrototype(&code), method);
+    g_GCRootContainer = savedRoots;
 }
 
 }  // namespace
