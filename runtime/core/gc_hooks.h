@@ -1,6 +1,6 @@
 // What the value core and the object model need of the collector: the write
 // barrier, the write-target stack, registration in the object table, the grey
-// list and the marking state. Every store of a collected reference into a
+// list and the marking state. The collector itself is gc.h. Every store of a collected reference into a
 // collected object is followed by GC_WriteBarrier(writer, stored).
 #pragma once
 
@@ -16,7 +16,11 @@ void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored);
 // The object into which a value is being copied, so that the copy's write
 // barrier knows its writer. It is not a root set.
 void GCRoots_Push(QVObjectBase* object);
-void GCRoots_Pop();
+// Removes n entries (never below empty) and gives the new count; exception
+// unwinding pops the entries of the frames it leaves with GCRoots_PopOne.
+int GCRoots_Pop(int n = 1);
+void GCRoots_PopOne();
+int GCRoots_Count();
 QVObjectBase* GCRoots_Top();
 // Names the write target for a scope; the pop also happens when an error unwinds.
 struct GCRootsScope {

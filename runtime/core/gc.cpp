@@ -1,0 +1,712 @@
+// The garbage collector: incremental, generational mark and sweep over the
+// object table.
+//
+// THE COLLECTOR NEVER SCANS THE C++ STACK. A slice runs only where the frame
+// loop calls GC_Collect, at the end of a frame, when no builtin, script or
+// runtime function is part-way through holding a collected reference in a C++
+// local. Anything that must live across frames hangs off the global object, an
+// instance or the root container. The write-target stack is not a root set.
+//
+// Colours: an object is black when its mark stamp equals the mark cycle, grey
+// while it is on the grey list (flag 0x10), white otherwise. While a collection
+// is in progress no black object may point to a white object of the collected
+// range unless that white object is grey: the write barrier pushes the stored
+// object grey when the writer is black or outside the collected range.
+//
+// Generations 0 (youngest) to 4. A collection of generation c covers 0..c and
+// starts from c's remembered set, which holds the objects of generation c that
+// older objects refer to and the older objects that refer to younger ones.
+// New objects never take an index inside the range being collected, so a
+// collection in progress can neither sweep them nor needs to mark them.
+//
+// Everything here runs on the main thread; the collector thread only frees
+// what a sweep handed over (gc_thread.cpp).
+#include "runtime/core/gc.h"
+
+#include <climits>
+#include <cstring>
+
+#include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/gc_internal.h"
+#include "runtime/core/hash_map.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+
+GCMarkState g_GCMark;
+GCServices g_GCServices = {};
+QVObjectBase* g_GCHeldLayerObject = nullptr;
+QVObjectBase* g_GCHeldCameraObject = nullptr;
+QVObjectBase* g_GCHeldWatchObject = nullptr;
+
+namespace {
+
+constexpr int32_t kInitialTableCapacity = 1024;
+constexpr int32_t kRememberedInitial = 16;
+constexpr int32_t kClockCheckInterval = 32;
+constexpr float kQuotaFactor = 3.0f;
+constexpr float kQuotaSmoothing = 0.02f;
+constexpr int32_t kPromoteMinTouched = 200;
+constexpr int64_t kPromoteMinTime = 500;
+constexpr float kPromoteGrowthLimit = 2.0f;
+constexpr float kPromoteRatioLimit = 4.0f;
+constexpr float kPromoteRatioDrop = 0.5f;
+constexpr float kPromoteRatioStep = 1.1f;
+constexpr float kPromoteTimeRatio = 2.0f;
+constexpr float kInitialBaselineRatio = 4096.0f;
+
+template <typename T>
+void GrowTo(T*& items, int32_t& capacity, int32_t wanted, int line) {
+    if (wanted <= capacity) return;
+    int32_t grown = capacity ? capacity : 1;
+    while (grown < wanted) grown *= 2;
+    items = static_cast<T*>(MemoryManager::Realloc(items, sizeof(T) * (size_t)grown, "Files/Object/GCObject.cpp", line));
+    capacity = grown;
+}
+
+struct ObjectTable {
+    QVObjectBase** objects = nullptr;
+    int32_t capacity = 0;
+    int32_t live = 0;
+    int32_t lowestFree = 0;
+    int32_t* freeStack = nullptr;
+    int32_t freeCount = 0;
+};
+ObjectTable g_table;
+
+struct Generation {
+    CHashMapPtrPtr* remembered = nullptr;
+    QVObjectBase** roots = nullptr;
+    int32_t rootCount = 0;
+    int32_t rootCapacity = 0;
+    int32_t rootFilter = 0;
+    int32_t lowIndex = INT_MAX;
+    int32_t highIndex = -1;
+    int32_t lastCollection = -1;
+    int32_t baselineTouched = 0;
+    int32_t baselineCollected = 0;
+    int32_t objectsTouched = 0;
+    int32_t objectsCollected = 0;
+    float baselineRatio = kInitialBaselineRatio;
+    int64_t traversalTime = 0;
+};
+Generation g_generations[GC_GENERATION_COUNT];
+
+struct GreyEntry {
+    QVObjectBase* object;
+    uint8_t forced;
+};
+struct GreyList {
+    GreyEntry* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t resume = 0;
+};
+GreyList g_grey;
+
+uint32_t* g_bitmap = nullptr;
+int32_t g_bitmapWords = 0;
+int32_t g_bitmapCapacity = 0;
+
+// Collector state.
+bool g_inProgress = false;
+int32_t g_rangeLow = 0;    // collected range [low, high)
+int32_t g_rangeHigh = 0;
+int32_t g_collecting = 0;  // generation of the collection in progress
+int32_t g_currentGeneration = 0;
+int32_t g_gcFrame = 0;
+int32_t g_generationCollected = 0;
+bool g_collectedThisFrame = false;
+bool g_collectRequested = false;
+float g_smoothedQuota = 0.0f;
+int32_t g_lastLiveCount = -1;
+int32_t g_allocGeneration = 4;
+int32_t g_disposeSlot = -1;
+
+// Settings.
+bool g_enabled = true;
+int64_t g_targetFrameTime = 100;
+bool g_useThread = true;
+bool g_useThreadRequested = true;
+
+int64_t (*g_sliceClock)() = nullptr;
+int64_t SliceNow() { return g_sliceClock ? g_sliceClock() : GC_NowMicros(); }
+
+CHashMapPtrPtr* Remembered(int generation) {
+    Generation& g = g_generations[generation];
+    if (!g.remembered) g.remembered = new CHashMapPtrPtr(kRememberedInitial);
+    return g.remembered;
+}
+
+bool InRange(int32_t index) { return g_inProgress && index >= g_rangeLow && index < g_rangeHigh; }
+
+bool IsMarked(const QVObjectBase* object) { return object->m_markStamp == g_GCMark.cycle; }
+
+void PushRoot(Generation& g, QVObjectBase* object) {
+    if (!object) return;
+    GrowTo(g.roots, g.rootCapacity, g.rootCount + 1, __LINE__);
+    g.roots[g.rootCount++] = object;
+}
+
+// ---------------------------------------------------------------- object table
+
+void TableGrow(int32_t collectedSize) {
+    const int32_t oldCapacity = g_table.capacity;
+    int32_t capacity = oldCapacity ? (oldCapacity + collectedSize) * 3 / 2 : kInitialTableCapacity;
+    if (capacity <= g_table.live) capacity = g_table.live + 1;
+    g_table.objects = static_cast<QVObjectBase**>(
+        MemoryManager::Realloc(g_table.objects, sizeof(QVObjectBase*) * (size_t)capacity, "Files/Object/GCObject.cpp", __LINE__));
+    std::memset(g_table.objects + oldCapacity, 0, sizeof(QVObjectBase*) * (size_t)(capacity - oldCapacity));
+    g_table.freeStack = static_cast<int32_t*>(
+        MemoryManager::Realloc(g_table.freeStack, sizeof(int32_t) * (size_t)capacity, "Files/Object/GCObject.cpp", __LINE__));
+    // Highest first, so the lowest new index is taken first.
+    for (int32_t index = capacity - 1; index >= oldCapacity; --index) g_table.freeStack[g_table.freeCount++] = index;
+    g_table.capacity = capacity;
+}
+
+int32_t TableFindSlot() {
+    while (g_table.freeCount > 0) {
+        const int32_t index = g_table.freeStack[--g_table.freeCount];
+        if (!InRange(index) && !g_table.objects[index]) return index;
+    }
+    const int32_t capacity = g_table.capacity;
+    const int32_t rangeLow = g_inProgress ? g_rangeLow : capacity;
+    const int32_t rangeHigh = g_inProgress ? g_rangeHigh : 0;
+    const int32_t rangeSize = g_inProgress ? g_rangeHigh - g_rangeLow : 0;
+    for (int32_t index = g_table.lowestFree; index < rangeLow && index < capacity; ++index) {
+        if (!g_table.objects[index]) {
+            g_table.lowestFree = index + 1;
+            return index;
+        }
+    }
+    int32_t index = rangeHigh > g_table.lowestFree ? rangeHigh : g_table.lowestFree;
+    for (int32_t visited = 0; visited < capacity - rangeSize;) {
+        if (index >= capacity) index = 0;
+        if (!InRange(index)) {
+            if (!g_table.objects[index]) {
+                g_table.lowestFree = index + 1;
+                return index;
+            }
+            ++visited;
+        }
+        ++index;
+    }
+    for (int32_t i = rangeHigh; i < g_table.lowestFree && i < capacity; ++i)
+        if (!g_table.objects[i]) return i;
+    return -1;
+}
+
+void TableGiveBack(QVObjectBase* object) {
+    const int32_t index = object->m_tableIndex;
+    if (index >= 0 && index < g_table.capacity && g_table.objects[index] == object) {
+        g_table.objects[index] = nullptr;
+        if (g_table.freeCount < g_table.capacity) g_table.freeStack[g_table.freeCount++] = index;
+        if (index < g_table.lowestFree) g_table.lowestFree = index;
+        --g_table.live;
+    }
+    object->m_tableIndex = -1;
+}
+
+// ---------------------------------------------------------------- marking
+
+void ClearBitmapFor(bool newCollection) {
+    const int32_t words = (g_table.capacity + 31) / 32;
+    const int32_t oldWords = g_bitmapWords;
+    GrowTo(g_bitmap, g_bitmapCapacity, words, __LINE__);
+    if (newCollection)
+        std::memset(g_bitmap, 0, sizeof(uint32_t) * (size_t)words);
+    else if (words > oldWords)
+        std::memset(g_bitmap + oldWords, 0, sizeof(uint32_t) * (size_t)(words - oldWords));
+    g_bitmapWords = words;
+}
+
+bool BitSet(int32_t index) { return (g_bitmap[index >> 5] >> (index & 31)) & 1u; }
+
+void StartCollection(int generation) {
+    ++g_GCMark.cycle;
+    g_GCMark.markingGeneration = generation;
+    g_collecting = generation;
+    g_generations[generation].traversalTime = 0;
+
+    int32_t low = INT_MAX, high = -1;
+    for (int g = 0; g <= generation; ++g) {
+        if (g_generations[g].lowIndex < low) low = g_generations[g].lowIndex;
+        if (g_generations[g].highIndex > high) high = g_generations[g].highIndex;
+    }
+    if (high < 0) {
+        g_rangeLow = g_rangeHigh = 0;
+    } else {
+        g_rangeLow = low;
+        g_rangeHigh = high + 1;
+    }
+
+    for (int32_t i = g_grey.resume; i < g_grey.count; ++i) g_grey.entries[i].object->m_flags &= ~OBJECT_FLAG_GREY;
+    g_grey.count = 0;
+    g_grey.resume = 0;
+    g_inProgress = true;
+    g_GCMark.markedCount = 0;
+
+    Remembered(generation)->ForEach([](CHashMapPtrPtr::Entry& entry) {
+        QVObjectBase::PushGrey(static_cast<QVObjectBase*>(const_cast<void*>(entry.key)), true);
+    });
+}
+
+// Marks from the grey list until it is empty or the slice's time is up.
+// False when the slice ended with grey entries left.
+bool DrainGrey(bool full, int64_t start, int64_t deadline, int32_t quota) {
+    Generation& g = g_generations[g_collecting];
+    int32_t processed = 0;
+    while (g_grey.resume < g_grey.count) {
+        GreyEntry entry = g_grey.entries[g_grey.resume++];
+        if (entry.forced) g_GCMark.force = true;
+        entry.object->Mark(g_bitmap, g_table.capacity);
+        entry.object->m_flags &= ~OBJECT_FLAG_GREY;
+        ++processed;
+        if (!full && processed >= quota && (processed & (kClockCheckInterval - 1)) == 0) {
+            const int64_t now = SliceNow();
+            if (now > deadline) {
+                g.traversalTime += now - start;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Calls the dispose method of every unreachable object not yet disposed.
+// True when one was called: the collection then ends without sweeping.
+bool DisposePass(int generation) {
+    if (g_disposeSlot < 0 && g_QVObjectServices.findSlot) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
+    if (g_disposeSlot < 0 || !g_GCServices.callValue) return false;
+    int called = 0;
+    for (int32_t index = g_rangeLow; index < g_rangeHigh; ++index) {
+        if (BitSet(index)) continue;
+        QVObjectBase* object = g_table.objects[index];
+        if (!object || object->m_generation > generation || (object->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+        RValue* method = object->GetDisposeMethod();
+        if (!method || method->Kind() == VALUE_UNSET) continue;
+        g_GCServices.callValue(method, object);
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        ++called;
+    }
+    return called > 0;
+}
+
+void ForgetUpTo(int generation, QVObjectBase* object) {
+    for (int g = 0; g <= generation && g < GC_GENERATION_COUNT; ++g)
+        if (g_generations[g].remembered) g_generations[g].remembered->Remove(object);
+    object->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+}
+
+void SweepOne(int32_t index, QVObjectBase* object, int generation) {
+    if (object->m_tableIndex != index)
+        Debug_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED) ForgetUpTo(generation, object);
+    if (g_useThread) {
+        object->ClearWeakRefs();
+        TableGiveBack(object);
+        GCHandOver_Append(object);
+    } else {
+        QVObjectBase::Reclaim(object, false);
+        // Reclaim gives the index back for every kind it keeps; make sure.
+        if (g_table.objects[index] == object) TableGiveBack(object);
+    }
+}
+
+void Sweep(int generation, int32_t liveAtStart) {
+    Generation& g = g_generations[generation];
+    g.objectsCollected = 0;
+    int32_t seen = 0;
+    for (int32_t word = g_rangeLow >> 5; word <= (g_rangeHigh - 1) >> 5 && g_rangeHigh > 0; ++word) {
+        const uint32_t bits = g_bitmap[word];
+        const int32_t first = word << 5;
+        if (bits == 0xffffffffu && first >= g_rangeLow && first + 32 <= g_rangeHigh) {
+            seen += 32;
+        } else {
+            for (int32_t bit = 0; bit < 32; ++bit) {
+                const int32_t index = first + bit;
+                if (index < g_rangeLow) continue;
+                if (index >= g_rangeHigh) break;
+                QVObjectBase* object = g_table.objects[index];
+                const bool marked = (bits >> bit) & 1u;
+                if (marked || object) ++seen;
+                if (marked || !object || object->m_generation > generation) continue;
+                SweepOne(index, object, generation);
+                ++g.objectsCollected;
+            }
+        }
+        if (seen >= liveAtStart) break;
+    }
+}
+
+void AgeRememberedSets(int generation) {
+    for (int g = generation - 2; g >= 0; --g) {
+        CHashMapPtrPtr* set = g_generations[g].remembered;
+        if (!set || set->m_used == 0) continue;
+        set->ForEach([g](CHashMapPtrPtr::Entry& entry) {
+            GCGeneration::Remember(g + 1, static_cast<QVObjectBase*>(const_cast<void*>(entry.key)));
+        });
+        const int32_t capacity = set->m_capacity;
+        delete set;
+        g_generations[g].remembered = new CHashMapPtrPtr(capacity);
+    }
+}
+
+void PromoteAndCompact(int generation) {
+    int32_t low = INT_MAX, high = -1;
+    for (int g = 0; g <= generation; ++g) {
+        Generation& gen = g_generations[g];
+        if (gen.lowIndex < low) low = gen.lowIndex;
+        if (gen.highIndex > high) high = gen.highIndex;
+        gen.lowIndex = INT_MAX;
+        gen.highIndex = -1;
+    }
+    if (high < 0) return;
+    int32_t next = low;
+    for (int32_t index = low; index <= high; ++index) {
+        QVObjectBase* object = g_table.objects[index];
+        if (!object) continue;
+        if (object->m_generation < generation - 1) ++object->m_generation;
+        while (next < index && g_table.objects[next]) ++next;
+        if (next < index) {
+            g_table.objects[next] = object;
+            g_table.objects[index] = nullptr;
+            object->m_tableIndex = next;
+        }
+        GCGeneration::TrackIndex(object->m_generation, object->m_tableIndex);
+        next = object->m_tableIndex + 1;
+    }
+    g_table.freeCount = 0;
+    if (next < g_table.lowestFree) g_table.lowestFree = next;
+}
+
+void RecordStatistics(int generation, int64_t sliceStart) {
+    Generation& g = g_generations[generation];
+    const int32_t marked = g_GCMark.markedCount;
+    if (g.lastCollection == -1) {
+        g.baselineTouched = marked;
+        g.baselineCollected = g.objectsCollected;
+    } else if (g_gcFrame > g.lastCollection + 1) {
+        for (int older = generation + 1; older < GC_GENERATION_COUNT; ++older) {
+            if (g_generations[older].lastCollection > g.lastCollection) {
+                g.baselineTouched = marked;
+                g.baselineRatio = marked ? (float)g.objectsCollected / (float)marked : kInitialBaselineRatio;
+            }
+        }
+    }
+    g.lastCollection = g_gcFrame;
+    g.objectsTouched = marked;
+    g.traversalTime += SliceNow() - sliceStart;
+}
+
+void EndCollection() {
+    g_inProgress = false;
+    g_rangeLow = g_rangeHigh = 0;
+}
+
+int ChooseNextGeneration(int collected) {
+    Generation& g = g_generations[collected];
+    if (g.baselineTouched == 0 || (g.objectsTouched <= kPromoteMinTouched && g.traversalTime <= kPromoteMinTime))
+        return 0;
+    bool promote = false;
+    const int32_t baselineSurvivors = g.baselineTouched - g.baselineCollected;
+    const float growth =
+        baselineSurvivors > 0 ? (float)(g.objectsTouched - g.objectsCollected) / (float)baselineSurvivors : 0.0f;
+    if (growth > kPromoteGrowthLimit) promote = true;
+    if (!promote && collected < 3 && g.objectsTouched > 0) {
+        if (g.baselineRatio == 0.0f) {
+            promote = true;
+        } else if (g.baselineRatio > 0.0f) {
+            const float ratio = (float)g.objectsCollected / (float)g.objectsTouched;
+            const float oldBaseline = g.baselineRatio;
+            g.baselineRatio *= kPromoteRatioStep;
+            if (ratio < kPromoteRatioLimit && ratio / oldBaseline < kPromoteRatioDrop) promote = true;
+        }
+    }
+    if (!promote && (collected == 1 || collected == 2)) {
+        const int64_t younger = g_generations[collected - 1].traversalTime;
+        if (younger > 0 && (float)g.traversalTime / (float)younger > kPromoteTimeRatio) promote = true;
+    }
+    if (!promote) return 0;
+    if (collected + 1 >= 4) {
+        g_generations[3].baselineTouched = g_generations[3].objectsTouched;
+        return 3;
+    }
+    return collected + 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- table and generations
+
+int32_t GCObjectTable::Add(QVObjectBase* object) {
+    const int32_t collectedSize = g_inProgress ? g_rangeHigh - g_rangeLow : 0;
+    if (g_table.capacity == 0 || g_table.live >= g_table.capacity - collectedSize) TableGrow(collectedSize);
+    int32_t index = TableFindSlot();
+    if (index < 0) {
+        TableGrow(collectedSize);
+        index = TableFindSlot();
+    }
+    g_table.objects[index] = object;
+    ++g_table.live;
+    g_table.lowestFree = index;
+    object->m_tableIndex = index;
+    return index;
+}
+
+void GCObjectTable::Remove(QVObjectBase* object) { TableGiveBack(object); }
+
+QVObjectBase* GCObjectTable::At(int32_t index) {
+    return index >= 0 && index < g_table.capacity ? g_table.objects[index] : nullptr;
+}
+
+int32_t GCObjectTable::Capacity() { return g_table.capacity; }
+int32_t GCObjectTable::LiveCount() { return g_table.live; }
+
+void GCGeneration::Remember(int generation, QVObjectBase* object) {
+    object->m_flags |= OBJECT_FLAG_REMEMBERED;
+    CHashMapPtrPtr* set = Remembered(generation);
+    if (!set->Find(object)) set->Insert(object, object);
+}
+
+void GCGeneration::Forget(int generation, QVObjectBase* object) {
+    if (g_generations[generation].remembered) g_generations[generation].remembered->Remove(object);
+}
+
+bool GCGeneration::IsRemembered(int generation, const QVObjectBase* object) {
+    return g_generations[generation].remembered && g_generations[generation].remembered->Find(object);
+}
+
+void GCGeneration::TrackIndex(int generation, int32_t index) {
+    Generation& g = g_generations[generation];
+    if (index < g.lowIndex) g.lowIndex = index;
+    if (index > g.highIndex) g.highIndex = index;
+}
+
+void GCGeneration::Reset(int generation) {
+    Generation& g = g_generations[generation];
+    const int32_t capacity = g.remembered ? g.remembered->m_capacity : kRememberedInitial;
+    delete g.remembered;
+    g.remembered = new CHashMapPtrPtr(capacity);
+    g.rootCount = 0;
+    g.lowIndex = INT_MAX;
+    g.highIndex = -1;
+    g.baselineTouched = g.baselineCollected = 0;
+    g.objectsTouched = g.objectsCollected = 0;
+    g.baselineRatio = kInitialBaselineRatio;
+}
+
+void GC_ForgetObject(QVObjectBase* object) {
+    if (object) ForgetUpTo(object->m_generation, object);
+}
+
+// ---------------------------------------------------------------- hooks of the object model
+
+void GC_RegisterObject(QVObjectBase* object) {
+    GCObjectTable::Add(object);
+    object->m_generation = g_allocGeneration;
+    object->m_creationCycle = g_GCMark.cycle;
+    GCGeneration::TrackIndex(object->m_generation, object->m_tableIndex);
+}
+
+void GC_UnregisterObject(QVObjectBase* object) { TableGiveBack(object); }
+
+int32_t GC_GetAllocGeneration() { return g_allocGeneration; }
+void GC_SetAllocGeneration(int32_t generation) { g_allocGeneration = generation; }
+
+void QVObjectBase::PushGrey(QVObjectBase* object, bool forced) {
+    if (!object || (object->m_flags & OBJECT_FLAG_GREY) || IsMarked(object)) return;
+    if (!forced && object->m_generation > g_GCMark.markingGeneration) return;
+    GrowTo(g_grey.entries, g_grey.capacity, g_grey.count + 1, __LINE__);
+    g_grey.entries[g_grey.count++] = {object, (uint8_t)(forced ? 1 : 0)};
+    object->m_flags |= OBJECT_FLAG_GREY;
+}
+
+void RValue_PushGrey(const RValue* value) {
+    switch (value->kind & KIND_MASK) {
+        case VALUE_ARRAY:
+            if (value->pArray) QVObjectBase::PushGrey(value->pArray->m_owner, false);
+            break;
+        case VALUE_STRUCT:
+        case VALUE_ACCESSOR:
+            if (value->pObj) QVObjectBase::PushGrey(value->pObj, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void RValue_CopyWithBarrier(RValue* dst, const RValue* src) {
+    if (Kind_HoldsRef(src->kind)) RValue_CopyPayload(dst, src);
+}
+
+void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored) {
+    if (!writer || !stored) return;
+    const bool storedWhite =
+        g_inProgress && InRange(stored->m_tableIndex) && !IsMarked(stored) && stored->m_generation <= g_collecting;
+    bool pushed = false;
+    if (storedWhite && (IsMarked(writer) || !InRange(writer->m_tableIndex))) {
+        QVObjectBase::PushGrey(stored, false);
+        pushed = true;
+    }
+    if (stored->m_generation < writer->m_generation) {
+        GCGeneration::Remember(stored->m_generation, stored);
+        if (storedWhite && !pushed) QVObjectBase::PushGrey(stored, false);
+        for (int g = stored->m_generation + 1; g < writer->m_generation; ++g) GCGeneration::Remember(g, writer);
+    }
+}
+
+// ---------------------------------------------------------------- slices
+
+void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
+    const bool newCollection = !g_inProgress;
+    if (newCollection) {
+        if (generation < 0 || generation > 4) return;
+        StartCollection(generation);
+    }
+    const int c = g_collecting;
+    Generation& g = g_generations[c];
+    const int64_t start = SliceNow();
+    const int64_t deadline = start + g_targetFrameTime;
+    const int32_t liveAtStart = g_table.live;
+
+    ClearBitmapFor(newCollection);
+
+    g.rootCount = 0;
+    if (g_GCServices.roomIsCurrent && g_GCServices.roomIsCurrent()) {
+        PushRoot(g, g_GCHeldLayerObject);
+        PushRoot(g, g_GCHeldCameraObject);
+        PushRoot(g, g_GCHeldWatchObject);
+    }
+    for (int32_t i = 0; i < g.rootCount; ++i) QVObjectBase::PushGrey(g.roots[i], true);
+
+    int32_t quota = 0;
+    if (g_lastLiveCount != -1) {
+        const int32_t growth = g_table.live > g_lastLiveCount ? g_table.live - g_lastLiveCount : 0;
+        g_smoothedQuota = (float)growth * kQuotaFactor * kQuotaSmoothing + (1.0f - kQuotaSmoothing) * g_smoothedQuota;
+        quota = (int32_t)g_smoothedQuota;
+    }
+    g_lastLiveCount = g_table.live;
+
+    if (!DrainGrey(full, start, deadline, quota)) return;
+
+    if (g_useThread) {
+        if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) {
+            g.traversalTime += SliceNow() - start;
+            return;
+        }
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+    }
+    g_useThread = g_useThreadRequested;
+    g_GCMark.markingGeneration = 5;
+    g_grey.count = g_grey.resume = 0;
+
+    if (DisposePass(c)) {
+        EndCollection();
+        return;
+    }
+
+    Sweep(c, liveAtStart);
+
+    if (g_useThread) {
+        if (g_GCHandOver.count > 0) {
+            g_GCHandOver.handedOver = g_GCHandOver.count;
+            g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
+        } else {
+            g_GCHandOver.collectionTime.store(0, std::memory_order_relaxed);
+        }
+    }
+    AgeRememberedSets(c);
+    if (c >= 2) PromoteAndCompact(c);
+    RecordStatistics(c, start);
+    EndCollection();
+    g_collectedThisFrame = true;
+}
+
+void GC_Collect(int generation) {
+    g_collectedThisFrame = false;
+    if (!g_enabled && !g_collectRequested) return;
+    bool full = false;
+    if (g_collectRequested || generation >= 0) {
+        g_collectRequested = false;
+        g_inProgress = false;
+        full = true;
+    }
+    if (!g_inProgress) {
+        if (generation >= 0) g_currentGeneration = generation;
+        for (int g = 0; g < g_currentGeneration && g < GC_GENERATION_COUNT; ++g) {
+            CHashMapPtrPtr* set = g_generations[g].remembered;
+            if (set && set->m_capacity > kRememberedInitial && set->m_capacity > 16 * set->m_used)
+                set->Shrink(kRememberedInitial);
+        }
+    }
+    GC_MarkAndSweep(g_currentGeneration, g_gcFrame, full);
+    if (g_inProgress) return;
+    g_generationCollected = g_currentGeneration;
+    g_currentGeneration = ChooseNextGeneration(g_generationCollected);
+    ++g_gcFrame;
+}
+
+void GC_CollectAll() {
+    if (g_GCServices.isHeadless && g_GCServices.isHeadless()) return;
+    const bool saved = g_enabled;
+    g_enabled = true;
+    GC_Collect(4);
+    if (g_useThread) {
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+    }
+    g_enabled = saved;
+}
+
+// ---------------------------------------------------------------- settings and state
+
+void GC_SetClock(int64_t (*now)()) { g_sliceClock = now; }
+
+void GC_Enable(bool enabled) { g_enabled = enabled; }
+bool GC_IsEnabled() { return g_enabled; }
+void GC_SetTargetFrameTime(int64_t micros) { g_targetFrameTime = micros < 0 ? 0 : micros; }
+int64_t GC_GetTargetFrameTime() { return g_targetFrameTime; }
+
+void GC_RequestCollect() {
+    g_collectRequested = true;
+    g_currentGeneration = 3;
+}
+
+void GC_RequestUseThread(bool useThread) { g_useThreadRequested = useThread; }
+bool GC_UsesThread() { return g_useThread; }
+bool GC_InProgress() { return g_inProgress; }
+
+void GC_ResetRoots() {
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    if (g_GlobalObject) ForgetUpTo(g_GlobalObject->m_generation, g_GlobalObject);
+    g_GlobalObject = nullptr;
+    g_GCRootContainer = nullptr;
+    if (g_GCServices.resetRoots) g_GCServices.resetRoots();
+}
+
+void GC_ResetGenerations() {
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    g_currentGeneration = 0;
+    g_gcFrame = 0;
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) GCGeneration::Reset(g);
+}
+
+void GC_GetStats(GCStats* stats) {
+    const Generation& g = g_generations[g_generationCollected];
+    stats->objectsTouched = g_collectedThisFrame ? g.objectsTouched : 0;
+    stats->objectsCollected = g_collectedThisFrame ? g.objectsCollected : 0;
+    stats->traversalTime = g_collectedThisFrame ? g.traversalTime : 0;
+    stats->collectionTime = g_GCHandOver.collectionTime.load(std::memory_order_relaxed);
+    stats->gcFrame = g_gcFrame;
+    stats->generationCollected = g_generationCollected;
+    stats->generationCount = GC_GENERATION_COUNT;
+    for (int i = 0; i < GC_GENERATION_COUNT; ++i) stats->objectsInGeneration[i] = 0;
+    for (int32_t i = 0; i < g_table.capacity; ++i)
+        if (QVObjectBase* object = g_table.objects[i])
+            if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
+                ++stats->objectsInGeneration[object->m_generation];
+}

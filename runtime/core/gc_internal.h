@@ -1,0 +1,39 @@
+// State the collector's slice (gc.cpp) shares with its thread (gc_thread.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/core/gc_hooks.h"
+
+class QVObjectBase;
+struct RunnerThread;
+
+constexpr int GC_OBJECT_KIND_COUNT = 30;
+
+// The hand-over to the collector thread. The main thread fills the queue and
+// then raises `submitted`; the thread works while completed < submitted and
+// raises `completed` when the batch is done. Each counter has one writer, and
+// neither side touches the queue, the record or the hand-back lists while the
+// other owns them: the main thread only after completed == submitted.
+struct GCHandOver {
+    QVObjectBase** queue = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t handedOver = 0;
+    std::atomic<uint32_t> submitted{0};
+    std::atomic<uint32_t> completed{0};
+    GCDeferredRelease record{};
+    QVObjectBase* backHead[GC_OBJECT_KIND_COUNT] = {};
+    QVObjectBase* backTail[GC_OBJECT_KIND_COUNT] = {};
+    std::atomic<uint32_t> collectionTime{0};
+    RunnerThread* thread = nullptr;
+};
+extern GCHandOver g_GCHandOver;
+
+void GCHandOver_Append(QVObjectBase* object);
+// True when the thread has completed every submitted batch.
+bool GCHandOver_Idle();
+bool GCHandOver_ThreadRunning();
+
+int64_t GC_NowMicros();

@@ -1,0 +1,203 @@
+// The collector thread ("GC Thread") and the hand-over of unreachable objects.
+//
+// The thread frees what a sweep handed over; string and array counts are only
+// ever changed on the main thread, so the thread defers them into the
+// deferred-release record, which the main thread flushes once the thread has
+// caught up. The thread never touches the object table, the generations or
+// anything a script can reach.
+#include <chrono>
+#include <thread>
+
+#include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
+#include "runtime/core/gc_internal.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+#include "runtime/core/runner_thread.h"
+
+GCHandOver g_GCHandOver;
+
+namespace {
+
+constexpr int64_t kPacingCap = 40000;
+constexpr double kPacingShare = 0.7;
+constexpr double kPacingRamp = 0.02;
+
+std::atomic<double> g_framesPerSecond{30.0};
+
+bool IsRecycledKind(int32_t kind) {
+    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
+}
+
+void AppendHandBack(QVObjectBase* object) {
+    const int32_t kind = object->m_kind;
+    object->m_pFreeNext = nullptr;
+    object->m_pFreePrev = g_GCHandOver.backTail[kind];
+    if (g_GCHandOver.backTail[kind])
+        g_GCHandOver.backTail[kind]->m_pFreeNext = object;
+    else
+        g_GCHandOver.backHead[kind] = object;
+    g_GCHandOver.backTail[kind] = object;
+}
+
+void DeleteDeferredArrays(GCDeferredRelease* record) {
+    for (int32_t i = record->arrayCount - 1; i >= 0; --i) {
+        GCArrayThing* array = record->arrays[i];
+        if (!array) {
+            Debug_Printf("NULL array found in free list\n");
+            continue;
+        }
+        if (!array->m_pArray) Debug_Printf("Array in free list is malformed\n");
+        delete array;
+    }
+    record->arrayCount = 0;
+}
+
+void FreeBatch() {
+    GCHandOver& h = g_GCHandOver;
+    DeleteDeferredArrays(&h.record);
+    for (int32_t i = 0; i < h.handedOver; ++i) {
+        QVObjectBase* object = h.queue[i];
+        const int32_t kind = object->m_kind;
+        object->FreeFromGCThread(false, &h.record);
+        if (IsRecycledKind(kind)) AppendHandBack(object);
+    }
+}
+
+void SleepMicros(int64_t micros) {
+    if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+int64_t ThreadLoop(RunnerThread* record) {
+    GCHandOver& h = g_GCHandOver;
+    bool firstPass = true;
+    bool firstPaced = true;
+    int64_t previous = 0;
+    int64_t sleep = 0;
+    while (!record->QuitRequested()) {
+        const int64_t now = GC_NowMicros();
+        const bool waiting = h.completed.load(std::memory_order_relaxed) != h.submitted.load(std::memory_order_acquire);
+        int64_t deadline = -1;
+        if (!firstPass) {
+            const double fps = g_framesPerSecond.load(std::memory_order_relaxed);
+            int64_t frame = fps > 0.0 ? (int64_t)(1000000.0 / fps) : 1;
+            if (frame < 1) frame = 1;
+            int64_t elapsed = waiting ? now - previous : frame;
+            int64_t span = elapsed < frame ? elapsed : frame;
+            if (span > kPacingCap) span = kPacingCap;
+            deadline = now + span;
+        }
+        firstPass = false;
+        previous = now;
+        if (waiting) {
+            FreeBatch();
+            h.completed.fetch_add(1, std::memory_order_release);
+        }
+        if (deadline >= 0) {
+            const int64_t after = GC_NowMicros();
+            h.collectionTime.store((uint32_t)(after - now), std::memory_order_relaxed);
+            const int64_t left = deadline - after;
+            if (firstPaced) {
+                sleep = 0;
+                firstPaced = false;
+            } else if ((double)sleep > (double)left * kPacingShare) {
+                const int64_t share = (int64_t)((double)left * kPacingShare);
+                sleep = sleep < share ? sleep : share;
+            } else {
+                sleep += (int64_t)((double)(left - sleep) * kPacingRamp);
+            }
+            if (sleep < 0) sleep = 0;
+            SleepMicros(sleep);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int64_t GC_NowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void GC_SetFramesPerSecond(double fps) { g_framesPerSecond.store(fps, std::memory_order_relaxed); }
+
+void GCHandOver_Append(QVObjectBase* object) {
+    GCHandOver& h = g_GCHandOver;
+    if (h.count >= h.capacity) {
+        const int32_t capacity = h.capacity ? h.capacity * 2 : 1;
+        h.queue = static_cast<QVObjectBase**>(
+            MemoryManager::Realloc(h.queue, sizeof(QVObjectBase*) * (size_t)capacity, "Files/Object/GCObject.cpp", __LINE__));
+        h.capacity = capacity;
+    }
+    h.queue[h.count++] = object;
+}
+
+bool GCHandOver_Idle() {
+    return g_GCHandOver.completed.load(std::memory_order_acquire) ==
+           g_GCHandOver.submitted.load(std::memory_order_relaxed);
+}
+
+bool GCHandOver_ThreadRunning() { return g_GCHandOver.thread && g_GCHandOver.thread->m_running.load(); }
+
+void GC_WaitForThread() {
+    // Without a running thread nobody would ever complete a batch: do it here.
+    if (!GCHandOver_Idle() && !GCHandOver_ThreadRunning()) {
+        FreeBatch();
+        g_GCHandOver.completed.store(g_GCHandOver.submitted.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+    while (!GCHandOver_Idle()) std::this_thread::yield();
+}
+
+void GC_FlushDeferredReleases() {
+    GCHandOver& h = g_GCHandOver;
+    for (int kind = 0; kind < GC_OBJECT_KIND_COUNT; ++kind) {
+        if (!h.backHead[kind]) continue;
+        QVObjectBase::SpliceFreeList(kind, h.backHead[kind], h.backTail[kind]);
+        h.backHead[kind] = h.backTail[kind] = nullptr;
+    }
+    GCDeferredRelease& record = h.record;
+    for (int32_t i = record.valueCount - 1; i >= 0; --i) {
+        RValue* value = record.values[i];
+        switch (value->kind & KIND_MASK) {
+            case VALUE_STRING:
+                RValue_Release(value);
+                break;
+            case VALUE_ARRAY:
+                if (value->pArray && g_ArrayCopyOnWrite) --value->pArray->m_count;
+                break;
+            default:
+                Debug_Printf("Invalid rval found in decref list\n");
+                break;
+        }
+        value->v64 = 0;
+        value->flags = 0;
+        value->kind = VALUE_UNSET;
+        if (record.valueIsCell[i]) ValuePool_Free(value, &record.cells);
+    }
+    ValuePool_FreeList(&record.cells);
+    h.count = 0;
+    h.handedOver = 0;
+    record.valueCount = 0;
+}
+
+void GC_StartThread() {
+    GCHandOver& h = g_GCHandOver;
+    if (h.thread && h.thread->m_running.load()) return;
+    if (!h.thread) h.thread = new RunnerThread;
+    RunnerThread::Start(h.thread, ThreadLoop, nullptr, "GC Thread", RunnerThread::PRIORITY_NORMAL);
+}
+
+void GC_StopThread() {
+    GCHandOver& h = g_GCHandOver;
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    if (h.thread) {
+        h.thread->Stop();
+        delete h.thread;
+        h.thread = nullptr;
+    }
+    // The thread's next pass would have deleted these.
+    DeleteDeferredArrays(&h.record);
+}

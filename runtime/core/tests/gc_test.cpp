@@ -1,0 +1,396 @@
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/array.h"
+#include "runtime/core/gc.h"
+#include "runtime/core/object.h"
+
+namespace {
+
+constexpr int kLinkSlot = 100001;
+constexpr int kDisposeSlot = 100500;
+
+// Slices time themselves with this clock: every read is one microsecond later,
+// so with a target of 0 a slice stops after its first 32 grey entries.
+std::atomic<int64_t> g_fakeNow{0};
+int64_t FakeClock() { return ++g_fakeNow; }
+
+int g_disposeCalls = 0;
+QVObjectBase* g_disposedSelf = nullptr;
+void CountDispose(RValue*, QVObjectBase* self) {
+    ++g_disposeCalls;
+    g_disposedSelf = self;
+}
+
+struct Mode {
+    bool useThread;
+    bool startThread;
+};
+
+class GC : public ::testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override {
+        g_QVObjectServices.findSlot = [](const char* name) { return std::strcmp(name, "@@Dispose@@") ? -1 : kDisposeSlot; };
+        g_QVObjectServices.gameRunning = [] { return true; };
+        g_GCServices.callValue = CountDispose;
+        GC_Enable(true);
+        GC_SetClock(nullptr);
+        GC_SetTargetFrameTime(100);
+        const Mode mode = ModeOf();
+        GC_RequestUseThread(mode.useThread);
+        // Leftovers of earlier tests are unreachable: a full collection takes them all.
+        // (twice: the first may only call their disposers).
+        GC_SetAllocGeneration(0);
+        for (int pass = 0; pass < 2; ++pass) {
+            GC_Collect(4);
+            GC_WaitForThread();
+            GC_FlushDeferredReleases();
+        }
+        GC_ResetGenerations();
+        g_disposeCalls = 0;
+        g_disposedSelf = nullptr;
+        if (mode.startThread) GC_StartThread();
+    }
+    void TearDown() override {
+        GC_StopThread();
+        GC_SetClock(nullptr);
+        GC_SetAllocGeneration(0);
+    }
+    virtual Mode ModeOf() const { return GetParam(); }
+
+    static QVObjectBase* Make(int generation = 0) {
+        GC_SetAllocGeneration(generation);
+        QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        GC_SetAllocGeneration(0);
+        return object;
+    }
+    // What a member setter does: store, then the barrier.
+    static void Link(QVObjectBase* from, QVObjectBase* to, int slot = kLinkSlot, bool barrier = true) {
+        RValue* member = from->GetMemberRef(slot);
+        member->pObj = to;
+        member->kind = VALUE_STRUCT;
+        member->flags = 0;
+        if (barrier) GC_WriteBarrier(from, to);
+    }
+    static bool Alive(const QVObjectBase* object) {
+        for (int32_t i = 0; i < GCObjectTable::Capacity(); ++i)
+            if (GCObjectTable::At(i) == object) return object->m_tableIndex == i;
+        return false;
+    }
+    // Slices until the collection in progress (or the next one) completes.
+    static int RunToCompletion() {
+        int slices = 0;
+        do {
+            GC_Collect(-1);
+            ++slices;
+        } while (GC_InProgress() && slices < 100000);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        return slices;
+    }
+    static void StartSlowCollection() {
+        GC_SetTargetFrameTime(0);
+        GC_SetClock(FakeClock);
+        GC_Collect(-1);
+        ASSERT_TRUE(GC_InProgress());
+    }
+    // An old root holding a chain of young objects, long enough that marking
+    // it takes many slices with a target of 0.
+    static std::vector<QVObjectBase*> RootedChain(QVObjectBase* root, int length) {
+        std::vector<QVObjectBase*> chain;
+        QVObjectBase* previous = root;
+        for (int i = 0; i < length; ++i) {
+            QVObjectBase* next = Make();
+            Link(previous, next);
+            chain.push_back(next);
+            previous = next;
+        }
+        return chain;
+    }
+};
+
+const Mode kModes[] = {{true, true}, {true, false}, {false, false}};
+INSTANTIATE_TEST_SUITE_P(Freeing, GC, ::testing::ValuesIn(kModes), [](const auto& info) {
+    return std::string(info.param.useThread ? (info.param.startThread ? "OnThread" : "ThreadNotStarted") : "OnMainThread");
+});
+
+TEST_P(GC, UnreachableObjectsAreFreedAndReachableOnesKept) {
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> chain = RootedChain(root, 50);
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 50; ++i) garbage.push_back(Make());
+    Link(garbage[0], garbage[1]);  // garbage referring to garbage is still garbage
+    Link(garbage[2], chain[10]);   // and does not keep anything alive by itself
+    GC_Collect(0);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_TRUE(Alive(root));
+    for (QVObjectBase* object : chain) EXPECT_TRUE(Alive(object));
+    for (QVObjectBase* object : garbage) EXPECT_FALSE(Alive(object));
+    GCStats stats;
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.objectsCollected, 50);
+    EXPECT_EQ(stats.generationCollected, 0);
+}
+
+TEST_P(GC, ObjectMadeDuringCollectionSurvivesIt) {
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 2000);
+    QVObjectBase* before = Make();
+    StartSlowCollection();
+    QVObjectBase* during = Make();
+    EXPECT_GT(RunToCompletion(), 1);
+    EXPECT_FALSE(Alive(before));
+    EXPECT_TRUE(Alive(during));
+    RunToCompletion();  // the next collection finds it unreachable
+    EXPECT_FALSE(Alive(during));
+}
+
+TEST_P(GC, StoreIntoMarkedObjectKeepsStoredObjectAlive) {
+    for (bool barrier : {true, false}) {
+        SCOPED_TRACE(barrier ? "with barrier" : "without barrier");
+        QVObjectBase* root = Make(4);
+        QVObjectBase* head = Make();
+        Link(root, head);
+        RootedChain(head, 2000);
+        QVObjectBase* stored = Make();
+        StartSlowCollection();
+        while (GC_InProgress() && head->m_markStamp != g_GCMark.cycle) GC_Collect(-1);
+        ASSERT_TRUE(GC_InProgress());
+        Link(head, stored, kLinkSlot + 1, barrier);
+        RunToCompletion();
+        EXPECT_EQ(Alive(stored), barrier);
+        Link(head, nullptr, kLinkSlot + 1, false);  // never leave a pointer to a freed object
+        Link(root, nullptr, kLinkSlot, false);
+        GC_SetClock(nullptr);
+        GC_SetTargetFrameTime(100);
+    }
+}
+
+TEST_P(GC, YoungObjectStoredIntoOldOneIsRemembered) {
+    QVObjectBase* old = Make(3);
+    QVObjectBase* young = Make(0);
+    Link(old, young);
+    EXPECT_TRUE(GCGeneration::IsRemembered(0, young));
+    EXPECT_TRUE(GCGeneration::IsRemembered(1, old));
+    EXPECT_TRUE(GCGeneration::IsRemembered(2, old));
+    EXPECT_FALSE(GCGeneration::IsRemembered(3, old));
+    for (int generation : {0, 1, 2}) {
+        GC_Collect(generation);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        EXPECT_TRUE(Alive(young)) << generation;
+    }
+}
+
+TEST_P(GC, DisposerRunsOnceAndObjectIsFreedNextCycle) {
+    QVObjectBase* method = Make();
+    QVObjectBase* disposable = Make();
+    Link(disposable, method, kDisposeSlot);
+    QVObjectBase* plain = Make();
+    GC_Collect(0);
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_EQ(g_disposedSelf, disposable);
+    // The collection that called it frees nothing.
+    EXPECT_TRUE(Alive(disposable));
+    EXPECT_TRUE(Alive(plain));
+    EXPECT_TRUE(disposable->m_flags & OBJECT_FLAG_DISPOSED);
+    GC_Collect(0);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_FALSE(Alive(disposable));
+    EXPECT_FALSE(Alive(plain));
+}
+
+TEST_P(GC, DisposedObjectMadeReachableAgainLosesItsFlag) {
+    QVObjectBase* root = Make(4);
+    QVObjectBase* method = Make();
+    QVObjectBase* disposable = Make();
+    Link(disposable, method, kDisposeSlot);
+    GC_Collect(0);
+    ASSERT_EQ(g_disposeCalls, 1);
+    Link(root, disposable);  // resurrected by its disposer, say
+    GC_Collect(0);
+    EXPECT_TRUE(Alive(disposable));
+    EXPECT_FALSE(disposable->m_flags & OBJECT_FLAG_DISPOSED);
+    EXPECT_EQ(g_disposeCalls, 1);
+}
+
+TEST_P(GC, WeakReferenceLosesItsTarget) {
+    QVObjectBase* root = Make(4);
+    QVObjectBase* target = Make();
+    CWeakRef* weak = WeakRef_Create(target);
+    Link(root, weak);
+    QVObjectBase* kept = Make();
+    CWeakRef* weakToKept = WeakRef_Create(kept);
+    Link(root, weakToKept, kLinkSlot + 1);
+    Link(root, kept, kLinkSlot + 2);
+    RunToCompletion();
+    EXPECT_TRUE(Alive(weak));
+    EXPECT_EQ(weak->m_pTarget, nullptr);
+    EXPECT_FALSE(Alive(target));
+    EXPECT_EQ(weakToKept->m_pTarget, kept);
+}
+
+TEST_P(GC, RequestedCollectionIsFullAndOfGenerationThree) {
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 3000);
+    QVObjectBase* garbage = Make(2);
+    GC_SetTargetFrameTime(0);
+    GC_SetClock(FakeClock);
+    GC_RequestCollect();
+    GC_Collect(-1);
+    EXPECT_FALSE(GC_InProgress());
+    GCStats stats;
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.generationCollected, 3);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_FALSE(Alive(garbage));
+}
+
+TEST_P(GC, DisabledCollectorOnlyCollectsOnRequest) {
+    GC_Enable(false);
+    QVObjectBase* garbage = Make();
+    for (int frame = 0; frame < 5; ++frame) GC_Collect(-1);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_TRUE(Alive(garbage));
+    GC_RequestCollect();
+    GC_Collect(-1);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_FALSE(Alive(garbage));
+}
+
+TEST_P(GC, PromotionOnlyFromGenerationTwoCollections) {
+    QVObjectBase* root = Make(4);
+    QVObjectBase* young = Make(0);
+    QVObjectBase* middle = Make(1);
+    Link(root, young);
+    Link(root, middle, kLinkSlot + 1);
+    const struct {
+        int collect;
+        int youngAfter, middleAfter;
+    } rows[] = {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {3, 2, 2}};
+    for (const auto& row : rows) {
+        GC_Collect(row.collect);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        EXPECT_EQ(young->m_generation, row.youngAfter) << row.collect;
+        EXPECT_EQ(middle->m_generation, row.middleAfter) << row.collect;
+        EXPECT_TRUE(Alive(young));
+        EXPECT_TRUE(Alive(middle));
+    }
+}
+
+TEST_P(GC, SchedulerNeverChoosesGenerationFourAndMemoryStaysFlat) {
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 300);
+    int32_t liveAfterWarmUp = 0;
+    int32_t completed = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        for (int i = 0; i < 200; ++i) Link(Make(), Make());
+        GC_Collect(-1);
+        GCStats stats;
+        GC_GetStats(&stats);
+        if (stats.gcFrame != completed) ASSERT_LT(stats.generationCollected, 4);
+        completed = stats.gcFrame;
+        if (frame == 100) liveAfterWarmUp = GCObjectTable::LiveCount();
+    }
+    RunToCompletion();
+    EXPECT_GT(completed, 100);
+    EXPECT_LT(GCObjectTable::LiveCount(), liveAfterWarmUp + 2000);
+    EXPECT_TRUE(Alive(root));
+}
+
+TEST_P(GC, StringMembersAreReleasedOnTheMainThread) {
+    RValue text;
+    RValue_SetString(&text, "kept by a member");
+    RefCountedString* record = text.pRefString;
+    QVObjectBase* holder = Make();
+    *holder->GetMemberRef(kLinkSlot) = text;
+    ASSERT_EQ(record->m_count, 2);
+    GC_Collect(0);
+    GC_WaitForThread();
+    if (ModeOf().useThread) {
+        EXPECT_EQ(record->m_count, 2);  // deferred to the flush
+    }
+    GC_FlushDeferredReleases();
+    EXPECT_EQ(record->m_count, 1);
+}
+
+TEST_P(GC, ArrayOwnersAreCollectedWithTheirElements) {
+    QVObjectBase* root = Make(4);
+    GCArrayThing* kept = new GCArrayThing();
+    GCArrayThing* dropped = new GCArrayThing();
+    RValue* member = root->GetMemberRef(kLinkSlot);
+    member->pArray = kept->m_pArray;
+    member->kind = VALUE_ARRAY;
+    GC_WriteBarrier(root, kept);
+    GC_Collect(0);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_TRUE(Alive(kept));
+    EXPECT_FALSE(Alive(dropped));
+}
+
+class GCThreadSwitch : public GC {
+    Mode ModeOf() const override { return {true, true}; }
+};
+
+TEST_F(GCThreadSwitch, MultithreadOffTakesEffectAtTheEndOfMarking) {
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 2000);
+    StartSlowCollection();
+    GC_RequestUseThread(false);
+    EXPECT_TRUE(GC_UsesThread());
+    GC_Collect(-1);
+    EXPECT_TRUE(GC_InProgress());
+    EXPECT_TRUE(GC_UsesThread());
+    RunToCompletion();
+    EXPECT_FALSE(GC_UsesThread());
+    GC_RequestUseThread(true);
+    RunToCompletion();
+    EXPECT_TRUE(GC_UsesThread());
+}
+
+TEST_F(GCThreadSwitch, RecycledStructsReturnToTheFreeListAfterTheFlush) {
+    QVObjectBase* garbage = Make();
+    GC_Collect(0);
+    GC_WaitForThread();
+    EXPECT_NE(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
+    GC_FlushDeferredReleases();
+    EXPECT_EQ(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
+}
+
+TEST_P(GC, NewIndicesAvoidTheCollectedRange) {
+    // Registration during a collection takes indices outside the range, even
+    // when a free index lies inside it.
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> chain = RootedChain(root, 2000);
+    QVObjectBase* freed = Make();
+    RootedChain(root, 0);
+    GCObjectTable::Remove(freed);
+    int32_t low = INT32_MAX, high = -1;
+    for (QVObjectBase* object : chain) {
+        low = std::min(low, object->m_tableIndex);
+        high = std::max(high, object->m_tableIndex);
+    }
+    StartSlowCollection();
+    for (int i = 0; i < 10; ++i) {
+        QVObjectBase* fresh = Make();
+        EXPECT_TRUE(fresh->m_tableIndex < low || fresh->m_tableIndex > high + 1) << fresh->m_tableIndex;
+    }
+    EXPECT_TRUE(GC_InProgress());
+    RunToCompletion();
+    delete freed;
+}
+
+}  // namespace
