@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/array.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -339,6 +340,62 @@ TEST(Object, InitNativeClassMakesOnePrototype) {
     RValue result(5.0);
     NativeProperty_Get(proto->FindMember(names.Slot("altezza"))->pObj, &result, proto, ARRAY_INDEX_NONE);
     EXPECT_EQ(result.val, 5.0);
+}
+
+TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
+    GCMarkState saved = g_GCMark;
+    QVObjectBase* old = NewStruct();
+    QVObjectBase* young = NewStruct();
+    old->m_generation = 2;
+    old->m_flags |= OBJECT_FLAG_DISPOSED;
+    uint32_t bitmap[64] = {};
+    const int size = 64 * 32;
+    auto bit = [&](const QVObjectBase* o) { return (bitmap[o->m_tableIndex >> 5] >> (o->m_tableIndex & 31)) & 1; };
+    g_GCMark = GCMarkState{};
+    g_GCMark.cycle = 7;
+    g_GCMark.markingGeneration = 0;
+    g_GCMark.force = false;
+
+    EXPECT_FALSE(old->Mark(bitmap, size)) << "older than the marked generations";
+    EXPECT_EQ(old->m_markStamp, 0u);
+    g_GCMark.force = true;
+    EXPECT_TRUE(old->Mark(bitmap, size)) << "a forced entry skips the generation test";
+    EXPECT_FALSE(g_GCMark.force);
+    EXPECT_EQ(old->m_markStamp, 7u);
+    EXPECT_EQ(bit(old), 1u);
+    EXPECT_FALSE(old->m_flags & OBJECT_FLAG_DISPOSED) << "marking clears the disposed flag";
+    EXPECT_TRUE(young->Mark(bitmap, size));
+    EXPECT_FALSE(young->Mark(bitmap, size)) << "once per cycle";
+    EXPECT_EQ(g_GCMark.markedCount, 2);
+
+    QVObjectBase* other = NewStruct();
+    other->MarkSelf(bitmap, size);
+    EXPECT_EQ(other->m_markStamp, 7u);
+    EXPECT_EQ(bit(other), 1u);
+    EXPECT_EQ(g_GCMark.markedCount, 2) << "MarkSelf marks no children and counts nothing";
+    g_GCMark = saved;
+}
+
+TEST(Object, ArrayOwnerFreedOnTheCollectorThreadDefersItsStringsAndItself) {
+    RValue a;
+    RValue_SetString(RValue_ArrayWriteRef(&a, 0), "elemento");
+    *RValue_ArrayWriteRef(&a, 1) = 2.0;
+    GCArrayThing* owner = static_cast<GCArrayThing*>(a.pArray->m_owner);
+    GCDeferredRelease record = {};
+    GC_UnregisterObject(owner);
+    owner->FreeFromGCThread(false, &record);
+    ASSERT_EQ(record.valueCount, 1);
+    EXPECT_EQ(record.valueIsCell[0], 0);
+    EXPECT_STREQ(record.values[0]->CStrOrEmpty(), "elemento");
+    ASSERT_EQ(record.arrayCount, 1);
+    EXPECT_EQ(record.arrays[0], owner);
+    EXPECT_EQ(owner->m_pArray->m_length, 0);
+    record.values[0]->ReleaseIfHeap();
+    delete owner;
+    a.kind = VALUE_UNDEFINED;
+    MemoryManager::Free(record.values);
+    MemoryManager::Free(record.valueIsCell);
+    MemoryManager::Free(record.arrays);
 }
 
 TEST(Object, IsFunction) {
