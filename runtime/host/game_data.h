@@ -83,6 +83,12 @@ struct DebugSymbols {
 };
 extern DebugSymbols g_DebugSymbols;
 
+// The default game file: "data.win" in the folder of the program at
+// programPath, taken as the game file path when it opens for reading;
+// otherwise the path stays as it was.
+void Runner_FindDefaultGameFile(const std::string& programPath);
+// The running program's own path (empty when it cannot be known).
+std::string Host_ProgramPath();
 void RunnerLoadGame();
 // The pre-scan: header, strings, code and variable tables, extensions, and
 // the registration of every builtin. False when the file is refused.

@@ -1,5 +1,7 @@
 // Finding and reading the game data file, the options file and the
 // debug-symbols file beside it; releasing them at shutdown.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -117,6 +119,21 @@ void GameData_Reset() {
     g_pHeaderChunk = nullptr;
     g_GameHeaderRead = false;
     g_DebugSymbols = DebugSymbols{};
+}
+
+std::string Host_ProgramPath() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    return std::string(path, size_t(length));
+}
+
+void Runner_FindDefaultGameFile(const std::string& programPath) {
+    std::string candidate = HostPath_Folder(programPath) + "data.win";
+    if (FILE* file = std::fopen(candidate.c_str(), "rb")) {
+        std::fclose(file);
+        g_GameFilePath = candidate;
+    }
 }
 
 void RunnerLoadGame() {

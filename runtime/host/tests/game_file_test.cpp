@@ -1,0 +1,206 @@
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/host/host_seams.h"
+#include "runtime/host/tests/host_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test, removed afterwards; XDG_DATA_HOME and HOME restored.
+class GameFileTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "orvena-host-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        Save("XDG_DATA_HOME", m_savedXdg);
+        Save("HOME", m_savedHome);
+    }
+    void TearDown() override {
+        Restore("XDG_DATA_HOME", m_savedXdg);
+        Restore("HOME", m_savedHome);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+        HostTest::TearDown();
+    }
+
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+
+    static std::vector<uint8_t> SmallGame() {
+        GameHeader header = SmallHeader();
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        return writer.Finish();
+    }
+
+    fs::path m_folder;
+
+private:
+    struct Saved {
+        bool set = false;
+        std::string value;
+    };
+    static void Save(const char* name, Saved& saved) {
+        const char* value = getenv(name);
+        saved = {value != nullptr, value ? value : ""};
+    }
+    static void Restore(const char* name, const Saved& saved) {
+        if (saved.set)
+            setenv(name, saved.value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    Saved m_savedXdg, m_savedHome;
+};
+
+TEST_F(GameFileTest, GameFileIsReadWithItsOptionsFileAndPrepared) {
+    Write("data.win", SmallGame());
+    Write("options.ini", std::string("[Windows]\nSleepMargin=6\n"));
+    g_GameFilePath = Path("data.win");
+    RunnerLoadGame();
+    ASSERT_NE(g_pGameData, nullptr);
+    EXPECT_EQ(g_GameDataSize, SmallGame().size());
+    EXPECT_EQ(g_Options.ini.sleepMargin, 6);
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "IFF wad found\n"));
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "Checking if INIFile exists at " + Path("options.ini") + "\n"));
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "INIFile " + Path("options.ini") + " Exists, loading....\n"));
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "Loaded File " + Path("data.win") + "(" +
+                                                 std::to_string(g_GameDataSize) + ")\n"));
+    ASSERT_TRUE(Code_Load(g_pGameData, g_GameDataSize));
+    ASSERT_TRUE(LoadGameData());
+    EXPECT_TRUE(PrepareGame());
+    EXPECT_TRUE(Logged(HostConsole::Runner, "Finished PrepareGame() \n"));
+    EXPECT_EQ(Win32_GetProgramDirectory(), m_folder.string() + "/");
+    Code_FreeTables();
+    EXPECT_EQ(g_pGameData, nullptr);
+}
+
+TEST_F(GameFileTest, DataWinBesideTheProgramIsTheDefaultGameFile) {
+    Runner_FindDefaultGameFile(Path("program"));
+    EXPECT_EQ(g_GameFilePath, "");
+    g_GameFilePath = "earlier.win";
+    Runner_FindDefaultGameFile(Path("program"));
+    EXPECT_EQ(g_GameFilePath, "earlier.win");
+    Write("data.win", SmallGame());
+    Runner_FindDefaultGameFile(Path("program"));
+    EXPECT_EQ(g_GameFilePath, Path("data.win"));
+    EXPECT_FALSE(Host_ProgramPath().empty());
+}
+
+TEST_F(GameFileTest, MissingGameFileEndsWithExitCode1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    g_GameFilePath = Path("nothere.win");
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "Unable to find game!!: .*nothere\\.win");
+    g_GameFilePath.clear();
+    g_Headless = true;
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
+    g_Headless = false;  // a cancelled chooser ends the same way
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(GameFileTest, GameFileOnlyInTheSaveAreaIsReadFromThere) {
+    setenv("XDG_DATA_HOME", Path("data-home").c_str(), 1);
+    g_GameHeader.gameName = "saved";
+    Write("data-home/saved/data.win", SmallGame());
+    g_GameFilePath = Path("bundle/data.win");
+    RunnerLoadGame();
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "not in bundle\n"));
+    EXPECT_EQ(g_GameDataSize, SmallGame().size());
+}
+
+TEST_F(GameFileTest, SaveFolderFallsBackToTheUsersDataFolder) {
+    struct Case {
+        const char* xdg;  // null: unset
+        const char* home;
+        const char* gameName;
+        std::string expected;
+    } cases[] = {
+        {"/x/data", "/h", "Game", "/x/data/Game/"},
+        {nullptr, "/h", "Game", "/h/.local/share/Game/"},
+        {"", "/h", "Game", "/h/.local/share/Game/"},
+        {"relative", "/h", "Game", "/h/.local/share/Game/"},
+        {nullptr, nullptr, "Game", ""},
+        {"/x/data", "/h", "", ""},
+        {"/x/data", "/h", "../escape", ""},
+        {"/x/data", "/h", "a/b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        HostPaths_Reset();
+        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
+        if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+        g_GameHeader.gameName = c.gameName;
+        EXPECT_EQ(Win32_GetSaveDirectory(), c.expected);
+    }
+    // Cached once known: a later change of the environment does not move it.
+    HostPaths_Reset();
+    setenv("XDG_DATA_HOME", "/first", 1);
+    g_GameHeader.gameName = "G";
+    EXPECT_EQ(Win32_GetSaveDirectory(), "/first/G/");
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "SavePrePend = /first/G/\n"));
+    setenv("XDG_DATA_HOME", "/second", 1);
+    EXPECT_EQ(Win32_GetSaveDirectory(), "/first/G/");
+}
+
+TEST_F(GameFileTest, DebugSymbolsBesideTheGameAreReadWhenTheirSizeMatches) {
+    FormWriter writer;
+    ChunkOut dbgi = writer.AddChunk(ChunkTag("DBGI"));
+    uint32_t words[] = {2, 10, 11, 1, 500};
+    for (uint32_t i = 0; i < 5; ++i) dbgi.U32(4 * i, words[i]);
+    ChunkOut inst = writer.AddChunk(ChunkTag("INST"));
+    inst.U32(0, 3);
+    std::vector<uint8_t> symbols = writer.Finish();
+    Write("data.win", SmallGame());
+    Write("data.qvdebug", symbols);
+    g_GameFilePath = Path("data.win");
+    RunnerLoadGame();
+    EXPECT_EQ(g_DebugSymbols.entries, (std::vector<uint32_t>{10, 11}));
+    EXPECT_EQ(g_DebugSymbols.offsets, (std::vector<uint32_t>{500}));
+    EXPECT_EQ(g_DebugSymbols.instCount, 3u);
+    EXPECT_TRUE(Logged(HostConsole::Verbose, "Process Chunk: DBGI   20\n"));
+
+    for (auto corrupt : {+[](std::vector<uint8_t>& s) { s.push_back(0); },                         // size differs
+                         +[](std::vector<uint8_t>& s) { s[16] = 0xff; s[17] = 0xff; }}) {        // count too large
+        std::vector<uint8_t> bad = symbols;
+        corrupt(bad);
+        Write("data.qvdebug", bad);
+        RunnerLoadGame();
+        EXPECT_TRUE(g_DebugSymbols.entries.empty());
+        EXPECT_TRUE(g_DebugSymbols.file.empty());
+    }
+}
+
+TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
+    fs::copy_file(HOST_TEST_PREGRAPHICS_LIBRARY, Path("pre.so"));
+    fs::create_directories(Path("game"));
+    fs::copy_file(HOST_TEST_PREGRAPHICS_LIBRARY, Path("game/pre.so"));
+    Write("game/data.win", SmallGame());
+    // The first piece climbs out of the folder (to a library that is there); the
+    // second is missing; the third is loaded.
+    Write("game/options.ini", "[Ext]\nPreGraphicsInitFile=../pre.so||missing.so|pre.so\nPreGraphicsInitArg=" +
+                                  Path("called.txt") + "\n");
+    g_GameFilePath = Path("game/data.win");
+    RunnerLoadGame();
+    EXPECT_TRUE(Logged(HostConsole::Runner,
+                       "Pre-graphics library ../pre.so refused: only a plain file name in the program folder is loaded\n"));
+    EXPECT_TRUE(Logged(HostConsole::Runner, "Loading pre-graphics library " + Path("game/pre.so") + "\n"));
+    std::ifstream called(Path("called.txt"));
+    std::string text;
+    std::getline(called, text);
+    EXPECT_EQ(text, "called");
+}
+
+}  // namespace
