@@ -5,9 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/js_convert.h"
 #include "runtime/core/number_text.h"
+#include "runtime/core/support.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -190,6 +192,17 @@ int64_t RValue_ToPtr(const RValue* value) {
         case VALUE_UNDEFINED: Error_Report("PTR argument is undefined"); return 0;
         case VALUE_UNSET: Error_Report("PTR argument is unset"); return 0;
         default: Error_Report("PTR argument incorrect type %d", (int)kind); return 0;
+    }
+}
+
+uint32_t RValue_ToHash(const RValue* value) {
+    switch (value->kind & KIND_MASK) {
+        case VALUE_NUMBER: return (uint32_t)RValue_ToInt32(value);
+        case VALUE_STRING: return value->pRefString ? crc32_string(value->pRefString->m_text) : 0;
+        case VALUE_ARRAY: return value->pArray ? (uint32_t)(uintptr_t)value->pArray->m_elements : 0;
+        case VALUE_UNDEFINED: return 1;
+        case VALUE_UNSET: Error_Report("HASH argument is unset"); return 0;
+        default: return (uint32_t)value->v64;
     }
 }
 

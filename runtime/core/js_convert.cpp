@@ -6,6 +6,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/value.h"
 
@@ -73,6 +74,10 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference) {
             return 0;
         }
         case VALUE_STRUCT: {
+            if (value->pObj && value->pObj->m_kind == OBJECT_KIND_INSTANCE) {
+                SetNumber(out, static_cast<const CInstance*>(value->pObj)->m_id);
+                return 0;
+            }
             RValue primitive;
             int status = F_JS_ToPrimitive(&primitive, value, JS_HINT_NUMBER);
             if (status != 0) return status;

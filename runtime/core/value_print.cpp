@@ -11,6 +11,9 @@
 #include "runtime/core/array.h"
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/js_convert.h"
+#include "runtime/core/object.h"
+#include "runtime/core/script_args.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -79,23 +82,48 @@ void AppendInteger(char** position, char** start, int* capacity, Integer number)
     Append(position, start, capacity, text, (size_t)(end - text));
 }
 
-void AppendArray(char** position, char** start, int* capacity, const RValueArray* array) {
+void AppendArray(char** position, char** start, int* capacity, const RValue* value) {
     DepthScope container(g_printGuard.containerDepth);
+    const RValueArray* array = value->pArray;
     if (!array || PrintGuard_Contains(array))
         return AppendLiteral(position, start, capacity, "\"Warning: recursive array found\"");
     GuardEntry entry(array);
     AppendLiteral(position, start, capacity, "[ ");
     for (int32_t i = 0; i < array->m_length; ++i) {
         if (i) AppendLiteral(position, start, capacity, ",");
-        RValue_AppendText(position, start, capacity, &array->m_elements[i]);
+        // Read as the runtime reads an element, so native property getters answer.
+        RValue element;
+        RValue_GetArrayElement(&element, const_cast<RValue*>(value), nullptr, i, false, false);
+        RValue_AppendText(position, start, capacity, &element);
     }
     AppendLiteral(position, start, capacity, " ]");
 }
 
-// Interim: reading the member "toString" by name and calling a function
-// object arrive with the script-object layer; until then a struct prints no
-// text of its own.
-bool Struct_CallToString(QVObjectBase*, RValue*) { return false; }
+// Calls the struct's callable "toString" (own or inherited) with the struct
+// as self and no arguments. Function objects of compiled scripts and builtins
+// are called here directly; interpreted ones need the interpreter's call path
+// and print nothing until it exists.
+bool Struct_CallToString(QVObjectBase* object, RValue* result) {
+    if (!g_QVObjectServices.findSlot) return false;
+    int slot = g_QVObjectServices.findSlot("toString");
+    if (slot < 0) return false;
+    RValue* method = nullptr;
+    for (QVObjectBase* holder = object; holder && !method; holder = holder->m_pPrototype)
+        method = holder->FindMember(slot);
+    if (!method || !JS_IsCallable(method)) return false;
+    auto* function = static_cast<CScriptRef*>(method->pObj);
+    auto* self = reinterpret_cast<CInstance*>(object);
+    ScriptArgs none(0, nullptr);
+    if (function->m_compiled) {
+        function->m_compiled(self, self, *result, 0, none.m_values);
+        return true;
+    }
+    if (function->m_builtin) {
+        function->m_builtin(*result, self, self, 0, none.m_values[0]);
+        return true;
+    }
+    return false;
+}
 
 void AppendStruct(char** position, char** start, int* capacity, QVObjectBase* object) {
     if (!object) return AppendLiteral(position, start, capacity, "null");
@@ -162,7 +190,7 @@ void RValue_AppendText(char** position, char** start, int* capacity, const RValu
             }
             return AppendLiteral(position, start, capacity, text);
         }
-        case VALUE_ARRAY: return AppendArray(position, start, capacity, value->pArray);
+        case VALUE_ARRAY: return AppendArray(position, start, capacity, value);
         case VALUE_PTR: {
             if (!value->ptr) return AppendLiteral(position, start, capacity, "null");
             char text[32];

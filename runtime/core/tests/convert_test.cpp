@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/convert.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/js_convert.h"
+#include "object_fixture.h"
+#include "runtime/core/support.h"
+#include "value_fixtures.h"
 #include "runtime/core/value.h"
 #include "raise_capture.h"
 
@@ -198,6 +203,62 @@ TEST_F(Convert, ToPtrByKind) {
     EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&undefined); }), "PTR argument is undefined");
     EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&unset); }), "PTR argument is unset");
     EXPECT_EQ(ReportedBy([&] { RValue_ToPtr(&null); }), "PTR argument incorrect type 12");
+}
+
+TEST_F(Convert, HashKeys) {
+    crc32_init_table();
+    RValue text = Str("abc"), none = Str(nullptr), recordless = Make(VALUE_STRING);
+    RValue array = MakeArray({Num(1)}), recordlessArray = Make(VALUE_ARRAY);
+    RValue number = Num(-3.7), flag = Bool(1), undefined = Make(VALUE_UNDEFINED), unset = Make(VALUE_UNSET);
+    RValue big = RValue((int64_t)0x1234567890), i = I32(-2);
+    EXPECT_EQ(RValue_ToHash(&text), crc32_string("abc"));
+    EXPECT_EQ(RValue_ToHash(&none), 0xFFFFFFFFu);
+    EXPECT_EQ(RValue_ToHash(&recordless), 0u);
+    EXPECT_EQ(RValue_ToHash(&array), (uint32_t)(uintptr_t)array.pArray->m_elements);
+    EXPECT_EQ(RValue_ToHash(&recordlessArray), 0u);
+    EXPECT_EQ(RValue_ToHash(&number), (uint32_t)-3);
+    EXPECT_EQ(RValue_ToHash(&flag), 0u);  // the low half of the double 1.0
+    EXPECT_EQ(RValue_ToHash(&undefined), 1u);
+    EXPECT_EQ(RValue_ToHash(&big), 0x34567890u);
+    EXPECT_EQ(RValue_ToHash(&i), (uint32_t)-2);
+    EXPECT_EQ(ReportedBy([&] { RValue_ToHash(&unset); }), "HASH argument is unset");
+}
+
+TEST_F(Convert, StructsGoThroughTheScriptNumberConversion) {
+    ObjectServicesScope names;
+    RValue instance = Make(VALUE_STRUCT), plain = Make(VALUE_STRUCT);
+    instance.pObj = new CInstance(1, 2, 100042, 0, false);
+    plain.pObj = NewStruct();
+    EXPECT_EQ(RValue_ToReal(&instance), 100042.0);
+    EXPECT_EQ(RValue_ToInt32(&instance), 100042);
+    EXPECT_EQ(RValue_ToInt64(&instance), 100042);
+    EXPECT_TRUE(RValue_ToBool(&instance));
+    // A struct without valueOf is NaN as a number.
+    EXPECT_TRUE(std::isnan(RValue_ToReal(&plain)));
+    EXPECT_EQ(RValue_ToInt32(&plain), INT32_MIN);
+    EXPECT_EQ(RValue_ToInt64(&plain), 0);
+    EXPECT_EQ(RValue_ToPtr(&plain), (int64_t)(intptr_t)plain.pObj);
+
+    RValue number;
+    EXPECT_EQ(JS_ToNumber(&number, &instance, false), 0);
+    EXPECT_EQ(number.val, 100042.0);
+    RValue undefined = Make(VALUE_UNDEFINED), null = Make(VALUE_NULL), hex = Str("0x10");
+    EXPECT_EQ(JS_ToNumber(&number, &undefined, false), 0);
+    EXPECT_EQ(number.val, 0.0);
+    EXPECT_EQ(JS_ToNumber(&number, &null, false), 0);
+    EXPECT_EQ(number.val, 0.0);
+    EXPECT_EQ(JS_ToNumber(&number, &hex, true), 0);
+    EXPECT_EQ(number.Kind(), VALUE_INT64);
+    EXPECT_EQ(number.v64, 16);
+    EXPECT_EQ(JS_ToNumber(&hex, &hex, false), 0);  // the result may replace the text it reads
+    EXPECT_EQ(hex.val, 16.0);
+
+    RValue array = Make(VALUE_ARRAY), unset = Make(VALUE_UNSET);
+    EXPECT_FALSE(JS_IsCallable(&plain));
+    EXPECT_FALSE(JS_IsCallable(&unset));
+    EXPECT_EQ(ReportedBy([&] { JS_IsCallable(&array); }), "unhandled type for JS_IsCallable 2");
+    RValue ptr = Make(VALUE_PTR, 8);
+    EXPECT_EQ(ReportedBy([&] { F_JS_ToPrimitive(&number, &ptr, 0); }), "unhandled type for F_JS_ToPrimitive (3)");
 }
 
 TEST_F(Convert, TextParsers) {

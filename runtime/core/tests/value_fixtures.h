@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "runtime/core/array.h"
 #include "runtime/core/value.h"
 
 inline RValue MakeValue(uint32_t kind, int64_t payload = 0) {
@@ -27,5 +29,14 @@ inline RValue MakeString(const char* text) {
 inline RValue MakeBool(double payload) {
     RValue v(true);
     v.val = payload;
+    return v;
+}
+// A new array value holding runtime copies of the given values.
+inline RValue MakeArray(std::initializer_list<RValue> elements) {
+    RValue v = MakeValue(VALUE_ARRAY);
+    v.pArray = Array_New();
+    Array_Grow(v.pArray, (int64_t)elements.size());
+    int i = 0;
+    for (const RValue& element : elements) RValue_Copy(&v.pArray->m_elements[i++], &element);
     return v;
 }

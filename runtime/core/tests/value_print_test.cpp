@@ -8,6 +8,7 @@
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/text_buffer.h"
 #include "runtime/core/value_print.h"
+#include "object_fixture.h"
 #include "raise_capture.h"
 #include "value_fixtures.h"
 
@@ -70,56 +71,77 @@ TEST_F(ValuePrint, ScalarKinds) {
 }
 
 TEST_F(ValuePrint, ArraysQuoteStringsAndGuardAgainstThemselves) {
-    RValue elements[2] = {MakeString("a"), RValue(1)};
-    RValueArray pair{};
-    pair.m_elements = elements;
-    pair.m_length = 2;
-    RValue pairValue = MakeValue(VALUE_ARRAY);
-    pairValue.pArray = &pair;
-    EXPECT_EQ(Printed(pairValue), "[ \"a\",1 ]");
+    RValue pair = MakeArray({MakeString("a"), RValue(1)});
+    EXPECT_EQ(Printed(pair), "[ \"a\",1 ]");
 
-    RValue self[2];
-    RValueArray loop{};
-    loop.m_elements = self;
-    loop.m_length = 2;
-    self[0] = RValue(7);
-    self[1] = MakeValue(VALUE_ARRAY);
-    self[1].pArray = &loop;
-    RValue outer[1];
-    outer[0] = MakeValue(VALUE_ARRAY);
-    outer[0].pArray = &pair;  // the same array twice at one level is not recursion
-    RValueArray twice{};
-    RValue both[2];
-    both[0] = pairValue;
-    both[1] = pairValue;
-    twice.m_elements = both;
-    twice.m_length = 2;
-    RValue loopValue = MakeValue(VALUE_ARRAY);
-    loopValue.pArray = &loop;
-    EXPECT_EQ(Printed(loopValue), "[ 7,\"Warning: recursive array found\" ]");
-    RValue twiceValue = MakeValue(VALUE_ARRAY);
-    twiceValue.pArray = &twice;
-    EXPECT_EQ(Printed(twiceValue), "[ [ \"a\",1 ],[ \"a\",1 ] ]");
+    RValue loop = MakeArray({RValue(7), RValue(0)});
+    RValue_Copy(&loop.pArray->m_elements[1], &loop);  // the array holds itself
+    EXPECT_EQ(Printed(loop), "[ 7,\"Warning: recursive array found\" ]");
 
-    RValueArray empty{};
-    RValue emptyValue = MakeValue(VALUE_ARRAY);
-    emptyValue.pArray = &empty;
-    EXPECT_EQ(Printed(emptyValue), "[  ]");
+    // The same array twice at one level is not recursion.
+    RValue twice = MakeArray({pair, pair});
+    EXPECT_EQ(Printed(twice), "[ [ \"a\",1 ],[ \"a\",1 ] ]");
+
+    EXPECT_EQ(Printed(MakeArray({})), "[  ]");
     EXPECT_EQ(Printed(MakeValue(VALUE_ARRAY)), "\"Warning: recursive array found\"");
 
     // An error inside a container leaves no stale depth: strings print bare again.
-    RValue broken[1];
-    RValueArray withUnset{};
-    withUnset.m_elements = broken;
-    withUnset.m_length = 1;
-    RValue brokenValue = MakeValue(VALUE_ARRAY);
-    brokenValue.pArray = &withUnset;
-    EXPECT_EQ(ReportedBy([&] { Printed(brokenValue); }), "STRING argument is unset");
+    RValue broken = MakeArray({RValue(1), RValue()});
+    EXPECT_EQ(ReportedBy([&] { Printed(broken); }), "STRING argument is unset");
     EXPECT_EQ(Printed(MakeString("bare")), "bare");
-    EXPECT_FALSE(PrintGuard_Contains(&withUnset));
+    EXPECT_FALSE(PrintGuard_Contains(broken.pArray));
+}
 
-    for (RValue* v : {&pairValue, &loopValue, &twiceValue, &emptyValue, &brokenValue, &self[1], &outer[0], &both[0], &both[1]})
-        v->kind = VALUE_UNDEFINED;  // fixtures on the stack: nothing to release
+RValue StructValue(QVObjectBase* object) {
+    RValue v = MakeValue(VALUE_STRUCT);
+    v.pObj = object;
+    return v;
+}
+
+// A compiled "toString": the text names the array member "items" of self.
+RValue& PointToString(CInstance* self, CInstance*, RValue& result, int argc, RValue**) {
+    auto* object = reinterpret_cast<QVObjectBase*>(self);
+    std::string text = "point" + std::to_string(argc);
+    if (RValue* items = object->FindMemberByName("items")) {
+        char* start = nullptr;
+        char* position = nullptr;
+        int capacity = 0;
+        RValue_AppendText(&position, &start, &capacity, items);  // nested print inside the struct's print
+        text += start;
+        Code_Free(start);
+    }
+    RValue_SetString(&result, text.c_str());
+    return result;
+}
+
+TEST_F(ValuePrint, StructsCallToStringAndGuardAgainstThemselves) {
+    ObjectServicesScope names;
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_compiled = PointToString;
+    QVObjectBase* prototype = NewStruct();
+    RValue methodValue = StructValue(method);
+    prototype->SetMemberValue("toString", &methodValue, MEMBER_WRITABLE);
+    QVObjectBase* point = NewStruct();
+    point->SetPrototype(prototype);
+    RValue items = MakeArray({MakeString("x"), RValue(2)});
+    point->SetMemberValue("items", &items, MEMBER_WRITABLE);
+    RValue pointValue = StructValue(point);
+    EXPECT_EQ(Printed(pointValue), "point0[ \"x\",2 ]");
+    // Inside an array, the struct's own text is not quoted.
+    EXPECT_EQ(Printed(MakeArray({pointValue, MakeString("s")})), "[ point0[ \"x\",2 ],\"s\" ]");
+
+    QVObjectBase* plain = NewStruct();
+    EXPECT_EQ(Printed(StructValue(plain)), "");
+    RValue notCallable(3);
+    plain->SetMemberValue("toString", &notCallable, MEMBER_WRITABLE);
+    EXPECT_EQ(Printed(StructValue(plain)), "");
+
+    // A struct whose toString prints the struct itself meets the guard.
+    QVObjectBase* selfish = NewStruct();
+    selfish->SetPrototype(prototype);
+    RValue selfList = MakeArray({StructValue(selfish)});
+    selfish->SetMemberValue("items", &selfList, MEMBER_WRITABLE);
+    EXPECT_EQ(Printed(StructValue(selfish)), "point0[ \"Warning: recursive struct found\" ]");
 }
 
 TEST_F(ValuePrint, GrowableTextRule) {
