@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/array.h"
+#include "runtime/core/gc.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -242,6 +243,25 @@ TEST(WeakRef, RefGivesTargetUntilTheTargetIsReclaimed) {
     QVObjectBase::PurgeFreeLists();
 }
 
+TEST(WeakRef, RefIsUndefinedOnceACollectionFreedTheTarget) {
+    ObjectServicesScope names;
+    GC_RequestUseThread(false);
+    GC_SetAllocGeneration(4);  // as while the game data loads
+    g_GCRootContainer = nullptr;
+    GCRoots_CreateContainer();
+    GC_SetAllocGeneration(0);
+    QVObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    GCRoots_AddPermanent(weakRef);
+    EXPECT_EQ(ReadRef(weakRef).pObj, target);
+    GC_Collect(0);
+    ASSERT_FALSE(GC_InProgress());
+    EXPECT_EQ(weakRef->m_pTarget, nullptr);
+    EXPECT_EQ(ReadRef(weakRef).kind, VALUE_UNDEFINED);
+    EXPECT_EQ(weakRef->GetVarRef(names.Slot("ref"))->kind, VALUE_UNDEFINED);
+    g_GCRootContainer = nullptr;
+}
+
 TEST(WeakRef, RetargetAndClearLeaveTheHolderList) {
     ObjectServicesScope names;
     QVObjectBase* a = NewStruct();
@@ -347,6 +367,7 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     QVObjectBase* old = NewStruct();
     QVObjectBase* young = NewStruct();
     old->m_generation = 2;
+    young->m_generation = 0;
     old->m_flags |= OBJECT_FLAG_DISPOSED;
     uint32_t bitmap[64] = {};
     const int size = 64 * 32;
