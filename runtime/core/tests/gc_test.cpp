@@ -300,7 +300,9 @@ TEST_P(GC, SchedulerNeverChoosesGenerationFourAndMemoryStaysFlat) {
         GC_Collect(-1);
         GCStats stats;
         GC_GetStats(&stats);
-        if (stats.gcFrame != completed) ASSERT_LT(stats.generationCollected, 4);
+        if (stats.gcFrame != completed) {
+            ASSERT_LT(stats.generationCollected, 4);
+        }
         completed = stats.gcFrame;
         if (frame == 100) liveAfterWarmUp = GCObjectTable::LiveCount();
     }
