@@ -66,7 +66,7 @@ int64_t JobWorker::AddTask(JobTaskFunction function, uint64_t userValue, void* d
     }
     const int64_t token = task->m_token;
 
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    MutexScope guard(&m_lock);
     const int32_t pending = m_pending.load();
     if (pending >= m_capacity - 1) {
         const int32_t oldCapacity = m_capacity;
@@ -93,7 +93,7 @@ bool JobWorker::RunNextTask() {
     if (m_pending.load() == 0) return true;
     JobTask* task = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        MutexScope guard(&m_lock);
         int32_t found = -1;
         for (int32_t i = m_read; i != m_write; i = (i + 1) % m_capacity) {
             const JobTask* candidate = m_ring[i];
@@ -135,7 +135,7 @@ int64_t JobWorker::ThreadLoop(RunnerThread* record) {
 
 // ---------------------------------------------------------------- JobManager
 
-JobManager::JobManager() { m_tokens.reserve(128); }
+JobManager::JobManager() = default;
 
 JobManager::~JobManager() {
     StopThreads();
@@ -188,19 +188,18 @@ int64_t JobManager::SubmitTask(JobTaskFunction function, uint64_t userValue, voi
 }
 
 int32_t JobManager::CreateToken() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    MutexScope guard(&m_lock);
     const int32_t token = m_tokenCounter;
     m_tokenCounter = token + 1 < 0 ? 0 : token + 1;
-    m_tokens[token] = 1;
+    m_tokens.Insert(token, 1);
     return token;
 }
 
 void JobManager::AcquireTaskToken(int32_t token) {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        auto it = m_tokens.find(token);
-        if (it != m_tokens.end()) {
-            ++it->second;
+        MutexScope guard(&m_lock);
+        if (CHashMapIntInt::Entry* entry = m_tokens.Find(token)) {
+            ++entry->value;
             return;
         }
     }
@@ -210,17 +209,17 @@ void JobManager::AcquireTaskToken(int32_t token) {
 void JobManager::ReleaseTaskToken(int32_t token) {
     int32_t invalidCount = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        auto it = m_tokens.find(token);
-        if (it == m_tokens.end()) {
+        MutexScope guard(&m_lock);
+        CHashMapIntInt::Entry* entry = m_tokens.Find(token);
+        if (!entry) {
             invalidCount = INT32_MIN;
-        } else if (it->second == 1) {
-            m_tokens.erase(it);
+        } else if (entry->value == 1) {
+            m_tokens.Remove(token);
             return;
-        } else if (it->second <= 0) {
-            invalidCount = it->second - 1;
+        } else if (entry->value <= 0) {
+            invalidCount = entry->value - 1;
         } else {
-            --it->second;
+            --entry->value;
             return;
         }
     }
@@ -233,8 +232,8 @@ void JobManager::ReleaseTaskToken(int32_t token) {
 }
 
 bool JobManager::TokenExists(int32_t token) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_tokens.find(token) != m_tokens.end();
+    MutexScope guard(&m_lock);
+    return m_tokens.Find(token) != nullptr;
 }
 
 int64_t JobManager::RunMainThreadTasks(int64_t budgetMicros) {

@@ -13,9 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
-
+#include "runtime/core/hash_map.h"
+#include "runtime/core/mutex.h"
 #include "runtime/core/runner_thread.h"
 
 using JobTaskFunction = void (*)(void* data);
@@ -45,7 +44,7 @@ struct JobWorker {
     int32_t m_index = -1;                // -1 for the main-thread queue
     std::atomic<int32_t> m_state{STATE_BUSY};
     std::atomic<int64_t> m_runningToken{-1};
-    std::recursive_mutex m_lock;         // "JobWorker"
+    Mutex m_lock{"JobWorker"};
     JobManager* m_manager = nullptr;
 
     enum { STATE_BUSY = 1, STATE_IDLE = 2 };
@@ -96,8 +95,8 @@ private:
     int32_t m_workerCount = 0;
     JobWorker* m_mainQueue = nullptr;
     int32_t m_tokenCounter = 0;
-    std::unordered_map<int32_t, int32_t> m_tokens;   // token -> reference count
-    std::recursive_mutex m_lock;                       // "JobManager"
+    CHashMapIntInt m_tokens{128};   // token -> reference count
+    Mutex m_lock{"JobManager"};
     uint8_t m_flag = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool RunnerThread::Start(RunnerThread* record, RunnerThreadFunction function, vo
     record->m_function = function;
     record->m_running.store(true);
     {
-        std::lock_guard<std::recursive_mutex> guard(record->m_termMutex);
+        MutexScope guard(&record->m_termMutex);
         record->m_quitRequested = false;
     }
     LiveThreads& live = Live();
@@ -74,12 +75,12 @@ void RunnerThread::Wait(RunnerThread* record) {
 }
 
 void RunnerThread::RequestQuit() {
-    std::lock_guard<std::recursive_mutex> guard(m_termMutex);
+    MutexScope guard(&m_termMutex);
     m_quitRequested = true;
 }
 
 bool RunnerThread::QuitRequested() {
-    std::lock_guard<std::recursive_mutex> guard(m_termMutex);
+    MutexScope guard(&m_termMutex);
     return m_quitRequested;
 }
 

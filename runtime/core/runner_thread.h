@@ -9,8 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
+
+#include "runtime/core/mutex.h"
 
 struct RunnerThread;
 using RunnerThreadFunction = int64_t (*)(RunnerThread* record);
@@ -23,7 +24,7 @@ struct RunnerThread {
     uint8_t m_spare = 0;
     void* m_userData = nullptr;
     RunnerThreadFunction m_function = nullptr;
-    std::recursive_mutex m_termMutex;       // "TermMutex"
+    Mutex m_termMutex{"TermMutex"};
 
     RunnerThread() = default;
     // A record that still has a thread asks it to quit and joins it.
