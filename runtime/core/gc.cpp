@@ -120,7 +120,8 @@ bool g_collectedThisFrame = false;
 bool g_collectRequested = false;
 float g_smoothedQuota = 0.0f;
 int32_t g_lastLiveCount = -1;
-int32_t g_allocGeneration = 4;
+// The game data loader sets 4 while it loads and 0 afterwards.
+int32_t g_allocGeneration = 0;
 int32_t g_disposeSlot = -1;
 
 // Settings.
