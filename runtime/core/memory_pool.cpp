@@ -180,19 +180,22 @@ void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast) {
         ranges = grown;
         t.capacity = capacity;
     }
+    // A sequence lock without fences: the odd count is stored first, every
+    // entry store is a release (so the odd count is visible before it), and
+    // readers load entries with acquire (so their second count load cannot
+    // move before them).
     uint32_t s = t.sequence.load(std::memory_order_relaxed);
     t.sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    t.ranges.store(ranges, std::memory_order_relaxed);
+    t.ranges.store(ranges, std::memory_order_release);
     int32_t at = count;
     while (at > 0 && ranges[at - 1].start.load(std::memory_order_relaxed) > chunkStart) {
-        ranges[at].start.store(ranges[at - 1].start.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        ranges[at].last.store(ranges[at - 1].last.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        ranges[at].start.store(ranges[at - 1].start.load(std::memory_order_relaxed), std::memory_order_release);
+        ranges[at].last.store(ranges[at - 1].last.load(std::memory_order_relaxed), std::memory_order_release);
         --at;
     }
-    ranges[at].start.store(chunkStart, std::memory_order_relaxed);
-    ranges[at].last.store(chunkLast, std::memory_order_relaxed);
-    t.count.store(count + 1, std::memory_order_relaxed);
+    ranges[at].start.store(chunkStart, std::memory_order_release);
+    ranges[at].last.store(chunkLast, std::memory_order_release);
+    t.count.store(count + 1, std::memory_order_release);
     t.sequence.store(s + 2, std::memory_order_release);
 }
 
@@ -201,22 +204,21 @@ CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart) {
     for (;;) {
         uint32_t before = t.sequence.load(std::memory_order_acquire);
         if (before & 1) continue;
-        BlockRange* ranges = t.ranges.load(std::memory_order_relaxed);
-        int32_t lo = 0, hi = t.count.load(std::memory_order_relaxed);
+        BlockRange* ranges = t.ranges.load(std::memory_order_acquire);
+        int32_t lo = 0, hi = t.count.load(std::memory_order_acquire);
         // The last range whose start is not above the address.
         while (lo < hi) {
             int32_t mid = (lo + hi) / 2;
-            if (ranges[mid].start.load(std::memory_order_relaxed) <= address)
+            if (ranges[mid].start.load(std::memory_order_acquire) <= address)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         uintptr_t start = 0, last = 0;
         if (lo > 0) {
-            start = ranges[lo - 1].start.load(std::memory_order_relaxed);
-            last = ranges[lo - 1].last.load(std::memory_order_relaxed);
+            start = ranges[lo - 1].start.load(std::memory_order_acquire);
+            last = ranges[lo - 1].last.load(std::memory_order_acquire);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (t.sequence.load(std::memory_order_relaxed) != before) continue;
         if (lo == 0 || address > last) return nullptr;
         *chunkStart = start;

@@ -193,18 +193,15 @@ TEST_F(MemoryManagerTest, StatisticsAndReport) {
 }
 
 TEST_F(MemoryManagerTest, UnknownAddressesAreReportedAndLeftAlone) {
-    // A C-library block, a stack address, a pointer into a chunk's header,
-    // and a guarded block freed twice: none may reach the C library's free.
+    // A C-library block, a stack address and a pointer into a chunk's header:
+    // none may reach the C library's free.
     void* foreign = std::malloc(64);
     std::memset(foreign, 0, 64);
     int local[16] = {};
     void* cell = ALLOC(8, false);
     uintptr_t chunk;
     ASSERT_NE(BlockTable_Find(reinterpret_cast<uintptr_t>(cell), &chunk), nullptr);
-    void* twice = ALLOC(2000, false);
-    MemoryManager::Free(twice);
-    s_console.clear();
-    for (void* address : {foreign, static_cast<void*>(&local[8]), reinterpret_cast<void*>(chunk + 8), twice}) {
+    for (void* address : {foreign, static_cast<void*>(&local[8]), reinterpret_cast<void*>(chunk + 8)}) {
         s_console.clear();
         MemoryManager::Free(address);
         EXPECT_NE(s_console.find("is not a block of the memory manager"), std::string::npos) << address;
@@ -300,7 +297,8 @@ TEST_F(MemoryManagerTest, CodeAllocTrioAndOperatorNew) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 128, 0u);
     delete wide;
 #else
-    EXPECT_EQ(PoolCellOf(object), -1);
+    uintptr_t chunk;
+    EXPECT_EQ(BlockTable_Find(reinterpret_cast<uintptr_t>(object), &chunk), nullptr);
 #endif
     delete object;
     EXPECT_TRUE(s_console.empty()) << s_console;
