@@ -1,0 +1,58 @@
+#include "runtime/core/timing.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+int g_SleepMargin = 10;
+
+namespace {
+
+constexpr int64_t kMaxSleep = 3000000;
+
+// Written only by Timing_Init, before other threads read the clock; atomic so
+// that a thread reading it early reads a whole value.
+std::atomic<int64_t> g_startNs{0};
+std::atomic<TimingMessagePump> g_pump{nullptr};
+
+int64_t MonotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+// A relative sleep that resumes after signals until the whole time passed.
+void SleepNs(int64_t ns) {
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    int64_t end = (int64_t)until.tv_sec * 1000000000 + until.tv_nsec + ns;
+    until.tv_sec = end / 1000000000;
+    until.tv_nsec = end % 1000000000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void Timing_Init() { g_startNs.store(MonotonicNs(), std::memory_order_relaxed); }
+
+int64_t Timing_Now() { return (MonotonicNs() - g_startNs.load(std::memory_order_relaxed)) / 1000; }
+
+TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump) { return g_pump.exchange(pump); }
+
+void Timing_Sleep(int64_t microseconds, bool precise) {
+    if (microseconds <= 0) return;
+    if (microseconds > kMaxSleep) microseconds = kMaxSleep;
+    if (!precise) {
+        SleepNs(microseconds * 1000);
+        return;
+    }
+    int64_t start = Timing_Now();
+    int64_t wholeMs = (microseconds - (int64_t)g_SleepMargin * 1000) / 1000;
+    if (wholeMs > 0) SleepNs(wholeMs * 1000000);
+    for (;;) {
+        if (TimingMessagePump pump = g_pump.load(std::memory_order_relaxed)) pump();
+        int64_t now = Timing_Now();
+        if (now - start >= microseconds || now < start) return;
+    }
+}
