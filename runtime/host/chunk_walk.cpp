@@ -159,6 +159,9 @@ bool TXTR_Load(const GameChunk& chunk) {
 bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     Log_Verbose("initialise everything! %p, %u\n", static_cast<void*>(image), size);
     g_rejected = false;
+    g_pGameData = image;
+    g_GameDataSize = size;
+    g_pGameDataEnd = image ? image + size : nullptr;
     GameData_ResetTables();
     Options_Reset();
     g_GameImage.features.clear();

@@ -71,6 +71,11 @@ extern bool g_NewGameModel;          // header word at 44 is 2 or more
 extern bool g_ExtensionStartFlag;    // header flag bit 16
 extern double g_HeaderGameSpeed;     // 0 unless the header gives one
 
+// Copies of the header's texts, kept apart from the image, which is freed at shutdown.
+extern std::string g_GameName;     // names the save folder; empty for none
+extern std::string g_ConfigName;   // "Default" when the header gives none
+extern std::string g_DisplayName;  // "Made with Tessaron" until a header of version 10+ gives one
+
 // The debug-symbols file beside the game ("<game>.qvdebug"), when present.
 struct DebugSymbols {
     std::vector<uint8_t> file;

@@ -118,6 +118,9 @@ void GameData_Reset() {
     g_GameHeader = GameHeader{};
     g_pHeaderChunk = nullptr;
     g_GameHeaderRead = false;
+    g_GameName.clear();
+    g_ConfigName = "Default";
+    g_DisplayName = "Made with Tessaron";
     g_DebugSymbols = DebugSymbols{};
 }
 
@@ -198,6 +201,8 @@ void Code_FreeTables() {
     GameData_FreeCodeDescriptor();
     GameData_SetImage({});
     g_GameImage = GameImageTables{};
+    // The header's texts pointed into the image; their copies stay.
+    g_GameHeader.configName = g_GameHeader.gameName = g_GameHeader.displayName = nullptr;
     g_pHeaderChunk = nullptr;
     g_DebugSymbols = DebugSymbols{};
 }

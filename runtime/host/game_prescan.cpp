@@ -17,6 +17,9 @@ bool g_GameHeaderRead = false;
 bool g_NewCodeLayout = false;
 bool g_NewGameModel = false;
 bool g_ExtensionStartFlag = false;
+std::string g_GameName;
+std::string g_ConfigName = "Default";
+std::string g_DisplayName = "Made with Tessaron";
 
 namespace {
 
@@ -55,6 +58,9 @@ bool Prescan_Header(const GameChunk& chunk) {
     g_pHeaderChunk = chunk.data;
     g_GameHeaderRead = true;
     const GameHeader& h = g_GameHeader;
+    g_ConfigName = h.configName ? h.configName : "Default";
+    g_GameName = h.gameName ? h.gameName : "";
+    if (h.version >= 10 && h.displayName) g_DisplayName = h.displayName;
     g_WithholdExternalBuiltins = g_SteamOption || (h.windowFlags & HEADER_FLAG_NO_EXTERNALS) != 0;
     g_ExtensionStartFlag = (h.windowFlags & HEADER_FLAG_EXTENSION_START) != 0;
     g_NewCodeLayout = h.version >= 15;

@@ -52,11 +52,11 @@ const std::string& Win32_GetProgramDirectory() {
 
 const std::string& Win32_GetSaveDirectory() {
     if (!g_saveDirectory.empty()) return g_saveDirectory;
-    const char* gameName = g_GameHeader.gameName;
-    if (!gameName || !gameName[0]) return g_saveDirectory;
+    const std::string& gameName = g_GameName;
+    if (gameName.empty()) return g_saveDirectory;
     // The name comes from the game data: it must name one folder, never climb out.
     if (!HostPath_IsPlainName(gameName)) {
-        Log_Debug("Game name %s cannot name a save folder\n", gameName);
+        Log_Debug("Game name %s cannot name a save folder\n", gameName.c_str());
         return g_saveDirectory;
     }
     // Both the local and the roaming choice of the header (flag 0x2000) map

@@ -58,6 +58,8 @@ TEST_F(GameDataTest, PackedHeaderIsPrescannedAndWalked) {
     ASSERT_EQ(g_GameImage.features.size(), 2u);
     EXPECT_STREQ(g_GameImage.features[1], "beta");
     EXPECT_EQ(g_GameImage.stringCount, 5u);  // Default, fixture, Fixture, alpha, beta
+    EXPECT_EQ(g_GameName, "fixture");
+    EXPECT_EQ(g_DisplayName, "Fixture");
 
     EXPECT_TRUE(Logged(HostConsole::Verbose, "Get Header Information\n"));
     EXPECT_TRUE(Logged(HostConsole::Verbose, "InitKXLFunctions\n"));

@@ -113,7 +113,7 @@ TEST_F(GameFileTest, MissingGameFileEndsWithExitCode1) {
 
 TEST_F(GameFileTest, GameFileOnlyInTheSaveAreaIsReadFromThere) {
     setenv("XDG_DATA_HOME", Path("data-home").c_str(), 1);
-    g_GameHeader.gameName = "saved";
+    g_GameName = "saved";
     Write("data-home/saved/data.win", SmallGame());
     g_GameFilePath = Path("bundle/data.win");
     RunnerLoadGame();
@@ -142,13 +142,13 @@ TEST_F(GameFileTest, SaveFolderFallsBackToTheUsersDataFolder) {
         HostPaths_Reset();
         if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
         if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
-        g_GameHeader.gameName = c.gameName;
+        g_GameName = c.gameName;
         EXPECT_EQ(Win32_GetSaveDirectory(), c.expected);
     }
     // Cached once known: a later change of the environment does not move it.
     HostPaths_Reset();
     setenv("XDG_DATA_HOME", "/first", 1);
-    g_GameHeader.gameName = "G";
+    g_GameName = "G";
     EXPECT_EQ(Win32_GetSaveDirectory(), "/first/G/");
     EXPECT_TRUE(Logged(HostConsole::Verbose, "SavePrePend = /first/G/\n"));
     setenv("XDG_DATA_HOME", "/second", 1);
