@@ -3,11 +3,38 @@
 // the texture pages; every index the program uses by number is written in it.
 // Unknown keys and values of the wrong kind are errors, so a typo never
 // packs silently.
+//
+// The file is made by the sections of kManifestSections (manifest.cpp), in
+// order: each reads its member of game.json (or its own folder) and writes its
+// chunks. A step that adds a chunk adds its section there.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "runtime/host/chunk_layouts.h"
+#include "tools/packgame/form_writer.h"
+
+struct json_object;
+
+// What the sections share while one file is packed.
+struct ManifestPack {
+    std::string folder;  // the manifest folder; files are named relative to it
+    FormWriter writer;
+    GameHeader header;  // read first, so later sections know the format version
+    // Bytes of files the manifest names, alive until the file is finished.
+    std::deque<std::vector<uint8_t>> files;
+    // Reads a file of the manifest folder and keeps it.
+    const std::vector<uint8_t>& ReadFile(const std::string& name);
+};
+
+struct ManifestSection {
+    const char* key;  // the member of game.json this section reads; null for none
+    // value is null when game.json has no such member.
+    void (*pack)(json_object* value, ManifestPack& pack);
+};
 
 // Packs game.json (its text) into an image; files it names are read from folder.
 bool Manifest_PackGameJson(const std::string& json, const std::string& folder, std::vector<uint8_t>& image,
