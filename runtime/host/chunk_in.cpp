@@ -9,8 +9,7 @@ const char* Image_TextAt(const uint8_t* image, uint32_t imageSize, uint32_t offs
 }
 
 ChunkIn::ChunkIn(const uint8_t* image, uint32_t imageSize, uint32_t base, uint32_t size, uint32_t tag)
-    : m_image(image), m_imageSize(imageSize), m_base(base), m_size(size), m_tag(tag),
-      m_error(&m_errorStore) {
+    : m_image(image), m_imageSize(imageSize), m_base(base), m_size(size), m_tag(tag), m_error(&m_errorStore) {
     if (!image || uint64_t(base) + size > imageSize) {
         m_size = 0;
         FailAt("the chunk", 0, base);
@@ -18,8 +17,12 @@ ChunkIn::ChunkIn(const uint8_t* image, uint32_t imageSize, uint32_t base, uint32
 }
 
 ChunkIn::ChunkIn(ChunkIn& parent, uint32_t base, uint32_t size)
-    : m_image(parent.m_image), m_imageSize(parent.m_imageSize), m_base(base), m_size(size),
-      m_tag(parent.m_tag), m_error(parent.m_error) {}
+    : m_image(parent.m_image),
+      m_imageSize(parent.m_imageSize),
+      m_base(base),
+      m_size(size),
+      m_tag(parent.m_tag),
+      m_error(parent.m_error) {}
 
 void ChunkIn::Fail(const char* what) {
     if (!Ok()) return;

@@ -34,8 +34,8 @@ struct ChunkTagText {
 
 // The tag word of four characters as they stand in the file.
 constexpr uint32_t ChunkTag(const char (&name)[5]) {
-    return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 |
-           uint32_t(uint8_t(name[2])) << 16 | uint32_t(uint8_t(name[3])) << 24;
+    return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16 |
+           uint32_t(uint8_t(name[3])) << 24;
 }
 
 inline uint32_t Image_ReadU32(const uint8_t* at) {

@@ -26,13 +26,13 @@ struct GameHeader {
     uint32_t secondIdCounter = 10000000;
     uint32_t gameId[5] = {};
     const char* gameName = nullptr;
-    uint32_t gameModel = 2;  // 2 or more: the new game model
+    uint32_t gameModel = 2;                                       // 2 or more: the new game model
     uint32_t windowWidth = 0, windowHeight = 0, windowFlags = 0;  // version 8 and above
-    const char* displayName = nullptr;                              // version 10 and above
-    uint64_t optionWord = 0;                                        // version 11 and above
-    uint64_t featureMask = ~uint64_t(0);                            // version 12 and above
-    uint32_t word120 = 0;                                           // version 13 and above
-    uint32_t word124 = 0;                                           // version 14 and above
+    const char* displayName = nullptr;                            // version 10 and above
+    uint64_t optionWord = 0;                                      // version 11 and above
+    uint64_t featureMask = ~uint64_t(0);                          // version 12 and above
+    uint32_t word120 = 0;                                         // version 13 and above
+    uint32_t word124 = 0;                                         // version 14 and above
     std::vector<uint32_t> roomOrder;
     float gameSpeed = 0;  // version 14 and above with the new game model
 };
@@ -45,8 +45,13 @@ constexpr uint32_t HEADER_FLAG_EXTENSION_START = 0x10000;
 
 // Where the room-order count stands for a format version; the indices follow it.
 constexpr uint32_t GEN8_RoomOrderOffset(uint8_t version) {
-    return version < 8 ? 44 : version < 10 ? 100 : version == 10 ? 104 : version == 11 ? 112
-         : version == 12 ? 120 : version == 13 ? 124 : 128;
+    return version < 8     ? 44
+           : version < 10  ? 100
+           : version == 10 ? 104
+           : version == 11 ? 112
+           : version == 12 ? 120
+           : version == 13 ? 124
+                           : 128;
 }
 
 template <class IO>
@@ -90,9 +95,9 @@ struct OptionConstant {
 struct OptionsChunk {
     bool newLayout = true;
     uint32_t layoutVersion = 2;  // new layout; any other value makes the chunk ignored
-    bool fullscreen = false;      // A
+    bool fullscreen = false;     // A
     bool optionB = false, optionC = false;
-    bool showCursor = true;       // D
+    bool showCursor = true;  // D
     int32_t optionE = 100;
     bool optionF = false, optionG = false;
     int32_t windowColour = 0xffffff;  // H
@@ -259,8 +264,8 @@ constexpr uint32_t TEXTURE_PAGE_ENTRY_TEXTURE = 20;
 
 template <class IO>
 void TexturePageEntry_Layout(IO& io, TexturePageEntry& e) {
-    int16_t* fields[] = {&e.sourceX,     &e.sourceY,     &e.sourceWidth,   &e.sourceHeight,
-                         &e.targetX,     &e.targetY,     &e.targetWidth,   &e.targetHeight,
+    int16_t* fields[] = {&e.sourceX,       &e.sourceY,        &e.sourceWidth, &e.sourceHeight,
+                         &e.targetX,       &e.targetY,        &e.targetWidth, &e.targetHeight,
                          &e.boundingWidth, &e.boundingHeight, &e.texture};
     for (uint32_t i = 0; i < 11; ++i) io.S16(2 * i, *fields[i]);
 }

@@ -17,9 +17,13 @@ namespace {
 bool g_rejected = false;
 
 // A chunk this walk does not read (the pre-scan did, or nothing does).
-bool Chunk_Skip(const GameChunk&) { return true; }
+bool Chunk_Skip(const GameChunk&) {
+    return true;
+}
 // A chunk whose reader comes with its own subsystem.
-bool Chunk_NotYetRead(const GameChunk&) { return true; }
+bool Chunk_NotYetRead(const GameChunk&) {
+    return true;
+}
 
 bool Chunk_Options(const GameChunk& chunk) {
     OPTN_Load(chunk);  // an unknown layout version leaves the defaults; the walk goes on
@@ -141,7 +145,8 @@ bool TXTR_Load(const GameChunk& chunk) {
     if (g_GameImage.tpag) {
         uint32_t count = Image_ReadU32(g_GameImage.tpag);
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t* field = g_pGameData + Image_ReadU32(g_GameImage.tpag + 4 + 4 * i) + TEXTURE_PAGE_ENTRY_TEXTURE;
+            uint8_t* field =
+                g_pGameData + Image_ReadU32(g_GameImage.tpag + 4 + 4 * i) + TEXTURE_PAGE_ENTRY_TEXTURE;
             int16_t page = int16_t(uint16_t(field[0] | field[1] << 8));
             if (page < 0 || uint32_t(page) >= pages.size()) {
                 Log_Debug("what!!!!\n");
@@ -191,7 +196,8 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
             }
             if (!row->read(chunk) && !g_rejected) {
                 char message[120];
-                std::snprintf(message, sizeof message, "Malformed game data: the %s chunk cannot be read", tag.text);
+                std::snprintf(message, sizeof message, "Malformed game data: the %s chunk cannot be read",
+                              tag.text);
                 GameData_Reject(message);
             }
         }

@@ -66,10 +66,10 @@ extern GameImageTables g_GameImage;
 extern GameHeader g_GameHeader;
 extern const uint8_t* g_pHeaderChunk;
 extern bool g_GameHeaderRead;
-extern bool g_NewCodeLayout;         // format version 15 and above
-extern bool g_NewGameModel;          // header word at 44 is 2 or more
-extern bool g_ExtensionStartFlag;    // header flag bit 16
-extern double g_HeaderGameSpeed;     // 0 unless the header gives one
+extern bool g_NewCodeLayout;       // format version 15 and above
+extern bool g_NewGameModel;        // header word at 44 is 2 or more
+extern bool g_ExtensionStartFlag;  // header flag bit 16
+extern double g_HeaderGameSpeed;   // 0 unless the header gives one
 
 // Copies of the header's texts, kept apart from the image, which is freed at shutdown.
 extern std::string g_GameName;     // names the save folder; empty for none

@@ -103,7 +103,9 @@ void ReadDebugSymbols(const std::string& path) {
 
 }  // namespace
 
-ChunkIn GameChunk::In() const { return ChunkIn(g_pGameData, g_GameDataSize, offset, size, tag); }
+ChunkIn GameChunk::In() const {
+    return ChunkIn(g_pGameData, g_GameDataSize, offset, size, tag);
+}
 
 void GameData_SetImage(std::vector<uint8_t> image) {
     g_image = std::move(image);
@@ -183,8 +185,8 @@ void RunnerLoadGame() {
         Log_Runner("FAILED to load File %s\n", readPath.c_str());
     }
     GameData_SetImage(std::move(image));
-    if (g_GameDataSize >= 4 && (Image_ReadU32(g_pGameData) == ChunkTag("FORM") ||
-                                Image_ReadU32(g_pGameData) == ChunkTag("MROF")))
+    if (g_GameDataSize >= 4 &&
+        (Image_ReadU32(g_pGameData) == ChunkTag("FORM") || Image_ReadU32(g_pGameData) == ChunkTag("MROF")))
         Log_Verbose("IFF wad found\n");
     g_gameFileName = g_GameFilePath;
 

@@ -50,7 +50,9 @@ bool ReadHeader(const GameChunk& chunk, GameHeader& header) {
     return true;
 }
 
-void WriteBuiltinStep(const char* text) { Log_Verbose("%s", text); }
+void WriteBuiltinStep(const char* text) {
+    Log_Verbose("%s", text);
+}
 
 bool Prescan_Header(const GameChunk& chunk) {
     Log_Verbose("Get Header Information\n");

@@ -25,12 +25,18 @@ HostLogSink HostLog_SetSink(HostLogSink sink) {
     return previous;
 }
 
-#define HOST_LOG_BODY(console)        \
-    va_list args;                     \
-    va_start(args, format);           \
-    Emit(console, format, args);      \
+#define HOST_LOG_BODY(console)   \
+    va_list args;                \
+    va_start(args, format);      \
+    Emit(console, format, args); \
     va_end(args)
 
-void Log_Debug(const char* format, ...) { HOST_LOG_BODY(HostConsole::Debug); }
-void Log_Runner(const char* format, ...) { HOST_LOG_BODY(HostConsole::Runner); }
-void Log_Verbose(const char* format, ...) { HOST_LOG_BODY(HostConsole::Verbose); }
+void Log_Debug(const char* format, ...) {
+    HOST_LOG_BODY(HostConsole::Debug);
+}
+void Log_Runner(const char* format, ...) {
+    HOST_LOG_BODY(HostConsole::Runner);
+}
+void Log_Verbose(const char* format, ...) {
+    HOST_LOG_BODY(HostConsole::Verbose);
+}

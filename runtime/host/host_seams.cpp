@@ -17,7 +17,9 @@ void Host_ShowMessage(const char* caption, const char* text) {
     std::fprintf(stderr, "%s\n", text);
 }
 
-const char* Host_ChooseGameFile() { return ""; }
+const char* Host_ChooseGameFile() {
+    return "";
+}
 
 HostExitHandler Host_SetExitHandler(HostExitHandler handler) {
     HostExitHandler previous = g_exitHandler;
@@ -31,11 +33,19 @@ void Host_Exit(int code) {
     std::exit(code);
 }
 
-uint32_t GameData_CreateCodeDescriptor() { return 0; }
+uint32_t GameData_CreateCodeDescriptor() {
+    return 0;
+}
 void GameData_FreeCodeDescriptor() {}
-bool GameData_PrescanExtensions(const GameChunk&) { return true; }
-bool GameData_PrescanVariables(const GameChunk&) { return true; }
-void GameData_ResetTables() { g_nextTextureId = 0; }
+bool GameData_PrescanExtensions(const GameChunk&) {
+    return true;
+}
+bool GameData_PrescanVariables(const GameChunk&) {
+    return true;
+}
+void GameData_ResetTables() {
+    g_nextTextureId = 0;
+}
 void GameData_BeforeWalk() {}
 void GameData_AfterWalk() {}
 PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
@@ -50,13 +60,27 @@ int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) 
 }
 void GameData_LinkTextureGroups() {}
 void GameData_SetGameSpeed(double) {}
-bool GameData_InitGraphics() { return true; }
-bool GameData_PrepareAudio() { return true; }
-bool GameData_PrepareGameState() { return true; }
-bool GameData_PrepareScripts() { return true; }
-bool GameData_PrepareTimelines() { return true; }
-bool GameData_PrepareObjects() { return true; }
-bool GameData_PrepareSequences() { return true; }
+bool GameData_InitGraphics() {
+    return true;
+}
+bool GameData_PrepareAudio() {
+    return true;
+}
+bool GameData_PrepareGameState() {
+    return true;
+}
+bool GameData_PrepareScripts() {
+    return true;
+}
+bool GameData_PrepareTimelines() {
+    return true;
+}
+bool GameData_PrepareObjects() {
+    return true;
+}
+bool GameData_PrepareSequences() {
+    return true;
+}
 void GameData_FinishAudio() {}
 void GameData_PushRenderStates() {}
 void GameData_FreePathsAndTimelines() {}

@@ -17,9 +17,13 @@ int32_t g_SleepMarginCommandLine = 10;
 
 namespace {
 
-int32_t Decimal(const char* text) { return text ? int32_t(std::strtol(text, nullptr, 10)) : 0; }
+int32_t Decimal(const char* text) {
+    return text ? int32_t(std::strtol(text, nullptr, 10)) : 0;
+}
 
-bool Same(const char* text, const char* expected) { return text && std::strcmp(text, expected) == 0; }
+bool Same(const char* text, const char* expected) {
+    return text && std::strcmp(text, expected) == 0;
+}
 
 // "True" exactly is true; a longer text than five characters is false; else a number.
 bool Orientation(const IniKey* key) {
@@ -95,8 +99,9 @@ int Options_PreGraphicsInit(const char* fileList, const char* argument) {
         if (name.empty()) continue;
         // Only a library shipped beside the game, named by a plain file name.
         if (!HostPath_IsPlainName(name) || folder.empty()) {
-            Log_Runner("Pre-graphics library %s refused: only a plain file name in the program folder is loaded\n",
-                       name.c_str());
+            Log_Runner(
+                "Pre-graphics library %s refused: only a plain file name in the program folder is loaded\n",
+                name.c_str());
             continue;
         }
         std::string path = folder + name;
@@ -147,9 +152,11 @@ void Runner_ReadOptionsIni(IniFile* file) {
         ini.sleepMargin = margin < 0 ? 0 : margin;
     }
     if (IniKey* k = file->Find("DEFAULT", "OrientLandscape")) ini.orientLandscape = Orientation(k);
-    if (IniKey* k = file->Find("DEFAULT", "OrientLandscapeFlipped")) ini.orientLandscapeFlipped = Orientation(k);
+    if (IniKey* k = file->Find("DEFAULT", "OrientLandscapeFlipped"))
+        ini.orientLandscapeFlipped = Orientation(k);
     if (IniKey* k = file->Find("DEFAULT", "OrientPortrait")) ini.orientPortrait = Orientation(k);
-    if (IniKey* k = file->Find("DEFAULT", "OrientPortraitFlipped")) ini.orientPortraitFlipped = Orientation(k);
+    if (IniKey* k = file->Find("DEFAULT", "OrientPortraitFlipped"))
+        ini.orientPortraitFlipped = Orientation(k);
     if (IniKey* k = file->Find("DEFAULT", "Debug"); k && Decimal(k->value.c_str()) != 0)
         ini.debugOverlayFlags = 0x40000002;
     if (IniKey* k = file->Find("DEFAULT", "Trace"); k && Decimal(k->value.c_str()) != 0) ini.trace = true;

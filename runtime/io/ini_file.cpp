@@ -16,13 +16,21 @@ bool ReadPlainFile(const char* name, std::string& text) {
     return true;
 }
 
-bool WriteNowhere(const char*, const std::string&) { return false; }
+bool WriteNowhere(const char*, const std::string&) {
+    return false;
+}
 
 IniStorage g_storage = {ReadPlainFile, WriteNowhere};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsComment(char c) { return c == '#' || c == ';'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+bool IsComment(char c) {
+    return c == '#' || c == ';';
+}
 
 // Parser over the text: the cursor moves forward only.
 struct IniCursor {
@@ -75,7 +83,9 @@ IniFile::IniFile(const char* name, bool readFile) : m_hasName(name != nullptr), 
     Parse();
 }
 
-IniFile::~IniFile() { Clear(); }
+IniFile::~IniFile() {
+    Clear();
+}
 
 void IniFile::Clear() {
     while (m_sections) {
@@ -118,7 +128,8 @@ void IniFile::Parse() {
                 size_t equals = m_text.find('=', c.at);
                 if (equals == std::string::npos) break;
                 size_t keyEnd = equals;
-                while (keyEnd > c.at && (IsBlank(m_text[keyEnd - 1]) || IsComment(m_text[keyEnd - 1]))) --keyEnd;
+                while (keyEnd > c.at && (IsBlank(m_text[keyEnd - 1]) || IsComment(m_text[keyEnd - 1])))
+                    --keyEnd;
                 std::string name = m_text.substr(c.at, keyEnd - c.at);
                 c.at = equals + 1;
                 if (c.SkipBlanksAndComments()) {

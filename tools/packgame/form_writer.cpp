@@ -13,9 +13,13 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 }  // namespace
 
-uint32_t ChunkOut::ChunkSize() const { return uint32_t(m_writer->m_chunks[m_chunk].data.size()); }
+uint32_t ChunkOut::ChunkSize() const {
+    return uint32_t(m_writer->m_chunks[m_chunk].data.size());
+}
 
-void ChunkOut::Fail(const char* what) { m_writer->SetError(what); }
+void ChunkOut::Fail(const char* what) {
+    m_writer->SetError(what);
+}
 
 void ChunkOut::Reserve(uint32_t end) {
     std::vector<uint8_t>& data = m_writer->m_chunks[m_chunk].data;
@@ -95,7 +99,9 @@ void FormWriter::PlaceStringTable() {
     m_stringTableChunk = int64_t(m_chunks.size() - 1);
 }
 
-void FormWriter::AddReference(ChunkSpot from, ChunkSpot to) { m_references.push_back({from, to}); }
+void FormWriter::AddReference(ChunkSpot from, ChunkSpot to) {
+    m_references.push_back({from, to});
+}
 
 uint32_t FormWriter::Intern(const char* text) {
     auto found = m_stringIndex.find(text);

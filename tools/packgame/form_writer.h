@@ -28,7 +28,8 @@ class ChunkOut {
 public:
     static constexpr bool kWriting = true;
 
-    ChunkOut(FormWriter& writer, uint32_t chunk, uint32_t base) : m_writer(&writer), m_chunk(chunk), m_base(base) {}
+    ChunkOut(FormWriter& writer, uint32_t chunk, uint32_t base)
+        : m_writer(&writer), m_chunk(chunk), m_base(base) {}
 
     uint32_t Chunk() const { return m_chunk; }
     uint32_t Base() const { return m_base; }

@@ -22,7 +22,8 @@ void PackHeader(json_object* value, ManifestPack& pack) {
         Manifest_Array(v, m.Where("gameId"));
         if (json_object_array_length(v) != 5) Manifest_Fail(m.Where("gameId"), "must hold five words");
         for (size_t i = 0; i < 5; ++i)
-            h.gameId[i] = uint32_t(Manifest_Unsigned(json_object_array_get_idx(v, i), m.Where("gameId"), 0xffffffffu));
+            h.gameId[i] =
+                uint32_t(Manifest_Unsigned(json_object_array_get_idx(v, i), m.Where("gameId"), 0xffffffffu));
     }
     if (json_object* v = m.Take("name")) h.gameName = Manifest_Text(v, m.Where("name"));
     Manifest_TakeUnsigned(m, "gameModel", h.gameModel);
@@ -37,8 +38,8 @@ void PackHeader(json_object* value, ManifestPack& pack) {
     if (json_object* v = m.Take("roomOrder")) {
         Manifest_Array(v, m.Where("roomOrder"));
         for (size_t i = 0; i < json_object_array_length(v); ++i)
-            h.roomOrder.push_back(
-                uint32_t(Manifest_Unsigned(json_object_array_get_idx(v, i), m.Where("roomOrder"), 0xffffffffu)));
+            h.roomOrder.push_back(uint32_t(
+                Manifest_Unsigned(json_object_array_get_idx(v, i), m.Where("roomOrder"), 0xffffffffu)));
     }
     if (json_object* v = m.Take("gameSpeed")) h.gameSpeed = float(Manifest_Number(v, m.Where("gameSpeed")));
     m.CheckAllTaken();
@@ -117,7 +118,9 @@ void PackTexturePages(json_object* value, ManifestPack& pack) {
     Pack_TXTR(pack.writer, pages);
 }
 
-void PackStringTable(json_object*, ManifestPack& pack) { pack.writer.PlaceStringTable(); }
+void PackStringTable(json_object*, ManifestPack& pack) {
+    pack.writer.PlaceStringTable();
+}
 
 // The chunks of the file, in file order. The header comes first: the
 // pre-scan needs it before anything else, and later sections read its version.
@@ -155,7 +158,7 @@ bool Manifest_PackGameJson(const std::string& json, const std::string& folder, s
         ManifestPack pack;
         pack.folder = folder;
         ManifestMembers game(root, "game.json");
-        for (const ManifestSection& section : kManifestSections) 
+        for (const ManifestSection& section : kManifestSections)
             section.pack(section.key ? game.Take(section.key) : nullptr, pack);
         game.CheckAllTaken();
         image = pack.writer.Finish();

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-void Manifest_Fail(const std::string& where, const std::string& what) { throw ManifestError(where + ": " + what); }
+void Manifest_Fail(const std::string& where, const std::string& what) {
+    throw ManifestError(where + ": " + what);
+}
 
 ManifestMembers::ManifestMembers(json_object* object, std::string where) : m_where(std::move(where)) {
-    if (!object || !json_object_is_type(object, json_type_object)) Manifest_Fail(m_where, "must be an object");
+    if (!object || !json_object_is_type(object, json_type_object))
+        Manifest_Fail(m_where, "must be an object");
     json_object_object_foreach(object, key, value) m_left.emplace_back(key, value);
 }
 

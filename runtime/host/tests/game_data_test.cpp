@@ -110,7 +110,8 @@ TEST_F(GameDataTest, FormSizeOffByOneIsRefusedBeforeAnyReader) {
         EXPECT_FALSE(prescanned);
         EXPECT_FALSE(g_GameHeaderRead);
         char expected[120];
-        std::snprintf(expected, sizeof expected, "Error attempting to load wad file with unexpected size %d szFORM %d\n",
+        std::snprintf(expected, sizeof expected,
+                      "Error attempting to load wad file with unexpected size %d szFORM %d\n",
                       int(image.size()), int(formSize));
         ASSERT_EQ(g_capturedErrors.size(), 1u);
         EXPECT_EQ(g_capturedErrors[0], expected);
@@ -204,7 +205,9 @@ TEST_F(GameDataTest, MalformedFilesEndWithAClearError) {
          },
          "TXTR chunk: data"},
         {"texture page entry outside the image",
-         [](std::vector<uint8_t>& image) { PutU32(image, FindChunk(image, "TPAG") + 12, uint32_t(image.size() - 10)); },
+         [](std::vector<uint8_t>& image) {
+             PutU32(image, FindChunk(image, "TPAG") + 12, uint32_t(image.size() - 10));
+         },
          "TPAG chunk: a record"},
         {"header chunk too short for its fields",
          [](std::vector<uint8_t>& image) {
@@ -242,7 +245,9 @@ TEST_F(GameDataTest, MalformedFilesEndWithAClearError) {
     }
 }
 
-int32_t TextureIdForPage(const TexturePage&, uint32_t page) { return 40 + int32_t(page); }
+int32_t TextureIdForPage(const TexturePage&, uint32_t page) {
+    return 40 + int32_t(page);
+}
 
 TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
     std::vector<TexturePageEntry> entries(4);

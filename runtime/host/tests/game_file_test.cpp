@@ -33,7 +33,8 @@ protected:
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         fs::create_directories(fs::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     }
     void Write(const std::string& name, const std::string& text) const {
         Write(name, std::vector<uint8_t>(text.begin(), text.end()));
@@ -77,8 +78,8 @@ TEST_F(GameFileTest, GameFileIsReadWithItsOptionsFileAndPrepared) {
     EXPECT_TRUE(Logged(HostConsole::Verbose, "IFF wad found\n"));
     EXPECT_TRUE(Logged(HostConsole::Verbose, "Checking if INIFile exists at " + Path("options.ini") + "\n"));
     EXPECT_TRUE(Logged(HostConsole::Verbose, "INIFile " + Path("options.ini") + " Exists, loading....\n"));
-    EXPECT_TRUE(Logged(HostConsole::Verbose, "Loaded File " + Path("data.win") + "(" +
-                                                 std::to_string(g_GameDataSize) + ")\n"));
+    EXPECT_TRUE(Logged(HostConsole::Verbose,
+                       "Loaded File " + Path("data.win") + "(" + std::to_string(g_GameDataSize) + ")\n"));
     ASSERT_TRUE(Code_Load(g_pGameData, g_GameDataSize));
     ASSERT_TRUE(LoadGameData());
     EXPECT_TRUE(PrepareGame());
@@ -140,8 +141,14 @@ TEST_F(GameFileTest, SaveFolderFallsBackToTheUsersDataFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         HostPaths_Reset();
-        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
-        if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
         g_GameName = c.gameName;
         EXPECT_EQ(Win32_GetSaveDirectory(), c.expected);
     }
@@ -172,8 +179,11 @@ TEST_F(GameFileTest, DebugSymbolsBesideTheGameAreReadWhenTheirSizeMatches) {
     EXPECT_EQ(g_DebugSymbols.instCount, 3u);
     EXPECT_TRUE(Logged(HostConsole::Verbose, "Process Chunk: DBGI   20\n"));
 
-    for (auto corrupt : {+[](std::vector<uint8_t>& s) { s.push_back(0); },                         // size differs
-                         +[](std::vector<uint8_t>& s) { s[16] = 0xff; s[17] = 0xff; }}) {        // count too large
+    for (auto corrupt : {+[](std::vector<uint8_t>& s) { s.push_back(0); },  // size differs
+                         +[](std::vector<uint8_t>& s) {
+                             s[16] = 0xff;
+                             s[17] = 0xff;
+                         }}) {  // count too large
         std::vector<uint8_t> bad = symbols;
         corrupt(bad);
         Write("data.qvdebug", bad);
@@ -194,8 +204,9 @@ TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
                                   Path("called.txt") + "\n");
     g_GameFilePath = Path("game/data.win");
     RunnerLoadGame();
-    EXPECT_TRUE(Logged(HostConsole::Runner,
-                       "Pre-graphics library ../pre.so refused: only a plain file name in the program folder is loaded\n"));
+    EXPECT_TRUE(Logged(
+        HostConsole::Runner,
+        "Pre-graphics library ../pre.so refused: only a plain file name in the program folder is loaded\n"));
     EXPECT_TRUE(Logged(HostConsole::Runner, "Loading pre-graphics library " + Path("game/pre.so") + "\n"));
     std::ifstream called(Path("called.txt"));
     std::string text;

@@ -24,8 +24,12 @@ struct CapturedLine {
 inline std::vector<CapturedLine> g_capturedLines;
 inline std::vector<std::string> g_capturedErrors;
 
-inline void CaptureLine(HostConsole console, const char* line) { g_capturedLines.push_back({console, line}); }
-inline void CaptureError(const char* message) { g_capturedErrors.push_back(message); }
+inline void CaptureLine(HostConsole console, const char* line) {
+    g_capturedLines.push_back({console, line});
+}
+inline void CaptureError(const char* message) {
+    g_capturedErrors.push_back(message);
+}
 
 // Fresh state for each test: no image, default options, logs and errors captured.
 class HostTest : public ::testing::Test {

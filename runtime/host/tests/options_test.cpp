@@ -103,8 +103,9 @@ TEST_F(OptionsTest, ConstantsSetColoursMarginAndVersionsAndTheRestAreKept) {
         SCOPED_TRACE(newLayout ? "new layout" : "old layout");
         OptionsChunk o;
         o.newLayout = newLayout;
-        o.constants = {{"@@DrawColour", "0xff0000"}, {"mine", "1"},          {"@@SleepMargin", "7"},
-                       {"@@VersionMajor", "2"},      {"@@VersionRevision", "31"}, {"other", "x"}};
+        o.constants = {{"@@DrawColour", "0xff0000"}, {"mine", "1"},
+                       {"@@SleepMargin", "7"},       {"@@VersionMajor", "2"},
+                       {"@@VersionRevision", "31"},  {"other", "x"}};
         ASSERT_TRUE(LoadOptions(o));
         EXPECT_EQ(g_Options.drawColour, 0xff0000);  // blue
         EXPECT_EQ(g_Options.drawColourCopy, 0xff0000);
@@ -149,9 +150,10 @@ void ReadIni(const char* text) {
 }
 
 TEST_F(OptionsTest, OptionsFileKeys) {
-    ReadIni("[Windows]\nSleepMargin=-5\nVertexBufferMethod=2\nAlternateSyncMethod=1\n"
-            "[DEFAULT]\nOrientPortrait=TRUE\nOrientLandscape=True\nOrientLandscapeFlipped=2\n"
-            "OrientPortraitFlipped=TrueTrue\nDebug=1\nTrace=0\n");
+    ReadIni(
+        "[Windows]\nSleepMargin=-5\nVertexBufferMethod=2\nAlternateSyncMethod=1\n"
+        "[DEFAULT]\nOrientPortrait=TRUE\nOrientLandscape=True\nOrientLandscapeFlipped=2\n"
+        "OrientPortraitFlipped=TrueTrue\nDebug=1\nTrace=0\n");
     const OptionsRecord::IniSettings& ini = g_Options.ini;
     EXPECT_EQ(ini.sleepMargin, 0);
     EXPECT_EQ(Options_SleepMargin(), 0);
@@ -194,7 +196,7 @@ TEST_F(OptionsTest, PreGraphicsLibraryNamesThatLeaveTheProgramFolderAreRefused) 
         g_capturedLines.clear();
         EXPECT_EQ(Options_PreGraphicsInit(name, "arg"), -1);
         std::string refused = std::string("Pre-graphics library ") + name +
-                               " refused: only a plain file name in the program folder is loaded\n";
+                              " refused: only a plain file name in the program folder is loaded\n";
         EXPECT_TRUE(Logged(HostConsole::Runner, refused));
     }
     g_capturedLines.clear();
