@@ -19,6 +19,9 @@ using HostExitHandler = void (*)(int code);
 // A handler that does not return (throws, or ends the process); null restores std::exit.
 HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 
+// Records the working directory for the builtin variables (keeps one recorded before).
+void GameData_RecordWorkingDirectory();
+
 // The compiled-code descriptor: created by the load, freed by Code_FreeTables.
 // Returns the compiled-code entry count.
 uint32_t GameData_CreateCodeDescriptor();
