@@ -147,6 +147,7 @@ void RunnerLoadGame() {
 
     std::string readPath;
     if (!g_GameFilePath.empty()) {
+        GameData_RecordWorkingDirectory();
         if (HostPath_FileExists(g_GameFilePath)) {
             readPath = g_GameFilePath;
         } else {
@@ -162,6 +163,7 @@ void RunnerLoadGame() {
         readPath = chosen;
     }
     Log_Verbose("RunnerLoadGame() - %s\n", g_GameFilePath.c_str());
+    GameData_RecordWorkingDirectory();
     Log_Verbose("QVG Game launching. Game file: %s\n", g_GameFilePath.c_str());
 
     std::string iniPath = HostPath_Folder(g_GameFilePath);

@@ -33,6 +33,7 @@ void Host_Exit(int code) {
     std::exit(code);
 }
 
+void GameData_RecordWorkingDirectory() {}
 uint32_t GameData_CreateCodeDescriptor() {
     return 0;
 }
