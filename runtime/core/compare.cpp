@@ -92,7 +92,9 @@ int CompareReals(double left, double right, double epsilon) {
     double d = left - right;
     if (std::isnan(d)) {
         // inf - inf: two infinities of one sign are equal. Any other NaN (a NaN
-        // operand) becomes 2 x epsilon, so with epsilon 0 a NaN equals every number.
+        // operand) becomes 2 x epsilon: greater with a tolerance, but equal to
+        // every number with epsilon 0. Scripts written for the runtime depend
+        // on both answers, so they stay.
         d = (std::isinf(left) && std::isinf(right)) ? 0.0 : 2 * epsilon;
     }
     return std::fabs(d) <= epsilon ? 0 : SignOf(d);
@@ -198,8 +200,8 @@ int RValue_Compare(const RValue* left, const RValue* right, double epsilon, bool
     switch ((Rule)Rules().rules[lk][rk]) {
         case REALS: return CompareReals(left->val, right->val, epsilon);
         case REAL_INT32: {
-            // Single precision, as the runtime has always done it: int32 16777217
-            // equals the number 16777216.
+            // Single precision, as the runtime has always compared these pairs
+            // and scripts depend on: int32 16777217 equals the number 16777216.
             float d = (float)RealOf(left) - (float)RealOf(right);
             return std::fabs(d) <= epsilon ? 0 : SignOf(d);
         }

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -26,6 +25,15 @@ bool ScanBinary(const char* text, int64_t* out) {
 }
 
 bool StartsBinary(const char* text) { return text[0] == '0' && text[1] == 'b'; }
+
+// ASCII letters only, whatever the locale.
+bool EqualsIgnoringCase(const char* text, const char* lower) {
+    for (; *lower; ++text, ++lower) {
+        char c = (*text >= 'A' && *text <= 'Z') ? (char)(*text - 'A' + 'a') : *text;
+        if (c != *lower) return false;
+    }
+    return *text == 0;
+}
 
 }  // namespace
 
@@ -60,11 +68,11 @@ bool Text_ToBool(const char* text, bool* out) {
         *out = number > 0.5;
         return true;
     }
-    if (strcasecmp(text, "true") == 0) {
+    if (EqualsIgnoringCase(text, "true")) {
         *out = true;
         return true;
     }
-    if (strcasecmp(text, "false") == 0) {
+    if (EqualsIgnoringCase(text, "false")) {
         *out = false;
         return true;
     }

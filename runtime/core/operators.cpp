@@ -7,6 +7,7 @@
 #include "runtime/core/compare.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/object.h"
 #include "runtime/core/text_buffer.h"
 
 namespace {
@@ -58,6 +59,9 @@ bool IsZeroDivisor(double d) { return d == 0.0 || std::isnan(d); }
 void ReportStringAdd() { Error_Report("unable to add a number to string"); }
 
 }  // namespace
+
+RValue* QVObject_GetVarRef(QVObjectBase* object, int slot) { return object->GetVarRef(slot); }
+RValue* QVObject_GetOwnVarRef(QVObjectBase* object, int slot) { return object->GetOwnVarRef(slot); }
 
 void Error_InvalidOperands(const char* op, const RValue* left, const RValue* right) {
     struct Texts {

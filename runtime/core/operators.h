@@ -13,6 +13,11 @@
 
 #include "runtime/core/value.h"
 
+// The object model's variable for reading (along the prototype chain) and
+// the object's own variable for writing (added when missing).
+RValue* QVObject_GetVarRef(QVObjectBase* object, int slot);
+RValue* QVObject_GetOwnVarRef(QVObjectBase* object, int slot);
+
 // Reports "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)".
 void Error_InvalidOperands(const char* op, const RValue* left, const RValue* right);
 

@@ -9,6 +9,7 @@
 #include "runtime/core/operators.h"
 #include "runtime/core/script_args.h"
 #include "runtime/core/stack_trace.h"
+#include "object_fixture.h"
 #include "raise_capture.h"
 #include "value_fixtures.h"
 
@@ -264,6 +265,19 @@ TEST_F(Operators, FrameAndOwnerScopesUnwind) {
     g_CurrentArrayOwner = nullptr;
 }
 
+TEST_F(Operators, VariableReferencesOfObjects) {
+    ObjectServicesScope names;
+    QVObjectBase* prototype = NewStruct();
+    QVObjectBase* object = NewStruct();
+    object->SetPrototype(prototype);
+    int slot = ObjectServicesScope::Slot("colore");
+    *prototype->GetOwnVarRef(slot) = RValue(4);
+    EXPECT_EQ(QVObject_GetVarRef(object, slot)->val, 4.0);  // read along the prototype chain
+    *QVObject_GetOwnVarRef(object, slot) = RValue(9);          // the write lands on the object
+    EXPECT_EQ(QVObject_GetVarRef(object, slot)->val, 9.0);
+    EXPECT_EQ(prototype->FindMember(slot)->val, 4.0);
+}
+
 TEST_F(Operators, ScriptArgsCopyAndRelease) {
     {
         ScriptArgs none(0, nullptr);
@@ -283,17 +297,16 @@ TEST_F(Operators, ScriptArgsCopyAndRelease) {
     }
     EXPECT_EQ(text.pRefString->m_count, 1);
 
-    RValueArray array{};
-    array.m_count = 1;
-    RValue arrayValue = MakeValue(VALUE_ARRAY);
-    arrayValue.pArray = &array;
+    RValue arrayValue = MakeArray({RValue(1)});
+    RValueArray* array = arrayValue.pArray;
+    const int32_t before = array->m_count;
     const RValue* arrays[] = {&arrayValue};
     {
         ScriptArgs args(1, arrays);  // the compiled copy counts the array
-        EXPECT_EQ(array.m_count, 2);
+        EXPECT_EQ(array->m_count, before + 1);
+        EXPECT_EQ(args.m_values[0]->pArray, array);
     }
-    EXPECT_EQ(array.m_count, 1);
-    arrayValue.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(array->m_count, before);
 }
 
 }  // namespace
