@@ -112,3 +112,6 @@ void GameData_Reject(const char* message);
 void GameData_SetImage(std::vector<uint8_t> image);
 // Forgets the image and everything kept from it.
 void GameData_Reset();
+// Between two runs: forgets the game file path, the cached program and save
+// folders, the header's identifier words and the debug symbols.
+void GameData_ResetGlobals();

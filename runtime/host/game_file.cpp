@@ -141,6 +141,13 @@ void Runner_FindDefaultGameFile(const std::string& programPath) {
     }
 }
 
+void GameData_ResetGlobals() {
+    g_GameFilePath.clear();
+    HostPaths_Reset();
+    for (uint32_t& word : g_GameHeader.gameId) word = 0;
+    g_DebugSymbols = DebugSymbols{};
+}
+
 void RunnerLoadGame() {
     Log_Verbose("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
     g_GameImage.codeEntryCount = GameData_CreateCodeDescriptor();

@@ -106,6 +106,12 @@ bool Code_Load(uint8_t* image, uint32_t size) {
     g_pGameData = image;
     g_GameDataSize = size;
     g_pGameDataEnd = image ? image + size : nullptr;
+    // Nothing of an earlier image may survive into this one.
+    uint32_t codeEntryCount = g_GameImage.codeEntryCount;
+    g_GameImage = GameImageTables{};
+    g_GameImage.codeEntryCount = codeEntryCount;
+    g_GameHeaderRead = false;
+    g_pHeaderChunk = nullptr;
     uint32_t formSize = size >= 8 ? Image_ReadU32(image + 4) : 0;
     if (size < 8 || formSize != size - 8) {
         Error_Report("Error attempting to load wad file with unexpected size %d szFORM %d\n", int(size),
@@ -129,7 +135,6 @@ bool Code_Load(uint8_t* image, uint32_t size) {
         }
         at += 8 + chunkSize;
     }
-    g_GameHeaderRead = false;
     for (uint32_t at = 8; at < size;) {
         GameChunk chunk{Image_ReadU32(image + at), at + 8, Image_ReadU32(image + at + 4), image + at + 8};
         at += 8 + chunk.size;
