@@ -245,8 +245,10 @@ TEST_F(GameDataTest, MalformedFilesEndWithAClearError) {
     }
 }
 
-int32_t TextureIdForPage(const TexturePage&, uint32_t page) {
-    return 40 + int32_t(page);
+std::vector<TexturePage> g_createdPages;
+int32_t TextureIdForPage(const TexturePage& page, uint32_t index) {
+    g_createdPages.push_back(page);
+    return 40 + int32_t(index);
 }
 
 TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
@@ -257,7 +259,11 @@ TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
     entries[3].texture = -1;
     entries[0].boundingWidth = 33;
     std::vector<TexturePage> pages(2);
+    const uint8_t pixels[] = {0x89, 'P', 'N', 'G', 0};
+    pages[0] = {1, 2, 0, 0, 7, {pixels, 5}};
     pages[1].width = 256;
+    pages[1].height = 128;
+    g_createdPages.clear();
     std::vector<uint8_t> image = Pack(SmallHeader(), [&](FormWriter& w) {
         Pack_TPAG(w, entries);
         Pack_TXTR(w, pages);
@@ -265,6 +271,15 @@ TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
     PageTextureFactory previous = GameData_SetPageTextureFactory(TextureIdForPage);
     ASSERT_TRUE(Load(image));
     GameData_SetPageTextureFactory(previous);
+    ASSERT_EQ(g_createdPages.size(), 2u);
+    EXPECT_EQ(g_createdPages[0].flags, 1u);
+    EXPECT_EQ(g_createdPages[0].scale, 2u);
+    EXPECT_EQ(g_createdPages[0].groupValue, 7u);
+    ASSERT_EQ(g_createdPages[0].data.size, 5u);
+    EXPECT_EQ(std::memcmp(g_createdPages[0].data.data, pixels, 5), 0);
+    EXPECT_EQ(g_createdPages[1].data.data, nullptr);
+    EXPECT_EQ(g_createdPages[1].width, 256u);
+    EXPECT_EQ(g_createdPages[1].height, 128u);
 
     std::vector<TexturePageEntry> read;
     ChunkIn tpag(g_pGameData, g_GameDataSize, uint32_t(FindChunk(image, "TPAG") + 8),
