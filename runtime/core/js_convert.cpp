@@ -3,11 +3,14 @@
 #include "runtime/core/js_convert.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/number_text.h"
+#include "runtime/core/object.h"
+#include "runtime/core/script_args.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -33,12 +36,28 @@ void SetNumber(RValue* out, double number) {
     out->kind = VALUE_NUMBER;
 }
 
-// Interim ordinary conversion of an object: with no method to call, the
-// number hint gives NaN (done) and the string hint finds no primitive (failed).
-int OrdinaryToPrimitive(RValue* out, const RValue*, int hint) {
-    bool stringFirst = hint == JS_HINT_STRING;
-    if (stringFirst) return 1;
-    SetNumber(out, std::nan(""));
+bool IsDateObject(const QVObjectBase* object) {
+    return object->m_className && std::strcmp(object->m_className, "Date") == 0;
+}
+
+// Calls the named method when it is callable; true with a primitive result.
+bool PrimitiveFromMethod(QVObjectBase* object, const char* name, RValue* out) {
+    RValue* method = JS_FindMember(object, name);
+    if (!method || !JS_IsCallable(method)) return false;
+    RValue result;
+    if (!JS_CallWithoutArguments(method, object, &result) || !IsPrimitiveKind(result.kind & KIND_MASK)) return false;
+    RValue_Copy(out, &result);
+    return true;
+}
+
+// The ordinary conversion of an object: "toString" then "valueOf" for the
+// string hint (and the default hint on a Date), else "valueOf" only, NaN when
+// that gives no primitive.
+int OrdinaryToPrimitive(RValue* out, QVObjectBase* object, int hint) {
+    bool stringFirst = hint == JS_HINT_STRING || (hint == JS_HINT_DEFAULT && IsDateObject(object));
+    if (stringFirst)
+        return PrimitiveFromMethod(object, "toString", out) || PrimitiveFromMethod(object, "valueOf", out) ? 0 : 1;
+    if (!PrimitiveFromMethod(object, "valueOf", out)) SetNumber(out, std::nan(""));
     return 0;
 }
 
@@ -53,7 +72,11 @@ int F_JS_ToPrimitive(RValue* out, const RValue* value, int hint) {
     if (kind == VALUE_STRUCT) {
         int normalised = hint == 1 ? JS_HINT_STRING : (hint == 0 || hint == 7 || hint == 10) ? JS_HINT_NUMBER
                                                                                           : JS_HINT_DEFAULT;
-        return OrdinaryToPrimitive(out, value, normalised);
+        if (!value->pObj) {
+            SetNumber(out, std::nan(""));
+            return normalised == JS_HINT_STRING ? 1 : 0;
+        }
+        return OrdinaryToPrimitive(out, value->pObj, normalised);
     }
     Error_Report("unhandled type for F_JS_ToPrimitive (%d)", (int)kind);
     return 1;
@@ -129,4 +152,29 @@ bool JS_IsCallable(const RValue* value) {
             Error_Report("unhandled type for JS_IsCallable %d", (int)kind);
             return false;
     }
+}
+
+RValue* JS_FindMember(QVObjectBase* object, const char* name) {
+    if (!g_QVObjectServices.findSlot) return nullptr;
+    int slot = g_QVObjectServices.findSlot(name);
+    if (slot < 0) return nullptr;
+    for (QVObjectBase* holder = object; holder; holder = holder->m_pPrototype)
+        if (RValue* member = holder->FindMember(slot)) return member;
+    return nullptr;
+}
+
+bool JS_CallWithoutArguments(const RValue* function, QVObjectBase* self, RValue* result) {
+    if ((function->kind & KIND_MASK) != VALUE_STRUCT || !QVObject_IsMethod(function->pObj)) return false;
+    auto* method = static_cast<CScriptRef*>(function->pObj);
+    auto* selfInstance = reinterpret_cast<CInstance*>(self);
+    ScriptArgs none(0, nullptr);  // one undefined slot for callees that look
+    if (method->m_compiled) {
+        method->m_compiled(selfInstance, selfInstance, *result, 0, none.m_values);
+        return true;
+    }
+    if (method->m_builtin) {
+        method->m_builtin(*result, selfInstance, selfInstance, 0, none.m_values[0]);
+        return true;
+    }
+    return false;
 }

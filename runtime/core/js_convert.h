@@ -2,10 +2,10 @@
 // texts and truth values. Status answers: 0 done, 1 failed without a script
 // exception, 2 a script exception is pending (callers pass 1 and 2 on).
 //
-// What is here is what the value conversions and printing need: every
-// primitive kind converts fully; a struct converts as an object whose
-// "valueOf" and "toString" cannot be found yet, because reading members by
-// name and calling function objects arrive with the script-object layer.
+// Every primitive kind converts fully. A struct's "valueOf" and "toString"
+// are found on the object or its prototypes and called when they are
+// function objects of compiled scripts or builtins; interpreted functions
+// need the interpreter's call path and count as not callable here until then.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +24,11 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference);
 // else the shortest round-trip text of the number.
 int JS_ToString(RValue* out, const RValue* value);
 bool JS_IsCallable(const RValue* value);
+
+class QVObjectBase;
+// The member of that name on the object or along its prototype chain, without
+// adding anything; null when there is none.
+RValue* JS_FindMember(QVObjectBase* object, const char* name);
+// Calls a function object with self as self and other and no arguments;
+// false when it cannot be called here.
+bool JS_CallWithoutArguments(const RValue* function, QVObjectBase* self, RValue* result);

@@ -13,7 +13,6 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/js_convert.h"
 #include "runtime/core/object.h"
-#include "runtime/core/script_args.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -100,29 +99,10 @@ void AppendArray(char** position, char** start, int* capacity, const RValue* val
 }
 
 // Calls the struct's callable "toString" (own or inherited) with the struct
-// as self and no arguments. Function objects of compiled scripts and builtins
-// are called here directly; interpreted ones need the interpreter's call path
-// and print nothing until it exists.
+// as self and no arguments.
 bool Struct_CallToString(QVObjectBase* object, RValue* result) {
-    if (!g_QVObjectServices.findSlot) return false;
-    int slot = g_QVObjectServices.findSlot("toString");
-    if (slot < 0) return false;
-    RValue* method = nullptr;
-    for (QVObjectBase* holder = object; holder && !method; holder = holder->m_pPrototype)
-        method = holder->FindMember(slot);
-    if (!method || !JS_IsCallable(method)) return false;
-    auto* function = static_cast<CScriptRef*>(method->pObj);
-    auto* self = reinterpret_cast<CInstance*>(object);
-    ScriptArgs none(0, nullptr);
-    if (function->m_compiled) {
-        function->m_compiled(self, self, *result, 0, none.m_values);
-        return true;
-    }
-    if (function->m_builtin) {
-        function->m_builtin(*result, self, self, 0, none.m_values[0]);
-        return true;
-    }
-    return false;
+    RValue* method = JS_FindMember(object, "toString");
+    return method && JS_IsCallable(method) && JS_CallWithoutArguments(method, object, result);
 }
 
 void AppendStruct(char** position, char** start, int* capacity, QVObjectBase* object) {

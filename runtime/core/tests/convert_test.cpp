@@ -261,6 +261,57 @@ TEST_F(Convert, StructsGoThroughTheScriptNumberConversion) {
     EXPECT_EQ(ReportedBy([&] { F_JS_ToPrimitive(&number, &ptr, 0); }), "unhandled type for F_JS_ToPrimitive (3)");
 }
 
+RValue& ReturnsFive(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result = RValue(5);
+    return result;
+}
+RValue& ReturnsText(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    RValue_SetString(&result, "testo");
+    return result;
+}
+RValue& ReturnsSelf(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    result.kind = VALUE_STRUCT;
+    result.pObj = reinterpret_cast<QVObjectBase*>(self);
+    return result;
+}
+
+RValue MethodValue(NativeScriptFn fn) {
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_compiled = fn;
+    RValue v = Make(VALUE_STRUCT);
+    v.pObj = method;
+    return v;
+}
+
+TEST_F(Convert, StructsConvertThroughValueOfAndToString) {
+    ObjectServicesScope names;
+    RValue five = MethodValue(ReturnsFive), text = MethodValue(ReturnsText), self = MethodValue(ReturnsSelf);
+    QVObjectBase* prototype = NewStruct();
+    prototype->SetMemberValue("valueOf", &five, MEMBER_WRITABLE);
+    QVObjectBase* both = NewStruct();
+    both->SetPrototype(prototype);
+    both->SetMemberValue("toString", &text, MEMBER_WRITABLE);
+    RValue bothValue = Make(VALUE_STRUCT);
+    bothValue.pObj = both;
+    EXPECT_EQ(RValue_ToReal(&bothValue), 5.0);  // the number hint asks valueOf only
+    RValue out;
+    ASSERT_EQ(JS_ToString(&out, &bothValue), 0);
+    EXPECT_STREQ(out.CStrOrEmpty(), "testo");  // the string hint tries toString first
+    ASSERT_EQ(F_JS_ToPrimitive(&out, &bothValue, 5), 0);
+    EXPECT_EQ(out.val, 5.0);  // default hint on a plain object: valueOf
+    both->m_className = "Date";
+    ASSERT_EQ(F_JS_ToPrimitive(&out, &bothValue, 5), 0);
+    EXPECT_STREQ(out.CStrOrEmpty(), "testo");  // default hint on a Date: toString first
+
+    QVObjectBase* selfish = NewStruct();
+    selfish->SetMemberValue("valueOf", &self, MEMBER_WRITABLE);
+    selfish->SetMemberValue("toString", &self, MEMBER_WRITABLE);
+    RValue selfishValue = Make(VALUE_STRUCT);
+    selfishValue.pObj = selfish;
+    EXPECT_TRUE(std::isnan(RValue_ToReal(&selfishValue)));  // valueOf gave a struct: NaN
+    EXPECT_EQ(JS_ToString(&out, &selfishValue), 1);            // no primitive either way
+}
+
 TEST_F(Convert, TextParsers) {
     double d = -1;
     EXPECT_TRUE(Text_ToReal("0b101", &d));
