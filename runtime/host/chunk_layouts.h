@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/host/chunk_in.h"
+#include "runtime/script/code_references.h"
 
 // ---- GEN8: the game header ----------------------------------------------------------------
 
@@ -277,5 +278,127 @@ void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
     for (uint32_t i = 0; i < entries.size(); ++i) {
         if (!io.Record(4 + 4 * i, TEXTURE_PAGE_ENTRY_SIZE, entries[i], TexturePageEntry_Layout<IO>))
             io.Fail("a texture page entry without its record");
+    }
+}
+
+// ---- SCPT: scripts ------------------------------------------------------------------------
+
+// u32 count, then count file offsets of {u32 name offset, u32 code index}
+// records; offset 0 leaves that script index empty.
+constexpr uint32_t SCRIPT_RECORD_SIZE = 8;
+
+template <class IO>
+void ScriptRecord_Layout(IO& io, ScriptSource& s) {
+    io.Text(0, s.name);
+    io.U32(4, s.codeIndex);
+}
+
+template <class IO>
+void SCPT_Layout(IO& io, std::vector<ScriptSource>& scripts) {
+    io.Count(0, scripts, 4);
+    for (uint32_t i = 0; i < scripts.size(); ++i) {
+        if constexpr (IO::kWriting) {
+            if (!scripts[i].present) {
+                io.U32(4 + 4 * i, 0);
+                continue;
+            }
+        }
+        scripts[i].present = io.Record(4 + 4 * i, SCRIPT_RECORD_SIZE, scripts[i], ScriptRecord_Layout<IO>);
+    }
+}
+
+// ---- GLOB and KXEN: lists of code indices -------------------------------------------------
+
+template <class IO>
+void CodeList_Layout(IO& io, std::vector<uint32_t>& codes) {
+    io.Count(0, codes, 4);
+    for (uint32_t i = 0; i < codes.size(); ++i) io.U32(4 + 4 * i, codes[i]);
+}
+
+// ---- VARI: variable references (format version 15 layout) ---------------------------------
+
+// {u32 globals, u32 instances, u32 largest local count}, then 20-byte records
+// {name, kind, variable id, occurrence count, first occurrence} until fewer
+// than 20 bytes remain or a record's name offset is 0. A chunk below 32 bytes
+// holds nothing.
+constexpr uint32_t VARIABLE_RECORD_SIZE = 20;
+
+template <class IO>
+void VariableRecord_Layout(IO& io, uint32_t at, VariableReference& r) {
+    io.Text(at, r.name);
+    io.I32(at + 4, r.kind);
+    io.I32(at + 8, r.variableId);
+    io.U32(at + 12, r.occurrences);
+    io.U32(at + 16, r.firstOccurrence);
+}
+
+template <class IO>
+void VARI_Layout(IO& io, VariableTable& v) {
+    if constexpr (!IO::kWriting) {
+        v.empty = io.Size() < 32;
+        if (v.empty) return;
+    }
+    io.U32(0, v.globals);
+    io.U32(4, v.instances);
+    io.U32(8, v.locals);
+    if constexpr (IO::kWriting) {
+        for (uint32_t i = 0; i < v.references.size(); ++i)
+            VariableRecord_Layout(io, 12 + VARIABLE_RECORD_SIZE * i, v.references[i]);
+    } else {
+        v.references.clear();
+        for (uint32_t at = 12; io.Ok() && uint64_t(at) + VARIABLE_RECORD_SIZE <= io.Size(); at += VARIABLE_RECORD_SIZE) {
+            uint32_t nameOffset = 0;
+            io.U32(at, nameOffset);
+            if (nameOffset == 0) break;
+            VariableRecord_Layout(io, at, v.references.emplace_back());
+        }
+    }
+}
+
+// ---- FUNC: function references and code locals (format version 15 layout) -----------------
+
+// u32 count, count × {name, occurrence count, first occurrence}; then the
+// code locals: u32 count, per entry {u32 n, name, n × {u32 unused, name}}.
+constexpr uint32_t FUNCTION_RECORD_SIZE = 12;
+
+template <class IO>
+void FUNC_Layout(IO& io, FunctionTable& f) {
+    io.Count(0, f.references, FUNCTION_RECORD_SIZE);
+    for (uint32_t i = 0; i < f.references.size(); ++i) {
+        uint32_t at = 4 + FUNCTION_RECORD_SIZE * i;
+        io.Text(at, f.references[i].name);
+        io.U32(at + 4, f.references[i].occurrences);
+        io.U32(at + 8, f.references[i].firstOccurrence);
+    }
+    uint32_t at = 4 + FUNCTION_RECORD_SIZE * uint32_t(f.references.size());
+    if constexpr (!IO::kWriting) {
+        f.locals.clear();
+        if (!io.Ok() || at == io.Size()) return;  // no locals table
+    }
+    uint32_t entries = uint32_t(f.locals.size());
+    io.U32(at, entries);
+    at += 4;
+    for (uint32_t e = 0; e < entries; ++e) {
+        if constexpr (!IO::kWriting) {
+            if (!io.Ok()) return;
+            f.locals.emplace_back();
+        }
+        CodeLocalsSource& entry = f.locals[e];
+        uint32_t count = uint32_t(entry.locals.size());
+        io.U32(at, count);
+        io.Text(at + 4, entry.name);
+        if constexpr (!IO::kWriting) {
+            if (uint64_t(at) + 8 + uint64_t(count) * 8 > io.Size()) {
+                io.Fail("a code locals entry runs past its end");
+                return;
+            }
+            entry.locals.assign(count, nullptr);
+        }
+        for (uint32_t l = 0; l < count; ++l) {
+            uint32_t unused = 0;
+            io.U32(at + 8 + 8 * l, unused);
+            io.Text(at + 12 + 8 * l, entry.locals[l]);
+        }
+        at += 8 + 8 * count;
     }
 }

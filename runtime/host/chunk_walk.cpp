@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/core/error_report.h"
+#include "runtime/host/code_chunks.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
@@ -72,9 +73,9 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("SPRT"), Chunk_NotYetRead},  // sprites
     {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds
     {ChunkTag("PATH"), Chunk_NotYetRead},  // paths
-    {ChunkTag("SCPT"), Chunk_NotYetRead},  // scripts
-    {ChunkTag("GLOB"), Chunk_NotYetRead},  // global initialisation code list
-    {ChunkTag("KXEN"), Chunk_NotYetRead},  // game-end code list
+    {ChunkTag("SCPT"), SCPT_Load},
+    {ChunkTag("GLOB"), GLOB_Load},
+    {ChunkTag("KXEN"), KXEN_Load},
     {ChunkTag("SHDR"), Chunk_NotYetRead},  // shaders
     {ChunkTag("FONT"), Chunk_NotYetRead},  // fonts
     {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
@@ -90,7 +91,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("PSEM"), Chunk_NotYetRead},  // particle emitters
     {ChunkTag("PSYS"), Chunk_NotYetRead},  // particle systems
     {ChunkTag("TXTR"), TXTR_Load},
-    {ChunkTag("FUNC"), Chunk_NotYetRead},  // function references
+    {ChunkTag("FUNC"), FUNC_Load},
     {ChunkTag("CODE"), Chunk_NotYetRead},  // interpreted code entries
     {ChunkTag("FEAT"), Chunk_Features},
     {ChunkTag("STRG"), Chunk_Skip},
@@ -202,8 +203,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
             }
         }
     }
-    if (g_rejected) return false;
-    GameData_AfterWalk();
+    if (g_rejected || !GameData_AfterWalk()) return false;
     return !unknown;
 }
 

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/host/code_chunks.h"
 #include "runtime/host/host_log.h"
+#include "runtime/script/code_binding.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
 
 namespace {
 HostExitHandler g_exitHandler = nullptr;
@@ -35,20 +39,29 @@ void Host_Exit(int code) {
 
 void GameData_RecordWorkingDirectory() {}
 uint32_t GameData_CreateCodeDescriptor() {
-    return 0;
+    return uint32_t(Code_CreateCompiledCodeInfo()->entryCount);
 }
-void GameData_FreeCodeDescriptor() {}
+void GameData_FreeCodeDescriptor() {
+    Code_FreeCompiledCodeInfo();
+}
 bool GameData_PrescanExtensions(const GameChunk&) {
     return true;
 }
-bool GameData_PrescanVariables(const GameChunk&) {
-    return true;
+bool GameData_PrescanVariables(const GameChunk& chunk) {
+    return VARI_Load(chunk);
 }
 void GameData_ResetTables() {
     g_nextTextureId = 0;
+    Script_Init();
+    Code_SetGlobalInitList({});
+    Code_SetGameEndList({});
 }
-void GameData_BeforeWalk() {}
-void GameData_AfterWalk() {}
+void GameData_BeforeWalk() {
+    Code_PresetVariableSlots();
+}
+bool GameData_AfterWalk() {
+    return Code_BindCompiledNames();
+}
 PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
     PageTextureFactory previous = g_pageTextureFactory;
     g_pageTextureFactory = factory;
@@ -71,7 +84,7 @@ bool GameData_PrepareGameState() {
     return true;
 }
 bool GameData_PrepareScripts() {
-    return true;
+    return Script_Prepare();
 }
 bool GameData_PrepareTimelines() {
     return true;

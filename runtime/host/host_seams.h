@@ -39,7 +39,8 @@ void GameData_ResetTables();
 // Variable slots, the global object and the collector's generations before the walk.
 void GameData_BeforeWalk();
 // After the walk: fallback texture, font shaders, binding of the compiled code.
-void GameData_AfterWalk();
+// False when a name of the compiled code cannot be bound (the load stops).
+bool GameData_AfterWalk();
 
 // A texture for one texture page; returns its texture id. Interim: ids from
 // 0 upward, or from the factory a test installs.

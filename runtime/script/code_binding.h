@@ -1,5 +1,6 @@
-// Binding names of the game data and of the compiled code to ids: the VARI
-// and FUNC chunks (references of interpreted code, patched into the image),
+// Binding names of the game data and of the compiled code to ids: the
+// variable and function references of the code (VARI and FUNC, patched into
+// the image),
 // the game's own variables before the chunk walk, and the compiled code's
 // records after it. A name that cannot be bound stops the load: the reader
 // reports "Error on load\nUnable to find ..." and answers false, and the host
@@ -10,10 +11,14 @@
 
 #include <cstdint>
 
-// VARI (read by the pre-scan) and FUNC (read by the walk). Both patch the
-// image at the occurrence offsets the file gives, each checked first.
-bool VARI_Load(const uint8_t* chunk, uint32_t size, uint8_t* image);
-bool FUNC_Load(const uint8_t* chunk, uint32_t size, uint8_t* image);
+struct FunctionTable;
+struct VariableTable;
+
+// The references of VARI (read by the pre-scan) and FUNC (read by the walk).
+// Both patch the image at the occurrence offsets the file gives, each checked
+// against the image first; a fault leaves the words before it patched.
+bool Code_LoadVariableReferences(const VariableTable& table, uint8_t* image, uint32_t imageSize);
+bool Code_LoadFunctionReferences(const FunctionTable& table, uint8_t* image, uint32_t imageSize);
 
 // Before the walk: sizes the slot tables from the compiled-code descriptor
 // and gives the game's variables their slots, in list order.

@@ -1,5 +1,5 @@
-// Bounds-checked reads of the game image for the code and script readers:
-// every offset the file gives is tested against the image before use.
+// Bounds-checked reads and writes of the game image where the code references
+// patch it: every offset the file gives is tested against the image before use.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,3 @@ struct ImageView {
         return end ? reinterpret_cast<const char*>(data + offset) : nullptr;
     }
 };
-
-// The image of the game being loaded; the chunk walk sets it before calling
-// the readers and clears it when the image goes away.
-void Code_SetLoadImage(uint8_t* data, uint32_t size);
-ImageView Code_LoadImage();
-uint8_t* Code_LoadImageMutable();

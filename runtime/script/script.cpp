@@ -11,7 +11,7 @@
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
-#include "runtime/script/image_view.h"
+#include "runtime/script/code_references.h"
 
 int g_NewRoom = -1;
 
@@ -61,41 +61,21 @@ void DeleteGlobalCode() {
 
 int ScriptIndexOfId(int id) { return id >= kScriptIdBase ? id - kScriptIdBase : id; }
 
-bool ReadCodeList(const uint8_t* chunk, uint32_t size, std::vector<uint32_t>* list) {
-    list->clear();
-    ImageView view{chunk, size};
-    uint32_t count = 0;
-    if (!view.U32(0, &count) || !view.Has(4, (uint64_t)count * 4)) {
-        Debug_Printf("Error on load\nCode list of %u entries does not fit its chunk of %u bytes\n", count, size);
-        return false;
-    }
-    list->resize(count);
-    if (count) std::memcpy(list->data(), chunk + 4, (size_t)count * 4);
-    return true;
-}
-
 }  // namespace
 
 CScript::CScript(const char* name) : m_name(name) {}
 
 CScript::~CScript() { delete m_code; }
 
-bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* image) {
-    ImageView view = Code_LoadImage();
-    if (view.data != image || record < image || !view.Has(record - image, 8)) return false;
-    uint32_t nameOffset = 0;
-    view.U32(record - image, &nameOffset);
-    const char* name = view.Text(nameOffset);
-    if (!name) return false;
+void CScript::LoadFromChunk(const ScriptSource& record) {
     delete m_code;
     m_code = nullptr;
     m_pEntry = nullptr;
     m_pStaticStruct = nullptr;
     m_unused = 0;
-    m_name = name;
-    // This program's code is always compiled: the second word is a code index.
-    view.U32(record - image + 4, &m_codeIndex);
-    return true;
+    m_name = record.name;
+    // This program's code is always compiled: the record holds a code index.
+    m_codeIndex = record.codeIndex;
 }
 
 bool CScript::Prepare() {
@@ -112,27 +92,22 @@ void Script_Init() {
     g_table.exists = false;
 }
 
-bool Script_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image) {
-    ImageView chunkView{chunk, size};
-    uint32_t count = 0;
-    if (!chunkView.U32(0, &count) || !chunkView.Has(4, (uint64_t)count * 4)) {
-        Debug_Printf("Error on load\nScript table of %u entries does not fit its chunk of %u bytes\n", count, size);
-        return false;
-    }
+bool Script_Load(const std::vector<ScriptSource>& records) {
+    Code_Function_SetScriptLookup(Script_FindByName);
     DeleteScripts();
     g_table.exists = true;
-    g_table.scripts.assign(count, nullptr);
-    g_table.names.assign(count, nullptr);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t offset = 0;
-        chunkView.U32(4 + (uint64_t)i * 4, &offset);
-        if (offset == 0) continue;
-        CScript* script = new CScript("");
-        g_table.scripts[i] = script;
-        if (!script->LoadFromChunk(image + offset, image)) {
-            Debug_Printf("Error on load\nScript %u has a record outside the game data\n", i);
+    g_table.scripts.assign(records.size(), nullptr);
+    g_table.names.assign(records.size(), nullptr);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ScriptSource& record = records[i];
+        if (!record.present) continue;
+        if (!record.name) {
+            Error_Report("Error on load\nScript %d has no name\n", (int)i);
             return false;
         }
+        CScript* script = new CScript("");
+        script->LoadFromChunk(record);
+        g_table.scripts[i] = script;
         g_table.names[i] = CopyText(script->m_name);
     }
     return true;
@@ -253,13 +228,8 @@ bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue*
     return true;
 }
 
-bool GLOB_Load(const uint8_t* chunk, uint32_t size, const uint8_t*) {
-    return ReadCodeList(chunk, size, &g_table.globalInit);
-}
-
-bool KXEN_Load(const uint8_t* chunk, uint32_t size, const uint8_t*) {
-    return ReadCodeList(chunk, size, &g_table.gameEnd);
-}
+void Code_SetGlobalInitList(const std::vector<uint32_t>& codes) { g_table.globalInit = codes; }
+void Code_SetGameEndList(const std::vector<uint32_t>& codes) { g_table.gameEnd = codes; }
 
 int Code_GlobalInitCount() { return (int)g_table.globalInit.size(); }
 const uint32_t* Code_GlobalInitList() { return g_table.globalInit.data(); }

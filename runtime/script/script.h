@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CCode;
 class CInstance;
 class QVObjectBase;
 struct CompiledScriptEntry;
 struct RValue;
+struct ScriptSource;
 
 #include "runtime/script/compiled_code.h"
 
@@ -21,9 +23,8 @@ public:
     CScript(const CScript&) = delete;
     CScript& operator=(const CScript&) = delete;
 
-    // Record: {u32 name offset, u32 code index}. False when the record or its
-    // name lies outside the image.
-    bool LoadFromChunk(const uint8_t* record, const uint8_t* image);
+    // Takes the record's name (kept, pointing into the image) and code index.
+    void LoadFromChunk(const ScriptSource& record);
     // Binds the script to its compiled entry; false when the code index names
     // no entry of the program.
     bool Prepare();
@@ -43,7 +44,9 @@ public:
 extern int g_NewRoom;
 
 void Script_Init();
-bool Script_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
+// Fills the table from the SCPT records; false (with the reason reported)
+// for a record without a name.
+bool Script_Load(const std::vector<ScriptSource>& records);
 bool Script_Prepare();
 void Script_Free();
 
@@ -58,9 +61,9 @@ CScript* Script_FindByCodeIndex(int index);
 // args points at argc contiguous values.
 bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
 
-// GLOB and KXEN: u32 count, then count u32 code indices.
-bool GLOB_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
-bool KXEN_Load(const uint8_t* chunk, uint32_t size, const uint8_t* image);
+// The code indices of GLOB (run by Script_Prepare) and KXEN (run by game_end).
+void Code_SetGlobalInitList(const std::vector<uint32_t>& codes);
+void Code_SetGameEndList(const std::vector<uint32_t>& codes);
 int Code_GlobalInitCount();
 const uint32_t* Code_GlobalInitList();
 int Code_GameEndCount();

@@ -20,3 +20,29 @@ void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages) {
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }
+
+void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts) {
+    Pack_Chunk(writer, ChunkTag("SCPT"), scripts, SCPT_Layout<ChunkOut>);
+}
+
+void Pack_GLOB(FormWriter& writer, std::vector<uint32_t>& codes) {
+    Pack_Chunk(writer, ChunkTag("GLOB"), codes, CodeList_Layout<ChunkOut>);
+}
+
+void Pack_KXEN(FormWriter& writer, std::vector<uint32_t>& codes) {
+    Pack_Chunk(writer, ChunkTag("KXEN"), codes, CodeList_Layout<ChunkOut>);
+}
+
+void Pack_VARI(FormWriter& writer, VariableTable& table, const std::vector<ChunkSpot>& firstOccurrences) {
+    ChunkOut out = writer.AddChunk(ChunkTag("VARI"));
+    VARI_Layout(out, table);
+    for (uint32_t i = 0; i < firstOccurrences.size() && i < table.references.size(); ++i)
+        writer.AddReference({out.Chunk(), 12 + VARIABLE_RECORD_SIZE * i + 16}, firstOccurrences[i]);
+}
+
+void Pack_FUNC(FormWriter& writer, FunctionTable& table, const std::vector<ChunkSpot>& firstOccurrences) {
+    ChunkOut out = writer.AddChunk(ChunkTag("FUNC"));
+    FUNC_Layout(out, table);
+    for (uint32_t i = 0; i < firstOccurrences.size() && i < table.references.size(); ++i)
+        writer.AddReference({out.Chunk(), 4 + FUNCTION_RECORD_SIZE * i + 8}, firstOccurrences[i]);
+}

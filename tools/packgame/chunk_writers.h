@@ -19,3 +19,11 @@ void Pack_OPTN(FormWriter& writer, OptionsChunk& options, uint32_t formatVersion
 void Pack_FEAT(FormWriter& writer, std::vector<const char*>& features);
 void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
+
+void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
+void Pack_GLOB(FormWriter& writer, std::vector<uint32_t>& codes);
+void Pack_KXEN(FormWriter& writer, std::vector<uint32_t>& codes);
+// The first occurrence of reference i refers to firstOccurrences[i] (a place
+// in the code's chunk) when one is given; else it stays as the record says.
+void Pack_VARI(FormWriter& writer, VariableTable& table, const std::vector<ChunkSpot>& firstOccurrences = {});
+void Pack_FUNC(FormWriter& writer, FunctionTable& table, const std::vector<ChunkSpot>& firstOccurrences = {});

@@ -11,7 +11,7 @@
 #include "runtime/script/code_binding.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
-#include "runtime/script/image_view.h"
+#include "runtime/script/code_references.h"
 #include "runtime/script/script.h"
 
 namespace {
@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override {
         Script_Free();
-        Code_SetLoadImage(nullptr, 0);
         Code_FreeCompiledCodeInfo();
         Code_SetCompiledCode(nullptr);
         Code_Variable_Free();
@@ -46,7 +45,6 @@ protected:
         Variable_BuiltIn_Clear();
         Error_SetRaiseHandler(nullptr);
     }
-    void Use(ImageBuilder& image) { Code_SetLoadImage(image.At(0), image.Size()); }
 };
 
 // Compiled code: game variables score and lives, then the builtin variable
@@ -78,15 +76,7 @@ TEST_F(Binding, CompiledNamesBindAfterTheWalk) {
     EXPECT_EQ(g_room.id, -1);  // past the game's variables: not preset
 
     // The walk: one script, stored at index 1 behind an empty slot.
-    ImageBuilder image;
-    uint32_t name = image.Text("kxl_Script_walk");
-    uint32_t record = image.U32(name);
-    image.U32(1);
-    uint32_t chunk = image.U32(2);
-    image.U32(0);
-    image.U32(record);
-    Use(image);
-    ASSERT_TRUE(Script_Load(image.At(chunk), 12, image.At(0)));
+    ASSERT_TRUE(Script_Load({{false, nullptr, 0}, {true, "kxl_Script_walk", 1}}));
 
     ASSERT_TRUE(Code_BindCompiledNames());
     EXPECT_EQ(g_score.id, 100000);
@@ -122,7 +112,21 @@ struct CodeImage {
         words.push_back(at);
         return at;
     }
+    bool Variables(const VariableTable& table) {
+        return Code_LoadVariableReferences(table, image.At(0), image.Size());
+    }
+    bool Functions(const FunctionTable& table) {
+        return Code_LoadFunctionReferences(table, image.At(0), image.Size());
+    }
 };
+
+VariableTable Variables(uint32_t locals, std::vector<VariableReference> references) {
+    VariableTable table;
+    table.empty = false;
+    table.locals = locals;
+    table.references = std::move(references);
+    return table;
+}
 
 TEST_F(Binding, VariableOccurrencesReceiveTheirSlots) {
     CodeImage code;
@@ -133,16 +137,7 @@ TEST_F(Binding, VariableOccurrencesReceiveTheirSlots) {
     code.Instruction(0xc0000001, 0x10000000 | 8);  // bit 28 is kept, not a distance
     code.Instruction(0xc0000002, 0xf8000000);
     uint32_t use = code.Instruction(0xc0000003, 0);  // "x", a builtin variable, kind -6
-    uint32_t speed = code.image.Text("speed");
-    uint32_t x = code.image.Text("x");
-    uint32_t chunk = code.image.U32(0);
-    code.image.U32(0);
-    code.image.U32(3);
-    for (uint32_t w : {speed, 0u, 0u, 3u, first}) code.image.U32(w);
-    for (uint32_t w : {x, 7u, (uint32_t)-6, 1u, use}) code.image.U32(w);
-    for (uint32_t w : {0u, 0u, 0u, 0u, 0u}) code.image.U32(w);
-    Use(code.image);
-    ASSERT_TRUE(VARI_Load(code.image.At(chunk), code.image.Size() - chunk, code.image.At(0)));
+    ASSERT_TRUE(code.Variables(Variables(3, {{"speed", 0, 0, 3, first}, {"x", 7, -6, 1, use}})));
     EXPECT_EQ(code.image.Read(first + 4), 0xa0000000u | 100000);
     EXPECT_EQ(code.image.Read(code.words[1] + 4), 0x2222u);
     EXPECT_EQ(code.image.Read(code.words[2] + 4), 0x10000000u | 100000);
@@ -153,17 +148,21 @@ TEST_F(Binding, VariableOccurrencesReceiveTheirSlots) {
 }
 
 TEST_F(Binding, VariableChainsLeavingTheImageAreRefused) {
-    for (uint32_t distance : {0x07fffff0u, 0x0ffffff0u /* backwards past the start */}) {
+    struct Row {
+        uint32_t firstDelta;  // added to the first occurrence
+        uint32_t operand;     // of the first occurrence
+    } rows[] = {
+        {0x100000, 0},           // the first occurrence itself lies outside
+        {0, 0x07fffff0},         // forward past the end
+        {0, 0x0ffffff0},         // backward past the start
+        {4, 0},                  // its operand runs past the end
+    };
+    for (const Row& row : rows) {
+        g_errors.clear();
         CodeImage code;
-        uint32_t first = code.Instruction(0xc0000000, distance);
-        uint32_t speed = code.image.Text("speed");
-        uint32_t chunk = code.image.U32(0);
-        code.image.U32(0);
-        code.image.U32(0);
-        for (uint32_t w : {speed, 0u, 0u, 2u, first}) code.image.U32(w);
-        for (uint32_t w : {0u, 0u, 0u, 0u, 0u}) code.image.U32(w);
-        Use(code.image);
-        EXPECT_FALSE(VARI_Load(code.image.At(chunk), code.image.Size() - chunk, code.image.At(0))) << distance;
+        uint32_t first = code.Instruction(0xc0000000, row.operand);
+        EXPECT_FALSE(code.Variables(Variables(0, {{"speed", 0, 0, 2, first + row.firstDelta}}))) << row.operand;
+        EXPECT_EQ(g_errors.size(), 1u);
     }
 }
 
@@ -172,48 +171,41 @@ TEST_F(Binding, FunctionOccurrencesReceiveTheirIds) {
     uint32_t plain = code.Instruction(0xd9000002, 8);     // next is 8 bytes further
     uint32_t flagged = code.Instruction(0xd900fff5, 0);  // the 0xfff5 call form
     uint32_t other = code.Instruction(0xd9000000, 0);
-    uint32_t draw = code.image.Text("draw_text");
-    uint32_t message = code.image.Text("show_message");
-    uint32_t local = code.image.Text("i");
-    uint32_t entry = code.image.Text("kxl_Script_walk");
-    uint32_t chunk = code.image.U32(2);
-    for (uint32_t w : {draw, 2u, plain + 4}) code.image.U32(w);
-    for (uint32_t w : {message, 1u, other + 4}) code.image.U32(w);
-    for (uint32_t w : {1u, 1u, entry, 99u, local}) code.image.U32(w);
-    Use(code.image);
-    ASSERT_TRUE(FUNC_Load(code.image.At(chunk), code.image.Size() - chunk, code.image.At(0)));
+    FunctionTable table;
+    table.references = {{"draw_text", 2, plain + 4}, {"show_message", 1, other + 4}};
+    table.locals = {{"kxl_Script_walk", {"i", "j"}}};
+    ASSERT_TRUE(code.Functions(table));
     EXPECT_EQ(code.image.Read(plain + 4), 1u);
     EXPECT_EQ(code.image.Read(flagged + 4), 1u | 0x6000000u);
     EXPECT_EQ(code.image.Read(other + 4), 0u);
     ASSERT_EQ(Code_LocalsCount(), 1);
     EXPECT_STREQ(Code_GetLocals(0)->name, "kxl_Script_walk");
-    ASSERT_EQ(Code_GetLocals(0)->count, 1);
-    EXPECT_STREQ(Code_GetLocals(0)->names[0], "i");
+    ASSERT_EQ(Code_GetLocals(0)->count, 2);
+    EXPECT_STREQ(Code_GetLocals(0)->names[1], "j");
 }
 
-TEST_F(Binding, FunctionChunkFaultsStopTheLoad) {
+TEST_F(Binding, FunctionReferenceFaultsStopTheLoad) {
     struct Row {
         const char* name;
         uint32_t occurrenceDelta;  // added to the real occurrence offset
-        uint32_t count;            // of records claimed
         const char* error;
     } rows[] = {
-        {"no_such_builtin", 0, 1, "Error on load\nUnable to find function no_such_builtin\n"},
-        {"draw_text", 0x100000, 1, nullptr},
-        {"draw_text", 0, 50, nullptr},
+        {"no_such_builtin", 0, "Error on load\nUnable to find function no_such_builtin\n"},
+        {"draw_text", 0x100000, nullptr},
+        {"draw_text", uint32_t(-12), nullptr},  // below the start of the image
     };
     for (const Row& row : rows) {
         g_errors.clear();
         CodeImage code;
         uint32_t call = code.Instruction(0xd9000002, 0);
-        uint32_t name = code.image.Text(row.name);
-        uint32_t chunk = code.image.U32(row.count);
-        for (uint32_t w : {name, 1u, call + 4 + row.occurrenceDelta}) code.image.U32(w);
-        Use(code.image);
-        EXPECT_FALSE(FUNC_Load(code.image.At(chunk), code.image.Size() - chunk, code.image.At(0))) << row.name;
+        FunctionTable table;
+        table.references = {{row.name, 1, call + 4 + row.occurrenceDelta}};
+        EXPECT_FALSE(code.Functions(table)) << row.name;
         EXPECT_EQ(code.image.Read(call + 4), 0u);
-        if (row.error) EXPECT_EQ(g_errors, (std::vector<std::string>{row.error}));
-        else EXPECT_TRUE(g_errors.empty());
+        ASSERT_EQ(g_errors.size(), 1u);
+        if (row.error) {
+            EXPECT_EQ(g_errors[0], row.error);
+        }
     }
 }
 

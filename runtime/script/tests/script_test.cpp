@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "image_builder.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/script/compiled_code.h"
-#include "runtime/script/image_view.h"
+#include "runtime/script/code_references.h"
 #include "runtime/script/script.h"
 
 namespace {
@@ -76,8 +75,7 @@ protected:
     void TearDown() override {
         Script_Free();
         Script_Init();
-        GLOB_Load(nullptr, 0, nullptr);
-        Code_SetLoadImage(nullptr, 0);
+        Code_SetGlobalInitList({});
         Code_FreeCompiledCodeInfo();
         Code_SetCompiledCode(nullptr);
         Error_SetRaiseHandler(nullptr);
@@ -87,31 +85,16 @@ protected:
 
     // scripts: (name, code index); an empty name leaves the slot empty.
     void LoadScripts(const std::vector<std::pair<std::string, uint32_t>>& scripts) {
-        std::vector<uint32_t> records;
-        for (const auto& [name, code] : scripts) {
-            if (name.empty()) {
-                records.push_back(0);
-                continue;
-            }
-            uint32_t text = image.Text(name);
-            records.push_back(image.U32(text));
-            image.U32(code);
-        }
-        chunk = image.U32((uint32_t)records.size());
-        for (uint32_t r : records) image.U32(r);
-        chunkSize = image.Size() - chunk;
-        Code_SetLoadImage(image.At(0), image.Size());
-        ASSERT_TRUE(Script_Load(image.At(chunk), chunkSize, image.At(0)));
+        names.clear();
+        for (const auto& script : scripts) names.push_back(script.first);
+        std::vector<ScriptSource> records(scripts.size());
+        for (size_t i = 0; i < scripts.size(); ++i)
+            if (!names[i].empty()) records[i] = ScriptSource{true, names[i].c_str(), scripts[i].second};
+        ASSERT_TRUE(Script_Load(records));
     }
-    void LoadGlobalList(const std::vector<uint32_t>& codes) {
-        std::vector<uint32_t> words{(uint32_t)codes.size()};
-        words.insert(words.end(), codes.begin(), codes.end());
-        ASSERT_TRUE(GLOB_Load(reinterpret_cast<const uint8_t*>(words.data()), (uint32_t)words.size() * 4, nullptr));
-    }
+    void LoadGlobalList(const std::vector<uint32_t>& codes) { Code_SetGlobalInitList(codes); }
 
-    ImageBuilder image;
-    uint32_t chunk = 0;
-    uint32_t chunkSize = 0;
+    std::vector<std::string> names;  // the image's texts
 };
 
 TEST_F(Scripts, NameLookupsPreferTheHighestIndex) {
@@ -190,28 +173,10 @@ TEST_F(Scripts, ScriptWhoseCodeIsNotInTheProgramFailsPreparation) {
     EXPECT_EQ(g_errors[0], "COMPILATION ERROR in Script: kxl_Script_lost\ncode index 6 is not in the program");
 }
 
-TEST_F(Scripts, MalformedTablesAreRefused) {
-    Code_SetLoadImage(image.At(0), image.Size());
-    uint32_t tooMany[] = {1000, 12};
-    EXPECT_FALSE(Script_Load(reinterpret_cast<uint8_t*>(tooMany), sizeof tooMany, image.At(0)));
-    EXPECT_FALSE(GLOB_Load(reinterpret_cast<uint8_t*>(tooMany), sizeof tooMany, nullptr));
-    // A record offset past the end of the image, and a name that runs off it.
-    uint32_t name = image.Text("kxl_Script_alpha");
-    uint32_t record = image.U32(image.Size() + 100);
-    image.U32(0);
-    uint32_t list = image.U32(1);
-    image.U32(image.Size() + 1000);
-    Code_SetLoadImage(image.At(0), image.Size());
-    EXPECT_FALSE(Script_Load(image.At(list), 8, image.At(0)));
-    image.Patch(list + 4, record);
-    EXPECT_FALSE(Script_Load(image.At(list), 8, image.At(0)));
-    image.Patch(record, name);
-    EXPECT_TRUE(Script_Load(image.At(list), 8, image.At(0)));
-    ImageBuilder unterminated;
-    uint32_t text = (uint32_t)unterminated.bytes.size();
-    unterminated.bytes.push_back('a');
-    Code_SetLoadImage(unterminated.At(0), unterminated.Size());
-    EXPECT_EQ(Code_LoadImage().Text(text), nullptr);
+TEST_F(Scripts, RecordWithoutANameIsRefused) {
+    std::vector<ScriptSource> records{{true, "kxl_Script_alpha", 0}, {false, nullptr, 0}, {true, nullptr, 1}};
+    EXPECT_FALSE(Script_Load(records));
+    EXPECT_EQ(g_errors, (std::vector<std::string>{"Error on load\nScript 2 has no name\n"}));
 }
 
 }  // namespace

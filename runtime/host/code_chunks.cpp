@@ -1,0 +1,55 @@
+// Code chunks: each is read through its layout, then handed to the script
+// runtime, which binds it.
+#include "runtime/host/code_chunks.h"
+
+#include "runtime/host/game_data.h"
+#include "runtime/script/code_binding.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+template <class Table, class Layout>
+bool ReadThrough(const GameChunk& chunk, Table& table, Layout layout) {
+    ChunkIn in = chunk.In();
+    layout(in, table);
+    if (in.Ok()) return true;
+    GameData_Reject(in.Error());
+    return false;
+}
+
+bool ReadCodeList(const GameChunk& chunk, uint32_t& count, const uint8_t*& list,
+                  void (*keep)(const std::vector<uint32_t>&)) {
+    std::vector<uint32_t> codes;
+    if (!ReadThrough(chunk, codes, CodeList_Layout<ChunkIn>)) return false;
+    count = uint32_t(codes.size());
+    list = chunk.data + 4;
+    keep(codes);
+    return true;
+}
+
+}  // namespace
+
+bool SCPT_Load(const GameChunk& chunk) {
+    std::vector<ScriptSource> scripts;
+    return ReadThrough(chunk, scripts, SCPT_Layout<ChunkIn>) && Script_Load(scripts);
+}
+
+bool GLOB_Load(const GameChunk& chunk) {
+    return ReadCodeList(chunk, g_GameImage.globCount, g_GameImage.globList, Code_SetGlobalInitList);
+}
+
+bool KXEN_Load(const GameChunk& chunk) {
+    return ReadCodeList(chunk, g_GameImage.kxenCount, g_GameImage.kxenList, Code_SetGameEndList);
+}
+
+bool VARI_Load(const GameChunk& chunk) {
+    VariableTable table;
+    return ReadThrough(chunk, table, VARI_Layout<ChunkIn>) &&
+           Code_LoadVariableReferences(table, g_pGameData, g_GameDataSize);
+}
+
+bool FUNC_Load(const GameChunk& chunk) {
+    FunctionTable table;
+    return ReadThrough(chunk, table, FUNC_Layout<ChunkIn>) &&
+           Code_LoadFunctionReferences(table, g_pGameData, g_GameDataSize);
+}
