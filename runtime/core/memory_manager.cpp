@@ -256,6 +256,27 @@ bool CachedGive(CBucketBase* pool, void* cell) {
     return true;
 }
 
+// The chunk a thread found last. Chunks are never given back, so a range
+// once found stays true for the life of the process and needs no lock.
+struct ChunkHit {
+    uintptr_t start;
+    uintptr_t last;
+    CBucketBase* pool;
+};
+constinit thread_local ChunkHit t_lastChunk{};
+
+CBucketBase* FindPool(uintptr_t address, uintptr_t* chunk) {
+    ChunkHit& hit = t_lastChunk;
+    if (hit.pool && address - hit.start <= hit.last - hit.start) {
+        *chunk = hit.start;
+        return hit.pool;
+    }
+    uintptr_t last;
+    CBucketBase* pool = BlockTable_Find(address, chunk, &last);
+    if (pool) hit = {*chunk, last, pool};
+    return pool;
+}
+
 Mutex* StripeLock(const void* address) {
     if (!g_stripesReady.load(std::memory_order_acquire)) {
         MutexScope hold(MemoryManager_Lock());
@@ -410,7 +431,7 @@ void MemoryManager::Free(void* address) {
     if (!address) return;
     auto a = reinterpret_cast<uintptr_t>(address);
     uintptr_t chunk;
-    if (CBucketBase* pool = BlockTable_Find(a, &chunk)) {
+    if (CBucketBase* pool = FindPool(a, &chunk)) {
         if (void* cell = pool->CellOf(chunk, a)) {
             // A cell going into this thread's cache touches nothing shared.
             if (CachedGive(pool, cell)) return;
@@ -436,7 +457,7 @@ void* MemoryManager::Realloc(void* address, size_t size, const char* file, int l
     auto a = reinterpret_cast<uintptr_t>(address);
     size_t oldSize = 0;
     uintptr_t chunk;
-    if (CBucketBase* pool = BlockTable_Find(a, &chunk)) {
+    if (CBucketBase* pool = FindPool(a, &chunk)) {
         auto cell = reinterpret_cast<uintptr_t>(pool->CellOf(chunk, a));
         // An address inside a cell (an aligned block) owns only the rest of it.
         if (cell) oldSize = cell + pool->CellSize() - a;
@@ -463,7 +484,7 @@ bool MemoryManager::IsAllocated(const void* address) {
     if (!address) return false;
     auto a = reinterpret_cast<uintptr_t>(address);
     uintptr_t chunk;
-    if (BlockTable_Find(a, &chunk)) return false;
+    if (FindPool(a, &chunk)) return false;
     MutexScope hold(MemoryManager_Lock());
     return GuardedBlockOf(a) != 0;
 }

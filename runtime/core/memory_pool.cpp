@@ -199,7 +199,7 @@ void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast) {
     t.sequence.store(s + 2, std::memory_order_release);
 }
 
-CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart) {
+CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart, uintptr_t* chunkLast) {
     BlockTable& t = g_blockTable;
     for (;;) {
         uint32_t before = t.sequence.load(std::memory_order_acquire);
@@ -222,6 +222,7 @@ CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart) {
         if (t.sequence.load(std::memory_order_relaxed) != before) continue;
         if (lo == 0 || address > last) return nullptr;
         *chunkStart = start;
+        if (chunkLast) *chunkLast = last;
         return static_cast<CBucketBase*>(reinterpret_cast<void**>(start)[1]);
     }
 }

@@ -46,13 +46,16 @@ public:
 
 protected:
     CBucketBase(size_t cellSize, size_t blockSize, bool registered)
-        : m_cellSize(cellSize), m_blockSize(blockSize), m_registered(registered) {}
+        : m_cellSize(cellSize),
+          m_blockSize(blockSize),
+          m_cellsPerChunk(blockSize / cellSize - 1),
+          m_registered(registered) {}
     ~CBucketBase() = default;
 
 private:
     void AddChunk();
     uintptr_t FirstCell(uintptr_t chunkStart) const;
-    size_t CellsPerChunk() const { return m_blockSize / m_cellSize - 1; }
+    size_t CellsPerChunk() const { return m_cellsPerChunk; }
 
     void* m_chunks = nullptr;
     void* m_freeList = nullptr;
@@ -61,6 +64,7 @@ private:
     Mutex* m_lock = nullptr;
     size_t m_cellSize;
     size_t m_blockSize;
+    size_t m_cellsPerChunk;
     bool m_registered;
 };
 
@@ -77,8 +81,9 @@ public:
 // lock (a sequence count tells a reader to look again when an entry was added
 // meanwhile, and a replaced array is kept, so a reader never reads freed memory).
 void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast);
-// The pool owning the chunk that contains the address, with the chunk start.
-CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart);
+// The pool owning the chunk that contains the address, with the chunk start
+// (and, when asked, its last byte).
+CBucketBase* BlockTable_Find(uintptr_t address, uintptr_t* chunkStart, uintptr_t* chunkLast = nullptr);
 
 // "MemoryManagerMutex", made on first use.
 Mutex* MemoryManager_Lock();
