@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int OBJECT_KIND_INSTANCE = 1;
-constexpr int OBJECT_KIND_FUNCTION = 3;
+constexpr int kObjectKindInstance = 1;
+constexpr int kObjectKindFunction = 3;
 
 uint32_t KindOf(const RValue* value) { return value->kind & KIND_MASK; }
 
@@ -217,7 +217,7 @@ const char* QVGetString(RValue* args, int position) {
 
 QVObjectBase* QVGetStruct(RValue* args, int position) {
     const RValue* value = &args[position];
-    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) != OBJECT_KIND_INSTANCE)
+    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) != kObjectKindInstance)
         return value->pObj;
     Error_Report("%s argument %d incorrect type (%s) needs to be a struct", Builtin_RunningName(), position + 1,
                  RValue_KindName(value));
@@ -239,7 +239,7 @@ RValueArray* QVGetArray(RValue* args, int position, bool refuseImmutable) {
 
 RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* other) {
     RValue* value = &args[position];
-    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) == OBJECT_KIND_FUNCTION)
+    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) == kObjectKindFunction)
         return value;
     bool isId = value->kind == VALUE_NUMBER || value->kind == VALUE_INT32 || value->kind == VALUE_INT64 ||
                 value->kind == VALUE_BOOL ||
