@@ -8,15 +8,15 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/frame_arena.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/js_convert.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
-#include "runtime/script/arg_neighbours.h"
+#include "runtime/core/value_print.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
-
-constexpr int kObjectKindInstance = 1;
-constexpr int kObjectKindFunction = 3;
 
 uint32_t KindOf(const RValue* value) { return value->kind & KIND_MASK; }
 
@@ -54,7 +54,7 @@ enum class Converted { Done, Failed, Pending };
 Converted ToNumberAgain(RValue* out, const RValue* value, bool allowMinus, bool prefer64) {
     uint32_t kind = KindOf(value);
     if (kind != VALUE_STRUCT && !(kind == VALUE_STRING && IsNumberText(value, allowMinus))) return Converted::Failed;
-    int status = ArgNeighbour_ToNumber(out, value, prefer64);
+    int status = JS_ToNumber(out, value, prefer64);
     if (status == 2) return Converted::Pending;
     if (status != 0) return Converted::Failed;
     uint32_t got = KindOf(out);
@@ -204,12 +204,12 @@ const char* QVGetString(RValue* args, int position) {
             ReportType(value, position, "String (QVGS)");
             return "";
     }
-    size_t capacity = 16;
+    int capacity = 16;
     char* start = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
     start[0] = '\0';
     char* end = start;
-    ArgNeighbour_AppendText(&end, &start, &capacity, value);
-    char* text = static_cast<char*>(FrameArena_Alloc(capacity));
+    RValue_AppendText(&end, &start, &capacity, value);
+    char* text = static_cast<char*>(FrameArena_Alloc((size_t)capacity));
     std::memcpy(text, start, (size_t)(end - start) + 1);
     MemoryManager::Free(start);
     return text;
@@ -217,7 +217,7 @@ const char* QVGetString(RValue* args, int position) {
 
 QVObjectBase* QVGetStruct(RValue* args, int position) {
     const RValue* value = &args[position];
-    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) != kObjectKindInstance)
+    if (value->kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind != OBJECT_KIND_INSTANCE)
         return value->pObj;
     Error_Report("%s argument %d incorrect type (%s) needs to be a struct", Builtin_RunningName(), position + 1,
                  RValue_KindName(value));
@@ -239,12 +239,12 @@ RValueArray* QVGetArray(RValue* args, int position, bool refuseImmutable) {
 
 RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* other) {
     RValue* value = &args[position];
-    if (value->kind == VALUE_STRUCT && value->pObj && ArgNeighbour_ObjectKind(value->pObj) == kObjectKindFunction)
+    if (value->kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_SCRIPTREF)
         return value;
     bool isId = value->kind == VALUE_NUMBER || value->kind == VALUE_INT32 || value->kind == VALUE_INT64 ||
                 value->kind == VALUE_BOOL ||
                 (value->kind == VALUE_REF && (uint32_t)(value->v64 >> 32) == REFTYPE_SCRIPT);
-    if (isId && ArgNeighbour_IsFunction(value)) {
+    if (isId && RValue_IsFunction(value)) {
         int32_t id = value->kind == VALUE_NUMBER || value->kind == VALUE_BOOL ? (int32_t)value->val : value->v32;
         if (value->kind == VALUE_INT64) id = (int32_t)value->v64;
         // Values in the frame arena are never released: the collector keeps
@@ -292,7 +292,7 @@ int32_t QVGetRefIndexChecked(RValue* args, int position, uint32_t typeCode, bool
 }
 
 bool Builtin_RequireInstance(CInstance* self) {
-    if (ArgNeighbour_IsInstance(self)) return true;
+    if (self && self->m_kind == OBJECT_KIND_INSTANCE) return true;
     Error_Report("%s() must be called in an instance context", Builtin_RunningName());
     return false;
 }

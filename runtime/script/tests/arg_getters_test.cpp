@@ -13,9 +13,12 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/frame_arena.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/object_services.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ protected:
         Code_Function_Add("f", Nothing, -1, 0);
         m_running.emplace(Code_Function_Entry(0));
         Error_SetRaiseHandler(Throw);
+        ScriptObjects_InstallServices();
     }
     void TearDown() override {
         m_running.reset();
@@ -246,6 +250,38 @@ TEST_F(Getters, MethodFromFunctionIds) {
     for (int position : {2, 3})
         EXPECT_EQ(Outcome([](RValue* a, int p) { return Text("%p", (void*)QVGetMethod(a, p, nullptr, nullptr)); }, args, position),
                   Text("!f :: argument %d is neither a method or a function", position));
+}
+
+RValue Struct(QVObjectBase* object) {
+    RValue v = Kind(VALUE_STRUCT);
+    v.pObj = object;
+    return v;
+}
+
+TEST_F(Getters, ObjectsByKind) {
+    Code_Function_Add("method", FakeMethod, 2, 0);
+    QVObjectBase* plain = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    QVObjectBase* function = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_SCRIPTREF, false);
+    CInstance* instance = new CInstance(0, 0, 100001, 0, false);
+    RValueArray* record = Array_New();
+    RValue array = Kind(VALUE_ARRAY);
+    array.pArray = record;
+    RValue args[4] = {Struct(plain), Struct(function), Struct(instance), array};
+    EXPECT_EQ(QVGetStruct(args, 0), plain);
+    EXPECT_EQ(QVGetStruct(args, 1), function);
+    EXPECT_EQ(Outcome([](RValue* a, int p) { return Text("%p", (void*)QVGetStruct(a, p)); }, args, 2),
+              "!f argument 3 incorrect type (struct) needs to be a struct");
+    EXPECT_EQ(QVGetMethod(args, 1, nullptr, nullptr), &args[1]) << "a function object is passed on as it is";
+    for (int position : {0, 2, 3})
+        EXPECT_EQ(Outcome([](RValue* a, int p) { return Text("%p", (void*)QVGetMethod(a, p, nullptr, nullptr)); }, args, position),
+                  Text("!f :: argument %d is neither a method or a function", position));
+    EXPECT_TRUE(Builtin_RequireInstance(instance));
+    EXPECT_EQ(Outcome([&](RValue*, int) { return Text("%d", Builtin_RequireInstance(reinterpret_cast<CInstance*>(plain))); },
+                      args, 0),
+              "!f() must be called in an instance context");
+    EXPECT_STREQ(QVGetString(args, 3), "[  ]");
+    EXPECT_TRUE(QVGetBool(args, 0));
+    delete instance;
 }
 
 TEST_F(Getters, BuiltinArgsDefaultsForMissingArguments) {
