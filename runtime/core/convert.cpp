@@ -26,6 +26,18 @@ bool ScanBinary(const char* text, int64_t* out) {
 
 bool StartsBinary(const char* text) { return text[0] == '0' && text[1] == 'b'; }
 
+// Hexadecimal as strtoull reads it: white space, a sign, an optional "0x".
+int64_t HexToInt64(const char* text) {
+    while (Char_IsCSpace(*text)) ++text;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && Text_ScanInt64(text + 2, 16, nullptr) != text + 2)
+        text += 2;
+    int64_t number = 0;
+    Text_ScanInt64(text, 16, &number);
+    return negative ? (int64_t)(0 - (uint64_t)number) : number;
+}
+
 // ASCII letters only, whatever the locale.
 bool EqualsIgnoringCase(const char* text, const char* lower) {
     for (; *lower; ++text, ++lower) {
@@ -193,9 +205,7 @@ int64_t RValue_ToPtr(const RValue* value) {
         case VALUE_ARRAY: return value->v64;
         case VALUE_STRING: {
             const char* text = StringText(value);
-            int64_t address = 0;
-            if (text) Text_ScanInt64(text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? text + 2 : text, 16, &address);
-            return address;
+            return text ? HexToInt64(text) : 0;
         }
         case VALUE_UNDEFINED: Error_Report("PTR argument is undefined"); return 0;
         case VALUE_UNSET: Error_Report("PTR argument is unset"); return 0;

@@ -1,5 +1,5 @@
-// Script value conversions of primitive kinds; structs fall back to the
-// conversion of an object that has no "valueOf" or "toString" method.
+// Script value conversions: primitive kinds by their rules, structs through
+// their "valueOf" and "toString" function objects.
 #include "runtime/core/js_convert.h"
 
 #include <cmath>

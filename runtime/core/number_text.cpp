@@ -151,6 +151,7 @@ const char* Text_ScanInt64(const char* text, int base, int64_t* out) {
             accumulated = accumulated * (uint64_t)base + (uint64_t)digit;
     }
     if (!any) return text;
+    if (!out) return p;
     if (overflow)
         *out = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     else

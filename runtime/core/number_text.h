@@ -17,7 +17,7 @@ inline bool Char_IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r');
 const char* Text_ScanReal(const char* text, double* out);
 // Scans like strtoll in the given base (2 to 36, no prefix): leading white
 // space, sign, digits; saturates at the int64 limits. Returns the end of what
-// was read, or text itself when no digit was.
+// was read, or text itself when no digit was. out may be null to only scan.
 const char* Text_ScanInt64(const char* text, int base, int64_t* out);
 
 // True for an infinity or a NaN (all exponent bits set).

@@ -193,10 +193,14 @@ TEST_F(Convert, ToBoolByKind) {
 TEST_F(Convert, ToPtrByKind) {
     RValue hex = Str("7fff0010");
     RValue prefixed = Str("0x10");
+    RValue spaced = Str("  -0X1f");
+    RValue zeroOnly = Str("0xg");
     RValue negative = I32(-2);
     RValue number = Num(12.9);
     EXPECT_EQ(RValue_ToPtr(&hex), 0x7fff0010);
     EXPECT_EQ(RValue_ToPtr(&prefixed), 0x10);
+    EXPECT_EQ(RValue_ToPtr(&spaced), -0x1f);
+    EXPECT_EQ(RValue_ToPtr(&zeroOnly), 0);
     EXPECT_EQ(RValue_ToPtr(&negative), -2);
     EXPECT_EQ(RValue_ToPtr(&number), 12);
     RValue undefined = Make(VALUE_UNDEFINED), unset = Make(VALUE_UNSET), null = Make(VALUE_NULL);
