@@ -47,7 +47,9 @@ const char* Variable_BuiltIn_GetName(int index) {
     return g_table[index].name.c_str();
 }
 
-int Variable_BuiltIn_Count() { return g_count; }
+int Variable_BuiltIn_Count() {
+    return g_count;
+}
 
 void Variable_BuiltIn_Clear() {
     for (int i = 0; i < g_count; ++i) g_table[i] = Entry{};

@@ -23,7 +23,9 @@ struct LocalsEntry {
 };
 std::vector<LocalsEntry> g_locals;
 
-void PutU32(uint8_t* image, uint64_t offset, uint32_t value) { std::memcpy(image + offset, &value, 4); }
+void PutU32(uint8_t* image, uint64_t offset, uint32_t value) {
+    std::memcpy(image + offset, &value, 4);
+}
 
 bool OutsideImage(const char* what, const char* name, uint64_t offset) {
     Error_Report("Error on load\nAn occurrence of %s %s at %llu lies outside the game data\n", what, name,
@@ -103,14 +105,18 @@ bool Code_LoadFunctionReferences(const FunctionTable& table, uint8_t* image, uin
     return true;
 }
 
-int Code_LocalsCount() { return (int)g_locals.size(); }
+int Code_LocalsCount() {
+    return (int)g_locals.size();
+}
 
 const CodeLocals* Code_GetLocals(int index) {
     if (index < 0 || index >= (int)g_locals.size()) return nullptr;
     return &g_locals[index].view;
 }
 
-void Code_FreeLocals() { g_locals.clear(); }
+void Code_FreeLocals() {
+    g_locals.clear();
+}
 
 void Code_PresetVariableSlots() {
     const CompiledCodeInfo* info = g_pCompiledCode;

@@ -144,9 +144,13 @@ const char* Code_Variable_GetName(int slot) {
     return "<unknown variable>";
 }
 
-int Code_Variable_FindSlot(const char* name) { return name ? MapFind(name) : -1; }
+int Code_Variable_FindSlot(const char* name) {
+    return name ? MapFind(name) : -1;
+}
 
-int Code_Variable_FindSlotForObject(const void*, const char* name) { return Code_Variable_FindSlot(name); }
+int Code_Variable_FindSlotForObject(const void*, const char* name) {
+    return Code_Variable_FindSlot(name);
+}
 
 int Code_Variable_FindByKind(const char* name, int kind) {
     int builtin = Variable_BuiltIn_Find(name);
@@ -155,7 +159,9 @@ int Code_Variable_FindByKind(const char* name, int kind) {
     return -1;
 }
 
-void Code_Variable_AddName(const char* name, int slot) { MapPut(name, slot); }
+void Code_Variable_AddName(const char* name, int slot) {
+    MapPut(name, slot);
+}
 
 void Code_Variable_PlaceName(const char* name, int slot) {
     if (slot < VARIABLE_SLOT_BASE) return;
@@ -166,9 +172,15 @@ void Code_Variable_AddPresetName(const char* name) {
     g_presetNames.Put(g_presetNames.FirstFree(), name);
 }
 
-int Code_Variable_GlobalCount() { return g_globalCount; }
-int Code_Variable_InstanceCount() { return g_instanceCount; }
-int Code_Variable_LocalCount() { return g_localCount; }
+int Code_Variable_GlobalCount() {
+    return g_globalCount;
+}
+int Code_Variable_InstanceCount() {
+    return g_instanceCount;
+}
+int Code_Variable_LocalCount() {
+    return g_localCount;
+}
 
 void Code_Variable_SetCounts(int globals, int instances, int locals) {
     g_globalCount = globals;
@@ -176,5 +188,9 @@ void Code_Variable_SetCounts(int globals, int instances, int locals) {
     g_localCount = locals;
 }
 
-int Code_Variable_SlotNameCount() { return g_slotNames.used; }
-int Code_Variable_PresetCount() { return g_presetNames.used; }
+int Code_Variable_SlotNameCount() {
+    return g_slotNames.used;
+}
+int Code_Variable_PresetCount() {
+    return g_presetNames.used;
+}

@@ -8,7 +8,9 @@ const CompiledCodeInfo* g_program = nullptr;
 NameIdRecord* g_noRecords[1] = {nullptr};
 }  // namespace
 
-void Code_SetCompiledCode(const CompiledCodeInfo* program) { g_program = program; }
+void Code_SetCompiledCode(const CompiledCodeInfo* program) {
+    g_program = program;
+}
 
 CompiledCodeInfo* Code_CreateCompiledCodeInfo() {
     Code_FreeCompiledCodeInfo();
@@ -30,7 +32,9 @@ void Code_FreeCompiledCodeInfo() {
     g_pCompiledCode = nullptr;
 }
 
-int Code_CompiledEntryCount() { return g_pCompiledCode ? g_pCompiledCode->entryCount : 0; }
+int Code_CompiledEntryCount() {
+    return g_pCompiledCode ? g_pCompiledCode->entryCount : 0;
+}
 
 const CompiledScriptEntry* Code_GetCompiledEntry(int index) {
     if (!g_pCompiledCode || index < 0 || index >= g_pCompiledCode->entryCount) return nullptr;

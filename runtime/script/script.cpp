@@ -59,13 +59,17 @@ void DeleteGlobalCode() {
     g_table.globalCode.clear();
 }
 
-int ScriptIndexOfId(int id) { return id >= kScriptIdBase ? id - kScriptIdBase : id; }
+int ScriptIndexOfId(int id) {
+    return id >= kScriptIdBase ? id - kScriptIdBase : id;
+}
 
 }  // namespace
 
 CScript::CScript(const char* name) : m_name(name) {}
 
-CScript::~CScript() { delete m_code; }
+CScript::~CScript() {
+    delete m_code;
+}
 
 void CScript::LoadFromChunk(const ScriptSource& record) {
     delete m_code;
@@ -151,9 +155,13 @@ CScript* Script_GetByIndex(int index) {
     return g_table.scripts[index];
 }
 
-bool Script_Exists(int id) { return Script_GetByIndex(ScriptIndexOfId(id)) != nullptr; }
+bool Script_Exists(int id) {
+    return Script_GetByIndex(ScriptIndexOfId(id)) != nullptr;
+}
 
-int Script_Count() { return (int)g_table.scripts.size(); }
+int Script_Count() {
+    return (int)g_table.scripts.size();
+}
 
 int Script_FindByName(const char* name) {
     if (!name) return -1;
@@ -228,10 +236,22 @@ bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue*
     return true;
 }
 
-void Code_SetGlobalInitList(const std::vector<uint32_t>& codes) { g_table.globalInit = codes; }
-void Code_SetGameEndList(const std::vector<uint32_t>& codes) { g_table.gameEnd = codes; }
+void Code_SetGlobalInitList(const std::vector<uint32_t>& codes) {
+    g_table.globalInit = codes;
+}
+void Code_SetGameEndList(const std::vector<uint32_t>& codes) {
+    g_table.gameEnd = codes;
+}
 
-int Code_GlobalInitCount() { return (int)g_table.globalInit.size(); }
-const uint32_t* Code_GlobalInitList() { return g_table.globalInit.data(); }
-int Code_GameEndCount() { return (int)g_table.gameEnd.size(); }
-const uint32_t* Code_GameEndList() { return g_table.gameEnd.data(); }
+int Code_GlobalInitCount() {
+    return (int)g_table.globalInit.size();
+}
+const uint32_t* Code_GlobalInitList() {
+    return g_table.globalInit.data();
+}
+int Code_GameEndCount() {
+    return (int)g_table.gameEnd.size();
+}
+const uint32_t* Code_GameEndList() {
+    return g_table.gameEnd.data();
+}

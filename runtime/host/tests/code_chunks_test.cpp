@@ -42,8 +42,8 @@ void Builtin(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 NameIdRecord g_greetRef{"kxl_Script_greet", 0}, g_countRef{"kxl_Script_count", 0};
 const CompiledScriptEntry g_entries[] = {
-    {"kxl_Script_greet", Greet, &g_greetRef},   {"kxl_Script_count", Count, &g_countRef},
-    {"kxl_GlobalScript_init", Init, nullptr},   {"kxl_GlobalScript_end", End, nullptr},
+    {"kxl_Script_greet", Greet, &g_greetRef}, {"kxl_Script_count", Count, &g_countRef},
+    {"kxl_GlobalScript_init", Init, nullptr}, {"kxl_GlobalScript_end", End, nullptr},
     {"kxl_GlobalScript_late", Late, nullptr},
 };
 NameIdRecord g_score{"score", 0};
@@ -140,7 +140,8 @@ TEST_F(CodeChunksTest, ScriptWithCodeOutsideTheProgramFailsPreparation) {
 TEST_F(CodeChunksTest, AnUnboundFunctionNameStopsTheLoad) {
     Install(g_badFunctions);
     EXPECT_FALSE(Load(PackScripts({2})));
-    EXPECT_EQ(g_capturedErrors, (std::vector<std::string>{"Error on load\nUnable to find function no_such_builtin\n"}));
+    EXPECT_EQ(g_capturedErrors,
+              (std::vector<std::string>{"Error on load\nUnable to find function no_such_builtin\n"}));
 }
 
 // A CODE chunk of instruction words whose variable and function uses are
@@ -163,7 +164,8 @@ TEST_F(CodeChunksTest, CodeReferencesArePatchedThroughTheFile) {
     ASSERT_TRUE(Load(image));
     ASSERT_TRUE(g_capturedErrors.empty()) << g_capturedErrors[0];
     size_t code = 8;
-    while (Image_ReadU32(g_pGameData + code) != ChunkTag("CODE")) code += 8 + Image_ReadU32(g_pGameData + code + 4);
+    while (Image_ReadU32(g_pGameData + code) != ChunkTag("CODE"))
+        code += 8 + Image_ReadU32(g_pGameData + code + 4);
     const uint8_t* words = g_pGameData + code + 8;
     EXPECT_EQ(Image_ReadU32(words + 4), 0x20000000u | 100000);
     EXPECT_EQ(Image_ReadU32(words + 12), 100000u);

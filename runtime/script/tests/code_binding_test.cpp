@@ -17,9 +17,13 @@
 namespace {
 
 std::vector<std::string> g_errors;
-void RecordError(const char* message) { g_errors.push_back(message); }
+void RecordError(const char* message) {
+    g_errors.push_back(message);
+}
 void Routine(RValue&, CInstance*, CInstance*, int, RValue*) {}
-RValue& Body(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+RValue& Body(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return result;
+}
 
 class Binding : public ::testing::Test {
 protected:
@@ -81,8 +85,8 @@ TEST_F(Binding, CompiledNamesBindAfterTheWalk) {
     ASSERT_TRUE(Code_BindCompiledNames());
     EXPECT_EQ(g_score.id, 100000);
     EXPECT_EQ(g_lives.id, 100001);
-    EXPECT_EQ(g_room.id, 1);          // the builtin variable's index
-    EXPECT_EQ(g_loose.id, 100002);    // a slot of its own, known to the map
+    EXPECT_EQ(g_room.id, 1);        // the builtin variable's index
+    EXPECT_EQ(g_loose.id, 100002);  // a slot of its own, known to the map
     EXPECT_EQ(Code_Variable_FindSlot("loose"), 100002);
     EXPECT_EQ(Code_Variable_FindAllocSlot("score"), 100000);
     EXPECT_EQ(Code_Variable_FindAllocSlot("newcomer"), 100003);
@@ -99,7 +103,8 @@ TEST_F(Binding, AnUnknownFunctionNameStopsTheLoad) {
     Code_CreateCompiledCodeInfo();
     Code_PresetVariableSlots();
     EXPECT_FALSE(Code_BindCompiledNames());
-    EXPECT_EQ(g_errors, (std::vector<std::string>{"Error on load\nUnable to find function no_such_builtin\n"}));
+    EXPECT_EQ(g_errors,
+              (std::vector<std::string>{"Error on load\nUnable to find function no_such_builtin\n"}));
 }
 
 // Code with instruction words at known places, for the occurrence chains.
@@ -152,23 +157,24 @@ TEST_F(Binding, VariableChainsLeavingTheImageAreRefused) {
         uint32_t firstDelta;  // added to the first occurrence
         uint32_t operand;     // of the first occurrence
     } rows[] = {
-        {0x100000, 0},           // the first occurrence itself lies outside
-        {0, 0x07fffff0},         // forward past the end
-        {0, 0x0ffffff0},         // backward past the start
-        {4, 0},                  // its operand runs past the end
+        {0x100000, 0},    // the first occurrence itself lies outside
+        {0, 0x07fffff0},  // forward past the end
+        {0, 0x0ffffff0},  // backward past the start
+        {4, 0},           // its operand runs past the end
     };
     for (const Row& row : rows) {
         g_errors.clear();
         CodeImage code;
         uint32_t first = code.Instruction(0xc0000000, row.operand);
-        EXPECT_FALSE(code.Variables(Variables(0, {{"speed", 0, 0, 2, first + row.firstDelta}}))) << row.operand;
+        EXPECT_FALSE(code.Variables(Variables(0, {{"speed", 0, 0, 2, first + row.firstDelta}})))
+            << row.operand;
         EXPECT_EQ(g_errors.size(), 1u);
     }
 }
 
 TEST_F(Binding, FunctionOccurrencesReceiveTheirIds) {
     CodeImage code;
-    uint32_t plain = code.Instruction(0xd9000002, 8);     // next is 8 bytes further
+    uint32_t plain = code.Instruction(0xd9000002, 8);    // next is 8 bytes further
     uint32_t flagged = code.Instruction(0xd900fff5, 0);  // the 0xfff5 call form
     uint32_t other = code.Instruction(0xd9000000, 0);
     FunctionTable table;

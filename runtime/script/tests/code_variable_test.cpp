@@ -58,7 +58,8 @@ TEST_F(VariableSlots, FindByKindLooksAtMappedNamesForFourKinds) {
         {"score", 0, score}, {"score", 1, score}, {"score", 2, score}, {"score", 4, score},
         {"score", 3, -1},    {"score", -6, -1},   {"x", 7, 0},         {"absent", 1, -1},
     };
-    for (const Row& row : rows) EXPECT_EQ(Code_Variable_FindByKind(row.name, row.kind), row.slot) << row.name << row.kind;
+    for (const Row& row : rows)
+        EXPECT_EQ(Code_Variable_FindByKind(row.name, row.kind), row.slot) << row.name << row.kind;
 }
 
 TEST_F(VariableSlots, LoadGivesMoreSlotsThanWereSized) {

@@ -17,7 +17,9 @@ namespace {
 std::vector<std::string> g_calls;
 std::vector<std::string> g_errors;
 
-void RecordError(const char* message) { g_errors.push_back(message); }
+void RecordError(const char* message) {
+    g_errors.push_back(message);
+}
 
 RValue& Alpha(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     double sum = 0;
@@ -43,8 +45,12 @@ RValue& GlobalBeta(CInstance*, CInstance*, RValue& result, int, RValue**) {
     g_calls.push_back("global beta");
     return result;
 }
-void CreateEvent(CInstance*, CInstance*, CCode* code, RValue*) { g_calls.push_back(std::string("event ") + code->m_name); }
-RValue& Stray(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+void CreateEvent(CInstance*, CInstance*, CCode* code, RValue*) {
+    g_calls.push_back(std::string("event ") + code->m_name);
+}
+RValue& Stray(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return result;
+}
 
 NameIdRecord g_alphaRecord{"kxl_Script_alpha", 0};
 NameIdRecord g_betaRecord{"kxl_Script_beta", 0};
@@ -113,7 +119,12 @@ TEST_F(Scripts, NameLookupsPreferTheHighestIndex) {
 }
 
 TEST_F(Scripts, IdsWithAndWithoutTheOffsetAgree) {
-    LoadScripts({{"kxl_Script_alpha", 0}, {"", 0}, {"kxl_Script_beta", 1}, {"plain", 1}, {"x", 0}, {"kxl_Script_e", 1}});
+    LoadScripts({{"kxl_Script_alpha", 0},
+                 {"", 0},
+                 {"kxl_Script_beta", 1},
+                 {"plain", 1},
+                 {"x", 0},
+                 {"kxl_Script_e", 1}});
     EXPECT_STREQ(Script_GetName(100005), "e");
     EXPECT_STREQ(Script_GetName(5), "e");
     EXPECT_STREQ(Script_GetName(3), "plain");
@@ -121,8 +132,9 @@ TEST_F(Scripts, IdsWithAndWithoutTheOffsetAgree) {
         int id;
         bool exists;
         const char* name;
-    } rows[] = {{0, true, "alpha"},         {100000, true, "alpha"},      {1, false, "<undefined>"},
-                {100001, false, "<undefined>"}, {6, false, "<undefined>"}, {-1, false, "<undefined>"}};
+    } rows[] = {{0, true, "alpha"},        {100000, true, "alpha"},
+                {1, false, "<undefined>"}, {100001, false, "<undefined>"},
+                {6, false, "<undefined>"}, {-1, false, "<undefined>"}};
     for (const Row& row : rows) {
         EXPECT_EQ(Script_Exists(row.id), row.exists) << row.id;
         EXPECT_STREQ(Script_GetName(row.id), row.name) << row.id;
@@ -155,8 +167,8 @@ TEST_F(Scripts, GlobalCodeRunsInOrderUntilTheGameEnds) {
     LoadScripts({{"kxl_Script_alpha", 0}});
     LoadGlobalList({2, 4, 5, 3, 2, 4});
     ASSERT_TRUE(Script_Prepare());
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"global alpha 0", "global beta", "event kxl_Object_o_Create_0",
-                                                 "game_end"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"global alpha 0", "global beta",
+                                                 "event kxl_Object_o_Create_0", "game_end"}));
 }
 
 TEST_F(Scripts, GlobalCodeWithAnIndexOutsideTheProgramRunsNothing) {
@@ -170,7 +182,8 @@ TEST_F(Scripts, ScriptWhoseCodeIsNotInTheProgramFailsPreparation) {
     LoadScripts({{"kxl_Script_alpha", 0}, {"kxl_Script_lost", 6}});
     EXPECT_FALSE(Script_Prepare());
     ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_EQ(g_errors[0], "COMPILATION ERROR in Script: kxl_Script_lost\ncode index 6 is not in the program");
+    EXPECT_EQ(g_errors[0],
+              "COMPILATION ERROR in Script: kxl_Script_lost\ncode index 6 is not in the program");
 }
 
 TEST_F(Scripts, RecordWithoutANameIsRefused) {
