@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/manifest_code.h"
 #include "tools/packgame/manifest_json.h"
 
 namespace {
@@ -128,6 +129,9 @@ const ManifestSection kManifestSections[] = {
     {"header", PackHeader},
     {"options", PackOptions},
     {"features", PackFeatures},
+    {"scripts", Manifest_PackScripts},
+    {"globalInit", Manifest_PackGlobalInit},
+    {"gameEnd", Manifest_PackGameEnd},
     {nullptr, PackTexturePageEntries},
     {"texturePages", PackTexturePages},
     {nullptr, PackStringTable},
