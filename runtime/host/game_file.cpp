@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
@@ -179,8 +178,15 @@ void RunnerLoadGame() {
     Log_Verbose("Checking if INIFile exists at %s\n", iniPath.c_str());
     if (HostPath_FileExists(iniPath)) {
         Log_Verbose("INIFile %s Exists, loading....\n", iniPath.c_str());
-        IniFile ini(iniPath.c_str(), true);
-        Runner_ReadOptionsIni(&ini);
+        // Read here, not through the file sandbox: this file lies beside the
+        // game, wherever that is, and is never written back.
+        std::vector<uint8_t> text;
+        if (ReadWholeFile(iniPath, text)) {
+            text.push_back(0);
+            IniFile ini;
+            IniFile_OpenText(&ini, reinterpret_cast<const char*>(text.data()));
+            Runner_ReadOptionsIni(&ini);
+        }
     }
 
     ReadDebugSymbols(DebugSymbolsPath(g_GameFilePath));
