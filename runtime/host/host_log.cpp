@@ -12,7 +12,7 @@ HostLogSink g_sink = nullptr;
 void Emit(HostConsole console, const char* format, va_list args) {
     char line[4096];
     std::vsnprintf(line, sizeof line, format, args);
-    if (g_sink) g_sink(console, line);
+    if (g_sink) return g_sink(console, line);
     if (console == HostConsole::Verbose && !g_VerboseOutput) return;
     std::fputs(line, stdout);
 }

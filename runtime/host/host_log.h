@@ -17,7 +17,8 @@ void Log_Verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // When set, verbose lines are written as debug lines are.
 extern bool g_VerboseOutput;
 
-// Receives every line of every console (verbose ones too), after formatting.
+// Receives every line of every console (verbose ones too), after formatting,
+// in place of the consoles' own output.
 using HostLogSink = void (*)(HostConsole console, const char* line);
 // Installs the sink; returns the previous one. Null removes it.
 HostLogSink HostLog_SetSink(HostLogSink sink);

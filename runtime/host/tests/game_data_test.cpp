@@ -245,6 +245,44 @@ TEST_F(GameDataTest, MalformedFilesEndWithAClearError) {
     }
 }
 
+// Random damage to a file of every chunk kind this walk reads: each load must
+// end, loaded or refused, without reading outside the image (run under the
+// address sanitizer to see a stray read).
+TEST_F(GameDataTest, DamagedFilesNeverReadOutsideTheImage) {
+    std::vector<const char*> features = {"a", "bb"};
+    std::vector<TexturePageEntry> entries(3);
+    const uint8_t pixels[] = {1, 2, 3, 4, 5, 6};
+    std::vector<TexturePage> pages(2);
+    pages[0].data = {pixels, 6};
+    OptionsChunk options;
+    options.constants = {{"@@DrawColour", "0xff"}, {"k", "v"}};
+    std::vector<uint8_t> original = Pack(SmallHeader(), [&](FormWriter& w) {
+        Pack_OPTN(w, options, 15);
+        Pack_FEAT(w, features);
+        Pack_TPAG(w, entries);
+        Pack_TXTR(w, pages);
+    });
+    ASSERT_TRUE(Load(original));
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> image = original;
+        for (int damage = 1 + int(next() % 3); damage > 0; --damage) {
+            size_t at = 8 + next() % (image.size() - 8);
+            // Small and huge values both: counts, sizes and offsets go wrong either way.
+            image[at] = next() % 2 ? uint8_t(next()) : 0xff;
+        }
+        g_capturedLines.clear();
+        g_capturedErrors.clear();
+        refused += !Load(image);
+    }
+    EXPECT_GT(refused, 0);
+}
+
 std::vector<TexturePage> g_createdPages;
 int32_t TextureIdForPage(const TexturePage& page, uint32_t index) {
     g_createdPages.push_back(page);
