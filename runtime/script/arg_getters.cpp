@@ -237,6 +237,19 @@ RValueArray* QVGetArray(RValue* args, int position, bool refuseImmutable) {
     return value->pArray;
 }
 
+namespace {
+
+// The builtin "method", found once per table: its index is checked on each
+// use, since the table is rebuilt by every run cycle.
+int MethodBuiltinIndex() {
+    static int cached = -1;
+    const RFunction* entry = Code_Function_Entry(cached);
+    if (!entry || std::strcmp(entry->m_name, "method") != 0) cached = Code_Function_FindBuiltin("method");
+    return cached;
+}
+
+}  // namespace
+
 RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* other) {
     RValue* value = &args[position];
     if (value->kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_SCRIPTREF)
@@ -253,7 +266,7 @@ RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* othe
         RValue methodArgs[2];
         methodArgs[0].kind = VALUE_UNDEFINED;
         methodArgs[1] = (double)id;
-        if (Builtin_Call(Code_Function_FindBuiltin("method"), *made, self, other, 2, methodArgs)) return made;
+        if (Builtin_Call(MethodBuiltinIndex(), *made, self, other, 2, methodArgs)) return made;
     }
     Error_Report("%s :: argument %d is neither a method or a function", Builtin_RunningName(), position);
     return nullptr;
