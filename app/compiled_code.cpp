@@ -1,6 +1,8 @@
 // The program's compiled-script table, built from the one list of entries.
 #include "app/compiled_code.h"
 
+#include "runtime/core/stack_trace.h"
+
 namespace {
 
 constexpr bool StartsWith(const char* text, const char* prefix) {
@@ -61,7 +63,7 @@ const CompiledCodeInfo kProgram{
     kVariables,
     kFunctions,
     kEntries,
-    nullptr,
+    &g_StackTraceTop,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code_references.h"
@@ -157,5 +158,8 @@ bool Code_BindCompiledNames() {
         int32_t id = -1;
         if (entry.record && Code_Function_Find(entry.name, &id) && id > 0) entry.record->id = id;
     }
+    // The walk put new objects into the oldest generation; from here on they
+    // start young again.
+    GC_SetAllocGeneration(0);
     return true;
 }

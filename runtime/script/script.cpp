@@ -8,6 +8,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/hash_map.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
@@ -118,8 +119,9 @@ bool Script_Load(const std::vector<ScriptSource>& records) {
 }
 
 bool Script_Prepare() {
-    // The shared method prototype of function objects is made here once the
-    // object model can make native function objects.
+    // The shared prototype of function objects exists from here on, made once
+    // by the script-object layer and kept as a permanent root.
+    if (g_QVObjectServices.methodPrototype) g_QVObjectServices.methodPrototype();
     for (CScript* script : g_table.scripts) {
         if (!script || script->Prepare()) continue;
         char reason[64];
