@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "runtime/host/game_data.h"
 #include "runtime/host/options.h"
 #include "tools/packgame/chunk_writers.h"
@@ -120,6 +123,103 @@ TEST(PackgameTest, PackedManifestLoadsInTheRuntime) {
     ASSERT_EQ(g_GameImage.features.size(), 3u);
     EXPECT_STREQ(g_GameImage.features[2], "one");
     GameData_Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The data of the first chunk of a file written by the callback.
+std::vector<uint8_t> ChunkData(const std::function<void(FormWriter&)>& write) {
+    FormWriter writer;
+    write(writer);
+    std::vector<uint8_t> image = writer.Finish();
+    uint32_t size = Image_ReadU32(image.data() + 12);
+    return std::vector<uint8_t>(image.begin() + 16, image.begin() + 16 + size);
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& data, size_t at) {
+    return at + 4 <= data.size() ? Image_ReadU32(data.data() + at) : 0xdeadbeef;
+}
+
+// The bytes stand where the format puts them, version by version.
+TEST(PackgameTest, HeaderFieldsStandAtTheirOffsets) {
+    struct Case {
+        uint8_t version;
+        size_t roomCountAt;
+    } cases[] = {{8, 100}, {9, 100}, {10, 104}, {11, 112}, {12, 120}, {13, 124}, {14, 128}, {15, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.version));
+        GameHeader header;
+        header.version = c.version;
+        header.windowWidth = 111;
+        header.windowHeight = 222;
+        header.windowFlags = 333;
+        header.nextInstanceId = 444;
+        header.gameId[4] = 555;
+        header.roomOrder = {7, 8};
+        header.gameSpeed = 2.5f;
+        std::vector<uint8_t> data = ChunkData([&](FormWriter& w) { Pack_GEN8(w, header); });
+        EXPECT_EQ(data[1], c.version);
+        EXPECT_EQ(WordAt(data, 12), 444u);
+        EXPECT_EQ(WordAt(data, 36), 555u);
+        EXPECT_EQ(WordAt(data, 44), 2u);
+        EXPECT_EQ(WordAt(data, 60), 111u);
+        EXPECT_EQ(WordAt(data, 64), 222u);
+        EXPECT_EQ(WordAt(data, 68), 333u);
+        EXPECT_EQ(WordAt(data, c.roomCountAt), 2u);
+        EXPECT_EQ(WordAt(data, c.roomCountAt + 4), 7u);
+        EXPECT_EQ(WordAt(data, c.roomCountAt + 8), 8u);
+        if (c.version >= 12) {
+            EXPECT_EQ(WordAt(data, 116), 0xffffffffu);  // the feature mask's high word
+        }
+        if (c.version >= 14) {
+            float speed;
+            uint32_t word = WordAt(data, 172 + 8);
+            std::memcpy(&speed, &word, 4);
+            EXPECT_EQ(speed, 2.5f);
+            EXPECT_EQ(data.size(), 184u);
+        }
+    }
+}
+
+TEST(PackgameTest, OptionsFieldsStandAtTheirOffsets) {
+    OptionsChunk o;
+    o.showCursor = false;  // D: bit 4, word 16
+    o.optionE = 0x55;
+    o.windowColour = 0x66;
+    o.optionJ = 0x77;
+    o.optionQ = 0x88;
+    o.freezeWhenInactive = true;  // R: bit 15, word 88
+    o.optionAA = true;            // bit 23, word 136
+    o.arrayCopyOnWrite = true;    // bit 29, new layout only
+    o.constants = {{"n", "v"}};
+    std::vector<uint8_t> fresh = ChunkData([&](FormWriter& w) { Pack_OPTN(w, o, 15); });
+    EXPECT_EQ(WordAt(fresh, 0) & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(WordAt(fresh, 4), 2u);
+    uint32_t flags = WordAt(fresh, 8);
+    EXPECT_EQ(flags & (1u << 4), 0u);
+    EXPECT_NE(flags & (1u << 15), 0u);
+    EXPECT_NE(flags & (1u << 23), 0u);
+    EXPECT_NE(flags & (1u << 29), 0u);
+    EXPECT_EQ(WordAt(fresh, 16), 0x55u);
+    EXPECT_EQ(WordAt(fresh, 20), 0x66u);
+    EXPECT_EQ(WordAt(fresh, 36), 0x77u);
+    EXPECT_EQ(WordAt(fresh, 40), 0x88u);
+    EXPECT_EQ(WordAt(fresh, 60), 1u);
+    EXPECT_EQ(fresh.size(), 72u);
+
+    o.newLayout = false;
+    std::vector<uint8_t> old = ChunkData([&](FormWriter& w) { Pack_OPTN(w, o, 15); });
+    EXPECT_EQ(WordAt(old, 16), 0u);
+    EXPECT_EQ(WordAt(old, 20), 0x55u);
+    EXPECT_EQ(WordAt(old, 32), 0x66u);
+    EXPECT_EQ(WordAt(old, 56), 0x77u);
+    EXPECT_EQ(WordAt(old, 84), 0x88u);
+    EXPECT_EQ(WordAt(old, 88), 1u);
+    EXPECT_EQ(WordAt(old, 136), 1u);
+    EXPECT_EQ(WordAt(old, 140), 1u);
+    EXPECT_EQ(old.size(), 152u);
 }
 
 }  // namespace
