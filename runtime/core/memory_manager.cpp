@@ -502,8 +502,9 @@ int64_t MemoryManager::GetPoolBytesFree() {
 }
 
 void MemoryManager_HeapStats(int64_t* used, int64_t* free, int64_t* peak) {
-    // Pool counts first, each under its own lock and without the manager's
-    // lock: a pool holds its lock while it takes the manager's for a chunk.
+    // Pool counts are read without their locks and before the manager's lock
+    // is taken: a pool holds its lock while it takes the manager's for a new
+    // chunk, so waiting on a pool here could deadlock against that.
     int64_t idle = MemoryManager::GetPoolBytesFree() + ValuePool_BytesFree();
     int64_t guarded;
     {

@@ -12,7 +12,10 @@
 // Any thread may allocate and free. Locks are always taken in this order:
 //   a block's striped lock  <  a pool's lock  <  "MemoryManagerMutex"
 // (a pool takes a new chunk through Alloc while it holds its own lock, so the
-// manager's lock is innermost; nothing that holds it ever takes a pool lock).
+// manager's lock is innermost; nothing that holds it ever takes a pool lock,
+// and the statistics read the pools' counts without their locks).
+// Each thread keeps a short cache of free cells per size class, so most small
+// allocations and frees take no lock at all; cached cells count as free.
 //
 // Every allocation names its source file and line; a failed allocation never
 // returns null silently: it is reported as "Memory allocation failed" and, when

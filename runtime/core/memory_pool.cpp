@@ -16,8 +16,8 @@ inline void*& LinkOf(void* cell) { return *static_cast<void**>(cell); }
 void CBucketBase::Init() {
     m_chunks = nullptr;
     m_freeList = nullptr;
-    m_used = 0;
-    m_free = 0;
+    m_used.Set(0);
+    m_free.Set(0);
     void* storage = std::malloc(sizeof(Mutex));
     if (!storage) MemoryManager_Corrupt("BucketMutex could not be made\n");
     m_lock = new (storage) Mutex("BucketMutex");
@@ -53,7 +53,7 @@ void CBucketBase::AddChunk() {
         LinkOf(cell) = m_freeList;
         m_freeList = cell;
     }
-    m_free += (int32_t)cells;
+    m_free.Add((int32_t)cells);
     if (m_registered) BlockTable_Add(start, start + bytes - 1);
 }
 
@@ -64,8 +64,8 @@ void* CBucketBase::Take(bool clear) {
         if (!m_freeList) AddChunk();
         cell = m_freeList;
         m_freeList = LinkOf(cell);
-        --m_free;
-        ++m_used;
+        m_free.Add(-1);
+        m_used.Add(1);
     }
     if (clear)
         std::memset(cell, 0, m_cellSize);
@@ -78,8 +78,8 @@ void CBucketBase::Give(void* cell) {
     MutexScope hold(m_lock);
     LinkOf(cell) = m_freeList;
     m_freeList = cell;
-    ++m_free;
-    --m_used;
+    m_free.Add(1);
+    m_used.Add(-1);
 }
 
 int CBucketBase::TakeBatch(int count, void** head) {
@@ -94,8 +94,8 @@ int CBucketBase::TakeBatch(int count, void** head) {
     }
     m_freeList = LinkOf(last);
     LinkOf(last) = nullptr;
-    m_free -= taken;
-    m_used += taken;
+    m_free.Add(-taken);
+    m_used.Add(taken);
     *head = first;
     return taken;
 }
@@ -104,8 +104,8 @@ void CBucketBase::GiveBatch(void* head, void* tail, int count) {
     MutexScope hold(m_lock);
     LinkOf(tail) = m_freeList;
     m_freeList = head;
-    m_free += count;
-    m_used -= count;
+    m_free.Add(count);
+    m_used.Add(-count);
 }
 
 bool CBucketBase::Free(void* address) {
@@ -132,15 +132,9 @@ bool CBucketBase::CheckFreeList() {
     return true;
 }
 
-int64_t CBucketBase::FreeCells() {
-    MutexScope hold(m_lock);
-    return m_free;
-}
+int64_t CBucketBase::FreeCells() const { return m_free.Get(); }
 
-int64_t CBucketBase::UsedCells() {
-    MutexScope hold(m_lock);
-    return m_used;
-}
+int64_t CBucketBase::UsedCells() const { return m_used.Get(); }
 
 // ---- block table ----
 

@@ -8,6 +8,7 @@
 // A pool's lists and counts change only under its own lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,8 +41,10 @@ public:
     // the chunk start), or null when the address lies outside its cells.
     void* CellOf(uintptr_t chunkStart, uintptr_t address) const;
 
-    int64_t FreeCells();
-    int64_t UsedCells();
+    // Read without the pool's lock, so statistics never wait on a pool (which
+    // may itself be waiting on the manager's lock for a new chunk).
+    int64_t FreeCells() const;
+    int64_t UsedCells() const;
     size_t CellSize() const { return m_cellSize; }
 
 protected:
@@ -59,8 +62,15 @@ private:
 
     void* m_chunks = nullptr;
     void* m_freeList = nullptr;
-    int32_t m_used = 0;
-    int32_t m_free = 0;
+    // Written only under m_lock; read by statistics from any thread.
+    struct Count {
+        std::atomic<int32_t> value{0};
+        void Set(int32_t v) { value.store(v, std::memory_order_relaxed); }
+        void Add(int32_t d) { value.store(value.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
+        int32_t Get() const { return value.load(std::memory_order_relaxed); }
+    };
+    Count m_used;
+    Count m_free;
     Mutex* m_lock = nullptr;
     size_t m_cellSize;
     size_t m_blockSize;

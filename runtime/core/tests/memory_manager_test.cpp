@@ -306,7 +306,8 @@ TEST_F(MemoryManagerTest, CodeAllocTrioAndOperatorNew) {
 
 // Blocks of random sizes are allocated, written, resized and freed by eight
 // threads, and a share of them is freed by another thread than the one that
-// made it. Every block must keep its own bytes.
+// made it, while another thread keeps reading the statistics (which must not
+// deadlock against pools adding chunks). Every block must keep its own bytes.
 TEST_F(MemoryManagerTest, ManyThreadsAllocateAndFree) {
     constexpr int kThreads = 8;
     constexpr int kRounds = 20000;
@@ -330,6 +331,14 @@ TEST_F(MemoryManagerTest, ManyThreadsAllocateAndFree) {
         return size;
     };
 
+    std::atomic<bool> done{false};
+    std::thread reporter([&] {
+        while (!done) {
+            int64_t used, free, peak;
+            MemoryManager_HeapStats(&used, &free, &peak);
+            MemoryManager::ReportUsage([](void*, const char*, int64_t) {}, nullptr, true);
+        }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -374,6 +383,8 @@ TEST_F(MemoryManagerTest, ManyThreadsAllocateAndFree) {
             }
         });
     for (auto& thread : threads) thread.join();
+    done = true;
+    reporter.join();
     for (auto& h : handoff)
         if (void* block = h.exchange(nullptr)) MemoryManager::Free(block);
     EXPECT_EQ(damaged.load(), 0);
