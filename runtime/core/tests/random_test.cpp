@@ -9,14 +9,18 @@ namespace {
 // The first outputs after seeding with 0, worked out apart from this code.
 const uint32_t kSeedZero[] = {3473694700u, 3873705934u, 1301109006u, 3997463045u, 2359719656u, 1407885186u};
 
+// Read before any test runs: the state the program starts with.
+const RandomStateRecord kAtStart = [] {
+    RandomStateRecord record;
+    Random_GetState(&record);
+    return record;
+}();
+
 TEST(Random, SeedZeroSequenceAndProgramStartAgree) {
-    // Nothing in this binary draws before this test reads the start state.
-    RandomStateRecord atStart;
-    Random_GetState(&atStart);
     Random_SetSeed(0);
     RandomStateRecord seeded;
     Random_GetState(&seeded);
-    EXPECT_EQ(std::memcmp(&atStart, &seeded, sizeof seeded), 0);
+    EXPECT_EQ(std::memcmp(&kAtStart, &seeded, sizeof seeded), 0);
     EXPECT_EQ(seeded.m_state[0], 0x26u);
     EXPECT_EQ(seeded.m_state[1], 0xa2u);
     EXPECT_EQ(seeded.m_index, 0u);
