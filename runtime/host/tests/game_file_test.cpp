@@ -198,7 +198,7 @@ TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
     fs::create_directories(Path("game"));
     fs::copy_file(HOST_TEST_PREGRAPHICS_LIBRARY, Path("game/pre.so"));
     Write("game/data.win", SmallGame());
-    // The first piece climbs out of the folder (to a library that is there); the
+    // The first name climbs out of the folder (to a library that is there); the
     // second is missing; the third is loaded.
     Write("game/options.ini", "[Ext]\nPreGraphicsInitFile=../pre.so||missing.so|pre.so\nPreGraphicsInitArg=" +
                                   Path("called.txt") + "\n");
