@@ -6,6 +6,8 @@
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_references.h"
+#include "runtime/script/script.h"
 
 namespace {
 
@@ -98,6 +100,22 @@ TEST_F(Registry, FindOrderScriptsExtensionsBuiltins) {
     int32_t id = 0;
     EXPECT_TRUE(Code_Function_Find("shared", &id));
     EXPECT_EQ(id, 500003);
+}
+
+TEST_F(Registry, LoadedScriptHidesBuiltinOfTheSameName) {
+    Code_Function_Add("random", RoutineA, 1, 0);
+    Code_Function_Add("choose", RoutineA, -1, 0);
+    std::vector<ScriptSource> scripts(3);
+    scripts[0] = {true, "random", 0};
+    scripts[2] = {true, "random", 1};
+    ASSERT_TRUE(Script_Load(scripts));
+    int32_t id = 0;
+    EXPECT_TRUE(Code_Function_Find("random", &id));
+    EXPECT_EQ(id, 100002) << "the last script of that name";
+    EXPECT_TRUE(Code_Function_Find("choose", &id));
+    EXPECT_EQ(id, 1);
+    Script_Free();
+    Script_Init();
 }
 
 TEST_F(Registry, ReplaceFirstMatchKeepingCount) {
