@@ -2,6 +2,8 @@
 // runtime, which binds it.
 #include "runtime/host/code_chunks.h"
 
+#include <cstdio>
+
 #include "runtime/host/game_data.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/script/script.h"
@@ -27,6 +29,19 @@ bool ReadCodeList(const GameChunk& chunk, uint32_t& count, const uint8_t*& list,
     return true;
 }
 
+// Only the layouts of format version 15 and above are read; an older file's
+// tables would be misread, so they are refused.
+bool NewLayout(const GameChunk& chunk) {
+    if (g_NewCodeLayout) return true;
+    char message[160];
+    std::snprintf(
+        message, sizeof message,
+        "Malformed game data: the %s chunk of format version %u is not supported (15 and above are)",
+        ChunkTagText(chunk.tag).text, unsigned(g_GameHeader.version));
+    GameData_Reject(message);
+    return false;
+}
+
 }  // namespace
 
 bool SCPT_Load(const GameChunk& chunk) {
@@ -44,12 +59,12 @@ bool KXEN_Load(const GameChunk& chunk) {
 
 bool VARI_Load(const GameChunk& chunk) {
     VariableTable table;
-    return ReadThrough(chunk, table, VARI_Layout<ChunkIn>) &&
+    return NewLayout(chunk) && ReadThrough(chunk, table, VARI_Layout<ChunkIn>) &&
            Code_LoadVariableReferences(table, g_pGameData, g_GameDataSize);
 }
 
 bool FUNC_Load(const GameChunk& chunk) {
     FunctionTable table;
-    return ReadThrough(chunk, table, FUNC_Layout<ChunkIn>) &&
+    return NewLayout(chunk) && ReadThrough(chunk, table, FUNC_Layout<ChunkIn>) &&
            Code_LoadFunctionReferences(table, g_pGameData, g_GameDataSize);
 }

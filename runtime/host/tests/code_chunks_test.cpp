@@ -173,6 +173,17 @@ TEST_F(CodeChunksTest, CodeReferencesArePatchedThroughTheFile) {
     EXPECT_EQ(Image_ReadU32(words + 28), 1u);
 }
 
+TEST_F(CodeChunksTest, ReferenceTablesOfOlderFormatsAreRefused) {
+    FormWriter writer;
+    GameHeader header = SmallHeader();
+    header.version = 14;
+    Pack_GEN8(writer, header);
+    FunctionTable functions;
+    Pack_FUNC(writer, functions);
+    EXPECT_FALSE(Load(writer.Finish()));
+    EXPECT_TRUE(ErrorContains("the FUNC chunk of format version 14 is not supported"));
+}
+
 TEST_F(CodeChunksTest, MalformedCodeChunksEndWithAClearError) {
     struct Case {
         const char* name;
