@@ -105,6 +105,8 @@ struct QVObjectServices {
     int (*findSlot)(const char* name);
     int (*findSlotForObject)(const void* object, const char* name);
     int (*builtinVariableFind)(const char* name);
+    // The name of a slot id (fallback: none, null).
+    const char* (*slotName)(int slot);
     // The ordinary property handlers of the script-object layer (fallback: null handlers).
     QVGetOwnPropertyFn getOwnProperty;
     QVDeletePropertyFn deleteProperty;

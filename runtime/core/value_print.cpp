@@ -192,3 +192,19 @@ void RValue_AppendText(char** position, char** start, int* capacity, const RValu
         default: return;  // null, vec3, vec4, vec44, accessor, iterator print nothing
     }
 }
+
+PrintContainerScope::PrintContainerScope(const void* address) : m_address(address), m_position(-1) {
+    if (g_printGuard.callDepth == 0) {
+        g_printGuard.count = 0;
+        g_printGuard.containerDepth = 0;
+    }
+    ++g_printGuard.callDepth;
+    ++g_printGuard.containerDepth;
+    if (!PrintGuard_Contains(address)) m_position = PrintGuard_Enter(address);
+}
+
+PrintContainerScope::~PrintContainerScope() {
+    if (m_position >= 0) PrintGuard_Leave(m_position, m_address);
+    --g_printGuard.containerDepth;
+    --g_printGuard.callDepth;
+}

@@ -17,3 +17,19 @@ void RValue_AppendCText(char** position, char** start, int* capacity, const char
 int PrintGuard_Enter(const void* address);
 bool PrintGuard_Contains(const void* address);
 void PrintGuard_Leave(int position, const void* address);
+
+// A struct's own text method printing its members: for the scope the struct
+// is in the guard (entered unless already there) and counts as a container,
+// so member strings are quoted and a member that leads back to the struct is
+// seen as recursive. A scope opened outside any print starts a fresh guard.
+class PrintContainerScope {
+public:
+    explicit PrintContainerScope(const void* address);
+    ~PrintContainerScope();
+    PrintContainerScope(const PrintContainerScope&) = delete;
+    PrintContainerScope& operator=(const PrintContainerScope&) = delete;
+
+private:
+    const void* m_address;
+    int m_position;
+};

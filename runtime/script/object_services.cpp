@@ -1,5 +1,6 @@
 #include "runtime/script/object_services.h"
 
+#include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -13,8 +14,10 @@ void ScriptObjects_InstallServices() {
     s.findSlot = Code_Variable_FindSlot;
     s.findSlotForObject = Code_Variable_FindSlotForObject;
     s.builtinVariableFind = Variable_BuiltIn_Find;
+    s.slotName = Code_Variable_GetName;
     s.builtinCount = Code_Function_Count;
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
+    JS_InstallObjectServices();
 }
 
 QVObjectBase* CCode_GetMethodPrototype(CCode* code) {
