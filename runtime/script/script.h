@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/script/compiled_code.h"
+
 class CCode;
 class CInstance;
 class QVObjectBase;
-struct CompiledScriptEntry;
 struct RValue;
 struct ScriptSource;
-
-#include "runtime/script/compiled_code.h"
 
 class CScript {
 public:
