@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <thread>
 
 int g_SleepMargin = 10;
 
@@ -14,6 +15,9 @@ constexpr int64_t kMaxSleep = 3000000;
 // that a thread reading it early reads a whole value.
 std::atomic<int64_t> g_startNs{0};
 std::atomic<TimingMessagePump> g_pump{nullptr};
+// Window messages belong to the thread that owns the window: the one that
+// started the clock. Other threads' precise sleeps only spin.
+std::atomic<std::thread::id> g_pumpThread{};
 
 int64_t MonotonicNs() {
     timespec now;
@@ -34,7 +38,10 @@ void SleepNs(int64_t ns) {
 
 }  // namespace
 
-void Timing_Init() { g_startNs.store(MonotonicNs(), std::memory_order_relaxed); }
+void Timing_Init() {
+    g_startNs.store(MonotonicNs(), std::memory_order_relaxed);
+    g_pumpThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
 
 int64_t Timing_Now() { return (MonotonicNs() - g_startNs.load(std::memory_order_relaxed)) / 1000; }
 
@@ -48,10 +55,13 @@ void Timing_Sleep(int64_t microseconds, bool precise) {
         return;
     }
     int64_t start = Timing_Now();
+    TimingMessagePump pump = g_pumpThread.load(std::memory_order_relaxed) == std::this_thread::get_id()
+                                 ? g_pump.load(std::memory_order_relaxed)
+                                 : nullptr;
     int64_t wholeMs = (microseconds - (int64_t)g_SleepMargin * 1000) / 1000;
     if (wholeMs > 0) SleepNs(wholeMs * 1000000);
     for (;;) {
-        if (TimingMessagePump pump = g_pump.load(std::memory_order_relaxed)) pump();
+        if (pump) pump();
         int64_t now = Timing_Now();
         if (now - start >= microseconds || now < start) return;
     }

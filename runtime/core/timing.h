@@ -2,7 +2,8 @@
 // Timing_Init on the monotonic clock; any thread may read it.
 // Timing_Sleep sleeps at most 3 seconds. The precise form sleeps whole
 // milliseconds until the sleep margin is left, then spends the rest pumping
-// the window's messages through a hook that the host installs (main thread).
+// the window's messages through a hook that the host installs; only the
+// thread that called Timing_Init (the main thread) runs the hook.
 #pragma once
 
 #include <cstdint>

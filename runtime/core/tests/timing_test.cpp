@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "runtime/core/timing.h"
@@ -28,6 +30,16 @@ TEST(Timing, PreciseSleepPumpsMessagesForTheMargin) {
     EXPECT_GE(slept, 15000);
     EXPECT_LT(slept, 500000);
     EXPECT_GT(g_pumped, 0);
+}
+
+TEST(Timing, OtherThreadsNeverPumpTheWindow) {
+    Timing_Init();
+    g_pumped = 0;
+    TimingMessagePump saved = Timing_SetMessagePump([] { ++g_pumped; });
+    std::thread worker([] { Timing_Sleep(12000, true); });
+    worker.join();
+    Timing_SetMessagePump(saved);
+    EXPECT_EQ(g_pumped, 0);
 }
 
 TEST(Timing, NothingForZeroOrLessAndAtMostThreeSeconds) {
