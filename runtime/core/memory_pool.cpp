@@ -151,6 +151,10 @@ struct BlockTable {
     int32_t capacity;
     // Odd while an entry is being added.
     std::atomic<uint32_t> sequence;
+    // Replaced arrays, kept for readers still searching them (growth by 3/2
+    // from 16 entries never needs more than a few dozen).
+    BlockRange* retired[64];
+    int32_t retiredCount;
 };
 
 constinit BlockTable g_blockTable{};
@@ -171,6 +175,7 @@ void BlockTable_Add(uintptr_t chunkStart, uintptr_t chunkLast) {
             grown[i].start.store(ranges[i].start.load(std::memory_order_relaxed), std::memory_order_relaxed);
             grown[i].last.store(ranges[i].last.load(std::memory_order_relaxed), std::memory_order_relaxed);
         }
+        if (ranges && t.retiredCount < 64) t.retired[t.retiredCount++] = ranges;
         ranges = grown;
         t.capacity = capacity;
     }

@@ -195,8 +195,11 @@ TEST_F(MemoryManagerTest, StatisticsAndReport) {
 TEST_F(MemoryManagerTest, UnknownAddressesAreReportedAndLeftAlone) {
     // A C-library block, a stack address and a pointer into a chunk's header:
     // none may reach the C library's free.
-    void* foreign = std::malloc(64);
-    std::memset(foreign, 0, 64);
+    // (The C-library address lies inside its block, so probing the bytes
+    // below it reads memory that belongs to the test.)
+    auto* heap = static_cast<char*>(std::malloc(128));
+    std::memset(heap, 0, 128);
+    void* foreign = heap + 64;
     int local[16] = {};
     void* cell = ALLOC(8, false);
     uintptr_t chunk;
@@ -206,7 +209,7 @@ TEST_F(MemoryManagerTest, UnknownAddressesAreReportedAndLeftAlone) {
         MemoryManager::Free(address);
         EXPECT_NE(s_console.find("is not a block of the memory manager"), std::string::npos) << address;
     }
-    std::free(foreign);
+    std::free(heap);
     MemoryManager::Free(cell);
 }
 

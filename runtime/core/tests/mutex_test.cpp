@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,8 @@ TEST(Mutex, CreateOnceGivesOneMutexToRacingThreads) {
     for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] { seen[t] = Mutex_CreateOnce(slot, "Once"); });
     for (auto& t : threads) t.join();
     for (Mutex* m : seen) EXPECT_EQ(m, slot.load());
+    slot.load()->~Mutex();
+    std::free(slot.load());
 }
 
 }  // namespace
