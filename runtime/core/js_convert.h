@@ -1,11 +1,11 @@
-// Script value conversions under the object model: to primitives, numbers,
-// texts and truth values. Status answers: 0 done, 1 failed without a script
-// exception, 2 a script exception is pending (callers pass 1 and 2 on).
+// Script value conversions and comparisons under the object model: to
+// primitives, numbers, texts, truth values and 32-bit integers; loose, strict
+// and relational comparison. Status answers: 0 done, 1 failed without a
+// script exception, 2 a script exception is pending (callers pass 1 and 2 on).
 //
-// Every primitive kind converts fully. A struct's "valueOf" and "toString"
-// are found on the object or its prototypes and called when they are
-// function objects of compiled scripts or builtins; interpreted functions
-// need the interpreter's call path and count as not callable here until then.
+// Objects convert through their "valueOf" and "toString" methods, read along
+// the prototype chain (accessors through their getters) and called with the
+// object as self and other.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,21 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference);
 // out becomes a string: "NaN", "Infinity", "-Infinity", "0" for both zeros,
 // else the shortest round-trip text of the number.
 int JS_ToString(RValue* out, const RValue* value);
+bool JS_ToBoolean(const RValue* value);
 bool JS_IsCallable(const RValue* value);
+// out becomes a number: ECMAScript ToInt32 and ToUint32 of JS_ToNumber's answer.
+int JS_ToInt32(RValue* out, const RValue* value);
+int JS_ToUint32(RValue* out, const RValue* value);
+// *out becomes 1.0 or 0.0.
+int JS_LooseEquals(double* out, const RValue* left, const RValue* right);
+bool JS_StrictEquals(const RValue* left, const RValue* right);
+// out becomes the number 1 (true) or 0 (false), or undefined when a number is NaN.
+int JS_RelationalCompare(RValue* out, const RValue* left, const RValue* right, bool leftFirst);
 
 class QVObjectBase;
 // The member of that name on the object or along its prototype chain, without
 // adding anything; null when there is none.
 RValue* JS_FindMember(QVObjectBase* object, const char* name);
 // Calls a function object with self as self and other and no arguments;
-// false when it cannot be called here.
+// false when the value is not a function object.
 bool JS_CallWithoutArguments(const RValue* function, QVObjectBase* self, RValue* result);

@@ -112,10 +112,12 @@ void EnsureSlotCount(QVObjectBase* object, uint32_t count) {
     if (object->m_slotCount < count) object->m_slotCount = count;
 }
 
+// Objects made before this layer's handlers were installed have none on
+// their chain; they are read as ordinary objects.
 QVGetOwnPropertyFn GetHandlerOf(const QVObjectBase* object) {
     for (const QVObjectBase* o = object; o; o = o->m_pPrototype)
         if (o->m_getOwnProperty) return o->m_getOwnProperty;
-    return nullptr;
+    return JS_DefaultGetOwnProperty;
 }
 
 QVDefineOwnPropertyFn DefineHandlerOf(const QVObjectBase* object) {
@@ -200,7 +202,7 @@ void JS_DefaultGetOwnProperty(QVObjectBase* object, RValue* out, const char* nam
 
 void JS_GetOwnProperty(QVObjectBase* object, RValue* out, const char* name) {
     SetUnset(out);
-    if (QVGetOwnPropertyFn handler = GetHandlerOf(object)) handler(object, out, name);
+    GetHandlerOf(object)(object, out, name);
 }
 
 void JS_GetProperty(QVObjectBase* object, RValue* out, const char* name) {
