@@ -10,6 +10,7 @@
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/script/builtin_modules.h"
+#include "runtime/script/console.h"
 
 GameHeader g_GameHeader;
 const uint8_t* g_pHeaderChunk = nullptr;
@@ -68,6 +69,7 @@ bool Prescan_Header(const GameChunk& chunk) {
     g_NewCodeLayout = h.version >= 15;
     Log_Verbose("InitKXLFunctions\n");
     g_NewGameModel = h.gameModel >= 2;
+    Console_SetNewGameModel(g_NewGameModel);
     Builtin_SetLogSink(WriteBuiltinStep);
     InitKXLFunctions();
     return true;

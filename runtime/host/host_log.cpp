@@ -3,18 +3,22 @@
 #include <cstdarg>
 #include <cstdio>
 
-bool g_VerboseOutput = false;
+#include "runtime/script/console.h"
 
 namespace {
 
 HostLogSink g_sink = nullptr;
 
 void Emit(HostConsole console, const char* format, va_list args) {
-    char line[4096];
-    std::vsnprintf(line, sizeof line, format, args);
-    if (g_sink) return g_sink(console, line);
-    if (console == HostConsole::Verbose && !g_VerboseOutput) return;
-    std::fputs(line, stdout);
+    if (g_sink) {
+        char line[4096];
+        std::vsnprintf(line, sizeof line, format, args);
+        return g_sink(console, line);
+    }
+    tagIConsole* target = console == HostConsole::Debug    ? g_pDebugConsole
+                          : console == HostConsole::Runner ? g_pRunnerConsole
+                                                           : g_pVerboseConsole;
+    target->OutputV(format, args);
 }
 
 }  // namespace

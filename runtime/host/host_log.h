@@ -1,11 +1,6 @@
-// The host's three log streams: the debug console (warnings, diagnostics),
-// the runner console (the runner's own log) and the verbose console (start-up
-// steps; dropped unless verbose output was asked for).
-//
-// Interim: the console objects with their own classes come with the script
-// exception and console step; until then these functions stand in for them
-// and every line also reaches an optional sink, which tests use to see the
-// exact lines.
+// The host's shorthand for its three consoles: Log_Debug writes on the debug
+// console, Log_Runner on the runner console and Log_Verbose on the verbose
+// console (see runtime/script/console.h for where their lines go).
 #pragma once
 
 enum class HostConsole { Debug, Runner, Verbose };
@@ -14,11 +9,9 @@ void Log_Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log_Runner(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log_Verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// When set, verbose lines are written as debug lines are.
-extern bool g_VerboseOutput;
-
-// Receives every line of every console (verbose ones too), after formatting,
-// in place of the consoles' own output.
+// Receives every line of every console (verbose ones too, even while the
+// verbose console discards them), after formatting, in place of the consoles.
+// Tests use it to see the exact lines.
 using HostLogSink = void (*)(HostConsole console, const char* line);
 // Installs the sink; returns the previous one. Null removes it.
 HostLogSink HostLog_SetSink(HostLogSink sink);

@@ -1,0 +1,30 @@
+// The runner's command line: tokens separated by blanks and control
+// characters, double quotes joining blanks into a token (the quotes
+// themselves dropped). Every option sets its flag or path in host_flags.h;
+// every non-empty token is also kept in the parameter list that scripts read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Resets the per-parse defaults, then reads every token of text. Null or empty
+// text only resets the defaults (the parameter list is kept).
+void Runner_ParseCommandLine(const char* text);
+
+// Reads the next token from position (an offset into text) into the token
+// buffer and returns the offset after it (at the end of text when none is left).
+size_t Runner_NextToken(size_t position, const char* text);
+// The token last read (empty when none).
+const char* Runner_Token();
+
+// A token longer than this is refused whole: it is read past, kept nowhere and
+// taken as an empty token.
+constexpr size_t COMMAND_TOKEN_MAX = 4095;
+// Tokens beyond this many are still parsed but not kept in the parameter list.
+constexpr int COMMAND_PARAMETER_MAX = 100;
+
+int Runner_ParameterCount();
+// Entry i of the parameter list; null outside 0 .. count-1.
+const char* Runner_ParameterString(int i);
+// Empties the parameter list.
+void Runner_ClearParameters();
