@@ -1,58 +1,154 @@
-// Interim name table of the builtin variables: a fixed table of 500 entries
-// and a name map where a later registration of a name wins.
+// The builtin-variable table and its name map.
+//
+// Invariants:
+//  - Entries 0..count-1 hold a name copy; canSet is 1 exactly when a setter is
+//    present.
+//  - Every map key is the name copy of a live entry; a name registered twice
+//    maps to its later index.
 #include "runtime/script/builtin_variable.h"
 
-#include <string>
-#include <unordered_map>
+#include <cmath>
+#include <cstring>
 
+#include "runtime/core/code_alloc.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/hash_map.h"
+#include "runtime/core/value.h"
+#include "runtime/script/variable_global.h"
+
+int g_BuiltinInstanceVarCount = 0;
 
 namespace {
 
-constexpr int kMaxBuiltinVariables = 500;
-
-struct Entry {
-    std::string name;
-    PFUNC_BUILTIN_GET getter = nullptr;
-    PFUNC_BUILTIN_SET setter = nullptr;
-};
-
-Entry g_table[kMaxBuiltinVariables];
+RVariable g_table[BUILTIN_VARIABLE_CAPACITY];
 int g_count = 0;
-std::unordered_map<std::string, int> g_byName;
+CHashMapString<int32_t>* g_byName = nullptr;
+
+void ShowOnConsole(const char* text) {
+    Debug_Printf("%s\n", text);
+}
+
+BuiltinVariableMessageFn g_messageBox = ShowOnConsole;
+
+char* CopyName(const char* name) {
+    if (!name) name = "";
+    size_t length = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(Code_Alloc(length));
+    std::memcpy(copy, name, length);
+    return copy;
+}
+
+void ResetMap(bool recreate) {
+    delete g_byName;
+    g_byName = recreate ? new CHashMapString<int32_t>(128) : nullptr;
+}
+
+void FreeEntries() {
+    for (RVariable& entry : g_table) {
+        Code_Free(entry.name);
+        entry = RVariable{};
+    }
+    g_count = 0;
+}
 
 }  // namespace
 
+void Variable_BuiltIn_Init() {
+    ResetMap(true);
+    FreeEntries();
+    g_BuiltinInstanceVarCount = 0;
+    Variable_BuiltIn_RegisterInstanceVars();
+    g_BuiltinInstanceVarCount = g_count;
+    Variable_BuiltIn_RegisterGlobalVars();
+}
+
 void Variable_BuiltIn_Add(const char* name, PFUNC_BUILTIN_GET getter, PFUNC_BUILTIN_SET setter, bool) {
-    if (g_count == kMaxBuiltinVariables) {
-        Debug_Printf("%s\n", "INTERNAL ERROR: Adding too many variables");
+    if (g_count >= BUILTIN_VARIABLE_CAPACITY) {
+        g_messageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    Entry& entry = g_table[g_count];
-    entry.name = name ? name : "";
+    if (!g_byName) ResetMap(true);
+    RVariable& entry = g_table[g_count];
+    Code_Free(entry.name);
+    entry.name = CopyName(name);
     entry.getter = getter;
     entry.setter = setter;
-    g_byName[entry.name] = g_count;
+    entry.canSet = setter != nullptr;
+    g_byName->Insert(entry.name, g_count);
     ++g_count;
 }
 
 int Variable_BuiltIn_Find(const char* name) {
-    if (!name) return -1;
-    auto it = g_byName.find(name);
-    return it == g_byName.end() ? -1 : it->second;
+    // Texts are compared, not only their hashes: two names sharing a 31-bit
+    // hash must not answer each other's index.
+    if (!name || !g_byName) return -1;
+    auto* found = g_byName->Find(name);
+    return found ? found->value : -1;
 }
 
 const char* Variable_BuiltIn_GetName(int index) {
     if (index < 0 || index >= g_count) return "<unknown built-in variable>";
-    return g_table[index].name.c_str();
+    return g_table[index].name;
 }
 
 int Variable_BuiltIn_Count() {
     return g_count;
 }
 
+const RVariable* Variable_BuiltIn_Entry(int index) {
+    if (index < 0 || index >= g_count) return nullptr;
+    return &g_table[index];
+}
+
+bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* result) {
+    result->ReleaseIfHeap();
+    result->v64 = 0;
+    result->flags = 0;
+    result->kind = VALUE_UNSET;
+    if ((unsigned)index > (unsigned)BUILTIN_VARIABLE_INDEX_MAX) return false;
+    // An index that names no entry has no getter to call.
+    const RVariable* entry = Variable_BuiltIn_Entry(index);
+    if (!entry || !entry->getter) return false;
+    return entry->getter(self, arrayIndex, result);
+}
+
+bool Variable_BuiltIn_Set(CInstance* self, int index, int arrayIndex, RValue* value) {
+    if ((unsigned)index > (unsigned)BUILTIN_VARIABLE_INDEX_MAX) return false;
+    // Read-only entries and unregistered indices have no setter to call.
+    const RVariable* entry = Variable_BuiltIn_Entry(index);
+    if (!entry || !entry->setter) return false;
+    return entry->setter(self, arrayIndex, value);
+}
+
 void Variable_BuiltIn_Clear() {
-    for (int i = 0; i < g_count; ++i) g_table[i] = Entry{};
-    g_count = 0;
-    g_byName.clear();
+    FreeEntries();
+    ResetMap(false);
+    g_BuiltinInstanceVarCount = 0;
+    Variable_Global_FreeFlags();
+}
+
+BuiltinVariableMessageFn Variable_BuiltIn_SetMessageBox(BuiltinVariableMessageFn show) {
+    BuiltinVariableMessageFn previous = g_messageBox;
+    g_messageBox = show ? show : ShowOnConsole;
+    return previous;
+}
+
+double BuiltinVariable_ReadReal(const RValue* value) {
+    return (value->kind & KIND_MASK) == VALUE_NUMBER ? value->val : RValue_ToReal(value);
+}
+
+double BuiltinVariable_Round(double value) {
+    if (!std::isfinite(value)) return value;
+    double floor = std::floor(value);
+    double fraction = value - floor;
+    if (fraction > 0.5) return floor + 1.0;
+    if (fraction < 0.5) return floor;
+    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+int32_t BuiltinVariable_RoundInt(const RValue* value) {
+    double rounded = BuiltinVariable_Round(BuiltinVariable_ReadReal(value));
+    // Out of the int range (NaN included) the conversion would be undefined.
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return INT32_MIN;
+    return (int32_t)rounded;
 }

@@ -1,0 +1,315 @@
+// The builtin variables in their start-up order. The order fixes every
+// variable's slot id within a run; names bind to code by name, so only the
+// relative order matters to the code.
+//
+// Variables whose storage belongs to subsystems not present yet (instances,
+// rooms, views, input, the clock, ...) are registered with the Unbuilt
+// accessors: the name, the slot id and the read-only rule are final, the
+// value reads as undefined and a write is accepted and dropped. Each
+// subsystem puts its GV_/SV_ functions into these rows as it arrives.
+#include <cstdint>
+#include <limits>
+
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_variable.h"
+
+namespace {
+
+struct BuiltinVariableRow {
+    const char* name;
+    PFUNC_BUILTIN_GET getter;
+    PFUNC_BUILTIN_SET setter;
+};
+
+bool GV_Unbuilt(CInstance*, int, RValue* result) {
+    result->kind = VALUE_UNDEFINED;
+    result->v64 = 0;
+    return true;
+}
+
+bool SV_Unbuilt(CInstance*, int, RValue*) {
+    return true;
+}
+
+bool GV_Undefined(CInstance*, int, RValue* result) {
+    result->kind = VALUE_UNDEFINED;
+    result->v64 = 0;
+    return true;
+}
+
+bool GV_NaN(CInstance*, int, RValue* result) {
+    result->kind = VALUE_NUMBER;
+    result->v64 = (int64_t)0x7FF8000000000000ull;
+    return true;
+}
+
+bool GV_Infinity(CInstance*, int, RValue* result) {
+    result->kind = VALUE_NUMBER;
+    result->val = std::numeric_limits<double>::infinity();
+    return true;
+}
+
+bool GV_PointerNull(CInstance*, int, RValue* result) {
+    result->kind = VALUE_PTR;
+    result->ptr = nullptr;
+    return true;
+}
+
+bool GV_PointerInvalid(CInstance*, int, RValue* result) {
+    result->kind = VALUE_PTR;
+    result->v64 = -1;
+    return true;
+}
+
+bool GV_OsType(CInstance*, int, RValue* result) {
+    result->kind = VALUE_NUMBER;
+    result->val = 0.0;
+    return true;
+}
+
+const BuiltinVariableRow kInstanceVariables[] = {
+    {"x", GV_Unbuilt, SV_Unbuilt},
+    {"y", GV_Unbuilt, SV_Unbuilt},
+    {"xprevious", GV_Unbuilt, SV_Unbuilt},
+    {"yprevious", GV_Unbuilt, SV_Unbuilt},
+    {"xstart", GV_Unbuilt, SV_Unbuilt},
+    {"ystart", GV_Unbuilt, SV_Unbuilt},
+    {"hspeed", GV_Unbuilt, SV_Unbuilt},
+    {"vspeed", GV_Unbuilt, SV_Unbuilt},
+    {"direction", GV_Unbuilt, SV_Unbuilt},
+    {"speed", GV_Unbuilt, SV_Unbuilt},
+    {"friction", GV_Unbuilt, SV_Unbuilt},
+    {"gravity", GV_Unbuilt, SV_Unbuilt},
+    {"gravity_direction", GV_Unbuilt, SV_Unbuilt},
+    {"in_collision_tree", GV_Unbuilt, nullptr},
+    {"object_index", GV_Unbuilt, nullptr},
+    {"id", GV_Unbuilt, nullptr},
+    {"alarm", GV_Unbuilt, SV_Unbuilt},
+    {"solid", GV_Unbuilt, SV_Unbuilt},
+    {"visible", GV_Unbuilt, SV_Unbuilt},
+    {"managed", GV_Unbuilt, nullptr},
+    {"persistent", GV_Unbuilt, SV_Unbuilt},
+    {"depth", GV_Unbuilt, SV_Unbuilt},
+    {"bbox_left", GV_Unbuilt, nullptr},
+    {"bbox_right", GV_Unbuilt, nullptr},
+    {"bbox_top", GV_Unbuilt, nullptr},
+    {"bbox_bottom", GV_Unbuilt, nullptr},
+    {"sprite_index", GV_Unbuilt, SV_Unbuilt},
+    {"image_index", GV_Unbuilt, SV_Unbuilt},
+    {"image_single", GV_Unbuilt, SV_Unbuilt},
+    {"image_number", GV_Unbuilt, nullptr},
+    {"sprite_width", GV_Unbuilt, nullptr},
+    {"sprite_height", GV_Unbuilt, nullptr},
+    {"sprite_xoffset", GV_Unbuilt, nullptr},
+    {"sprite_yoffset", GV_Unbuilt, nullptr},
+    {"image_xscale", GV_Unbuilt, SV_Unbuilt},
+    {"image_yscale", GV_Unbuilt, SV_Unbuilt},
+    {"image_angle", GV_Unbuilt, SV_Unbuilt},
+    {"image_alpha", GV_Unbuilt, SV_Unbuilt},
+    {"image_blend", GV_Unbuilt, SV_Unbuilt},
+    {"image_speed", GV_Unbuilt, SV_Unbuilt},
+    {"mask_index", GV_Unbuilt, SV_Unbuilt},
+    {"path_index", GV_Unbuilt, nullptr},
+    {"path_position", GV_Unbuilt, SV_Unbuilt},
+    {"path_positionprevious", GV_Unbuilt, SV_Unbuilt},
+    {"path_speed", GV_Unbuilt, SV_Unbuilt},
+    {"path_scale", GV_Unbuilt, SV_Unbuilt},
+    {"path_orientation", GV_Unbuilt, SV_Unbuilt},
+    {"path_endaction", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_index", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_position", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_speed", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_running", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_loop", GV_Unbuilt, SV_Unbuilt},
+    {"async_load", GV_Unbuilt, nullptr},
+    {"event_data", GV_Unbuilt, nullptr},
+    {"phy_rotation", GV_Unbuilt, SV_Unbuilt},
+    {"phy_position_x", GV_Unbuilt, SV_Unbuilt},
+    {"phy_position_y", GV_Unbuilt, SV_Unbuilt},
+    {"phy_angular_velocity", GV_Unbuilt, SV_Unbuilt},
+    {"phy_linear_velocity_x", GV_Unbuilt, SV_Unbuilt},
+    {"phy_linear_velocity_y", GV_Unbuilt, SV_Unbuilt},
+    {"phy_speed_x", GV_Unbuilt, SV_Unbuilt},
+    {"phy_speed_y", GV_Unbuilt, SV_Unbuilt},
+    {"phy_angular_damping", GV_Unbuilt, SV_Unbuilt},
+    {"phy_linear_damping", GV_Unbuilt, SV_Unbuilt},
+    {"phy_bullet", GV_Unbuilt, SV_Unbuilt},
+    {"phy_fixed_rotation", GV_Unbuilt, SV_Unbuilt},
+    {"phy_active", GV_Unbuilt, SV_Unbuilt},
+    {"phy_mass", GV_Unbuilt, nullptr},
+    {"phy_inertia", GV_Unbuilt, nullptr},
+    {"phy_com_x", GV_Unbuilt, nullptr},
+    {"phy_com_y", GV_Unbuilt, nullptr},
+    {"phy_speed", GV_Unbuilt, nullptr},
+    {"phy_dynamic", GV_Unbuilt, nullptr},
+    {"phy_kinematic", GV_Unbuilt, nullptr},
+    {"phy_sleeping", GV_Unbuilt, nullptr},
+    {"phy_position_xprevious", GV_Unbuilt, nullptr},
+    {"phy_position_yprevious", GV_Unbuilt, nullptr},
+    {"phy_collision_points", GV_Unbuilt, nullptr},
+    {"phy_collision_x", GV_Unbuilt, nullptr},
+    {"phy_collision_y", GV_Unbuilt, nullptr},
+    {"phy_col_normal_x", GV_Unbuilt, nullptr},
+    {"phy_col_normal_y", GV_Unbuilt, nullptr},
+    {"display_aa", GV_Unbuilt, nullptr},
+    {"delta_time", GV_Unbuilt, nullptr},
+    {"webgl_enabled", GV_Unbuilt, nullptr},
+    {"layer", GV_Unbuilt, SV_Unbuilt},
+    {"in_sequence", GV_Unbuilt, nullptr},
+    {"sequence_instance", GV_Unbuilt, nullptr},
+    {"drawn_by_sequence", GV_Unbuilt, SV_Unbuilt},};
+
+const BuiltinVariableRow kGlobalVariables[] = {
+    {"argument_relative", GV_Unbuilt, nullptr},
+    {"argument", GV_Unbuilt, SV_Unbuilt},
+    {"argument0", GV_Unbuilt, SV_Unbuilt},
+    {"argument1", GV_Unbuilt, SV_Unbuilt},
+    {"argument2", GV_Unbuilt, SV_Unbuilt},
+    {"argument3", GV_Unbuilt, SV_Unbuilt},
+    {"argument4", GV_Unbuilt, SV_Unbuilt},
+    {"argument5", GV_Unbuilt, SV_Unbuilt},
+    {"argument6", GV_Unbuilt, SV_Unbuilt},
+    {"argument7", GV_Unbuilt, SV_Unbuilt},
+    {"argument8", GV_Unbuilt, SV_Unbuilt},
+    {"argument9", GV_Unbuilt, SV_Unbuilt},
+    {"argument10", GV_Unbuilt, SV_Unbuilt},
+    {"argument11", GV_Unbuilt, SV_Unbuilt},
+    {"argument12", GV_Unbuilt, SV_Unbuilt},
+    {"argument13", GV_Unbuilt, SV_Unbuilt},
+    {"argument14", GV_Unbuilt, SV_Unbuilt},
+    {"argument15", GV_Unbuilt, SV_Unbuilt},
+    {"argument_count", GV_Unbuilt, nullptr},
+    {"debug_mode", GV_Unbuilt, nullptr},
+    {"pointer_invalid", GV_PointerInvalid, nullptr},
+    {"pointer_null", GV_PointerNull, nullptr},
+    {"undefined", GV_Undefined, nullptr},
+    {"NaN", GV_NaN, nullptr},
+    {"infinity", GV_Infinity, nullptr},
+    {"room", GV_Unbuilt, SV_Unbuilt},
+    {"room_first", GV_Unbuilt, nullptr},
+    {"room_last", GV_Unbuilt, nullptr},
+    {"transition_kind", GV_Unbuilt, SV_Unbuilt},
+    {"transition_steps", GV_Unbuilt, SV_Unbuilt},
+    {"score", GV_Unbuilt, SV_Unbuilt},
+    {"lives", GV_Unbuilt, SV_Unbuilt},
+    {"health", GV_Unbuilt, SV_Unbuilt},
+    {"game_id", GV_Unbuilt, nullptr},
+    {"game_display_name", GV_Unbuilt, nullptr},
+    {"game_project_name", GV_Unbuilt, nullptr},
+    {"game_save_id", GV_Unbuilt, nullptr},
+    {"working_directory", GV_Unbuilt, nullptr},
+    {"temp_directory", GV_Unbuilt, nullptr},
+    {"program_directory", GV_Unbuilt, nullptr},
+    {"instance_count", GV_Unbuilt, nullptr},
+    {"instance_id", GV_Unbuilt, nullptr},
+    {"room_width", GV_Unbuilt, SV_Unbuilt},
+    {"room_height", GV_Unbuilt, SV_Unbuilt},
+    {"room_caption", GV_Unbuilt, SV_Unbuilt},
+    {"room_speed", GV_Unbuilt, SV_Unbuilt},
+    {"room_persistent", GV_Unbuilt, SV_Unbuilt},
+    {"background_color", GV_Unbuilt, SV_Unbuilt},
+    {"background_showcolor", GV_Unbuilt, SV_Unbuilt},
+    {"background_colour", GV_Unbuilt, SV_Unbuilt},
+    {"background_showcolour", GV_Unbuilt, SV_Unbuilt},
+    {"background_visible", GV_Unbuilt, SV_Unbuilt},
+    {"background_foreground", GV_Unbuilt, SV_Unbuilt},
+    {"background_index", GV_Unbuilt, SV_Unbuilt},
+    {"background_x", GV_Unbuilt, SV_Unbuilt},
+    {"background_y", GV_Unbuilt, SV_Unbuilt},
+    {"background_width", GV_Unbuilt, nullptr},
+    {"background_height", GV_Unbuilt, nullptr},
+    {"background_htiled", GV_Unbuilt, SV_Unbuilt},
+    {"background_vtiled", GV_Unbuilt, SV_Unbuilt},
+    {"background_xscale", GV_Unbuilt, SV_Unbuilt},
+    {"background_yscale", GV_Unbuilt, SV_Unbuilt},
+    {"background_hspeed", GV_Unbuilt, SV_Unbuilt},
+    {"background_vspeed", GV_Unbuilt, SV_Unbuilt},
+    {"background_blend", GV_Unbuilt, SV_Unbuilt},
+    {"background_alpha", GV_Unbuilt, SV_Unbuilt},
+    {"view_enabled", GV_Unbuilt, SV_Unbuilt},
+    {"view_current", GV_Unbuilt, nullptr},
+    {"view_visible", GV_Unbuilt, SV_Unbuilt},
+    {"view_xview", GV_Unbuilt, SV_Unbuilt},
+    {"view_yview", GV_Unbuilt, SV_Unbuilt},
+    {"view_wview", GV_Unbuilt, SV_Unbuilt},
+    {"view_hview", GV_Unbuilt, SV_Unbuilt},
+    {"view_xport", GV_Unbuilt, SV_Unbuilt},
+    {"view_yport", GV_Unbuilt, SV_Unbuilt},
+    {"view_wport", GV_Unbuilt, SV_Unbuilt},
+    {"view_hport", GV_Unbuilt, SV_Unbuilt},
+    {"view_angle", GV_Unbuilt, SV_Unbuilt},
+    {"view_hborder", GV_Unbuilt, SV_Unbuilt},
+    {"view_vborder", GV_Unbuilt, SV_Unbuilt},
+    {"view_hspeed", GV_Unbuilt, SV_Unbuilt},
+    {"view_vspeed", GV_Unbuilt, SV_Unbuilt},
+    {"view_object", GV_Unbuilt, SV_Unbuilt},
+    {"view_surface_id", GV_Unbuilt, SV_Unbuilt},
+    {"view_camera", GV_Unbuilt, SV_Unbuilt},
+    {"mouse_x", GV_Unbuilt, nullptr},
+    {"mouse_y", GV_Unbuilt, nullptr},
+    {"mouse_button", GV_Unbuilt, SV_Unbuilt},
+    {"mouse_lastbutton", GV_Unbuilt, SV_Unbuilt},
+    {"keyboard_key", GV_Unbuilt, SV_Unbuilt},
+    {"keyboard_lastkey", GV_Unbuilt, SV_Unbuilt},
+    {"keyboard_lastchar", GV_Unbuilt, SV_Unbuilt},
+    {"keyboard_string", GV_Unbuilt, SV_Unbuilt},
+    {"cursor_sprite", GV_Unbuilt, SV_Unbuilt},
+    {"show_score", GV_Unbuilt, SV_Unbuilt},
+    {"show_lives", GV_Unbuilt, SV_Unbuilt},
+    {"show_health", GV_Unbuilt, SV_Unbuilt},
+    {"caption_score", GV_Unbuilt, SV_Unbuilt},
+    {"caption_lives", GV_Unbuilt, SV_Unbuilt},
+    {"caption_health", GV_Unbuilt, SV_Unbuilt},
+    {"fps", GV_Unbuilt, nullptr},
+    {"fps_real", GV_Unbuilt, nullptr},
+    {"current_time", GV_Unbuilt, nullptr},
+    {"current_year", GV_Unbuilt, nullptr},
+    {"current_month", GV_Unbuilt, nullptr},
+    {"current_day", GV_Unbuilt, nullptr},
+    {"current_weekday", GV_Unbuilt, nullptr},
+    {"current_hour", GV_Unbuilt, nullptr},
+    {"current_minute", GV_Unbuilt, nullptr},
+    {"current_second", GV_Unbuilt, nullptr},
+    {"event_type", GV_Unbuilt, nullptr},
+    {"event_number", GV_Unbuilt, nullptr},
+    {"event_object", GV_Unbuilt, nullptr},
+    {"event_action", GV_Unbuilt, nullptr},
+    {"error_occurred", GV_Unbuilt, SV_Unbuilt},
+    {"error_last", GV_Unbuilt, SV_Unbuilt},
+    {"application_surface", GV_Unbuilt, nullptr},
+    {"font_texture_page_size", GV_Unbuilt, SV_Unbuilt},
+    {"audio_bus_main", GV_Unbuilt, nullptr},};
+
+// Registered after the others by the platform-information, rollback and
+// wallpaper modules; all read-only.
+const BuiltinVariableRow kModuleVariables[] = {
+    {"os_type", GV_OsType, nullptr},
+    {"os_device", GV_Unbuilt, nullptr},
+    {"os_version", GV_Unbuilt, nullptr},
+    {"os_browser", GV_Unbuilt, nullptr},
+    {"browser_width", GV_Unbuilt, nullptr},
+    {"browser_height", GV_Unbuilt, nullptr},
+    {"rollback_current_frame", GV_Unbuilt, nullptr},
+    {"rollback_confirmed_frame", GV_Unbuilt, nullptr},
+    {"rollback_event_id", GV_Unbuilt, nullptr},
+    {"rollback_event_param", GV_Unbuilt, nullptr},
+    {"rollback_game_running", GV_Unbuilt, nullptr},
+    {"rollback_api_server", GV_Unbuilt, nullptr},
+    {"wallpaper_config", GV_Unbuilt, nullptr},
+};
+
+template <size_t N>
+void RegisterRows(const BuiltinVariableRow (&rows)[N]) {
+    for (const BuiltinVariableRow& row : rows) Variable_BuiltIn_Add(row.name, row.getter, row.setter, false);
+}
+
+}  // namespace
+
+void Variable_BuiltIn_RegisterInstanceVars() {
+    RegisterRows(kInstanceVariables);
+}
+
+void Variable_BuiltIn_RegisterGlobalVars() {
+    RegisterRows(kGlobalVariables);
+    RegisterRows(kModuleVariables);
+}
