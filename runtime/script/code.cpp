@@ -2,6 +2,7 @@
 #include "runtime/script/code.h"
 
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/script_world.h"
 
 CCode* g_pFirstCode = nullptr;
 int g_TotalCodeBlocks = 0;
@@ -34,6 +35,7 @@ CCode::~CCode() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+    if (g_ScriptWorld.oldExec && g_ScriptWorld.oldExec()) return true;
     if (!code) return true;
     if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
         if (code->m_scriptStyle) {
