@@ -9,6 +9,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/hash_map.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/script_args.h"
@@ -154,11 +155,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int arg
         return result;
     }
     ScriptArgs copies(argc, args);
-    if (g_VMCallServices.callFunctionObject) {
-        g_VMCallServices.callFunctionObject(function, self, other, result, argc, copies.m_values[0]);
-    } else if (function->m_builtin) {
-        function->m_builtin(*result, self, other, argc, copies.m_values[0]);
-    }
+    JS_CallFunctionObject(self, other, result, function, argc, copies.m_values[0]);
     return result;
 }
 
@@ -252,25 +249,4 @@ QVObjectBase* Code_NewStaticStruct() {
     object->m_getOwnProperty = s.getOwnProperty;
     GCRoots_AddPermanent(object);
     return object;
-}
-
-void Method_ToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    auto* object = reinterpret_cast<QVObjectBase*>(self);
-    const char* name = QVObjectBase::IsMethod(object) ? static_cast<CScriptRef*>(object)->m_name : nullptr;
-    if (!name || !*name) {
-        RValue_SetString(&result, "function");
-        return;
-    }
-    char* text = VM_StrConcat("function ", name);
-    RValue_SetString(&result, text);
-    MemoryManager::Free(text);
-}
-
-void Method_InstallToString(QVObjectBase* prototype) {
-    auto* function = new CScriptRef(0, VALUE_UNSET);
-    function->m_builtin = Method_ToString;
-    RValue member;
-    HoldObject(&member, function);
-    GCRootsScope root(prototype);
-    prototype->SetMemberValue("toString", &member, MEMBER_WRITABLE | MEMBER_CONFIGURABLE);
 }

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 class CInstance;
-class CScriptRef;
 class QVObjectBase;
 struct RValue;
 
@@ -80,18 +79,8 @@ char* VM_StrConcat(const char* first, const char* second);
 // A new static struct: extensible, class "[[Method]]", the root "Object"
 // prototype and the ordinary get handler, alive for the whole run.
 QVObjectBase* Code_NewStaticStruct();
-// Builtin form: result "function", or "function <name>" for a named function
-// object (self).
-void Method_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Gives a function objects' prototype its "toString" member.
-void Method_InstallToString(QVObjectBase* prototype);
-
 // Hooks of layers not present yet; null means the fallback.
 struct VMCallServices {
-    // Calls a function object that is not a compiled script with contiguous
-    // arguments (fallback: its native builtin, if any).
-    void (*callFunctionObject)(CScriptRef* function, CInstance* self, CInstance* other, RValue* result,
-                               int argc, RValue* args);
     // Calls extension function `index` (fallback: no call, result untouched).
     void (*callExtension)(int index, CInstance* self, CInstance* other, RValue* result, int argc,
                           RValue* args);
