@@ -444,6 +444,8 @@ void JS_InstallObjectServices() {
     s.methodPrototype = JS_GetMethodPrototype;
 }
 
+void JS_EnsureSlots(QVObjectBase* object, uint32_t count) { EnsureSlotCount(object, count); }
+
 // ---- Function objects ----
 
 CScriptRef* JS_NewNativeFunction(NativeBuiltinFn function, int declaredArgCount, bool constructor) {

@@ -86,6 +86,8 @@ void JS_NewArgumentsObject(RValue* out, CScriptRef* function, int argc, const RV
 int JS_OrdinaryHasInstance(CScriptRef* function, const RValue* value);
 // The "length" member of a function object as a count (0 when absent).
 int JS_FunctionLength(QVObjectBase* function);
+// Grows an object's slot array to at least count slots (new slots unset).
+void JS_EnsureSlots(QVObjectBase* object, uint32_t count);
 // An accessor property: a struct value whose object is an accessor (kind 2).
 inline bool JS_IsAccessorProperty(const RValue* value) {
     return (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_ACCESSOR;

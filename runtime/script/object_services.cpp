@@ -6,6 +6,7 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
+#include "runtime/script/js_interpreted_call.h"
 #include "runtime/script/script.h"
 
 void ScriptObjects_InstallServices() {
@@ -18,6 +19,7 @@ void ScriptObjects_InstallServices() {
     s.builtinCount = Code_Function_Count;
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
     JS_InstallObjectServices();
+    JS_InstallInterpretedCall();
 }
 
 QVObjectBase* CCode_GetMethodPrototype(CCode* code) {
