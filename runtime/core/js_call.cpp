@@ -20,7 +20,9 @@ void SetUndefined(RValue* value) {
     value->kind = VALUE_UNDEFINED;
 }
 
-QVObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QVObjectBase*>(instance); }
+QVObjectBase* AsObject(CInstance* instance) {
+    return reinterpret_cast<QVObjectBase*>(instance);
+}
 
 // Compiled script functions take pointers to their arguments; small counts
 // stay on the stack.

@@ -24,8 +24,10 @@ bool IsPrimitiveKind(uint32_t kind) {
         case VALUE_INT64:
         case VALUE_NULL:
         case VALUE_BOOL:
-        case VALUE_REF: return true;
-        default: return false;
+        case VALUE_REF:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -52,11 +54,15 @@ const char* TextOf(const RValue* value) {
 double NumericPayload(const RValue* value) {
     switch (value->kind & KIND_MASK) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: return value->val;
+        case VALUE_BOOL:
+            return value->val;
         case VALUE_INT32:
-        case VALUE_REF: return value->v32;
-        case VALUE_INT64: return (double)value->v64;
-        default: return 0.0;
+        case VALUE_REF:
+            return value->v32;
+        case VALUE_INT64:
+            return (double)value->v64;
+        default:
+            return 0.0;
     }
 }
 
@@ -142,8 +148,9 @@ int F_JS_ToPrimitive(RValue* out, const RValue* value, int hint) {
         return 0;
     }
     if (kind == VALUE_STRUCT) {
-        int normalised = hint == 1 ? JS_HINT_STRING : (hint == 0 || hint == 7 || hint == 10) ? JS_HINT_NUMBER
-                                                                                          : JS_HINT_DEFAULT;
+        int normalised = hint == 1                                ? JS_HINT_STRING
+                         : (hint == 0 || hint == 7 || hint == 10) ? JS_HINT_NUMBER
+                                                                  : JS_HINT_DEFAULT;
         RValue source = *value;  // out may be the value itself
         return OrdinaryToPrimitive(out, &source, normalised);
     }
@@ -157,9 +164,13 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference) {
         case VALUE_BOOL:
         case VALUE_INT32:
         case VALUE_REF:
-        case VALUE_INT64: SetNumber(out, NumericPayload(value)); return 0;
+        case VALUE_INT64:
+            SetNumber(out, NumericPayload(value));
+            return 0;
         case VALUE_NULL:
-        case VALUE_UNDEFINED: SetNumber(out, 0.0); return 0;
+        case VALUE_UNDEFINED:
+            SetNumber(out, 0.0);
+            return 0;
         case VALUE_STRING: {
             const char* text = value->pRefString ? value->pRefString->m_text : nullptr;
             NumberText_Parse(text, int64Preference, out);
@@ -175,7 +186,8 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference) {
             if (status != 0) return status;
             return JS_ToNumber(out, &primitive, false);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -190,18 +202,30 @@ int JS_ToString(RValue* out, const RValue* value) {
         case VALUE_NUMBER:
         case VALUE_INT32:
         case VALUE_REF:
-        case VALUE_INT64: number = NumericPayload(&source); break;
-        case VALUE_STRING: RValue_Copy(out, &source); return 0;
-        case VALUE_UNDEFINED: RValue_SetString(out, "undefined"); return 0;
-        case VALUE_NULL: RValue_SetString(out, "null"); return 0;
-        case VALUE_BOOL: RValue_SetString(out, source.val != 0.0 ? "true" : "false"); return 0;
+        case VALUE_INT64:
+            number = NumericPayload(&source);
+            break;
+        case VALUE_STRING:
+            RValue_Copy(out, &source);
+            return 0;
+        case VALUE_UNDEFINED:
+            RValue_SetString(out, "undefined");
+            return 0;
+        case VALUE_NULL:
+            RValue_SetString(out, "null");
+            return 0;
+        case VALUE_BOOL:
+            RValue_SetString(out, source.val != 0.0 ? "true" : "false");
+            return 0;
         case VALUE_STRUCT: {
             RValue primitive;
             int status = F_JS_ToPrimitive(&primitive, &source, JS_HINT_STRING);
             if (status != 0) return status;
             return JS_ToString(out, &primitive);
         }
-        default: RValue_SetString(out, "[[unknown]]"); return 0;
+        default:
+            RValue_SetString(out, "[[unknown]]");
+            return 0;
     }
     if (std::isnan(number)) {
         RValue_SetString(out, "NaN");
@@ -226,19 +250,27 @@ bool JS_ToBoolean(const RValue* value) {
             double number = NumericPayload(value);
             return !(number == 0.0 || std::isnan(number));
         }
-        case VALUE_STRUCT: return true;
-        case VALUE_STRING: return *TextOf(value) != 0;
-        case VALUE_BOOL: return value->val != 0.0;
+        case VALUE_STRUCT:
+            return true;
+        case VALUE_STRING:
+            return *TextOf(value) != 0;
+        case VALUE_BOOL:
+            return value->val != 0.0;
         case VALUE_UNDEFINED:
-        case VALUE_NULL: return false;
-        default: Error_Report("unhandled type (%d) for JS_ToBoolean", (int)kind); return false;
+        case VALUE_NULL:
+            return false;
+        default:
+            Error_Report("unhandled type (%d) for JS_ToBoolean", (int)kind);
+            return false;
     }
 }
 
 bool JS_IsCallable(const RValue* value) {
     switch (uint32_t kind = value->kind & KIND_MASK) {
-        case VALUE_STRUCT: return value->pObj && QVObject_IsMethod(value->pObj);
-        case VALUE_UNSET: return false;
+        case VALUE_STRUCT:
+            return value->pObj && QVObject_IsMethod(value->pObj);
+        case VALUE_UNSET:
+            return false;
         default:
             if (IsPrimitiveKind(kind)) return false;
             Error_Report("unhandled type for JS_IsCallable %d", (int)kind);
@@ -284,13 +316,24 @@ int JS_LooseEquals(double* out, const RValue* left, const RValue* right) {
         uint32_t ka = a.kind & KIND_MASK, kb = b.kind & KIND_MASK;
         if (ka == kb) {
             switch (ka) {
-                case VALUE_NUMBER: *out = a.val == b.val ? 1.0 : 0.0; break;
-                case VALUE_STRING: *out = std::strcmp(TextOf(&a), TextOf(&b)) == 0 ? 1.0 : 0.0; break;
+                case VALUE_NUMBER:
+                    *out = a.val == b.val ? 1.0 : 0.0;
+                    break;
+                case VALUE_STRING:
+                    *out = std::strcmp(TextOf(&a), TextOf(&b)) == 0 ? 1.0 : 0.0;
+                    break;
                 case VALUE_UNDEFINED:
-                case VALUE_NULL: *out = 1.0; break;
-                case VALUE_STRUCT: *out = a.pObj == b.pObj ? 1.0 : 0.0; break;
-                case VALUE_BOOL: *out = a.val == b.val ? 1.0 : 0.0; break;
-                default: break;
+                case VALUE_NULL:
+                    *out = 1.0;
+                    break;
+                case VALUE_STRUCT:
+                    *out = a.pObj == b.pObj ? 1.0 : 0.0;
+                    break;
+                case VALUE_BOOL:
+                    *out = a.val == b.val ? 1.0 : 0.0;
+                    break;
+                default:
+                    break;
             }
             return 0;
         }
@@ -300,9 +343,11 @@ int JS_LooseEquals(double* out, const RValue* left, const RValue* right) {
         }
         int status = 0;
         if (ka == VALUE_NUMBER && kb == VALUE_STRING) {
-            if ((status = JS_ToNumber(&b, &b, false)) == 1) Error_Report("Failed to convert right-hand-side of == to a number.");
+            if ((status = JS_ToNumber(&b, &b, false)) == 1)
+                Error_Report("Failed to convert right-hand-side of == to a number.");
         } else if (ka == VALUE_STRING && kb == VALUE_NUMBER) {
-            if ((status = JS_ToNumber(&a, &a, false)) == 1) Error_Report("Failed to convert left-hand-side of == to a number.");
+            if ((status = JS_ToNumber(&a, &a, false)) == 1)
+                Error_Report("Failed to convert left-hand-side of == to a number.");
         } else if (ka == VALUE_BOOL) {
             SetNumber(&a, a.val);
         } else if (kb == VALUE_BOOL) {
@@ -326,12 +371,17 @@ bool JS_StrictEquals(const RValue* left, const RValue* right) {
     if (ka != kb && !(IsNumericKind(ka) && IsNumericKind(kb))) return false;
     switch (ka) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: return left->val == NumericPayload(right);
+        case VALUE_BOOL:
+            return left->val == NumericPayload(right);
         case VALUE_UNDEFINED:
-        case VALUE_NULL: return true;
-        case VALUE_STRING: return std::strcmp(TextOf(left), TextOf(right)) == 0;
-        case VALUE_STRUCT: return left->pObj == right->pObj;
-        default: return false;
+        case VALUE_NULL:
+            return true;
+        case VALUE_STRING:
+            return std::strcmp(TextOf(left), TextOf(right)) == 0;
+        case VALUE_STRUCT:
+            return left->pObj == right->pObj;
+        default:
+            return false;
     }
 }
 
@@ -390,6 +440,7 @@ bool JS_CallWithoutArguments(const RValue* function, QVObjectBase* self, RValue*
     RValue none[1];  // one undefined slot for callees that look
     none[0].kind = VALUE_UNDEFINED;
     auto* selfInstance = reinterpret_cast<CInstance*>(self);
-    JS_CallFunctionObject(selfInstance, selfInstance, result, static_cast<CScriptRef*>(function->pObj), 0, none);
+    JS_CallFunctionObject(selfInstance, selfInstance, result, static_cast<CScriptRef*>(function->pObj), 0,
+                          none);
     return true;
 }

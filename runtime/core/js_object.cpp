@@ -67,7 +67,9 @@ bool HasClass(const QVObjectBase* object, const char* name) {
     return object->m_className && std::strcmp(object->m_className, name) == 0;
 }
 
-bool IsArrayLike(const QVObjectBase* object) { return HasClass(object, "Array") || HasClass(object, "Arguments"); }
+bool IsArrayLike(const QVObjectBase* object) {
+    return HasClass(object, "Array") || HasClass(object, "Arguments");
+}
 
 // A name made only of digits is an index. Names beyond the int32 range are
 // not indices: they stay ordinary names rather than wrapping round.
@@ -165,7 +167,9 @@ void ArgumentsGetOwnProperty(QVObjectBase* object, RValue* out, const char* name
     JS_DefaultGetOwnProperty(object, out, name);
 }
 
-void ConstructOrdinary(RValue& result, CInstance*, CInstance*, int, RValue*) { JS_NewObject(&result); }
+void ConstructOrdinary(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    JS_NewObject(&result);
+}
 
 void InitOrdinary(QVObjectBase* object, const char* className) {
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -431,7 +435,8 @@ void JS_NewObject(RValue* value) {
 }
 
 void Struct_InitAsObject(RValue* structValue) {
-    if ((structValue->kind & KIND_MASK) == VALUE_STRUCT && structValue->pObj) StructInitObject(structValue->pObj);
+    if ((structValue->kind & KIND_MASK) == VALUE_STRUCT && structValue->pObj)
+        StructInitObject(structValue->pObj);
 }
 
 void JS_InstallObjectServices() {
@@ -444,7 +449,9 @@ void JS_InstallObjectServices() {
     s.methodPrototype = JS_GetMethodPrototype;
 }
 
-void JS_EnsureSlots(QVObjectBase* object, uint32_t count) { EnsureSlotCount(object, count); }
+void JS_EnsureSlots(QVObjectBase* object, uint32_t count) {
+    EnsureSlotCount(object, count);
+}
 
 // ---- Function objects ----
 
@@ -478,7 +485,8 @@ int JS_FunctionLength(QVObjectBase* function) {
             int64_t count = RValue_ToInt64(&length.value);
             return count < 0 ? 0 : count > 0xffff ? 0xffff : (int)count;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

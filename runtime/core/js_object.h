@@ -34,7 +34,9 @@ struct JSExceptionState {
     int32_t targetRootDepth = 0;
 };
 extern JSExceptionState g_JSException;
-inline bool JS_ExceptionPending() { return g_JSException.exception; }
+inline bool JS_ExceptionPending() {
+    return g_JSException.exception;
+}
 
 // Interpreted code (a CScript) runs through the interpreter, which the script
 // runtime installs here: (function, self, other, result, count, arguments)
@@ -90,7 +92,8 @@ int JS_FunctionLength(QVObjectBase* function);
 void JS_EnsureSlots(QVObjectBase* object, uint32_t count);
 // An accessor property: a struct value whose object is an accessor (kind 2).
 inline bool JS_IsAccessorProperty(const RValue* value) {
-    return (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_ACCESSOR;
+    return (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj &&
+           value->pObj->m_kind == OBJECT_KIND_ACCESSOR;
 }
 
 // ---- Texts ----

@@ -19,11 +19,16 @@
 #include "runtime/script/js_exception.h"
 #include "runtime/script/js_seams.h"
 #include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
 
-QVObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QVObjectBase*>(instance); }
-CInstance* AsInstance(QVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+QVObjectBase* AsObject(CInstance* instance) {
+    return reinterpret_cast<QVObjectBase*>(instance);
+}
+CInstance* AsInstance(QVObjectBase* object) {
+    return reinterpret_cast<CInstance*>(object);
+}
 
 void SetStruct(RValue& result, QVObjectBase* object) {
     result.ReleaseIfHeap();
@@ -50,7 +55,9 @@ bool IsFunctionObject(const RValue& value) {
     return (value.kind & KIND_MASK) == VALUE_STRUCT && QVObjectBase::IsMethod(value.pObj);
 }
 
-uint32_t KindOf(const RValue& value) { return value.kind & KIND_MASK; }
+uint32_t KindOf(const RValue& value) {
+    return value.kind & KIND_MASK;
+}
 
 // A function object for a function id through the builtin "method"
 // (arguments: a struct value without object, or undefined, and the id).
@@ -61,24 +68,6 @@ bool MakeMethod(RValue* made, const RValue& first, int32_t id, CInstance* self, 
     args[1] = (double)id;
     SetUndefined(*made);
     return index >= 0 && Builtin_Call(index, *made, self, other, 2, args);
-}
-
-// Runs a constructor as a method call would: a compiled function directly
-// (on its bound self when bound), anything else as a function object.
-void CallConstructor(CScriptRef* function, CInstance* self, CInstance* other, RValue* result, int argc,
-                     RValue* args) {
-    if (function->m_compiled) {
-        CInstance* target = (function->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT
-                                ? AsInstance(function->m_boundSelf.pObj)
-                                : self;
-        RValue* local[16];
-        RValue** pointers = argc <= 16 ? local : new RValue*[(size_t)argc];
-        for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-        function->m_compiled(target, other, *result, argc, pointers);
-        if (pointers != local) delete[] pointers;
-        return;
-    }
-    JS_CallFunctionObject(self, other, result, function, argc, args);
 }
 
 // "@@NewKXLObject@@": argument 0 names the constructor, the rest are its arguments.
@@ -138,7 +127,18 @@ void F_NewKXLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
     }
     RValue scratch;
     scratch.kind = VALUE_UNDEFINED;
-    CallConstructor(function, AsInstance(made), self, &scratch, argc - 1, args + 1);
+    int count = argc - 1;
+    RValue* local[16];
+    RValue** pointers = count <= 16 ? local : new RValue*[(size_t)count];
+    for (int i = 0; i < count; ++i) pointers[i] = &args[i + 1];
+    struct Release {
+        RValue** block;
+        RValue** local;
+        ~Release() {
+            if (block != local) delete[] block;
+        }
+    } release{pointers, local};
+    VM_CallMethod(AsInstance(made), self, &scratch, count, &constructor, pointers);
 }
 
 void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -157,9 +157,15 @@ void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
     g_CurrentArrayOwner = savedOwner;
 }
 
-void F_This(RValue& result, CInstance* self, CInstance*, int, RValue*) { SetStruct(result, AsObject(self)); }
-void F_Other(RValue& result, CInstance*, CInstance* other, int, RValue*) { SetStruct(result, AsObject(other)); }
-void F_Global(RValue& result, CInstance*, CInstance*, int, RValue*) { SetStruct(result, g_GlobalObject); }
+void F_This(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    SetStruct(result, AsObject(self));
+}
+void F_Other(RValue& result, CInstance*, CInstance* other, int, RValue*) {
+    SetStruct(result, AsObject(other));
+}
+void F_Global(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetStruct(result, g_GlobalObject);
+}
 
 void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t target = argc > 0 ? RValue_ToInt32(&args[0]) : -4;
@@ -173,7 +179,9 @@ void F_Null(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.kind = VALUE_NULL;
 }
 
-void F_NullObject(RValue& result, CInstance*, CInstance*, int, RValue*) { SetStruct(result, nullptr); }
+void F_NullObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetStruct(result, nullptr);
+}
 
 void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     JS_NewObject(&result);
@@ -234,14 +242,21 @@ const char* TypeName(const RValue& value) {
         case VALUE_NUMBER:
         case VALUE_INT32:
         case VALUE_INT64:
-        case VALUE_REF: return "number";
-        case VALUE_STRING: return "string";
+        case VALUE_REF:
+            return "number";
+        case VALUE_STRING:
+            return "string";
         case VALUE_UNDEFINED:
-        case VALUE_UNSET: return "undefined";
-        case VALUE_STRUCT: return QVObjectBase::IsMethod(value.pObj) ? "function" : "object";
-        case VALUE_NULL: return "object";
-        case VALUE_BOOL: return "boolean";
-        default: return "[[unknown]]";
+        case VALUE_UNSET:
+            return "undefined";
+        case VALUE_STRUCT:
+            return QVObjectBase::IsMethod(value.pObj) ? "function" : "object";
+        case VALUE_NULL:
+            return "object";
+        case VALUE_BOOL:
+            return "boolean";
+        default:
+            return "[[unknown]]";
     }
 }
 
@@ -291,9 +306,15 @@ void F_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     JS_TryHook(catchPosition, finallyPosition);
 }
 
-void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) { JS_TryUnhook(); }
-void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) { JS_FinishCatch(); }
-void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) { JS_FinishFinally(&result); }
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {
+    JS_TryUnhook();
+}
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
+    JS_FinishCatch();
+}
+void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    JS_FinishFinally(&result);
+}
 
 void F_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     if (argc < 1 || !self) return;
@@ -318,7 +339,8 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
         case VALUE_BOOL: {
             int64_t id = RValue_ToInt64(&handler);
             bool builtin = id >= 0 && id < Code_Function_Count();
-            bool script = id > 99999 && id <= INT32_MAX && Script_GetByIndex((int)(id - FUNCTION_ID_SCRIPT_BASE));
+            bool script =
+                id > 99999 && id <= INT32_MAX && Script_GetByIndex((int)(id - FUNCTION_ID_SCRIPT_BASE));
             if (!builtin && !script) {
                 Error_Report("attempting to call invalid function with script index %d", (int)id);
                 return;
@@ -330,7 +352,8 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
             handler = made;
             break;
         }
-        case VALUE_UNDEFINED: break;
+        case VALUE_UNDEFINED:
+            break;
         default:
             if (!JS_IsCallable(&handler)) {
                 Error_Report("argument needs to be callable");
@@ -381,4 +404,6 @@ void JS_RegisterInternalBuiltins() {
     Code_Function_Add("testFailed", F_Fail, 1, 0);
 }
 
-void JS_InstallInternalBuiltins() { Builtin_SetModuleInit(BUILTIN_MODULE_SCRIPT_INTERNALS, JS_RegisterInternalBuiltins); }
+void JS_InstallInternalBuiltins() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_SCRIPT_INTERNALS, JS_RegisterInternalBuiltins);
+}

@@ -20,7 +20,9 @@ RValue g_unhandledHandler = [] {
     return undefined;
 }();
 
-void* CurrentFrame() { return g_frames && g_frames->current ? g_frames->current() : nullptr; }
+void* CurrentFrame() {
+    return g_frames && g_frames->current ? g_frames->current() : nullptr;
+}
 
 bool IsStructOfClass(const RValue* value, const char* className) {
     return (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_className &&
@@ -126,7 +128,8 @@ void JS_TryHook(int32_t catchPosition, int32_t finallyPosition) {
     void* frame = CurrentFrame();
     if (!frame) return;
     const JSInterpreterFrames& f = *g_frames;
-    auto* record = static_cast<TryRecord*>(MemoryManager::Alloc(sizeof(TryRecord), kSourceFile, __LINE__, true));
+    auto* record =
+        static_cast<TryRecord*>(MemoryManager::Alloc(sizeof(TryRecord), kSourceFile, __LINE__, true));
     TryRecord** head = f.tryHead(frame);
     record->previous = *head;
     record->self = *f.self(frame);
@@ -168,11 +171,14 @@ bool JS_FinishFinally(RValue* result) {
     return true;
 }
 
-const RValue* JS_UnhandledExceptionHandler() { return &g_unhandledHandler; }
+const RValue* JS_UnhandledExceptionHandler() {
+    return &g_unhandledHandler;
+}
 
 // Replaces the handler; the old one is given back (counted) in previous.
 void JS_SetUnhandledExceptionHandler(const RValue* handler, RValue* previous) {
-    if ((g_unhandledHandler.kind & KIND_MASK) == VALUE_STRUCT) GCRoots_RemovePermanent(g_unhandledHandler.pObj);
+    if ((g_unhandledHandler.kind & KIND_MASK) == VALUE_STRUCT)
+        GCRoots_RemovePermanent(g_unhandledHandler.pObj);
     if ((handler->kind & KIND_MASK) == VALUE_STRUCT) GCRoots_AddPermanent(handler->pObj);
     RValue_Copy(previous, &g_unhandledHandler);
     g_unhandledHandler = *handler;

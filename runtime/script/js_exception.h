@@ -30,22 +30,22 @@ struct TryRecord {
     TryRecord* previous;
     CInstance* self;
     CInstance* other;
-    int32_t stackPosition;   // relative to the frame's stack page, above the hook's arguments
-    int32_t catchPosition;   // code offset, -1 none
-    int32_t finallyPosition; // code offset, -1 none
+    int32_t stackPosition;    // relative to the frame's stack page, above the hook's arguments
+    int32_t catchPosition;    // code offset, -1 none
+    int32_t finallyPosition;  // code offset, -1 none
     int32_t argCount;
-    int32_t argsPosition;    // relative to the stack page
-    int32_t rootDepth;       // write-target stack depth less one
+    int32_t argsPosition;  // relative to the stack page
+    int32_t rootDepth;     // write-target stack depth less one
 };
 
 // What the interpreter shows of its frames to try blocks and unwinding. A
 // frame is one entry into the interpreter; its running function is the
 // innermost nested call, whose header links the try records.
 struct JSInterpreterFrames {
-    void* (*current)();                    // the running frame, or null outside the interpreter
-    void* (*older)(void* frame);           // the frame that entered before it, or null
-    TryRecord** (*tryHead)(void* frame);   // the running function's innermost record
-    bool (*popNested)(void* frame);        // pops the running nested call; false when none
+    void* (*current)();                   // the running frame, or null outside the interpreter
+    void* (*older)(void* frame);          // the frame that entered before it, or null
+    TryRecord** (*tryHead)(void* frame);  // the running function's innermost record
+    bool (*popNested)(void* frame);       // pops the running nested call; false when none
     CInstance** (*self)(void* frame);
     CInstance** (*other)(void* frame);
     int32_t (*stackPosition)(void* frame);

@@ -70,11 +70,13 @@ void CallInterpreted(CScriptRef* function, CInstance* self, CInstance* other, RV
 }  // namespace
 
 QVObjectBase* Code_NewLocals(int slotCount) {
-    QVObjectBase* locals =
-        QVObjectBase::Allocate((uint32_t)(slotCount > 0 ? slotCount : 0), VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    QVObjectBase* locals = QVObjectBase::Allocate((uint32_t)(slotCount > 0 ? slotCount : 0), VALUE_UNSET,
+                                                  OBJECT_KIND_STRUCT, true);
     locals->m_className = "Locals";
     locals->m_pPrototype = nullptr;
     return locals;
 }
 
-void JS_InstallInterpretedCall() { JS_SetInterpretedCall(CallInterpreted); }
+void JS_InstallInterpretedCall() {
+    JS_SetInterpretedCall(CallInterpreted);
+}

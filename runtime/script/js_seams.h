@@ -19,7 +19,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
 
 // Instance iteration: the first instance a target code selects (-1 self,
 // -2 other, -3 all, an object index with its descendants, an instance id),
-// or null. Interim: self and other only.
+// or null. Interim: self, other, an alive instance by id, and the first
+// eligible instance of the room or of an object's list; the changed-object
+// and activation-change lists are not looked at.
 CInstance* Instance_FirstOfTarget(CInstance* self, CInstance* other, int32_t target);
 
 // Interim only: lets tests see what the interpreter would have been given.
