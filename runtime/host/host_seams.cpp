@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "runtime/host/code_chunks.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/host_log.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/script/compiled_code.h"
@@ -13,16 +15,29 @@
 namespace {
 HostExitHandler g_exitHandler = nullptr;
 int32_t g_nextTextureId = 0;
+int32_t g_nextRequestId = 0;
 PageTextureFactory g_pageTextureFactory = nullptr;
 }  // namespace
 
 void Host_ShowMessage(const char* caption, const char* text) {
     Log_Runner("%s: %s\n", caption, text);
+    // Also on standard error: whoever started the runner sees why it stopped.
     std::fprintf(stderr, "%s\n", text);
+    DialogRequest request;
+    request.kind = DialogKind::Message;
+    request.caption = caption ? caption : "";
+    request.text = text ? text : "";
+    Dialog_RunModal(request);
 }
 
 const char* Host_ChooseGameFile() {
-    return "";
+    static std::string chosen;
+    if (!Dialog_ChooseGameFile(&chosen)) chosen.clear();
+    return chosen.c_str();
+}
+
+int32_t Host_NewAsyncRequestId() {
+    return g_nextRequestId++;
 }
 
 HostExitHandler Host_SetExitHandler(HostExitHandler handler) {

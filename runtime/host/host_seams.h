@@ -8,11 +8,14 @@
 struct GameChunk;
 struct TexturePage;
 
-// Shows a message box (headless: the console). Interim: runner console and stderr.
+// Writes the text on the runner console and standard error and shows it in a message box
+// (answered at once when no dialog can be shown).
 void Host_ShowMessage(const char* caption, const char* text);
 // Asks for the game file with a file chooser; empty when cancelled.
-// Interim: always cancelled (no chooser yet).
 const char* Host_ChooseGameFile();
+// The id of a new asynchronous request (dialogs, and web requests once they
+// share the request list). Interim: a counter from 0.
+int32_t Host_NewAsyncRequestId();
 // Ends the process with the exit code (tests replace it to see the code).
 [[noreturn]] void Host_Exit(int code);
 using HostExitHandler = void (*)(int code);

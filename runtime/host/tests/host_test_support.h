@@ -14,6 +14,7 @@
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
+#include "runtime/host/tests/recorded_dialogs.h"
 #include "tools/packgame/chunk_writers.h"
 
 struct CapturedLine {
@@ -31,9 +32,12 @@ inline void CaptureError(const char* message) {
     g_capturedErrors.push_back(message);
 }
 
-// Fresh state for each test: no image, default options, logs and errors captured.
+// Fresh state for each test: no image, default options, logs and errors
+// captured, dialogs answered from a recording (cancelled unless queued).
 class HostTest : public ::testing::Test {
 protected:
+    RecordedDialogs m_dialogs;
+
     void SetUp() override {
         GameData_Reset();
         HostPaths_Reset();

@@ -1,0 +1,66 @@
+#include "platform/dialog_program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(DialogProcess* process) {
+    for (int i = 0; i < 500; ++i) {
+        if (DialogProcess_Poll(process)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(DialogProgram, ChildOutputAndExitStatusAreCollected) {
+    DialogProcess process;
+    ASSERT_TRUE(DialogProcess_Start(&process, {"/bin/sh", "-c", "read x; echo \"answer$x\"; exit 3"}));
+    ASSERT_TRUE(WaitFor(&process));
+    EXPECT_EQ(process.text, "answer\n");  // standard input is empty
+    EXPECT_EQ(process.status, 3);
+    EXPECT_TRUE(DialogProcess_Poll(&process));  // stays ended
+
+    ASSERT_TRUE(DialogProcess_Start(&process, {"/no/such/program"}));
+    ASSERT_TRUE(WaitFor(&process));
+    EXPECT_EQ(process.status, 127);
+}
+
+TEST(DialogProgram, CancelEndsARunningChild) {
+    DialogProcess process;
+    ASSERT_TRUE(DialogProcess_Start(&process, {"/bin/sleep", "30"}));
+    EXPECT_FALSE(DialogProcess_Poll(&process));
+    DialogProcess_Cancel(&process);
+    EXPECT_EQ(process.pid, -1);
+    EXPECT_TRUE(DialogProcess_Poll(&process));
+}
+
+TEST(DialogProgram, ZenityIsPreferredOverKdialogInPath) {
+    fs::path dir = fs::temp_directory_path() / ("dialog_program_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    auto makeProgram = [&](const char* name) {
+        std::ofstream(dir / name) << "#!/bin/sh\n";
+        fs::permissions(dir / name, fs::perms::owner_all);
+    };
+    setenv("PATH", ("/nonexistent:" + dir.string()).c_str(), 1);
+    EXPECT_EQ(DialogProgram_Find().kind, DialogProgramKind::None);
+    makeProgram("kdialog");
+    EXPECT_EQ(DialogProgram_Find().kind, DialogProgramKind::Kdialog);
+    makeProgram("zenity");
+    DialogProgram found = DialogProgram_Find();
+    EXPECT_EQ(found.kind, DialogProgramKind::Zenity);
+    EXPECT_EQ(found.path, (dir / "zenity").string());
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+#include "runtime/host/dialogs.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "platform/dialog_program.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_seams.h"
+
+namespace {
+
+// Default texts are cut as the dialog's text buffer holds them.
+constexpr size_t kTextBufferBytes = 8194;
+
+std::string Cut(const char* text, size_t limit) {
+    std::string whole = text ? text : "";
+    if (whole.size() > limit) whole.resize(limit);
+    return whole;
+}
+
+// Splits "name|pattern|name|pattern" into pairs; a missing last pattern is empty.
+std::vector<std::pair<std::string, std::string>> FilterPairs(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (!filter.empty() && start <= filter.size()) {
+        size_t end = filter.find('|', start);
+        if (end == std::string::npos) end = filter.size();
+        parts.push_back(filter.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < parts.size(); i += 2) pairs.push_back({parts[i], i + 1 < parts.size() ? parts[i + 1] : ""});
+    return pairs;
+}
+
+// Windows patterns are separated by ";"; "*.*" means every file.
+std::string Patterns(std::string patterns, char separator) {
+    std::string out;
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(';', start);
+        if (end == std::string::npos) end = patterns.size();
+        std::string one = patterns.substr(start, end - start);
+        if (one == "*.*") one = "*";
+        if (!one.empty()) out += (out.empty() ? "" : std::string(1, separator)) + one;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string StartPath(const DialogRequest& request) {
+    if (request.folder.empty()) return request.defaultText;
+    std::string folder = request.folder;
+    if (folder.back() != '/') folder += '/';
+    return folder + request.defaultText;
+}
+
+std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::string& textFile) {
+    std::vector<std::string> a;
+    std::string title = "--title=" + r.caption;
+    switch (r.kind) {
+        case DialogKind::Message:
+            a = {"--info", "--no-markup", title, "--text=" + r.text};
+            break;
+        case DialogKind::Question:
+            a = {"--question", "--no-markup", title, "--text=" + r.text, "--ok-label=Yes", "--cancel-label=No"};
+            break;
+        case DialogKind::Input:
+            a = {"--entry", title, "--text=" + r.text, "--entry-text=" + r.defaultText};
+            break;
+        case DialogKind::Login:
+            a = {"--password", "--username", "--title=Login"};
+            break;
+        case DialogKind::OpenFile:
+        case DialogKind::SaveFile:
+        case DialogKind::ChooseGameFile:
+            a = {"--file-selection", title};
+            if (r.kind == DialogKind::SaveFile) a.insert(a.end(), {"--save", "--confirm-overwrite"});
+            if (std::string start = StartPath(r); !start.empty()) a.push_back("--filename=" + start);
+            for (auto& [name, patterns] : FilterPairs(r.filter))
+                a.push_back("--file-filter=" + name + " | " + Patterns(patterns, ' '));
+            break;
+        case DialogKind::Error:
+            if (r.ignoreAllowed)
+                a = {"--text-info", "--title=Code Error", "--filename=" + textFile, "--ok-label=Abort",
+                     "--cancel-label=Ignore", "--width=700", "--height=560"};
+            else
+                a = {"--error", "--no-markup", "--title=Code Error", "--text=" + r.text, "--ok-label=Abort"};
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> KdialogArguments(const DialogRequest& r) {
+    std::vector<std::string> a = {"--title", r.kind == DialogKind::Error ? "Code Error" : r.caption};
+    std::string filters;
+    for (auto& [name, patterns] : FilterPairs(r.filter))
+        filters += (filters.empty() ? "" : "\n") + Patterns(patterns, ' ') + "|" + name;
+    switch (r.kind) {
+        case DialogKind::Message: a.insert(a.end(), {"--msgbox", r.text}); break;
+        case DialogKind::Question: a.insert(a.end(), {"--yesno", r.text}); break;
+        case DialogKind::Input: a.insert(a.end(), {"--inputbox", r.text, r.defaultText}); break;
+        case DialogKind::Login: a.insert(a.end(), {"--password", "Password"}); break;
+        case DialogKind::OpenFile:
+        case DialogKind::ChooseGameFile: a.insert(a.end(), {"--getopenfilename", StartPath(r), filters}); break;
+        case DialogKind::SaveFile: a.insert(a.end(), {"--getsavefilename", StartPath(r), filters}); break;
+        case DialogKind::Error:
+            if (r.ignoreAllowed)
+                a.insert(a.end(), {"--yes-label", "Abort", "--no-label", "Ignore", "--yesno", r.text});
+            else
+                a.insert(a.end(), {"--error", r.text});
+            break;
+    }
+    return a;
+}
+
+// The desktop's dialog program, or an immediate cancelled answer when no
+// dialog can be shown.
+class ProgramDialogHost final : public DialogHost {
+public:
+    void Begin(const DialogRequest& request) override {
+        Cancel();
+        m_request = request;
+        m_answered = true;  // until a dialog is really on screen
+        if (g_Headless || !DialogProgram_DisplayPresent()) return;
+        DialogProgram program = DialogProgram_Find();
+        if (program.kind == DialogProgramKind::None) {
+            Log_Debug("No dialog program (zenity or kdialog) found; the dialog is answered as cancelled\n");
+            return;
+        }
+        if (request.kind == DialogKind::Error && request.ignoreAllowed && program.kind == DialogProgramKind::Zenity &&
+            !WriteTextFile(request.text))
+            return;
+        std::vector<std::string> argv = program.kind == DialogProgramKind::Zenity
+                                            ? ZenityArguments(request, m_textFile)
+                                            : KdialogArguments(request);
+        argv.insert(argv.begin(), program.path);
+        m_kdialog = program.kind == DialogProgramKind::Kdialog;
+        if (DialogProcess_Start(&m_process, argv)) m_answered = false;
+    }
+
+    bool Poll(DialogAnswer* answer) override {
+        if (!m_answered) {
+            if (!DialogProcess_Poll(&m_process)) return false;
+            m_answered = true;
+            Finish(answer);
+            return true;
+        }
+        *answer = DialogAnswer{};
+        if (m_request.kind == DialogKind::Message) answer->button = 1;
+        RemoveTextFile();
+        return true;
+    }
+
+    void Cancel() override {
+        if (!m_answered) DialogProcess_Cancel(&m_process);
+        m_answered = true;
+        RemoveTextFile();
+    }
+
+    ~ProgramDialogHost() override { Cancel(); }
+
+private:
+    void Finish(DialogAnswer* answer) {
+        RemoveTextFile();
+        *answer = DialogAnswer{};
+        std::string text = m_process.text;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        bool ok = m_process.status == 0;
+        if (m_request.kind == DialogKind::Message) {
+            answer->button = 1;  // a message has only OK
+            return;
+        }
+        answer->button = ok ? 1 : 0;
+        if (!ok) return;
+        if (m_request.kind == DialogKind::Login) {
+            if (m_kdialog) {
+                answer->text = m_request.defaultText;
+                answer->second = text;
+            } else {
+                size_t bar = text.find('|');
+                answer->text = text.substr(0, bar);
+                answer->second = bar == std::string::npos ? "" : text.substr(bar + 1);
+            }
+            return;
+        }
+        answer->text = text;
+        if (m_request.kind != DialogKind::Input && m_request.kind != DialogKind::Question &&
+            m_request.kind != DialogKind::Error && text.empty())
+            answer->button = 0;  // a file dialog that chose nothing
+    }
+
+    bool WriteTextFile(const std::string& text) {
+        char name[] = "/tmp/orvena-error-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd < 0) return false;
+        bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+        close(fd);
+        m_textFile = name;
+        if (!written) RemoveTextFile();
+        return written;
+    }
+    void RemoveTextFile() {
+        if (!m_textFile.empty()) unlink(m_textFile.c_str());
+        m_textFile.clear();
+    }
+
+    DialogRequest m_request;
+    DialogProcess m_process;
+    std::string m_textFile;
+    bool m_answered = true;
+    bool m_kdialog = false;
+};
+
+ProgramDialogHost g_programHost;
+DialogHost* g_host = &g_programHost;
+std::string g_caption;
+
+// ---- Asynchronous requests ----
+
+struct AsyncRequest {
+    int32_t id;
+    DialogRequest request;
+    bool shown = false;
+    bool finished = false;
+    DialogEvent event;
+};
+
+std::deque<AsyncRequest> g_queue;  // oldest first; only the front is on screen
+
+int32_t NextRequestId() { return Host_NewAsyncRequestId(); }
+
+void ShowFront() {
+    if (g_queue.empty() || g_queue.front().shown) return;
+    g_queue.front().shown = true;
+    g_host->Begin(g_queue.front().request);
+}
+
+int32_t Enqueue(DialogRequest request) {
+    AsyncRequest entry;
+    entry.id = NextRequestId();
+    entry.request = std::move(request);
+    bool wasEmpty = g_queue.empty();
+    g_queue.push_back(std::move(entry));
+    if (wasEmpty) ShowFront();
+    return g_queue.back().id;
+}
+
+DialogMapEntry Number(const char* key, double value) { return {key, false, "", value}; }
+DialogMapEntry Text(const char* key, std::string value) { return {key, true, std::move(value), 0}; }
+
+double DecimalValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The event map of an answered request, as its completion fills the record.
+DialogEvent BuildEvent(int32_t id, DialogKind kind, const DialogAnswer& answer) {
+    DialogEvent event;
+    event.id = id;
+    event.map.push_back(Number("id", id));
+    switch (kind) {
+        case DialogKind::Input:
+        case DialogKind::Question: {
+            std::string result = answer.button ? (kind == DialogKind::Question ? "1" : answer.text) : "";
+            double value = DecimalValue(result);
+            event.map.push_back(Text("result", result));
+            event.map.push_back(Number("value", value));
+            event.map.push_back(Number("status", answer.button ? 1 : 0));
+            break;
+        }
+        case DialogKind::Message:
+            event.map.push_back(Number("status", 1));
+            break;
+        case DialogKind::Login: {
+            // OK gives "user#password" and n = the user name's length; the
+            // status is n + 1 when n > 0, else 0. The password is what follows
+            // the separator in either case; a cancelled login has none.
+            std::string user = answer.button ? answer.text : "";
+            std::string password = answer.button ? answer.second : "";
+            double status = answer.button && !user.empty() ? double(user.size() + 1) : 0;
+            event.map.push_back(Text("username", user));
+            event.map.push_back(Text("password", password));
+            event.map.push_back(Number("status", status));
+            break;
+        }
+        default:
+            break;
+    }
+    return event;
+}
+
+}  // namespace
+
+DialogHost* Dialog_SetHost(DialogHost* host) {
+    DialogHost* previous = g_host;
+    g_host = host ? host : &g_programHost;
+    return previous;
+}
+
+DialogHost* Dialog_GetHost() { return g_host; }
+
+DialogAnswer Dialog_RunModal(const DialogRequest& request) {
+    g_host->Begin(request);
+    DialogAnswer answer;
+    while (!g_host->Poll(&answer)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return answer;
+}
+
+void Dialog_SetCaption(const char* caption) { g_caption = caption ? caption : ""; }
+const char* Dialog_Caption() { return g_caption.c_str(); }
+
+void ShowMessageBox(const char* text) {
+    DialogRequest request;
+    request.kind = DialogKind::Message;
+    request.caption = g_caption;
+    request.text = text ? text : "";
+    Dialog_RunModal(request);
+}
+
+bool InputQuery_Modal(const char* caption, const char* prompt, const char* defaultText, std::string* answer) {
+    DialogRequest request;
+    request.kind = DialogKind::Input;
+    request.caption = caption ? caption : "";
+    request.text = prompt ? prompt : "";
+    request.defaultText = Cut(defaultText, kTextBufferBytes - 1);
+    DialogAnswer reply = Dialog_RunModal(request);
+    if (!reply.button) return false;
+    *answer = reply.text;
+    return true;
+}
+
+bool Question_Modal(const char* caption, const char* question) {
+    DialogRequest request;
+    request.kind = DialogKind::Question;
+    request.caption = caption ? caption : "";
+    request.text = question ? question : "";
+    bool yes = Dialog_RunModal(request).button != 0;
+    Log_Debug(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    return yes;
+}
+
+namespace {
+bool FileDialog(DialogKind kind, const char* filter, const char* defaultName, const char* folder, const char* caption,
+                std::string* path) {
+    DialogRequest request;
+    request.kind = kind;
+    request.filter = filter ? filter : "";
+    request.defaultText = Cut(defaultName, 259);
+    request.folder = folder ? folder : "";
+    request.caption = caption ? caption : "";
+    DialogAnswer answer = Dialog_RunModal(request);
+    if (!answer.button || answer.text.empty()) return false;
+    *path = answer.text;
+    return true;
+}
+}  // namespace
+
+bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
+                            std::string* path) {
+    return FileDialog(DialogKind::OpenFile, filter, defaultName, folder, caption, path);
+}
+
+bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
+                            std::string* path) {
+    return FileDialog(DialogKind::SaveFile, filter, defaultName, folder, caption, path);
+}
+
+std::string Dialog_DefaultExtension(const char* filter) {
+    std::string text = filter ? filter : "";
+    size_t bar = text.find('|');
+    if (bar == std::string::npos) return "";
+    size_t dot = text.find('.', bar + 1);
+    if (dot == std::string::npos) return "";
+    size_t end = text.find('|', dot + 1);
+    return text.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+}
+
+bool Dialog_ChooseGameFile(std::string* path) {
+    DialogRequest request;
+    request.kind = DialogKind::ChooseGameFile;
+    request.filter = "All Files (*.*)|*.*";
+    DialogAnswer answer = Dialog_RunModal(request);
+    if (!answer.button || answer.text.empty()) return false;
+    *path = answer.text;
+    return true;
+}
+
+int32_t InputQuery_Async(const char* caption, const char* prompt, const char* defaultText) {
+    DialogRequest request;
+    request.kind = DialogKind::Input;
+    request.caption = caption ? caption : "";
+    request.text = prompt ? prompt : "";
+    request.defaultText = Cut(defaultText, kTextBufferBytes - 1);
+    return Enqueue(std::move(request));
+}
+
+int32_t Question_Async(const char* caption, const char* question) {
+    DialogRequest request;
+    request.kind = DialogKind::Question;
+    request.caption = caption ? caption : "";
+    request.text = question ? question : "";
+    return Enqueue(std::move(request));
+}
+
+int32_t Message_Async(const char* caption, const char* message) {
+    DialogRequest request;
+    request.kind = DialogKind::Message;
+    request.caption = caption ? caption : "";
+    request.text = message ? message : "";
+    return Enqueue(std::move(request));
+}
+
+int32_t Login_Async(const char* userName, const char* password) {
+    DialogRequest request;
+    request.kind = DialogKind::Login;
+    request.caption = "Login";
+    request.defaultText = Cut(userName, kTextBufferBytes - 1);
+    request.secondText = Cut(password, kTextBufferBytes - 1);
+    return Enqueue(std::move(request));
+}
+
+void Dialog_PollAsync() {
+    if (g_queue.empty()) return;
+    AsyncRequest& front = g_queue.front();
+    if (!front.shown || front.finished) return;
+    DialogAnswer answer;
+    if (!g_host->Poll(&answer)) return;
+    if (front.request.kind == DialogKind::Question)
+        Log_Debug(answer.button ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    front.finished = true;
+    front.event = BuildEvent(front.id, front.request.kind, answer);
+}
+
+std::vector<DialogEvent> Dialog_TakeFinishedEvents() {
+    std::vector<DialogEvent> events;
+    while (!g_queue.empty() && g_queue.front().finished) {
+        events.push_back(std::move(g_queue.front().event));
+        g_queue.pop_front();
+    }
+    ShowFront();
+    return events;
+}
+
+int Dialog_PendingCount() { return int(g_queue.size()); }
+
+void Dialog_ResetAsync() {
+    if (!g_queue.empty() && g_queue.front().shown && !g_queue.front().finished) g_host->Cancel();
+    g_queue.clear();
+}
