@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -340,15 +341,23 @@ void Sweep(int generation, int32_t liveAtStart) {
     }
 }
 
+// Every member of set g joins set g + 1 and set g starts empty again with its
+// old capacity. The smaller set is poured into the larger one: the union is
+// the same either way.
 void AgeRememberedSets(int generation) {
     for (int g = generation - 2; g >= 0; --g) {
         CHashMapPtrPtr* set = g_generations[g].remembered;
         if (!set || set->m_used == 0) continue;
-        set->ForEach([g](CHashMapPtrPtr::Entry& entry) {
-            GCGeneration::Remember(g + 1, static_cast<QVObjectBase*>(const_cast<void*>(entry.key)));
-        });
         const int32_t capacity = set->m_capacity;
-        delete set;
+        CHashMapPtrPtr* next = Remembered(g + 1);
+        CHashMapPtrPtr* into = next;
+        CHashMapPtrPtr* from = set;
+        if (set->m_used > next->m_used) std::swap(into, from);
+        from->ForEach([into](CHashMapPtrPtr::Entry& entry) {
+            if (!into->Find(entry.key)) into->Insert(entry.key, entry.value);
+        });
+        delete from;
+        g_generations[g + 1].remembered = into;
         g_generations[g].remembered = new CHashMapPtrPtr(capacity);
     }
 }
@@ -695,6 +704,9 @@ void GC_ResetGenerations() {
     g_gcFrame = 0;
     for (int g = 0; g < GC_GENERATION_COUNT; ++g) GCGeneration::Reset(g);
 }
+
+bool GC_CollectedThisFrame() { return g_collectedThisFrame; }
+int32_t GC_GenerationCollected() { return g_generationCollected; }
 
 void GC_GetStats(GCStats* stats) {
     const Generation& g = g_generations[g_generationCollected];

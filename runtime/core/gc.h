@@ -111,4 +111,8 @@ struct GCStats {
     int32_t generationCount;
     int32_t objectsInGeneration[GC_GENERATION_COUNT];
 };
+// Walks the table for the per-generation counts: not for every frame.
 void GC_GetStats(GCStats* stats);
+// Whether the last GC_Collect completed a collection, and of which generation.
+bool GC_CollectedThisFrame();
+int32_t GC_GenerationCollected();

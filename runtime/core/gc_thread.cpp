@@ -60,7 +60,8 @@ void FreeBatch() {
     for (int32_t i = 0; i < h.handedOver; ++i) {
         QVObjectBase* object = h.queue[i];
         const int32_t kind = object->m_kind;
-        object->FreeFromGCThread(false, &h.record);
+        // Recycled kinds keep an emptied small member map for their next life.
+        object->FreeFromGCThread(true, &h.record);
         if (IsRecycledKind(kind)) AppendHandBack(object);
     }
 }
