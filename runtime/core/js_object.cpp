@@ -468,11 +468,12 @@ CScriptRef* JS_NewNativeFunction(NativeBuiltinFn function, int declaredArgCount,
 }
 
 int JS_FunctionLength(QVObjectBase* function) {
-    static int lengthSlot = -1;
-    if (lengthSlot < 0) lengthSlot = SlotOf("length");
-    if (lengthSlot < 0 || !function) return 0;
+    if (!function) return 0;
+    // Looked up by name on every call: slot ids are given afresh whenever the
+    // variable tables are rebuilt, so a remembered id could name another variable.
+    int lengthSlot = SlotOf("length");
     BorrowedValue length;
-    if (const RValue* own = function->FindMember(lengthSlot)) {
+    if (const RValue* own = lengthSlot < 0 ? nullptr : function->FindMember(lengthSlot)) {
         BorrowInto(&length.value, own);
     } else {
         JS_GetProperty(function, &length.value, "length");
