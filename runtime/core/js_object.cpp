@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ const char kSourceFile[] = "Files/Object/JS_Object.cpp";
 QVObjectBase* g_objectPrototype = nullptr;
 QVObjectBase* g_structPrototype = nullptr;
 QVObjectBase* g_methodPrototype = nullptr;
+// The root container that holds the shared prototypes. One made before the
+// container existed (or before a new one replaced it) is added on its next use.
+GCObjectContainer* g_prototypesRootedIn = nullptr;
+
+void RootSharedPrototypes() {
+    if (g_prototypesRootedIn == g_GCRootContainer) return;
+    g_prototypesRootedIn = g_GCRootContainer;
+    for (QVObjectBase* prototype : {g_objectPrototype, g_structPrototype, g_methodPrototype})
+        if (prototype) GCRoots_AddPermanent(prototype);
+}
 
 int SlotOf(const char* name) {
     return g_QVObjectServices.findAllocSlot ? g_QVObjectServices.findAllocSlot(name) : -1;
@@ -390,6 +401,7 @@ void JS_DefaultDeleteProperty(QVObjectBase* object, RValue* out, const char* nam
 // ---- Objects ----
 
 QVObjectBase* JS_CreateObjectPrototype() {
+    RootSharedPrototypes();
     if (g_objectPrototype) return g_objectPrototype;
     QVObjectBase* prototype = NewSharedPrototype("Object");
     prototype->m_deleteProperty = JS_DefaultDeleteProperty;
@@ -401,6 +413,7 @@ QVObjectBase* JS_CreateObjectPrototype() {
 }
 
 QVObjectBase* JS_GetStructPrototype() {
+    RootSharedPrototypes();
     if (g_structPrototype) return g_structPrototype;
     g_structPrototype = NewSharedPrototype("[[Object]]");
     g_structPrototype->SetMemberObject("toString", JS_NewNativeFunction(Struct_ToString, 0, false),
@@ -409,6 +422,7 @@ QVObjectBase* JS_GetStructPrototype() {
 }
 
 QVObjectBase* JS_GetMethodPrototype() {
+    RootSharedPrototypes();
     if (g_methodPrototype) return g_methodPrototype;
     // Set before its toString is made: that function object takes this prototype.
     g_methodPrototype = NewSharedPrototype("[[Method]]");
@@ -421,6 +435,7 @@ void JS_ResetSharedPrototypes() {
     g_objectPrototype = nullptr;
     g_structPrototype = nullptr;
     g_methodPrototype = nullptr;
+    g_prototypesRootedIn = nullptr;
 }
 
 void JS_NewObject(RValue* value) {

@@ -1,13 +1,28 @@
 #include "runtime/script/object_services.h"
 
+#include "runtime/core/gc.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
+#include "runtime/script/js_exception.h"
 #include "runtime/script/js_interpreted_call.h"
 #include "runtime/script/script.h"
+
+namespace {
+
+// Game end: the shared prototypes and the exception state go with the roots;
+// whatever reset was installed before still runs.
+void (*g_previousResetRoots)() = nullptr;
+void ResetScriptObjectRoots() {
+    JS_ResetSharedPrototypes();
+    JS_ResetExceptionState();
+    if (g_previousResetRoots) g_previousResetRoots();
+}
+
+}  // namespace
 
 void ScriptObjects_InstallServices() {
     QVObjectServices& s = g_QVObjectServices;
@@ -20,6 +35,10 @@ void ScriptObjects_InstallServices() {
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
     JS_InstallObjectServices();
     JS_InstallInterpretedCall();
+    if (g_GCServices.resetRoots != ResetScriptObjectRoots) {
+        g_previousResetRoots = g_GCServices.resetRoots;
+        g_GCServices.resetRoots = ResetScriptObjectRoots;
+    }
 }
 
 QVObjectBase* CCode_GetMethodPrototype(CCode* code) {

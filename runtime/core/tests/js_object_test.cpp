@@ -444,3 +444,24 @@ TEST(JSObject, PlainStructsAndTheirText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JSObject, SharedPrototypesJoinTheRootContainerOnceItExists) {
+    JSObjectScope scope;
+    GCObjectContainer* saved = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    QVObjectBase* root = JS_CreateObjectPrototype();
+    QVObjectBase* method = JS_GetMethodPrototype();
+    GCRoots_CreateContainer();
+    EXPECT_FALSE(g_GCRootContainer->Contains(root));
+    RValue made = NewOrdinary();  // the next use roots them
+    EXPECT_TRUE(g_GCRootContainer->Contains(root));
+    EXPECT_TRUE(g_GCRootContainer->Contains(method));
+    EXPECT_EQ(made.pObj->m_pPrototype, root);
+    JS_ResetSharedPrototypes();
+    EXPECT_NE(JS_CreateObjectPrototype(), root);
+    g_GCRootContainer = saved;
+}
+
+}  // namespace
