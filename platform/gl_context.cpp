@@ -1,0 +1,66 @@
+// OpenGL contexts through SDL, functions through libepoxy.
+#include "platform/gl_context.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "platform/window.h"
+#include "platform/window_internal.h"
+
+struct PlatGLContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    int32_t version = 0;
+    bool clipControl = false;
+};
+
+PlatGLContext* PlatGL_CreateContext(uint64_t window) {
+    SDL_Window* sdl = static_cast<SDL_Window*>(PlatWindow_Native(window));
+    if (!sdl) {
+        PlatWindow_SetLastError("no such window");
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    if (!context) {
+        PlatWindow_SetLastError(SDL_GetError());
+        return nullptr;
+    }
+    int version = epoxy_gl_version();
+    if (version < 33) {
+        SDL_GL_DeleteContext(context);
+        PlatWindow_SetLastError("OpenGL 3.3 core is not available");
+        return nullptr;
+    }
+    auto* result = new PlatGLContext{sdl, context, version, false};
+    result->clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    // Row 0 at the top and depth 0..1, as every render target of the runtime assumes.
+    if (result->clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    return result;
+}
+
+void PlatGL_DestroyContext(PlatGLContext* context) {
+    if (!context) return;
+    if (SDL_GL_GetCurrentContext() == context->context) SDL_GL_MakeCurrent(context->window, nullptr);
+    SDL_GL_DeleteContext(context->context);
+    delete context;
+}
+
+bool PlatGL_MakeCurrent(PlatGLContext* context) {
+    return context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
+}
+
+bool PlatGL_HasClipControl(const PlatGLContext* context) { return context && context->clipControl; }
+int32_t PlatGL_Version(const PlatGLContext* context) { return context ? context->version : 0; }
+
+void PlatGL_SwapBuffers(PlatGLContext* context) {
+    if (context) SDL_GL_SwapWindow(context->window);
+}
+
+bool PlatGL_SetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height) {
+    int w = 0, h = 0;
+    if (context) SDL_GL_GetDrawableSize(context->window, &w, &h);
+    width = w;
+    height = h;
+}

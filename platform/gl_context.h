@@ -1,0 +1,22 @@
+// The OpenGL context of a window: 3.3 core at least, through libepoxy.
+// The context keeps row 0 at the top and depth 0..1 (glClipControl with
+// GL_UPPER_LEFT and GL_ZERO_TO_ONE) when the driver has clip control, which
+// PlatGL_HasClipControl reports; the window gets one flipped blit at present.
+#pragma once
+
+#include <cstdint>
+
+struct PlatGLContext;
+
+// Creates the context for a window made with opengl set and makes it current;
+// null (with PlatVideo_LastError) on failure.
+PlatGLContext* PlatGL_CreateContext(uint64_t window);
+void PlatGL_DestroyContext(PlatGLContext* context);
+bool PlatGL_MakeCurrent(PlatGLContext* context);
+bool PlatGL_HasClipControl(const PlatGLContext* context);
+// "major.minor" as a number, 45 for 4.5.
+int32_t PlatGL_Version(const PlatGLContext* context);
+void PlatGL_SwapBuffers(PlatGLContext* context);
+// 0 off, 1 on, -1 adaptive; false when the driver refuses.
+bool PlatGL_SetSwapInterval(int32_t interval);
+void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height);

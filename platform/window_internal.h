@@ -1,0 +1,19 @@
+// What the window and message-queue files of the platform layer share.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window_messages.h"
+
+struct SDL_Window;
+
+struct PlatWindowRecord {
+    SDL_Window* sdl = nullptr;
+    PlatWindowProc proc = nullptr;
+    // An outside resize began (WM_SIZING sent); the next size change ends it.
+    bool sizing = false;
+};
+
+// The record of a live window, or null.
+PlatWindowRecord* PlatWindow_Find(uint64_t window);
+void PlatWindow_SetLastError(const char* text);
