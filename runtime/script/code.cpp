@@ -1,6 +1,7 @@
 // Code objects and running them.
 #include "runtime/script/code.h"
 
+#include "runtime/core/error_report.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
 
@@ -36,6 +37,8 @@ CCode::~CCode() {
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
     if (g_ScriptWorld.oldExec && g_ScriptWorld.oldExec()) return true;
+    // Each run starts without an error pending from an earlier one.
+    g_ErrorPending = false;
     if (!code) return true;
     if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
         if (code->m_scriptStyle) {

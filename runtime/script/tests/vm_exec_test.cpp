@@ -330,8 +330,10 @@ TEST_F(CompiledGlue, CodeArrayKeepsPositions) {
     EXPECT_NE(Code_GetByIndex(199), nullptr);
 
     RValue result;
+    g_ErrorPending = true;
     ASSERT_TRUE(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), &result, 0));
     ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_FALSE(g_ErrorPending);
     auto saved = g_ScriptWorld.oldExec;
     g_ScriptWorld.oldExec = [] { return true; };
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), &result, 0));
