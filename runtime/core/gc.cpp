@@ -601,10 +601,9 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     if (!DrainGrey(full, start, deadline, quota)) return;
 
     if (g_useThread) {
-        if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) {
-            g.traversalTime += SliceNow() - start;
-            return;
-        }
+        // The thread still frees the previous batch: sweeping now would refill
+        // its queue. Marking resumes, and finds nothing new, next frame.
+        if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) return;
         GC_WaitForThread();
         GC_FlushDeferredReleases();
     }

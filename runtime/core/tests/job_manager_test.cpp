@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
 #include "runtime/core/job_manager.h"
 
 namespace {
@@ -214,6 +215,31 @@ TEST(RunnerThread, StartsRunsAndStopsOnRequest) {
     ASSERT_TRUE(RunnerThread::Start(&record, CountUntilQuit, &passes, "test", RunnerThread::PRIORITY_BELOW_NORMAL));
     RunnerThread_StopAll();
     EXPECT_FALSE(record.m_running.load());
+}
+
+}  // namespace
+
+namespace {
+
+void Busy(void*) { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+
+// A process that exits with the workers, the collector thread and a thread
+// record still running exits cleanly: every thread is asked to quit and joined first.
+TEST(RunnerThreadDeathTest, ProcessExitsCleanlyWithThreadsRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* manager = new JobManager;
+            manager->Init(6);
+            manager->StartThreads();
+            for (int i = 0; i < 100; ++i) manager->SubmitTask(Busy, 0, nullptr, -1, nullptr, 0, false);
+            static RunnerThread extra;
+            static std::atomic<int> passes{0};
+            RunnerThread::Start(&extra, CountUntilQuit, &passes, "test", RunnerThread::PRIORITY_NORMAL);
+            GC_StartThread();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
