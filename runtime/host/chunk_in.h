@@ -107,6 +107,23 @@ public:
         return Ok();
     }
 
+    // A record of at least minSize bytes whose length only its layout knows
+    // (tables that follow its fixed fields): reached like Record, read by
+    // layout(ChunkIn&, record) with every field checked against the image.
+    template <class T, class Layout>
+    bool OpenRecord(uint32_t at, uint32_t minSize, T& record, Layout layout) {
+        uint32_t offset = 0;
+        U32(at, offset);
+        if (!Ok() || offset == 0) return false;
+        if (uint64_t(offset) + minSize > m_imageSize) {
+            FailAt("a record", at, offset);
+            return false;
+        }
+        ChunkIn sub(*this, offset, m_imageSize - offset);
+        layout(sub, record);
+        return Ok();
+    }
+
 private:
     ChunkIn(ChunkIn& parent, uint32_t base, uint32_t size);
     const uint8_t* Field(uint32_t at, uint32_t width);

@@ -402,3 +402,135 @@ void FUNC_Layout(IO& io, FunctionTable& f) {
         at += 8 + 8 * count;
     }
 }
+
+// ---- OBJT: objects and their event tables -------------------------------------------------
+
+// One event entry: its number and the code index of its first action (the
+// other actions are neither read nor written).
+struct EventSource {
+    bool present = true;
+    uint32_t number = 0;
+    bool hasCode = false;
+    uint32_t codeIndex = 0;
+};
+
+struct ObjectPointSource {
+    float x = 0, y = 0;
+};
+
+struct ObjectSource {
+    bool present = false;
+    const char* name = nullptr;
+    uint32_t spriteWord = 0xffffffffu;  // bit 31 may be a marker (see the reader)
+    bool visible = true, managed = false, solid = false, persistent = false;
+    int32_t depth = 0;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    // Format version 6 and above.
+    bool usesPhysics = false, sensor = false;
+    int32_t shape = 0;
+    float density = 0.5f, restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f;
+    // Format version 9 and above; these defaults stand for older files.
+    float friction = 0.2f;
+    bool awake = true, kinematic = false;
+    std::vector<ObjectPointSource> points;
+    // Per event type 0 ... n-1, its entries.
+    std::vector<std::vector<EventSource>> events;
+};
+
+constexpr uint32_t OBJECT_RECORD_MIN_SIZE = 36;
+constexpr uint32_t EVENT_ACTION_SIZE = 36;  // the code index is its ninth word
+
+template <class IO>
+void EventAction_Layout(IO& io, EventSource& e) {
+    io.U32(32, e.codeIndex);
+}
+
+// {u32 number, u32 action count, action count u32 action offsets}.
+template <class IO>
+void EventEntry_Layout(IO& io, EventSource& e) {
+    io.U32(0, e.number);
+    uint32_t actions = e.hasCode ? 1 : 0;
+    io.U32(4, actions);
+    if constexpr (IO::kWriting) {
+        if (e.hasCode) io.Record(8, EVENT_ACTION_SIZE, e, EventAction_Layout<IO>);
+    } else {
+        // A first action at offset 0 is an event without code.
+        e.hasCode = actions > 0 && io.Record(8, EVENT_ACTION_SIZE, e, EventAction_Layout<IO>);
+    }
+}
+
+// {u32 count, count u32 offsets of entries}; an entry offset of 0 is skipped.
+template <class IO>
+void EventList_Layout(IO& io, std::vector<EventSource>& entries) {
+    io.Count(0, entries, 4);
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        entries[i].present =
+            io.OpenRecord(4 + 4 * i, IO::kWriting && entries[i].hasCode ? 12 : 8, entries[i], EventEntry_Layout<IO>);
+}
+
+// The record's fields, the physics fields as the format version has them,
+// the shape points, then the event table (u32 type count, one list offset per type).
+template <class IO>
+void ObjectRecord_Layout(IO& io, ObjectSource& o, uint32_t formatVersion) {
+    io.Text(0, o.name);
+    io.U32(4, o.spriteWord);
+    io.Flag32(8, o.visible);
+    io.Flag32(12, o.managed);
+    io.Flag32(16, o.solid);
+    io.I32(20, o.depth);
+    io.Flag32(24, o.persistent);
+    io.I32(28, o.parent);
+    io.I32(32, o.mask);
+    uint32_t at = 36;
+    if (formatVersion >= 6) {
+        io.Flag32(36, o.usesPhysics);
+        io.Flag32(40, o.sensor);
+        io.I32(44, o.shape);
+        io.F32(48, o.density);
+        io.F32(52, o.restitution);
+        io.I32(56, o.group);
+        io.F32(60, o.linearDamping);
+        io.F32(64, o.angularDamping);
+        uint32_t points = uint32_t(o.points.size());
+        io.U32(68, points);
+        at = 72;
+        if (formatVersion >= 9) {
+            io.F32(72, o.friction);
+            io.Flag32(76, o.awake);
+            io.Flag32(80, o.kinematic);
+            at = 84;
+        }
+        if constexpr (!IO::kWriting) {
+            if (!io.Ok()) return;
+            if (uint64_t(at) + uint64_t(points) * 8 > io.Size()) return io.Fail("shape points run past the data");
+            o.points.assign(points, {});
+        }
+        for (uint32_t i = 0; i < points; ++i) {
+            io.F32(at + 8 * i, o.points[i].x);
+            io.F32(at + 8 * i + 4, o.points[i].y);
+        }
+        at += 8 * points;
+    }
+    io.Count(at, o.events, 4);
+    for (uint32_t t = 0; t < o.events.size(); ++t)
+        io.OpenRecord(at + 4 + 4 * t, 4, o.events[t], EventList_Layout<IO>);
+}
+
+// u32 count, then count file offsets of object records (0: no object at that index).
+template <class IO>
+void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVersion) {
+    io.Count(0, objects, 4);
+    auto record = [formatVersion](IO& sub, ObjectSource& o) { ObjectRecord_Layout(sub, o, formatVersion); };
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        if constexpr (IO::kWriting) {
+            if (!objects[i].present) {
+                io.U32(4 + 4 * i, 0);
+                continue;
+            }
+        }
+        objects[i].present = io.OpenRecord(4 + 4 * i, OBJECT_RECORD_MIN_SIZE, objects[i], record);
+    }
+}

@@ -6,6 +6,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/game_object.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
@@ -79,7 +80,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("SHDR"), Chunk_NotYetRead},  // shaders
     {ChunkTag("FONT"), Chunk_NotYetRead},  // fonts
     {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
-    {ChunkTag("OBJT"), Chunk_NotYetRead},  // objects
+    {ChunkTag("OBJT"), OBJT_Load},
     {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
     {ChunkTag("ACRV"), Chunk_NotYetRead},  // animation curves
     {ChunkTag("SEQN"), Chunk_NotYetRead},  // sequences

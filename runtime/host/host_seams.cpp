@@ -7,6 +7,7 @@
 
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
+#include "runtime/host/game_object.h"
 #include "runtime/host/host_log.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/script/compiled_code.h"
@@ -68,6 +69,7 @@ bool GameData_PrescanVariables(const GameChunk& chunk) {
 void GameData_ResetTables() {
     g_nextTextureId = 0;
     Script_Init();
+    Object_Init();
     Code_SetGlobalInitList({});
     Code_SetGameEndList({});
 }
@@ -105,7 +107,7 @@ bool GameData_PrepareTimelines() {
     return true;
 }
 bool GameData_PrepareObjects() {
-    return true;
+    return Object_Prepare();
 }
 bool GameData_PrepareSequences() {
     return true;

@@ -46,3 +46,8 @@ void Pack_FUNC(FormWriter& writer, FunctionTable& table, const std::vector<Chunk
     for (uint32_t i = 0; i < firstOccurrences.size() && i < table.references.size(); ++i)
         writer.AddReference({out.Chunk(), 4 + FUNCTION_RECORD_SIZE * i + 8}, firstOccurrences[i]);
 }
+
+void Pack_OBJT(FormWriter& writer, std::vector<ObjectSource>& objects, uint32_t formatVersion) {
+    ChunkOut out = writer.AddChunk(ChunkTag("OBJT"));
+    OBJT_Layout(out, objects, formatVersion);
+}

@@ -27,3 +27,6 @@ void Pack_KXEN(FormWriter& writer, std::vector<uint32_t>& codes);
 // in the code's chunk) when one is given; else it stays as the record says.
 void Pack_VARI(FormWriter& writer, VariableTable& table, const std::vector<ChunkSpot>& firstOccurrences = {});
 void Pack_FUNC(FormWriter& writer, FunctionTable& table, const std::vector<ChunkSpot>& firstOccurrences = {});
+
+// formatVersion: the header's format version (physics fields from 6, friction from 9).
+void Pack_OBJT(FormWriter& writer, std::vector<ObjectSource>& objects, uint32_t formatVersion);

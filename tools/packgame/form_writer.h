@@ -70,6 +70,13 @@ public:
         return true;
     }
 
+    // A record whose length its layout decides; written as Record writes it.
+    // Its layout writes its own fields before it appends records of its own.
+    template <class T, class Layout>
+    bool OpenRecord(uint32_t at, uint32_t minSize, T& record, Layout layout) {
+        return Record(at, minSize, record, layout);
+    }
+
     // Appends bytes at the end of the chunk; returns their chunk position.
     uint32_t Append(const void* data, uint32_t size);
     // Stores at the offset the file offset of a chunk position of this chunk.

@@ -7,6 +7,7 @@
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest_code.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_objects.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ const ManifestSection kManifestSections[] = {
     {"scripts", Manifest_PackScripts},
     {"globalInit", Manifest_PackGlobalInit},
     {"gameEnd", Manifest_PackGameEnd},
+    {nullptr, Manifest_PackObjects},
     {nullptr, PackTexturePageEntries},
     {"texturePages", PackTexturePages},
     {nullptr, PackStringTable},

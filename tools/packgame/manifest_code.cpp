@@ -78,3 +78,7 @@ void Manifest_PackGameEnd(json_object* value, ManifestPack& pack) {
     std::vector<uint32_t> codes = CodeList(value, "gameEnd");
     Pack_KXEN(pack.writer, codes);
 }
+
+uint32_t Manifest_CodeIndexOf(const char* name, const std::string& where) {
+    return CodeIndexOf(name, where);
+}

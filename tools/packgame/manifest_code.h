@@ -5,6 +5,9 @@
 // index, so a manifest can only name code the program has.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 struct json_object;
 struct ManifestPack;
 
@@ -22,3 +25,6 @@ struct ManifestEntryList {
     int count;
 };
 ManifestEntryList Manifest_SetCompiledEntries(ManifestEntryList entries);
+// The code index of a compiled entry's name; fails (naming where) when the
+// program has no such entry.
+uint32_t Manifest_CodeIndexOf(const char* name, const std::string& where);
