@@ -169,6 +169,7 @@ bool CObject::SetParent(int32_t parentIndex) {
 // ---- the object table --------------------------------------------------------------------
 
 void Object_Init() {
+    Events_InstallScriptWorld();
     Object_Free();
     g_ObjectHash = new CHash(kObjectTableBuckets);
     g_ObjectCount = 0;
@@ -189,11 +190,6 @@ bool Object_Prepare() {
 
 bool Object_Exists(int32_t index) {
     return Object_FindByIndex(index) != nullptr;
-}
-
-const char* Object_GetName(int32_t index) {
-    CObject* object = Object_FindByIndex(index);
-    return object && object->m_pName ? object->m_pName : "<undefined>";
 }
 
 void Object_ForEach(void (*visit)(CObject* object, void* context), void* context) {

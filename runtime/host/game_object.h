@@ -179,7 +179,8 @@ void Object_Init();
 bool OBJT_Load(const GameChunk& chunk);
 bool Object_Prepare();
 bool Object_Exists(int32_t index);
-// The name, or "<undefined>".
+// The name, or "<undefined>" (through the script runtime's world services,
+// which Events_InstallScriptWorld points at the object table).
 const char* Object_GetName(int32_t index);
 // The index of the first object (table order) named exactly so, or -1.
 int32_t Object_FindByName(const char* name);
@@ -195,3 +196,9 @@ void Object_LinkAll();
 CEvent* Object_NewEvent(int32_t owner, CCode* code);
 // Visits every object in table order: visit(CObject*).
 void Object_ForEach(void (*visit)(CObject* object, void* context), void* context);
+
+// True when the instance's object, or one of its ancestors, has that index.
+bool Instance_IsA(const CInstance* instance, int32_t objectIndex);
+// Points the script runtime's world services (objects, the current room, the
+// pending lists) at the host's tables. Object_Init does it.
+void Events_InstallScriptWorld();
