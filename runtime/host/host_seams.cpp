@@ -41,6 +41,22 @@ int32_t Host_NewAsyncRequestId() {
     return g_nextRequestId++;
 }
 
+bool g_QuitPosted = false;
+
+const char* Host_ObjectName(int32_t) {
+    return "<undefined>";
+}
+const char* Host_TimelineName(int32_t) {
+    return "<undefined>";
+}
+const char* Host_CurrentRoomName() {
+    return "<undefined>";
+}
+void Host_ClearInput() {}
+void Host_PostQuit() {
+    g_QuitPosted = true;
+}
+
 HostExitHandler Host_SetExitHandler(HostExitHandler handler) {
     HostExitHandler previous = g_exitHandler;
     g_exitHandler = handler;

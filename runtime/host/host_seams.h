@@ -22,6 +22,17 @@ using HostExitHandler = void (*)(int code);
 // A handler that does not return (throws, or ends the process); null restores std::exit.
 HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 
+// Names for error texts: an object's, a time line's and the current room's;
+// "<undefined>" when there is none. Interim: always "<undefined>".
+const char* Host_ObjectName(int32_t objectIndex);
+const char* Host_TimelineName(int32_t timelineIndex);
+const char* Host_CurrentRoomName();
+// Clears all keyboard, mouse and character input state. Interim: nothing.
+void Host_ClearInput();
+// Ends the tick loop (posts the quit message). Interim: sets g_QuitPosted.
+void Host_PostQuit();
+extern bool g_QuitPosted;
+
 // Records the working directory for the builtin variables (keeps one recorded before).
 void GameData_RecordWorkingDirectory();
 

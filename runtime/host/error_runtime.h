@@ -1,0 +1,88 @@
+// Runtime error reporting. Every runtime error arrives as a finished message
+// (Error_Report, the interpreter, the shader compiler, the crash handler).
+// Error_RaiseRuntime adds where it happened (event and object, room creation
+// code, time line or shader) and the script call stack, then raises the whole
+// as a QVKXLException once the script runtime is ready, or reports it
+// directly before that. The direct report (Error_ShowMessage) shows the
+// "Code Error" dialog unless headless or errors are hidden, logs
+// "ERROR!!! :: %s" on the runner console, records error_last and
+// error_occurred, and ends the game when the error is fatal.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RValue;
+
+// Where the running code is; the event dispatcher sets it before each event,
+// time line step or room creation code and restores it afterwards; the shader
+// compiler sets type -1 and the shader fields before it reports.
+struct ErrorContext {
+    int32_t eventType = 0;     // -2 room creation code, -1 shader, 100000 a time line
+    int32_t eventNumber = 0;   // for a time line: the time step
+    int32_t eventObject = -1;  // the object index (a time line's index for a time line)
+    int32_t actionIndex = 0;   // event_action
+    const char* shaderName = nullptr;
+    uint8_t shaderStage = 0;   // 0 vertex, otherwise fragment
+};
+extern ErrorContext g_ErrorContext;
+
+// What the interpreter tells of its current frame, when bytecode is running.
+struct InterpreterErrorInfo {
+    bool debugInfo = false;  // the code carries line information
+    int32_t line = 0;
+    const char* scriptName = nullptr;  // the script recorded with the line (may be null)
+    const char* codeName = nullptr;
+    const char* sourceLine = nullptr;  // the text of that line
+};
+// Fills info and answers true while an interpreter frame is current. The
+// interpreter installs it; without one no frame is ever current.
+using InterpreterErrorQuery = bool (*)(InterpreterErrorInfo* info);
+InterpreterErrorQuery Error_SetInterpreterQuery(InterpreterErrorQuery query);
+
+// Text, abort (the default fatality) and noThrow (never raise the exception).
+// Returns only when it did not raise.
+void Error_RaiseRuntime(const char* text, bool abort, bool noThrow);
+// The direct report.
+void Error_ShowMessage(const char* text, bool abort);
+// Lays the text out and shows the error dialog; true when the answer is Abort.
+bool Error_ShowDialog(const char* text, bool ignoreAllowed);
+// The dialog's text: a rule line, then every line of text with tabs as seven
+// blanks and each line break (CR LF, LF CR, LF LF and CR CR count as one) as CR LF.
+std::string Error_LayoutDialogText(const char* text);
+// The text and Ignore permission of the last error dialog.
+const std::string& Error_DialogRequestText();
+bool Error_DialogRequestIgnoreAllowed();
+
+// Makes Error_Report raise through Error_RaiseRuntime.
+void Error_InstallRuntimeReporter();
+
+// An exception nothing caught: the user's unhandled-exception handler decides
+// the exit code, else the error is shown and the code is 1. Ends the process.
+[[noreturn]] void Code_HandleUnhandledException(const RValue& exception);
+
+// error_last and error_occurred.
+const char* Error_LastText();  // "" when none
+bool Error_Occurred();
+void Error_SetLastText(const char* text);
+void Error_SetOccurred(bool occurred);
+
+// An error has ended the game; further direct reports do nothing until the
+// next run clears it.
+bool Error_IsEnding();
+void Error_ClearEnding();
+// debug_event "BreakOnError".
+extern bool g_BreakOnError;
+
+// Display names used in the error texts. Results stay valid until the next
+// call of the same function.
+const char* Event_GetDisplayName(int32_t type, int32_t number);
+const char* Key_GetDisplayName(int32_t key);
+const char* Mouse_GetDisplayName(int32_t number);
+const char* OtherEvent_GetDisplayName(int32_t number);
+const char* AsyncEvent_GetDisplayName(int32_t number);
+
+// Back to the start of a run: context, last error, ending flag (tests).
+void Error_ResetState();
