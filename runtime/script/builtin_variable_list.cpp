@@ -12,6 +12,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/instance_variables.h"
 
 namespace {
 
@@ -70,25 +71,25 @@ bool GV_OsType(CInstance*, int, RValue* result) {
 const BuiltinVariableRow kInstanceVariables[] = {
     {"x", GV_Unbuilt, SV_Unbuilt},
     {"y", GV_Unbuilt, SV_Unbuilt},
-    {"xprevious", GV_Unbuilt, SV_Unbuilt},
-    {"yprevious", GV_Unbuilt, SV_Unbuilt},
-    {"xstart", GV_Unbuilt, SV_Unbuilt},
-    {"ystart", GV_Unbuilt, SV_Unbuilt},
+    {"xprevious", GV_Xprevious, SV_Xprevious},
+    {"yprevious", GV_Yprevious, SV_Yprevious},
+    {"xstart", GV_Xstart, SV_Xstart},
+    {"ystart", GV_Ystart, SV_Ystart},
     {"hspeed", GV_Unbuilt, SV_Unbuilt},
     {"vspeed", GV_Unbuilt, SV_Unbuilt},
     {"direction", GV_Unbuilt, SV_Unbuilt},
     {"speed", GV_Unbuilt, SV_Unbuilt},
-    {"friction", GV_Unbuilt, SV_Unbuilt},
-    {"gravity", GV_Unbuilt, SV_Unbuilt},
-    {"gravity_direction", GV_Unbuilt, SV_Unbuilt},
-    {"in_collision_tree", GV_Unbuilt, nullptr},
-    {"object_index", GV_Unbuilt, nullptr},
-    {"id", GV_Unbuilt, nullptr},
-    {"alarm", GV_Unbuilt, SV_Unbuilt},
+    {"friction", GV_Friction, SV_Friction},
+    {"gravity", GV_Gravity, SV_Gravity},
+    {"gravity_direction", GV_GravityDirection, SV_GravityDirection},
+    {"in_collision_tree", GV_InCollisionTree, nullptr},
+    {"object_index", GV_ObjectIndex, nullptr},
+    {"id", GV_Id, nullptr},
+    {"alarm", GV_Alarm, SV_Alarm},
     {"solid", GV_Unbuilt, SV_Unbuilt},
-    {"visible", GV_Unbuilt, SV_Unbuilt},
-    {"managed", GV_Unbuilt, nullptr},
-    {"persistent", GV_Unbuilt, SV_Unbuilt},
+    {"visible", GV_Visible, SV_Visible},
+    {"managed", GV_Managed, nullptr},
+    {"persistent", GV_Persistent, SV_Persistent},
     {"depth", GV_Unbuilt, SV_Unbuilt},
     {"bbox_left", GV_Unbuilt, nullptr},
     {"bbox_right", GV_Unbuilt, nullptr},
@@ -107,7 +108,7 @@ const BuiltinVariableRow kInstanceVariables[] = {
     {"image_angle", GV_Unbuilt, SV_Unbuilt},
     {"image_alpha", GV_Unbuilt, SV_Unbuilt},
     {"image_blend", GV_Unbuilt, SV_Unbuilt},
-    {"image_speed", GV_Unbuilt, SV_Unbuilt},
+    {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
     {"mask_index", GV_Unbuilt, SV_Unbuilt},
     {"path_index", GV_Unbuilt, nullptr},
     {"path_position", GV_Unbuilt, SV_Unbuilt},
@@ -119,8 +120,8 @@ const BuiltinVariableRow kInstanceVariables[] = {
     {"timeline_index", GV_Unbuilt, SV_Unbuilt},
     {"timeline_position", GV_Unbuilt, SV_Unbuilt},
     {"timeline_speed", GV_Unbuilt, SV_Unbuilt},
-    {"timeline_running", GV_Unbuilt, SV_Unbuilt},
-    {"timeline_loop", GV_Unbuilt, SV_Unbuilt},
+    {"timeline_running", GV_TimelineRunning, SV_TimelineRunning},
+    {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
     {"async_load", GV_Unbuilt, nullptr},
     {"event_data", GV_Unbuilt, nullptr},
     {"phy_rotation", GV_Unbuilt, SV_Unbuilt},
@@ -155,9 +156,9 @@ const BuiltinVariableRow kInstanceVariables[] = {
     {"delta_time", GV_Unbuilt, nullptr},
     {"webgl_enabled", GV_Unbuilt, nullptr},
     {"layer", GV_Unbuilt, SV_Unbuilt},
-    {"in_sequence", GV_Unbuilt, nullptr},
+    {"in_sequence", GV_InSequence, nullptr},
     {"sequence_instance", GV_Unbuilt, nullptr},
-    {"drawn_by_sequence", GV_Unbuilt, SV_Unbuilt},};
+    {"drawn_by_sequence", GV_DrawnBySequence, SV_DrawnBySequence},};
 
 const BuiltinVariableRow kGlobalVariables[] = {
     {"argument_relative", GV_Unbuilt, nullptr},
