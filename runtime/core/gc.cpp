@@ -199,6 +199,13 @@ int32_t TableFindSlot() {
 }
 
 void TableGiveBack(QVObjectBase* object) {
+    // An object freed at once while it waits on the grey list must not be
+    // marked later: its entry is emptied (DrainGrey skips empty entries).
+    if (object->m_flags & OBJECT_FLAG_GREY) {
+        for (int32_t i = g_grey.resume; i < g_grey.count; ++i)
+            if (g_grey.entries[i].object == object) g_grey.entries[i].object = nullptr;
+        object->m_flags &= ~OBJECT_FLAG_GREY;
+    }
     const int32_t index = object->m_tableIndex;
     if (index >= 0 && index < g_table.capacity && g_table.objects[index] == object) {
         g_table.objects[index] = nullptr;
@@ -242,7 +249,8 @@ void StartCollection(int generation) {
         g_rangeHigh = high + 1;
     }
 
-    for (int32_t i = g_grey.resume; i < g_grey.count; ++i) g_grey.entries[i].object->m_flags &= ~OBJECT_FLAG_GREY;
+    for (int32_t i = g_grey.resume; i < g_grey.count; ++i)
+        if (QVObjectBase* object = g_grey.entries[i].object) object->m_flags &= ~OBJECT_FLAG_GREY;
     g_grey.count = 0;
     g_grey.resume = 0;
     g_inProgress = true;
@@ -260,6 +268,7 @@ bool DrainGrey(bool full, int64_t start, int64_t deadline, int32_t quota) {
     int32_t processed = 0;
     while (g_grey.resume < g_grey.count) {
         GreyEntry entry = g_grey.entries[g_grey.resume++];
+        if (!entry.object) continue;
         if (entry.forced) g_GCMark.force = true;
         entry.object->Mark(g_bitmap, g_table.capacity);
         entry.object->m_flags &= ~OBJECT_FLAG_GREY;

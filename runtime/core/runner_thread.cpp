@@ -6,6 +6,7 @@
 #include "runtime/core/runner_thread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -47,6 +48,15 @@ RunnerThread::~RunnerThread() {
 
 bool RunnerThread::Start(RunnerThread* record, RunnerThreadFunction function, void* userData,
                          const char* /*name*/, int /*priority*/) {
+    // A thread that ended but was never joined is joined first: replacing a
+    // joinable std::thread would end the process.
+    if (record->m_thread.joinable()) {
+        if (record->m_running.load()) {
+            record->m_lastError = EBUSY;
+            return false;
+        }
+        Wait(record);
+    }
     record->m_userData = userData;
     record->m_function = function;
     record->m_running.store(true);

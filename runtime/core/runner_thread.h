@@ -34,7 +34,8 @@ struct RunnerThread {
 
     enum Priority { PRIORITY_BELOW_NORMAL = 0, PRIORITY_NORMAL = 1, PRIORITY_TIME_CRITICAL = 2 };
 
-    // The name labels the call site only. False (error kept) when the thread cannot be made.
+    // The name labels the call site only. False (error kept) when the thread
+    // cannot be made, or while the record's thread still runs.
     static bool Start(RunnerThread* record, RunnerThreadFunction function, void* userData,
                       const char* name, int priority);
     // Waits without limit until the thread ends.

@@ -172,6 +172,38 @@ TEST_P(GC, StoreIntoMarkedObjectKeepsStoredObjectAlive) {
     }
 }
 
+TEST_P(GC, ObjectFreedAtOnceWhileGreyIsNeverMarked) {
+    // A parent with more children than a slice marks: some wait grey.
+    constexpr int kChildren = 3000;
+    QVObjectBase* root = Make(4);
+    QVObjectBase* parent = Make();
+    Link(root, parent);
+    std::vector<QVObjectBase*> children;
+    for (int i = 0; i < kChildren; ++i) {
+        children.push_back(Make());
+        Link(parent, children.back(), kLinkSlot + i);
+    }
+    StartSlowCollection();
+    QVObjectBase* local = nullptr;
+    int slot = 0;
+    while (GC_InProgress() && !local) {
+        GC_Collect(-1);
+        for (int i = 0; i < kChildren && !local; ++i)
+            if (children[i]->m_flags & OBJECT_FLAG_GREY) local = children[i], slot = kLinkSlot + i;
+    }
+    ASSERT_TRUE(local);
+    ASSERT_TRUE(GC_InProgress());
+    // What the interpreter does with a finished call's locals.
+    Link(parent, nullptr, slot, false);
+    GC_ForgetObject(local);
+    QVObjectBase::Reclaim(local, false);
+    EXPECT_FALSE(local->m_flags & OBJECT_FLAG_GREY);
+    const uint32_t cycle = g_GCMark.cycle;
+    RunToCompletion();
+    EXPECT_NE(local->m_markStamp, cycle);
+    EXPECT_TRUE(Alive(parent));
+}
+
 TEST_P(GC, YoungObjectStoredIntoOldOneIsRemembered) {
     QVObjectBase* old = Make(3);
     QVObjectBase* young = Make(0);

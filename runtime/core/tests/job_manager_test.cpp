@@ -211,10 +211,21 @@ TEST(RunnerThread, StartsRunsAndStopsOnRequest) {
     record.Stop();
     EXPECT_FALSE(record.m_running.load());
     EXPECT_FALSE(record.m_thread.joinable());
-    // A record can be started again after it stopped.
+    // A record can be started again after it stopped, but not while it runs.
     ASSERT_TRUE(RunnerThread::Start(&record, CountUntilQuit, &passes, "test", RunnerThread::PRIORITY_BELOW_NORMAL));
+    EXPECT_FALSE(RunnerThread::Start(&record, CountUntilQuit, &passes, "test", RunnerThread::PRIORITY_NORMAL));
     RunnerThread_StopAll();
     EXPECT_FALSE(record.m_running.load());
+}
+
+int64_t ReturnAtOnce(RunnerThread*) { return 0; }
+
+TEST(RunnerThread, ThreadThatEndedUnjoinedCanBeStartedAgain) {
+    RunnerThread record;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(RunnerThread::Start(&record, ReturnAtOnce, nullptr, "test", RunnerThread::PRIORITY_NORMAL));
+        ASSERT_TRUE(WaitFor([&] { return !record.m_running.load(); }));
+    }
 }
 
 }  // namespace
