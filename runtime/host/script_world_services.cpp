@@ -3,6 +3,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/host/game_object.h"
+#include "runtime/host/host_flags.h"
 #include "runtime/host/run_state.h"
 #include "runtime/script/script_world.h"
 #include "runtime/world/room.h"
@@ -67,4 +68,5 @@ void Events_InstallScriptWorld() {
     s.instanceIsManaged = [](CInstance* instance) {
         return instance && instance->m_pObject && (instance->m_pObject->m_flags & OBJECT_MANAGED) != 0;
     };
+    s.oldExec = [] { return !g_NewCodeExecution; };
 }
