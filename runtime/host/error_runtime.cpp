@@ -15,6 +15,7 @@
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value.h"
 #include "runtime/host/dialogs.h"
+#include "runtime/host/event_dispatch.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
@@ -213,7 +214,22 @@ namespace {
 void RaiseReported(const char* message) { Error_RaiseRuntime(message, true, false); }
 }  // namespace
 
-void Error_InstallRuntimeReporter() { Error_SetRaiseHandler(RaiseReported); }
+namespace {
+// A runtime error escaping an event handler ends in the unhandled-exception
+// handler; anything else goes on up.
+void EventErrorEscaped(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const QVKXLException& exception) {
+        Code_HandleUnhandledException(exception.m_value);
+    }
+}
+}  // namespace
+
+void Error_InstallRuntimeReporter() {
+    Error_SetRaiseHandler(RaiseReported);
+    Event_SetUnhandledHandler(EventErrorEscaped);
+}
 
 void Code_HandleUnhandledException(const RValue& exception) {
     int exitCode = 1;

@@ -56,7 +56,8 @@ std::string Error_LayoutDialogText(const char* text);
 const std::string& Error_DialogRequestText();
 bool Error_DialogRequestIgnoreAllowed();
 
-// Makes Error_Report raise through Error_RaiseRuntime.
+// Makes Error_Report raise through Error_RaiseRuntime, and a runtime error
+// escaping an event handler end in Code_HandleUnhandledException.
 void Error_InstallRuntimeReporter();
 
 // An exception nothing caught: the user's unhandled-exception handler decides

@@ -12,6 +12,7 @@
 #include "runtime/script/code_binding.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/script/script_world.h"
 
 namespace {
 HostExitHandler g_exitHandler = nullptr;
@@ -43,8 +44,8 @@ int32_t Host_NewAsyncRequestId() {
 
 bool g_QuitPosted = false;
 
-const char* Host_ObjectName(int32_t) {
-    return "<undefined>";
+const char* Host_ObjectName(int32_t objectIndex) {
+    return Object_GetName(objectIndex);
 }
 const char* Host_TimelineName(int32_t) {
     return "<undefined>";

@@ -23,7 +23,7 @@ using HostExitHandler = void (*)(int code);
 HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 
 // Names for error texts: an object's, a time line's and the current room's;
-// "<undefined>" when there is none. Interim: always "<undefined>".
+// "<undefined>" when there is none. Interim for time lines and rooms: always "<undefined>".
 const char* Host_ObjectName(int32_t objectIndex);
 const char* Host_TimelineName(int32_t timelineIndex);
 const char* Host_CurrentRoomName();

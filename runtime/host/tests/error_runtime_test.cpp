@@ -1,11 +1,14 @@
 #include "runtime/host/error_runtime.h"
 
+#include <stdexcept>
+
 #include <string>
 
 #include "runtime/core/array.h"
 #include "runtime/core/js_convert.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/tests/js_fixture.h"
+#include "runtime/host/event_dispatch.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/exception_value.h"
@@ -25,11 +28,13 @@ protected:
         HostTest::SetUp();
         Error_ResetState();
         g_QuitPosted = false;
-        g_NewRoom = 0;
+        m_savedNewRoom = g_NewRoom;
+        g_NewRoom = -1;
         m_previousExit = Host_SetExitHandler(ThrowExit);
     }
     void TearDown() override {
         Host_SetExitHandler(m_previousExit);
+        g_NewRoom = m_savedNewRoom;
         Error_ResetState();
         g_Headless = false;
         g_SuppressErrors = false;
@@ -47,6 +52,7 @@ protected:
     }
 
     HostExitHandler m_previousExit = nullptr;
+    int m_savedNewRoom = -1;
 };
 
 TEST_F(ErrorRuntimeTest, HeadersNameWhereTheErrorHappened) {
@@ -165,8 +171,18 @@ TEST_F(ErrorRuntimeTest, ErrorReportRaisesOnceInstalled) {
     JSObjectScope scope;
     MakeRuntimeReady();
     ErrorRaiseHandler saved = Error_SetRaiseHandler(nullptr);
+    EventErrorHandler savedEvents = Event_SetUnhandledHandler(nullptr);
     Error_InstallRuntimeReporter();
     EXPECT_THROW(Error_Report("value %d", 3), QVKXLException);
+    // An error escaping an event handler ends the process through the unhandled handler.
+    EventErrorHandler installed = Event_SetUnhandledHandler(savedEvents);
+    ASSERT_NE(installed, nullptr);
+    RValue value{3.0};
+    QVKXLException escaped;
+    escaped.m_value = value;
+    EXPECT_THROW(installed(std::make_exception_ptr(escaped)), ExitCalled);
+    EXPECT_STREQ(Error_LastText(), "3\n");
+    EXPECT_THROW(installed(std::make_exception_ptr(std::runtime_error("other"))), std::runtime_error);
     Error_SetRaiseHandler(saved);
 }
 
