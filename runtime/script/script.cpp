@@ -13,6 +13,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_references.h"
+#include "runtime/script/vm_exec.h"
 
 int g_NewRoom = -1;
 
@@ -53,6 +54,8 @@ void DeleteScripts() {
     delete g_table.byCodeIndex;
     g_table.byFunction = nullptr;
     g_table.byCodeIndex = nullptr;
+    // Static structs were found through these scripts.
+    VM_ResetCaches();
 }
 
 void DeleteGlobalCode() {

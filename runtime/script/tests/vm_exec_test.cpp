@@ -209,6 +209,14 @@ TEST_F(CompiledGlue, StaticStructsAreMadeOnceAndCached) {
     EXPECT_EQ(ofCode, code.m_pStaticStruct);
     EXPECT_NE(ofCode, nullptr);
     EXPECT_EQ(VM_GetStaticStruct(100009), nullptr);
+
+    // New scripts are asked afresh, not answered from the old table.
+    std::vector<ScriptSource> records(1);
+    records[0] = ScriptSource{true, "kxl_Script_Build", 1};
+    ASSERT_TRUE(Script_Load(records));
+    QVObjectBase* fresh = VM_GetStaticStruct(100000);
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(Script_GetByIndex(0)->m_pStaticStruct, fresh);
 }
 
 TEST_F(CompiledGlue, WithTargetsSetSelfAndOther) {
