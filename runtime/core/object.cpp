@@ -445,6 +445,10 @@ void QVObjectBase::SpliceFreeList(int32_t kind, QVObjectBase* head, QVObjectBase
     list.head = head;
 }
 
+QVObjectBase* QVObjectBase::TakeFreeListHead(int32_t kind) {
+    return (kind >= 0 && kind < OBJECT_KIND_COUNT) ? PopFree(kind) : nullptr;
+}
+
 QVObjectBase* QVObjectBase::FreeListHead(int32_t kind) {
     return (kind >= 0 && kind < OBJECT_KIND_COUNT) ? g_freeLists[kind].head : nullptr;
 }

@@ -183,6 +183,8 @@ public:
     // Puts a chain of objects (linked through the free-list links) in front of a free list.
     static void SpliceFreeList(int32_t kind, QVObjectBase* head, QVObjectBase* tail);
     static QVObjectBase* FreeListHead(int32_t kind);
+    // Takes the head off the kind's free list (the next object becomes the head); null when empty.
+    static QVObjectBase* TakeFreeListHead(int32_t kind);
     // Collector: appends to the grey list (owned by the collector).
     static void PushGrey(QVObjectBase* object, bool forced);
     // True for a function object (object kind 3).

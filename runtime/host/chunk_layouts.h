@@ -534,3 +534,63 @@ void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVers
         objects[i].present = io.OpenRecord(4 + 4 * i, OBJECT_RECORD_MIN_SIZE, objects[i], record);
     }
 }
+
+// ---- ROOM: rooms --------------------------------------------------------------------------
+
+// u32 count, then count file offsets of room records (0: no room at that
+// index). The head of a record; the lists it points to (backgrounds, views,
+// instances, tiles, layers, sequences) are the room loader's, 0 when absent.
+struct RoomRecord {
+    bool present = false;
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xc0c0c0;
+    bool showColour = true;
+    int32_t creationCode = -1;
+    uint32_t flags = 0;  // u16 flags, then the i16 record version
+    uint32_t backgrounds = 0, views = 0, instances = 0, tiles = 0;
+    bool physics = false;
+    float gravityX = 0, gravityY = 0, pixelsToMetres = 0.1f;
+    uint32_t layers = 0, sequences = 0;
+};
+constexpr uint32_t ROOM_RECORD_SIZE = 96;
+
+template <class IO>
+void RoomRecord_Layout(IO& io, RoomRecord& r) {
+    io.Text(0, r.name);
+    io.Text(4, r.caption);
+    io.I32(8, r.width);
+    io.I32(12, r.height);
+    io.I32(16, r.speed);
+    io.Flag32(20, r.persistent);
+    io.U32(24, r.colour);
+    io.Flag32(28, r.showColour);
+    io.I32(32, r.creationCode);
+    io.U32(36, r.flags);
+    io.U32(40, r.backgrounds);
+    io.U32(44, r.views);
+    io.U32(48, r.instances);
+    io.U32(52, r.tiles);
+    io.Flag32(56, r.physics);
+    io.F32(76, r.gravityX);
+    io.F32(80, r.gravityY);
+    io.F32(84, r.pixelsToMetres);
+    io.U32(88, r.layers);
+    io.U32(92, r.sequences);
+}
+
+template <class IO>
+void ROOM_Layout(IO& io, std::vector<RoomRecord>& rooms) {
+    io.Count(0, rooms, 4);
+    for (uint32_t i = 0; i < rooms.size(); ++i) {
+        if constexpr (IO::kWriting) {
+            if (!rooms[i].present) {
+                io.U32(4 + 4 * i, 0);
+                continue;
+            }
+        }
+        rooms[i].present = io.Record(4 + 4 * i, ROOM_RECORD_SIZE, rooms[i], RoomRecord_Layout<IO>);
+    }
+}

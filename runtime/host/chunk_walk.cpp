@@ -11,6 +11,7 @@
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
+#include "runtime/host/room_table.h"
 
 double g_HeaderGameSpeed = 0;
 
@@ -85,7 +86,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("ACRV"), Chunk_NotYetRead},  // animation curves
     {ChunkTag("SEQN"), Chunk_NotYetRead},  // sequences
     {ChunkTag("TAGS"), Chunk_NotYetRead},  // asset tags
-    {ChunkTag("ROOM"), Chunk_NotYetRead},  // rooms
+    {ChunkTag("ROOM"), ROOM_Load},
     {ChunkTag("TPAG"), Chunk_TexturePageEntries},
     {ChunkTag("TGIN"), Chunk_NotYetRead},  // texture groups
     {ChunkTag("EMBI"), Chunk_NotYetRead},  // embedded images, then the built-in particle images
@@ -124,6 +125,7 @@ bool GEN8_Load(const GameChunk& chunk) {
     g_GameHeader = std::move(header);
     g_pHeaderChunk = chunk.data;
     const GameHeader& h = g_GameHeader;
+    Room_LoadOrder(h.roomOrder);
     if (h.version >= 14 && h.gameModel >= 2) {
         g_HeaderGameSpeed = h.gameSpeed;
         GameData_SetGameSpeed(g_HeaderGameSpeed);

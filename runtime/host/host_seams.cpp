@@ -9,6 +9,9 @@
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_log.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
@@ -85,6 +88,7 @@ bool GameData_PrescanVariables(const GameChunk& chunk) {
 }
 void GameData_ResetTables() {
     g_nextTextureId = 0;
+    Room_Init();
     Script_Init();
     Object_Init();
     Code_SetGlobalInitList({});
@@ -107,7 +111,9 @@ int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) 
     return g_nextTextureId++;
 }
 void GameData_LinkTextureGroups() {}
-void GameData_SetGameSpeed(double) {}
+void GameData_SetGameSpeed(double framesPerSecond) {
+    g_GameClock.SetFPS(framesPerSecond);
+}
 bool GameData_InitGraphics() {
     return true;
 }
@@ -115,6 +121,7 @@ bool GameData_PrepareAudio() {
     return true;
 }
 bool GameData_PrepareGameState() {
+    Game_Prepare();
     return true;
 }
 bool GameData_PrepareScripts() {

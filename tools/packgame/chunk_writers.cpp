@@ -25,6 +25,10 @@ void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts) {
     Pack_Chunk(writer, ChunkTag("SCPT"), scripts, SCPT_Layout<ChunkOut>);
 }
 
+void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms) {
+    Pack_Chunk(writer, ChunkTag("ROOM"), rooms, ROOM_Layout<ChunkOut>);
+}
+
 void Pack_GLOB(FormWriter& writer, std::vector<uint32_t>& codes) {
     Pack_Chunk(writer, ChunkTag("GLOB"), codes, CodeList_Layout<ChunkOut>);
 }

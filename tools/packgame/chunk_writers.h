@@ -21,6 +21,7 @@ void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
+void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);
 void Pack_GLOB(FormWriter& writer, std::vector<uint32_t>& codes);
 void Pack_KXEN(FormWriter& writer, std::vector<uint32_t>& codes);
 // The first occurrence of reference i refers to firstOccurrences[i] (a place

@@ -1,0 +1,305 @@
+// Room start, room end and room changes.
+#include "runtime/host/room_change.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/gc.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+
+CRoom* g_pCurrentRoom = nullptr;
+int g_CurrentRoomIndex = -1;
+int g_PreviousRoomIndex = -1;
+bool g_Running = false;
+bool g_DebuggerPaused = false;
+
+namespace {
+
+std::vector<CRoom*> g_liveRooms;
+std::vector<CInstance*> g_carried;
+std::vector<std::unique_ptr<std::string>> g_carriedLayers;
+
+void EmptyCarried() {
+    g_carried.clear();
+    g_carriedLayers.clear();
+    g_carried.reserve(10);
+    g_carriedLayers.reserve(10);
+}
+
+void RemoveDestroyed(CRoom* room, bool withCleanUp) {
+    if (g_RunWorld.roomRemoveDestroyed) g_RunWorld.roomRemoveDestroyed(room, withCleanUp);
+}
+
+void FlushAndRemove(CRoom* room) {
+    Run_FlushPending();
+    RemoveDestroyed(room, false);
+}
+
+void EventAll(int32_t type, int32_t number) {
+    if (g_RunWorld.performEventAll) g_RunWorld.performEventAll(type, number);
+}
+
+void LayerEffects(CRoom* room, const char* event) {
+    if (g_RunWorld.layerEffectsEvent) g_RunWorld.layerEffectsEvent(room, event);
+}
+
+// The room-change code held at "none" for a scope, so that every event of a
+// room's end passes; put back however the scope is left.
+class RoomChangeHold {
+public:
+    RoomChangeHold() : m_saved(g_NewRoom) { g_NewRoom = ROOM_CHANGE_NONE; }
+    ~RoomChangeHold() { g_NewRoom = m_saved; }
+    RoomChangeHold(const RoomChangeHold&) = delete;
+    RoomChangeHold& operator=(const RoomChangeHold&) = delete;
+
+private:
+    int m_saved;
+};
+
+// The dispatcher's event context set for a scope and restored after.
+class EventContextScope {
+public:
+    EventContextScope(int32_t object, int32_t type, int32_t number)
+        : m_object(object), m_type(type), m_number(number) {
+        if (g_RunWorld.swapEventContext) g_RunWorld.swapEventContext(m_object, m_type, m_number);
+    }
+    ~EventContextScope() {
+        if (g_RunWorld.swapEventContext) g_RunWorld.swapEventContext(m_object, m_type, m_number);
+    }
+    EventContextScope(const EventContextScope&) = delete;
+    EventContextScope& operator=(const EventContextScope&) = delete;
+
+private:
+    int32_t m_object, m_type, m_number;
+};
+
+void RunRoomCreationCode(CRoom* room) {
+    if (!g_RunWorld.roomRunCreationCode) return;
+    EventContextScope context(-1, -2, -1);
+    uint32_t slots = 0;
+    if (g_pCompiledCode) {
+        int32_t larger = std::max(g_pCompiledCode->globalSlotCount, g_pCompiledCode->instanceSlotCount);
+        slots = uint32_t(std::max(larger, 0));
+    }
+    // The struct stands where an instance would: compiled code reaches self
+    // only through the variable glue, which asks the object for its members.
+    QVObjectBase* self = QVObjectBase::Allocate(slots, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    g_RunWorld.roomRunCreationCode(room, reinterpret_cast<CInstance*>(self));
+}
+
+void GrowLiveRooms(int index) {
+    if (index >= 0 && size_t(index) >= g_liveRooms.size()) g_liveRooms.resize(size_t(index) + 1, nullptr);
+}
+
+}  // namespace
+
+void Run_AddCarriedInstance(CInstance* instance, const char* layerName) {
+    g_carried.push_back(instance);
+    g_carriedLayers.push_back(layerName ? std::make_unique<std::string>(layerName) : nullptr);
+}
+
+int Run_CarriedCount() {
+    return int(g_carried.size());
+}
+
+void Run_FreeRoomLists() {
+    for (CInstance* instance : g_carried)
+        if (instance && (!GC_IsEnabled() || instance->m_tableIndex >= 0)) delete instance;
+    g_carried.clear();
+    g_carriedLayers.clear();
+}
+
+void Run_FreeLiveRooms() {
+    for (CRoom*& room : g_liveRooms) {
+        if (room) g_RunWorld.roomDelete(room);
+        room = nullptr;
+    }
+    g_liveRooms.clear();
+    g_pCurrentRoom = nullptr;
+}
+
+bool Run_HandleRoomChange() {
+    switch (g_NewRoom) {
+        case ROOM_CHANGE_QUIT:
+        case ROOM_CHANGE_END_GAME:
+            g_Running = false;
+            return true;
+        case ROOM_CHANGE_LOAD_GAME:
+            g_NewRoom = ROOM_CHANGE_NONE;
+            if (g_RunWorld.clearInputState) g_RunWorld.clearInputState();
+            if (g_RunWorld.loadSavedGame) g_RunWorld.loadSavedGame();
+            return false;
+        case ROOM_CHANGE_NONE:
+            return false;
+        case ROOM_CHANGE_RESTART:
+            Run_EndGame();
+            if (g_RunWorld.announceGamepads) g_RunWorld.announceGamepads();
+            Run_InitFirstRoom();
+            return false;
+        default:
+            // Other negative codes mean nothing; they are left as they are.
+            if (g_NewRoom >= 0) SwitchRoom(g_NewRoom);
+            return false;
+    }
+}
+
+void SwitchRoom(int index) {
+    Run_EndRoom(false);
+    Run_StartRoom(index, false);
+}
+
+void Run_EndRoom(bool ending) {
+    CRoom* room = g_pCurrentRoom;
+    if (!room) return;
+    if (g_RunWorld.roomEndCameras) g_RunWorld.roomEndCameras(room);
+    Run_FlushPending();
+    RemoveDestroyed(room, true);
+    {
+        RoomChangeHold hold;
+        LayerEffects(room, "room_end");
+        EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_ROOM_END);
+        FlushAndRemove(room);
+        if (ending) {
+            EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_GAME_END);
+            if (g_RunWorld.roomCleanUpPersistent) g_RunWorld.roomCleanUpPersistent(room);
+            FlushAndRemove(room);
+        }
+    }
+    if (g_RunWorld.roomEndParticlesAndInput) g_RunWorld.roomEndParticlesAndInput(room);
+    if (g_RunWorld.applyActivation) g_RunWorld.applyActivation(room);
+    Run_ClearPendingActivation();
+
+    EmptyCarried();
+    if (g_RunWorld.roomCollectCarried) g_RunWorld.roomCollectCarried(room);
+    bool persistent = g_RunWorld.roomPersistent(room);
+    if (persistent && g_RunWorld.roomDetachInstance)
+        for (CInstance* instance : g_carried) g_RunWorld.roomDetachInstance(room, instance);
+    FlushAndRemove(room);
+    if (g_RunWorld.roomMarkCachesDirty) g_RunWorld.roomMarkCachesDirty(room);
+
+    if (persistent) {
+        if (g_RunWorld.roomKeepForNextVisit) g_RunWorld.roomKeepForNextVisit(room);
+    } else {
+        if (g_RunWorld.roomReleaseLayers) g_RunWorld.roomReleaseLayers(room);
+        for (CRoom*& live : g_liveRooms)
+            if (live == room) live = nullptr;
+        // Nothing may reach the deleted copy through the current room.
+        g_pCurrentRoom = nullptr;
+        g_RunWorld.roomDelete(room);
+    }
+    Run_ClearPendingActivation();
+}
+
+void Run_StartRoom(int index, bool first) {
+    g_NewRoom = ROOM_CHANGE_NONE;
+    if (first && g_RunWorld.clearInputState) g_RunWorld.clearInputState();
+    if (g_RunWorld.clearEffectParticles) g_RunWorld.clearEffectParticles();
+
+    CRoom* definition = Room_GetByIndex(index);
+    CRoom* live = (index >= 0 && size_t(index) < g_liveRooms.size()) ? g_liveRooms[size_t(index)] : nullptr;
+    if (!live && !definition) {
+        // A room that was never defined cannot start: the game quits as a
+        // change to such a room does.
+        Log_Debug("Unexisting room number: %d\n", index);
+        g_pCurrentRoom = nullptr;
+        g_NewRoom = ROOM_CHANGE_QUIT;
+        EmptyCarried();
+        return;
+    }
+    GrowLiveRooms(index);
+    g_PreviousRoomIndex = g_CurrentRoomIndex;
+    g_CurrentRoomIndex = index;
+    bool fresh = live == nullptr;
+    if (live) {
+        g_pCurrentRoom = live;
+        if (g_RunWorld.roomReenter) g_RunWorld.roomReenter(live);
+    } else {
+        live = g_RunWorld.roomNew();
+        g_RunWorld.roomCopyFrom(live, definition, false, true);
+        g_liveRooms[size_t(index)] = live;
+        g_pCurrentRoom = live;
+    }
+    CRoom* room = live;
+    if (g_RunWorld.roomPrepare) g_RunWorld.roomPrepare(room);
+
+    if (g_RunWorld.roomTakeCarried)
+        for (size_t i = 0; i < g_carried.size(); ++i)
+            g_RunWorld.roomTakeCarried(room, g_carried[i], g_carriedLayers[i] ? g_carriedLayers[i]->c_str() : nullptr);
+    g_carried.clear();
+    g_carriedLayers.clear();
+
+    if (fresh && g_RunWorld.roomCreateInstances) g_RunWorld.roomCreateInstances(room);
+    FlushAndRemove(room);
+    if (first) {
+        EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_GAME_START);
+        FlushAndRemove(room);
+    }
+    if (fresh) RunRoomCreationCode(room);
+    EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_ROOM_START);
+    LayerEffects(room, "room_start");
+    FlushAndRemove(room);
+}
+
+void Run_InitFirstRoom() {
+    if (g_RunWorld.initEffects) g_RunWorld.initEffects();
+    Log_Runner("Done g_EffectsManager.Init()\n");
+    if (g_RunWorld.restoreRenderStates) g_RunWorld.restoreRenderStates();
+    Log_Runner("Done RenderStateManager\n");
+    if (g_RunWorld.buildObjectLists) g_RunWorld.buildObjectLists();
+    Log_Runner("Done ObjectLists\n");
+    if (g_RunWorld.extensionsInitialise && !g_RunWorld.extensionsInitialise()) return;
+    Log_Runner("Done Extension_Initialize\n");
+    GrowLiveRooms(Room_Count() - 1);
+    if (!g_carried.empty()) {
+        // A restart: the instances of the old run are not carried into the new one.
+        Log_Runner("Doing Persistent Instances\n");
+        g_carried.clear();
+        Log_Runner("Done Persistent Instances\n");
+    }
+    g_carriedLayers.clear();
+
+    if (g_NewRoom == ROOM_CHANGE_QUIT || g_NewRoom == ROOM_CHANGE_END_GAME) {
+        Log_Debug("Game ended before loading first room\n");
+        g_Running = false;
+        return;
+    }
+    int index = g_NewRoom < 0 ? Room_First() : g_NewRoom;
+    Log_Runner("About to startroom\n");
+    Run_StartRoom(index, true);
+    if (g_NewRoom >= 0) SwitchRoom(g_NewRoom);
+    MemoryManager::ReportUsage(nullptr, nullptr, false);
+}
+
+void Run_Start() {
+    if (!g_Running) {
+        g_Running = true;
+        Run_InitFirstRoom();
+    }
+    g_DebuggerPaused = false;
+    Run_ResetPacing();
+    Win32_ProcessMessages();
+    Log_Runner("**********************************.\n");
+    Log_Runner("Entering main loop.\n");
+    Log_Runner("**********************************.\n");
+    Run_ResetFrameDelta();
+}
+
+void Run_EndGame() {
+    Run_EndRoom(true);
+    Run_FreeLiveRooms();
+    if (g_RunWorld.extensionsFinalise && !g_RunWorld.extensionsFinalise()) return;
+    if (g_RunWorld.resetAfterGame) g_RunWorld.resetAfterGame();
+    GC_Collect(4);
+}

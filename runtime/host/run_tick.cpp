@@ -1,0 +1,203 @@
+// The tick, frame pacing, the game clock and the timer resolution.
+#include "runtime/host/run_tick.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/core/frame_arena.h"
+#include "runtime/core/job_manager.h"
+#include "runtime/core/mutex.h"
+#include "runtime/core/object.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/run_world.h"
+#include "runtime/script/script.h"
+
+GameClock g_GameClock;
+int g_TargetFrameRate = 60;
+int g_FramesPerSecond = 0;
+int g_VSyncInterval = 0;
+bool g_FramePacing = true;
+bool g_TimingMethodChosen = false;
+float g_DisplayRefreshRate = 60;
+bool g_VSyncWanted = true;
+int g_WindowSizeCountdown = 0;
+uint64_t g_TickCount = 0;
+
+namespace {
+
+int64_t g_previousTick = 0;
+int64_t g_frameStart = 0;
+int64_t g_secondStart = 0;
+int g_framesThisSecond = 0;
+
+// The system's timer periods (milliseconds). Sleeps here are precise to the
+// millisecond at any period, so every period the game asks for is granted.
+constexpr int kTimerMinimum = 1;
+constexpr int kTimerMaximum = 1000000;
+bool g_timerActive = false;
+int g_timerPeriod = 0;
+int g_savedSleepMargin = 10;
+
+}  // namespace
+
+double GameClock::GetFPS() const {
+    if (fps > 0) return fps;
+    if (frameDuration > 0) return 1000000.0 / double(frameDuration);
+    return 30;
+}
+
+void GameClock::Reset() {
+    elapsed = 0;
+    frameDuration = 0;
+    paused = false;
+    lastTick = fps > 0 ? Timing_Now() : 0;
+}
+
+void GameClock::SetFPS(double framesPerSecond) {
+    fps = framesPerSecond;
+    Reset();
+}
+
+void GameClock::Tick() {
+    int64_t next = fps > 0 ? lastTick + int64_t(1000000.0 / fps) : Timing_Now();
+    frameDuration = next - lastTick;
+    lastTick = next;
+    if (!paused) elapsed += frameDuration;
+}
+
+Mutex* Run_FrameLock() {
+    static Mutex* lock = new Mutex("g_pBufferMutex");
+    return lock;
+}
+
+void Run_ResetPacing() {
+    g_frameStart = Timing_Now();
+    g_secondStart = g_frameStart;
+    g_framesThisSecond = 0;
+    g_FramesPerSecond = 0;
+}
+
+bool Run_ChooseVSyncInterval(float refreshRate, int rate, int* interval) {
+    if (rate < 1) return false;
+    float q = refreshRate / float(rate);
+    float below = std::floor(q), above = std::ceil(q);
+    float whole = (q - below <= above - q) ? below : above;
+    float distance = std::fabs(q - whole);
+    if (distance >= 0.1f || whole >= 5) return false;
+    *interval = std::max(int(whole), *interval);
+    return true;
+}
+
+void Win32_SetSchedulerResolution(int ms) {
+    if (g_timerActive) {
+        Log_Debug("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
+        g_timerActive = false;
+        g_SleepMargin = g_savedSleepMargin;
+    }
+    if (ms <= 0) return;
+    int period = std::clamp(ms, kTimerMinimum, kTimerMaximum);
+    g_timerActive = true;
+    g_timerPeriod = period;
+    Log_Debug("Setting scheduler resolution to %d\n", period);
+    g_savedSleepMargin = g_SleepMargin;
+    g_SleepMargin = std::min(g_SleepMargin, period);
+}
+
+int Run_SchedulerResolution() {
+    return g_timerActive ? g_timerPeriod : -1;
+}
+
+int64_t Run_DestroyFreeListObjects(int64_t budget) {
+    int64_t start = Timing_Now();
+    int64_t spent = 0;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        int destroyed = 0;
+        while (QVObjectBase* object = QVObjectBase::TakeFreeListHead(kind)) {
+            delete object;
+            if (++destroyed % 8 != 0) continue;
+            spent = Timing_Now() - start;
+            if (spent > budget) return 0;
+        }
+    }
+    spent = Timing_Now() - start;
+    return std::max<int64_t>(budget - spent, 0);
+}
+
+int Run_Tick() {
+    FrameArena_Reset();
+
+    int64_t now = Timing_Now();
+    int64_t sincePrevious = now - g_previousTick;
+    g_previousTick = now;
+    g_frameStart = std::min(g_frameStart, now);
+    if (g_RunWorld.advanceTimeSources) g_RunWorld.advanceTimeSources(sincePrevious);
+
+    int rate = 60;
+    bool fixed = true;
+    if (g_NewGameModel) {
+        g_GameClock.Tick();
+        if (g_GameClock.fps > 0) {
+            rate = int(g_GameClock.GetFPS());
+        } else {
+            fixed = false;
+        }
+    } else if (g_pCurrentRoom) {
+        // Repaired in the room itself, so the budget never divides by zero.
+        if (g_RunWorld.roomSpeed(g_pCurrentRoom) < 1) g_RunWorld.roomSetSpeed(g_pCurrentRoom, 1);
+        rate = g_RunWorld.roomSpeed(g_pCurrentRoom);
+    }
+    rate = std::max(rate, 1);
+    g_TargetFrameRate = rate;
+
+    int64_t budget = 0;
+    if (fixed) {
+        float b = 1000000.0f / float(rate) - float(now - g_frameStart);
+        budget = int64_t(std::clamp(b, 0.0f, 1000000.0f));
+    }
+
+    if (g_FramePacing) {
+        if (!g_TimingMethodChosen) {
+            g_VSyncInterval = g_VSyncWanted ? 1 : 0;
+            if (fixed && Run_ChooseVSyncInterval(g_DisplayRefreshRate, rate, &g_VSyncInterval)) budget = 0;
+        }
+        if (g_pJobManager) budget = g_pJobManager->RunMainThreadTasks(budget);
+        if (budget > 0) budget = Run_DestroyFreeListObjects(budget);
+        if (budget > 0) Timing_Sleep(budget, true);
+    }
+
+    if (!g_Running) return 60;
+
+    now = Timing_Now();
+    g_frameStart = now;
+    if (now / 1000000 > g_secondStart / 1000000) {
+        g_FramesPerSecond = g_framesThisSecond;
+        g_secondStart = now;
+        g_framesThisSecond = 0;
+    }
+    ++g_framesThisSecond;
+
+    MutexScope frameLock(Run_FrameLock());
+    if (g_RunWorld.audioUpdate) g_RunWorld.audioUpdate();
+    if (!g_DebuggerPaused) {
+        if (g_WindowSizeCountdown > 1) {
+            if (g_RunWorld.applyWindowSize) g_RunWorld.applyWindowSize();
+            --g_WindowSizeCountdown;
+        } else if (g_WindowSizeCountdown == 1) {
+            if (g_RunWorld.resizeSwapChain) g_RunWorld.resizeSwapChain();
+            g_WindowSizeCountdown = 0;
+        }
+        if (g_RunWorld.beginFrame) g_RunWorld.beginFrame();
+        Run_Frame();
+        if (g_RunWorld.endOfFrameInput) g_RunWorld.endOfFrameInput();
+        bool drawing = !g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled();
+        if (g_RunWorld.endFrame) g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
+        if (Run_HandleRoomChange()) return rate;
+    }
+    if (g_RunWorld.pollDebugger) g_RunWorld.pollDebugger();
+    ++g_TickCount;
+    return rate;
+}

@@ -1,0 +1,103 @@
+// The world's services as the host calls them, and the interim room record
+// that stands in for the rooms until they are built: it keeps the speed, the
+// persistence and the creation code of its ROOM record, and its instances,
+// layers and views are none.
+#include "runtime/host/run_world.h"
+
+#include "runtime/core/value.h"
+#include "runtime/host/game_data.h"
+#include "runtime/script/compiled_code.h"
+
+class CRoom {
+public:
+    int32_t speed = 30;
+    bool persistent = false;
+    int32_t creationCode = -1;
+    bool ownsData = false;
+};
+
+RunWorld g_RunWorld;
+
+namespace {
+
+CRoom* Interim_New() {
+    return new CRoom;
+}
+void Interim_Delete(CRoom* room) {
+    delete room;
+}
+bool Interim_Load(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) {
+    ChunkIn in = chunk.In();
+    RoomRecord record;
+    if (!in.Record(recordOffset, ROOM_RECORD_SIZE, record, RoomRecord_Layout<ChunkIn>)) return false;
+    room->speed = record.speed;
+    room->persistent = record.persistent;
+    room->creationCode = record.creationCode;
+    return true;
+}
+void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool) {
+    bool owns = target->ownsData;
+    *target = *source;
+    target->ownsData = owns;
+}
+void Interim_CreateEmptyData(CRoom* room) {
+    room->ownsData = true;
+    room->speed = 30;
+    room->creationCode = -1;
+}
+void Interim_SetOwnsData(CRoom* room) {
+    room->ownsData = true;
+}
+int32_t Interim_Speed(const CRoom* room) {
+    return room->speed;
+}
+void Interim_SetSpeed(CRoom* room, int32_t speed) {
+    room->speed = speed;
+}
+bool Interim_Persistent(const CRoom* room) {
+    return room->persistent;
+}
+bool Interim_RunCreationCode(CRoom* room, CInstance* self) {
+    const CompiledScriptEntry* entry = Code_GetCompiledEntry(room->creationCode);
+    if (!entry || !entry->function) return false;
+    RValue result;
+    if (Code_IsScriptStyleName(entry->name)) {
+        entry->function(self, self, result, 0, nullptr);
+    } else {
+        Code_EntryAsEvent(entry->function)(self, self, nullptr, &result);
+    }
+    return true;
+}
+
+RunWorld InterimWorld() {
+    RunWorld world{};
+    world.roomNew = Interim_New;
+    world.roomDelete = Interim_Delete;
+    world.roomLoad = Interim_Load;
+    world.roomCopyFrom = Interim_CopyFrom;
+    world.roomCreateEmptyData = Interim_CreateEmptyData;
+    world.roomSetOwnsData = Interim_SetOwnsData;
+    world.roomSpeed = Interim_Speed;
+    world.roomSetSpeed = Interim_SetSpeed;
+    world.roomPersistent = Interim_Persistent;
+    world.roomRunCreationCode = Interim_RunCreationCode;
+    return world;
+}
+
+// The table starts filled, before any static constructor may ask for a room.
+const bool g_installed = (g_RunWorld = InterimWorld(), true);
+
+}  // namespace
+
+void Run_ResetWorld() {
+    g_RunWorld = InterimWorld();
+}
+
+void Run_InstallWorld(const RunWorld& entries) {
+    using Entry = void (*)();
+    static_assert(sizeof(RunWorld) % sizeof(Entry) == 0, "RunWorld holds function pointers only");
+    const Entry* from = reinterpret_cast<const Entry*>(&entries);
+    Entry* to = reinterpret_cast<Entry*>(&g_RunWorld);
+    for (size_t i = 0; i < sizeof(RunWorld) / sizeof(Entry); ++i)
+        if (from[i]) to[i] = from[i];
+}

@@ -1,0 +1,273 @@
+// The process entry, the run cycle and the sequences that bracket a run:
+// early initialisation, start-up and shutdown.
+#include "runtime/host/runner.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
+#include "runtime/core/job_manager.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/support.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/command_line.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_paths.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/run_world.h"
+#include "runtime/script/script.h"
+
+int g_ExitCode = 0;
+bool g_QuitRequested = false;
+std::string g_CommandLine;
+bool g_RestartRequested = false;
+
+namespace {
+
+// The runtime's version, shown in the start-up banner.
+constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 0, kVersionRevision = 0;
+
+std::thread::id g_mainThread;
+thread_local bool t_isMainThread = false;
+bool g_quitPosted = false;
+
+bool RunnerIsHeadless() {
+    return g_Headless;
+}
+bool RunnerRoomIsCurrent() {
+    return g_pCurrentRoom != nullptr;
+}
+
+// The arguments after the program as one command line, each quoted when it
+// holds a blank so that the parser gives it back whole.
+std::string JoinArguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty()) line += ' ';
+        std::string argument = argv[i];
+        bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+        line += quote ? "\"" + argument + "\"" : argument;
+    }
+    return line;
+}
+
+// A part of a folder path that stays inside the folder.
+bool SafePart(const std::string& part) {
+    return !part.empty() && part != "." && part != "..";
+}
+
+// The game cannot be loaded: the process ends, but never with threads of its own still running.
+void StopThreadsBeforeExit(int) {
+    GC_StopThread();
+    if (g_pJobManager) g_pJobManager->StopThreads();
+}
+
+void RunCycle() {
+    g_RestartRequested = false;
+    Runner_FindDefaultGameFile(Host_ProgramPath());
+    Runner_ParseCommandLine(g_CommandLine.c_str());
+    if (!g_GameFilePath.empty()) {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(g_GameFilePath, error);
+        if (!error) g_GameFilePath = absolute.lexically_normal().string();
+    }
+    if (!Runner_EarlyInit()) return;
+    Win32_SetSchedulerResolution(1);
+    Runner_StartUp();
+    if (!g_Headless) {
+        while (g_Running) {
+            Run_Tick();
+            Win32_ProcessMessages();
+        }
+    }
+    if (!g_Running) Run_EndGame();
+    Win32_PostQuit();
+    Runner_Shutdown();
+    Runner_BuildRestartArguments();
+    Runner_ResetGlobals();
+}
+
+}  // namespace
+
+bool Runner_IsMainThread() {
+    return t_isMainThread;
+}
+
+void Win32_ProcessMessages() {
+    if (!t_isMainThread) return;
+    bool quit = g_quitPosted;
+    g_quitPosted = false;
+    if (g_RunWorld.pumpMessages && g_RunWorld.pumpMessages()) quit = true;
+    if (quit) {
+        g_Running = false;
+        g_QuitRequested = true;
+    }
+}
+
+void Win32_PostQuit() {
+    g_quitPosted = true;
+}
+
+void Runner_TidyFolder(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.find('@') != std::string::npos) names.push_back(name);
+    }
+    closedir(dir);
+    std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        struct stat info;
+        if (lstat((base + name).c_str(), &info) != 0) continue;
+        // Hidden, read-only and system entries and folders stay where they are.
+        if (!S_ISREG(info.st_mode) || name[0] == '.' || !(info.st_mode & S_IWUSR)) continue;
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t at; (at = name.find('@', start)) != std::string::npos; start = at + 1)
+            parts.push_back(name.substr(start, at - start));
+        parts.push_back(name.substr(start));
+        bool safe = true;
+        for (const std::string& part : parts) safe = safe && SafePart(part);
+        if (!safe) continue;
+        std::string path = base;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            path += parts[i];
+            mkdir(path.c_str(), 0777);  // an existing folder is fine
+            path += '/';
+        }
+        path += parts.back();
+        std::rename((base + name).c_str(), path.c_str());
+    }
+}
+
+bool Runner_EarlyInit() {
+    MemoryManager::SetFailureHandler(Error_ReportText);
+    Timing_Init();
+    crc32_init_table();
+    Timing_SetMessagePump(Win32_ProcessMessages);
+    g_GCServices.isHeadless = RunnerIsHeadless;
+    g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
+    g_Running = false;
+    g_QuitRequested = false;
+    g_DebuggerPaused = false;
+    Run_ClearPendingActivation();
+    Win32_ProcessMessages();
+    return true;
+}
+
+void Runner_StartUp() {
+    t_isMainThread = true;
+    Log_Verbose("Create Error Form\n");
+    if (!g_pJobManager) {
+        g_pJobManager = new JobManager;
+        g_pJobManager->Init();
+        g_pJobManager->StartThreads();
+    }
+    MemoryManager::SetPoolsEnabled(true);
+    Log_Verbose("\n***************************************\n*     Ruvo Games Runner v%d.%d(%d)[r%d]    *\n"
+                "***************************************\t \n",
+                kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+    RunnerLoadGame();
+    Log_Verbose("Get Resolution\n");
+    if (!Code_Load(g_pGameData, g_GameDataSize)) {
+        Log_Debug("Failed to load the game\n");
+        g_ExitCode = 1;
+        return;
+    }
+    Log_Verbose("Create Window\n");
+    Log_Verbose("Init Graphics\n");
+    if (!Runner_InitTextures()) return;
+    Log_Verbose("IO Init\n");
+    Log_Verbose("Process Messages\n");
+    Win32_ProcessMessages();
+    Log_Verbose("Splash!\n");
+    Log_Verbose("Start Frame\n");
+    Log_Verbose("Part Create Textures\n");
+    Log_Verbose("Debug Init Remote Interface\n");
+    Log_Verbose("VM Init\n");
+    if (g_WallpaperMode) Log_Verbose("Wallpaper Network\n");
+    Log_Verbose("Create Load Form\n");
+    Log_Verbose("Do The Work\n");
+    std::srand(unsigned(std::time(nullptr)));
+    crc32_init_table();
+    if (!LoadGameData()) {
+        Log_Debug("Failed to load the game\n");
+        g_ExitCode = 1;
+        return;
+    }
+    GC_StartThread();
+    Log_Runner("Variable_Global_Init()\n");
+    Log_Runner("PrepareGame()\n");
+    if (!PrepareGame()) return;
+    Log_Runner("Run_Start\n");
+    Run_Start();
+}
+
+void Runner_Shutdown() {
+    Room_Free();
+    Run_FreeRoomLists();
+    Script_Free();
+    Code_FreeTables();
+    GC_ResetRoots();
+    GC_CollectAll();
+    GC_ResetGenerations();
+}
+
+void Runner_BuildRestartArguments() {
+    if (!g_ExitGameGiven) return;
+    char line[4096];
+    std::snprintf(line, sizeof line, "-game \"%s\"", g_ExitGamePath.c_str());
+    g_CommandLine = line;
+    g_RestartRequested = true;
+    g_ExitGamePath.clear();
+    g_ExitGameGiven = false;
+    HostPaths_Reset();
+    g_GameName.clear();
+}
+
+void Runner_ResetGlobals() {
+    GameData_ResetGlobals();
+    GC_CollectAll();
+    QVObjectBase::PurgeFreeLists();
+}
+
+int Runner_Main(int argc, char** argv) {
+    RuntimeGlobals_Start();
+    MemoryManager::Init();
+    g_ExitCode = 0;
+    g_mainThread = std::this_thread::get_id();
+    t_isMainThread = true;
+    g_CommandLine = JoinArguments(argc, argv);
+    Host_SetExitHandler(StopThreadsBeforeExit);
+    Runner_TidyFolder(".");
+    do {
+        RunCycle();
+    } while (g_RestartRequested);
+    if (Run_SchedulerResolution() > 0) Win32_SetSchedulerResolution(0);
+    GC_StopThread();
+    if (g_pJobManager) {
+        g_pJobManager->StopThreads();
+        delete g_pJobManager;
+        g_pJobManager = nullptr;
+    }
+    return g_ExitCode;
+}

@@ -1,0 +1,39 @@
+// The process entry and the run cycle: tidy the working folder once, then run
+// cycles (find the game file, parse the command line, initialise, start the
+// game, drive the main loop until it stops, shut down) until one ends without
+// a restart. A restart happens only when a game started with "-exit" ends: the
+// next cycle plays the game named there. Everything here runs on the main thread.
+#pragma once
+
+#include <string>
+
+// The entry: arguments as the process received them (argv[0] is the
+// program). Returns the exit code.
+int Runner_Main(int argc, char** argv);
+
+// Drains the window's messages; nothing on any thread but the main thread. A
+// quit message clears the running flag.
+void Win32_ProcessMessages();
+// Asks the message queue to quit (seen by the next drain).
+void Win32_PostQuit();
+bool Runner_IsMainThread();
+
+bool Runner_EarlyInit();
+void Runner_StartUp();
+void Runner_Shutdown();
+void Runner_BuildRestartArguments();
+void Runner_ResetGlobals();
+
+// Moves every plain file of the folder whose name holds "@" into the nested
+// folders the name spells ("a@b@c" ends up as "a/b/c"), creating them. Hidden
+// and read-only files and folders stay. A name that would lead outside the
+// folder (an empty part, "." or "..") is left alone.
+void Runner_TidyFolder(const std::string& folder);
+
+// The process exit code: 0 at entry, 1 when the game cannot be loaded, else
+// what game_end or the unhandled-exception handler set.
+extern int g_ExitCode;
+extern bool g_QuitRequested;
+// The command line of the next cycle (a restart replaces it).
+extern std::string g_CommandLine;
+extern bool g_RestartRequested;
