@@ -19,8 +19,6 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 
-CRoom* g_pCurrentRoom = nullptr;
-int g_CurrentRoomIndex = -1;
 int g_PreviousRoomIndex = -1;
 bool g_Running = false;
 bool g_DebuggerPaused = false;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "runtime/host/run_state.h"
+
 class CInstance;
 class CRoom;
 
@@ -35,8 +37,7 @@ enum : int32_t {
     ROOM_EVENT_ROOM_END = 5,
 };
 
-extern CRoom* g_pCurrentRoom;
-extern int g_CurrentRoomIndex;
+// The current room and its index live with the pending lists (run_state.h).
 extern int g_PreviousRoomIndex;
 // Set by Run_Start, cleared when the game stops (quit, end, the window closing).
 extern bool g_Running;

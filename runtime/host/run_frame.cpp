@@ -10,6 +10,7 @@
 #include "runtime/host/game_data.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/script/script.h"
@@ -24,13 +25,16 @@ RunFrameFunction g_frameFunction = nullptr;
 void* g_frameContext = nullptr;
 int64_t g_frameStart = 0;
 
-std::vector<CInstance*> g_pendingActivation;
-std::vector<CInstance*> g_pendingObjectChange;
-std::vector<CInstance*> g_pendingLayerMove;
 std::vector<int32_t> g_pendingParticleRemoval;
 
-void Erase(std::vector<CInstance*>& list, CInstance* instance) {
-    list.erase(std::remove(list.begin(), list.end(), instance), list.end());
+// The list's instances, and the list emptied: a change may queue further
+// changes, which wait for the next flush.
+std::vector<CInstance*> TakeList(PointerList& list) {
+    std::vector<CInstance*> taken;
+    taken.reserve(size_t(list.count));
+    for (int32_t i = 0; i < list.count; ++i) taken.push_back(static_cast<CInstance*>(list.items[i]));
+    list.count = 0;
+    return taken;
 }
 
 // Runs a pass when the world has it.
@@ -49,51 +53,24 @@ void Run_ResetFrameDelta() {
     g_frameStart = Timing_Now();
 }
 
-void Run_AddPendingActivation(CInstance* instance) {
-    g_pendingActivation.push_back(instance);
-}
-void Run_AddPendingObjectChange(CInstance* instance) {
-    g_pendingObjectChange.push_back(instance);
-}
-void Run_AddPendingLayerMove(CInstance* instance) {
-    g_pendingLayerMove.push_back(instance);
-}
 void Run_AddPendingParticleRemoval(int32_t id) {
     g_pendingParticleRemoval.push_back(id);
 }
 
-void Run_RemoveFromPendingLists(CInstance* instance) {
-    size_t before = g_pendingActivation.size();
-    Erase(g_pendingActivation, instance);
-    if (g_pendingActivation.size() != before && g_pCurrentRoom && g_RunWorld.removePendingActivation)
-        g_RunWorld.removePendingActivation(g_pCurrentRoom, instance);
-    Erase(g_pendingObjectChange, instance);
-    Erase(g_pendingLayerMove, instance);
-}
-
 void Run_ClearPendingActivation() {
-    g_pendingActivation.clear();
-}
-
-int Run_PendingActivationCount() {
-    return int(g_pendingActivation.size());
+    g_PendingActivation.count = 0;
 }
 
 void Run_FlushPending() {
     CRoom* room = g_pCurrentRoom;
     if (room && g_RunWorld.applyActivation) g_RunWorld.applyActivation(room);
-    g_pendingActivation.clear();
+    g_PendingActivation.count = 0;
 
-    // Each list is taken whole first: a change may queue further changes,
-    // which wait for the next flush.
-    std::vector<CInstance*> changes;
-    changes.swap(g_pendingObjectChange);
-    for (CInstance* instance : changes) {
+    for (CInstance* instance : TakeList(g_PendingObjectChange)) {
         if (g_RunWorld.completeObjectChange) g_RunWorld.completeObjectChange(instance);
         instance->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
     }
-    std::vector<CInstance*> moves;
-    moves.swap(g_pendingLayerMove);
+    std::vector<CInstance*> moves = TakeList(g_PendingLayerMove);
     if (room && g_RunWorld.moveInstanceLayer)
         for (CInstance* instance : moves) g_RunWorld.moveInstanceLayer(room, instance);
     std::vector<int32_t> removals;

@@ -5,8 +5,8 @@
 // (Run_FlushPending); a room change requested in any pass ends the frame at
 // once, before anything is drawn and without a collector slice.
 //
-// The pending lists hold instances whose change waits for the end of the
-// running pass; an instance that is freed leaves them first
+// The pending lists (run_state.h) hold instances whose change waits for the
+// end of the running pass; an instance that is freed leaves them first
 // (Run_RemoveFromPendingLists), so a flush never touches a freed instance.
 #pragma once
 
@@ -21,13 +21,9 @@ void Run_FlushPending();
 // The frame start for the frame delta becomes now.
 void Run_ResetFrameDelta();
 
-void Run_AddPendingActivation(CInstance* instance);
-void Run_AddPendingObjectChange(CInstance* instance);
-void Run_AddPendingLayerMove(CInstance* instance);
+// Particle systems whose removal waits for the end of the running pass.
 void Run_AddPendingParticleRemoval(int32_t id);
-void Run_RemoveFromPendingLists(CInstance* instance);
 void Run_ClearPendingActivation();
-int Run_PendingActivationCount();
 
 // A step of the game's preparation: the game clock takes the header's speed,
 // the frame counter and the game's state start again.

@@ -4,17 +4,13 @@
 // layers and views are none.
 #include "runtime/host/run_world.h"
 
+#include <utility>
+
 #include "runtime/core/value.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/event_dispatch.h"
 #include "runtime/script/compiled_code.h"
-
-class CRoom {
-public:
-    int32_t speed = 30;
-    bool persistent = false;
-    int32_t creationCode = -1;
-    bool ownsData = false;
-};
+#include "runtime/world/room.h"
 
 RunWorld g_RunWorld;
 
@@ -30,35 +26,45 @@ bool Interim_Load(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) {
     ChunkIn in = chunk.In();
     RoomRecord record;
     if (!in.Record(recordOffset, ROOM_RECORD_SIZE, record, RoomRecord_Layout<ChunkIn>)) return false;
-    room->speed = record.speed;
-    room->persistent = record.persistent;
-    room->creationCode = record.creationCode;
+    room->m_width = record.width;
+    room->m_height = record.height;
+    room->m_speed = record.speed;
+    room->m_persistent = record.persistent;
+    room->m_creationCode = record.creationCode;
     return true;
 }
+// Settings only: the interim rooms make no instances.
 void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool) {
-    bool owns = target->ownsData;
-    *target = *source;
-    target->ownsData = owns;
+    target->m_width = source->m_width;
+    target->m_height = source->m_height;
+    target->m_speed = source->m_speed;
+    target->m_persistent = source->m_persistent;
+    target->m_creationCode = source->m_creationCode;
 }
 void Interim_CreateEmptyData(CRoom* room) {
-    room->ownsData = true;
-    room->speed = 30;
-    room->creationCode = -1;
+    room->m_ownsRoomData = true;
+    room->m_speed = 30;
+    room->m_creationCode = -1;
 }
 void Interim_SetOwnsData(CRoom* room) {
-    room->ownsData = true;
+    room->m_ownsRoomData = true;
 }
 int32_t Interim_Speed(const CRoom* room) {
-    return room->speed;
+    return room->m_speed;
 }
 void Interim_SetSpeed(CRoom* room, int32_t speed) {
-    room->speed = speed;
+    room->m_speed = speed;
 }
 bool Interim_Persistent(const CRoom* room) {
-    return room->persistent;
+    return room->m_persistent;
+}
+void Dispatch_SwapEventContext(int32_t& object, int32_t& type, int32_t& number) {
+    std::swap(object, g_EventObject);
+    std::swap(type, g_EventType);
+    std::swap(number, g_EventNumber);
 }
 bool Interim_RunCreationCode(CRoom* room, CInstance* self) {
-    const CompiledScriptEntry* entry = Code_GetCompiledEntry(room->creationCode);
+    const CompiledScriptEntry* entry = Code_GetCompiledEntry(room->m_creationCode);
     if (!entry || !entry->function) return false;
     RValue result;
     if (Code_IsScriptStyleName(entry->name)) {
@@ -81,6 +87,8 @@ RunWorld InterimWorld() {
     world.roomSetSpeed = Interim_SetSpeed;
     world.roomPersistent = Interim_Persistent;
     world.roomRunCreationCode = Interim_RunCreationCode;
+    world.performEventAll = PerformEventAll;
+    world.swapEventContext = Dispatch_SwapEventContext;
     return world;
 }
 

@@ -7,8 +7,9 @@
 // answers the neutral value written beside it, so the host runs before those
 // subsystems exist; each owning subsystem installs its own functions at start
 // (Run_InstallWorld), and tests install recording ones. The room entries come
-// installed with an interim room record (run_world.cpp) that keeps only what
-// the host itself reads: speed, persistence and creation code.
+// installed over the least room record (runtime/world/room.h), keeping only
+// what the host reads: size, speed, persistence and creation code; event
+// dispatch comes installed as well.
 #pragma once
 
 #include <cstdint>

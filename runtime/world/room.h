@@ -25,4 +25,7 @@ public:
     int32_t m_width = 1024;
     int32_t m_height = 768;
     bool m_persistent = false;
+    int32_t m_speed = 30;          // frames per second of the old game model
+    int32_t m_creationCode = -1;   // code index of the room's creation code, -1 none
+    bool m_ownsRoomData = false;   // made at run time: the room data is its own copy
 };
