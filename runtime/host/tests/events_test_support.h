@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/game_object.h"
+#include "runtime/host/room_instances.h"
+#include "runtime/host/run_state.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/code.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/world/room.h"
 
 namespace events_test {
 
@@ -30,8 +34,8 @@ inline std::vector<Call> g_calls;
 inline std::function<void(const char* name, CInstance* self)> g_onCall;
 
 inline void Record(const char* name, CInstance* self, CInstance* other) {
-    g_calls.push_back({name, self ? self->m_id : -1, other ? other->m_id : -1, g_EventObject, g_EventType,
-                       g_EventNumber, Event_Depth()});
+    auto id = [](const CInstance* i) { return i && i->m_kind == OBJECT_KIND_INSTANCE ? i->m_id : -1; };
+    g_calls.push_back({name, id(self), id(other), g_EventObject, g_EventType, g_EventNumber, Event_Depth()});
     if (g_onCall) g_onCall(name, self);
 }
 
@@ -114,6 +118,52 @@ protected:
     }
 
     CompiledCodeInfo m_program{};
+};
+
+// A game loaded with objects and a current room to make instances in.
+class RoomEventsTest : public EventsTest {
+protected:
+    void SetUp() override {
+        EventsTest::SetUp();
+        m_services = g_QVObjectServices;
+        Instance_InstallObjectHooks();
+        if (!g_InstanceHash) {
+            g_InstanceHash = new CHash(512);
+            m_ownHash = true;
+        }
+        g_pCurrentRoom = &m_room;
+        Run_ClearPendingLists();
+    }
+    void TearDown() override {
+        Run_ClearPendingLists();
+        for (CInstance** list : {&m_room.m_pFirstActive, &m_room.m_pFirstInactive}) {
+            while (CInstance* instance = *list) {
+                Room_RemoveInstance(&m_room, instance);
+                delete instance;
+            }
+        }
+        g_pCurrentRoom = nullptr;
+        if (m_ownHash) {
+            delete g_InstanceHash;
+            g_InstanceHash = nullptr;
+        }
+        g_QVObjectServices = m_services;
+        EventsTest::TearDown();
+    }
+
+    CInstance* Make(int32_t object, float x = 0, float y = 0) {
+        return Room_CreateInstance(&m_room, x, y, object);
+    }
+    // Ids of the handler calls, as "handler:self".
+    static std::vector<std::string> Trace() {
+        std::vector<std::string> out;
+        for (const Call& c : g_calls) out.push_back(c.handler.substr(11) + ":" + std::to_string(c.self));
+        return out;
+    }
+
+    CRoom m_room;
+    QVObjectServices m_services{};
+    bool m_ownHash = false;
 };
 
 }  // namespace events_test
