@@ -5,7 +5,6 @@
 // deferred-release record, which the main thread flushes once the thread has
 // caught up. The thread never touches the object table, the generations or
 // anything a script can reach.
-#include <chrono>
 #include <thread>
 
 #include "runtime/core/array.h"
@@ -15,6 +14,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_thread.h"
+#include "runtime/core/timing.h"
 
 GCHandOver g_GCHandOver;
 
@@ -66,9 +66,6 @@ void FreeBatch() {
     }
 }
 
-void SleepMicros(int64_t micros) {
-    if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
-}
 
 int64_t ThreadLoop(RunnerThread* record) {
     GCHandOver& h = g_GCHandOver;
@@ -109,7 +106,7 @@ int64_t ThreadLoop(RunnerThread* record) {
                 sleep += (int64_t)((double)(left - sleep) * kPacingRamp);
             }
             if (sleep < 0) sleep = 0;
-            SleepMicros(sleep);
+            Timing_Sleep(sleep, false);
         }
     }
     return 0;
@@ -117,10 +114,7 @@ int64_t ThreadLoop(RunnerThread* record) {
 
 }  // namespace
 
-int64_t GC_NowMicros() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t GC_NowMicros() { return Timing_Now(); }
 
 void GC_SetFramesPerSecond(double fps) { g_framesPerSecond.store(fps, std::memory_order_relaxed); }
 

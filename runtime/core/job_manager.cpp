@@ -1,12 +1,12 @@
 // Job manager: worker queues, tokens and main-thread tasks.
 #include "runtime/core/job_manager.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/timing.h"
 
 JobManager* g_pJobManager = nullptr;
 
@@ -16,12 +16,7 @@ std::atomic<int64_t> g_taskCounter{0};
 
 constexpr int32_t kInitialCapacity = 8;
 constexpr int32_t kMaxProbes = 8;
-constexpr auto kIdlePoll = std::chrono::microseconds(250);
-
-int64_t NowMicros() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+constexpr int64_t kIdlePollMicros = 250;
 
 void FreeTask(JobTask* task) {
     delete[] task->m_waitTokens;
@@ -128,7 +123,7 @@ int64_t JobWorker::ThreadLoop(RunnerThread* record) {
         } else {
             worker->m_state.exchange(STATE_IDLE);
         }
-        std::this_thread::sleep_for(kIdlePoll);
+        Timing_Sleep(kIdlePollMicros, false);
     }
     return 0;
 }
@@ -238,11 +233,11 @@ bool JobManager::TokenExists(int32_t token) {
 
 int64_t JobManager::RunMainThreadTasks(int64_t budgetMicros) {
     if (m_mainQueue->m_pending.load() == 0) return budgetMicros < 0 ? 0 : budgetMicros;
-    const int64_t deadline = NowMicros() + budgetMicros;
-    while (m_mainQueue->m_pending.load() > 0 && NowMicros() < deadline) {
+    const int64_t deadline = Timing_Now() + budgetMicros;
+    while (m_mainQueue->m_pending.load() > 0 && Timing_Now() < deadline) {
         m_mainQueue->m_state.exchange(JobWorker::STATE_BUSY);
         m_mainQueue->RunNextTask();  // nothing runnable: try again, a worker may release the token
     }
-    const int64_t left = deadline - NowMicros();
+    const int64_t left = deadline - Timing_Now();
     return left < 0 ? 0 : left;
 }
