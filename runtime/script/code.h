@@ -37,6 +37,9 @@ public:
     int32_t m_argCount = 0;
     int32_t m_localCount = 0;
     int32_t m_flags = 0;
+    // Byte offset in the bytecode where this function begins (nested functions
+    // share their enclosing entry's bytes).
+    int32_t m_offset = 0;
     QVObjectBase* m_pStaticStruct = nullptr;
     // The "[[Method]]" object of interpreted frames of this code, made on first
     // request (CCode_GetMethodPrototype) and kept as a permanent root.

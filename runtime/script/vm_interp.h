@@ -1,0 +1,125 @@
+// The bytecode interpreter: frames, the dispatch loops, nested calls inside
+// one loop, stack-page growth, interpreter errors and the text conversions of
+// the instruction handlers.
+//
+// Stack layout: each entry into the interpreter takes a page; the arguments sit
+// at its top (16 bytes below the end), a frame header directly below them, and
+// the value stack grows downwards from the header. A nested call writes its
+// header directly below its arguments on the same page.
+//
+// Invariants:
+//  - Headers and try records hold positions as distances from the END of the
+//    page: growth copies the used part to the top of a larger block, so those
+//    distances survive a move while distances from the start would not.
+//  - A header starts with VM_FRAME_MAGIC; a walk that meets another word stops.
+//  - g_VMCurrentFrame is the innermost running frame, or null outside the interpreter.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/script/vm_buffer.h"
+
+class CCode;
+class CInstance;
+class QVObjectBase;
+struct RValue;
+struct TryRecord;
+
+constexpr int32_t VM_FRAME_MAGIC = (int32_t)0xAABBCCDD;
+constexpr int32_t VM_PAGE_SIZE = 32768;
+constexpr int32_t VM_PAGE_GROWTH = 16384;
+constexpr int32_t VM_STACK_RESERVE = 1024;
+
+struct VMFrameHeader {
+    int32_t magic;
+    int32_t pc;
+    int32_t argCount;
+    int32_t stackStart;  // distance from the page end, -1 when none
+    int32_t localsSupplied;
+    int32_t argsPosition;  // distance from the page end
+    CInstance* self;
+    CInstance* other;
+    CCode* code;
+    VMBuffer* buffer;
+    VMBuffer* debugInfo;
+    const char* debugText;
+    const char* name;
+    TryRecord* tryRecord;
+    QVObjectBase* locals;
+    QVObjectBase* selfPrototype;
+};
+
+struct VMFrame {
+    VMFrame* newer = nullptr;
+    VMFrame* older = nullptr;
+    uint8_t* page = nullptr;
+    int32_t localsSupplied = 1;
+    QVObjectBase* locals = nullptr;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    CCode* code = nullptr;
+    RValue* args = nullptr;
+    int32_t argCount = 0;
+    uint8_t* codeBytes = nullptr;
+    uint8_t* stackStart = nullptr;
+    VMBuffer* buffer = nullptr;
+    const char* name = nullptr;
+    VMBuffer* debugInfo = nullptr;
+    const char* debugText = nullptr;
+    int32_t pageSize = VM_PAGE_SIZE;
+    int32_t pc = 0;
+    int32_t nextHandler = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t currentInstruction = 0;
+    VMHandler* handlers = nullptr;
+    int32_t* offsetMap = nullptr;
+    // The stack pointer as the running handler found it (try blocks save it).
+    uint8_t* sp = nullptr;
+    bool pooledPage = true;
+
+    uint8_t* PageEnd() const { return page + pageSize; }
+    int32_t FromEnd(const void* p) const { return (int32_t)(PageEnd() - static_cast<const uint8_t*>(p)); }
+    uint8_t* AtFromEnd(int32_t distance) const { return PageEnd() - distance; }
+    VMFrameHeader* Header() const { return reinterpret_cast<VMFrameHeader*>(stackStart); }
+};
+
+// Interpreter state (main thread).
+extern VMFrame* g_VMCurrentFrame;
+extern int32_t g_VMArgCount;
+extern RValue* g_VMArgs;
+extern bool g_VMTrace;
+extern bool g_VMEvaluating;
+extern bool g_VMEvaluationFailed;
+extern uint32_t g_VMBranchCount;
+// While set, unresolvable targets read as undefined and writes to them are dropped.
+extern bool g_VMBadRefsIgnore;
+// Called every 4096th branch so long loops keep the window responsive.
+extern void (*g_VMProcessMessages)();
+// String list of debugger code (type 7 constants); null entries push null strings.
+extern const char* const* g_VMCodeStrings;
+extern int32_t g_VMCodeStringCount;
+
+// Runs the bytecode of code. argumentsObject (may be null or undefined) goes
+// into the first slot of a Locals struct made here.
+void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
+                 RValue* args, RValue* argumentsObject);
+void VM_ExecLoop(VMFrame* frame, RValue* result);
+uint8_t* VM_CallScript(CCode* callee, int argc, uint8_t* sp, VMFrame* frame, QVObjectBase* locals);
+uint8_t* VM_PopFrame(uint8_t* sp, VMFrame* frame);
+uint8_t* VM_EnsureStack(uint8_t* sp, VMFrame* frame);
+bool VM_HasActiveTry();
+// An interpreter error: reported as a runtime error (a script exception once
+// the runtime is up); during a debugger evaluation it ends the evaluation.
+void VM_Error(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text conversions of the handlers; *failed tells whether the text was not a
+// number (the answer is then 0 or false).
+double VM_StringToReal(const char* text, bool report, bool* failed);
+int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
+bool VM_StringToBool(const char* text, bool report, bool* failed);
+
+// The builtin debug_get_callstack([max depth]).
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Registers the interpreter's builtins.
+void VM_Init();
