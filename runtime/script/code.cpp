@@ -4,6 +4,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
+#include "runtime/script/vm_interp.h"
 
 CCode* g_pFirstCode = nullptr;
 int g_TotalCodeBlocks = 0;
@@ -25,6 +26,8 @@ CCode::CCode(int index, int kind) {
 }
 
 CCode::~CCode() {
+    delete m_pVM;
+    delete m_pVMDebug;
     if (m_notListed) return;
     for (CCode** link = &g_pFirstCode; *link; link = &(*link)->m_pNext) {
         if (*link == this) {
@@ -40,6 +43,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     // Each run starts without an error pending from an earlier one.
     g_ErrorPending = false;
     if (!code) return true;
+    if (code->m_pVM) {
+        VM_ExecCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
+        return true;
+    }
     if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
         if (code->m_scriptStyle) {
             code->m_pEntry->function(self, other, *result, 0, nullptr);

@@ -25,8 +25,8 @@ public:
     const char* m_text = nullptr;
     int32_t m_constSlots = 0;
     RValue m_value;  // constant of interpreted constants; starts unset
-    // Bytecode of interpreted code; null for compiled code. Owned by the
-    // interpreter's code once there is one.
+    // Bytecode of interpreted code; null for compiled code. Owned (deleted
+    // with the code object).
     VMBuffer* m_pVM = nullptr;
     VMBuffer* m_pVMDebug = nullptr;
     const char* m_name = nullptr;
@@ -51,7 +51,7 @@ extern int g_TotalCodeBlocks;
 
 // Runs a code object with self and other into result. Compiled scripts are
 // called in the script style with no arguments, events in the event style;
-// interpreted code does not run yet. Always true.
+// code with bytecode runs in the interpreter. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
 bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);

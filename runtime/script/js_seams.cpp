@@ -3,21 +3,6 @@
 
 #include "runtime/script/script_world.h"
 
-namespace {
-VMExecProbe g_probe = nullptr;
-}  // namespace
-
-VMExecProbe VMExecSeam_SetProbe(VMExecProbe probe) {
-    VMExecProbe previous = g_probe;
-    g_probe = probe;
-    return previous;
-}
-
-void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals,
-                 int argc, RValue* args, RValue* argumentsObject) {
-    if (g_probe) g_probe(code, self, other, result, locals, argc, args, argumentsObject);
-}
-
 CInstance* Instance_FirstOfTarget(CInstance* self, CInstance* other, int32_t target) {
     if (target == -1) return self;
     if (target == -2) return other;

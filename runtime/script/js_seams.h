@@ -13,7 +13,7 @@ struct RValue;
 // The interpreter: runs a code object's bytecode with self, other, the Locals
 // struct, the arguments and the arguments object (undefined when none),
 // writing the function's result into result when it is not null.
-// Interim: nothing runs and result is left as it was.
+// Defined by the interpreter.
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
                  RValue* args, RValue* argumentsObject);
 
@@ -24,7 +24,4 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
 // and activation-change lists are not looked at.
 CInstance* Instance_FirstOfTarget(CInstance* self, CInstance* other, int32_t target);
 
-// Interim only: lets tests see what the interpreter would have been given.
-using VMExecProbe = void (*)(CCode* code, CInstance* self, CInstance* other, RValue* result,
-                             QVObjectBase* locals, int argc, RValue* args, RValue* argumentsObject);
-VMExecProbe VMExecSeam_SetProbe(VMExecProbe probe);
+

@@ -9,7 +9,7 @@
 #include "runtime/script/vm_handlers.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_items.h"
-#include "runtime/script/vm_seams.h"
+#include "runtime/script/js_exception.h"
 
 namespace {
 
@@ -403,7 +403,7 @@ bool ToNumber(RValue* out, const RValue* value, const char* failText) {
     return false;
 }
 
-uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
+uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
     int rt = VM_Type1(word), lt = VM_Type2(word);
     int32_t consumed = g_VMItemSize[rt] + g_VMItemSize[lt];
     RValue right, left;
@@ -505,7 +505,7 @@ uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
 
 // ---- Unary ----
 
-uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame* frame) {
+uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame*) {
     int type = VM_Type1(word);
     int mode = VM_Mode(word);
     int32_t size = g_VMItemSize[type];

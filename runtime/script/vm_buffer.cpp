@@ -3,6 +3,7 @@
 #include "runtime/script/vm_buffer.h"
 
 #include <cstring>
+#include <new>
 
 #include "runtime/core/hash_map.h"
 #include "runtime/core/memory_manager.h"

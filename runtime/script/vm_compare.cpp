@@ -13,7 +13,7 @@
 #include "runtime/script/vm_handlers.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_items.h"
-#include "runtime/script/vm_seams.h"
+#include "runtime/script/js_exception.h"
 
 RefCountedString* VM_NewStringRecord(const char* text) {
     RValue value;

@@ -18,7 +18,7 @@
 #include "runtime/script/vm_handlers.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_items.h"
-#include "runtime/script/vm_seams.h"
+#include "runtime/script/js_exception.h"
 
 const VMHandler g_VMHandlers[32] = {
     Push,  DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, Pop,          DoDup,         DoConv,
@@ -254,7 +254,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMFrame* frame) {
 
 namespace {
 
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
 void FreeTryRecords(TryRecord* record) {
     while (record) {
         TryRecord* previous = record->previous;
@@ -275,7 +275,7 @@ VMFrameHeader* CallerHeader(const VMFrame* frame, const VMFrameHeader* header) {
 }  // namespace
 
 bool VM_HasActiveTry() {
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
     for (VMFrame* frame = g_VMCurrentFrame; frame; frame = frame->older) {
         VMFrameHeader* header = frame->Header();
         for (int depth = frame->callDepth; header; --depth) {
@@ -295,7 +295,7 @@ bool VM_HasActiveTry() {
 
 namespace {
 
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
 // Resumes this frame at its try handler with the thrown value on the stack.
 uint8_t* ResumeHere(VMFrame* frame) {
     JSExceptionState& state = g_JSException;
@@ -322,7 +322,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
     uint8_t* sp = frame->sp ? frame->sp : frame->stackStart;
     bool leave = false;
     while (!leave) {
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
         try {
 #endif
             while (frame->pc < frame->codeSize) {
@@ -343,7 +343,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                 VMHandler handler = frame->handlers[frame->nextHandler++];
                 frame->sp = sp;
                 sp = handler(word, sp, operand, frame);
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
                 if (g_JSException.unwinding) {
                     if (g_JSException.targetFrame != frame) {
                         leave = true;
@@ -360,7 +360,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                 continue;
             }
             leave = true;
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
         } catch (QVKXLException& exception) {
             if (!VM_HasActiveTry()) throw;
             RValue thrown = exception.m_value;
@@ -374,7 +374,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
     }
     g_VMArgCount = savedArgCount;
     bool unwinding = false;
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
     unwinding = g_JSException.unwinding;
 #endif
     if (result && !unwinding && sp < frame->stackStart) {
@@ -404,7 +404,7 @@ struct ExecGuard {
         g_VMCurrentFrame = frame->older;
         if (frame->older) frame->older->newer = nullptr;
         bool copyBack = normalReturn;
-#if VM_HAVE_SCRIPT_EXCEPTIONS
+#if 1
         if (g_JSException.unwinding) copyBack = false;
 #endif
         // Nested calls still open when an error left the loop give their arguments back.

@@ -119,6 +119,10 @@ double VM_StringToReal(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 
+// Calls a callable value: a struct holding a function object runs through the
+// object layer; any other value sets result to 1 without a call.
+void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc, RValue* args);
+
 // The builtin debug_get_callstack([max depth]).
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Registers the interpreter's builtins.

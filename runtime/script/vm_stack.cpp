@@ -1,6 +1,7 @@
 // Variable and stack instructions: pushes of constants and variables,
 // assignment, discard and duplication.
 #include <climits>
+#include <new>
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -12,7 +13,7 @@
 #include "runtime/script/vm_handlers.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_items.h"
-#include "runtime/script/vm_seams.h"
+#include "runtime/script/js_exception.h"
 #include "runtime/script/vm_variable.h"
 
 namespace {

@@ -18,6 +18,9 @@
 #include "runtime/script/js_interpreted_call.h"
 #include "runtime/script/js_seams.h"
 #include "runtime/script/script.h"
+#include "runtime/script/tests/vm_assembler.h"
+#include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_interp.h"
 
 namespace {
 
@@ -499,25 +502,32 @@ TEST_F(Internals, CopyStaticLinksTheStaticStruct) {
     Code_SetCompiledCode(nullptr);
 }
 
-// What the interpreter would have been given.
+// What the interpreted code was given, read by a builtin it calls.
 int g_execCount;
 std::vector<uint32_t> g_execKinds;
 bool g_execArguments;
-void Probe(CCode*, CInstance*, CInstance*, RValue*, QVObjectBase* locals, int argc, RValue* args,
-           RValue* argumentsObject) {
+void Probe(RValue&, CInstance*, CInstance*, int, RValue*) {
     ++g_execCount;
     g_execKinds.clear();
-    for (int i = 0; i < argc; ++i) g_execKinds.push_back(args[i].kind);
-    g_execArguments = argumentsObject->kind == VALUE_STRUCT;
+    for (int i = 0; i < g_VMArgCount; ++i) g_execKinds.push_back(g_VMArgs[i].kind);
+    QVObjectBase* locals = g_VMCurrentFrame->locals;
     EXPECT_STREQ(locals->m_className, "Locals");
+    g_execArguments = locals->m_slotCount > 0 && locals->m_pSlots[0].kind == VALUE_STRUCT;
 }
 
 TEST_F(Internals, InterpretedCallsPadArgumentsToTheDeclaredLength) {
     JS_InstallInterpretedCall();
-    VMExecProbe saved = VMExecSeam_SetProbe(Probe);
+    int probe = Code_Function_FindBuiltin("test_interpreter_probe");
+    if (probe < 0) {
+        Code_Function_Add("test_interpreter_probe", Probe, 0, 0);
+        probe = Code_Function_FindBuiltin("test_interpreter_probe");
+    }
+    std::vector<uint8_t> bytes = VMAssembler().Call(probe, 0).PopNull(VM_TYPE_VARIABLE).Exit().Bytes();
+    VMBuffer buffer(bytes.data(), (int32_t)bytes.size(), 2, 0);
     CScript script("kxl_Script_interp");
     CCode code(-1, 0);
     code.m_localCount = 2;
+    code.m_pVM = &buffer;
     script.m_code = &code;
     auto* function = new CScriptRef(0, VALUE_UNSET);
     function->m_pScript = &script;
@@ -531,7 +541,7 @@ TEST_F(Internals, InterpretedCallsPadArgumentsToTheDeclaredLength) {
     code.m_flags = CODE_FLAG_ARGUMENTS_OBJECT;
     JS_CallFunctionObject(nullptr, nullptr, &result, function, 1, &one);
     EXPECT_TRUE(g_execArguments);
-    VMExecSeam_SetProbe(saved);
+    code.m_pVM = nullptr;
     script.m_code = nullptr;
     JS_SetInterpretedCall(nullptr);
 }
