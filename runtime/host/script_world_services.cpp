@@ -41,8 +41,7 @@ void VisitList(const PointerList& list, ScriptWorldVisit visit, void* context) {
 bool Instance_IsA(const CInstance* instance, int32_t objectIndex) {
     if (!instance) return false;
     if (instance->m_objectIndex == objectIndex) return true;
-    const CObject* object =
-        instance->m_pObject ? instance->m_pObject : Object_FindByIndex(instance->m_objectIndex);
+    const CObject* object = Object_FindByIndex(instance->m_objectIndex);
     return object && object->IsChildOf(objectIndex);
 }
 
