@@ -716,6 +716,47 @@ void GC_ResetGenerations() {
 bool GC_CollectedThisFrame() { return g_collectedThisFrame; }
 int32_t GC_GenerationCollected() { return g_generationCollected; }
 
+void GC_ConstructGenerations() {
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
+        g_generations[g] = Generation{};
+        Remembered(g);
+    }
+}
+
+void GC_FreeGenerations() {
+    for (Generation& g : g_generations) {
+        delete g.remembered;
+        MemoryManager::Free(g.roots);
+        g = Generation{};
+    }
+    MemoryManager::Free(g_grey.entries);
+    g_grey = GreyList{};
+    MemoryManager::Free(g_bitmap);
+    g_bitmap = nullptr;
+    g_bitmapWords = g_bitmapCapacity = 0;
+    g_inProgress = false;
+    g_rangeLow = g_rangeHigh = 0;
+}
+
+void GC_ConstructObjectTable() {
+    if (g_table.capacity == 0) TableGrow(0);
+}
+
+void GC_FreeObjectTable() {
+    GC_StopThread();
+    MemoryManager::Free(g_table.objects);
+    MemoryManager::Free(g_table.freeStack);
+    g_table = ObjectTable{};
+    GCHandOver& h = g_GCHandOver;
+    MemoryManager::Free(h.queue);
+    MemoryManager::Free(h.record.values);
+    MemoryManager::Free(h.record.valueIsCell);
+    MemoryManager::Free(h.record.arrays);
+    h.queue = nullptr;
+    h.count = h.capacity = h.handedOver = 0;
+    h.record = GCDeferredRelease{};
+}
+
 void GC_GetStats(GCStats* stats) {
     const Generation& g = g_generations[g_generationCollected];
     stats->objectsTouched = g_collectedThisFrame ? g.objectsTouched : 0;

@@ -80,6 +80,14 @@ void GC_WaitForThread();
 void GC_ResetRoots();
 void GC_ResetGenerations();
 
+// The runtime's globals: the generations (remembered sets, grey list, bitmap)
+// and the object table with the hand-over. Freeing the table stops the
+// collector thread first; the objects themselves belong to the object model.
+void GC_ConstructGenerations();
+void GC_FreeGenerations();
+void GC_ConstructObjectTable();
+void GC_FreeObjectTable();
+
 // What the collector asks of other layers; null entries mean "none".
 struct GCServices {
     // Headless run (-headless): GC_CollectAll does nothing.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/core/chash.h"
+#include "runtime/core/gc.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/random.h"
 
@@ -42,6 +43,8 @@ int g_exitCapacity = 0;
 void InstallDefaults() {
     if (g_installedDefaults) return;
     g_installedDefaults = true;
+    g_slots[RUNTIME_GLOBAL_GC_GENERATIONS] = {GC_ConstructGenerations, GC_FreeGenerations};
+    g_slots[RUNTIME_GLOBAL_GC_OBJECT_TABLE] = {GC_ConstructObjectTable, GC_FreeObjectTable};
     g_slots[RUNTIME_GLOBAL_RANDOM] = {ConstructRandom, nullptr};
     g_slots[RUNTIME_GLOBAL_INSTANCE_TABLE] = {ConstructInstanceTable, TeardownInstanceTable};
 }

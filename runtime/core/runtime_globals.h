@@ -47,7 +47,8 @@ enum RuntimeGlobal : int {
 using RuntimeGlobalStep = void (*)();
 
 // Installs a slot's construction and teardown (either may be null). The
-// random generator and the instance table come installed.
+// collector's generations and object table, the random generator and the
+// instance table come installed.
 void RuntimeGlobals_Install(RuntimeGlobal slot, RuntimeGlobalStep construct, RuntimeGlobalStep teardown);
 // Adds a teardown to the exit list, for a construction that builds more than
 // its slot's teardown undoes. Called during a construction, it runs after that

@@ -430,3 +430,27 @@ TEST_P(GC, NewIndicesAvoidTheCollectedRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GCGlobals, TeardownStopsTheThreadAndTablesCanBeBuiltAgain) {
+    GC_ConstructGenerations();
+    GC_ConstructObjectTable();
+    GC_StartThread();
+    QVObjectBase* garbage = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    GC_Collect(0);
+    GC_FreeObjectTable();
+    GC_FreeGenerations();
+    EXPECT_EQ(GCObjectTable::Capacity(), 0);
+    EXPECT_EQ(GCObjectTable::LiveCount(), 0);
+    (void)garbage;
+    QVObjectBase* fresh = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    EXPECT_GE(fresh->m_tableIndex, 0);
+    EXPECT_EQ(GCObjectTable::At(fresh->m_tableIndex), fresh);
+    GC_Collect(0);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_EQ(GCObjectTable::LiveCount(), 0);
+}
+
+}  // namespace
