@@ -160,9 +160,13 @@ int Run_Tick() {
     }
 
     if (g_FramePacing) {
+        // Presenting paces a frame only where there is a display to present to;
+        // without one the tick sleeps, so a run without a display never spins.
         if (!g_TimingMethodChosen) {
             g_VSyncInterval = g_VSyncWanted ? 1 : 0;
-            if (fixed && Run_ChooseVSyncInterval(g_DisplayRefreshRate, rate, &g_VSyncInterval)) budget = 0;
+            if (fixed && Run_ChooseVSyncInterval(g_DisplayRefreshRate, rate, &g_VSyncInterval) &&
+                g_RunWorld.endFrame)
+                budget = 0;
         }
         if (g_pJobManager) budget = g_pJobManager->RunMainThreadTasks(budget);
         if (budget > 0) budget = Run_DestroyFreeListObjects(budget);

@@ -168,6 +168,9 @@ bool Runner_EarlyInit() {
     g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
     g_Running = false;
     g_QuitRequested = false;
+    // The code the last game ended with must not end the next one before its
+    // first room (a return to the game named by "-exit").
+    g_NewRoom = ROOM_CHANGE_NONE;
     g_DebuggerPaused = false;
     Run_ClearPendingActivation();
     Win32_ProcessMessages();

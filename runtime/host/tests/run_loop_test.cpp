@@ -223,8 +223,13 @@ TEST_F(FrameTest, OldModelRepairsARoomSpeedBelowOneAndPacesToIt) {
     Run_Tick();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_EQ(g_TargetFrameRate, 25);
+    // At 60 on a 60 Hz display presenting paces the frame: no sleep.
+    g_RunWorld.endFrame = [](bool) {};
     g_GameClock.SetFPS(60);
     Run_Tick();
+    start = std::chrono::steady_clock::now();
+    Run_Tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(14));
     EXPECT_EQ(g_VSyncInterval, 1);
     g_GameClock.SetFPS(0);
     g_FramePacing = pacing;

@@ -1,0 +1,203 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/core/job_manager.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/run_world_fake.h"
+#include "runtime/script/compiled_code.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        m_path = fs::temp_directory_path() / ("orvena_runner_" + std::to_string(getpid()) + "_" +
+                                              std::to_string(s_count++));
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    const fs::path& Path() const { return m_path; }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes = {}) const {
+        std::ofstream file(m_path / name, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+private:
+    fs::path m_path;
+    static inline int s_count = 0;
+};
+
+TEST(RunnerFolder, NamesWithAtSignsMoveIntoTheFoldersTheySpell) {
+    TempFolder folder;
+    for (const char* name : {"plain.txt", "a@b.txt", "x@y@z.txt", ".hidden@q", "ro@f", "@rooted", "..@up",
+                             "a@@b", "tail@"})
+        folder.Write(name);
+    chmod((folder.Path() / "ro@f").c_str(), 0444);
+    fs::create_directory(folder.Path() / "dir@name");
+
+    Runner_TidyFolder(folder.Path().string());
+
+    const fs::path& p = folder.Path();
+    EXPECT_TRUE(fs::is_regular_file(p / "a" / "b.txt"));
+    EXPECT_TRUE(fs::is_regular_file(p / "x" / "y" / "z.txt"));
+    EXPECT_FALSE(fs::exists(p / "a@b.txt"));
+    EXPECT_TRUE(fs::is_regular_file(p / "plain.txt"));
+    // Hidden and read-only files and folders stay; names that would reach
+    // outside the folder or have an empty part are left alone.
+    for (const char* kept : {".hidden@q", "ro@f", "dir@name", "@rooted", "..@up", "a@@b", "tail@"})
+        EXPECT_TRUE(fs::exists(p / kept)) << kept;
+    EXPECT_FALSE(fs::exists(p.parent_path() / "up"));
+}
+
+// ---- The whole run ----------------------------------------------------------------------
+
+inline int g_initialiserRuns = 0;
+inline int g_creationRuns = 0;
+inline int g_framesSeen = 0;
+inline int g_framesToRun = 0;
+inline bool g_workersRan = false;
+
+RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    ++g_initialiserRuns;
+    g_workersRan = g_pJobManager && g_pJobManager->WorkerCount() >= 1;
+    return result;
+}
+void RoomCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_creationRuns;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_GlobalScript_init", GlobalInit, nullptr},
+    {"kxl_Room_rm_first_Create", Code_EventAsEntry(RoomCreate), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+
+std::vector<uint8_t> PackGame(float gameSpeed = 60) {
+    GameHeader header;
+    header.version = 15;
+    header.configName = "Default";
+    header.gameName = "runner";
+    header.windowWidth = 320;
+    header.windowHeight = 240;
+    header.roomOrder = {0};
+    header.gameSpeed = gameSpeed;
+    RoomRecord room;
+    room.present = true;
+    room.name = "rm_first";
+    room.caption = "";
+    room.creationCode = 1;
+    std::vector<RoomRecord> rooms{room};
+    std::vector<uint32_t> globals{0};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_GLOB(writer, globals);
+    Pack_ROOM(writer, rooms);
+    return writer.Finish();
+}
+
+class RunnerTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Code_SetCompiledCode(&kProgram);
+        g_initialiserRuns = g_creationRuns = g_framesSeen = 0;
+        g_framesToRun = 0;
+        g_workersRan = false;
+        g_worldLog.clear();
+        m_savedFolder = fs::current_path();
+        // The entry tidies its working folder: let it tidy an empty one.
+        fs::current_path(m_folder.Path());
+    }
+    void TearDown() override {
+        fs::current_path(m_savedFolder);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        g_Headless = false;
+        HostTest::TearDown();
+    }
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "orvena");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        return Runner_Main(int(argv.size()), argv.data());
+    }
+    std::string Game(const std::string& name, const std::vector<uint8_t>& image) {
+        m_folder.Write(name, image);
+        return (m_folder.Path() / name).string();
+    }
+
+    TempFolder m_folder;
+    fs::path m_savedFolder;
+};
+
+TEST_F(RunnerTest, HeadlessStartsTheGameAndStopsWithoutAFrame) {
+    std::string game = Game("game.win", PackGame());
+    g_RunWorld.pass[RUN_PASS_STEP] = [] { ++g_framesSeen; };
+    EXPECT_EQ(Run({"-game", game, "-headless"}), 0);
+    EXPECT_EQ(g_initialiserRuns, 1);
+    EXPECT_EQ(g_creationRuns, 1);
+    EXPECT_EQ(g_framesSeen, 0);
+    EXPECT_TRUE(g_workersRan);
+    EXPECT_EQ(g_pJobManager, nullptr);  // stopped and joined at exit
+    EXPECT_TRUE(Logged(HostConsole::Runner, "Entering main loop.\n"));
+}
+
+TEST_F(RunnerTest, RunsFramesUntilTheGameEndsThenEndsTheRoom) {
+    std::string game = Game("game.win", PackGame());
+    g_framesToRun = 5;
+    g_RunWorld.pass[RUN_PASS_STEP] = [] {
+        if (++g_framesSeen == g_framesToRun) g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    g_RunWorld.layerEffectsEvent = [](CRoom*, const char* event) { WorldLog(event); };
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run({"-game", game}), 0);
+    EXPECT_EQ(g_framesSeen, 5);
+    // Paced at the game's 60 frames per second (nothing presents, so the tick sleeps).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"room_start", "room_end"}));
+    EXPECT_EQ(g_creationRuns, 1);
+}
+
+TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
+    std::string game = Game("game.win", PackGame());
+    g_RunWorld.pass[RUN_PASS_STEP] = [] {
+        if (++g_framesSeen == 2) Win32_PostQuit();
+    };
+    g_RunWorld.layerEffectsEvent = [](CRoom*, const char* event) { WorldLog(event); };
+    EXPECT_EQ(Run({"-game", game}), 0);
+    EXPECT_EQ(g_framesSeen, 2);
+    EXPECT_TRUE(g_QuitRequested);
+    EXPECT_EQ(g_worldLog.back(), "room_end");
+}
+
+TEST_F(RunnerTest, ExitOptionPlaysTheOtherGameThenReturns) {
+    std::string first = Game("first.win", PackGame());
+    std::string back = Game("back.win", PackGame());
+    EXPECT_EQ(Run({"-game", first, "-exit", back, "-headless"}), 0);
+    EXPECT_EQ(g_creationRuns, 2);
+    EXPECT_EQ(g_initialiserRuns, 2);
+    EXPECT_EQ(g_CommandLine, "-game \"" + back + "\"");
+    EXPECT_FALSE(g_RestartRequested);
+}
+
+TEST_F(RunnerTest, GameThatCannotBeLoadedEndsWithExitCodeOne) {
+    std::vector<uint8_t> image = PackGame();
+    image[4] ^= 1;  // the FORM size no longer matches the file
+    std::string game = Game("bad.win", image);
+    EXPECT_EQ(Run({"-game", game, "-headless"}), 1);
+    EXPECT_EQ(g_initialiserRuns, 0);
+    EXPECT_TRUE(Logged(HostConsole::Debug, "Failed to load the game\n"));
+}
+
+}  // namespace
