@@ -218,8 +218,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
         Emit(window, WM_SIZING, 8, 0);
         Emit(window, WM_EXITSIZEMOVE, 0, 0);
         break;
-    case SDL_WINDOWEVENT_MINIMIZED: Emit(window, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        record->minimised = true;
+        Emit(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
     case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        record->minimised = false;
+        if (e.event == SDL_WINDOWEVENT_MAXIMIZED) break;  // its size change follows
         PlatWindow_GetClientSize(window, w, h);
         Emit(window, WM_SIZE, SIZE_RESTORED, Plat_PackPoint(w, h));
         break;

@@ -54,6 +54,9 @@ bool PlatVideo_Init() {
         return false;
     }
     g_videoUp = true;
+    // The queue reads events one message at a time and stops early; a poll
+    // sentinel left behind would end a later read before events pushed after it.
+    SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);
     PlatMsg_Clear();
     PlatKey_ClearState();
     return true;
@@ -90,7 +93,7 @@ uint64_t PlatWindow_Create(const PlatWindowDesc& desc) {
         return 0;
     }
     uint64_t handle = SDL_GetWindowID(sdl);
-    g_windows[handle] = PlatWindowRecord{sdl, nullptr, false};
+    g_windows[handle] = PlatWindowRecord{sdl, nullptr, false, false};
     return handle;
 }
 
@@ -134,7 +137,7 @@ bool PlatWindow_GetClientSize(uint64_t window, int32_t& width, int32_t& height) 
     if (!record) return false;
     int w = 0, h = 0;
     SDL_GetWindowSize(record->sdl, &w, &h);
-    if (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_MINIMIZED) w = h = 0;
+    if (record->minimised || (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_MINIMIZED)) w = h = 0;
     width = w;
     height = h;
     return true;
@@ -196,7 +199,10 @@ void PlatWindow_Minimise(uint64_t window) {
 }
 
 void PlatWindow_Restore(uint64_t window) {
-    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_RestoreWindow(record->sdl);
+    if (PlatWindowRecord* record = PlatWindow_Find(window)) {
+        record->minimised = false;
+        SDL_RestoreWindow(record->sdl);
+    }
 }
 
 void PlatWindow_Raise(uint64_t window) {

@@ -12,6 +12,8 @@ struct PlatWindowRecord {
     PlatWindowProc proc = nullptr;
     // An outside resize began (WM_SIZING sent); the next size change ends it.
     bool sizing = false;
+    // Minimised as the last window event said (some video drivers keep no flag for it).
+    bool minimised = false;
 };
 
 // The record of a live window, or null.

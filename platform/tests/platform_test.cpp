@@ -278,6 +278,31 @@ TEST_F(PlatformTest, PostedMessagesComeFirstAndThreadsAreChecked) {
     EXPECT_EQ(PlatThread_QueueThreadId(), PlatThread_CurrentId());
 }
 
+TEST_F(PlatformTest, EventsPushedAfterAPartialReadAreNotLost) {
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    PushKey(SDL_SCANCODE_C, true);
+    PlatMessage m;
+    ASSERT_TRUE(PlatMsg_Peek(m));
+    EXPECT_EQ(m.message, uint32_t(WM_CLOSE));
+    PushKey(SDL_SCANCODE_D, true);
+    std::vector<Msg> want = {{WM_KEYDOWN, 'C'}, {WM_KEYDOWN, 'D'}};
+    EXPECT_EQ(Kinds(Drain()), want);
+}
+
+TEST_F(PlatformTest, AMinimisedWindowHasNoClientArea) {
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Drain();
+    int32_t w = -1, h = -1;
+    ASSERT_TRUE(PlatWindow_GetClientSize(window, w, h));
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    std::vector<Msg> want = {{WM_SIZE, SIZE_RESTORED}};
+    EXPECT_EQ(Kinds(Drain()), want);
+    ASSERT_TRUE(PlatWindow_GetClientSize(window, w, h));
+    EXPECT_EQ(w, 64);
+}
+
 TEST_F(PlatformTest, OpenGLContextClearsAndReadsBack) {
     PlatGLContext* gl = PlatGL_CreateContext(window);
     ASSERT_NE(gl, nullptr) << PlatVideo_LastError();
