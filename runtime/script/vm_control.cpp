@@ -37,9 +37,13 @@ QVObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QVObjectBa
 
 bool Unwinding() { return g_JSException.unwinding; }
 
+// Every branch instruction counts, taken or not.
+void CountBranch() {
+    if ((++g_VMBranchCount & 4095) == 0 && g_VMProcessMessages) g_VMProcessMessages();
+}
+
 // Branches jump from their own offset.
 bool Branch(uint32_t word, VMFrame* frame) {
-    if ((++g_VMBranchCount & 4095) == 0 && g_VMProcessMessages) g_VMProcessMessages();
     return VM_JumpTo(frame, (int64_t)frame->currentInstruction + 4 * (int64_t)VM_BranchOffset(word));
 }
 
@@ -240,17 +244,20 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMFrame* frame) {
 }  // namespace
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
+    CountBranch();
     Branch(word, frame);
     return sp;
 }
 
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
+    CountBranch();
     int32_t condition = VM_Read<int32_t>(sp);
     if (condition != 0) Branch(word, frame);
     return sp + 4;
 }
 
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
+    CountBranch();
     int32_t condition = VM_Read<int32_t>(sp);
     if (condition == 0) Branch(word, frame);
     return sp + 4;

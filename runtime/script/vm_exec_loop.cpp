@@ -341,6 +341,8 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                 const uint8_t* operand = frame->codeBytes + frame->pc + 4;
                 frame->pc += length;
                 VMHandler handler = frame->handlers[frame->nextHandler++];
+                // A breakpoint patched in after decoding replaces the decoded handler.
+                if (word == VM_BREAK_WORD) handler = DoBreak;
                 frame->sp = sp;
                 sp = handler(word, sp, operand, frame);
 #if 1

@@ -67,6 +67,7 @@ public:
         return *this;
     }
     int32_t Here() const { return (int32_t)m_bytes.size(); }
+    int32_t LabelOffset(const std::string& name) const { return (int32_t)m_labels.at(name); }
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> out = m_bytes;
