@@ -433,6 +433,7 @@ struct ExecGuard {
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
                  RValue* args, RValue* argumentsObject) {
     if (!code || !code->m_pVM) return;
+    VM_InstallFrames();
     if (g_VMTrace) Debug_Printf("script = %s\n", code->m_name ? code->m_name : "");
     if (argc < 0) argc = 0;
     int count = argc > code->m_argCount ? argc : code->m_argCount;

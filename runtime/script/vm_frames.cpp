@@ -6,7 +6,6 @@
 #include "runtime/core/array.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/stack_trace.h"
-#include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/script/script_world.h"
@@ -85,6 +84,13 @@ void VM_Init() {
     g_ScriptWorld.frameStaticStruct = FrameStaticStruct;
     Debug_FreeAllBreakpoints();
     g_VMBranchCount = 0;
-    if (Code_Function_FindBuiltin("debug_get_callstack") < 0)
-        Code_Function_Add("debug_get_callstack", F_DebugGetCallstack, -1, 0);
+}
+
+void VM_InstallFrames() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    JS_SetInterpreterFrames(&kFrames);
+    if (!g_ScriptWorld.frameSelf) g_ScriptWorld.frameSelf = FrameSelf;
+    if (!g_ScriptWorld.frameStaticStruct) g_ScriptWorld.frameStaticStruct = FrameStaticStruct;
 }

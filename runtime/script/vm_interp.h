@@ -125,5 +125,10 @@ void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue
 
 // The builtin debug_get_callstack([max depth]).
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Registers the interpreter's builtins.
+// Start-up ("VM Init"): the frame view for try blocks and unwinding, the
+// frame's self and static struct for variable access, a free breakpoint table
+// and a zero branch counter. The builtin debug_get_callstack is registered by
+// the module that lists it (its index follows from that module's order).
 void VM_Init();
+// The frame view alone, installed on first entry when start-up did not.
+void VM_InstallFrames();
