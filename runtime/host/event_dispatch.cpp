@@ -21,6 +21,7 @@ namespace {
 int32_t g_depth = 0;
 EventErrorHandler g_unhandled = nullptr;
 TimelineMomentLookup g_timelineLookup = nullptr;
+TimelineCountLookup g_timelineCount = nullptr;
 
 constexpr char kNotAnInstance[] = "Attempt to dispatch event on non-instance object";
 
@@ -160,6 +161,20 @@ TimelineMomentLookup Event_SetTimelineLookup(TimelineMomentLookup lookup) {
     TimelineMomentLookup previous = g_timelineLookup;
     g_timelineLookup = lookup;
     return previous;
+}
+
+TimelineCountLookup Event_SetTimelineCountLookup(TimelineCountLookup lookup) {
+    TimelineCountLookup previous = g_timelineCount;
+    g_timelineCount = lookup;
+    return previous;
+}
+
+int32_t Timeline_MomentCount(int32_t timeline) {
+    return g_timelineCount ? g_timelineCount(timeline) : -1;
+}
+
+TimelineMomentInfo Timeline_Moment(int32_t timeline, int32_t moment) {
+    return g_timelineLookup ? g_timelineLookup(timeline, moment) : TimelineMomentInfo{};
 }
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {

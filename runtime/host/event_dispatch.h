@@ -57,6 +57,12 @@ struct TimelineMomentInfo {
 using TimelineMomentLookup = TimelineMomentInfo (*)(int32_t timeline, int32_t moment);
 // The timelines subsystem answers moment lookups; until it does, no timeline exists.
 TimelineMomentLookup Event_SetTimelineLookup(TimelineMomentLookup lookup);
+// The number of moments of a timeline (moments are in ascending time), -1
+// when no timeline has that index. Until the timelines subsystem answers, -1.
+using TimelineCountLookup = int32_t (*)(int32_t timeline);
+TimelineCountLookup Event_SetTimelineCountLookup(TimelineCountLookup lookup);
+int32_t Timeline_MomentCount(int32_t timeline);
+TimelineMomentInfo Timeline_Moment(int32_t timeline, int32_t moment);
 // Runs one moment of a timeline with event_type 100000, event_object the
 // timeline and event_number the moment's time. Not counted in the depth.
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);

@@ -1,0 +1,45 @@
+// The per-frame event passes that come from time and the room's geometry
+// (alarms, the step kinds, outside room and boundary, timelines) and the
+// asynchronous event raiser, with the per-event object lists they walk and
+// the table of object pairs that have collision events.
+//
+// A pass walks only the objects whose map (after inheritance) has its event,
+// in ascending index order, and within each its direct instances, so every
+// instance is visited once through its own object. It skips destroyed,
+// deactivated and managed-destruction instances and, by the creation stamp
+// it takes first, instances created while it runs.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// The object indices whose map holds (type, number), or null with count 0 for
+// an event that has no list (collisions, and numbers beyond each type's range).
+const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count);
+// Builds every list from the object table and the collision pair table.
+void ObjectLists_Build();
+void ObjectLists_Free();
+// The collision pair table: one key (larger index << 32 | smaller index) per
+// pair of objects where one has a collision event with the other.
+bool ObjectLists_HasCollisionPair(int32_t a, int32_t b);
+int32_t ObjectLists_CollisionPairCount();
+
+void Run_AlarmPass();
+// kind: 0 step, 1 begin step, 2 end step.
+void Run_StepPass(int32_t kind);
+// Outside room and intersect boundary. The view events need the rooms' views
+// and cameras and are raised once those exist.
+void Run_OutsidePass();
+void Run_TimelinePass();
+// Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
+void Async_DispatchEvent(int32_t number);
+
+// What the outside pass asks of sprites: whether an index names a sprite, and
+// the instance's bounding box brought up to date (flag 0x8 cleared). Until the
+// sprites subsystem answers, no sprite exists and instances are points.
+struct EventPassServices {
+    bool (*spriteExists)(int32_t sprite);
+    void (*computeBoundingBox)(CInstance* instance);
+};
+extern EventPassServices g_EventPassServices;

@@ -1,0 +1,249 @@
+#include <algorithm>
+
+#include "runtime/host/event_passes.h"
+#include "runtime/host/tests/events_test_support.h"
+
+using namespace events_test;
+
+namespace {
+
+class PassesTest : public RoomEventsTest {
+protected:
+    void TearDown() override {
+        ObjectLists_Free();
+        g_EventPassServices = {};
+        RoomEventsTest::TearDown();
+    }
+    bool LoadAndBuild(std::vector<ObjectSource> objects) {
+        if (!LoadObjects(std::move(objects))) return false;
+        ObjectLists_Build();
+        return true;
+    }
+    static std::vector<int32_t> List(int32_t type, int32_t number) {
+        int32_t count = 0;
+        const int32_t* items = ObjectLists_Get(type, number, &count);
+        return std::vector<int32_t>(items, items + count);
+    }
+    static std::string Id(const CInstance* i) { return std::to_string(i->m_id); }
+};
+
+TEST_F(PassesTest, ListsHoldObjectsWithTheEventInIndexOrder) {
+    // 0 P: step (a), alarm 2 (b), collision with 3 (c).  1 Q (no events).  2 C (child of P): step (d), draw
+    // 77 (e). 3 R.  4 D (child of P): user event 0 (a).
+    ASSERT_TRUE(
+        LoadAndBuild({Obj("P", -1, {{3, 0, A}, {2, 2, B}, {4, 3, C}}), Obj("Q", -1, {}),
+                      Obj("C", 0, {{3, 0, D}, {8, 77, E}}), Obj("R", -1, {}), Obj("D", 0, {{7, 10, A}})}));
+    struct Case {
+        int32_t type, number;
+        std::vector<int32_t> objects;
+    } cases[] = {
+        {3, 0, {0, 2, 4}}, {2, 2, {0, 2, 4}}, {8, 77, {2}},
+        {7, 10, {4}},      {3, 1, {}},        {4, 3, {}},  // collisions have no lists
+        {2, 13, {}},                                       // beyond the alarm range
+        {0, 1, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(List(c.type, c.number), c.objects) << c.type << "," << c.number;
+
+    // Both sides of a collision event carry 0x8; the pair table has each pair once
+    // (the header's feature mask has every bit set).
+    for (int32_t i : {0, 2, 3, 4}) EXPECT_TRUE(Object_FindByIndex(i)->m_flags & OBJECT_HAS_COLLISION) << i;
+    EXPECT_FALSE(Object_FindByIndex(1)->m_flags & OBJECT_HAS_COLLISION);
+    EXPECT_TRUE(ObjectLists_HasCollisionPair(3, 0));
+    EXPECT_TRUE(ObjectLists_HasCollisionPair(2, 3));
+    EXPECT_FALSE(ObjectLists_HasCollisionPair(0, 2));
+    EXPECT_EQ(ObjectLists_CollisionPairCount(), 3);
+    EXPECT_TRUE(std::any_of(g_capturedLines.begin(), g_capturedLines.end(), [](const CapturedLine& l) {
+        return l.console == HostConsole::Runner && l.text.rfind("CreateColPairs took ", 0) == 0 &&
+               l.text.find(" for 6 object types obj_col_numb=0 physobjcount=3 resizes 0 final size 3\n") !=
+                   std::string::npos;
+    }));
+
+    // Rebuilt after a change, the lists reflect it.
+    Object_FindByIndex(1)->m_pEvents->Insert(Event_Key(3, 0), Object_FindByIndex(0)->GetEvent(3, 0));
+    ObjectLists_Build();
+    EXPECT_EQ(List(3, 0), (std::vector<int32_t>{0, 1, 2, 4}));
+}
+
+TEST_F(PassesTest, AlarmsCountDownAndFireAtZero) {
+    // 0 P: alarm 0 (a), alarm 1 (b).  1 C (child of P, inherits both).  2 N (no alarm events).
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{2, 0, A}, {2, 1, B}}), Obj("C", 0, {}), Obj("N", -1, {})}));
+    CInstance* three = Make(1);
+    CInstance* zero = Make(0);
+    CInstance* plain = Make(2);
+    CInstance* gone = Make(0);
+    three->m_alarm[0] = 3;
+    zero->m_alarm[1] = 0;
+    plain->m_alarm[0] = 1;
+    gone->m_alarm[0] = 1;
+    gone->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    std::vector<int32_t> seen;
+    for (int pass = 1; pass <= 4; ++pass) {
+        Run_AlarmPass();
+        seen.push_back(three->m_alarm[0]);
+        if (pass == 3) {
+            EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(three)}));
+            EXPECT_EQ(g_calls[0].eventObject, 0);
+        } else {
+            EXPECT_TRUE(g_calls.empty()) << pass;
+        }
+        g_calls.clear();
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{2, 1, 0, -1}));
+    EXPECT_EQ(zero->m_alarm[1], -1) << "an alarm of 0 becomes -1 without firing";
+    EXPECT_EQ(plain->m_alarm[0], 1) << "objects without alarm events are not walked";
+    EXPECT_EQ(gone->m_alarm[0], 1) << "deactivated instances are skipped";
+}
+
+TEST_F(PassesTest, InstancesMadeDuringAPassWaitForTheNextOne) {
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{2, 0, A}, {3, 0, B}})}));
+    CInstance* first = Make(0);
+    first->m_alarm[0] = 1;
+    static CInstance* made;
+    made = nullptr;
+    g_onCall = [this](const char*, CInstance*) {
+        if (made) return;
+        made = Make(0);
+        made->m_alarm[0] = 1;
+    };
+    Run_AlarmPass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(first)}));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_alarm[0], 1);
+    g_calls.clear();
+    Run_StepPass(0);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"b:" + Id(first), "b:" + Id(made)}));
+    g_calls.clear();
+    Run_AlarmPass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(made)}));
+}
+
+TEST_F(PassesTest, StepPassVisitsEachInstanceThroughItsOwnObject) {
+    // 0 P: begin step (a).  1 C (child of P): begin step inherited.  2 Q: end step (b).
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 1, A}}), Obj("C", 0, {}), Obj("Q", -1, {{3, 2, B}})}));
+    CInstance* c = Make(1);
+    CInstance* p = Make(0);
+    CInstance* q = Make(2);
+    CInstance* destroyed = Make(0);
+    CInstance* managed = Make(0);
+    destroyed->m_instanceFlags |= INSTANCE_DESTROYED;
+    managed->m_instanceFlags |= INSTANCE_AWAITING_MANAGED_DESTROY;
+    Run_StepPass(1);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(p), "a:" + Id(c)}));
+    EXPECT_EQ(g_calls[1].eventNumber, 1);
+    g_calls.clear();
+    Run_StepPass(2);
+    Run_StepPass(0);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"b:" + Id(q)}));
+}
+
+TEST_F(PassesTest, OutsideRoomOncePerExitAndBoundaryWhileItHolds) {
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{7, 0, A}, {7, 1, B}})}));
+    m_room.m_width = 100;
+    m_room.m_height = 50;
+    g_EventPassServices.spriteExists = [](int32_t sprite) { return sprite == 4; };
+    g_EventPassServices.computeBoundingBox = [](CInstance* i) {
+        i->m_bboxLeft = i->m_x - 5;
+        i->m_bboxRight = i->m_x + 5;
+        i->m_bboxTop = i->m_y - 5;
+        i->m_bboxBottom = i->m_y + 5;
+        i->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    };
+    CInstance* point = Make(0, 50, 25);
+    CInstance* boxed = Make(0, 2, 25);  // its box straddles the left edge
+    boxed->m_spriteIndex = 4;
+    struct Step {
+        float pointX;
+        std::vector<std::string> calls;
+    } steps[] = {
+        {50, {"b:" + Id(boxed)}},
+        {120, {"a:" + Id(point), "b:" + Id(point), "b:" + Id(boxed)}},
+        {130, {"b:" + Id(point), "b:" + Id(boxed)}},  // still outside: no second "Outside Room"
+        {60, {"b:" + Id(boxed)}},
+        {-1, {"a:" + Id(point), "b:" + Id(point), "b:" + Id(boxed)}},  // out again
+    };
+    for (const Step& s : steps) {
+        point->m_x = s.pointX;
+        g_calls.clear();
+        Run_OutsidePass();
+        EXPECT_EQ(Trace(), s.calls) << s.pointX;
+    }
+    g_pCurrentRoom = nullptr;
+    g_calls.clear();
+    Run_OutsidePass();
+    EXPECT_TRUE(g_calls.empty());
+    g_pCurrentRoom = &m_room;
+}
+
+// Timeline 7: moments at times 0, 1 and 3 run handlers a, b and c.
+int32_t CountOf(int32_t timeline) {
+    return timeline == 7 ? 3 : -1;
+}
+TimelineMomentInfo MomentOf(int32_t timeline, int32_t moment) {
+    static const int32_t kTimes[] = {0, 1, 3};
+    if (timeline != 7 || moment < 0 || moment > 2) return {};
+    CEvent* handler = Object_FindByIndex(0)->GetEvent(7, 10 + moment);
+    return {true, reinterpret_cast<uintptr_t>(handler), kTimes[moment]};
+}
+
+TEST_F(PassesTest, TimelinesRunTheMomentsTheirPositionPasses) {
+    ASSERT_TRUE(LoadAndBuild({Obj("T", -1, {{7, 10, A}, {7, 11, B}, {7, 12, C}})}));
+    TimelineCountLookup savedCount = Event_SetTimelineCountLookup(CountOf);
+    TimelineMomentLookup savedMoment = Event_SetTimelineLookup(MomentOf);
+    CInstance* i = Make(0);
+    CInstancePathTimeline state{};
+    state.timeline_index = 7;
+    state.timeline_speed = 1;
+    i->m_pPathTimeline = &state;
+    i->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING | INSTANCE_TIMELINE_LOOP;
+
+    std::vector<std::string> runs;
+    for (int pass = 0; pass < 5; ++pass) {
+        g_calls.clear();
+        Run_TimelinePass();
+        std::string line;
+        for (const Call& c : g_calls) line += c.handler.substr(11) + "@" + std::to_string(c.eventNumber);
+        runs.push_back(line + "->" + std::to_string(int(state.timeline_position)));
+    }
+    // Speed 1 from 0: moment 0, then 1, nothing at 2, moment at 3, then past the
+    // end the looping timeline starts again at 0.
+    EXPECT_EQ(runs, (std::vector<std::string>{"a@0->1", "b@1->2", "->3", "c@3->0", "a@0->1"}));
+    EXPECT_EQ(g_calls[0].eventType, 100000);
+
+    // A moment that sets the position keeps it; backwards runs count down.
+    g_onCall = [&](const char* name, CInstance*) {
+        if (std::string(name) == "kxl_Object_b") state.timeline_position = 3;
+    };
+    state.timeline_position = 1;
+    state.timeline_speed = 1;
+    g_calls.clear();
+    Run_TimelinePass();
+    EXPECT_FLOAT_EQ(state.timeline_position, 3);
+    EXPECT_FLOAT_EQ(state.timeline_prevposition, 1);
+    g_onCall = nullptr;
+    state.timeline_position = 3;
+    state.timeline_speed = -3;
+    g_calls.clear();
+    Run_TimelinePass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"c:" + Id(i), "b:" + Id(i)}));
+    EXPECT_FLOAT_EQ(state.timeline_position, 0);
+
+    // Not running: nothing.
+    i->m_instanceFlags &= ~INSTANCE_TIMELINE_RUNNING;
+    g_calls.clear();
+    Run_TimelinePass();
+    EXPECT_TRUE(g_calls.empty());
+    i->m_pPathTimeline = nullptr;
+    Event_SetTimelineCountLookup(savedCount);
+    Event_SetTimelineLookup(savedMoment);
+}
+
+TEST_F(PassesTest, AsynchronousEventsReachTheirInstancesDirectly) {
+    ASSERT_TRUE(LoadAndBuild({Obj("H", -1, {{7, 62, A}, {7, 65, B}, {7, 77, C}})}));
+    CInstance* h = Make(0);
+    g_NewRoom = 2;  // not held back by a pending room change
+    for (int32_t n : {65, 77, 62}) Async_DispatchEvent(n);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(h)}));
+    EXPECT_EQ(g_calls[0].eventNumber, 62);
+}
+
+}  // namespace
