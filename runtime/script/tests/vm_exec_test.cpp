@@ -1,315 +1,394 @@
-// Interpreter execution: arguments, returns, nested calls, loops, stack
-// growth, try blocks, with-blocks and the extended instructions.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include "runtime/core/array.h"
-#include "runtime/core/stack_trace.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+#include "runtime/core/tests/raise_capture.h"
+#include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/code.h"
 #include "runtime/script/code_references.h"
-#include "runtime/script/js_exception.h"
+#include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
-#include "runtime/script/tests/vm_fixture.h"
-#include "runtime/script/vm_variable.h"
+#include "runtime/script/vm_exec.h"
+#include "script_world_fixture.h"
 
 namespace {
 
-constexpr uint32_t kValue = VM_TYPE_VARIABLE;
+struct Call {
+    std::string what;
+    CInstance* self;
+    CInstance* other;
+    int argc;
+    std::vector<double> args;
+    RValue** pointers;
+    uint32_t resultKindOnEntry;
+};
+std::vector<Call> g_calls;
 
-void SumArguments(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    double sum = 0;
-    for (int i = 0; i < argc; ++i) sum += RValue_ToReal(&args[i]);
-    result = sum;
-}
-void TryHook(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    JS_TryHook(RValue_ToInt32(&args[0]), -1);
-    result = 0.0;
-}
-void Throw(RValue&, CInstance*, CInstance*, int, RValue* args) { JS_Throw(&args[0]); }
-
-int BuiltinId(const char* name, TRoutine routine) {
-    int id = Code_Function_FindBuiltin(name);
-    if (id < 0) {
-        Code_Function_Add(name, routine, -1, 0);
-        id = Code_Function_FindBuiltin(name);
-    }
-    return id;
+void Probe(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Call call{Builtin_RunningName(), self, other, argc, {}, nullptr, result.kind};
+    for (int i = 0; i < argc; ++i) call.args.push_back(args[i].val);
+    g_calls.push_back(call);
+    result = (double)argc;
 }
 
-VMAssembler& PushNumber(VMAssembler& a, double v) { return a.PushDouble(v).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE); }
+RValue& Attack(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    Call call{"attack", self, other, argc, {}, args, result.kind};
+    for (int i = 0; i < argc; ++i) call.args.push_back(args[i]->val);
+    g_calls.push_back(call);
+    result = 10.0;
+    return result;
+}
+RValue& Build(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return result;
+}
+void CreateEvent(CInstance*, CInstance*, CCode*, RValue*) {
+    g_calls.push_back(Call{"create", nullptr, nullptr, 0, {}, nullptr, 0});
+}
 
-class VMExec : public VMTest {
+const CompiledScriptEntry g_entries[] = {
+    {"kxl_Script_attack", Attack, nullptr},
+    {"kxl_Script_Build", Build, nullptr},
+    {"kxl_Object_oPlayer_Create_0", Code_EventAsEntry(CreateEvent), nullptr},
+};
+const CompiledCodeInfo g_program{nullptr, 0, 0, 0, 3, nullptr, nullptr, g_entries, nullptr};
+
+class CompiledGlue : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (m_scripts) {
-            for (int i = 0; i < Script_Count(); ++i)
-                if (Script_GetByIndex(i)) Script_GetByIndex(i)->m_code = nullptr;
-            Script_Free();
-            Script_Init();
-        }
-        VMTest::TearDown();
-    }
-    // Makes script n (id 100000 + n) run the given code objects.
-    void Scripts(const std::vector<CCode*>& codes) {
-        static const char* const kNames[] = {"kxl_Script_a", "kxl_Script_b", "kxl_Script_c"};
-        std::vector<ScriptSource> records;
-        for (size_t i = 0; i < codes.size(); ++i) records.push_back(ScriptSource{true, kNames[i], (uint32_t)i});
+    void SetUp() override {
+        g_calls.clear();
+        Code_Function_Free();
+        Code_Function_Add("probe", Probe, -1, 0);
+        Code_SetCompiledCode(&g_program);
+        Code_CreateCompiledCodeInfo();
         Script_Init();
+        std::vector<ScriptSource> records(3);
+        records[0] = ScriptSource{true, "kxl_Script_attack", 0};
+        records[2] = ScriptSource{true, "kxl_Script_Build", 0x80000001u};
         ASSERT_TRUE(Script_Load(records));
-        for (size_t i = 0; i < codes.size(); ++i) Script_GetByIndex((int)i)->m_code = codes[i];
-        m_scripts = true;
+        ASSERT_TRUE(Script_Prepare());
     }
-    bool m_scripts = false;
+    void TearDown() override {
+        VM_ResetCaches();
+        Code_FreeArray();
+        Script_Free();
+        Script_Init();
+        Code_FreeCompiledCodeInfo();
+        Code_SetCompiledCode(nullptr);
+        Code_Function_SetScriptLookup(nullptr);
+        Code_Function_Free();
+    }
+
+    static RValue Struct(QVObjectBase* object) {
+        RValue value;
+        value.kind = VALUE_STRUCT;
+        value.pObj = object;
+        return value;
+    }
+    static CInstance* AsSelf(QVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+    FakeWorld world;
+    RaiseCaptureScope raise;
 };
 
-TEST_F(VMExec, ArgumentsArePaddedToTheDeclaredCountAndExtrasKept) {
-    VMAssembler third;
-    third.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(2)).Ret();
-    EXPECT_EQ(Run(third, {RValue(1.0), RValue(2.0)}, 3).Kind(), VALUE_UNDEFINED);
-    RValue kept = Run(third, {RValue(1.0), RValue(2.0), RValue(3.0), RValue(4.0)}, 2);
-    EXPECT_EQ(RValue_ToReal(&kept), 3);
-    EXPECT_EQ(g_VMCurrentFrame, nullptr);
-}
-
-TEST_F(VMExec, CodeEndingWithoutReturnLeavesNoResult) {
-    VMAssembler a;
-    a.PushDouble(5).PopNull(VM_TYPE_DOUBLE);
-    EXPECT_EQ(Run(a).kind, VALUE_UNSET);
-}
-
-TEST_F(VMExec, LoopOverALocalCountsAndPumpsMessagesEvery4096Branches) {
-    static int pumps;
-    pumps = 0;
-    g_VMProcessMessages = [] { ++pumps; };
-    g_VMBranchCount = 0;
-    VMAssembler a;
-    PushNumber(a, 0).PopVar(VM_SCOPE_LOCAL, VMRef(1));
-    a.Label("loop");
-    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushDouble(1).Op(VM_OP_ADD, VM_TYPE_DOUBLE, kValue);
-    a.PopVar(VM_SCOPE_LOCAL, VMRef(1));
-    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushDouble(4096).Op(VM_OP_SET, VM_TYPE_DOUBLE, kValue, 1 << 8);
-    a.Branch(VM_OP_BRANCH_TRUE, "loop");
-    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
-    RValue result = Run(a);
-    EXPECT_EQ(RValue_ToReal(&result), 4096);
-    EXPECT_EQ(pumps, 1);
-    g_VMProcessMessages = nullptr;
-}
-
-TEST_F(VMExec, DeepExpressionGrowsTheStackAndKeepsTheArguments) {
-    VMAssembler a;
-    const int n = 6000;  // 48000 bytes of doubles: more than one page
-    for (int i = 0; i < n; ++i) a.PushDouble(1);
-    for (int i = 1; i < n; ++i) a.Op(VM_OP_ADD, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE);
-    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).Op(VM_OP_ADD, kValue, VM_TYPE_DOUBLE).Ret();
-    RValue result = Run(a, {RValue(0.5)});
-    EXPECT_EQ(RValue_ToReal(&result), n + 0.5);
-}
-
-TEST_F(VMExec, NestedScriptCallsReturnInPlaceOfTheirArguments) {
-    VMAssembler difference;  // argument 0 minus argument 1
-    difference.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));
-    difference.Op(VM_OP_SUB, kValue, kValue).Ret();
-    VMAssembler runsOff;  // no return: gives 0
-    runsOff.PushDouble(5).PopNull(VM_TYPE_DOUBLE);
-    VMAssembler exits;
-    exits.Exit();
-    Scripts({MakeCode(difference, 2), MakeCode(runsOff), MakeCode(exits)});
-
-    VMAssembler caller;  // 100 + b(10, 3) + c() + (d() is undefined, so it is only discarded)
-    PushNumber(caller, 100);
-    PushNumber(caller, 3);
-    PushNumber(caller, 10).Call(100000, 2);
-    caller.Op(VM_OP_ADD, kValue, kValue);
-    caller.Call(100001, 0).Op(VM_OP_ADD, kValue, kValue);
-    caller.Call(100002, 0).PopNull(kValue);
-    caller.Ret();
-    RValue result = Run(caller);
-    EXPECT_EQ(RValue_ToReal(&result), 107);
-}
-
-TEST_F(VMExec, CallThroughTheScriptIdArgument) {
-    VMAssembler twice;
-    twice.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushDouble(2).Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue).Ret();
-    Scripts({MakeCode(twice, 1)});
-    VMAssembler caller;
-    PushNumber(caller, 21);
-    PushNumber(caller, 100000).Call(499999, 2).Ret();
-    RValue result = Run(caller);
-    EXPECT_EQ(RValue_ToReal(&result), 42);
-}
-
-TEST_F(VMExec, BuiltinCallLeavesTheSameStackDecodedOrNot) {
-    int sum = BuiltinId("test_vm_sum", SumArguments);
-    VMAssembler a;
-    PushNumber(a, 1);
-    PushNumber(a, 2);
-    int32_t callAt = a.Here();
-    a.Call(sum, 2).PushDouble(10).Op(VM_OP_ADD, VM_TYPE_DOUBLE, kValue).Ret();
-    RValue decoded = Run(a);
-    EXPECT_EQ(RValue_ToReal(&decoded), 13);
-
-    // A breakpoint on the call: the saved word runs through the handler table (DoCall).
-    CCode* code = MakeCode(a);
-    code->m_pVM->Prepare();
-    Debug_FreeAllBreakpoints();
-    Debug_AddBreakpoint(code->m_pVM->m_code + callAt, 0, nullptr);
-    Debug_ArmBreakpoints();
+TEST_F(CompiledGlue, BuiltinsAreCalledByIndexWithLentArguments) {
+    CInstance* self = world.Instance(100001, 0);
+    RValue a(1.0), b(2.0);
+    RValue* args[] = {&a, &b};
     RValue result;
-    VM_ExecCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
-    EXPECT_EQ(RValue_ToReal(&result), 13);
-    uint32_t word;
-    std::memcpy(&word, code->m_pVM->m_code + callAt, 4);
-    EXPECT_EQ(word, VM_BREAK_WORD);  // armed again after the hit
-    Debug_DisarmBreakpoints();
-    Debug_FreeAllBreakpoints();
+    RValue_SetString(&result, "old");
+    ASSERT_EQ(VM_CallBuiltin(self, nullptr, &result, 2, 0, args), &result);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].what, "probe");
+    EXPECT_EQ(g_calls[0].self, self);
+    EXPECT_EQ(g_calls[0].args, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(g_calls[0].resultKindOnEntry, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(result.val, 2.0);
+    EXPECT_EQ(g_RunningBuiltin, nullptr);
+
+    // An index outside the table calls nothing.
+    EXPECT_EQ(VM_CallBuiltin(self, nullptr, &result, 0, 99, nullptr)->kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(g_calls.size(), 1u);
 }
 
-TEST_F(VMExec, ThrowInANestedCallResumesTheCallersCatch) {
-    int hook = BuiltinId("test_vm_try", TryHook);
-    int thrower = BuiltinId("test_vm_throw", Throw);
-    VMAssembler inner;  // throw 42
-    PushNumber(inner, 42).Call(thrower, 1).Ret();
-    Scripts({MakeCode(inner)});
+TEST_F(CompiledGlue, CallableValuesByIdAndByFunctionObject) {
+    CInstance* self = world.Instance(100001, 0);
+    CInstance* other = world.Instance(100002, 0);
+    CInstance* bound = world.Instance(100003, 0);
+    RValue a(4.0);
+    RValue* args[] = {&a};
 
-    auto build = [&](int32_t catchAt) {
-        VMAssembler a;
-        PushNumber(a, catchAt).Call(hook, 1).PopNull(kValue);
-        a.Call(100000, 0).Ret();
-        a.Label("catch");
-        // The thrown value is on the stack; the caller's own argument is back.
-        a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).Op(VM_OP_ADD, kValue, kValue).Ret();
-        return a;
+    RValue builtin(0.0);
+    RValue result;
+    VM_CallMethod(self, other, &result, 1, &builtin, args);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].self, self);
+    EXPECT_EQ(g_calls[0].args, std::vector<double>{4.0});
+    EXPECT_EQ(result.val, 1.0);
+
+    RValue asset;
+    asset.kind = VALUE_REF;
+    asset.v64 = ((int64_t)REFTYPE_SCRIPT << 32) | 100000;
+    VM_CallMethod(self, other, &result, 1, &asset, args);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1].what, "attack");
+    EXPECT_EQ(g_calls[1].pointers, args);
+    EXPECT_EQ(g_calls[1].self, self);
+    EXPECT_EQ(result.val, 10.0);
+
+    RValue method;
+    VM_CreateScriptRef(&method, Attack, bound);
+    VM_CallMethod(self, other, &result, 1, &method, args);
+    ASSERT_EQ(g_calls.size(), 3u);
+    EXPECT_EQ(g_calls[2].self, bound);
+    EXPECT_EQ(g_calls[2].other, other);
+}
+
+TEST_F(CompiledGlue, UncallableValuesAreReported) {
+    RValue text;
+    RValue_SetString(&text, "attack");
+    struct Row {
+        RValue value;
+        const char* message;
+    } rows[] = {
+        {RValue(-1.0), "attempting to call invalid function with script index -1"},
+        {RValue(1.0), "attempting to call invalid function with script index 1"},
+        {RValue(100001.0), "attempting to call invalid function with script index 100001"},
+        {text, "argument is not a method, unable to call"},
+        {Struct(nullptr), "argument is not a method, unable to call"},
+        {Struct(QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false)),
+         "argument is not a method, unable to call"},
     };
-    int32_t catchAt = build(0).LabelOffset("catch");
-    RValue result = Run(build(catchAt), {RValue(100.0)});
-    EXPECT_EQ(RValue_ToReal(&result), 142);
-    EXPECT_FALSE(g_JSException.unwinding);
-    JS_FinishCatch();
-}
-
-TEST_F(VMExec, AnErrorWithNoTryLeavesTheInterpreterAsItWas) {
-    VMAssembler inner;
-    inner.PushInt(1).PushInt(0).Op(VM_OP_DIV, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);
-    Scripts({MakeCode(inner)});
-    VMAssembler a;
-    PushNumber(a, 5).Call(100000, 1).Ret();
-    RValue* savedArgs = g_VMArgs;
-    int32_t savedCount = g_VMArgCount;
-    EXPECT_EQ(ErrorOf(a, {RValue(1.0)}), "DoDiv :: Divide by zero");
-    EXPECT_EQ(g_VMCurrentFrame, nullptr);
-    EXPECT_EQ(g_VMArgs, savedArgs);
-    EXPECT_EQ(g_VMArgCount, savedCount);
-}
-
-TEST_F(VMExec, InterpreterErrorsNameWhatFailed) {
-    struct Failing {
-        const char* what;
-        VMAssembler code;
-        const char* error;
-    };
-    std::vector<Failing> cases;
-    {
-        VMAssembler a;
-        a.WithOperand(VMWord(VM_OP_PUSH_LOCAL, kValue, 0), (uint32_t)3).Ret();
-        cases.push_back({"local never set", a, "local variable <unknown built-in variable>(3) not set before reading it."});
-    }
-    {
-        VMAssembler a;
-        a.Word(VMWord(VM_OP_BRANCH, 0, 0, 0x7ff)).Exit();
-        cases.push_back({"branch outside the code", a, "Branch :: Execution Error - target 8188 outside the code"});
-    }
-    {
-        VMAssembler a;
-        a.Word(0xFF000000u | VMWord(0, 15, 15, 0xfff0)).Exit();
-        cases.push_back({"unknown extended instruction", a, "Unhandled break instruction 0000fff0"});
-    }
-    {
-        VMAssembler a;
-        a.WithOperand(VMWord(VM_OP_POP, VM_TYPE_DOUBLE, 0), (uint32_t)0).Exit();
-        cases.push_back({"assignment of a bad type", a, "Pop :: Execution Error - Instruction malformed"});
-    }
-    for (const Failing& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ErrorOf(c.code), c.error);
-    }
-}
-
-TEST_F(VMExec, ArrayIndexCheck) {
-    auto check = [&](int32_t index) {
-        VMAssembler a;
-        a.PushInt(index).Word(0xFF000000u | VMWord(0, 15, 15, 0xffff)).Ret(VM_TYPE_INT32);
-        return ErrorOf(a);
-    };
-    EXPECT_EQ(check(31999), "");
-    EXPECT_EQ(check(32000), "Array index must be < 32000");
-    EXPECT_EQ(check(-1), "Array index must be positive");
-}
-
-TEST_F(VMExec, WithBlocksOverAStructAndOverNothing) {
-    const int x = JSObjectScope::Slot("x");
-    RValue object;
-    JS_NewObject(&object);
-    object.pObj->SetMemberReal("x", 7, 7);
-
-    VMAssembler a;  // with (argument 0) local1 = self.x; return local1
-    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0));
-    a.Branch(VM_OP_PUSH_ENV, "end");
-    VMAssembler& body = a.Label("body");
-    body.PushVar(VM_SCOPE_SELF, VMRef(x)).PopVar(VM_SCOPE_LOCAL, VMRef(1));
-    a.Label("end");
-    a.Branch(VM_OP_POP_ENV, "body");
-    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
-    // The struct form: second type with bit 3 set.
-    std::vector<uint8_t> bytes = a.Bytes();
-    int32_t pushEnvAt = a.LabelOffset("body") - 4;
-    bytes[(size_t)pushEnvAt + 2] |= 0x80;
-    VMAssembler patched;
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        uint32_t word;
-        std::memcpy(&word, &bytes[i], 4);
-        patched.Word(word);
-    }
-    RValue result = Run(patched, {object});
-    EXPECT_EQ(RValue_ToReal(&result), 7);
-
-    VMAssembler none;  // with (object 5), which has no instances: the body never runs
-    PushNumber(none, 1).PopVar(VM_SCOPE_LOCAL, VMRef(1));
-    none.PushInt(5).Branch(VM_OP_PUSH_ENV, "end");
-    none.Label("body");
-    PushNumber(none, 2).PopVar(VM_SCOPE_LOCAL, VMRef(1));
-    none.Label("end").Branch(VM_OP_POP_ENV, "body");
-    none.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
-    RValue untouched = Run(none);
-    EXPECT_EQ(RValue_ToReal(&untouched), 1);
-}
-
-TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
-    StackTraceFrame outer("outer", 4);
-    StackTraceFrame inner("inner", -1);
-    struct Case {
-        std::vector<RValue> args;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {{}, {"inner", "outer:5"}},
-        {{RValue(1.0)}, {"inner"}},
-        {{RValue(0.0)}, {}},
-        {{RValue(-3.0)}, {}},
-    };
-    for (const Case& c : cases) {
+    for (Row& row : rows) {
         RValue result;
-        std::vector<RValue> args = c.args;
-        F_DebugGetCallstack(result, nullptr, nullptr, (int)args.size(), args.data());
-        ASSERT_EQ(result.Kind(), VALUE_ARRAY);
-        RValueArray* array = result.pArray;
-        int frames = 0;
-        for (StackTraceFrame* f = g_StackTraceTop; f; f = f->m_previous) ++frames;
-        int expectedLength = (int)c.expected.size() + (c.args.empty() ? frames - 2 : 0) + 1;
-        ASSERT_EQ(array->m_length, expectedLength);
-        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_STREQ(array->m_elements[i].CStrOrEmpty(), c.expected[i].c_str());
-        EXPECT_EQ(array->m_elements[array->m_length - 1].Kind(), VALUE_NUMBER);
-        EXPECT_EQ(array->m_elements[array->m_length - 1].val, 0);
+        EXPECT_EQ(ReportedBy([&] { VM_CallMethod(nullptr, nullptr, &result, 0, &row.value, nullptr); }),
+                  row.message);
     }
+    ErrorSuppressScope quiet;
+    RValue result(3.0);
+    VM_CallMethod(nullptr, nullptr, &result, 0, &rows[0].value, nullptr);
+    EXPECT_TRUE(quiet.Pending());
+    EXPECT_EQ(result.val, 3.0);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(CompiledGlue, ScriptFunctionObjectsCarryConstructorFlagAndStaticStruct) {
+    RValue plain, constructor, again;
+    VM_CreateScriptRef(&plain, Attack, nullptr);
+    VM_CreateScriptRef(&constructor, Build, nullptr);
+    VM_CreateScriptRef(&again, Build, nullptr);
+    auto* p = static_cast<CScriptRef*>(plain.pObj);
+    auto* c = static_cast<CScriptRef*>(constructor.pObj);
+    EXPECT_EQ(p->m_compiled, Attack);
+    EXPECT_EQ(p->m_flags & OBJECT_FLAG_CONSTRUCTOR, 0u);
+    EXPECT_NE(c->m_flags & OBJECT_FLAG_CONSTRUCTOR, 0u);
+    EXPECT_EQ(p->m_boundSelf.kind, (uint32_t)VALUE_UNSET);
+    ASSERT_NE(c->m_pStaticStruct, nullptr);
+    EXPECT_STREQ(c->m_pStaticStruct->m_className, "kxl_Script_Build");
+    EXPECT_EQ(static_cast<CScriptRef*>(again.pObj)->m_pStaticStruct, c->m_pStaticStruct);
+    EXPECT_EQ(VM_GetStaticStruct(100002), c->m_pStaticStruct);
+}
+
+TEST_F(CompiledGlue, StaticStructsAreMadeOnceAndCached) {
+    EXPECT_EQ(VM_GetStaticStruct(5), nullptr);
+    QVObjectBase* first = VM_GetStaticStruct(100000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(VM_GetStaticStruct(100000), first);
+    EXPECT_EQ(Script_GetByIndex(0)->m_pStaticStruct, first);
+    EXPECT_STREQ(first->m_className, "[[Method]]");
+    EXPECT_NE(first->m_flags & OBJECT_FLAG_EXTENSIBLE, 0u);
+    EXPECT_TRUE(g_GCRootContainer == nullptr || g_GCRootContainer->Contains(first));
+
+    // No script 1: the code object of index 1 answers instead; nothing at all gives null.
+    CCode code(1, 0);
+    QVObjectBase* ofCode = VM_GetStaticStruct(100001);
+    EXPECT_EQ(ofCode, code.m_pStaticStruct);
+    EXPECT_NE(ofCode, nullptr);
+    EXPECT_EQ(VM_GetStaticStruct(100009), nullptr);
+
+    // New scripts are asked afresh, not answered from the old table.
+    std::vector<ScriptSource> records(1);
+    records[0] = ScriptSource{true, "kxl_Script_Build", 1};
+    ASSERT_TRUE(Script_Load(records));
+    QVObjectBase* fresh = VM_GetStaticStruct(100000);
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(Script_GetByIndex(0)->m_pStaticStruct, fresh);
+}
+
+TEST_F(CompiledGlue, WithTargetsSetSelfAndOther) {
+    CInstance* a = world.Instance(100001, 0);
+    CInstance* b = world.Instance(100002, 1);
+    world.Instance(100003, 1, INSTANCE_DEACTIVATED);
+    CInstance* self = a;
+    CInstance* other = b;
+    QVObjectBase* record = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    RValue undefined;
+    undefined.kind = VALUE_UNDEFINED;
+    struct Row {
+        RValue target;
+        int answer;
+        CInstance* self;
+        CInstance* other;
+    } rows[] = {
+        {RValue(-1.0), 1, a, a},         {RValue(-6.0), 1, a, a},      {RValue(-2.0), 1, b, a},
+        {RValue(-4.0), -1, a, b},        {RValue(-5.0), -1, a, b},     {RValue(-7.0), -1, a, b},
+        {undefined, -1, a, b},           {RValue(-8.0), 0, a, b},      {RValue(-9.0), 0, a, b},
+        {RValue(100002.0), 1, b, a},     {RValue(100003.0), 0, a, b},  {RValue(100077.0), 0, a, b},
+        {RValue(7.0), 0, a, b},          {Struct(record), 1, AsSelf(record), a},
+    };
+    for (Row& row : rows) {
+        WithIterator iterator;
+        int n = VM_WithBegin(&iterator, &self, &other, &row.target);
+        EXPECT_EQ(n, row.answer) << row.target.val;
+        if (n > 0) {
+            EXPECT_EQ(self, row.self) << row.target.val;
+            EXPECT_EQ(other, row.other) << row.target.val;
+            EXPECT_FALSE(VM_WithNext(&iterator, &self));
+        }
+        VM_WithEnd(&iterator, &self, &other);
+        EXPECT_EQ(self, a);
+        EXPECT_EQ(other, b);
+    }
+    RValue array;
+    array.kind = VALUE_NULL;
+    WithIterator iterator;
+    EXPECT_EQ(ReportedBy([&] { VM_WithBegin(&iterator, &self, &other, &array); }), "invalid with reference");
+}
+
+// Visits of a with statement: self for each pass, other, and the answer.
+std::vector<int> Visits(int target, int* answer, CInstance* start) {
+    CInstance* self = start;
+    CInstance* other = nullptr;
+    std::vector<int> ids;
+    WithIterator iterator;
+    RValue value((double)target);
+    *answer = VM_WithBegin(&iterator, &self, &other, &value);
+    if (*answer > 0) {
+        do {
+            EXPECT_EQ(other, start);
+            ids.push_back(self->m_id);
+        } while (VM_WithNext(&iterator, &self));
+    }
+    VM_WithEnd(&iterator, &self, &other);
+    EXPECT_EQ(self, start);
+    return ids;
+}
+
+TEST_F(CompiledGlue, WithVisitsFromTheTailOfTheCollectedList) {
+    world.Object(0, "oUnit");
+    world.Object(1, "oSoldier", 0);
+    int answer = 0;
+    EXPECT_TRUE(Visits(-3, &answer, nullptr).empty());
+    EXPECT_EQ(answer, 0);
+
+    CInstance* start = world.Instance(100001, 0);
+    world.Instance(100002, 1);
+    world.Instance(100003, 1, INSTANCE_DEACTIVATED);
+    CInstance* changed = world.Loose(100004, 1);
+    CInstance* activated = world.Loose(100005, 0);
+    CInstance* other = world.Loose(100006, 7);
+    world.changed = {changed, other};
+    world.activation = {activated, changed};
+
+    EXPECT_EQ(Visits(-3, &answer, start), (std::vector<int>{100002, 100001}));
+    EXPECT_EQ(answer, 2);
+    // The object's list, then the change lists; an instance met again moves to the tail.
+    EXPECT_EQ(Visits(0, &answer, start), (std::vector<int>{100004, 100005, 100002, 100001}));
+    EXPECT_EQ(answer, 4);
+    EXPECT_EQ(Visits(1, &answer, start), (std::vector<int>{100004, 100002}));
+    EXPECT_EQ(answer, 2);
+    EXPECT_TRUE(Visits(5, &answer, start).empty());
+    EXPECT_EQ(answer, 0);
+
+    world.room = false;
+    world.active.clear();
+    EXPECT_TRUE(Visits(-3, &answer, start).empty());
+}
+
+TEST_F(CompiledGlue, AWithRecordLeftByAnErrorFreesItsArray) {
+    world.Instance(100001, 0);
+    world.Instance(100002, 0);
+    world.Instance(100003, 0);
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    auto* iterator = new WithIterator;
+    RValue all(-3.0);
+    ASSERT_EQ(VM_WithBegin(iterator, &self, &other, &all), 3);
+    ASSERT_NE(iterator->array, nullptr);
+    EXPECT_TRUE(MemoryManager::IsAllocated(iterator->array));
+    VM_WithFree(iterator);
+    EXPECT_EQ(iterator->array, nullptr);
+    EXPECT_FALSE(VM_WithNext(iterator, &self));
+    delete iterator;
+}
+
+TEST_F(CompiledGlue, CodeArrayKeepsPositions) {
+    EXPECT_EQ(Code_Add(2, 0), 0);
+    EXPECT_EQ(Code_Add(-1, 0), 1);
+    for (int i = 2; i < 200; ++i) EXPECT_EQ(Code_Add(0, 0), i);
+    ASSERT_NE(Code_GetByIndex(0), nullptr);
+    EXPECT_STREQ(Code_GetByIndex(0)->m_name, "kxl_Object_oPlayer_Create_0");
+    EXPECT_EQ(Code_GetByIndex(1), nullptr);
+    EXPECT_EQ(Code_GetByIndex(200), nullptr);
+    EXPECT_EQ(Code_GetByIndex(-1), nullptr);
+    EXPECT_NE(Code_GetByIndex(199), nullptr);
+
+    RValue result;
+    g_ErrorPending = true;
+    ASSERT_TRUE(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), &result, 0));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_FALSE(g_ErrorPending);
+    auto saved = g_ScriptWorld.oldExec;
+    g_ScriptWorld.oldExec = [] { return true; };
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), &result, 0));
+    EXPECT_EQ(g_calls.size(), 1u);
+    g_ScriptWorld.oldExec = saved;
+
+    Code_FreeArray();
+    Code_FreeCompiledCodeInfo();
+    EXPECT_EQ(Code_Add(2, 0), 0);
+    EXPECT_EQ(Code_GetByIndex(0), nullptr);
+}
+
+TEST_F(CompiledGlue, FreshValues) {
+    RValue value;
+    VM_NewStruct(&value);
+    ASSERT_EQ(value.kind, (uint32_t)VALUE_STRUCT);
+    EXPECT_EQ(value.pObj->m_kind, OBJECT_KIND_STRUCT);
+    EXPECT_EQ(value.pObj->m_defaultSlotKind, (uint32_t)VALUE_UNSET);
+    value.kind = VALUE_UNSET;
+    VM_NewEmptyScriptRef(&value);
+    ASSERT_TRUE(QVObjectBase::IsMethod(value.pObj));
+    EXPECT_EQ(static_cast<CScriptRef*>(value.pObj)->m_compiled, nullptr);
+    value.kind = VALUE_UNSET;
+    VM_SetStringValue(&value, "ciao");
+    EXPECT_STREQ(value.CStrOrNull(), "ciao");
+}
+
+TEST_F(CompiledGlue, TextRoutines) {
+    struct Row {
+        const char *a, *b, *joined;
+    } rows[] = {{"ab", "cd", "abcd"}, {nullptr, "cd", "cd"}, {"ab", nullptr, "ab"},
+                {nullptr, nullptr, nullptr}, {"", "", ""}};
+    for (const Row& row : rows) {
+        char* joined = VM_StrConcat(row.a, row.b);
+        if (!row.joined) {
+            EXPECT_EQ(joined, nullptr);
+            continue;
+        }
+        ASSERT_NE(joined, nullptr);
+        EXPECT_STREQ(joined, row.joined);
+        EXPECT_TRUE(joined != row.a && joined != row.b);
+        MemoryManager::Free(joined);
+    }
+    EXPECT_EQ(VM_StrDup(nullptr), nullptr);
+    char* copy = VM_StrDup("testo");
+    EXPECT_STREQ(copy, "testo");
+    MemoryManager::Free(copy);
 }
 
 }  // namespace

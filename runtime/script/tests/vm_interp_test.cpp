@@ -1,0 +1,315 @@
+// Interpreter execution: arguments, returns, nested calls, loops, stack
+// growth, try blocks, with-blocks and the extended instructions.
+#include <gtest/gtest.h>
+
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_references.h"
+#include "runtime/script/js_exception.h"
+#include "runtime/script/script.h"
+#include "runtime/script/tests/vm_fixture.h"
+#include "runtime/script/vm_variable.h"
+
+namespace {
+
+constexpr uint32_t kValue = VM_TYPE_VARIABLE;
+
+void SumArguments(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += RValue_ToReal(&args[i]);
+    result = sum;
+}
+void TryHook(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    JS_TryHook(RValue_ToInt32(&args[0]), -1);
+    result = 0.0;
+}
+void Throw(RValue&, CInstance*, CInstance*, int, RValue* args) { JS_Throw(&args[0]); }
+
+int BuiltinId(const char* name, TRoutine routine) {
+    int id = Code_Function_FindBuiltin(name);
+    if (id < 0) {
+        Code_Function_Add(name, routine, -1, 0);
+        id = Code_Function_FindBuiltin(name);
+    }
+    return id;
+}
+
+VMAssembler& PushNumber(VMAssembler& a, double v) { return a.PushDouble(v).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE); }
+
+class VMExec : public VMTest {
+protected:
+    void TearDown() override {
+        if (m_scripts) {
+            for (int i = 0; i < Script_Count(); ++i)
+                if (Script_GetByIndex(i)) Script_GetByIndex(i)->m_code = nullptr;
+            Script_Free();
+            Script_Init();
+        }
+        VMTest::TearDown();
+    }
+    // Makes script n (id 100000 + n) run the given code objects.
+    void Scripts(const std::vector<CCode*>& codes) {
+        static const char* const kNames[] = {"kxl_Script_a", "kxl_Script_b", "kxl_Script_c"};
+        std::vector<ScriptSource> records;
+        for (size_t i = 0; i < codes.size(); ++i) records.push_back(ScriptSource{true, kNames[i], (uint32_t)i});
+        Script_Init();
+        ASSERT_TRUE(Script_Load(records));
+        for (size_t i = 0; i < codes.size(); ++i) Script_GetByIndex((int)i)->m_code = codes[i];
+        m_scripts = true;
+    }
+    bool m_scripts = false;
+};
+
+TEST_F(VMExec, ArgumentsArePaddedToTheDeclaredCountAndExtrasKept) {
+    VMAssembler third;
+    third.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(2)).Ret();
+    EXPECT_EQ(Run(third, {RValue(1.0), RValue(2.0)}, 3).Kind(), VALUE_UNDEFINED);
+    RValue kept = Run(third, {RValue(1.0), RValue(2.0), RValue(3.0), RValue(4.0)}, 2);
+    EXPECT_EQ(RValue_ToReal(&kept), 3);
+    EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMExec, CodeEndingWithoutReturnLeavesNoResult) {
+    VMAssembler a;
+    a.PushDouble(5).PopNull(VM_TYPE_DOUBLE);
+    EXPECT_EQ(Run(a).kind, VALUE_UNSET);
+}
+
+TEST_F(VMExec, LoopOverALocalCountsAndPumpsMessagesEvery4096Branches) {
+    static int pumps;
+    pumps = 0;
+    g_VMProcessMessages = [] { ++pumps; };
+    g_VMBranchCount = 0;
+    VMAssembler a;
+    PushNumber(a, 0).PopVar(VM_SCOPE_LOCAL, VMRef(1));
+    a.Label("loop");
+    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushDouble(1).Op(VM_OP_ADD, VM_TYPE_DOUBLE, kValue);
+    a.PopVar(VM_SCOPE_LOCAL, VMRef(1));
+    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushDouble(4096).Op(VM_OP_SET, VM_TYPE_DOUBLE, kValue, 1 << 8);
+    a.Branch(VM_OP_BRANCH_TRUE, "loop");
+    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+    RValue result = Run(a);
+    EXPECT_EQ(RValue_ToReal(&result), 4096);
+    EXPECT_EQ(pumps, 1);
+    g_VMProcessMessages = nullptr;
+}
+
+TEST_F(VMExec, DeepExpressionGrowsTheStackAndKeepsTheArguments) {
+    VMAssembler a;
+    const int n = 6000;  // 48000 bytes of doubles: more than one page
+    for (int i = 0; i < n; ++i) a.PushDouble(1);
+    for (int i = 1; i < n; ++i) a.Op(VM_OP_ADD, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE);
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).Op(VM_OP_ADD, kValue, VM_TYPE_DOUBLE).Ret();
+    RValue result = Run(a, {RValue(0.5)});
+    EXPECT_EQ(RValue_ToReal(&result), n + 0.5);
+}
+
+TEST_F(VMExec, NestedScriptCallsReturnInPlaceOfTheirArguments) {
+    VMAssembler difference;  // argument 0 minus argument 1
+    difference.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));
+    difference.Op(VM_OP_SUB, kValue, kValue).Ret();
+    VMAssembler runsOff;  // no return: gives 0
+    runsOff.PushDouble(5).PopNull(VM_TYPE_DOUBLE);
+    VMAssembler exits;
+    exits.Exit();
+    Scripts({MakeCode(difference, 2), MakeCode(runsOff), MakeCode(exits)});
+
+    VMAssembler caller;  // 100 + b(10, 3) + c() + (d() is undefined, so it is only discarded)
+    PushNumber(caller, 100);
+    PushNumber(caller, 3);
+    PushNumber(caller, 10).Call(100000, 2);
+    caller.Op(VM_OP_ADD, kValue, kValue);
+    caller.Call(100001, 0).Op(VM_OP_ADD, kValue, kValue);
+    caller.Call(100002, 0).PopNull(kValue);
+    caller.Ret();
+    RValue result = Run(caller);
+    EXPECT_EQ(RValue_ToReal(&result), 107);
+}
+
+TEST_F(VMExec, CallThroughTheScriptIdArgument) {
+    VMAssembler twice;
+    twice.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushDouble(2).Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue).Ret();
+    Scripts({MakeCode(twice, 1)});
+    VMAssembler caller;
+    PushNumber(caller, 21);
+    PushNumber(caller, 100000).Call(499999, 2).Ret();
+    RValue result = Run(caller);
+    EXPECT_EQ(RValue_ToReal(&result), 42);
+}
+
+TEST_F(VMExec, BuiltinCallLeavesTheSameStackDecodedOrNot) {
+    int sum = BuiltinId("test_vm_sum", SumArguments);
+    VMAssembler a;
+    PushNumber(a, 1);
+    PushNumber(a, 2);
+    int32_t callAt = a.Here();
+    a.Call(sum, 2).PushDouble(10).Op(VM_OP_ADD, VM_TYPE_DOUBLE, kValue).Ret();
+    RValue decoded = Run(a);
+    EXPECT_EQ(RValue_ToReal(&decoded), 13);
+
+    // A breakpoint on the call: the saved word runs through the handler table (DoCall).
+    CCode* code = MakeCode(a);
+    code->m_pVM->Prepare();
+    Debug_FreeAllBreakpoints();
+    Debug_AddBreakpoint(code->m_pVM->m_code + callAt, 0, nullptr);
+    Debug_ArmBreakpoints();
+    RValue result;
+    VM_ExecCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(RValue_ToReal(&result), 13);
+    uint32_t word;
+    std::memcpy(&word, code->m_pVM->m_code + callAt, 4);
+    EXPECT_EQ(word, VM_BREAK_WORD);  // armed again after the hit
+    Debug_DisarmBreakpoints();
+    Debug_FreeAllBreakpoints();
+}
+
+TEST_F(VMExec, ThrowInANestedCallResumesTheCallersCatch) {
+    int hook = BuiltinId("test_vm_try", TryHook);
+    int thrower = BuiltinId("test_vm_throw", Throw);
+    VMAssembler inner;  // throw 42
+    PushNumber(inner, 42).Call(thrower, 1).Ret();
+    Scripts({MakeCode(inner)});
+
+    auto build = [&](int32_t catchAt) {
+        VMAssembler a;
+        PushNumber(a, catchAt).Call(hook, 1).PopNull(kValue);
+        a.Call(100000, 0).Ret();
+        a.Label("catch");
+        // The thrown value is on the stack; the caller's own argument is back.
+        a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).Op(VM_OP_ADD, kValue, kValue).Ret();
+        return a;
+    };
+    int32_t catchAt = build(0).LabelOffset("catch");
+    RValue result = Run(build(catchAt), {RValue(100.0)});
+    EXPECT_EQ(RValue_ToReal(&result), 142);
+    EXPECT_FALSE(g_JSException.unwinding);
+    JS_FinishCatch();
+}
+
+TEST_F(VMExec, AnErrorWithNoTryLeavesTheInterpreterAsItWas) {
+    VMAssembler inner;
+    inner.PushInt(1).PushInt(0).Op(VM_OP_DIV, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);
+    Scripts({MakeCode(inner)});
+    VMAssembler a;
+    PushNumber(a, 5).Call(100000, 1).Ret();
+    RValue* savedArgs = g_VMArgs;
+    int32_t savedCount = g_VMArgCount;
+    EXPECT_EQ(ErrorOf(a, {RValue(1.0)}), "DoDiv :: Divide by zero");
+    EXPECT_EQ(g_VMCurrentFrame, nullptr);
+    EXPECT_EQ(g_VMArgs, savedArgs);
+    EXPECT_EQ(g_VMArgCount, savedCount);
+}
+
+TEST_F(VMExec, InterpreterErrorsNameWhatFailed) {
+    struct Failing {
+        const char* what;
+        VMAssembler code;
+        const char* error;
+    };
+    std::vector<Failing> cases;
+    {
+        VMAssembler a;
+        a.WithOperand(VMWord(VM_OP_PUSH_LOCAL, kValue, 0), (uint32_t)3).Ret();
+        cases.push_back({"local never set", a, "local variable <unknown built-in variable>(3) not set before reading it."});
+    }
+    {
+        VMAssembler a;
+        a.Word(VMWord(VM_OP_BRANCH, 0, 0, 0x7ff)).Exit();
+        cases.push_back({"branch outside the code", a, "Branch :: Execution Error - target 8188 outside the code"});
+    }
+    {
+        VMAssembler a;
+        a.Word(0xFF000000u | VMWord(0, 15, 15, 0xfff0)).Exit();
+        cases.push_back({"unknown extended instruction", a, "Unhandled break instruction 0000fff0"});
+    }
+    {
+        VMAssembler a;
+        a.WithOperand(VMWord(VM_OP_POP, VM_TYPE_DOUBLE, 0), (uint32_t)0).Exit();
+        cases.push_back({"assignment of a bad type", a, "Pop :: Execution Error - Instruction malformed"});
+    }
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf(c.code), c.error);
+    }
+}
+
+TEST_F(VMExec, ArrayIndexCheck) {
+    auto check = [&](int32_t index) {
+        VMAssembler a;
+        a.PushInt(index).Word(0xFF000000u | VMWord(0, 15, 15, 0xffff)).Ret(VM_TYPE_INT32);
+        return ErrorOf(a);
+    };
+    EXPECT_EQ(check(31999), "");
+    EXPECT_EQ(check(32000), "Array index must be < 32000");
+    EXPECT_EQ(check(-1), "Array index must be positive");
+}
+
+TEST_F(VMExec, WithBlocksOverAStructAndOverNothing) {
+    const int x = JSObjectScope::Slot("x");
+    RValue object;
+    JS_NewObject(&object);
+    object.pObj->SetMemberReal("x", 7, 7);
+
+    VMAssembler a;  // with (argument 0) local1 = self.x; return local1
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0));
+    a.Branch(VM_OP_PUSH_ENV, "end");
+    VMAssembler& body = a.Label("body");
+    body.PushVar(VM_SCOPE_SELF, VMRef(x)).PopVar(VM_SCOPE_LOCAL, VMRef(1));
+    a.Label("end");
+    a.Branch(VM_OP_POP_ENV, "body");
+    a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+    // The struct form: second type with bit 3 set.
+    std::vector<uint8_t> bytes = a.Bytes();
+    int32_t pushEnvAt = a.LabelOffset("body") - 4;
+    bytes[(size_t)pushEnvAt + 2] |= 0x80;
+    VMAssembler patched;
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        uint32_t word;
+        std::memcpy(&word, &bytes[i], 4);
+        patched.Word(word);
+    }
+    RValue result = Run(patched, {object});
+    EXPECT_EQ(RValue_ToReal(&result), 7);
+
+    VMAssembler none;  // with (object 5), which has no instances: the body never runs
+    PushNumber(none, 1).PopVar(VM_SCOPE_LOCAL, VMRef(1));
+    none.PushInt(5).Branch(VM_OP_PUSH_ENV, "end");
+    none.Label("body");
+    PushNumber(none, 2).PopVar(VM_SCOPE_LOCAL, VMRef(1));
+    none.Label("end").Branch(VM_OP_POP_ENV, "body");
+    none.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+    RValue untouched = Run(none);
+    EXPECT_EQ(RValue_ToReal(&untouched), 1);
+}
+
+TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
+    StackTraceFrame outer("outer", 4);
+    StackTraceFrame inner("inner", -1);
+    struct Case {
+        std::vector<RValue> args;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, {"inner", "outer:5"}},
+        {{RValue(1.0)}, {"inner"}},
+        {{RValue(0.0)}, {}},
+        {{RValue(-3.0)}, {}},
+    };
+    for (const Case& c : cases) {
+        RValue result;
+        std::vector<RValue> args = c.args;
+        F_DebugGetCallstack(result, nullptr, nullptr, (int)args.size(), args.data());
+        ASSERT_EQ(result.Kind(), VALUE_ARRAY);
+        RValueArray* array = result.pArray;
+        int frames = 0;
+        for (StackTraceFrame* f = g_StackTraceTop; f; f = f->m_previous) ++frames;
+        int expectedLength = (int)c.expected.size() + (c.args.empty() ? frames - 2 : 0) + 1;
+        ASSERT_EQ(array->m_length, expectedLength);
+        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_STREQ(array->m_elements[i].CStrOrEmpty(), c.expected[i].c_str());
+        EXPECT_EQ(array->m_elements[array->m_length - 1].Kind(), VALUE_NUMBER);
+        EXPECT_EQ(array->m_elements[array->m_length - 1].val, 0);
+    }
+}
+
+}  // namespace
