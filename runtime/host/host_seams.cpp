@@ -10,6 +10,7 @@
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/room_table.h"
+#include "runtime/host/run_state.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/script/code_binding.h"
@@ -54,7 +55,7 @@ const char* Host_TimelineName(int32_t) {
     return "<undefined>";
 }
 const char* Host_CurrentRoomName() {
-    return "<undefined>";
+    return g_pCurrentRoom ? Room_GetName(g_CurrentRoomIndex) : "<undefined>";
 }
 void Host_ClearInput() {}
 void Host_PostQuit() {

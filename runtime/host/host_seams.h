@@ -23,13 +23,14 @@ using HostExitHandler = void (*)(int code);
 HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 
 // Names for error texts: an object's, a time line's and the current room's;
-// "<undefined>" when there is none. Interim for time lines and rooms: always "<undefined>".
+// "<undefined>" when there is none. Interim for time lines: always "<undefined>".
 const char* Host_ObjectName(int32_t objectIndex);
 const char* Host_TimelineName(int32_t timelineIndex);
 const char* Host_CurrentRoomName();
 // Clears all keyboard, mouse and character input state. Interim: nothing.
 void Host_ClearInput();
-// Ends the tick loop (posts the quit message). Interim: sets g_QuitPosted.
+// Ends the tick loop (posts the quit message): the main loop's next drain of
+// the messages takes g_QuitPosted as the quit message.
 void Host_PostQuit();
 extern bool g_QuitPosted;
 

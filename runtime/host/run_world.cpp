@@ -8,6 +8,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/host_seams.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/room.h"
@@ -88,6 +89,7 @@ RunWorld InterimWorld() {
     world.roomPersistent = Interim_Persistent;
     world.roomRunCreationCode = Interim_RunCreationCode;
     world.performEventAll = PerformEventAll;
+    world.clearInputState = Host_ClearInput;
     world.swapEventContext = Dispatch_SwapEventContext;
     return world;
 }

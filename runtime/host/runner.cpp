@@ -32,7 +32,13 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
+#include "runtime/host/error_runtime.h"
+#include "runtime/host/game_object.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/js_exception.h"
 #include "runtime/script/script.h"
+#include "runtime/script/variable_global.h"
 
 int g_ExitCode = 0;
 bool g_QuitRequested = false;
@@ -46,7 +52,6 @@ constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 0, kVersionR
 
 std::thread::id g_mainThread;
 thread_local bool t_isMainThread = false;
-bool g_quitPosted = false;
 
 bool RunnerIsHeadless() {
     return g_Headless;
@@ -73,6 +78,17 @@ bool SafePart(const std::string& part) {
     return !part.empty() && part != "." && part != "..";
 }
 
+// A script exception that escapes a step of the run ends in the
+// unhandled-exception handler, which shows it and ends the process.
+template <class Step>
+void Unhandled(Step step) {
+    try {
+        step();
+    } catch (const QVKXLException& exception) {
+        Code_HandleUnhandledException(exception.m_value);
+    }
+}
+
 // The game cannot be loaded: the process ends, but never with threads of its own still running.
 void StopThreadsBeforeExit(int) {
     GC_StopThread();
@@ -90,16 +106,16 @@ void RunCycle() {
     }
     if (!Runner_EarlyInit()) return;
     Win32_SetSchedulerResolution(1);
-    Runner_StartUp();
+    Unhandled(Runner_StartUp);
     if (!g_Headless) {
         while (g_Running) {
-            Run_Tick();
+            Unhandled([] { Run_Tick(); });
             Win32_ProcessMessages();
         }
     }
-    if (!g_Running) Run_EndGame();
+    if (!g_Running) Unhandled(Run_EndGame);
     Win32_PostQuit();
-    Runner_Shutdown();
+    Unhandled(Runner_Shutdown);
     Runner_BuildRestartArguments();
     Runner_ResetGlobals();
 }
@@ -112,8 +128,8 @@ bool Runner_IsMainThread() {
 
 void Win32_ProcessMessages() {
     if (!t_isMainThread) return;
-    bool quit = g_quitPosted;
-    g_quitPosted = false;
+    bool quit = g_QuitPosted;
+    g_QuitPosted = false;
     if (g_RunWorld.pumpMessages && g_RunWorld.pumpMessages()) quit = true;
     if (quit) {
         g_Running = false;
@@ -122,7 +138,7 @@ void Win32_ProcessMessages() {
 }
 
 void Win32_PostQuit() {
-    g_quitPosted = true;
+    g_QuitPosted = true;
 }
 
 void Runner_TidyFolder(const std::string& folder) {
@@ -164,6 +180,7 @@ bool Runner_EarlyInit() {
     Timing_Init();
     crc32_init_table();
     Timing_SetMessagePump(Win32_ProcessMessages);
+    Variable_BuiltIn_Init();
     g_GCServices.isHeadless = RunnerIsHeadless;
     g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
     g_Running = false;
@@ -218,7 +235,10 @@ void Runner_StartUp() {
         return;
     }
     GC_StartThread();
+    // From here on a runtime error is raised as a script exception.
+    Error_InstallRuntimeReporter();
     Log_Runner("Variable_Global_Init()\n");
+    Variable_Global_Init();
     Log_Runner("PrepareGame()\n");
     if (!PrepareGame()) return;
     Log_Runner("Run_Start\n");
@@ -226,10 +246,14 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    Code_Function_Free();
     Room_Free();
     Run_FreeRoomLists();
+    Object_Free();
     Script_Free();
+    Variable_BuiltIn_Clear();
     Code_FreeTables();
+    Variable_Global_FreeFlags();
     GC_ResetRoots();
     GC_CollectAll();
     GC_ResetGenerations();

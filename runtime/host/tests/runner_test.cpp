@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "runtime/core/job_manager.h"
+#include "runtime/host/event_dispatch.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
@@ -115,12 +116,15 @@ protected:
         g_framesToRun = 0;
         g_workersRan = false;
         g_worldLog.clear();
+        g_ExitGamePath.clear();
+        g_ExitGameGiven = false;
         m_savedFolder = fs::current_path();
         // The entry tidies its working folder: let it tidy an empty one.
         fs::current_path(m_folder.Path());
     }
     void TearDown() override {
         fs::current_path(m_savedFolder);
+        Event_SetUnhandledHandler(nullptr);
         Code_SetCompiledCode(nullptr);
         Run_ResetWorld();
         g_Headless = false;
