@@ -5,6 +5,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/run_state.h"
 #include "runtime/script/code.h"
@@ -38,25 +39,30 @@ public:
     DepthScope& operator=(const DepthScope&) = delete;
 };
 
-// The three event variables set for a handler and given back after it.
+// The three event variables, and where the error reporter says an error
+// happened, set for a handler and given back after it.
 class EventVariablesScope {
 public:
     EventVariablesScope(int32_t object, int32_t type, int32_t number)
-        : m_object(g_EventObject), m_type(g_EventType), m_number(g_EventNumber) {
-        g_EventObject = object;
-        g_EventType = type;
-        g_EventNumber = number;
+        : m_object(g_EventObject), m_type(g_EventType), m_number(g_EventNumber), m_context(g_ErrorContext) {
+        g_EventObject = g_ErrorContext.eventObject = object;
+        g_EventType = g_ErrorContext.eventType = type;
+        g_EventNumber = g_ErrorContext.eventNumber = number;
     }
     ~EventVariablesScope() {
         g_EventObject = m_object;
         g_EventType = m_type;
         g_EventNumber = m_number;
+        g_ErrorContext.eventObject = m_context.eventObject;
+        g_ErrorContext.eventType = m_context.eventType;
+        g_ErrorContext.eventNumber = m_context.eventNumber;
     }
     EventVariablesScope(const EventVariablesScope&) = delete;
     EventVariablesScope& operator=(const EventVariablesScope&) = delete;
 
 private:
     int32_t m_object, m_type, m_number;
+    ErrorContext m_context;
 };
 
 class ArgumentRelativeScope {

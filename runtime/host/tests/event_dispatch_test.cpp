@@ -2,6 +2,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/tests/events_test_support.h"
 
 using namespace events_test;
@@ -22,7 +23,12 @@ TEST_F(DispatchTest, HandlerRunsWithItsOwnerAsEventObjectAndEventInheritedClimbs
     CInstance* c = Make(2);
     CInstance* other = Make(0);
     // event_inherited from the running handler: the parent of the event object.
+    static std::vector<std::string> contexts;
+    contexts.clear();
     g_onCall = [](const char* name, CInstance* self) {
+        const ErrorContext& e = g_ErrorContext;
+        contexts.push_back(std::to_string(e.eventObject) + "/" + std::to_string(e.eventType) + "/" +
+                           std::to_string(e.eventNumber));
         if (std::string(name) != "kxl_Object_b") return;
         PerformEvent(self, self, Object_FindByIndex(g_EventObject)->m_parentIndex, g_EventType,
                      g_EventNumber);
@@ -43,6 +49,10 @@ TEST_F(DispatchTest, HandlerRunsWithItsOwnerAsEventObjectAndEventInheritedClimbs
     EXPECT_EQ(g_EventObject, -1);
     EXPECT_EQ(g_EventType, -1);
     EXPECT_EQ(Event_Depth(), 0);
+    // The error reporter knows where each handler runs.
+    EXPECT_EQ(contexts, (std::vector<std::string>{"1/3/0", "0/3/0"}));
+    EXPECT_EQ(g_ErrorContext.eventObject, -1);
+    EXPECT_EQ(g_ErrorContext.eventType, 0);
 
     g_calls.clear();
     g_onCall = nullptr;
