@@ -2,7 +2,10 @@
 // growth, try blocks, with-blocks and the extended instructions.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runtime/core/array.h"
+#include "runtime/core/js_convert.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code_references.h"
@@ -281,6 +284,105 @@ TEST_F(VMExec, WithBlocksOverAStructAndOverNothing) {
     none.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
     RValue untouched = Run(none);
     EXPECT_EQ(RValue_ToReal(&untouched), 1);
+}
+
+TEST_F(VMExec, VariablesByScope) {
+    const int x = JSObjectScope::Slot("x");
+    RValue self;
+    JS_NewObject(&self);
+    RValue array;
+    {
+        VMAssembler make;  // local1[2] = 5; return local1
+        PushNumber(make, 5).PushInt(2).WithOperand(VMWord(VM_OP_POP, kValue, kValue, (uint16_t)VM_SCOPE_LOCAL),
+                                                    VMRef(1) & 0x7fffffffu);
+        make.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+        array = Run(make);
+        ASSERT_EQ(array.Kind(), VALUE_ARRAY);
+        ASSERT_EQ(array.pArray->m_length, 3);
+    }
+    struct Scoped {
+        const char* what;
+        std::function<void(VMAssembler&)> program;
+        double expected;
+    };
+    const std::vector<Scoped> cases = {
+        {"self member written and read",
+         [&](VMAssembler& a) { PushNumber(a, 3).PopVar(VM_SCOPE_SELF, VMRef(x)).PushVar(VM_SCOPE_SELF, VMRef(x)).Ret(); },
+         3},
+        {"static member written and read",
+         [&](VMAssembler& a) { PushNumber(a, 4).PopVar(VM_SCOPE_STATIC, VMRef(x)).PushVar(VM_SCOPE_STATIC, VMRef(x)).Ret(); },
+         4},
+        {"member of a target on the stack",
+         [&](VMAssembler& a) {
+             PushNumber(a, 6).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PopVar(VM_SCOPE_STACK_TARGET, VMRef(x));
+             a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushVar(VM_SCOPE_STACK_TARGET, VMRef(x)).Ret();
+         },
+         6},
+        {"element of a container on the stack",
+         [&](VMAssembler& a) {
+             PushNumber(a, 2).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));
+             a.PushVar(VM_SCOPE_STACK_CONTAINER, VMRef(0)).Ret();
+         },
+         5},
+        {"value-first int64 assignment stores a number",
+         [&](VMAssembler& a) {
+             a.PushInt64(7).WithOperand(VMWord(VM_OP_POP, VM_TYPE_INT32, VM_TYPE_INT64, (uint16_t)VM_SCOPE_LOCAL), VMRef(1));
+             a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+         },
+         7},
+        {"deleting a local that was never set answers true",
+         [&](VMAssembler& a) {
+             a.WithOperand(VMWord(VM_OP_POP, kValue, VM_TYPE_DELETE, (uint16_t)VM_SCOPE_LOCAL), VMRef(2)).Ret();
+         },
+         1},
+    };
+    for (const Scoped& c : cases) {
+        SCOPED_TRACE(c.what);
+        VMAssembler a;
+        c.program(a);
+        RValue result = Run(a, {self, array}, 0, reinterpret_cast<CInstance*>(self.pObj));
+        EXPECT_EQ(RValue_ToReal(&result), c.expected);
+    }
+
+    VMAssembler typed;  // reference first: an int64 stays an int64 value
+    typed.PushInt64(int64_t{1} << 40).PopVar(VM_SCOPE_LOCAL, VMRef(1), VM_TYPE_INT64).PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+    RValue wide = Run(typed);
+    EXPECT_EQ(wide.Kind(), VALUE_INT64);
+    EXPECT_EQ(wide.v64, int64_t{1} << 40);
+
+    VMAssembler unset;  // an unset value discarded is a reference error
+    unset.PushVar(VM_SCOPE_UNSET, VMRef(0)).PopNull(kValue).Exit();
+    ErrorOf(unset);
+    const RValue& thrown = g_JSException.pending;
+    ASSERT_EQ(thrown.Kind(), VALUE_STRUCT);
+    RValue* message = JS_FindMember(thrown.pObj, "message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message->CStrOrEmpty(), "DoPopNull : Could not find variable");
+}
+
+TEST_F(VMExec, DuplicateSwapAndRearrange) {
+    VMAssembler dup;  // "ab" and a counted copy of it, joined
+    PushTextValue(dup, 3);
+    dup.Word(VMWord(VM_OP_DUP, kValue, 0, 0));
+    dup.Op(VM_OP_ADD, kValue, kValue);
+    dup.Ret();
+    RValue joined = Run(dup);
+    EXPECT_STREQ(joined.CStrOrEmpty(), "abab");
+
+    VMAssembler two;  // 10 3 duplicated as a pair: 10 3 10 3
+    two.PushInt(10).PushInt(3).Word(VMWord(VM_OP_DUP, VM_TYPE_INT32, 0, 1));
+    two.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);  // 10 - 3
+    two.Op(VM_OP_MUL, VM_TYPE_INT32, VM_TYPE_INT32);  // 3 * 7
+    two.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);  // 10 - 21
+    RValue difference = Run(two);
+    EXPECT_EQ(RValue_ToReal(&difference), -11);
+
+    VMAssembler swap;  // 1 2 3 with the top int moved below the next two: 3 1 2 on top
+    swap.PushInt(1).PushInt(2).PushInt(3).Word(VMWord(VM_OP_DUP, VM_TYPE_INT32, 0, 0x8000 | (2 << 11) | 1));
+    swap.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);  // 1 - 2
+    swap.Op(VM_OP_MUL, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);  // 3 * -1
+    RValue product = Run(swap);
+    EXPECT_EQ(RValue_ToReal(&product), -3);
 }
 
 TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
