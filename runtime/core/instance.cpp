@@ -30,6 +30,8 @@ CInstance::~CInstance() {
     Detach();
     if (m_tableIndex >= 0) GC_UnregisterObject(this);
     m_pHeldObject = nullptr;
+    delete m_pPathTimeline;
+    m_pPathTimeline = nullptr;
 }
 
 bool CInstance::Mark(uint32_t* bitmap, int bitmapSize) {

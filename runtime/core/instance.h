@@ -80,6 +80,37 @@ public:
     // Detaches the instance from the runtime, then clears its weak references.
     void ClearWeakRefs() override;
 
+    // State operations (instance_ops.cpp). Each change of position, scale,
+    // angle, sprite, mask or speed sets INSTANCE_BBOX_DIRTY and queues a
+    // collision-tree update after storing the new value. Motion arithmetic is
+    // single precision; angles in degrees, y growing downwards.
+    void SetPosition(float x, float y);
+    void SetHSpeed(float hspeed);
+    void SetVSpeed(float vspeed);
+    void SetSpeed(float speed);
+    void SetDirection(float direction);
+    void AddMotion(float direction, float amount);
+    void UpdateDirectionSpeed();
+    void UpdateHVSpeed();
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetImageAngle(float angle);
+    void UpdateSimpleDrawFlag();
+    void SetSpriteIndex(int32_t sprite);
+    void SetMaskIndex(int32_t mask);
+    float GetImageIndex();
+    int32_t GetImageNumber();
+    // Alarm n for n in 0..11, -1 otherwise; a write outside 0..11 is ignored.
+    int32_t GetAlarm(int n) const;
+    void SetAlarm(int n, int32_t steps);
+    void CollisionMarkDirty();
+    void CollisionRemove();
+    void ComputeBoundingBox();
+    // The path-and-timeline record, made with its defaults on first need.
+    CInstancePathTimeline* PathTimeline();
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+
     int64_t m_creationStamp;
     CObject* m_pObject = nullptr;
     void* m_pPhysicsBody = nullptr;

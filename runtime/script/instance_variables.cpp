@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_variable.h"
 
 namespace {
@@ -48,6 +51,45 @@ void SetFlag(CInstance* self, uint32_t flag, bool on) {
 // The number rounded to single precision, then to an integer.
 double RoundedSingle(RValue* value) {
     return BuiltinVariable_Round((double)(float)BuiltinVariable_ReadReal(value));
+}
+
+float ReadFloat(RValue* value) {
+    return (float)BuiltinVariable_ReadReal(value);
+}
+
+// The value as a sprite index, unvalidated: a sprite reference gives its
+// index, a reference of another type -1, anything else its 32-bit integer.
+int32_t SpriteIndexOf(RValue* value) {
+    if ((value->kind & KIND_MASK) == VALUE_REF)
+        return (uint32_t)(value->v64 >> 32) == REFTYPE_SPRITE ? value->v32 : -1;
+    return QVGetInt32(value, 0);
+}
+
+// The sprite's size and origin scaled by the instance's scale; 0 when the
+// sprite index names no sprite.
+bool SpriteMeasure(RValue* result, const CInstance* self, float CInstanceSpriteInfo::*field, bool horizontal) {
+    CInstanceSpriteInfo info{};
+    if (!g_InstanceServices.spriteInfo || !g_InstanceServices.spriteInfo(self->m_spriteIndex, &info))
+        return Number(result, 0.0);
+    float scale = horizontal ? self->m_imageXScale : self->m_imageYScale;
+    return Number(result, (double)(float)(info.*field * scale));
+}
+
+bool BoundingBoxEdge(RValue* result, CInstance* self, const float* edge) {
+    if (self->m_instanceFlags & INSTANCE_BBOX_DIRTY) self->ComputeBoundingBox();
+    return Number(result, *edge);
+}
+
+// Path and timeline fields read the stated fallback until the record exists.
+template <typename T>
+bool PathField(RValue* result, const CInstance* self, T CInstancePathTimeline::*field, double fallback) {
+    return Number(result, self->m_pPathTimeline ? (double)(self->m_pPathTimeline->*field) : fallback);
+}
+
+// The same, as a 32-bit integer (the int range's end outside it, NaN too).
+int32_t RoundedSingleInt(RValue* value) {
+    double rounded = RoundedSingle(value);
+    return rounded >= -2147483648.0 && rounded <= 2147483647.0 ? (int32_t)rounded : INT32_MIN;
 }
 
 int AlarmIndex(int arrayIndex) {
@@ -128,5 +170,221 @@ bool SV_TimelineRunning(CInstance* self, int, RValue* value) {
 bool GV_TimelineLoop(CInstance* self, int, RValue* result) { return Flag(result, self, INSTANCE_TIMELINE_LOOP); }
 bool SV_TimelineLoop(CInstance* self, int, RValue* value) {
     SetFlag(self, INSTANCE_TIMELINE_LOOP, BuiltinVariable_Round(BuiltinVariable_ReadReal(value)) > 0.5);
+    return true;
+}
+
+bool GV_X(CInstance* self, int, RValue* result) { return Number(result, self->m_x); }
+bool SV_X(CInstance* self, int, RValue* value) {
+    self->SetPosition(ReadFloat(value), self->m_y);
+    return true;
+}
+bool GV_Y(CInstance* self, int, RValue* result) { return Number(result, self->m_y); }
+bool SV_Y(CInstance* self, int, RValue* value) {
+    self->SetPosition(self->m_x, ReadFloat(value));
+    return true;
+}
+bool GV_Hspeed(CInstance* self, int, RValue* result) { return Number(result, self->m_hspeed); }
+bool SV_Hspeed(CInstance* self, int, RValue* value) {
+    self->SetHSpeed(ReadFloat(value));
+    return true;
+}
+bool GV_Vspeed(CInstance* self, int, RValue* result) { return Number(result, self->m_vspeed); }
+bool SV_Vspeed(CInstance* self, int, RValue* value) {
+    self->SetVSpeed(ReadFloat(value));
+    return true;
+}
+bool GV_Direction(CInstance* self, int, RValue* result) { return Number(result, self->m_direction); }
+bool SV_Direction(CInstance* self, int, RValue* value) {
+    self->SetDirection(ReadFloat(value));
+    return true;
+}
+bool GV_Speed(CInstance* self, int, RValue* result) { return Number(result, self->m_speed); }
+bool SV_Speed(CInstance* self, int, RValue* value) {
+    self->SetSpeed(ReadFloat(value));
+    return true;
+}
+
+bool GV_Solid(CInstance* self, int, RValue* result) { return Flag(result, self, INSTANCE_SOLID); }
+bool SV_Solid(CInstance* self, int, RValue* value) {
+    if (RoundedSingle(value) != 0.0) {
+        self->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+        self->CollisionMarkDirty();
+        return true;
+    }
+    self->m_instanceFlags &= ~INSTANCE_SOLID;
+    bool keeps = g_InstanceServices.collisionKeeps && g_InstanceServices.collisionKeeps(self);
+    if (!keeps) self->CollisionRemove();
+    return true;
+}
+
+bool GV_Depth(CInstance* self, int, RValue* result) { return Number(result, self->m_depth); }
+bool SV_Depth(CInstance* self, int, RValue* value) {
+    float depth = ReadFloat(value);
+    if (depth == self->m_depth) return true;
+    self->m_depth = depth;
+    if (g_InstanceServices.depthChanged) g_InstanceServices.depthChanged(self);
+    return true;
+}
+
+bool GV_Layer(CInstance* self, int, RValue* result) {
+    bool onStaticLayer = (self->m_instanceFlags & INSTANCE_ON_LAYER) && g_InstanceServices.layerIsStatic &&
+                         g_InstanceServices.layerIsStatic(self->m_layer);
+    return Number(result, onStaticLayer ? self->m_layer : -1);
+}
+bool SV_Layer(CInstance* self, int, RValue* value) {
+    double truncated = std::trunc(BuiltinVariable_ReadReal(value));
+    int32_t layer = truncated >= -2147483648.0 && truncated <= 2147483647.0 ? (int32_t)truncated : INT32_MIN;
+    if (g_InstanceServices.moveToLayer)
+        g_InstanceServices.moveToLayer(self, layer);
+    else
+        self->m_layer = layer;
+    return true;
+}
+
+bool GV_BboxLeft(CInstance* self, int, RValue* result) { return BoundingBoxEdge(result, self, &self->m_bboxLeft); }
+bool GV_BboxRight(CInstance* self, int, RValue* result) { return BoundingBoxEdge(result, self, &self->m_bboxRight); }
+bool GV_BboxTop(CInstance* self, int, RValue* result) { return BoundingBoxEdge(result, self, &self->m_bboxTop); }
+bool GV_BboxBottom(CInstance* self, int, RValue* result) {
+    return BoundingBoxEdge(result, self, &self->m_bboxBottom);
+}
+
+bool GV_SpriteIndex(CInstance* self, int, RValue* result) {
+    return Reference(result, REFTYPE_SPRITE, self->m_spriteIndex);
+}
+bool SV_SpriteIndex(CInstance* self, int, RValue* value) {
+    self->SetSpriteIndex(SpriteIndexOf(value));
+    return true;
+}
+bool GV_MaskIndex(CInstance* self, int, RValue* result) { return Reference(result, REFTYPE_SPRITE, self->m_maskIndex); }
+bool SV_MaskIndex(CInstance* self, int, RValue* value) {
+    self->SetMaskIndex(SpriteIndexOf(value));
+    return true;
+}
+bool GV_ImageIndex(CInstance* self, int, RValue* result) { return Number(result, self->GetImageIndex()); }
+bool SV_ImageIndex(CInstance* self, int, RValue* value) { return StoreFloat(&self->m_imageIndex, value); }
+bool GV_ImageSingle(CInstance* self, int, RValue* result) {
+    return Number(result, self->m_imageSpeed != 0.0f ? -1.0 : (double)self->GetImageIndex());
+}
+bool SV_ImageSingle(CInstance* self, int, RValue* value) {
+    double single = BuiltinVariable_ReadReal(value);
+    if (single < 0) {
+        self->m_imageSpeed = 1.0f;
+    } else {
+        self->m_imageIndex = (float)single;
+        self->m_imageSpeed = 0.0f;
+    }
+    return true;
+}
+bool GV_ImageNumber(CInstance* self, int, RValue* result) { return Number(result, self->GetImageNumber()); }
+bool GV_SpriteWidth(CInstance* self, int, RValue* result) {
+    return SpriteMeasure(result, self, &CInstanceSpriteInfo::width, true);
+}
+bool GV_SpriteHeight(CInstance* self, int, RValue* result) {
+    return SpriteMeasure(result, self, &CInstanceSpriteInfo::height, false);
+}
+bool GV_SpriteXoffset(CInstance* self, int, RValue* result) {
+    return SpriteMeasure(result, self, &CInstanceSpriteInfo::xorigin, true);
+}
+bool GV_SpriteYoffset(CInstance* self, int, RValue* result) {
+    return SpriteMeasure(result, self, &CInstanceSpriteInfo::yorigin, false);
+}
+bool GV_ImageXscale(CInstance* self, int, RValue* result) { return Number(result, self->m_imageXScale); }
+bool SV_ImageXscale(CInstance* self, int, RValue* value) {
+    self->SetImageXScale(ReadFloat(value));
+    return true;
+}
+bool GV_ImageYscale(CInstance* self, int, RValue* result) { return Number(result, self->m_imageYScale); }
+bool SV_ImageYscale(CInstance* self, int, RValue* value) {
+    self->SetImageYScale(ReadFloat(value));
+    return true;
+}
+bool GV_ImageAngle(CInstance* self, int, RValue* result) { return Number(result, self->m_imageAngle); }
+bool SV_ImageAngle(CInstance* self, int, RValue* value) {
+    self->SetImageAngle(ReadFloat(value));
+    return true;
+}
+bool GV_ImageAlpha(CInstance* self, int, RValue* result) { return Number(result, self->m_imageAlpha); }
+bool SV_ImageAlpha(CInstance* self, int, RValue* value) {
+    self->m_imageAlpha = ReadFloat(value);
+    self->UpdateSimpleDrawFlag();
+    return true;
+}
+bool GV_ImageBlend(CInstance* self, int, RValue* result) { return Number(result, (double)self->m_imageBlend); }
+bool SV_ImageBlend(CInstance* self, int, RValue* value) {
+    self->m_imageBlend = QVGetUint32(value, 0);
+    self->UpdateSimpleDrawFlag();
+    return true;
+}
+
+bool GV_PathIndex(CInstance* self, int, RValue* result) {
+    return Reference(result, REFTYPE_PATH, self->m_pPathTimeline ? self->m_pPathTimeline->path_index : -1);
+}
+bool GV_PathPosition(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_position, 0);
+}
+bool SV_PathPosition(CInstance* self, int, RValue* value) {
+    self->SetPathPosition(ReadFloat(value));
+    return true;
+}
+bool GV_PathPositionprevious(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_positionprevious, 0);
+}
+bool SV_PathPositionprevious(CInstance* self, int, RValue* value) {
+    self->SetPathPositionPrevious(ReadFloat(value));
+    return true;
+}
+bool GV_PathSpeed(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_speed, 0);
+}
+bool SV_PathSpeed(CInstance* self, int, RValue* value) { return StoreFloat(&self->PathTimeline()->path_speed, value); }
+bool GV_PathScale(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_scale, 1);
+}
+bool SV_PathScale(CInstance* self, int, RValue* value) { return StoreFloat(&self->PathTimeline()->path_scale, value); }
+bool GV_PathOrientation(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_orientation, 0);
+}
+bool SV_PathOrientation(CInstance* self, int, RValue* value) {
+    return StoreFloat(&self->PathTimeline()->path_orientation, value);
+}
+bool GV_PathEndaction(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::path_endaction, 0);
+}
+bool SV_PathEndaction(CInstance* self, int, RValue* value) {
+    self->PathTimeline()->path_endaction = RoundedSingleInt(value);
+    return true;
+}
+bool GV_TimelineIndex(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::timeline_index, -1);
+}
+bool SV_TimelineIndex(CInstance* self, int, RValue* value) {
+    self->PathTimeline()->timeline_index = RoundedSingleInt(value);
+    return true;
+}
+bool GV_TimelinePosition(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::timeline_position, -1);
+}
+bool SV_TimelinePosition(CInstance* self, int, RValue* value) {
+    return StoreFloat(&self->PathTimeline()->timeline_position, value);
+}
+bool GV_TimelineSpeed(CInstance* self, int, RValue* result) {
+    return PathField(result, self, &CInstancePathTimeline::timeline_speed, -1);
+}
+bool SV_TimelineSpeed(CInstance* self, int, RValue* value) {
+    return StoreFloat(&self->PathTimeline()->timeline_speed, value);
+}
+
+bool GV_SequenceInstance(CInstance* self, int, RValue* result) {
+    // The owning sequence field holds the collected sequence-instance object.
+    auto* sequence = static_cast<QVObjectBase*>(self->m_pOwningSequence);
+    if (!sequence) {
+        result->v64 = 0;
+        result->flags = 0;
+        result->kind = VALUE_UNDEFINED;
+        return true;
+    }
+    result->pObj = sequence;
+    result->flags = 0;
+    result->kind = VALUE_STRUCT;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
 #include "runtime/core/tests/raise_capture.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
@@ -96,6 +97,170 @@ TEST_F(InstanceVariables, FieldsAndReferences) {
     RValue one(1.0);
     EXPECT_EQ(ReportedBy([&] { Variable_SetValueDirect(instance, Variable_BuiltIn_Find("managed"), INT_MIN, &one); }),
               "unable to set built in variable managed\n");
+}
+
+TEST_F(InstanceVariables, SpeedAndDirectionStayCoupled) {
+    struct Row {
+        const char* name;
+        double value;
+        float hspeed, vspeed, speed, direction;
+    } rows[] = {
+        {"hspeed", 3, 3, 4, 5, 306.869904f},  // vspeed 4 from the row before
+        {"hspeed", 0, 0, 4, 4, 270},
+        {"vspeed", -2, 0, -2, 2, 90},
+        {"direction", -90, 0, 2, 2, 270},
+        {"direction", 725, 1.9923894f, -0.1743115f, 2, 5},
+        {"speed", 0, 0, 0, 0, 5},
+        {"direction", 180, 0, 0, 0, 180},
+        {"speed", 3, -3, 0, 3, 180},
+    };
+    instance->m_vspeed = 4;
+    for (const Row& row : rows) {
+        Write(row.name, row.value);
+        EXPECT_NEAR(instance->m_hspeed, row.hspeed, 1e-4) << row.name << " " << row.value;
+        EXPECT_NEAR(instance->m_vspeed, row.vspeed, 1e-4) << row.name << " " << row.value;
+        EXPECT_NEAR(instance->m_speed, row.speed, 1e-4) << row.name << " " << row.value;
+        EXPECT_NEAR(instance->m_direction, row.direction, 1e-4) << row.name << " " << row.value;
+        EXPECT_EQ(Read(row.name).val, row.name[0] == 'h'   ? instance->m_hspeed
+                                      : row.name[0] == 'v' ? instance->m_vspeed
+                                      : row.name[0] == 's' ? instance->m_speed
+                                                           : instance->m_direction);
+    }
+
+    // The same speed again leaves the components alone; the same direction recomputes them.
+    instance->m_hspeed = 9;
+    Write("speed", 3);
+    EXPECT_EQ(instance->m_hspeed, 9.0f);
+    Write("direction", 180);
+    EXPECT_EQ(instance->m_hspeed, -3.0f);
+}
+
+int g_dirtyMarks = 0;
+int g_removals = 0;
+bool SpriteOf(int32_t sprite, CInstanceSpriteInfo* info) {
+    if (sprite != 2) return false;
+    *info = {4, 16, 8, 3, 2};
+    return true;
+}
+
+TEST_F(InstanceVariables, PositionSolidAndTransformsMarkTheCollisionTree) {
+    CInstanceServices saved = g_InstanceServices;
+    g_InstanceServices.collisionMarkDirty = [](CInstance*) { ++g_dirtyMarks; };
+    g_InstanceServices.collisionRemove = [](CInstance*) { ++g_removals; };
+    g_dirtyMarks = g_removals = 0;
+    instance->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+
+    Write("x", 4);  // unchanged
+    EXPECT_EQ(g_dirtyMarks, 0);
+    EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_BBOX_DIRTY);
+    Write("y", 7.5);
+    EXPECT_EQ(instance->m_y, 7.5f);
+    EXPECT_EQ(g_dirtyMarks, 1);
+    EXPECT_TRUE(instance->m_instanceFlags & INSTANCE_BBOX_DIRTY);
+
+    Write("solid", 0.4);
+    EXPECT_EQ(g_removals, 1);
+    EXPECT_EQ(Read("solid").val, 0.0);
+    Write("solid", 0.6);
+    EXPECT_EQ(Read("solid").val, 1.0);
+    EXPECT_EQ(g_dirtyMarks, 2);
+
+    Write("image_xscale", 2);
+    EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW);
+    EXPECT_EQ(g_dirtyMarks, 3);
+    Write("image_xscale", 1);
+    EXPECT_TRUE(instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW);
+    Write("image_alpha", 0.5);  // no collision effect
+    EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW);
+    EXPECT_EQ(g_dirtyMarks, 4);
+    Write("image_alpha", 1);
+    Write("image_blend", 255);
+    EXPECT_EQ(Read("image_blend").val, 255.0);
+    EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW);
+    g_InstanceServices = saved;
+}
+
+TEST_F(InstanceVariables, SpritesAndImages) {
+    CInstanceServices saved = g_InstanceServices;
+    g_InstanceServices.spriteInfo = SpriteOf;
+    Write("image_index", 3.5);
+    Write("sprite_index", 2);
+    EXPECT_EQ(instance->m_imageIndex, 3.5f);  // frame 3 exists in the four-frame sprite
+    RValue sprite = Read("sprite_index");
+    EXPECT_EQ(sprite.v64, ((int64_t)REFTYPE_SPRITE << 32) | 2);
+    Write("image_xscale", 2);
+    EXPECT_EQ(Read("sprite_width").val, 32.0);
+    EXPECT_EQ(Read("sprite_height").val, 8.0);
+    EXPECT_EQ(Read("sprite_xoffset").val, 6.0);
+    EXPECT_EQ(Read("image_number").val, 4.0);
+
+    Write("sprite_index", 99999);  // stored without validation
+    EXPECT_EQ(instance->m_spriteIndex, 99999);
+    EXPECT_EQ(instance->m_imageIndex, 0.0f);
+    EXPECT_EQ(Read("sprite_width").val, 0.0);
+    EXPECT_EQ(Read("image_number").val, 0.0);
+
+    // A sprite reference gives its index; a reference of another type gives -1.
+    RValue reference;
+    reference.InitAssetRef((1u << 24) | 2);
+    EXPECT_TRUE(Variable_SetValueDirect(instance, Variable_BuiltIn_Find("mask_index"), INT_MIN, &reference));
+    EXPECT_EQ(instance->m_maskIndex, 2);
+    reference.InitAssetRef((5u << 24) | 2);
+    EXPECT_TRUE(Variable_SetValueDirect(instance, Variable_BuiltIn_Find("sprite_index"), INT_MIN, &reference));
+    EXPECT_EQ(instance->m_spriteIndex, -1);
+
+    Write("image_single", 2);
+    EXPECT_EQ(instance->m_imageSpeed, 0.0f);
+    EXPECT_EQ(Read("image_single").val, 2.0);
+    Write("image_single", -1);
+    EXPECT_EQ(instance->m_imageSpeed, 1.0f);
+    EXPECT_EQ(Read("image_single").val, -1.0);
+    g_InstanceServices = saved;
+}
+
+TEST_F(InstanceVariables, PathAndTimelineRecordIsMadeOnFirstWrite) {
+    struct Row {
+        const char* name;
+        double before;
+    } rows[] = {{"path_position", 0},  {"path_positionprevious", 0}, {"path_speed", 0},
+                {"path_scale", 1},     {"path_orientation", 0},      {"path_endaction", 0},
+                {"timeline_index", -1}, {"timeline_position", -1},   {"timeline_speed", -1}};
+    for (const Row& row : rows) EXPECT_EQ(Read(row.name).val, row.before) << row.name;
+    EXPECT_EQ(Read("path_index").v64, ((int64_t)REFTYPE_PATH << 32) | 0xffffffffu);
+
+    Write("path_speed", 2);
+    EXPECT_EQ(Read("path_scale").val, 0.0);
+    EXPECT_EQ(Read("timeline_speed").val, 1.0);
+    EXPECT_EQ(Read("timeline_index").val, -1.0);
+    Write("path_position", 1.5);
+    EXPECT_EQ(Read("path_position").val, 1.0);
+    Write("path_positionprevious", -2);
+    EXPECT_EQ(Read("path_positionprevious").val, 0.0);
+    Write("timeline_index", 2.5);
+    EXPECT_EQ(Read("timeline_index").val, 2.0);
+    Write("path_endaction", 3.5);
+    EXPECT_EQ(Read("path_endaction").val, 4.0);
+}
+
+TEST_F(InstanceVariables, DepthLayerAndSequenceSeams) {
+    CInstanceServices saved = g_InstanceServices;
+    static int moves = 0;
+    moves = 0;
+    g_InstanceServices.depthChanged = [](CInstance*) { ++moves; };
+    Write("depth", -10);
+    Write("depth", -10);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(Read("depth").val, -10.0);
+
+    Write("layer", 7.9);
+    EXPECT_EQ(instance->m_layer, 7);
+    instance->m_instanceFlags |= INSTANCE_ON_LAYER;
+    EXPECT_EQ(Read("layer").val, -1.0);  // no static layer of that id
+    g_InstanceServices.layerIsStatic = [](int32_t id) { return id == 7; };
+    EXPECT_EQ(Read("layer").val, 7.0);
+
+    EXPECT_EQ(Read("sequence_instance").kind, (uint32_t)VALUE_UNDEFINED);
+    g_InstanceServices = saved;
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// Instance state operations: position, the coupling of speed and direction,
+// image transform, sprite and mask, alarms and the path-and-timeline record.
+// Sprites, the collision tree and the bounding box are reached through
+// g_InstanceServices.
+#include <cmath>
+
+#include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
+
+CInstanceServices g_InstanceServices = {};
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kAlarmCount = 12;
+
+// A value within 0.0001 of an integer becomes that integer.
+float Snap(float value) {
+    float nearest = std::nearbyint(value);
+    return std::fabs(value - nearest) < 0.0001f ? nearest : value;
+}
+
+}  // namespace
+
+void CInstance::CollisionMarkDirty() {
+    if (g_InstanceServices.collisionMarkDirty) g_InstanceServices.collisionMarkDirty(this);
+}
+
+void CInstance::CollisionRemove() {
+    if (g_InstanceServices.collisionRemove) g_InstanceServices.collisionRemove(this);
+}
+
+void CInstance::ComputeBoundingBox() {
+    if (g_InstanceServices.computeBoundingBox) g_InstanceServices.computeBoundingBox(this);
+}
+
+void CInstance::SetPosition(float x, float y) {
+    if (!m_pSkeletonAnimation && x == m_x && y == m_y) return;
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    m_x = x;
+    m_y = y;
+    CollisionMarkDirty();
+}
+
+void CInstance::UpdateDirectionSpeed() {
+    float h = m_hspeed, v = m_vspeed;
+    float direction;
+    if (h != 0.0f) {
+        float angle = std::atan2(v, h) * 180.0f / kPi;
+        direction = angle <= 0.0f ? -angle : 360.0f - angle;
+    } else {
+        direction = v > 0.0f ? 270.0f : v < 0.0f ? 90.0f : 0.0f;
+    }
+    m_direction = std::fmod(Snap(direction), 360.0f);
+    m_speed = Snap(std::sqrt(h * h + v * v));
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty();
+}
+
+void CInstance::UpdateHVSpeed() {
+    float radians = m_direction * kPi / 180.0f;
+    m_hspeed = Snap(std::cos(radians) * m_speed);
+    m_vspeed = Snap(-std::sin(radians) * m_speed);
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty();
+}
+
+void CInstance::SetHSpeed(float hspeed) {
+    if (hspeed == m_hspeed) return;
+    m_hspeed = hspeed;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::SetVSpeed(float vspeed) {
+    if (vspeed == m_vspeed) return;
+    m_vspeed = vspeed;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::SetSpeed(float speed) {
+    if (speed == m_speed) return;
+    m_speed = speed;
+    UpdateHVSpeed();
+}
+
+void CInstance::SetDirection(float direction) {
+    float wrapped = std::fmod(direction, 360.0f);
+    if (wrapped < 0.0f) wrapped += 360.0f;
+    m_direction = wrapped;
+    UpdateHVSpeed();
+}
+
+void CInstance::AddMotion(float direction, float amount) {
+    float radians = direction * 3.1415927f / 180.0f;
+    m_hspeed += std::cos(radians) * amount;
+    m_vspeed -= std::sin(radians) * amount;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::UpdateSimpleDrawFlag() {
+    bool simple = m_imageXScale == 1.0f && m_imageYScale == 1.0f && m_imageAngle == 0.0f &&
+                  m_imageBlend == 0xFFFFFF && m_imageAlpha == 1.0f;
+    if (simple)
+        m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
+    else
+        m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
+}
+
+namespace {
+
+void SetTransform(CInstance* instance, float* field, float value) {
+    if (*field == value) return;
+    *field = value;
+    instance->UpdateSimpleDrawFlag();
+    instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    instance->CollisionMarkDirty();
+}
+
+}  // namespace
+
+void CInstance::SetImageXScale(float scale) { SetTransform(this, &m_imageXScale, scale); }
+void CInstance::SetImageYScale(float scale) { SetTransform(this, &m_imageYScale, scale); }
+void CInstance::SetImageAngle(float angle) { SetTransform(this, &m_imageAngle, angle); }
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+    if (sprite == m_spriteIndex) return;
+    m_cachedFrameCount = -1.0f;
+    m_spriteIndex = sprite;
+    // The skeleton animation belongs to the old sprite; the skeletal-sprite
+    // layer makes a new one when it asks for it.
+    m_pSkeletonAnimation = nullptr;
+    CInstanceSpriteInfo info{};
+    int32_t frames = g_InstanceServices.spriteInfo && g_InstanceServices.spriteInfo(sprite, &info) ? info.frameCount : 0;
+    if (std::trunc(m_imageIndex) >= (float)frames) m_imageIndex = 0.0f;
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty();
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+    if (mask == m_maskIndex) return;
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    m_maskIndex = mask;
+    CollisionMarkDirty();
+}
+
+float CInstance::GetImageIndex() {
+    // Only a skeleton animation rescales the index; none exists without one.
+    return m_imageIndex;
+}
+
+int32_t CInstance::GetImageNumber() {
+    CInstanceSpriteInfo info{};
+    if (!g_InstanceServices.spriteInfo || !g_InstanceServices.spriteInfo(m_spriteIndex, &info)) return 0;
+    return info.frameCount;
+}
+
+int32_t CInstance::GetAlarm(int n) const {
+    return n >= 0 && n < kAlarmCount ? m_alarm[n] : -1;
+}
+
+void CInstance::SetAlarm(int n, int32_t steps) {
+    if (n >= 0 && n < kAlarmCount) m_alarm[n] = steps;
+}
+
+CInstancePathTimeline* CInstance::PathTimeline() {
+    if (!m_pPathTimeline) {
+        m_pPathTimeline = new CInstancePathTimeline{};
+        m_pPathTimeline->path_index = -1;
+        m_pPathTimeline->timeline_index = -1;
+        m_pPathTimeline->timeline_speed = 1.0f;
+    }
+    return m_pPathTimeline;
+}
+
+void CInstance::SetPathPosition(float position) {
+    PathTimeline()->path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+}
+
+void CInstance::SetPathPositionPrevious(float position) {
+    PathTimeline()->path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+}
