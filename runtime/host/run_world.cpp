@@ -10,6 +10,8 @@
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/event_dispatch.h"
+#include "runtime/host/event_passes.h"
+#include "runtime/host/room_instances.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/room.h"
 
@@ -91,6 +93,14 @@ RunWorld InterimWorld() {
     world.performEventAll = PerformEventAll;
     world.clearInputState = Host_ClearInput;
     world.swapEventContext = Dispatch_SwapEventContext;
+    world.buildObjectLists = ObjectLists_Build;
+    world.pass[RUN_PASS_BEGIN_STEP] = [] { Run_StepPass(1); };
+    world.pass[RUN_PASS_TIMELINES] = Run_TimelinePass;
+    world.pass[RUN_PASS_ALARMS] = Run_AlarmPass;
+    world.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
+    world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
+    world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };
+    world.applyActivation = Room_UpdateActivation;
     return world;
 }
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "runtime/host/event_passes.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/run_world.h"
 #include "runtime/host/tests/events_test_support.h"
 
 using namespace events_test;
@@ -244,6 +246,27 @@ TEST_F(PassesTest, AsynchronousEventsReachTheirInstancesDirectly) {
     for (int32_t n : {65, 77, 62}) Async_DispatchEvent(n);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(h)}));
     EXPECT_EQ(g_calls[0].eventNumber, 62);
+}
+
+TEST_F(PassesTest, AnUpdateRunsThePassesInFrameOrderAndAppliesDeactivation) {
+    // 0 P: end step (a), step (b), alarm 0 (c), begin step (d).
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 2, A}, {3, 0, B}, {2, 0, C}, {3, 1, D}})}));
+    CInstance* p = Make(0);
+    CInstance* q = Make(0);
+    p->m_alarm[0] = 1;
+    // q deactivates itself in the begin step; the flush after that pass moves it.
+    g_onCall = [q](const char* name, CInstance* self) {
+        if (self == q && std::string(name) == "kxl_Object_d") {
+            q->m_instanceFlags |= INSTANCE_DEACTIVATED;
+            PointerList_AddUnique(&g_PendingActivation, q);
+        }
+    };
+    Run_Update();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"d:" + Id(p), "d:" + Id(q), "c:" + Id(p), "b:" + Id(p),
+                                                 "a:" + Id(p)}));
+    EXPECT_EQ(m_room.m_pFirstInactive, q);
+    EXPECT_TRUE(q->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST);
+    EXPECT_EQ(Object_FindByIndex(0)->m_directInstances.m_count, 1);
 }
 
 }  // namespace
