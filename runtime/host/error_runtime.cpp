@@ -45,8 +45,21 @@ constexpr int kRoomChangeQuit = -400;
 // The script runtime is ready once the game's variables have been bound.
 bool ScriptRuntimeReady() { return Code_Variable_GlobalCount() != 0 || Code_Variable_PresetCount() != 0; }
 
+// The dispatcher's running event, time line moment or room creation code
+// (event_type is -1 outside them), unless the shader compiler has set its own
+// context; outside all of them the start values.
+ErrorContext CurrentContext() {
+    ErrorContext c = g_ErrorContext;
+    if (c.eventType != -1 && g_EventType != -1) {
+        c.eventType = g_EventType;
+        c.eventNumber = g_EventNumber;
+        c.eventObject = g_EventObject;
+    }
+    return c;
+}
+
 std::string Header(const char* msg, int32_t actionNumber) {
-    const ErrorContext& c = g_ErrorContext;
+    const ErrorContext c = CurrentContext();
     std::unique_ptr<char[]> buffer(new char[kHeaderBytes]);
     char* out = buffer.get();
     switch (c.eventType) {

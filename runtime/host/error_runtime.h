@@ -16,9 +16,11 @@
 
 struct RValue;
 
-// Where the running code is; the event dispatcher sets it before each event,
-// time line step or room creation code and restores it afterwards; the shader
-// compiler sets type -1 and the shader fields before it reports.
+// Where the running code is, for error texts. While the event dispatcher runs
+// an event, a time line moment or room creation code (event_type is not -1),
+// its event_type, event_number and event_object take the place of the first
+// three fields here. The shader compiler sets type -1 and the shader fields
+// before it reports; that context wins over the dispatcher's.
 struct ErrorContext {
     int32_t eventType = 0;     // -2 room creation code, -1 shader, 100000 a time line
     int32_t eventNumber = 0;   // for a time line: the time step

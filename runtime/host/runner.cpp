@@ -26,6 +26,7 @@
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
+#include "runtime/host/host_services.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
@@ -99,6 +100,7 @@ void RunCycle() {
     g_RestartRequested = false;
     Runner_FindDefaultGameFile(Host_ProgramPath());
     Runner_ParseCommandLine(g_CommandLine.c_str());
+    HostServices_AfterCommandLine();
     if (!g_GameFilePath.empty()) {
         std::error_code error;
         std::filesystem::path absolute = std::filesystem::absolute(g_GameFilePath, error);
@@ -190,6 +192,7 @@ bool Runner_EarlyInit() {
     g_NewRoom = ROOM_CHANGE_NONE;
     g_DebuggerPaused = false;
     Run_ClearPendingActivation();
+    HostServices_EarlyInit();
     Win32_ProcessMessages();
     return true;
 }
@@ -246,6 +249,7 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();
     Run_FreeRoomLists();
@@ -267,6 +271,7 @@ void Runner_BuildRestartArguments() {
     g_RestartRequested = true;
     g_ExitGamePath.clear();
     g_ExitGameGiven = false;
+    HostServices_BeforeRestart();
     HostPaths_Reset();
     g_GameName.clear();
 }

@@ -80,6 +80,22 @@ TEST_F(ErrorRuntimeTest, HeadersNameWhereTheErrorHappened) {
     }
 }
 
+TEST_F(ErrorRuntimeTest, TheDispatchersRunningEventIsTheContext) {
+    int32_t saved[] = {g_EventType, g_EventNumber, g_EventObject};
+    g_EventType = 2;
+    g_EventNumber = 5;
+    g_EventObject = -1;
+    g_ErrorContext.actionIndex = 1;
+    Error_RaiseRuntime("late", false, true);
+    EXPECT_STREQ(Error_LastText(), "ERROR in\naction number 2\nof Alarm Event for alarm 5\nfor object <undefined>:\n\n\nlate\n");
+    g_ErrorContext = {-1, 0, -1, 0, "sh", 1};  // the shader compiler's context wins
+    Error_RaiseRuntime("compile", false, true);
+    EXPECT_EQ(std::string(Error_LastText()).rfind("FATAL ERROR in Fragment Shader compilation", 0), 0u);
+    g_EventType = saved[0];
+    g_EventNumber = saved[1];
+    g_EventObject = saved[2];
+}
+
 TEST_F(ErrorRuntimeTest, DirectReportShowsLogsRecordsAndEndsTheGame) {
     m_dialogs.Answer(1);
     Error_RaiseRuntime("first", true, false);  // not ready: reported directly

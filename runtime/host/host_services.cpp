@@ -1,0 +1,37 @@
+#include "runtime/host/host_services.h"
+
+#include "runtime/host/crash_dump.h"
+#include "runtime/host/dialogs.h"
+#include "runtime/host/error_runtime.h"
+#include "runtime/host/highscore.h"
+#include "runtime/host/host_flags.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/time_source.h"
+
+namespace {
+void TimeSourcePass() { TimeSource_Update(g_GameClock.frameDuration); }
+}  // namespace
+
+void HostServices_EarlyInit() {
+    Error_InstallRuntimeReporter();
+    TimeSource_InstallBuiltins();
+    HighScore_InstallLoader();
+    HighScore_Clear();
+    RunWorld entries{};
+    entries.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
+    entries.advanceTimeSources = TimeSource_AddRealTime;
+    Run_InstallWorld(entries);
+}
+
+void HostServices_AfterCommandLine() {
+    if (g_CrashDumps) Crash_InstallHandlers();
+}
+
+void HostServices_Shutdown() {
+    HighScore_Save();
+    Dialog_ResetAsync();
+    TimeSource_DestroyAll();
+}
+
+void HostServices_BeforeRestart() { Error_ClearEnding(); }
