@@ -8,6 +8,7 @@
 #include "tools/packgame/manifest_code.h"
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_objects.h"
+#include "tools/packgame/manifest_rooms.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ const ManifestSection kManifestSections[] = {
     {"globalInit", Manifest_PackGlobalInit},
     {"gameEnd", Manifest_PackGameEnd},
     {nullptr, Manifest_PackObjects},
+    {nullptr, Manifest_PackRooms},
     {nullptr, PackTexturePageEntries},
     {"texturePages", PackTexturePages},
     {nullptr, PackStringTable},

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <json-c/json.h>
+
+#include "runtime/host/game_data.h"
+#include "runtime/host/room_table.h"
+#include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_rooms.h"
+
+namespace {
+
+// The room read from the JSON text, or the error's text.
+std::string ReadRoom(const char* json, RoomRecord& room) {
+    json_object* value = json_tokener_parse(json);
+    std::string error;
+    try {
+        Manifest_ReadRoom(value, "rooms/test.json", room);
+    } catch (const ManifestError& e) {
+        error = e.what();
+    }
+    json_object_put(value);
+    return error;
+}
+
+TEST(ManifestRooms, RoomFileFieldsAndMistakes) {
+    RoomRecord room;
+    EXPECT_EQ(ReadRoom(R"({"index": 2, "name": "room_b", "width": 320, "height": 200, "speed": 15,
+                           "persistent": true, "colour": 255, "showColour": false, "creationCode": null})",
+                       room),
+              "");
+    EXPECT_TRUE(room.present);
+    EXPECT_EQ(room.width, 320);
+    EXPECT_EQ(room.speed, 15);
+    EXPECT_TRUE(room.persistent);
+    EXPECT_EQ(room.colour, 255u);
+    EXPECT_FALSE(room.showColour);
+    EXPECT_EQ(room.creationCode, -1);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    } mistakes[] = {
+        {R"({"index": 0})", "needs an index and a name"},
+        {R"({"index": 0, "name": ""})", "must not be empty"},
+        {R"({"index": 0, "name": "r", "creationCode": "kxl_Script_x"})", "must name a kxl_Room_ entry"},
+        {R"({"index": 0, "name": "r", "sped": 3})", "sped"},
+    };
+    for (const Case& c : mistakes) {
+        RoomRecord ignored;
+        EXPECT_NE(ReadRoom(c.json, ignored).find(c.error), std::string::npos) << c.json;
+    }
+}
+
+TEST(ManifestRooms, PackedRoomsLoadInTheRuntime) {
+    RoomRecord room;
+    ASSERT_EQ(ReadRoom(R"({"index": 1, "name": "room_one", "speed": 20})", room), "");
+    std::vector<RoomRecord> rooms(2);
+    rooms[1] = room;
+    GameHeader header;
+    header.configName = "Default";
+    header.gameName = "rooms";
+    header.roomOrder = {1};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_ROOM(writer, rooms);
+    GameData_SetImage(writer.Finish());
+    ASSERT_TRUE(Code_Load(g_pGameData, g_GameDataSize));
+    ASSERT_TRUE(LoadGameData());
+    EXPECT_EQ(Room_Count(), 2);
+    EXPECT_FALSE(Room_Exists(0));
+    EXPECT_STREQ(Room_GetName(1), "room_one");
+    EXPECT_EQ(Room_First(), 1);
+    Room_Free();
+    GameData_Reset();
+}
+
+}  // namespace
