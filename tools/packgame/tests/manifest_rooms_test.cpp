@@ -11,8 +11,9 @@
 
 namespace {
 
-// The room read from the JSON text, or the error's text.
-std::string ReadRoom(const char* json, RoomRecord& room) {
+// The room read from the JSON text, or the error's text. The room's texts
+// live in the JSON value, which is kept while the test needs them.
+std::string ReadRoom(const char* json, RoomRecord& room, json_object** keep = nullptr) {
     json_object* value = json_tokener_parse(json);
     std::string error;
     try {
@@ -20,7 +21,10 @@ std::string ReadRoom(const char* json, RoomRecord& room) {
     } catch (const ManifestError& e) {
         error = e.what();
     }
-    json_object_put(value);
+    if (keep)
+        *keep = value;
+    else
+        json_object_put(value);
     return error;
 }
 
@@ -55,7 +59,8 @@ TEST(ManifestRooms, RoomFileFieldsAndMistakes) {
 
 TEST(ManifestRooms, PackedRoomsLoadInTheRuntime) {
     RoomRecord room;
-    ASSERT_EQ(ReadRoom(R"({"index": 1, "name": "room_one", "speed": 20})", room), "");
+    json_object* json = nullptr;
+    ASSERT_EQ(ReadRoom(R"({"index": 1, "name": "room_one", "speed": 20})", room, &json), "");
     std::vector<RoomRecord> rooms(2);
     rooms[1] = room;
     GameHeader header;
@@ -74,6 +79,7 @@ TEST(ManifestRooms, PackedRoomsLoadInTheRuntime) {
     EXPECT_EQ(Room_First(), 1);
     Room_Free();
     GameData_Reset();
+    json_object_put(json);
 }
 
 }  // namespace
