@@ -369,7 +369,8 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
             JS_Throw(&thrown);
             if (!g_JSException.unwinding) continue;
             if (g_JSException.targetFrame != frame) break;
-            GCRoots_Pop(GCRoots_Count() - g_JSException.targetRootDepth - 1);
+            int extraRoots = GCRoots_Count() - g_JSException.targetRootDepth - 1;
+            if (extraRoots > 0) GCRoots_Pop(extraRoots);
             sp = ResumeHere(frame);
         }
 #endif

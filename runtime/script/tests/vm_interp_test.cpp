@@ -385,6 +385,47 @@ TEST_F(VMExec, DuplicateSwapAndRearrange) {
     EXPECT_EQ(RValue_ToReal(&product), -3);
 }
 
+TEST_F(VMExec, CallsOfFunctionObjectValues) {
+    RValue native;
+    native.pObj = JS_NewNativeFunction(SumArguments, 2, false);
+    native.flags = 0;
+    native.kind = VALUE_STRUCT;
+
+    VMAssembler body;  // argument 0 times 10
+    body.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushDouble(10).Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue).Ret();
+    CCode* code = MakeCode(body, 1);
+    CScript script("kxl_Script_scaled");
+    script.m_code = code;
+    auto* interpreted = new CScriptRef(0, VALUE_UNSET);
+    interpreted->m_pScript = &script;
+    RValue bytecode;
+    bytecode.pObj = interpreted;
+    bytecode.flags = 0;
+    bytecode.kind = VALUE_STRUCT;
+
+    // callee(2, 3) for each callee given as argument 0; self is undefined.
+    VMAssembler a;
+    PushNumber(a, 3);
+    PushNumber(a, 2);
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));               // self value
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0));               // callee on top
+    a.Word(VMWord(VM_OP_CALL, kValue, 0, 2)).Ret();
+    RValue undefinedSelf;
+    undefinedSelf.kind = VALUE_UNDEFINED;
+    RValue sum = Run(a, {native, undefinedSelf});
+    EXPECT_EQ(RValue_ToReal(&sum), 5);
+    RValue scaled = Run(a, {bytecode, undefinedSelf});
+    EXPECT_EQ(RValue_ToReal(&scaled), 20);
+
+    RValue number(3.0);
+    EXPECT_EQ(ReportedBy([&] { Run(a, {RValue(-5.0), undefinedSelf}); }),
+              "attempting to call invalid function with script index -5");
+    script.m_code = nullptr;
+    RValue result;
+    Method_Call(nullptr, nullptr, &result, &number, 0, nullptr);
+    EXPECT_EQ(RValue_ToReal(&result), 1);
+}
+
 TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
     StackTraceFrame outer("outer", 4);
     StackTraceFrame inner("inner", -1);
