@@ -425,11 +425,12 @@ RValue* ArrayOf(RValue* value) {
     return value;
 }
 
-// Runs the instruction saved under a break word with all breakpoints
-// disarmed. No debugger link is attached to pause at the hit.
+// Pauses when a debugger is attached, then runs the instruction saved under
+// the break word with all breakpoints disarmed.
 uint8_t* Breakpoint(uint8_t* sp, VMFrame* frame) {
     uint8_t* address = frame->codeBytes + frame->currentInstruction;
     Debug_DisarmBreakpoints();
+    if (g_VMDebugLink.attached && g_VMDebugLink.waitWhilePaused) g_VMDebugLink.waitWhilePaused(frame);
     uint32_t word = VM_Read<uint32_t>(address);
     frame->pc = frame->currentInstruction;
     if (word != VM_BREAK_WORD && frame->pc + VM_InstructionLength(word) <= frame->codeSize) {

@@ -254,7 +254,6 @@ uint8_t* VM_PopFrame(uint8_t*, VMFrame* frame) {
 
 namespace {
 
-#if 1
 void FreeTryRecords(TryRecord* record) {
     while (record) {
         TryRecord* previous = record->previous;
@@ -262,9 +261,6 @@ void FreeTryRecords(TryRecord* record) {
         record = previous;
     }
 }
-#else
-void FreeTryRecords(TryRecord*) {}
-#endif
 
 // The header of the function that called the one whose header is given.
 VMFrameHeader* CallerHeader(const VMFrame* frame, const VMFrameHeader* header) {
@@ -275,7 +271,6 @@ VMFrameHeader* CallerHeader(const VMFrame* frame, const VMFrameHeader* header) {
 }  // namespace
 
 bool VM_HasActiveTry() {
-#if 1
     for (VMFrame* frame = g_VMCurrentFrame; frame; frame = frame->older) {
         VMFrameHeader* header = frame->Header();
         for (int depth = frame->callDepth; header; --depth) {
@@ -289,13 +284,11 @@ bool VM_HasActiveTry() {
             header = CallerHeader(frame, header);
         }
     }
-#endif
     return false;
 }
 
 namespace {
 
-#if 1
 // Resumes this frame at its try handler with the thrown value on the stack.
 uint8_t* ResumeHere(VMFrame* frame) {
     JSExceptionState& state = g_JSException;
@@ -311,20 +304,82 @@ uint8_t* ResumeHere(VMFrame* frame) {
     g_VMArgs = frame->args;
     return sp;
 }
-#endif
 
 }  // namespace
 
-void VM_ExecLoop(VMFrame* frame, RValue* result) {
+namespace {
+
+// The sum over all interpreter frames of their nested depth plus one.
+int TotalCallDepth() {
+    int depth = 0;
+    for (VMFrame* f = g_VMCurrentFrame; f; f = f->older) depth += f->callDepth + 1;
+    return depth;
+}
+
+// True when the stepping loop stops before this instruction.
+bool StepStops(VMFrame* frame) {
+    VMDebugLink& link = g_VMDebugLink;
+    if (link.running) {
+        if (++link.instructionCounter > 20000) {
+            link.instructionCounter = 0;
+            int64_t now = link.nowMicros ? link.nowMicros() : 0;
+            if (now - link.lastPollMicros > 500000 && link.poll) {
+                link.lastPollMicros = now;
+                link.poll();
+            }
+        }
+    }
+    bool stop = link.pauseRequested;
+    if (!stop && link.stepMode >= 0 && frame->debugText) {
+        int line = VM_SourceLine(frame, frame->currentInstruction);
+        if (line != link.stepLine || frame->code != link.stepCode) {
+            int depth = TotalCallDepth();
+            switch (link.stepMode) {
+                case VM_STEP_INTO: stop = true; break;
+                case VM_STEP_OVER: stop = depth <= link.stepDepth; break;
+                case VM_STEP_OUT: stop = depth <= link.stepDepth && frame->code != link.stepCode; break;
+                default: break;
+            }
+        }
+    }
+    if (stop) {
+        link.pauseRequested = false;
+        link.stepMode = -1;
+    }
+    return stop;
+}
+
+void RunLoop(VMFrame* frame, RValue* result, bool stepping);
+
+}  // namespace
+
+VMDebugLink g_VMDebugLink;
+
+int VM_SourceLine(const VMFrame* frame, int32_t offset) {
+    const VMBuffer* info = frame->debugInfo;
+    if (!info || !info->m_code) return -1;
+    int line = -1;
+    for (int32_t at = 0; at + 8 <= info->m_size; at += 8) {
+        int32_t codeOffset = VM_Read<int32_t>(info->m_code + at);
+        if (codeOffset > offset) break;
+        line = VM_Read<int32_t>(info->m_code + at + 4);
+    }
+    return line;
+}
+
+void VM_ExecLoop(VMFrame* frame, RValue* result) { RunLoop(frame, result, false); }
+void VM_ExecLoopDebug(VMFrame* frame, RValue* result) { RunLoop(frame, result, true); }
+
+namespace {
+
+void RunLoop(VMFrame* frame, RValue* result, bool stepping) {
     int32_t savedArgCount = g_VMArgCount;
     g_VMCurrentFrame = frame;
     LoadHandlerIndex(frame);
     uint8_t* sp = frame->sp ? frame->sp : frame->stackStart;
     bool leave = false;
     while (!leave) {
-#if 1
         try {
-#endif
             while (frame->pc < frame->codeSize) {
                 if (sp - frame->page < VM_STACK_RESERVE) sp = VM_EnsureStack(sp, frame);
                 frame->currentInstruction = frame->pc;
@@ -343,9 +398,18 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                 VMHandler handler = frame->handlers[frame->nextHandler++];
                 // A breakpoint patched in after decoding replaces the decoded handler.
                 if (word == VM_BREAK_WORD) handler = DoBreak;
+                if (stepping) {
+                    // No decoded shortcuts while stepping: every word by its handler number.
+                    handler = g_VMHandlers[VM_Handler(word)];
+                    g_VMCurrentFrame = frame;
+                    if (StepStops(frame)) {
+                        word = VM_STEP_BREAK_WORD;
+                        handler = DoBreak;
+                    }
+                }
                 frame->sp = sp;
                 sp = handler(word, sp, operand, frame);
-#if 1
+                if (stepping) g_VMCurrentFrame = frame;
                 if (g_JSException.unwinding) {
                     if (g_JSException.targetFrame != frame) {
                         leave = true;
@@ -353,7 +417,6 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                     }
                     sp = ResumeHere(frame);
                 }
-#endif
             }
             if (leave) break;
             if (frame->callDepth > 0) {
@@ -362,7 +425,6 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
                 continue;
             }
             leave = true;
-#if 1
         } catch (QVKXLException& exception) {
             if (!VM_HasActiveTry()) throw;
             RValue thrown = exception.m_value;
@@ -373,23 +435,24 @@ void VM_ExecLoop(VMFrame* frame, RValue* result) {
             if (extraRoots > 0) GCRoots_Pop(extraRoots);
             sp = ResumeHere(frame);
         }
-#endif
     }
     g_VMArgCount = savedArgCount;
     bool unwinding = false;
-#if 1
     unwinding = g_JSException.unwinding;
-#endif
     if (result && !unwinding && sp < frame->stackStart) {
         result->ReleaseIfHeap();
         std::memcpy(static_cast<void*>(result), sp, 16);
     }
     frame->sp = sp;
-    if (!frame->localsSupplied && frame->locals) {
+    // The stepping loop leaves its locals to VM_ExecCode (or, for an
+    // evaluation, to the collector).
+    if (!stepping && !frame->localsSupplied && frame->locals) {
         ReclaimLocals(frame->locals);
         frame->locals = nullptr;
     }
 }
+
+}  // namespace
 
 namespace {
 
@@ -407,9 +470,7 @@ struct ExecGuard {
         g_VMCurrentFrame = frame->older;
         if (frame->older) frame->older->newer = nullptr;
         bool copyBack = normalReturn;
-#if 1
         if (g_JSException.unwinding) copyBack = false;
-#endif
         // Nested calls still open when an error left the loop give their arguments back.
         while (frame->callDepth > 0) VM_PopFrame(nullptr, frame);
         for (int i = 0; i < frame->argCount; ++i) {
@@ -498,6 +559,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
         GC_WriteBarrier(frame.locals, argumentsObject->pObj);
     }
 
-    VM_ExecLoop(&frame, result);
+    if (g_VMDebugLink.attached) VM_ExecLoopDebug(&frame, result);
+    else VM_ExecLoop(&frame, result);
     guard.normalReturn = true;
 }

@@ -105,6 +105,30 @@ extern int32_t g_VMCodeStringCount;
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
                  RValue* args, RValue* argumentsObject);
 void VM_ExecLoop(VMFrame* frame, RValue* result);
+// The stepping loop: used while a debugger is attached (and by its evaluations).
+void VM_ExecLoopDebug(VMFrame* frame, RValue* result);
+
+// What the stepping loop asks of the debugger link; the link fills it in.
+enum : int { VM_STEP_INTO = 0, VM_STEP_OVER = 1, VM_STEP_OUT = 2 };
+struct VMDebugLink {
+    bool attached = false;  // VM_ExecCode runs the stepping loop
+    bool running = false;   // the game runs (the link is polled now and then)
+    bool pauseRequested = false;
+    int stepMode = -1;  // -1 none, else VM_STEP_*
+    int stepLine = -1;
+    CCode* stepCode = nullptr;
+    int stepDepth = 0;
+    int32_t instructionCounter = 0;
+    int64_t lastPollMicros = 0;
+    int64_t (*nowMicros)() = nullptr;
+    void (*poll)() = nullptr;
+    // Runs while the game is paused at a hit or a stop (the link's wait loop).
+    void (*waitWhilePaused)(VMFrame* frame) = nullptr;
+};
+extern VMDebugLink g_VMDebugLink;
+// The source line of a code offset from the frame's debug info (pairs of
+// code offset and line), -1 when there is none.
+int VM_SourceLine(const VMFrame* frame, int32_t offset);
 uint8_t* VM_CallScript(CCode* callee, int argc, uint8_t* sp, VMFrame* frame, QVObjectBase* locals);
 uint8_t* VM_PopFrame(uint8_t* sp, VMFrame* frame);
 uint8_t* VM_EnsureStack(uint8_t* sp, VMFrame* frame);

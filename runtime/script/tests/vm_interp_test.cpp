@@ -426,6 +426,40 @@ TEST_F(VMExec, CallsOfFunctionObjectValues) {
     EXPECT_EQ(RValue_ToReal(&result), 1);
 }
 
+TEST_F(VMExec, SteppingStopsAtPauseRequestsAndNewLines) {
+    static std::vector<int32_t> stops;
+    stops.clear();
+    g_VMDebugLink = VMDebugLink{};
+    g_VMDebugLink.attached = true;
+    g_VMDebugLink.waitWhilePaused = [](VMFrame* frame) { stops.push_back(frame->currentInstruction); };
+
+    VMAssembler a;  // line 1: words 0-5, line 2: words 6-
+    a.PushDouble(2).PushDouble(3);
+    int32_t line2 = a.Here();
+    a.Op(VM_OP_ADD, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE).Ret(VM_TYPE_DOUBLE);
+    CCode* code = MakeCode(a);
+    const int32_t lines[] = {0, 1, line2, 2};
+    code->m_pVMDebug = VMBuffer::CopyOf(reinterpret_cast<const uint8_t*>(lines), sizeof lines, 0, 0);
+    code->m_text = "source";
+
+    g_VMDebugLink.pauseRequested = true;
+    RValue result;
+    VM_ExecCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(RValue_ToReal(&result), 5);
+    EXPECT_EQ(stops, std::vector<int32_t>{0});
+    EXPECT_FALSE(g_VMDebugLink.pauseRequested);
+
+    stops.clear();
+    g_VMDebugLink.stepMode = VM_STEP_INTO;
+    g_VMDebugLink.stepLine = 1;
+    g_VMDebugLink.stepCode = code;
+    VM_ExecCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(RValue_ToReal(&result), 5);
+    EXPECT_EQ(stops, std::vector<int32_t>{line2});
+    EXPECT_EQ(g_VMDebugLink.stepMode, -1);
+    g_VMDebugLink = VMDebugLink{};
+}
+
 TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
     StackTraceFrame outer("outer", 4);
     StackTraceFrame inner("inner", -1);
