@@ -12,6 +12,8 @@
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/event_passes.h"
 #include "runtime/host/room_instances.h"
+#include "runtime/host/game_window.h"
+#include "runtime/host/window_services.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/room.h"
 
@@ -101,6 +103,8 @@ RunWorld InterimWorld() {
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
     world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };
     world.applyActivation = Room_UpdateActivation;
+    world.pumpMessages = Window_PumpMessages;
+    world.applyWindowSize = Window_ApplyPendingSize;
     return world;
 }
 

@@ -34,6 +34,11 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/error_runtime.h"
+#include "runtime/host/game_window.h"
+#include "runtime/host/runner_block.h"
+#include "runtime/host/view_mapping.h"
+#include "runtime/host/window_input.h"
+#include "platform/window.h"
 #include "runtime/host/game_object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -182,6 +187,9 @@ bool Runner_EarlyInit() {
     Timing_Init();
     crc32_init_table();
     Timing_SetMessagePump(Win32_ProcessMessages);
+    RawInputBlock_Clear();
+    SharedRunnerBlock_Init();
+    ViewSlots_Reset();
     Variable_BuiltIn_Init();
     g_GCServices.isHeadless = RunnerIsHeadless;
     g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
@@ -217,6 +225,7 @@ void Runner_StartUp() {
         return;
     }
     Log_Verbose("Create Window\n");
+    Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Log_Verbose("Init Graphics\n");
     if (!Runner_InitTextures()) return;
     Log_Verbose("IO Init\n");
@@ -258,6 +267,9 @@ void Runner_Shutdown() {
     Variable_BuiltIn_Clear();
     Code_FreeTables();
     Variable_Global_FreeFlags();
+    if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);
+    // Nothing of this run's window (its quit message among them) reaches the next run.
+    PlatVideo_Quit();
     GC_ResetRoots();
     GC_CollectAll();
     GC_ResetGenerations();
