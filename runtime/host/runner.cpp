@@ -27,6 +27,7 @@
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/options.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
@@ -45,6 +46,7 @@
 #include "runtime/script/js_exception.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
+#include "runtime/script/vm_interp.h"
 
 int g_ExitCode = 0;
 bool g_QuitRequested = false;
@@ -236,6 +238,9 @@ void Runner_StartUp() {
     Log_Verbose("Part Create Textures\n");
     Log_Verbose("Debug Init Remote Interface\n");
     Log_Verbose("VM Init\n");
+    VM_Init();
+    g_VMTrace = g_TraceOption || g_Options.ini.trace;
+    g_VMProcessMessages = Win32_ProcessMessages;
     if (g_WallpaperMode) Log_Verbose("Wallpaper Network\n");
     Log_Verbose("Create Load Form\n");
     Log_Verbose("Do The Work\n");
