@@ -13,6 +13,7 @@
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/host/window_services.h"
 
 namespace {
 
@@ -221,7 +222,6 @@ private:
 
 ProgramDialogHost g_programHost;
 DialogHost* g_host = &g_programHost;
-std::string g_caption;
 
 // ---- Asynchronous requests ----
 
@@ -311,13 +311,12 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     return answer;
 }
 
-void Dialog_SetCaption(const char* caption) { g_caption = caption ? caption : ""; }
-const char* Dialog_Caption() { return g_caption.c_str(); }
+const char* Dialog_Caption() { return Window_GetCaption().c_str(); }
 
 void ShowMessageBox(const char* text) {
     DialogRequest request;
     request.kind = DialogKind::Message;
-    request.caption = g_caption;
+    request.caption = Dialog_Caption();
     request.text = text ? text : "";
     Dialog_RunModal(request);
 }

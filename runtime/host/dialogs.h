@@ -53,8 +53,7 @@ DialogHost* Dialog_GetHost();
 // Shows a dialog and waits for its answer.
 DialogAnswer Dialog_RunModal(const DialogRequest& request);
 
-// The window caption every dialog carries; set by the window services.
-void Dialog_SetCaption(const char* caption);
+// The window caption (window services), which every dialog carries.
 const char* Dialog_Caption();
 
 // A plain message box with the window caption; returns when dismissed.

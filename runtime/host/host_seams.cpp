@@ -7,6 +7,10 @@
 
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_state.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/room_table.h"

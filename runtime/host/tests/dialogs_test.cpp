@@ -9,6 +9,7 @@
 
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/host/tests/recorded_dialogs.h"
+#include "runtime/host/window_services.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,18 @@ TEST_F(DialogsTest, ModalInputKeepsTheAnswerWhenCancelled) {
     EXPECT_EQ(dialogs.requests[0].text, "Name?");
     EXPECT_EQ(dialogs.requests[0].defaultText, "def");
     EXPECT_EQ(dialogs.requests[1].defaultText.size(), 8193u);
+}
+
+TEST_F(DialogsTest, MessageBoxCarriesTheWindowCaption) {
+    RecordedDialogs dialogs;
+    std::string saved = Window_GetCaption();
+    Window_SetCaption("My Game");
+    ShowMessageBox("hello");
+    Window_SetCaption(saved.c_str());
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, DialogKind::Message);
+    EXPECT_EQ(dialogs.requests[0].caption, "My Game");
+    EXPECT_EQ(dialogs.requests[0].text, "hello");
 }
 
 TEST_F(DialogsTest, QuestionLogsItsAnswer) {
