@@ -1,0 +1,697 @@
+// The GPU over OpenGL 3.3 core (see gpu.h for the orientation rules).
+//
+// One vertex array object serves every draw; one framebuffer object holds
+// the bound render targets and a second one is used for reads and resolves.
+// The state applied last is kept here so clears can put aside what they must
+// not obey (scissor, write masks) and restore it afterwards.
+#include "platform/gpu.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+struct PlatGpuTexture {
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    PlatGpuTextureDesc desc;
+};
+
+struct PlatGpuBuffer {
+    GLuint name = 0;
+    GLenum target = GL_ARRAY_BUFFER;
+    GLenum usage = GL_DYNAMIC_DRAW;
+    int32_t size = 0;
+};
+
+struct PlatGpuProgram {
+    GLuint name = 0;
+};
+
+struct PlatGpuSampler {
+    GLuint name = 0;
+};
+
+namespace {
+
+struct FormatInfo {
+    GLenum internal, format, type;
+    int32_t bytes;
+};
+
+FormatInfo InfoOf(PlatGpuFormat format) {
+    switch (format) {
+        case PlatGpuFormat::RGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+        case PlatGpuFormat::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
+        case PlatGpuFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT, 4};
+        case PlatGpuFormat::BGRA4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+        case PlatGpuFormat::R8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
+        case PlatGpuFormat::RG8: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2};
+        case PlatGpuFormat::RGBA16F: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+        case PlatGpuFormat::RGBA32F: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16};
+        case PlatGpuFormat::Depth24Stencil8:
+            return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4};
+        case PlatGpuFormat::Unknown: break;
+    }
+    return {0, 0, 0, 1};
+}
+
+struct Rect {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+struct GpuState {
+    bool ready = false;
+    GLuint vao = 0;
+    GLuint drawFbo = 0;
+    GLuint readFbo = 0;
+    std::string renderer;
+    int32_t maxTextureSize = 0;
+    int32_t maxColourSamples = 0;
+    int32_t maxDepthSamples = 0;
+    bool anisotropy = false;
+    // What is bound now.
+    PlatGpuTexture* colours[4] = {};
+    PlatGpuTexture* depth = nullptr;
+    bool toWindow = true;
+    int32_t windowWidth = 1, windowHeight = 1;
+    Rect viewport, scissor;
+    float minDepth = 0.0f, maxDepth = 1.0f;
+    PlatGpuBlendState blend;
+    PlatGpuDepthStencilState depthStencil;
+    PlatGpuRasterState raster;
+    uint32_t stencilRef = 0;
+    uint32_t enabledAttribs = 0;
+};
+GpuState g_gpu;
+
+GLenum BlendFactor(uint8_t value) {
+    switch (value) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        case 14: return GL_CONSTANT_COLOR;
+        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+        case 16: return GL_SRC1_COLOR;
+        case 17: return GL_ONE_MINUS_SRC1_COLOR;
+        case 18: return GL_SRC1_ALPHA;
+        case 19: return GL_ONE_MINUS_SRC1_ALPHA;
+        default: return GL_ZERO;
+    }
+}
+
+GLenum Comparison(uint8_t value) {
+    static const GLenum kFuncs[] = {GL_NEVER,  GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return value >= 1 && value <= 8 ? kFuncs[value - 1] : GL_ALWAYS;
+}
+
+GLenum StencilOp(uint8_t value) {
+    static const GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return value >= 1 && value <= 8 ? kOps[value - 1] : GL_KEEP;
+}
+
+// Rectangles count rows from row 0 of the target; the window's framebuffer
+// counts from its bottom, so they are flipped there.
+Rect ToGL(const Rect& r) {
+    if (!g_gpu.toWindow) return r;
+    return Rect{r.x, g_gpu.windowHeight - r.y - r.h, r.w, r.h};
+}
+
+void ApplyRects() {
+    Rect v = ToGL(g_gpu.viewport);
+    glViewport(v.x, v.y, std::max(v.w, 0), std::max(v.h, 0));
+    glDepthRange(g_gpu.minDepth, g_gpu.maxDepth);
+    Rect s = ToGL(g_gpu.scissor);
+    glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
+}
+
+void ApplyOrientation() {
+    // Upper-left inside textures keeps row 0 at the top; the window is shown
+    // upright with the usual lower-left origin. Faces keep their winding as
+    // seen on the target either way: clockwise there is the front.
+    glClipControl(g_gpu.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glFrontFace(g_gpu.toWindow ? GL_CW : GL_CCW);
+}
+
+void Attach(GLenum attachment, PlatGpuTexture* texture) {
+    if (!texture)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+    else
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, texture->target, texture->name, 0);
+}
+
+void BindDrawTargets() {
+    if (g_gpu.toWindow) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        return;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
+}
+
+}  // namespace
+
+int32_t PlatGpu_BytesPerPixel(PlatGpuFormat format) { return InfoOf(format).bytes; }
+
+bool PlatGpu_Init() {
+    if (g_gpu.ready) return true;
+    if (epoxy_gl_version() < 33) return false;
+    if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) return false;
+    g_gpu = GpuState{};
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    g_gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_gpu.maxTextureSize);
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &g_gpu.maxColourSamples);
+    glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &g_gpu.maxDepthSamples);
+    g_gpu.anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    glGenVertexArrays(1, &g_gpu.vao);
+    glBindVertexArray(g_gpu.vao);
+    glGenFramebuffers(1, &g_gpu.drawFbo);
+    glGenFramebuffers(1, &g_gpu.readFbo);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    g_gpu.toWindow = true;
+    g_gpu.ready = true;
+    ApplyOrientation();
+    PlatGpu_ApplyBlend(PlatGpuBlendState{});
+    PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+    PlatGpu_ApplyRaster(PlatGpuRasterState{});
+    return true;
+}
+
+void PlatGpu_Shutdown() {
+    if (!g_gpu.ready) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &g_gpu.drawFbo);
+    glDeleteFramebuffers(1, &g_gpu.readFbo);
+    glDeleteVertexArrays(1, &g_gpu.vao);
+    g_gpu = GpuState{};
+}
+
+bool PlatGpu_Ready() { return g_gpu.ready; }
+int32_t PlatGpu_MaxTextureSize() { return g_gpu.maxTextureSize; }
+const char* PlatGpu_Renderer() { return g_gpu.renderer.c_str(); }
+
+int32_t PlatGpu_MaxSamples(PlatGpuFormat format) {
+    if (format == PlatGpuFormat::Unknown) return 0;
+    int32_t samples = format == PlatGpuFormat::Depth24Stencil8 ? g_gpu.maxDepthSamples : g_gpu.maxColourSamples;
+    return std::min(samples, 16);
+}
+
+bool PlatGpu_FormatRenderable(PlatGpuFormat format) {
+    // Every colour format of the table is renderable, filterable and blendable in 3.3 core.
+    return format != PlatGpuFormat::Unknown && format != PlatGpuFormat::Depth24Stencil8;
+}
+
+PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* status) {
+    FormatInfo info = InfoOf(desc.format);
+    int32_t result = 0;
+    PlatGpuTexture* texture = nullptr;
+    if (!g_gpu.ready || info.internal == 0 || desc.width < 1 || desc.height < 1 || desc.levels < 1 ||
+        desc.width > g_gpu.maxTextureSize || desc.height > g_gpu.maxTextureSize) {
+        result = kPlatGpuInvalidArg;
+    } else {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        texture = new PlatGpuTexture;
+        texture->desc = desc;
+        glGenTextures(1, &texture->name);
+        if (desc.samples > 1) {
+            texture->target = GL_TEXTURE_2D_MULTISAMPLE;
+            texture->desc.levels = 1;
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture->name);
+            glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, desc.samples, info.internal, desc.width, desc.height,
+                                    GL_TRUE);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, texture->name);
+            int32_t w = desc.width, h = desc.height;
+            for (int32_t level = 0; level < desc.levels; ++level) {
+                glTexImage2D(GL_TEXTURE_2D, level, GLint(info.internal), w, h, 0, info.format, info.type, nullptr);
+                w = std::max(1, w / 2);
+                h = std::max(1, h / 2);
+            }
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.levels - 1);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            result = error == GL_OUT_OF_MEMORY ? kPlatGpuOutOfMemory : kPlatGpuFail;
+            glDeleteTextures(1, &texture->name);
+            delete texture;
+            texture = nullptr;
+        }
+    }
+    if (status) *status = result;
+    return texture;
+}
+
+void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
+    if (!texture) return;
+    bool bound = false;
+    for (auto& colour : g_gpu.colours)
+        if (colour == texture) {
+            colour = nullptr;
+            bound = true;
+        }
+    if (g_gpu.depth == texture) {
+        g_gpu.depth = nullptr;
+        bound = true;
+    }
+    if (g_gpu.ready) {
+        glDeleteTextures(1, &texture->name);
+        if (bound) PlatGpu_SetRenderTargets(g_gpu.colours, g_gpu.depth);
+    }
+    delete texture;
+}
+
+const PlatGpuTextureDesc& PlatGpu_TextureDesc(const PlatGpuTexture* texture) { return texture->desc; }
+
+void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
+                           const void* pixels, int32_t rowPitch) {
+    if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
+    FormatInfo info = InfoOf(texture->desc.format);
+    glBindTexture(GL_TEXTURE_2D, texture->name);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
+    if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0 || x < 0 || y < 0 ||
+        x + w > texture->desc.width || y + h > texture->desc.height)
+        return false;
+    FormatInfo info = InfoOf(texture->desc.format);
+    if (texture->desc.format == PlatGpuFormat::Depth24Stencil8 || info.internal == 0) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) glReadPixels(x, y, w, h, info.format, info.type, out);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return complete;
+}
+
+bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
+    if (!g_gpu.ready || w <= 0 || h <= 0) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, g_gpu.windowHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    // The window counts rows from its bottom.
+    auto* rows = static_cast<uint8_t*>(out);
+    std::string swap(size_t(w) * 4, '\0');
+    for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(swap.data(), rows + size_t(top) * w * 4, swap.size());
+        std::memcpy(rows + size_t(top) * w * 4, rows + size_t(bottom) * w * 4, swap.size());
+        std::memcpy(rows + size_t(bottom) * w * 4, swap.data(), swap.size());
+    }
+    return true;
+}
+
+void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
+    if (!g_gpu.ready || !multisampled || !target) return;
+    GLuint resolveFbo = 0;
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, multisampled->target, multisampled->name, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->name, 0);
+    glDisable(GL_SCISSOR_TEST);
+    int32_t w = std::min(multisampled->desc.width, target->desc.width);
+    int32_t h = std::min(multisampled->desc.height, target->desc.height);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, multisampled->target, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &resolveFbo);
+    BindDrawTargets();
+}
+
+void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
+    bool any = depth != nullptr;
+    for (int i = 0; i < 4; ++i) {
+        g_gpu.colours[i] = colours ? colours[i] : nullptr;
+        any = any || g_gpu.colours[i];
+    }
+    g_gpu.depth = depth;
+    if (!g_gpu.ready) return;
+    g_gpu.toWindow = !any;
+    if (any) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
+        GLenum buffers[4];
+        int32_t count = 0;
+        for (int i = 0; i < 4; ++i) {
+            Attach(GLenum(GL_COLOR_ATTACHMENT0 + i), g_gpu.colours[i]);
+            buffers[i] = g_gpu.colours[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
+            if (g_gpu.colours[i]) count = i + 1;
+        }
+        Attach(GL_DEPTH_STENCIL_ATTACHMENT, depth);
+        if (count == 0)
+            glDrawBuffer(GL_NONE);
+        else
+            glDrawBuffers(count, buffers);
+    } else {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDrawBuffer(GL_BACK);
+    }
+    ApplyOrientation();
+    ApplyRects();
+}
+
+void PlatGpu_SetWindowSize(int32_t width, int32_t height) {
+    g_gpu.windowWidth = std::max(width, 1);
+    g_gpu.windowHeight = std::max(height, 1);
+    if (g_gpu.ready && g_gpu.toWindow) ApplyRects();
+}
+
+void PlatGpu_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDepth, float maxDepth) {
+    g_gpu.viewport = Rect{x, y, w, h};
+    g_gpu.minDepth = minDepth;
+    g_gpu.maxDepth = maxDepth;
+    if (!g_gpu.ready) return;
+    Rect v = ToGL(g_gpu.viewport);
+    glViewport(v.x, v.y, std::max(v.w, 0), std::max(v.h, 0));
+    glDepthRange(minDepth, maxDepth);
+}
+
+void PlatGpu_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+    g_gpu.scissor = Rect{x, y, w, h};
+    if (!g_gpu.ready) return;
+    Rect s = ToGL(g_gpu.scissor);
+    glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
+}
+
+void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
+    if (!g_gpu.ready || which == 0) return;
+    glDisable(GL_SCISSOR_TEST);
+    if (which & 1) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (g_gpu.toWindow) {
+            glClearBufferfv(GL_COLOR, 0, rgba);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                if (g_gpu.colours[i]) glClearBufferfv(GL_COLOR, i, rgba);
+        }
+    }
+    bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
+    if ((depthToo || stencilToo) && (g_gpu.toWindow || g_gpu.depth)) {
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        if (depthToo && stencilToo)
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
+        else if (depthToo)
+            glClearBufferfv(GL_DEPTH, 0, &depth);
+        else {
+            GLint value = stencil;
+            glClearBufferiv(GL_STENCIL, 0, &value);
+        }
+    }
+    // What the clear put aside comes back.
+    PlatGpu_ApplyBlend(g_gpu.blend);
+    PlatGpu_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+    PlatGpu_ApplyRaster(g_gpu.raster);
+}
+
+PlatGpuBuffer* PlatGpu_CreateBuffer(PlatGpuBufferKind kind, int32_t bytes, int32_t* status) {
+    if (!g_gpu.ready || bytes <= 0) {
+        if (status) *status = kPlatGpuInvalidArg;
+        return nullptr;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    auto* buffer = new PlatGpuBuffer;
+    buffer->target = kind == PlatGpuBufferKind::Uniform ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
+    buffer->usage = kind == PlatGpuBufferKind::VertexStatic ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
+    buffer->size = bytes;
+    glGenBuffers(1, &buffer->name);
+    glBindBuffer(buffer->target, buffer->name);
+    glBufferData(buffer->target, bytes, nullptr, buffer->usage);
+    glBindBuffer(buffer->target, 0);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        glDeleteBuffers(1, &buffer->name);
+        delete buffer;
+        if (status) *status = error == GL_OUT_OF_MEMORY ? kPlatGpuOutOfMemory : kPlatGpuFail;
+        return nullptr;
+    }
+    if (status) *status = 0;
+    return buffer;
+}
+
+void PlatGpu_DestroyBuffer(PlatGpuBuffer* buffer) {
+    if (!buffer) return;
+    if (g_gpu.ready) glDeleteBuffers(1, &buffer->name);
+    delete buffer;
+}
+
+void PlatGpu_WriteBuffer(PlatGpuBuffer* buffer, int32_t offset, const void* data, int32_t bytes, bool discard) {
+    if (!g_gpu.ready || !buffer || offset < 0 || bytes <= 0) return;
+    bytes = std::min(bytes, buffer->size - offset);
+    if (bytes <= 0) return;
+    glBindBuffer(buffer->target, buffer->name);
+    if (discard) glBufferData(buffer->target, buffer->size, nullptr, buffer->usage);
+    glBufferSubData(buffer->target, offset, bytes, data);
+    glBindBuffer(buffer->target, 0);
+}
+
+void PlatGpu_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
+    if (!g_gpu.ready) return;
+    glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), buffer ? buffer->name : 0);
+}
+
+namespace {
+
+GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
+    GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {};
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log += text;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// "VS1_Material" → binding 1, "PS0_Material" → binding 4; -1 for other names.
+int32_t BindingOfBlock(const char* name) {
+    if ((name[0] != 'V' && name[0] != 'P') || name[1] != 'S' || name[2] < '0' || name[2] > '3' || name[3] != '_')
+        return -1;
+    return (name[0] == 'P' ? 4 : 0) + (name[2] - '0');
+}
+
+}  // namespace
+
+PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixelSource, char* error,
+                                      int32_t errorSize) {
+    std::string log;
+    PlatGpuProgram* result = nullptr;
+    GLuint vs = g_gpu.ready ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
+    GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelSource, log) : 0;
+    if (vs && fs) {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, 0, "in_Position");
+        glBindAttribLocation(program, 1, "in_Colour");
+        glBindAttribLocation(program, 2, "in_TexCoord");
+        glBindAttribLocation(program, 3, "in_Normal");
+        glBindFragDataLocation(program, 0, "out_Colour");
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char text[1024] = {};
+            glGetProgramInfoLog(program, sizeof text, nullptr, text);
+            log += text;
+            glDeleteProgram(program);
+        } else {
+            GLint blocks = 0;
+            glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+            for (GLint i = 0; i < blocks; ++i) {
+                char name[128] = {};
+                glGetActiveUniformBlockName(program, GLuint(i), sizeof name, nullptr, name);
+                int32_t binding = BindingOfBlock(name);
+                if (binding >= 0) glUniformBlockBinding(program, GLuint(i), GLuint(binding));
+            }
+            glUseProgram(program);
+            for (int stage = 0; stage < 8; ++stage) {
+                char name[8];
+                std::snprintf(name, sizeof name, "tex%d", stage);
+                GLint location = glGetUniformLocation(program, name);
+                if (location >= 0) glUniform1i(location, stage);
+            }
+            glUseProgram(0);
+            result = new PlatGpuProgram{program};
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", log.c_str());
+    return result;
+}
+
+void PlatGpu_DestroyProgram(PlatGpuProgram* program) {
+    if (!program) return;
+    if (g_gpu.ready) glDeleteProgram(program->name);
+    delete program;
+}
+
+void PlatGpu_UseProgram(PlatGpuProgram* program) {
+    if (g_gpu.ready) glUseProgram(program ? program->name : 0);
+}
+
+void PlatGpu_ApplyBlend(const PlatGpuBlendState& state) {
+    g_gpu.blend = state;
+    if (!g_gpu.ready) return;
+    if (state.enable)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(BlendFactor(state.srcColour), BlendFactor(state.dstColour), BlendFactor(state.srcAlpha),
+                        BlendFactor(state.dstAlpha));
+    glBlendColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glColorMask((state.writeMask & 1) != 0, (state.writeMask & 2) != 0, (state.writeMask & 4) != 0,
+                (state.writeMask & 8) != 0);
+}
+
+void PlatGpu_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t stencilRef) {
+    g_gpu.depthStencil = state;
+    g_gpu.stencilRef = stencilRef;
+    if (!g_gpu.ready) return;
+    // Depth writes happen only with the depth test on, as on the device layer the runtime was written for.
+    if (state.depthEnable)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    glDepthFunc(Comparison(state.depthFunc));
+    if (state.stencilEnable)
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+    glStencilFunc(Comparison(state.stencilFunc), GLint(stencilRef & 0xFF), state.readMask);
+    glStencilMask(state.writeMask);
+    glStencilOp(StencilOp(state.stencilFail), StencilOp(state.depthFail), StencilOp(state.pass));
+}
+
+void PlatGpu_ApplyRaster(const PlatGpuRasterState& state) {
+    g_gpu.raster = state;
+    if (!g_gpu.ready) return;
+    glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
+    if (state.cull == 2 || state.cull == 3) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(state.cull == 2 ? GL_FRONT : GL_BACK);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    if (state.scissor)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
+
+PlatGpuSampler* PlatGpu_CreateSampler(const PlatGpuSamplerDesc& desc) {
+    if (!g_gpu.ready) return nullptr;
+    auto* sampler = new PlatGpuSampler;
+    glGenSamplers(1, &sampler->name);
+    GLuint s = sampler->name;
+    bool minLinear = desc.anisotropic || desc.minLinear;
+    bool magLinear = desc.anisotropic || desc.magLinear;
+    bool mipLinear = desc.anisotropic || desc.mipLinear;
+    GLenum minFilter = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                 : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, desc.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, desc.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, desc.minLod);
+    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, desc.maxLod);
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, desc.lodBias);
+    if (g_gpu.anisotropy)
+        glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            desc.anisotropic ? float(std::clamp(desc.maxAnisotropy, 1, 16)) : 1.0f);
+    return sampler;
+}
+
+void PlatGpu_DestroySampler(PlatGpuSampler* sampler) {
+    if (!sampler) return;
+    if (g_gpu.ready) glDeleteSamplers(1, &sampler->name);
+    delete sampler;
+}
+
+void PlatGpu_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
+    if (g_gpu.ready && stage >= 0 && stage < 8) glBindSampler(GLuint(stage), sampler ? sampler->name : 0);
+}
+
+void PlatGpu_BindTexture(int32_t stage, PlatGpuTexture* texture) {
+    if (!g_gpu.ready || stage < 0 || stage >= 8) return;
+    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                  const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
+    if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
+    uint32_t enabled = 0;
+    for (int32_t i = 0; i < elementCount; ++i) {
+        const PlatGpuVertexElement& e = elements[i];
+        if (e.location >= 16) continue;
+        const void* at = reinterpret_cast<const void*>(intptr_t(byteOffset) + e.offset);
+        switch (e.type) {
+            case PlatGpuAttribType::Float:
+                glVertexAttribPointer(e.location, e.components, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case PlatGpuAttribType::UNorm8:
+                glVertexAttribPointer(e.location, e.components, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+                break;
+            case PlatGpuAttribType::UInt8:
+                glVertexAttribIPointer(e.location, e.components, GL_UNSIGNED_BYTE, stride, at);
+                break;
+        }
+        enabled |= 1u << e.location;
+    }
+    for (uint32_t location = 0; location < 16; ++location) {
+        bool want = (enabled >> location) & 1, have = (g_gpu.enabledAttribs >> location) & 1;
+        if (want && !have) glEnableVertexAttribArray(location);
+        if (!want && have) glDisableVertexAttribArray(location);
+    }
+    g_gpu.enabledAttribs = enabled;
+    GLenum mode = GL_POINTS;
+    switch (topology) {
+        case 2: mode = GL_LINES; break;
+        case 3: mode = GL_LINE_STRIP; break;
+        case 4: mode = GL_TRIANGLES; break;
+        case 5: mode = GL_TRIANGLE_STRIP; break;
+        default: break;
+    }
+    glDrawArrays(mode, 0, vertexCount);
+}
+
+void PlatGpu_Finish() {
+    if (g_gpu.ready) glFinish();
+}

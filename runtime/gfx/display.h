@@ -1,0 +1,132 @@
+// The display: the GPU context of the game window (the "device"), the
+// window's framebuffer (the "swap chain"), presenting a frame with its pacing,
+// window-mode changes, rebuilding after a lost context, and the graphics
+// start-up, frame begin/end, drawing area, viewport and the 2-D view.
+//
+// Every frame is drawn into the screen texture (a render target of window
+// size); presenting copies it onto the window's framebuffer with one textured
+// strip and swaps. Errors of the GPU layer go through GR_D3D_CheckHResult.
+#pragma once
+
+#include <cstdint>
+
+struct Matrix;
+
+// What the window host writes and the display reads: the window record, the
+// pending size of a user resize and its countdown.
+struct DisplayWindowRecord {
+    int32_t width = 0, height = 0;
+    bool active = true;
+    bool fullscreenRequested = false;
+    bool fullscreenInEffect = false;
+    int32_t pendingWidth = -1, pendingHeight = -1;
+    int32_t resizeCountdown = 0;
+    bool keepPosition = false;
+    bool swapChainResizing = false;
+};
+DisplayWindowRecord& Display_Window();
+
+// Option flags of the display (the game header's word): bit 0 fullscreen,
+// bit 1 vsync, bit 3 texture interpolation, bit 4 application-surface
+// scaling, 0x4000 show the window once at the first present.
+uint32_t Display_Flags();
+
+bool GR_D3D_CreateDevice();
+void GR_D3D_CreateSwapChain(uint64_t window, int32_t width, int32_t height, uint32_t flags);
+bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags);
+bool Display_Present();
+bool Display_VSyncPace();
+void Display_BeginFrame();
+void Display_EndFrame();
+bool Display_Reset();
+void Display_ApplyWindowMode();
+void Display_ApplyPendingWindowSize();
+void Display_DeviceLost();
+void Display_Shutdown();
+bool Display_HasDevice();
+bool Display_DeviceReady();
+// Counts device creations; GPU objects made for an older one are stale.
+int32_t Display_DeviceGeneration();
+// The feature level the device answers to, as 0xMM00 (0xB000 for 11_0).
+int32_t Display_FeatureLevel();
+
+// Reports a failed GPU call (status below 0) once, unless the device is lost.
+void GR_D3D_CheckHResult(int32_t status, const char* call, const char* file, int32_t line);
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h);
+// The viewport set last through GR_D3D_SetViewport.
+void GR_D3D_GetViewport(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
+int32_t Display_GetWidth();
+int32_t Display_GetHeight();
+int32_t Display_GetWindowWidth();
+int32_t Display_GetWindowHeight();
+int32_t Display_GetSwapChainWidth();
+int32_t Display_GetSwapChainHeight();
+void Display_SetAntialias(int32_t level);
+int32_t Display_GetAntialias();
+int32_t Display_GetAntialiasSupport();
+void Display_SetVSync(bool on);
+void GR_Display_Stub();
+
+// Pacing inputs written by the main loop.
+struct DisplayTiming {
+    float refreshRate = 60.0f;
+    float compositorRate = 60.0f;
+    int32_t gameSpeed = 60;
+    bool vsync = true;
+    bool sleepTiming = false;
+    bool sleepFallback = false;
+    int32_t vsyncInterval = 1;
+    int64_t frameError = 0;
+    int64_t currentStamp = -1, previousStamp = -1;
+    int64_t lastVBlankWait = 0;
+};
+DisplayTiming& Display_Timing();
+
+// Graphics start-up, frames and views.
+bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags);
+void GR_D3D_Shutdown();
+bool GR_D3D_Resize();
+void GR_Apply_Window_Size();
+bool Start_Frame();
+bool End_Frame(bool show);
+void GR_Set_Drawing_Area(int32_t width, int32_t height);
+void GR_Get_Drawing_Area(int32_t& width, int32_t& height);
+void GR_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_Set_View(float x, float y, float w, float h, float angle);
+void GR_Set_Ortho_View(float x, float y, float w, float h, float angle);
+void GR_Set_View_From_Matrices(const Matrix& view, const Matrix& projection, const Matrix* inverseView,
+                               const Matrix* inverseViewProjection);
+void GR_Set_View_Bounds(float x, float y, float w, float h, float angle);
+struct ViewArea {
+    float x, y, w, h, angle;
+};
+ViewArea GR_Get_View_Area();
+struct CullRect {
+    float left, top, right, bottom;
+};
+CullRect GR_Get_View_Cull();
+struct FrustumPlane {
+    float a, b, c, d;
+};
+// Left, right, top, bottom, near, far.
+const FrustumPlane* GR_Get_View_Frustum();
+float GR_Clamp_Depth(float depth);
+void GR_Draw_Set_Depth(float depth);
+float GR_Draw_Get_Depth();
+bool GR_Get_Sprite_Culling_Off();
+void GR_Set_Sprite_Culling_Off(bool off);
+int64_t GR_Last_Present_Time();
+struct NativeTexture;
+NativeTexture* GR_Primitive_Texture();
+
+// Hooks into modules above the graphics back end; all optional.
+struct DisplayHooks {
+    void (*freeAllSurfaces)() = nullptr;
+    void (*pumpMessages)() = nullptr;
+    void (*idleWork)(int64_t budgetMicroseconds) = nullptr;
+    void (*roomSize)(int32_t& width, int32_t& height) = nullptr;
+};
+void Display_SetHooks(const DisplayHooks& hooks);
+const DisplayHooks& Display_Hooks();

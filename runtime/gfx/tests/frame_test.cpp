@@ -1,0 +1,129 @@
+// Start-up, frames, clearing, the 2-D view and present, drawn headless into
+// the screen texture and read back.
+#include "runtime/gfx/tests/gfx_test_support.h"
+
+#include "platform/gpu.h"
+
+namespace {
+
+TEST_F(GfxTest, StartUpLeavesTheScreenTextureAsTargetWithTheWindowView) {
+    EXPECT_EQ(Graphics::GetRenderTarget(0), Graphics::ScreenTexture());
+    ASSERT_NE(Graphics::ScreenTexture(), nullptr);
+    EXPECT_EQ(Graphics::ScreenTexture()->width, kWidth);
+    EXPECT_EQ(Graphics::ScreenTexture()->height, kHeight);
+    int32_t w = 0, h = 0;
+    GR_Get_Drawing_Area(w, h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(GfxLogged("DirectX11: Using warp device\n") || GfxLogged("DirectX11: Using hardware device\n"));
+}
+
+TEST_F(GfxTest, ClearFillsTheTargetOrOnlyTheViewport) {
+    Graphics::Clear(kRed, 1.0f, 0, 7);
+    EXPECT_TRUE(Near(ScreenPixel(0, 0), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(kWidth - 1, kHeight - 1), kRed));
+    EXPECT_EQ(Graphics::LastClearColour(), kRed);
+
+    GR_Set_Viewport(8, 4, 16, 10);
+    Graphics::Clear(kBlue, 1.0f, 0, 1);
+    struct Probe {
+        int32_t x, y;
+        uint32_t colour;
+    } probes[] = {{8, 4, kBlue}, {23, 13, kBlue}, {7, 4, kRed}, {24, 13, kRed}, {8, 14, kRed}, {8, 3, kRed}};
+    for (const auto& p : probes) EXPECT_TRUE(Near(ScreenPixel(p.x, p.y), p.colour)) << p.x << "," << p.y;
+}
+
+TEST_F(GfxTest, TwoDimensionalViewDrawsRowZeroAtTheTop) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    FillRect(0, 0, 16, 8, kGreen);
+    FillRect(48, 40, 64, 48, kBlue);
+    EXPECT_TRUE(Near(ScreenPixel(0, 0), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(15, 7), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(16, 8), kBlack));
+    EXPECT_TRUE(Near(ScreenPixel(63, 47), kBlue));
+    EXPECT_TRUE(Near(ScreenPixel(47, 39), kBlack));
+}
+
+TEST_F(GfxTest, PresentShowsTheFrameUprightInTheWindow) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    FillRect(0, 0, 64, 8, kRed);  // a band along the top
+    Graphics::Flush();
+    // The blit alone, then the window's framebuffer read back before any swap.
+    Graphics::PushRenderTarget();
+    for (int32_t slot = 0; slot < 4; ++slot) Graphics::SetRenderTarget(slot, nullptr);
+    Matrix identity;
+    Matrix_Identity(identity);
+    Graphics::SetMatrices(&identity, &identity, &identity);
+    GR_D3D_SetViewport(0, 0, kWidth, kHeight);
+    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, Graphics::ScreenTexture(), 24, 4));
+    v[0] = Vertex24{0, 1, kWhite, -1, -1, 0};
+    v[1] = Vertex24{0, 0, kWhite, -1, 1, 0};
+    v[2] = Vertex24{1, 1, kWhite, 1, -1, 0};
+    v[3] = Vertex24{1, 0, kWhite, 1, 1, 0};
+    Graphics::Flush();
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, pixels.data()));
+    EXPECT_GT(pixels[0], 200);                                    // top row red
+    EXPECT_LT(pixels[(size_t(kHeight - 1) * kWidth) * 4], 50);    // bottom row black
+    Graphics::PopRenderTarget();
+    EXPECT_TRUE(End_Frame(true));
+    EXPECT_TRUE(Start_Frame());
+}
+
+TEST_F(GfxTest, DepthsAreClampedAndTheCullingRectangleFollowsTheAngle) {
+    struct DepthCase {
+        float in, out;
+    } depths[] = {{-20000, -16000}, {20000, 16000}, {12.5f, 12.5f}};
+    for (const auto& c : depths) {
+        GR_Draw_Set_Depth(c.in);
+        EXPECT_EQ(GR_Draw_Get_Depth(), c.out);
+    }
+    GR_Set_View(10, 20, 640, 480, 0.0005f);
+    CullRect r = GR_Get_View_Cull();
+    EXPECT_NEAR(r.left, 10 - 0.999f, 1e-3);
+    EXPECT_NEAR(r.bottom, 20 + 480 + 0.999f, 1e-3);
+    GR_Set_View(0, 0, 640, 480, 90);
+    r = GR_Get_View_Cull();
+    EXPECT_NEAR(r.right - r.left, 480, 1e-2);
+    EXPECT_NEAR(r.bottom - r.top, 640, 1e-2);
+    EXPECT_NEAR((r.left + r.right) / 2, 320, 1e-2);
+    EXPECT_NEAR((r.top + r.bottom) / 2, 240, 1e-2);
+}
+
+TEST_F(GfxTest, DrawingAreaIsClampedAndAnUnchangedOneDoesNothing) {
+    GR_Set_Drawing_Area(1000, 1000);
+    int32_t w, h;
+    GR_Get_Drawing_Area(w, h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    GR_Set_View(5, 5, 10, 10, 0);
+    GR_Set_Drawing_Area(kWidth, kHeight);  // unchanged: the view stays
+    EXPECT_EQ(GR_Get_View_Area().x, 5);
+}
+
+TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
+    GR_Set_View(100, 50, 320, 240, 0);
+    const TransformBlock& t = Graphics::CurrentTransform();
+    Matrix view = t.view, projection = t.projection;
+    GR_Set_View(0, 0, 1, 1, 0);
+    GR_Set_View_From_Matrices(view, projection, nullptr, nullptr);
+    ViewArea a = GR_Get_View_Area();
+    EXPECT_NEAR(a.x, 100, 1e-2);
+    EXPECT_NEAR(a.y, 50, 1e-2);
+    EXPECT_NEAR(a.w, 320, 1e-2);
+    EXPECT_NEAR(a.h, 240, 1e-2);
+
+    DisplayHooks hooks;
+    hooks.roomSize = [](int32_t& w, int32_t& h) { w = 800, h = 600; };
+    Display_SetHooks(hooks);
+    Matrix perspective;
+    Matrix_Build_Projection_Perspective_Fov(perspective, 1, 1, 1, 100);
+    GR_Set_View_From_Matrices(view, perspective, nullptr, nullptr);
+    a = GR_Get_View_Area();
+    EXPECT_EQ(a.w, 800);
+    EXPECT_EQ(a.h, 600);
+    EXPECT_EQ(a.x, 0);
+    Display_SetHooks(DisplayHooks{});
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The vertex batch, its ring of dynamic vertex buffers, the built-in
+// programs with their vertex layouts, and clearing.
+//
+// Invariants: the batch holds vertices of one type, texture and layout only;
+// the CPU store only grows, in powers of two; a ring buffer written in the
+// current frame is appended to, never discarded, until the frame ends.
+#include "runtime/gfx/vertex_batch.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/gfx/builtin_shaders.h"
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/matrix.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/state_manager.h"
+#include "runtime/host/host_log.h"
+
+namespace {
+
+constexpr int32_t kMinRingBytes = 0x90000;
+constexpr int32_t kMaxKeptVertices = 16384;
+
+struct RingRecord {
+    PlatGpuBuffer* buffer = nullptr;
+    int32_t flags = 2;
+    int32_t layout = 0;
+    int32_t stride = 0;
+    int32_t writeOffset = 0;
+    int32_t size = 0;
+    int64_t frameLastUsed = -1;
+    RingRecord* next = nullptr;
+};
+
+struct Batch {
+    int32_t type = -1;
+    NativeTexture* texture = nullptr;
+    int32_t layout = 0;
+    int32_t stride = 1;
+    bool noMerge = false;
+    uint8_t* store = nullptr;
+    int32_t storeBytes = 0;
+    int32_t capacity = 0;  // in vertices
+    int32_t count = 0;
+};
+
+Batch g_batch;
+RingRecord* g_ringHead = nullptr;
+RingRecord* g_ringCurrent = nullptr;
+int32_t g_ringCount = 0;
+int64_t g_frame = 0;
+Graphics::BatchStats g_stats;
+uint32_t g_lastClearColour = 0;
+// The clear's drawing path puts a user shader aside.
+bool g_forceBuiltIn = false;
+
+PlatGpuProgram* g_programs[4] = {};
+VertexFormatLookup g_formatLookup = nullptr;
+UserShaderHooks g_userShader;
+
+const PlatGpuVertexElement kLayoutA[] = {
+    {0, 3, PlatGpuAttribType::Float, 0},
+    {3, 3, PlatGpuAttribType::Float, 12},
+    {1, 4, PlatGpuAttribType::UNorm8, 24},
+    {2, 2, PlatGpuAttribType::Float, 28},
+};
+const PlatGpuVertexElement kLayoutB[] = {
+    {0, 3, PlatGpuAttribType::Float, 0},
+    {1, 4, PlatGpuAttribType::UNorm8, 12},
+};
+const PlatGpuVertexElement kLayoutC[] = {
+    {0, 3, PlatGpuAttribType::Float, 12},
+    {1, 4, PlatGpuAttribType::UNorm8, 8},
+    {2, 2, PlatGpuAttribType::Float, 0},
+};
+
+bool IsFormatId(int32_t layout) { return (layout & 0x1000000) != 0; }
+
+// The stride of a layout; an unknown format id is logged and strides 1.
+int32_t ResolveStride(int32_t layout, VertexFormatDesc* desc) {
+    if (!IsFormatId(layout)) return layout;
+    VertexFormatDesc found;
+    if (g_formatLookup && g_formatLookup(layout, &found)) {
+        if (desc) *desc = found;
+        return found.stride > 0 ? found.stride : 1;
+    }
+    Log_Debug("Invalid vertex format: 0x%x\n", uint32_t(layout));
+    return 1;
+}
+
+int32_t NextPowerOfTwo(int64_t value) {
+    int64_t result = 1;
+    while (result < value) result <<= 1;
+    return int32_t(result);
+}
+
+// The ring record that takes bytes now: the current one while it has room,
+// else the first one after it that is big enough and idle this frame, else a new one.
+RingRecord* TakeRingRecord(int32_t bytes, int32_t stride, int32_t layout) {
+    if (g_ringCurrent) {
+        RingRecord* r = g_ringCurrent;
+        r->writeOffset = (r->writeOffset + stride - 1) / stride * stride;
+        if (int64_t(r->writeOffset) + bytes <= r->size) return r;
+        RingRecord* start = r->next ? r->next : g_ringHead;
+        RingRecord* candidate = start;
+        for (int32_t visited = 0; visited < g_ringCount; ++visited) {
+            if (candidate->size >= bytes && candidate->frameLastUsed < g_frame) {
+                candidate->writeOffset = 0;
+                g_ringCurrent = candidate;
+                return candidate;
+            }
+            candidate = candidate->next ? candidate->next : g_ringHead;
+        }
+    }
+    int32_t vertices = (bytes > kMinRingBytes ? bytes : kMinRingBytes) / stride;
+    int32_t status = 0;
+    PlatGpuBuffer* buffer = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, vertices * stride, &status);
+    GR_D3D_CheckHResult(status, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    if (!buffer) return nullptr;
+    auto* record = new RingRecord;
+    record->buffer = buffer;
+    record->layout = layout;
+    record->stride = stride;
+    record->size = vertices * stride;
+    if (!g_ringHead) {
+        g_ringHead = record;
+    } else {
+        RingRecord* last = g_ringHead;
+        while (last->next) last = last->next;
+        last->next = record;
+    }
+    ++g_ringCount;
+    g_ringCurrent = record;
+    return record;
+}
+
+void EmptyBatch() {
+    g_batch.count = 0;
+    g_batch.type = -1;
+}
+
+}  // namespace
+
+uint32_t Colour_CombineAlpha(uint32_t colour, uint32_t alpha) { return (alpha << 24) | (colour & 0xFFFFFF); }
+
+uint32_t Colour_Blend(uint32_t a, uint32_t b, double amount) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        double mixed = double((a >> shift) & 0xFF) * (1.0 - amount) + double((b >> shift) & 0xFF) * amount;
+        result |= (uint32_t(std::nearbyint(mixed)) & 0xFF) << shift;
+    }
+    return result;
+}
+
+void Graphics_SetVertexFormatLookup(VertexFormatLookup lookup) { g_formatLookup = lookup; }
+void Graphics_SetUserShaderHooks(const UserShaderHooks& hooks) { g_userShader = hooks; }
+
+bool Graphics_UserShaderCurrent() {
+    return !g_forceBuiltIn && g_userShader.isCurrent && g_userShader.isCurrent();
+}
+
+void Graphics_GiveUserShaderMatrices() {
+    if (Graphics_UserShaderCurrent() && g_userShader.setMatrices)
+        g_userShader.setMatrices(&Graphics::CurrentTransform());
+}
+
+namespace Graphics {
+
+void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t count) {
+    ++g_stats.reservations;
+    bool overCapacity = g_batch.count + count > g_batch.capacity;
+    bool fresh = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
+                 g_States.AnyDirty() != 0 || g_batch.noMerge || overCapacity;
+    int64_t needed;
+    if (fresh) {
+        int32_t previous = g_batch.count;
+        Flush();
+        g_batch.type = type;
+        g_batch.texture = texture;
+        g_batch.layout = layout;
+        g_batch.stride = ResolveStride(layout, nullptr);
+        g_batch.noMerge = type == PRIM_LINESTRIP || type == PRIM_TRIANGLESTRIP || type == PRIM_TRIANGLEFAN;
+        int32_t keep = overCapacity ? previous : 0;
+        if (keep + count > kMaxKeptVertices) keep = 0;
+        needed = int64_t(g_batch.stride) * (count + keep);
+    } else {
+        needed = int64_t(g_batch.stride) * (count + g_batch.count);
+    }
+    if (g_batch.storeBytes < needed) {
+        int32_t bytes = NextPowerOfTwo(needed);
+        g_batch.store = static_cast<uint8_t*>(
+            MemoryManager::Realloc(g_batch.store, size_t(bytes), __FILE__, __LINE__));
+        g_batch.storeBytes = bytes;
+    }
+    g_batch.capacity = g_batch.storeBytes / g_batch.stride;
+    void* result = g_batch.store + int64_t(g_batch.count) * g_batch.stride;
+    g_batch.count += count;
+    return result;
+}
+
+void ReturnVertices(int32_t count) {
+    if (count > g_batch.count) count = g_batch.count;
+    if (count > 0) g_batch.count -= count;
+}
+
+void Flush() {
+    if (g_batch.type != -1 && g_batch.count > 0) {
+        bool fan = g_batch.type == PRIM_TRIANGLEFAN;
+        int32_t drawCount = fan ? (g_batch.count >= 3 ? 3 * (g_batch.count - 2) : 0) : g_batch.count;
+        int32_t stride = g_batch.stride;
+        int32_t bytes = drawCount * stride;
+        RingRecord* record = bytes > 0 && Display_HasDevice() ? TakeRingRecord(bytes, stride, g_batch.layout) : nullptr;
+        if (record) {
+            bool discard = record->writeOffset == 0;
+            record->frameLastUsed = g_frame;
+            if (fan) {
+                // The fan P0..Pk as the triangles (P0, Pi, Pi+1).
+                uint8_t* triangles = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(bytes), __FILE__, __LINE__, false));
+                const uint8_t* v = g_batch.store;
+                for (int32_t i = 1; i + 1 < g_batch.count; ++i) {
+                    uint8_t* out = triangles + int64_t(i - 1) * 3 * stride;
+                    std::memcpy(out, v, size_t(stride));
+                    std::memcpy(out + stride, v + int64_t(i) * stride, size_t(stride));
+                    std::memcpy(out + 2 * stride, v + int64_t(i + 1) * stride, size_t(stride));
+                }
+                PlatGpu_WriteBuffer(record->buffer, record->writeOffset, triangles, bytes, discard);
+                MemoryManager::Free(triangles);
+            } else {
+                PlatGpu_WriteBuffer(record->buffer, record->writeOffset, g_batch.store, bytes, discard);
+            }
+            SetTexture(0, g_batch.texture);
+            DrawVertexBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
+                             record->buffer);
+            record->writeOffset += bytes;
+            ++g_stats.batches;
+        }
+        EmptyBatch();
+        g_batch.noMerge = true;
+    } else if (g_batch.type != -1) {
+        EmptyBatch();
+        g_batch.noMerge = true;
+    }
+    g_States.ApplyDirty();
+}
+
+void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer) {
+    VertexFormatDesc format;
+    int32_t stride = ResolveStride(layout, &format);
+    PlatGpuProgram* program = nullptr;
+    const PlatGpuVertexElement* elements = nullptr;
+    int32_t elementCount = 0;
+    bool builtIn = !Graphics_UserShaderCurrent();
+    if (!builtIn) {
+        program = g_userShader.prepareDraw ? g_userShader.prepareDraw(layout, &elements, &elementCount) : nullptr;
+        StateManager::SetDirty(StateManager::DIRTY_CONSTANT_BUFFERS);
+    } else {
+        bool lit = g_States.GetRenderState(RS_LIGHTING) != 0;
+        uint32_t mask = 0;
+        if (IsFormatId(layout)) {
+            mask = format.usageMask;
+            elements = format.elements;
+            elementCount = format.elementCount;
+        } else if (layout == 16) {
+            mask = 6, elements = kLayoutB, elementCount = 2;
+        } else if (layout == 24) {
+            mask = 22, elements = kLayoutC, elementCount = 3;
+        } else if (layout == 36) {
+            mask = 30, elements = kLayoutA, elementCount = 4;
+        }
+        if (mask == 6)
+            program = g_programs[0];
+        else if (mask == 22)
+            program = g_programs[1];
+        else if (mask == 30)
+            program = g_programs[lit ? 3 : 2];
+        if (!program) elements = nullptr;
+    }
+    if (!elements || elementCount == 0 || !program) {
+        Log_Debug("Draw failed due to invalid input layout\n");
+        return;
+    }
+    PlatGpu_UseProgram(program);
+    StateManager::Flush(builtIn);
+    PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
+}
+
+void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, NativeTexture* texture,
+                        PlatGpuBuffer* buffer) {
+    Flush();
+    SetTexture(0, texture);
+    DrawVertexBuffer(type, count, byteOffset, layout, buffer);
+    ++g_stats.batches;
+}
+
+int32_t MinRingBufferSize() { return kMinRingBytes; }
+
+void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
+    if (!Display_HasDevice() || which == 0) return;
+    NativeTexture* targets[4] = {};
+    int32_t targetCount = 0;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        NativeTexture* target = GetRenderTarget(slot);
+        if (!target) continue;
+        PrepareTexture(target, false, -1);
+        targets[targetCount++] = target;
+    }
+    int32_t width = targetCount ? targets[0]->width : Display_GetWindowWidth();
+    int32_t height = targetCount ? targets[0]->height : Display_GetWindowHeight();
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                     float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+    if (vx == 0 && vy == 0 && vw == width && vh == height) {
+        Flush();
+        uint32_t bits = 0;
+        if (which & 1) {
+            g_lastClearColour = colour;
+            bits |= 1;
+        }
+        if (which & 2) bits |= 6;
+        PlatGpu_Clear(bits, rgba, 1.0f, 0);
+        (void)depth;
+        (void)stencil;
+        return;
+    }
+    // Only the viewport: draw it, with the transform and states put aside.
+    Matrix view, projection, world, identity;
+    GetMatrix(MATRIX_VIEW, view);
+    GetMatrix(MATRIX_PROJECTION, projection);
+    GetMatrix(MATRIX_WORLD, world);
+    Matrix_Identity(identity);
+    SetMatrices(&identity, &identity, &identity);
+    Flush();
+    StateManager::PushStates();
+    StateManager::SetRenderState(RS_CULLMODE, 0);
+    StateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
+    StateManager::SetRenderState(RS_BLENDENABLE, 0);
+    StateManager::SetRenderState(RS_COLORWRITEENABLE, (which & 1) ? 15 : 0);
+    if (which & 2) {
+        StateManager::SetRenderState(RS_ZTESTENABLE, 1);
+        StateManager::SetRenderState(RS_ZFUNC, 8);
+        StateManager::SetRenderState(RS_ZWRITEENABLE, 1);
+    } else {
+        StateManager::SetRenderState(RS_ZTESTENABLE, 0);
+    }
+    bool several = targetCount > 1;
+    if (several) PushRenderTarget();
+    g_forceBuiltIn = true;
+    int32_t passes = targetCount ? targetCount : 1;
+    for (int32_t i = 0; i < passes; ++i) {
+        if (several) SetRenderTarget(0, targets[i]);
+        auto* v = static_cast<Vertex16*>(AllocVerts(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int k = 0; k < 4; ++k) v[k] = Vertex16{corners[k][0], corners[k][1], depth, colour};
+        Flush();
+    }
+    g_forceBuiltIn = false;
+    if (several) PopRenderTarget();
+    SetMatrices(&world, &view, &projection);
+    StateManager::PopStates();
+    if (which & 1) g_lastClearColour = colour;
+}
+
+bool CreateBuiltInShaders() {
+    FreeBatchResources();
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+        char error[512];
+        const BuiltInShaderSource& source = BuiltInShader_Source(i);
+        g_programs[i] = PlatGpu_CreateProgram(source.vertex, source.pixel, error, sizeof error);
+        if (!g_programs[i]) {
+            Log_Debug("%s\n", error);
+            GR_D3D_CheckHResult(kPlatGpuFail, "", __FILE__, __LINE__);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void FreeBatchResources() {
+    while (g_ringHead) {
+        RingRecord* next = g_ringHead->next;
+        PlatGpu_DestroyBuffer(g_ringHead->buffer);
+        delete g_ringHead;
+        g_ringHead = next;
+    }
+    g_ringCurrent = nullptr;
+    g_ringCount = 0;
+    for (auto& program : g_programs) {
+        PlatGpu_DestroyProgram(program);
+        program = nullptr;
+    }
+}
+
+void ResetFrameStats() {
+    ++g_frame;
+    EmptyBatch();
+}
+
+NativeTexture* BatchTexture() { return g_batch.texture; }
+
+void ForgetBatchTexture(NativeTexture* texture) {
+    if (g_batch.texture == texture) g_batch.texture = nullptr;
+}
+
+int32_t BatchVertexCount() { return g_batch.count; }
+BatchStats& FrameStats() { return g_stats; }
+
+int32_t RingBufferSizes(int32_t* sizes, int32_t max) {
+    int32_t n = 0;
+    for (RingRecord* r = g_ringHead; r; r = r->next, ++n)
+        if (n < max) sizes[n] = r->size;
+    return n;
+}
+
+uint32_t LastClearColour() { return g_lastClearColour; }
+
+}  // namespace Graphics

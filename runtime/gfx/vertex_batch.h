@@ -1,0 +1,101 @@
+// The vertex batch: every primitive reaches the GPU through here. Producers
+// reserve vertices with Graphics::AllocVerts; consecutive reservations of the
+// same primitive type, texture and layout share one draw, and the batch is
+// drawn whenever one of those changes, a render state is dirty, or a strip,
+// line strip or fan was reserved last.
+//
+// Layouts: a vertex format id (bit 24 set) or one of the built-in strides
+//   16: f32 x, y, z, u32 colour
+//   24: f32 u, v, u32 colour, f32 x, y, z
+//   36: f32 x, y, z, nx, ny, nz, u32 colour, f32 u, v
+// A colour word is alpha << 24 | blue << 16 | green << 8 | red.
+// Primitive types: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle
+// strip, 6 fan (drawn as triangles).
+#pragma once
+
+#include <cstdint>
+
+struct NativeTexture;
+struct PlatGpuBuffer;
+struct PlatGpuProgram;
+struct PlatGpuVertexElement;
+
+enum : int32_t {
+    PRIM_POINTLIST = 1,
+    PRIM_LINELIST = 2,
+    PRIM_LINESTRIP = 3,
+    PRIM_TRIANGLELIST = 4,
+    PRIM_TRIANGLESTRIP = 5,
+    PRIM_TRIANGLEFAN = 6,
+};
+
+struct Vertex16 {
+    float x, y, z;
+    uint32_t colour;
+};
+struct Vertex24 {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+struct Vertex36 {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+uint32_t Colour_CombineAlpha(uint32_t colour, uint32_t alpha);
+uint32_t Colour_Blend(uint32_t a, uint32_t b, double amount);
+
+// What the vertex-format module answers for an id: false when no such format.
+struct VertexFormatDesc {
+    int32_t stride = 0;
+    uint32_t usageMask = 0;  // 2 position, 4 colour, 8 normal, 16 texture coordinate
+    const PlatGpuVertexElement* elements = nullptr;
+    int32_t elementCount = 0;
+};
+using VertexFormatLookup = bool (*)(int32_t id, VertexFormatDesc* out);
+void Graphics_SetVertexFormatLookup(VertexFormatLookup lookup);
+
+// The current user shader, as the shader module gives it to a draw: null
+// when none is current; otherwise its program (with its uniforms applied)
+// and the vertex elements it takes for the layout.
+struct UserShaderHooks {
+    PlatGpuProgram* (*prepareDraw)(int32_t layout, const PlatGpuVertexElement** elements, int32_t* count) = nullptr;
+    bool (*isCurrent)() = nullptr;
+    void (*setMatrices)(const void* transformBlock) = nullptr;
+};
+void Graphics_SetUserShaderHooks(const UserShaderHooks& hooks);
+bool Graphics_UserShaderCurrent();
+void Graphics_GiveUserShaderMatrices();
+
+namespace Graphics {
+
+void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t count);
+void ReturnVertices(int32_t count);
+void Flush();
+void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer);
+void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, NativeTexture* texture,
+                        PlatGpuBuffer* buffer);
+int32_t MinRingBufferSize();
+// which: bit 0 colour, bit 1 depth and stencil.
+void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which);
+bool CreateBuiltInShaders();
+void FreeBatchResources();
+void ResetFrameStats();
+// The texture the batch draws with now (cleared when that texture goes away).
+NativeTexture* BatchTexture();
+void ForgetBatchTexture(NativeTexture* texture);
+int32_t BatchVertexCount();
+
+struct BatchStats {
+    int64_t reservations = 0;
+    int64_t batches = 0;
+};
+BatchStats& FrameStats();
+// Sizes of the ring's buffers, oldest first (at most max of them); returns how many there are.
+int32_t RingBufferSizes(int32_t* sizes, int32_t max);
+// The last clear colour word.
+uint32_t LastClearColour();
+
+}  // namespace Graphics
