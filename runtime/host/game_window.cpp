@@ -68,11 +68,13 @@ int32_t ButtonOf(uint32_t message, uint64_t wParam) {
     }
 }
 
+// Button positions are signed in both halves: with the mouse captured a
+// button can be let go left of or above the client area.
 void ButtonDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     if (!g_WallpaperMode && ++g_GameWindow.captureCount == 1) PlatWindow_CaptureMouse(true);
     int32_t button = ButtonOf(message, wParam);
     if (g_DirectInput)
-        WindowInput_Get().MouseDown(button, Plat_LowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        WindowInput_Get().MouseDown(button, Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
     else
         PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_MOUSEDOWN, uint64_t(button), lParam);
 }
@@ -84,7 +86,7 @@ void ButtonUp(uint32_t message, uint64_t wParam, int64_t lParam) {
     }
     int32_t button = ButtonOf(message, wParam);
     if (g_DirectInput)
-        WindowInput_Get().MouseUp(button, Plat_LowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        WindowInput_Get().MouseUp(button, Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
     else
         PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_MOUSEUP, uint64_t(button), lParam);
 }
@@ -404,10 +406,10 @@ void Win32_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lParam
     case WM_RUNNER_KEYDOWN: input.KeyDown(int32_t(wParam), 0, (lParam & 1) != 0); break;
     case WM_RUNNER_KEYUP: input.KeyUp(int32_t(wParam), int32_t(lParam)); break;
     case WM_RUNNER_MOUSEDOWN:
-        input.MouseDown(int32_t(wParam), Plat_LowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        input.MouseDown(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
         break;
     case WM_RUNNER_MOUSEUP:
-        input.MouseUp(int32_t(wParam), Plat_LowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        input.MouseUp(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
         break;
     case WM_RUNNER_RESIZED: {
         if (g_pRunnerBlock->fullscreenRequested || (wParam != 0 && wParam != 2) || g_WindowSizeCountdown > 0 ||

@@ -223,6 +223,11 @@ void Window_ApplyPendingSize() {
     if (bool(b.fullscreenInEffect) != bool(b.fullscreenRequested)) {
         PlatWindow_SetFullscreen(g_hWnd, b.fullscreenRequested != 0);
         b.fullscreenInEffect = b.fullscreenRequested;
+        // Back in a window: the size it had before, unless another was asked for meanwhile.
+        if (!b.fullscreenRequested && g_PendingWindowWidth <= 0 && g_GameWindow.windowedWidth > 0) {
+            g_PendingWindowWidth = g_GameWindow.windowedWidth;
+            g_PendingWindowHeight = g_GameWindow.windowedHeight;
+        }
     }
     if (b.fullscreenRequested || g_PendingWindowWidth <= 0 || g_PendingWindowHeight <= 0) return;
     PlatWindow_SetClientSize(g_hWnd, g_PendingWindowWidth, g_PendingWindowHeight);

@@ -2,7 +2,11 @@
 // handling through injected platform events, sizing, focus and closing.
 #include "runtime/host/tests/window_test_support.h"
 
+#include <epoxy/gl.h>
+
+#include "platform/gl_context.h"
 #include "platform/virtual_keys.h"
+#include "runtime/host/host_flags.h"
 
 namespace {
 
@@ -163,11 +167,11 @@ TEST_F(GameWindowTest, MouseButtonsHoldTheCaptureUntilAllAreUp) {
         {WM_XBUTTONDOWN, MK_RBUTTON | (XBUTTON2 << 16), 2, "press 5 10,-2"},
         {WM_XBUTTONUP, XBUTTON2 << 16, 1, "release 5 10,-2"},
         {WM_RBUTTONUP, 0, 0, "release 2 10,-2"},
-        {WM_NCLBUTTONUP, 0, 0, "release 1 10,-2"},
+        {WM_NCLBUTTONUP, 0, 0, "release 1 -7,-2"},
     };
     for (const Step& s : steps) {
         input.calls.clear();
-        Send(s.message, s.wParam, Plat_PackPoint(10, -2));
+        Send(s.message, s.wParam, Plat_PackPoint(s.message == WM_NCLBUTTONUP ? -7 : 10, -2));
         EXPECT_EQ(g_GameWindow.captureCount, s.captureAfter) << s.call;
         EXPECT_EQ(input.calls, Calls{s.call});
     }
@@ -279,6 +283,68 @@ TEST_F(GameWindowTest, SizeLimitsOfTheBlockBoundTheClientSize) {
     Window_SetSize(100, 500);
     EXPECT_EQ(Window_GetClientWidth(), 100);
     EXPECT_EQ(Window_GetClientHeight(), 500);
+}
+
+TEST_F(GameWindowTest, WallpaperWindowCoversTheChosenMonitor) {
+    PlatRect monitors[] = {{0, 0, 1920, 1080}, {-1280, 100, 0, 1124}, {1920, 0, 3200, 720}};
+    PlatDisplay_SetOverride(monitors, 3, 0, 60);
+    struct Case {
+        int32_t mode, number;
+        PlatRect want;
+    } cases[] = {
+        {0, 0, {0, 0, 1920, 1080}},
+        {1, 1, {-1280, 100, 0, 1124}},
+        {1, 3, {0, 0, 1920, 1080}},  // no such monitor: the primary one
+        {2, 0, {-1280, 0, 3200, 1124}},
+    };
+    g_WallpaperMode = true;
+    for (const Case& c : cases) {
+        g_MonitorMode = c.mode;
+        g_MonitorNumber = c.number;
+        SharedRunnerBlock_Init();
+        GameWindow_Reset();
+        Create(320, 240);
+        EXPECT_EQ(g_pRunnerBlock->clientWidth, c.want.right - c.want.left) << c.mode << " " << c.number;
+        EXPECT_EQ(g_pRunnerBlock->clientHeight, c.want.bottom - c.want.top) << c.mode << " " << c.number;
+        EXPECT_EQ(Window_GetX(), c.want.left);
+        EXPECT_EQ(Window_GetY(), c.want.top);
+        EXPECT_FALSE(Window_GetShowBorder());
+        // The window stays where the wallpaper belongs.
+        Window_SetPosition(5, 5);
+        EXPECT_EQ(Window_GetX(), c.want.left);
+        Win32_DestroyGameWindow(g_hWnd);
+        Pump();
+    }
+    g_WallpaperMode = false;
+    g_MonitorMode = g_MonitorNumber = 0;
+}
+
+TEST_F(GameWindowTest, GameWindowClearsToItsColourAndReadsBack) {
+    Create(64, 48);
+    PlatGLContext* gl = PlatGL_CreateContext(g_hWnd);
+    ASSERT_NE(gl, nullptr) << PlatVideo_LastError();
+    Window_SetColour(0x3366cc);  // blue x 65536 + green x 256 + red
+    int32_t c = Window_GetColour();
+    glClearColor(float(c & 0xff) / 255, float((c >> 8) & 0xff) / 255, float((c >> 16) & 0xff) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::vector<int>{0xcc, 0x66, 0x33, 0xff}));
+    PlatGL_DestroyContext(gl);
+}
+
+TEST_F(GameWindowTest, LeavingFullscreenGoesBackToTheWindowedSize) {
+    Create(320, 240);
+    g_ViewMappingInputs.drawWidth = 300;
+    g_ViewMappingInputs.drawHeight = 200;
+    Window_SetFullscreen(true);
+    Window_ApplyPendingSize();
+    EXPECT_EQ(g_pRunnerBlock->fullscreenInEffect, 1);
+    Window_SetFullscreen(false);
+    Window_ApplyPendingSize();
+    EXPECT_EQ(g_pRunnerBlock->fullscreenInEffect, 0);
+    EXPECT_EQ(Window_GetClientWidth(), 300);
+    EXPECT_EQ(Window_GetClientHeight(), 200);
 }
 
 TEST_F(GameWindowTest, DestroyingTheWindowPostsQuit) {
