@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
@@ -212,5 +213,10 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
 
 bool LoadGameData() {
     Log_Verbose("LoadGameData()\n");
-    return GameData_ProcessChunks(g_pGameData, g_GameDataSize);
+    // Objects made while the game data loads live in the oldest generation;
+    // the name binding after the walk makes new objects young again.
+    GC_SetAllocGeneration(4);
+    const bool loaded = GameData_ProcessChunks(g_pGameData, g_GameDataSize);
+    if (!loaded) GC_SetAllocGeneration(0);
+    return loaded;
 }
