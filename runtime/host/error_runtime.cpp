@@ -140,7 +140,8 @@ void Error_RaiseRuntime(const char* text, bool abort, bool noThrow) {
     longText.Output("%s\n", header.c_str());
     if (interpreted) {
         if (frame.debugInfo)
-            longText.Output(" at %s (line %d) - %s\n", haveScript ? scriptName.c_str() : frame.codeName, frame.line,
+            longText.Output(" at %s (line %d) - %s\n",
+                            haveScript ? scriptName.c_str() : (frame.codeName ? frame.codeName : ""), frame.line,
                             frame.sourceLine ? frame.sourceLine : "");
         else
             longText.Output("at %s\n", frame.codeName ? frame.codeName : "");

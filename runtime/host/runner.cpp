@@ -68,11 +68,13 @@ bool RunnerRoomIsCurrent() {
     return g_pCurrentRoom != nullptr;
 }
 
-// The arguments after the program as one command line, each quoted when it
-// holds a blank so that the parser gives it back whole.
+// The program and its arguments as one command line, each quoted when it
+// holds a blank so that the parser gives it back whole. The program's path
+// comes first, as on the command line the process was given: it is the first
+// entry of the parameter list scripts read (parameter_string(0)).
 std::string JoinArguments(int argc, char** argv) {
     std::string line;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 0; i < argc; ++i) {
         if (!line.empty()) line += ' ';
         std::string argument = argv[i];
         bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
