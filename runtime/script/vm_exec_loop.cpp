@@ -1,6 +1,8 @@
 // Interpreter execution: entering code, the dispatch loop, nested calls on
 // the same value stack, stack growth, try-block cooperation and interpreter
 // errors.
+#include <pthread.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -492,9 +494,54 @@ struct ExecGuard {
 
 }  // namespace
 
+namespace {
+
+// The lowest address of this thread's native stack, found once per thread.
+uintptr_t NativeStackLimit() {
+    static thread_local uintptr_t limit = 0;
+    if (limit) return limit;
+    pthread_attr_t attributes;
+    void* base = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &base, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    limit = base ? reinterpret_cast<uintptr_t>(base) : 1;
+    return limit;
+}
+
+// Interpreted code that calls builtins that enter the interpreter again
+// recurses on the native stack. Rather than let the process die on a fault,
+// an entry that finds less than this much native stack left ends the
+// process with the stack-overflow report.
+constexpr uintptr_t kNativeStackMargin = 256 * 1024;
+
+void CheckNativeStack(const CCode* code) {
+    char marker;
+    uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
+    uintptr_t limit = NativeStackLimit();
+    if (limit <= 1 || here > limit + kNativeStackMargin) return;
+    const char* name = code->m_name ? code->m_name : "";
+    std::printf("Stack Overflow detected!!! exiting...\n");
+    std::fflush(stdout);
+    Debug_Printf("Stack Overflow detected!!! exiting...\n");
+    try {
+        if (g_VMStackOverflowReport) g_VMStackOverflowReport(name);
+        else Error_Report("Stack overflow detected - %s", name);
+    } catch (...) {
+    }
+    std::exit(1);
+}
+
+}  // namespace
+
+void (*g_VMStackOverflowReport)(const char* codeName) = nullptr;
+
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
                  RValue* args, RValue* argumentsObject) {
     if (!code || !code->m_pVM) return;
+    CheckNativeStack(code);
     VM_InstallFrames();
     if (g_VMTrace) Debug_Printf("script = %s\n", code->m_name ? code->m_name : "");
     if (argc < 0) argc = 0;

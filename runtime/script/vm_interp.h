@@ -100,6 +100,11 @@ extern void (*g_VMProcessMessages)();
 extern const char* const* g_VMCodeStrings;
 extern int32_t g_VMCodeStringCount;
 
+// How a native stack overflow is shown before the process ends with exit
+// code 1: the host installs its message box (with "-headless", a report
+// through Error_Report, which is also what happens while this is null).
+extern void (*g_VMStackOverflowReport)(const char* codeName);
+
 // Runs the bytecode of code. argumentsObject (may be null or undefined) goes
 // into the first slot of a Locals struct made here.
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,

@@ -12,6 +12,7 @@
 #include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/js_convert.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
@@ -313,10 +314,8 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
                  name ? name : "<undefined>");
     } else {
         int32_t scope = r.scope;
-        if (scope == VM_SCOPE_SELF && frame->self) {
-            const RValue* id = nullptr;
-            (void)id;
-        }
+        if (scope == VM_SCOPE_SELF && frame->self && AsObject(frame->self)->m_kind == OBJECT_KIND_INSTANCE)
+            scope = frame->self->m_id;
         VM_Error(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VM_SlotName(r.slot), r.slot,
                  r.index);
     }

@@ -460,6 +460,21 @@ TEST_F(VMExec, SteppingStopsAtPauseRequestsAndNewLines) {
     g_VMDebugLink = VMDebugLink{};
 }
 
+CCode* g_reentered = nullptr;
+void Reenter(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    VM_ExecCode(g_reentered, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+}
+
+TEST_F(VMExec, EndlessReentryEndsWithTheStackOverflowReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int reenter = BuiltinId("test_vm_reenter", Reenter);
+    VMAssembler a;
+    a.Call(reenter, 0).Ret();
+    g_reentered = MakeCode(a);
+    EXPECT_EXIT(Run(a), ::testing::ExitedWithCode(1), "");
+    g_reentered = nullptr;
+}
+
 TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
     StackTraceFrame outer("outer", 4);
     StackTraceFrame inner("inner", -1);
