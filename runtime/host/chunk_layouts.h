@@ -467,8 +467,8 @@ template <class IO>
 void EventList_Layout(IO& io, std::vector<EventSource>& entries) {
     io.Count(0, entries, 4);
     for (uint32_t i = 0; i < entries.size(); ++i)
-        entries[i].present =
-            io.OpenRecord(4 + 4 * i, IO::kWriting && entries[i].hasCode ? 12 : 8, entries[i], EventEntry_Layout<IO>);
+        entries[i].present = io.OpenRecord(4 + 4 * i, IO::kWriting && entries[i].hasCode ? 12 : 8, entries[i],
+                                           EventEntry_Layout<IO>);
 }
 
 // The record's fields, the physics fields as the format version has them,
@@ -505,7 +505,8 @@ void ObjectRecord_Layout(IO& io, ObjectSource& o, uint32_t formatVersion) {
         }
         if constexpr (!IO::kWriting) {
             if (!io.Ok()) return;
-            if (uint64_t(at) + uint64_t(points) * 8 > io.Size()) return io.Fail("shape points run past the data");
+            if (uint64_t(at) + uint64_t(points) * 8 > io.Size())
+                return io.Fail("shape points run past the data");
             o.points.assign(points, {});
         }
         for (uint32_t i = 0; i < points; ++i) {
@@ -524,6 +525,10 @@ template <class IO>
 void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVersion) {
     io.Count(0, objects, 4);
     auto record = [formatVersion](IO& sub, ObjectSource& o) { ObjectRecord_Layout(sub, o, formatVersion); };
+    // Records, lists and entries of a well-formed file never share bytes, so
+    // what they hold cannot outgrow the chunk; records pointed at one shared
+    // table would multiply it, which the reader refuses before it piles up.
+    uint64_t used = 0;
     for (uint32_t i = 0; i < objects.size(); ++i) {
         if constexpr (IO::kWriting) {
             if (!objects[i].present) {
@@ -532,6 +537,11 @@ void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVers
             }
         }
         objects[i].present = io.OpenRecord(4 + 4 * i, OBJECT_RECORD_MIN_SIZE, objects[i], record);
+        if constexpr (!IO::kWriting) {
+            used += objects[i].points.size() + objects[i].events.size();
+            for (const std::vector<EventSource>& list : objects[i].events) used += list.size();
+            if (used > uint64_t(io.Size()) / 8) return io.Fail("object records share their tables");
+        }
     }
 }
 

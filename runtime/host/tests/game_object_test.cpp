@@ -13,6 +13,10 @@ namespace {
 
 using ObjectsTest = EventsTest;
 
+void PutU32(std::vector<uint8_t>& image, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) image[at + i] = uint8_t(value >> (8 * i));
+}
+
 TEST(EventKey, FibonacciHashOfTheSixtyFourBitKey) {
     EXPECT_EQ(Event_Key(3, 0), int64_t(3) << 32);
     EXPECT_EQ(Hash_Fibonacci(Event_Key(3, 0)), 0x7ddf7500u);
@@ -255,27 +259,43 @@ TEST_F(ObjectsTest, DamagedTablesAreRefusedWithoutReadingOutsideTheImage) {
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&, size_t objt)> damage;
+        const char* error;
     } cases[] = {
         {"point count beyond the data",
          [](std::vector<uint8_t>& image, size_t objt) {
              size_t record = Image_ReadU32(image.data() + objt + 12);
              image[record + 68 + 3] = 0x7f;
-         }},
+         },
+         "shape points run past the data"},
         {"event type list offset outside",
          [](std::vector<uint8_t>& image, size_t objt) {
              size_t record = Image_ReadU32(image.data() + objt + 12);
              size_t table = record + 84 + 4;
              for (int i = 0; i < 4; ++i) image[table + i] = 0xff;
-         }},
+         },
+         "a record"},
+        {"records sharing one event table",
+         [](std::vector<uint8_t>& image, size_t objt) {
+             // Every slot of a long table names the one record, whose event
+             // table names one list of many entries.
+             uint32_t record = Image_ReadU32(image.data() + objt + 12);
+             uint32_t count = Image_ReadU32(image.data() + objt + 8);
+             for (uint32_t i = 1; i < count; ++i) PutU32(image, objt + 12 + 4 * i, record);
+         },
+         "object records share their tables"},
         {"record count beyond the chunk",
-         [](std::vector<uint8_t>& image, size_t objt) { image[objt + 8 + 2] = 0x10; }},
+         [](std::vector<uint8_t>& image, size_t objt) { image[objt + 8 + 2] = 0x10; }, "a table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FormWriter writer;
         GameHeader header = SmallHeader();
         Pack_GEN8(writer, header);
-        std::vector<ObjectSource> objects{Obj("x", -1, {{0, 0, A}})};
+        // One object with many events, and many empty slots after it.
+        std::vector<ObjectSource> objects{Obj("x", -1, {})};
+        for (uint32_t n = 0; n < 64; ++n)
+            objects[0].events.resize(4), objects[0].events[3].push_back({true, n, true, A});
+        objects.resize(400);
         Pack_OBJT(writer, objects, 15);
         std::vector<uint8_t> image = writer.Finish();
         size_t objt = 8;
@@ -284,7 +304,7 @@ TEST_F(ObjectsTest, DamagedTablesAreRefusedWithoutReadingOutsideTheImage) {
         c.damage(image, objt);
         g_capturedErrors.clear();
         EXPECT_FALSE(Load(image));
-        EXPECT_TRUE(ErrorContains("Malformed game data: OBJT chunk"))
+        EXPECT_TRUE(ErrorContains(std::string("Malformed game data: OBJT chunk: ") + c.error))
             << (g_capturedErrors.empty() ? "" : g_capturedErrors[0]);
     }
 }
