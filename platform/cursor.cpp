@@ -1,5 +1,6 @@
 // The cursor through SDL's system cursors, made once each on first use.
 #include "platform/cursor.h"
+#include "platform/window_internal.h"
 
 #include <SDL.h>
 
@@ -44,3 +45,12 @@ void PlatCursor_Set(PlatCursorShape shape) {
 }
 
 PlatCursorShape PlatCursor_Current() { return g_current; }
+
+void PlatCursor_Release() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        for (SDL_Cursor*& cursor : g_cursors)
+            if (cursor) SDL_FreeCursor(cursor);
+    }
+    // Stopping video frees every cursor anyway: none of these may be used again.
+    g_cursors.fill(nullptr);
+}

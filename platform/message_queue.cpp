@@ -45,9 +45,7 @@ uint64_t TargetWindow(uint32_t windowId) {
         uint64_t id = SDL_GetWindowID(focus);
         if (PlatWindow_Find(id)) return id;
     }
-    for (uint32_t id = 1; id < 1024; ++id)
-        if (PlatWindow_Find(id)) return id;
-    return 0;
+    return PlatWindow_First();
 }
 
 uint64_t ModifierBits() {
@@ -113,6 +111,10 @@ void TranslateText(const SDL_TextInputEvent& e) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text);
     while (*p) {
         uint32_t c = *p;
+        if ((c >= 0x80 && c < 0xC2) || c > 0xF4) {  // no lead byte: skipped
+            ++p;
+            continue;
+        }
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         c = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
         ++p;

@@ -44,6 +44,8 @@ PlatWindowRecord* PlatWindow_Find(uint64_t window) {
     return it == g_windows.end() ? nullptr : &it->second;
 }
 
+uint64_t PlatWindow_First() { return g_windows.empty() ? 0 : g_windows.begin()->first; }
+
 bool PlatVideo_Init() {
     if (g_videoUp) return true;
     // The close of the last window is the host's to handle (WM_CLOSE), never a quit of its own.
@@ -66,6 +68,7 @@ void PlatVideo_Quit() {
     if (!g_videoUp) return;
     while (!g_windows.empty()) PlatWindow_Destroy(g_windows.begin()->first);
     PlatMsg_Clear();
+    PlatCursor_Release();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_videoUp = false;
 }

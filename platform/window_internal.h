@@ -18,4 +18,8 @@ struct PlatWindowRecord {
 
 // The record of a live window, or null.
 PlatWindowRecord* PlatWindow_Find(uint64_t window);
+// The oldest live window, 0 for none.
+uint64_t PlatWindow_First();
+// Frees the cursors made so far; the video layer frees its own when it stops.
+void PlatCursor_Release();
 void PlatWindow_SetLastError(const char* text);

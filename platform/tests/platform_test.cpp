@@ -166,6 +166,11 @@ TEST_F(PlatformTest, TextBecomesUtf16Characters) {
     SDL_PushEvent(&e);
     std::vector<Msg> want = {{WM_CHAR, 'a'}, {WM_CHAR, 0xE9}, {WM_CHAR, 0x20AC}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}};
     EXPECT_EQ(Kinds(Drain()), want);
+    // Stray continuation bytes are skipped; a cut sequence ends the text.
+    snprintf(e.text.text, sizeof e.text.text, "%s", "\x80x\xC3");
+    SDL_PushEvent(&e);
+    std::vector<Msg> rest = {{WM_CHAR, 'x'}};
+    EXPECT_EQ(Kinds(Drain()), rest);
 }
 
 TEST_F(PlatformTest, MouseButtonsMotionAndWheel) {
@@ -329,6 +334,23 @@ TEST_F(PlatformTest, OpenGLContextClearsAndReadsBack) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     PlatGL_SwapBuffers(gl);
     PlatGL_DestroyContext(gl);
+}
+
+TEST(PlatformVideo, StartsAgainAfterStoppingWithCursorsMadeAnew) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(PlatVideo_Init());
+        PlatWindowDesc desc;
+        uint64_t window = PlatWindow_Create(desc);
+        ASSERT_NE(window, 0u);
+        PlatCursor_Set(PlatCursorShape::IBeam);
+        PlatCursor_Set(PlatCursorShape::Arrow);
+        PlatMsg_PostQuit(0);
+        PlatVideo_Quit();
+        EXPECT_FALSE(PlatWindow_Exists(window));
+        PlatMessage m;
+        EXPECT_FALSE(PlatMsg_Peek(m));  // nothing of a stopped run is left
+    }
 }
 
 TEST_F(PlatformTest, DisplaysClipboardAndCursor) {
