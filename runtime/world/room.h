@@ -11,8 +11,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CInstance;
+
+// One of the room's eight background slots.
+struct CBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool htiled = false;
+    bool vtiled = false;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+// One of the room's eight views: a rectangle of the room shown in a port of
+// the window.
+struct CView {
+    bool visible = false;
+    float xview = 0, yview = 0, wview = 0, hview = 0;
+    int32_t xport = 0, yport = 0, wport = 0, hport = 0;
+    float angle = 0;
+    int32_t hborder = 0, vborder = 0, hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+    int32_t surfaceId = -1;
+    int32_t cameraId = -1;
+};
 
 class CRoom {
 public:
@@ -28,4 +56,10 @@ public:
     int32_t m_speed = 30;          // frames per second of the old game model
     int32_t m_creationCode = -1;   // code index of the room's creation code, -1 none
     bool m_ownsRoomData = false;   // made at run time: the room data is its own copy
+    std::string m_caption;         // empty: no caption
+    uint32_t m_backgroundColour = 0;  // blue x 65536 + green x 256 + red
+    bool m_showColour = true;
+    bool m_enableViews = false;
+    CBackground m_backgrounds[8];
+    CView m_views[8];
 };
