@@ -57,6 +57,9 @@ DialogProgram DialogProgram_Find() {
 }
 
 bool DialogProgram_DisplayPresent() {
+    // An offscreen or dummy video driver marks a headless run, display or not.
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"))
+        if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return false;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && x[0]) || (wayland && wayland[0]);

@@ -17,7 +17,8 @@ struct DialogProgram {
 
 // The first of zenity and kdialog found in the folders of $PATH.
 DialogProgram DialogProgram_Find();
-// A desktop session to show a window in: $DISPLAY or $WAYLAND_DISPLAY set.
+// A desktop session to show a window in: $DISPLAY or $WAYLAND_DISPLAY set,
+// and no offscreen or dummy video driver asked for ($SDL_VIDEODRIVER).
 bool DialogProgram_DisplayPresent();
 
 struct DialogProcess {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -41,6 +42,23 @@ TEST(DialogProgram, CancelEndsARunningChild) {
     DialogProcess_Cancel(&process);
     EXPECT_EQ(process.pid, -1);
     EXPECT_TRUE(DialogProcess_Poll(&process));
+}
+
+TEST(DialogProgram, AnOffscreenVideoDriverMeansNoDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string savedDisplay = display ? display : "", savedDriver = driver ? driver : "";
+    setenv("DISPLAY", ":5", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_TRUE(DialogProgram_DisplayPresent());
+    for (const char* headless : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", headless, 1);
+        EXPECT_FALSE(DialogProgram_DisplayPresent()) << headless;
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    EXPECT_TRUE(DialogProgram_DisplayPresent());
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1); else unsetenv("DISPLAY");
+    if (driver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(DialogProgram, ZenityIsPreferredOverKdialogInPath) {

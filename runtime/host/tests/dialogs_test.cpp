@@ -197,6 +197,10 @@ protected:
         const char* display = std::getenv("DISPLAY");
         m_savedDisplay = display ? display : "";
         m_hadDisplay = display != nullptr;
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        m_savedDriver = driver ? driver : "";
+        m_hadDriver = driver != nullptr;
+        unsetenv("SDL_VIDEODRIVER");
         setenv("PATH", m_dir.c_str(), 1);
         setenv("DISPLAY", ":77", 1);
         m_savedHost = Dialog_SetHost(nullptr);
@@ -207,6 +211,7 @@ protected:
             setenv("DISPLAY", m_savedDisplay.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (m_hadDriver) setenv("SDL_VIDEODRIVER", m_savedDriver.c_str(), 1);
         g_Headless = false;
         Dialog_SetHost(m_savedHost);
         fs::remove_all(m_dir);
@@ -230,6 +235,8 @@ protected:
     fs::path m_dir;
     std::string m_savedPath, m_savedDisplay;
     bool m_hadDisplay = false;
+    std::string m_savedDriver;
+    bool m_hadDriver = false;
     DialogHost* m_savedHost = nullptr;
 };
 
