@@ -138,10 +138,11 @@ void ApplyRects() {
 
 void ApplyOrientation() {
     // Upper-left inside textures keeps row 0 at the top; the window is shown
-    // upright with the usual lower-left origin. Faces keep their winding as
-    // seen on the target either way: clockwise there is the front.
+    // upright with the usual lower-left origin. Facing follows clip space in
+    // both (the upper-left origin flips the area's sign with the rows), so
+    // clockwise as seen on the target is the front either way.
     glClipControl(g_gpu.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glFrontFace(g_gpu.toWindow ? GL_CW : GL_CCW);
+    glFrontFace(GL_CW);
 }
 
 void Attach(GLenum attachment, PlatGpuTexture* texture) {

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int32_t kMinRingBytes = 0x90000;
 constexpr int32_t kMaxKeptVertices = 16384;
+constexpr int64_t kInitialStoreBytes = 65536;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -190,7 +191,8 @@ void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t c
         needed = int64_t(g_batch.stride) * (count + g_batch.count);
     }
     if (g_batch.storeBytes < needed) {
-        int32_t bytes = NextPowerOfTwo(needed);
+        // The store starts at a size where ordinary runs of sprites merge.
+        int32_t bytes = NextPowerOfTwo(needed < kInitialStoreBytes && !g_batch.store ? kInitialStoreBytes : needed);
         g_batch.store = static_cast<uint8_t*>(
             MemoryManager::Realloc(g_batch.store, size_t(bytes), __FILE__, __LINE__));
         g_batch.storeBytes = bytes;

@@ -1,0 +1,165 @@
+// The vertex batch: merging, breaking, fans, formats, the ring and colours.
+#include <cstring>
+
+#include "runtime/gfx/tests/gfx_test_support.h"
+
+namespace {
+
+class BatchTest : public GfxTest {
+protected:
+    int64_t Batches() { return Graphics::FrameStats().batches; }
+};
+
+TEST_F(BatchTest, EqualRequestsMergeAndAnyChangeBreaksTheBatch) {
+    NativeTexture* texture = GR_Primitive_Texture();
+    Graphics::Flush();
+    struct Case {
+        const char* name;
+        void (*between)();
+        int32_t type;
+        int64_t draws;
+    } cases[] = {
+        {"two triangle-list quads", [] {}, PRIM_TRIANGLELIST, 1},
+        {"a render state between", [] { g_States.SetRenderState(RS_ZTESTENABLE, 1 - g_States.GetRenderState(RS_ZTESTENABLE)); },
+         PRIM_TRIANGLELIST, 2},
+        {"a state set and set back", [] {
+             uint32_t z = g_States.GetRenderState(RS_ZTESTENABLE);
+             g_States.SetRenderState(RS_ZTESTENABLE, 1 - z);
+             g_States.SetRenderState(RS_ZTESTENABLE, z);
+         }, PRIM_TRIANGLELIST, 1},
+        {"two strips", [] {}, PRIM_TRIANGLESTRIP, 2},
+    };
+    for (const auto& c : cases) {
+        int64_t before = Batches();
+        Graphics::AllocVerts(c.type, texture, 24, 6);
+        c.between();
+        Graphics::AllocVerts(c.type, texture, 24, 6);
+        if (c.draws == 1) {
+            EXPECT_EQ(Graphics::BatchVertexCount(), 12) << c.name;
+        }
+        Graphics::Flush();
+        EXPECT_EQ(Batches() - before, c.draws) << c.name;
+    }
+}
+
+TEST_F(BatchTest, ReturnedVerticesLeaveTheBatch) {
+    Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 6);
+    Graphics::ReturnVertices(2);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4);
+    Graphics::ReturnVertices(10);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0);
+}
+
+TEST_F(BatchTest, FansDrawAsTriangleLists) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    // A fan of 5 around the centre of a 32 x 32 square at the top-left: 3 triangles.
+    auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLEFAN, nullptr, 16, 5));
+    v[0] = Vertex16{0, 0, 0, kGreen};
+    v[1] = Vertex16{32, 0, 0, kGreen};
+    v[2] = Vertex16{32, 32, 0, kGreen};
+    v[3] = Vertex16{0, 32, 0, kGreen};
+    v[4] = Vertex16{0, 16, 0, kGreen};
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(30, 2), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(2, 30), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(40, 40), kBlack));
+}
+
+TEST_F(BatchTest, UnknownVertexFormatIsLoggedAndStridesOne) {
+    Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 0x1000003, 3);
+    EXPECT_TRUE(GfxLogged("Invalid vertex format: 0x1000003\n"));
+    Graphics::Flush();
+    EXPECT_TRUE(GfxLogged("Draw failed due to invalid input layout\n"));
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0);
+}
+
+TEST_F(BatchTest, OneBigBatchMakesARingBufferOfItsOwnSize) {
+    Graphics::Flush();
+    int32_t before[16];
+    int32_t count = Graphics::RingBufferSizes(before, 16);
+    const int32_t vertices = 0x90000 / 24 + 1000;
+    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 24, vertices));
+    std::memset(v, 0, size_t(vertices) * 24);
+    Graphics::Flush();
+    int32_t sizes[16];
+    int32_t after = Graphics::RingBufferSizes(sizes, 16);
+    ASSERT_EQ(after, count + 1);
+    EXPECT_EQ(sizes[after - 1], vertices * 24);
+}
+
+TEST_F(BatchTest, ColourWords) {
+    EXPECT_EQ(Colour_CombineAlpha(0x12345678u, 0x80), 0x80345678u);
+    struct Case {
+        uint32_t a, b;
+        double t;
+        uint32_t expected;
+    } cases[] = {
+        {0x000000, 0xFFFFFF, 0.5, 0x808080},   // 127.5 rounds to even 128
+        {0x0000FF, 0x00FF00, 0.25, 0x0040BF},  // red 191.25 → 191, green 63.75 → 64
+        {0x102030, 0x102030, 0.7, 0x102030},
+        {0xFF000000, 0xFF000000, 0.0, 0x000000},  // the top byte is always zero
+    };
+    for (const auto& c : cases) EXPECT_EQ(Colour_Blend(c.a, c.b, c.t), c.expected) << std::hex << c.a;
+}
+
+TEST_F(BatchTest, CullModesFollowTheWindingOnTheTarget) {
+    // Clockwise as seen on the target: top-left, top-right, bottom-left.
+    struct Case {
+        uint32_t cull;
+        bool drawn;
+    } cases[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& c : cases) {
+        Graphics::Clear(kBlack, 1.0f, 0, 7);
+        g_States.SetRenderState(RS_CULLMODE, c.cull);
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3));
+        v[0] = Vertex16{0, 0, 0, kRed};
+        v[1] = Vertex16{32, 0, 0, kRed};
+        v[2] = Vertex16{0, 32, 0, kRed};
+        Graphics::Flush();
+        EXPECT_TRUE(Near(ScreenPixel(4, 4), c.drawn ? kRed : kBlack)) << "cull " << c.cull;
+    }
+}
+
+TEST_F(BatchTest, BlendModesAndAlphaTest) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool alphaTest;
+        uint32_t alphaRef;
+        uint32_t source;
+        uint32_t expected;
+    } cases[] = {
+        {"normal", 0, false, 0, 0x80FFFFFFu, 0xFF808080u},
+        {"additive", 1, false, 0, 0x800000FFu, 0xFF000080u},
+        {"alpha test drops a=0x80 at ref 0x80", 0, true, 0x80, 0x80FFFFFFu, 0xFF000000u},
+        {"alpha test keeps a=0x81 at ref 0x80", 0, true, 0x80, 0x81FFFFFFu, 0xFF818181u},
+    };
+    for (const auto& c : cases) {
+        GR_Set_Blend_Mode(0);
+        g_States.SetRenderState(RS_BLENDENABLE, 1);
+        Graphics::Clear(kBlack, 1.0f, 0, 7);
+        GR_Set_Blend_Mode(c.mode);
+        g_States.SetRenderState(RS_ALPHATESTENABLE, c.alphaTest ? 1 : 0);
+        g_States.SetRenderState(RS_ALPHAREF, c.alphaRef);
+        FillRect(0, 0, 16, 16, c.source);
+        Graphics::Flush();
+        Rgba seen = ScreenPixel(8, 8);
+        seen.a = 0xFF;  // the destination alpha depends on the alpha factors, not checked here
+        EXPECT_TRUE(Near(seen, c.expected, 3)) << c.name;
+    }
+}
+
+TEST_F(BatchTest, FogMixesTowardsTheFogColourButKeepsAlpha) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    g_States.SetRenderState(RS_BLENDENABLE, 0);
+    g_States.SetRenderState(RS_FOGENABLE, 1);
+    g_States.SetRenderState(RS_FOGCOLOR, 0x0000FF00u);
+    // The 2-D view puts z = 0 at view depth 16000; full fog from there on.
+    g_States.SetRenderState(RS_FOGSTART, RenderState_FloatBits(0.0f));
+    g_States.SetRenderState(RS_FOGEND, RenderState_FloatBits(1000.0f));
+    FillRect(0, 0, 16, 16, 0x800000FFu);
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(8, 8), 0x8000FF00u, 3));
+}
+
+}  // namespace
