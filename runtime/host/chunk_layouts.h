@@ -547,9 +547,45 @@ void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVers
 
 // ---- ROOM: rooms --------------------------------------------------------------------------
 
+// One instance of a room's data (48 bytes).
+struct RoomInstanceEntry {
+    int32_t x = 0, y = 0, object = 0, id = 0, creationCode = -1;
+    float xscale = 1, yscale = 1, imageSpeed = 1;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xffffffff;  // blend in the low 24 bits, alpha x 255 in the top byte
+    float rotation = 0;
+    int32_t preCreateCode = -1;
+};
+constexpr uint32_t ROOM_INSTANCE_RECORD_SIZE = 48;
+
+template <class IO>
+void RoomInstance_Layout(IO& io, RoomInstanceEntry& e) {
+    io.I32(0, e.x);
+    io.I32(4, e.y);
+    io.I32(8, e.object);
+    io.I32(12, e.id);
+    io.I32(16, e.creationCode);
+    io.F32(20, e.xscale);
+    io.F32(24, e.yscale);
+    io.F32(28, e.imageSpeed);
+    io.I32(32, e.imageIndex);
+    io.U32(36, e.colour);
+    io.F32(40, e.rotation);
+    io.I32(44, e.preCreateCode);
+}
+
+// A list: a count, then that many file offsets of records.
+template <class IO>
+void RoomInstanceList_Layout(IO& io, std::vector<RoomInstanceEntry>& list) {
+    io.Count(0, list, 4);
+    for (uint32_t i = 0; i < list.size(); ++i)
+        io.Record(4 + 4 * i, ROOM_INSTANCE_RECORD_SIZE, list[i], RoomInstance_Layout<IO>);
+}
+
 // u32 count, then count file offsets of room records (0: no room at that
-// index). The head of a record; the lists it points to (backgrounds, views,
-// instances, tiles, layers, sequences) are the room loader's, 0 when absent.
+// index). The head of a record and its instance list; the other lists it
+// points to (backgrounds, views, tiles, layers, sequences) are the room
+// loader's, 0 when absent.
 struct RoomRecord {
     bool present = false;
     const char* name = nullptr;
@@ -560,7 +596,8 @@ struct RoomRecord {
     bool showColour = true;
     int32_t creationCode = -1;
     uint32_t flags = 0;  // u16 flags, then the i16 record version
-    uint32_t backgrounds = 0, views = 0, instances = 0, tiles = 0;
+    uint32_t backgrounds = 0, views = 0, tiles = 0;
+    std::vector<RoomInstanceEntry> instances;  // the room's instances, in creation order
     bool physics = false;
     float gravityX = 0, gravityY = 0, pixelsToMetres = 0.1f;
     uint32_t layers = 0, sequences = 0;
@@ -581,7 +618,15 @@ void RoomRecord_Layout(IO& io, RoomRecord& r) {
     io.U32(36, r.flags);
     io.U32(40, r.backgrounds);
     io.U32(44, r.views);
-    io.U32(48, r.instances);
+    if constexpr (IO::kWriting) {
+        uint32_t none = 0;
+        if (r.instances.empty())
+            io.U32(48, none);
+        else
+            io.OpenRecord(48, 4, r.instances, RoomInstanceList_Layout<IO>);
+    } else {
+        io.OpenRecord(48, 4, r.instances, RoomInstanceList_Layout<IO>);
+    }
     io.U32(52, r.tiles);
     io.Flag32(56, r.physics);
     io.F32(76, r.gravityX);

@@ -1,19 +1,25 @@
-// The world's services as the host calls them, and the interim room record
-// that stands in for the rooms until they are built: it keeps the speed, the
-// persistence and the creation code of its ROOM record, and its instances,
-// layers and views are none.
+// The world's services as the host calls them. Until the rooms subsystem is
+// built, the room entries stand on the least room record (runtime/world/room.h)
+// and the least instance layer (room_instances.h): a room keeps its size,
+// speed, persistence and creation code, and makes the instances of its room
+// data; backgrounds, views, layers and tiles are none. Event dispatch, the
+// event passes, activation and the window's message pump come installed.
 #include "runtime/host/run_world.h"
 
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "runtime/core/instance.h"
 #include "runtime/core/value.h"
-#include "runtime/host/game_data.h"
-#include "runtime/host/host_seams.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/event_passes.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_seams.h"
 #include "runtime/host/room_instances.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/window_services.h"
+#include "runtime/host/run_state.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/room.h"
 
@@ -21,10 +27,43 @@ RunWorld g_RunWorld;
 
 namespace {
 
+// What a room keeps of its room data: the instances to make, and those made
+// by the last copy whose create events are still to run.
+struct InterimRoomData {
+    std::vector<RoomInstanceEntry> entries;
+    std::vector<std::pair<CInstance*, RoomInstanceEntry>> created;
+};
+std::unordered_map<const CRoom*, InterimRoomData> g_roomData;
+
+// Runs compiled code by its code index with the instance as self and other.
+bool RunCode(int32_t codeIndex, CInstance* self) {
+    const CompiledScriptEntry* entry = Code_GetCompiledEntry(codeIndex);
+    if (!entry || !entry->function) return false;
+    RValue result;
+    if (Code_IsScriptStyleName(entry->name)) {
+        entry->function(self, self, result, 0, nullptr);
+    } else {
+        Code_EntryAsEvent(entry->function)(self, self, nullptr, &result);
+    }
+    return true;
+}
+
+void RemoveAll(CRoom* room, bool destroyedOnly) {
+    for (CInstance** first : {&room->m_pFirstActive, &room->m_pFirstInactive}) {
+        for (CInstance* instance = *first; instance;) {
+            CInstance* next = instance->m_pNext;
+            if (!destroyedOnly || (instance->m_instanceFlags & INSTANCE_DESTROYED)) Room_RemoveInstance(room, instance);
+            instance = next;
+        }
+    }
+}
+
 CRoom* Interim_New() {
     return new CRoom;
 }
 void Interim_Delete(CRoom* room) {
+    RemoveAll(room, false);
+    g_roomData.erase(room);
     delete room;
 }
 bool Interim_Load(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) {
@@ -36,15 +75,46 @@ bool Interim_Load(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) {
     room->m_speed = record.speed;
     room->m_persistent = record.persistent;
     room->m_creationCode = record.creationCode;
+    g_roomData[room].entries = std::move(record.instances);
     return true;
 }
-// Settings only: the interim rooms make no instances.
-void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool) {
+void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool createInstances) {
     target->m_width = source->m_width;
     target->m_height = source->m_height;
     target->m_speed = source->m_speed;
     target->m_persistent = source->m_persistent;
     target->m_creationCode = source->m_creationCode;
+    auto found = g_roomData.find(source);
+    if (found == g_roomData.end()) return;
+    std::vector<RoomInstanceEntry> entries = found->second.entries;
+    InterimRoomData& data = g_roomData[target];
+    data.entries = entries;
+    if (!createInstances) return;
+    for (const RoomInstanceEntry& entry : entries) {
+        CInstance* instance = Room_CreateInstance(target, float(entry.x), float(entry.y), entry.object);
+        data.created.emplace_back(instance, entry);
+    }
+}
+void Interim_CreateInstances(CRoom* room) {
+    auto found = g_roomData.find(room);
+    if (found == g_roomData.end()) return;
+    std::vector<std::pair<CInstance*, RoomInstanceEntry>> created = std::move(found->second.created);
+    found->second.created.clear();
+    for (auto& [instance, entry] : created) {
+        if (instance->m_instanceFlags & INSTANCE_CARRIED) {
+            instance->m_instanceFlags &= ~INSTANCE_CARRIED;
+            continue;
+        }
+        if (instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_AWAITING_MANAGED_DESTROY)) continue;
+        PerformEvent(instance, instance, instance->m_objectIndex, 14, 0);
+        RunCode(entry.preCreateCode, instance);
+        PerformEvent(instance, instance, instance->m_objectIndex, 0, 0);
+        RunCode(entry.creationCode, instance);
+        instance->m_instanceFlags |= INSTANCE_CREATED;
+    }
+}
+void Interim_RemoveDestroyed(CRoom* room, bool) {
+    RemoveAll(room, true);
 }
 void Interim_CreateEmptyData(CRoom* room) {
     room->m_ownsRoomData = true;
@@ -63,21 +133,31 @@ void Interim_SetSpeed(CRoom* room, int32_t speed) {
 bool Interim_Persistent(const CRoom* room) {
     return room->m_persistent;
 }
+bool Interim_RunCreationCode(CRoom* room, CInstance* self) {
+    return RunCode(room->m_creationCode, self);
+}
+
+// The first pass of the update: previous positions; what the room's instances need.
+RunInstanceSummary Interim_UpdateInstances() {
+    RunInstanceSummary summary;
+    if (!g_pCurrentRoom) return summary;
+    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        CInstancePathTimeline* record = instance->m_pPathTimeline;
+        if (record && record->path_index >= 0) {
+            record->path_positionprevious = record->path_position;
+            summary.anyPath = true;
+        }
+        if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
+    }
+    return summary;
+}
+
 void Dispatch_SwapEventContext(int32_t& object, int32_t& type, int32_t& number) {
     std::swap(object, g_EventObject);
     std::swap(type, g_EventType);
     std::swap(number, g_EventNumber);
-}
-bool Interim_RunCreationCode(CRoom* room, CInstance* self) {
-    const CompiledScriptEntry* entry = Code_GetCompiledEntry(room->m_creationCode);
-    if (!entry || !entry->function) return false;
-    RValue result;
-    if (Code_IsScriptStyleName(entry->name)) {
-        entry->function(self, self, result, 0, nullptr);
-    } else {
-        Code_EntryAsEvent(entry->function)(self, self, nullptr, &result);
-    }
-    return true;
 }
 
 RunWorld InterimWorld() {
@@ -92,8 +172,12 @@ RunWorld InterimWorld() {
     world.roomSetSpeed = Interim_SetSpeed;
     world.roomPersistent = Interim_Persistent;
     world.roomRunCreationCode = Interim_RunCreationCode;
-    world.performEventAll = PerformEventAll;
+    world.roomCreateInstances = Interim_CreateInstances;
+    world.roomRemoveDestroyed = Interim_RemoveDestroyed;
+    world.applyActivation = Room_UpdateActivation;
+    world.updateInstances = Interim_UpdateInstances;
     world.clearInputState = Host_ClearInput;
+    world.performEventAll = PerformEventAll;
     world.swapEventContext = Dispatch_SwapEventContext;
     world.buildObjectLists = ObjectLists_Build;
     world.pass[RUN_PASS_BEGIN_STEP] = [] { Run_StepPass(1); };
@@ -102,7 +186,6 @@ RunWorld InterimWorld() {
     world.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
     world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };
-    world.applyActivation = Room_UpdateActivation;
     world.pumpMessages = Window_PumpMessages;
     world.applyWindowSize = Window_ApplyPendingSize;
     return world;

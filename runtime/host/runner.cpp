@@ -41,6 +41,8 @@
 #include "runtime/host/window_input.h"
 #include "platform/window.h"
 #include "runtime/host/game_object.h"
+#include "runtime/host/game_window.h"
+#include "runtime/host/host_services.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/js_exception.h"
@@ -109,6 +111,7 @@ void RunCycle() {
     g_RestartRequested = false;
     Runner_FindDefaultGameFile(Host_ProgramPath());
     Runner_ParseCommandLine(g_CommandLine.c_str());
+    HostServices_AfterCommandLine();
     HostServices_AfterCommandLine();
     if (!g_GameFilePath.empty()) {
         std::error_code error;
@@ -190,6 +193,7 @@ bool Runner_EarlyInit() {
     MemoryManager::SetFailureHandler(Error_ReportText);
     Timing_Init();
     crc32_init_table();
+    HostServices_EarlyInit();
     Timing_SetMessagePump(Win32_ProcessMessages);
     RawInputBlock_Clear();
     SharedRunnerBlock_Init();
@@ -288,6 +292,7 @@ void Runner_BuildRestartArguments() {
     std::snprintf(line, sizeof line, "-game \"%s\"", g_ExitGamePath.c_str());
     g_CommandLine = line;
     g_RestartRequested = true;
+    HostServices_BeforeRestart();
     g_ExitGamePath.clear();
     g_ExitGameGiven = false;
     HostServices_BeforeRestart();
@@ -297,6 +302,7 @@ void Runner_BuildRestartArguments() {
 
 void Runner_ResetGlobals() {
     GameData_ResetGlobals();
+    GameWindow_Reset();
     GC_CollectAll();
     QVObjectBase::PurgeFreeLists();
 }

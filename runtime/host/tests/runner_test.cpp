@@ -118,6 +118,9 @@ protected:
         g_worldLog.clear();
         g_ExitGamePath.clear();
         g_ExitGameGiven = false;
+        // Whatever the machine has, the run opens no visible window and no sound device.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         m_savedFolder = fs::current_path();
         // The entry tidies its working folder: let it tidy an empty one.
         fs::current_path(m_folder.Path());
