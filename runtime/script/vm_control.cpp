@@ -429,8 +429,16 @@ RValue* ArrayOf(RValue* value) {
 // the break word with all breakpoints disarmed.
 uint8_t* Breakpoint(uint8_t* sp, VMFrame* frame) {
     uint8_t* address = frame->codeBytes + frame->currentInstruction;
+    bool pauses = true;
+    if (g_VMDebugLink.conditionalBreakpoints) {
+        const VMBreakpoint* entry = Debug_FindBreakpoint(address);
+        if (entry && entry->condition && g_VMDebugLink.evaluate) {
+            double value = 0;
+            pauses = !g_VMDebugLink.evaluate(entry->condition, entry->conditionLength, &value) || value > 0.5;
+        }
+    }
     Debug_DisarmBreakpoints();
-    if (g_VMDebugLink.attached && g_VMDebugLink.waitWhilePaused) g_VMDebugLink.waitWhilePaused(frame);
+    if (pauses && g_VMDebugLink.attached && g_VMDebugLink.waitWhilePaused) g_VMDebugLink.waitWhilePaused(frame);
     uint32_t word = VM_Read<uint32_t>(address);
     frame->pc = frame->currentInstruction;
     if (word != VM_BREAK_WORD && frame->pc + VM_InstructionLength(word) <= frame->codeSize) {

@@ -129,6 +129,10 @@ struct VMDebugLink {
     void (*poll)() = nullptr;
     // Runs while the game is paused at a hit or a stop (the link's wait loop).
     void (*waitWhilePaused)(VMFrame* frame) = nullptr;
+    // Set from the game's new-model flag: breakpoints with a condition then
+    // pause only when it holds. evaluate answers false when the evaluation failed.
+    bool conditionalBreakpoints = false;
+    bool (*evaluate)(const uint8_t* condition, int32_t length, double* value) = nullptr;
 };
 extern VMDebugLink g_VMDebugLink;
 // The source line of a code offset from the frame's debug info (pairs of

@@ -457,6 +457,27 @@ TEST_F(VMExec, SteppingStopsAtPauseRequestsAndNewLines) {
     EXPECT_EQ(RValue_ToReal(&result), 5);
     EXPECT_EQ(stops, std::vector<int32_t>{line2});
     EXPECT_EQ(g_VMDebugLink.stepMode, -1);
+
+    // A breakpoint whose condition does not hold lets the code run on.
+    static double condition;
+    g_VMDebugLink.conditionalBreakpoints = true;
+    g_VMDebugLink.evaluate = [](const uint8_t*, int32_t, double* value) {
+        *value = condition;
+        return true;
+    };
+    static const uint8_t kCondition[4] = {};
+    Debug_FreeAllBreakpoints();
+    Debug_AddBreakpoint(code->m_pVM->m_code + line2, 4, kCondition);
+    Debug_ArmBreakpoints();
+    for (double held : {0.0, 1.0}) {
+        condition = held;
+        stops.clear();
+        VM_ExecCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(RValue_ToReal(&result), 5);
+        EXPECT_EQ(stops.size(), held > 0.5 ? 1u : 0u);
+    }
+    Debug_DisarmBreakpoints();
+    Debug_FreeAllBreakpoints();
     g_VMDebugLink = VMDebugLink{};
 }
 
