@@ -135,6 +135,17 @@ void PlatWindow_SetTitle(uint64_t window, const char* utf8) {
     if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_SetWindowTitle(record->sdl, utf8 ? utf8 : "");
 }
 
+bool PlatWindow_SetIcon(uint64_t window, const uint8_t* rgba, int32_t width, int32_t height) {
+    PlatWindowRecord* record = PlatWindow_Find(window);
+    if (!record || !rgba || width <= 0 || height <= 0) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    SDL_SetWindowIcon(record->sdl, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 bool PlatWindow_GetClientSize(uint64_t window, int32_t& width, int32_t& height) {
     PlatWindowRecord* record = PlatWindow_Find(window);
     if (!record) return false;

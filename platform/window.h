@@ -45,6 +45,9 @@ void PlatWindow_SetProc(uint64_t window, PlatWindowProc proc);
 int64_t PlatWindow_DefProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam);
 
 void PlatWindow_SetTitle(uint64_t window, const char* utf8);
+// The window's icon from width x height pixels of 4 bytes (red, green, blue,
+// alpha); false when the window or the image cannot take it.
+bool PlatWindow_SetIcon(uint64_t window, const uint8_t* rgba, int32_t width, int32_t height);
 bool PlatWindow_GetClientSize(uint64_t window, int32_t& width, int32_t& height);
 // The client area's top-left corner on the desktop.
 bool PlatWindow_GetClientOrigin(uint64_t window, int32_t& x, int32_t& y);

@@ -1,6 +1,9 @@
 // The game window and its procedure.
 #include "runtime/host/game_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/cursor.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
@@ -161,6 +164,26 @@ void BuildMonitorList() {
 
 }  // namespace
 
+std::vector<uint8_t> GameWindow_DrawIcon(int32_t size) {
+    // A teal disc with a light ring, soft at its edge.
+    std::vector<uint8_t> pixels(size_t(size > 0 ? size : 0) * size_t(size > 0 ? size : 0) * 4, 0);
+    float centre = float(size) / 2, radius = float(size) / 2 - 0.5f;
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float coverage = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
+            bool ring = d > radius * 0.62f && d < radius * 0.82f;
+            uint8_t* p = &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            p[0] = ring ? 0xF2 : 0x1B;
+            p[1] = ring ? 0xEE : 0x8A;
+            p[2] = ring ? 0xE3 : 0x8C;
+            p[3] = uint8_t(coverage * 255.0f + 0.5f);
+        }
+    }
+    return pixels;
+}
+
 void Win32_CreateGameWindow(int32_t w, int32_t h) {
     WindowInput_Get().CreateGamepadSlots(8);
     bool videoUp = PlatVideo_Init();
@@ -256,6 +279,8 @@ void Win32_CreateGameWindow(int32_t w, int32_t h) {
 
     g_hWnd = window;
     Window_SetCaption(g_DisplayName.c_str());
+    std::vector<uint8_t> icon = GameWindow_DrawIcon(32);
+    if (!PlatWindow_SetIcon(window, icon.data(), 32, 32)) Log_Runner("Unable to load icon\n");
     Window_InitCursor((flags & WINDOW_FLAG_SHOW_CURSOR) && g_Options.showCursor ? 0 : -1);
     WindowInput_Get().StartGamepads();
 }

@@ -80,5 +80,8 @@ void Win32_BringWindowToFront();
 // stops there).
 bool Window_PumpMessages();
 
+// The window's icon, drawn here: size x size pixels of red, green, blue, alpha.
+std::vector<uint8_t> GameWindow_DrawIcon(int32_t size);
+
 // Module state back to the start (a new run; tests).
 void GameWindow_Reset();

@@ -43,9 +43,20 @@ TEST_F(GameWindowTest, HeaderSizeIsFittedToTheScreen) {
     }
 }
 
+TEST(GameWindowIcon, DiscIsOpaqueInsideAndClearOutside) {
+    std::vector<uint8_t> icon = GameWindow_DrawIcon(32);
+    ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+    auto alpha = [&](int x, int y) { return icon[(size_t(y) * 32 + size_t(x)) * 4 + 3]; };
+    EXPECT_EQ(alpha(16, 16), 255);
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(31, 31), 0);
+    EXPECT_TRUE(GameWindow_DrawIcon(0).empty());
+}
+
 TEST_F(GameWindowTest, CreationSetsCaptionAndCursor) {
     g_DisplayName = "Gioco";
     Create(320, 240, WINDOW_FLAG_SHOW_CURSOR);
+    EXPECT_EQ(creationLog, (std::vector<std::string>{"AdjustWindowRectEx\n", "RegisterClassEx\n", "CreateWindowEx\n"}));
     EXPECT_EQ(Window_GetCaption(), "Gioco");
     EXPECT_EQ(Window_GetCursor(), 0);
     GameWindow_Reset();
@@ -151,6 +162,42 @@ TEST_F(GameWindowTest, SizeMessagesRequestADisplayResetAfterTheFirst) {
     EXPECT_TRUE(g_WindowResized);
     EXPECT_EQ(g_WindowSizeCountdown, 10);
     EXPECT_GE(g_PendingWindowWidth, 1);
+}
+
+TEST_F(GameWindowTest, ResizeRequestsWaitWhileTheDisplayIsBusy) {
+    Create(320, 240);
+    struct Case {
+        const char* why;
+        bool fullscreen, resizing;
+        int countdown;
+        uint64_t wParam;
+        bool taken;
+    } cases[] = {
+        {"plain", false, false, 0, 0, true},
+        {"maximised", false, false, 0, 2, true},
+        {"minimised kind", false, false, 0, 1, false},
+        {"fullscreen", true, false, 0, 0, false},
+        {"countdown", false, false, 3, 0, false},
+        {"swap chain", false, true, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        g_pRunnerBlock->fullscreenRequested = c.fullscreen;
+        g_DisplayResizing = c.resizing;
+        g_WindowSizeCountdown = c.countdown;
+        g_WindowResized = false;
+        g_PendingWindowWidth = g_PendingWindowHeight = 0;
+        Win32_HandleThreadMessage(WM_RUNNER_RESIZED, c.wParam, 0);
+        EXPECT_EQ(g_WindowResized, c.taken) << c.why;
+        EXPECT_EQ(g_PendingWindowWidth, c.taken ? 320 : 0) << c.why;
+    }
+    g_DisplayResizing = false;
+    g_pRunnerBlock->fullscreenRequested = 0;
+
+    // Only a deactivation that gives no other window of the game the focus pauses.
+    Win32_HandleThreadMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    Win32_HandleThreadMessage(WM_ACTIVATE, WA_INACTIVE, 5);
+    Win32_HandleThreadMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(input.calls, std::vector<std::string>{"pause"});
 }
 
 TEST_F(GameWindowTest, MouseButtonsHoldTheCaptureUntilAllAreUp) {

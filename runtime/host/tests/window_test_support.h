@@ -88,6 +88,7 @@ protected:
         ASSERT_NE(g_hWnd, 0u);
         Pump();
         input.calls.clear();
+        creationLog = g_windowLog;
         g_windowLog.clear();
     }
     // True when the quit message came.
@@ -112,4 +113,5 @@ protected:
     }
 
     RecordingInput input;
+    std::vector<std::string> creationLog;
 };
