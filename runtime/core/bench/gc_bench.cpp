@@ -2,8 +2,9 @@
 // (with a number, a string and a child struct) and arrays (numbers and a
 // string), keeps some of them in a long-lived root for a while, drops the rest
 // at once, and ends with one collector slice. Reports the time of a slice
-// (mean, 99th percentile, worst) against the marking budget, and the live
-// objects and heap in use at the start and the end of the measured frames.
+// (mean, 99th percentile, worst) against the marking budget, the peak of live
+// objects in each half of the measured frames, and the heap in use at the
+// start and the end of them.
 //
 // Built with the project, never run by the tests: run build/runtime/core/gc_bench by hand.
 #include <algorithm>
@@ -102,7 +103,8 @@ void BM_CollectorSlices(benchmark::State& state) {
     }
     int64_t heapStart = 0, heapFree = 0, heapPeak = 0;
     MemoryManager_HeapStats(&heapStart, &heapFree, &heapPeak);
-    const int32_t liveStart = GCObjectTable::LiveCount();
+    // The live count swings with every sweep; its peaks tell whether memory stays flat.
+    int32_t peakLive[2] = {0, 0};
     std::vector<int64_t> slices;
     slices.reserve(20000);
     int generationCount[GC_GENERATION_COUNT] = {};
@@ -112,10 +114,11 @@ void BM_CollectorSlices(benchmark::State& state) {
         GC_Collect(-1);
         slices.push_back(NowMicros() - start);
         if (GC_CollectedThisFrame()) ++generationCount[GC_GenerationCollected()];
+        int32_t& peak = peakLive[slices.size() * 2 > (size_t)state.max_iterations];
+        peak = std::max(peak, GCObjectTable::LiveCount());
     }
     int64_t heapEnd = 0;
     MemoryManager_HeapStats(&heapEnd, &heapFree, &heapPeak);
-    const int32_t liveEnd = GCObjectTable::LiveCount();
 
     std::vector<int64_t> sorted = slices;
     std::sort(sorted.begin(), sorted.end());
@@ -124,8 +127,8 @@ void BM_CollectorSlices(benchmark::State& state) {
     state.counters["slice_mean_us"] = (double)total / (double)slices.size();
     state.counters["slice_p99_us"] = (double)sorted[sorted.size() * 99 / 100];
     state.counters["slice_worst_us"] = (double)sorted.back();
-    state.counters["live_start"] = liveStart;
-    state.counters["live_end"] = liveEnd;
+    state.counters["peak_live_first_half"] = peakLive[0];
+    state.counters["peak_live_second_half"] = peakLive[1];
     state.counters["heap_start_MB"] = (double)heapStart / 1048576.0;
     state.counters["heap_end_MB"] = (double)heapEnd / 1048576.0;
     for (int g = 0; g < 4; ++g) state.counters["collections_gen" + std::to_string(g)] = generationCount[g];
