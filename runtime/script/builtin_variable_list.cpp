@@ -2,11 +2,11 @@
 // variable's slot id within a run; names bind to code by name, so only the
 // relative order matters to the code.
 //
-// Variables whose storage belongs to subsystems not present yet (instances,
-// rooms, views, input, the clock, ...) are registered with the Unbuilt
-// accessors: the name, the slot id and the read-only rule are final, the
-// value reads as undefined and a write is accepted and dropped. Each
-// subsystem puts its GV_/SV_ functions into these rows as it arrives.
+// Every variable reaches the state of its subsystem through that
+// subsystem's services, which apply their fallbacks while it is absent. The
+// read-only variables of the platform-information, rollback and wallpaper
+// modules still read through the Unbuilt getter (undefined) until those
+// modules put theirs into the rows.
 #include <cstdint>
 #include <limits>
 
@@ -14,6 +14,7 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/instance_variables.h"
+#include "runtime/script/physics_variables.h"
 #include "runtime/script/room_variables.h"
 
 namespace {
@@ -27,10 +28,6 @@ struct BuiltinVariableRow {
 bool GV_Unbuilt(CInstance*, int, RValue* result) {
     result->kind = VALUE_UNDEFINED;
     result->v64 = 0;
-    return true;
-}
-
-bool SV_Unbuilt(CInstance*, int, RValue*) {
     return true;
 }
 
@@ -126,34 +123,34 @@ const BuiltinVariableRow kInstanceVariables[] = {
     {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
     {"async_load", GV_AsyncLoad, nullptr},
     {"event_data", GV_EventData, nullptr},
-    {"phy_rotation", GV_Unbuilt, SV_Unbuilt},
-    {"phy_position_x", GV_Unbuilt, SV_Unbuilt},
-    {"phy_position_y", GV_Unbuilt, SV_Unbuilt},
-    {"phy_angular_velocity", GV_Unbuilt, SV_Unbuilt},
-    {"phy_linear_velocity_x", GV_Unbuilt, SV_Unbuilt},
-    {"phy_linear_velocity_y", GV_Unbuilt, SV_Unbuilt},
-    {"phy_speed_x", GV_Unbuilt, SV_Unbuilt},
-    {"phy_speed_y", GV_Unbuilt, SV_Unbuilt},
-    {"phy_angular_damping", GV_Unbuilt, SV_Unbuilt},
-    {"phy_linear_damping", GV_Unbuilt, SV_Unbuilt},
-    {"phy_bullet", GV_Unbuilt, SV_Unbuilt},
-    {"phy_fixed_rotation", GV_Unbuilt, SV_Unbuilt},
-    {"phy_active", GV_Unbuilt, SV_Unbuilt},
-    {"phy_mass", GV_Unbuilt, nullptr},
-    {"phy_inertia", GV_Unbuilt, nullptr},
-    {"phy_com_x", GV_Unbuilt, nullptr},
-    {"phy_com_y", GV_Unbuilt, nullptr},
-    {"phy_speed", GV_Unbuilt, nullptr},
-    {"phy_dynamic", GV_Unbuilt, nullptr},
-    {"phy_kinematic", GV_Unbuilt, nullptr},
-    {"phy_sleeping", GV_Unbuilt, nullptr},
-    {"phy_position_xprevious", GV_Unbuilt, nullptr},
-    {"phy_position_yprevious", GV_Unbuilt, nullptr},
-    {"phy_collision_points", GV_Unbuilt, nullptr},
-    {"phy_collision_x", GV_Unbuilt, nullptr},
-    {"phy_collision_y", GV_Unbuilt, nullptr},
-    {"phy_col_normal_x", GV_Unbuilt, nullptr},
-    {"phy_col_normal_y", GV_Unbuilt, nullptr},
+    {"phy_rotation", GV_PhyRotation, SV_PhyRotation},
+    {"phy_position_x", GV_PhyPositionX, SV_PhyPositionX},
+    {"phy_position_y", GV_PhyPositionY, SV_PhyPositionY},
+    {"phy_angular_velocity", GV_PhyAngularVelocity, SV_PhyAngularVelocity},
+    {"phy_linear_velocity_x", GV_PhyLinearVelocityX, SV_PhyLinearVelocityX},
+    {"phy_linear_velocity_y", GV_PhyLinearVelocityY, SV_PhyLinearVelocityY},
+    {"phy_speed_x", GV_PhySpeedX, SV_PhySpeedX},
+    {"phy_speed_y", GV_PhySpeedY, SV_PhySpeedY},
+    {"phy_angular_damping", GV_PhyAngularDamping, SV_PhyAngularDamping},
+    {"phy_linear_damping", GV_PhyLinearDamping, SV_PhyLinearDamping},
+    {"phy_bullet", GV_PhyBullet, SV_PhyBullet},
+    {"phy_fixed_rotation", GV_PhyFixedRotation, SV_PhyFixedRotation},
+    {"phy_active", GV_PhyActive, SV_PhyActive},
+    {"phy_mass", GV_PhyMass, nullptr},
+    {"phy_inertia", GV_PhyInertia, nullptr},
+    {"phy_com_x", GV_PhyComX, nullptr},
+    {"phy_com_y", GV_PhyComY, nullptr},
+    {"phy_speed", GV_PhySpeed, nullptr},
+    {"phy_dynamic", GV_PhyDynamic, nullptr},
+    {"phy_kinematic", GV_PhyKinematic, nullptr},
+    {"phy_sleeping", GV_PhySleeping, nullptr},
+    {"phy_position_xprevious", GV_PhyPositionXprevious, nullptr},
+    {"phy_position_yprevious", GV_PhyPositionYprevious, nullptr},
+    {"phy_collision_points", GV_PhyCollisionPoints, nullptr},
+    {"phy_collision_x", GV_PhyCollisionX, nullptr},
+    {"phy_collision_y", GV_PhyCollisionY, nullptr},
+    {"phy_col_normal_x", GV_PhyColNormalX, nullptr},
+    {"phy_col_normal_y", GV_PhyColNormalY, nullptr},
     {"display_aa", GV_DisplayAa, nullptr},
     {"delta_time", GV_DeltaTime, nullptr},
     {"webgl_enabled", GV_WebglEnabled, nullptr},
