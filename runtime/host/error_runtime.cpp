@@ -1,5 +1,6 @@
 #include "runtime/host/error_runtime.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@ bool g_BreakOnError = false;
 namespace {
 
 InterpreterErrorQuery g_interpreterQuery = nullptr;
+ErrorDebuggerHandOver g_debuggerHandOver = nullptr;
 bool g_errorEnding = false;
 bool g_errorOccurred = false;
 RValue g_lastError;  // a string value, or unset when none
@@ -85,6 +87,18 @@ std::string Header(const char* msg, int32_t actionNumber) {
         }
     }
     return out;
+}
+
+// A native debugger traces this process.
+bool NativeDebuggerAttached() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return false;
+    char line[256];
+    long tracer = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "TracerPid:", 10) == 0) tracer = std::strtol(line + 10, nullptr, 10);
+    std::fclose(status);
+    return tracer != 0;
 }
 
 // The trailing decimal digits of a compiled event's name.
@@ -210,9 +224,18 @@ std::string Error_LayoutDialogText(const char* text) {
     return whole;
 }
 
+ErrorDebuggerHandOver Error_SetDebuggerHandOver(ErrorDebuggerHandOver handOver) {
+    ErrorDebuggerHandOver previous = g_debuggerHandOver;
+    g_debuggerHandOver = handOver;
+    return previous;
+}
+
 bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
     g_dialogText = Error_LayoutDialogText(text);
     g_dialogIgnoreAllowed = ignoreAllowed;
+    // A connected development tool takes the error instead; the game goes on.
+    if (g_debuggerHandOver && g_debuggerHandOver(g_dialogText.c_str())) return false;
+    if (g_BreakOnError && NativeDebuggerAttached()) raise(SIGTRAP);
     DialogRequest request;
     request.kind = DialogKind::Error;
     request.caption = "Code Error";

@@ -54,6 +54,11 @@ bool Error_ShowDialog(const char* text, bool ignoreAllowed);
 // The dialog's text: a rule line, then every line of text with tabs as seven
 // blanks and each line break (CR LF, LF CR, LF LF and CR CR count as one) as CR LF.
 std::string Error_LayoutDialogText(const char* text);
+// The debugger link, while a development tool is connected, takes the laid-out
+// error text in place of the dialog (it pauses until the tool resumes the
+// game) and answers true; the error then does not abort. Returns the previous one.
+using ErrorDebuggerHandOver = bool (*)(const char* text);
+ErrorDebuggerHandOver Error_SetDebuggerHandOver(ErrorDebuggerHandOver handOver);
 // The text and Ignore permission of the last error dialog.
 const std::string& Error_DialogRequestText();
 bool Error_DialogRequestIgnoreAllowed();
@@ -76,7 +81,8 @@ void Error_SetOccurred(bool occurred);
 // next run clears it.
 bool Error_IsEnding();
 void Error_ClearEnding();
-// debug_event "BreakOnError".
+// debug_event "BreakOnError": with a native debugger attached, the error
+// dialog first breaks into it.
 extern bool g_BreakOnError;
 
 // Display names used in the error texts. Results stay valid until the next

@@ -289,6 +289,21 @@ TEST_F(ErrorRuntimeTest, DialogTextBreaksLinesOnce) {
     EXPECT_EQ(m_dialogs.requests.back().text, rule + "shown");
 }
 
+TEST_F(ErrorRuntimeTest, AConnectedDebuggerTakesTheErrorInsteadOfTheDialog) {
+    static std::string handed;
+    ErrorDebuggerHandOver previous = Error_SetDebuggerHandOver([](const char* text) {
+        handed = text;
+        return true;
+    });
+    m_dialogs.Answer(1);
+    Error_ShowMessage("fatal for the dialog", false);
+    Error_SetDebuggerHandOver(previous);
+    EXPECT_TRUE(m_dialogs.requests.empty());
+    EXPECT_NE(handed.find("fatal for the dialog"), std::string::npos);
+    EXPECT_FALSE(Error_IsEnding());
+    EXPECT_TRUE(Error_Occurred());
+}
+
 TEST_F(ErrorRuntimeTest, DisplayNames) {
     struct Case {
         int32_t type, number;
