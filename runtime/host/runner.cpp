@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
 #include "runtime/script/vm_interp.h"
+#include "runtime/script/vm_variable.h"
 
 int g_ExitCode = 0;
 bool g_QuitRequested = false;
@@ -56,6 +58,17 @@ std::string g_CommandLine;
 bool g_RestartRequested = false;
 
 namespace {
+
+// The text of a game-data string entry at a file offset (after its 4-byte
+// length), for interpreted string constants; null for an offset that does not
+// lead to a terminated text inside the image.
+const char* Runner_GameString(int32_t offset) {
+    if (!g_pGameData || offset <= 0 || uint64_t(offset) + 4 >= g_GameDataSize) return nullptr;
+    const char* text = reinterpret_cast<const char*>(g_pGameData) + offset + 4;
+    size_t room = g_GameDataSize - (uint32_t(offset) + 4);
+    return std::memchr(text, 0, room) ? text : nullptr;
+}
+
 
 // The runtime's version, shown in the start-up banner.
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 0, kVersionRevision = 0;
@@ -247,6 +260,7 @@ void Runner_StartUp() {
     VM_Init();
     g_VMTrace = g_TraceOption || g_Options.ini.trace;
     g_VMProcessMessages = Win32_ProcessMessages;
+    VM_GameStringLookup = Runner_GameString;
     if (g_WallpaperMode) Log_Verbose("Wallpaper Network\n");
     Log_Verbose("Create Load Form\n");
     Log_Verbose("Do The Work\n");
