@@ -120,6 +120,7 @@ void GR_Set_Sprite_Culling_Off(bool off);
 int64_t GR_Last_Present_Time();
 struct NativeTexture;
 NativeTexture* GR_Primitive_Texture();
+int32_t GR_Primitive_Texture_Id();
 
 // Hooks into modules above the graphics back end; all optional.
 struct DisplayHooks {

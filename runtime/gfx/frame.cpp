@@ -9,6 +9,7 @@
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/game_data.h"
 
@@ -25,7 +26,8 @@ struct FrameState {
     float depth = 0.0f;
     bool spriteCullingOff = false;
     int64_t lastPresent = 0;
-    NativeTexture* primitive = nullptr;
+    int32_t primitiveId = -1;
+    GRTexture* primitive = nullptr;
 };
 
 FrameState g_frame;
@@ -57,6 +59,9 @@ bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags)
     Matrix identity;
     Matrix_Identity(identity);
     Graphics::SetMatrix(MATRIX_WORLD, identity);
+    GR_Texture_Free_Table();
+    g_frame.primitiveId = -1;
+    g_frame.primitive = nullptr;
     g_States.SetDefaults();
     GR_Reset_Render_State();
     Graphics::Clear(0, 1.0f, 0, 7);
@@ -69,13 +74,15 @@ bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags)
     GR_Set_View(0.0f, 0.0f, float(ww), float(wh), 0.0f);
     if (!g_frame.primitive) {
         static const uint8_t kWhitePixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        g_frame.primitive = Graphics::CreateTextureFromRaw(kWhitePixel, 4, 1, 1, nullptr, SURFACE_RGBA8UNORM);
+        g_frame.primitiveId = GR_Texture_Create_From_Data(1, 1, kWhitePixel, 4, SURFACE_RGBA8UNORM);
+        g_frame.primitive = GR_Texture_Get(g_frame.primitiveId, false, false, false, true);
     }
     return result;
 }
 
 void GR_D3D_Shutdown() {
-    if (g_frame.primitive) Graphics::FreeTexture(g_frame.primitive);
+    if (g_frame.primitiveId >= 0) GR_Texture_Free(g_frame.primitiveId);
+    GR_Texture_Free_Table();
     Display_Shutdown();
     while (NativeTexture* native = Graphics::FirstNative()) Graphics::FreeTexture(native);
     g_frame = FrameState{};
@@ -248,4 +255,5 @@ float GR_Draw_Get_Depth() { return g_frame.depth; }
 bool GR_Get_Sprite_Culling_Off() { return g_frame.spriteCullingOff; }
 void GR_Set_Sprite_Culling_Off(bool off) { g_frame.spriteCullingOff = off; }
 int64_t GR_Last_Present_Time() { return g_frame.lastPresent; }
-NativeTexture* GR_Primitive_Texture() { return g_frame.primitive; }
+NativeTexture* GR_Primitive_Texture() { return g_frame.primitive ? g_frame.primitive->native : nullptr; }
+int32_t GR_Primitive_Texture_Id() { return g_frame.primitiveId; }

@@ -409,6 +409,7 @@ void ForgetBatchTexture(NativeTexture* texture) {
 }
 
 int32_t BatchVertexCount() { return g_batch.count; }
+const void* BatchVertices() { return g_batch.store; }
 BatchStats& FrameStats() { return g_stats; }
 
 int32_t RingBufferSizes(int32_t* sizes, int32_t max) {

@@ -87,6 +87,8 @@ void ResetFrameStats();
 NativeTexture* BatchTexture();
 void ForgetBatchTexture(NativeTexture* texture);
 int32_t BatchVertexCount();
+// The vertices batched so far (tests, debugging).
+const void* BatchVertices();
 
 struct BatchStats {
     int64_t reservations = 0;

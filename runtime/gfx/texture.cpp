@@ -1,0 +1,208 @@
+// The texture table: records, creation from pages, pixels and images, and
+// the lookup that substitutes a stand-by image while a texture loads.
+#include "runtime/gfx/texture.h"
+
+#include <vector>
+
+#include "runtime/core/memory_manager.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/host/host_log.h"
+
+namespace {
+
+std::vector<GRTexture*> g_textures;
+TextureHooks g_hooks;
+bool g_surfaceDepth = true;
+
+void ResetRecord(GRTexture* record) {
+    *record = GRTexture{};
+    record->group = -1;
+    record->pageNumber = -1;
+    record->internalGroup = 0;
+}
+
+// Marks a new index in use around a native and its sizes.
+int32_t Adopt(NativeTexture* native, int32_t width, int32_t height, int32_t nativeWidth, int32_t nativeHeight) {
+    int32_t index = GR_Texture_New_Index();
+    GRTexture* record = g_textures[size_t(index)];
+    record->inUse = 1;
+    record->borrowed = 0;
+    record->native = native;
+    record->width = int16_t(width);
+    record->height = int16_t(height);
+    record->nativeWidth = int16_t(nativeWidth);
+    record->nativeHeight = int16_t(nativeHeight);
+    record->texelWidth = nativeWidth ? 1.0f / float(nativeWidth) : 1.0f;
+    record->texelHeight = nativeHeight ? 1.0f / float(nativeHeight) : 1.0f;
+    if (native) native->textureIndex = index;
+    return index;
+}
+
+bool Resident(const GRTexture* record) { return record && record->native && !record->borrowed; }
+
+// Borrows the native of a stand-by texture when that one is ready.
+bool Borrow(GRTexture* record, int32_t standBy, bool report, bool force) {
+    if (standBy < 0 || !GR_Texture_Ensure_Loaded(standBy, report, force, false, false)) return false;
+    GRTexture* other = GR_Texture_Find(standBy);
+    if (!Resident(other)) return false;
+    record->native = other->native;
+    record->borrowed = 1;
+    return true;
+}
+
+}  // namespace
+
+void GR_Texture_SetHooks(const TextureHooks& hooks) { g_hooks = hooks; }
+TextureHooks& GR_Texture_Hooks() { return g_hooks; }
+
+bool GR_Texture_Ensure_Loaded(int32_t index, bool report, bool force, bool sync, bool allowGroup) {
+    if (g_hooks.ensureLoaded) return g_hooks.ensureLoaded(index, report, force, sync, allowGroup);
+    return Resident(GR_Texture_Find(index));
+}
+
+void GR_Texture_Set_Surface_Depth(bool on) { g_surfaceDepth = on; }
+int32_t GR_Texture_Count() { return int32_t(g_textures.size()); }
+
+int32_t GR_Texture_New_Index() {
+    for (size_t i = 0; i < g_textures.size(); ++i)
+        if (!g_textures[i]->inUse) {
+            ResetRecord(g_textures[i]);
+            return int32_t(i);
+        }
+    auto* record = new GRTexture;
+    ResetRecord(record);
+    g_textures.push_back(record);
+    return int32_t(g_textures.size() - 1);
+}
+
+GRTexture* GR_Texture_Find(int32_t index) {
+    if (index < 0 || size_t(index) >= g_textures.size() || !g_textures[size_t(index)]->inUse) return nullptr;
+    return g_textures[size_t(index)];
+}
+
+GRTexture* GR_Texture_Get(int32_t index, bool report, bool force, bool sync, bool allowGroup) {
+    GRTexture* record = GR_Texture_Find(index);
+    if (!record) return nullptr;
+    if (GR_Texture_Ensure_Loaded(index, report, force, sync, allowGroup)) return record;
+    if (Resident(record)) {
+        Log_Debug("State error for texture %d\n", index);
+        return record;
+    }
+    if (g_hooks.loadingTexture && Borrow(record, g_hooks.loadingTexture(), true, true)) return record;
+    if (g_hooks.fallbackTexture && Borrow(record, g_hooks.fallbackTexture(), false, true)) return record;
+    return nullptr;
+}
+
+NativeTexture* GR_Texture_Get_Native(int32_t index) {
+    GRTexture* record = GR_Texture_Get(index, false, false, false, true);
+    return record && !record->borrowed ? record->native : nullptr;
+}
+
+float GR_Texture_Get_Width(int32_t index) {
+    GRTexture* record = GR_Texture_Find(index) ? GR_Texture_Get(index, true, false, false, true) : nullptr;
+    return record ? float(record->width) * record->texelWidth : 1.0f;
+}
+
+float GR_Texture_Get_Height(int32_t index) {
+    GRTexture* record = GR_Texture_Find(index) ? GR_Texture_Get(index, true, false, false, true) : nullptr;
+    return record ? float(record->height) * record->texelHeight : 1.0f;
+}
+
+float GR_Texture_Get_Width_TPE(const TPE* tpe) { return tpe ? GR_Texture_Get_Width(tpe->texture) : 1.0f; }
+float GR_Texture_Get_Height_TPE(const TPE* tpe) { return tpe ? GR_Texture_Get_Height(tpe->texture) : 1.0f; }
+
+void GR_Texture_Free(int32_t index) {
+    GRTexture* record = GR_Texture_Find(index);
+    if (!record) return;
+    if (record->native && !record->borrowed) Graphics::FreeTexture(record->native);
+    record->native = nullptr;
+    record->borrowed = 0;
+    if (g_hooks.groupUnloaded && record->group >= 0) g_hooks.groupUnloaded(record->group);
+    if (record->pageNumber == -1) record->inUse = 0;
+}
+
+void GR_Texture_UpdateGroupStatus(int32_t index) {
+    GRTexture* record = GR_Texture_Find(index);
+    if (record && g_hooks.groupStatus && record->group >= 0) g_hooks.groupStatus(record->group);
+}
+
+void GR_Texture_Preload(int32_t index) {
+    if (GR_Texture_Ensure_Loaded(index, false, false, false, true))
+        GR_Texture_Get(index, false, true, false, true);  // the platform's preload hook does nothing here
+}
+
+void GR_Texture_Set_Priority(int32_t index, int32_t) { GR_Texture_Get(index, false, false, false, true); }
+
+bool GR_Surface_Format_Supported(int32_t format) { return Graphics::IsFormatSupported(format); }
+
+void GR_Texture_Free_Table() {
+    for (GRTexture* record : g_textures) delete record;
+    g_textures.clear();
+    g_textures.shrink_to_fit();
+}
+
+void GR_Texture_Shutdown() {
+    for (GRTexture* record : g_textures) {
+        if (record->native && !record->borrowed) Graphics::FreeTexture(record->native);
+        record->native = nullptr;
+        if (g_hooks.groupUnloaded && record->group >= 0) g_hooks.groupUnloaded(record->group);
+        if (record->pageNumber == -1) record->inUse = 0;
+    }
+    GR_Texture_Free_Table();
+    if (g_hooks.freeSurfaces) g_hooks.freeSurfaces();
+}
+
+int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, int32_t format) {
+    uint32_t flags = renderTarget ? (g_surfaceDepth ? 0x6u : 0x2u) : 0u;
+    NativeTexture* native = Graphics::CreateTexture(width, height, 0, flags, format);
+    return Adopt(native, width, height, native->width, native->height);
+}
+
+int32_t GR_Texture_Create_From_Data(int32_t width, int32_t height, const uint8_t* data, int32_t size, int32_t format) {
+    NativeTexture* native;
+    if (int64_t(size) == int64_t(width) * height * Graphics_BytesPerPixel(format))
+        native = Graphics::CreateTextureFromRaw(data, size, width, height, nullptr, format);
+    else
+        native = Graphics::CreateTextureFromImage(data, size, nullptr, true);
+    if (!native) return -1;
+    return Adopt(native, width, height, native->width, native->height);
+}
+
+int32_t GR_Texture_Create_From_Image(const uint8_t* data, int32_t size) {
+    Graphics::TextureInfo info;
+    NativeTexture* native = Graphics::CreateTextureFromImage(data, size, &info, false);
+    if (!native) return -1;
+    return Adopt(native, info.width, info.height, info.width, info.height);
+}
+
+int32_t GR_Texture_Create_From_Alpha(int32_t width, int32_t height, const uint8_t* alpha) {
+    if (width <= 0 || height <= 0 || !alpha) return -1;
+    size_t count = size_t(width) * height;
+    auto* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, false));
+    for (size_t i = 0; i < count; ++i) pixels[i] = uint32_t(alpha[i]) << 24 | 0xFFFFFFu;
+    NativeTexture* native = Graphics::CreateTexture(width, height, 0, 0, SURFACE_RGBA8UNORM);
+    int32_t index = Adopt(native, width, height, native->width, native->height);
+    GRTexture* record = GR_Texture_Get(index, false, true, true, true);
+    bool ok = record && record->native &&
+              Graphics::CopySurface(record->native, width, height, reinterpret_cast<const uint8_t*>(pixels),
+                                    int32_t(count * 4), SURFACE_RGBA8UNORM);
+    MemoryManager::Free(pixels);
+    if (!ok) {
+        GR_Texture_Free(index);
+        return -1;
+    }
+    return index;
+}
+
+int32_t GR_Texture_Create_From_Native(NativeTexture* native, int32_t width, int32_t height) {
+    return Adopt(native, width, height, width, height);
+}
+
+int32_t GR_Texture_Create_From_Page(const uint8_t* data, int32_t size, bool scalable) {
+    if (data && size > 0) {
+        Graphics::TextureInfo info;
+        NativeTexture* native = Graphics::CreateTextureFromImage(data, size, &info, scalable);
+        if (native) return Adopt(native, info.width, info.height, info.width, info.height);
+    }
+    return Adopt(nullptr, 1, 1, 1, 1);
+}
