@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ protected:
     RecordedDialogs m_dialogs;
 
     void SetUp() override {
+        // A run creates the game window: never a visible one, never a sound device.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         GameData_Reset();
         HostPaths_Reset();
         Options_Reset();
