@@ -28,9 +28,11 @@ int32_t ObjectLists_CollisionPairCount();
 void Run_AlarmPass();
 // kind: 0 step, 1 begin step, 2 end step.
 void Run_StepPass(int32_t kind);
-// Outside room and intersect boundary. The view events need the rooms' views
-// and cameras and are raised once those exist.
+// Outside room, intersect boundary, and, when the room has views enabled,
+// outside view and boundary view for each visible view.
 void Run_OutsidePass();
+// The time-source pass: the frame's duration to the game's time sources, then their firing.
+void Run_TimeSourcePass();
 void Run_TimelinePass();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);
@@ -41,5 +43,9 @@ void Async_DispatchEvent(int32_t number);
 struct EventPassServices {
     bool (*spriteExists)(int32_t sprite);
     void (*computeBoundingBox)(CInstance* instance);
+    // The camera game model: the camera's inverse view-projection (16 floats,
+    // row-major, row vectors: point x matrix), an auto-built camera updated
+    // first; false when no camera has that id (the view's bounds are then 0).
+    bool (*cameraInvViewProj)(int32_t cameraId, float out[16]);
 };
 extern EventPassServices g_EventPassServices;

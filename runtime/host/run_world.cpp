@@ -182,6 +182,7 @@ RunWorld InterimWorld() {
     world.buildObjectLists = ObjectLists_Build;
     world.pass[RUN_PASS_BEGIN_STEP] = [] { Run_StepPass(1); };
     world.pass[RUN_PASS_TIMELINES] = Run_TimelinePass;
+    world.pass[RUN_PASS_TIME_SOURCES] = Run_TimeSourcePass;
     world.pass[RUN_PASS_ALARMS] = Run_AlarmPass;
     world.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;

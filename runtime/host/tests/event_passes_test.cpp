@@ -248,6 +248,95 @@ TEST_F(PassesTest, AsynchronousEventsReachTheirInstancesDirectly) {
     EXPECT_EQ(g_calls[0].eventNumber, 62);
 }
 
+// Boxes of 10 x 10 around the instance's point for sprite 4.
+void BoxAroundPoint(CInstance* i) {
+    i->m_bboxLeft = i->m_x - 5;
+    i->m_bboxRight = i->m_x + 5;
+    i->m_bboxTop = i->m_y - 5;
+    i->m_bboxBottom = i->m_y + 5;
+    i->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+}
+
+TEST_F(PassesTest, ViewEventsForPointsAndBoxes) {
+    // 0 V: outside view 0 (a), boundary view 0 (b), outside view 1 (c).
+    ASSERT_TRUE(LoadAndBuild({Obj("V", -1, {{7, 40, A}, {7, 50, B}, {7, 41, C}})}));
+    m_room.m_width = m_room.m_height = 1000;
+    m_room.m_enableViews = true;
+    m_room.m_views[0].visible = true;
+    m_room.m_views[0].wview = m_room.m_views[0].hview = 100;
+    m_room.m_views[0].cameraId = 0;
+    m_room.m_views[1].wview = m_room.m_views[1].hview = 10;  // not visible: no events
+    m_room.m_views[1].cameraId = 1;
+    g_EventPassServices.spriteExists = [](int32_t sprite) { return sprite == 4; };
+    g_EventPassServices.computeBoundingBox = BoxAroundPoint;
+    bool savedModel = g_NewGameModel;
+    g_NewGameModel = false;
+
+    auto make = [&](float x, float y, bool sized) {
+        CInstance* i = Make(0, x, y);
+        if (sized) i->m_spriteIndex = 4;
+        return i;
+    };
+    struct Case {
+        const char* what;
+        float x, y;
+        bool sized;
+        float angle;
+        const char* events;  // handlers run, in order
+    } cases[] = {
+        {"point inside", 50, 50, false, 0, ""},
+        {"point outside", 150, 50, false, 0, "a"},
+        {"box across the right edge", 98, 50, true, 0, "b"},
+        {"box strictly inside", 50, 50, true, 0, ""},
+        {"box wholly outside", 150, 50, true, 0, "a"},
+        // The view turned by 45 degrees about its centre: its corners lie on the axes through (50, 50).
+        {"point in the bounds but off the turned view", 4, 4, false, 45, "a"},
+        {"point in the turned view", 50, 10, false, 45, ""},
+        {"box in the bounds but off the turned view", 8, 8, true, 45, "a"},
+        {"box across the turned view's edge", 15, 15, true, 45, "b"},
+        {"box inside the turned view", 50, 50, true, 45, ""},
+    };
+    for (const Case& c : cases) {
+        m_room.m_views[0].angle = c.angle;
+        CInstance* i = make(c.x, c.y, c.sized);
+        g_calls.clear();
+        Run_OutsidePass();
+        std::string events;
+        for (const Call& call : g_calls) events += call.handler.substr(11);
+        EXPECT_EQ(events, c.events) << c.what;
+        Room_RemoveInstance(&m_room, i);
+        delete i;
+    }
+
+    // The camera game model: the view's camera maps clip space onto (0..100, 0..100), y downwards.
+    g_NewGameModel = true;
+    m_room.m_views[0].angle = 0;
+    g_EventPassServices.cameraInvViewProj = [](int32_t camera, float out[16]) {
+        if (camera != 0) return false;
+        for (int k = 0; k < 16; ++k) out[k] = 0;
+        out[0] = 50;
+        out[5] = -50;
+        out[12] = 50;
+        out[13] = 50;
+        out[15] = 1;
+        return true;
+    };
+    CInstance* inside = make(50, 50, false);
+    CInstance* outside = make(150, 50, false);
+    g_calls.clear();
+    Run_OutsidePass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(outside)}));
+    m_room.m_views[0].cameraId = 7;  // no such camera: every bound is 0
+    g_calls.clear();
+    Run_OutsidePass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(inside), "a:" + Id(outside)}));
+    m_room.m_enableViews = false;
+    g_calls.clear();
+    Run_OutsidePass();
+    EXPECT_TRUE(g_calls.empty());
+    g_NewGameModel = savedModel;
+}
+
 TEST_F(PassesTest, AnUpdateRunsThePassesInFrameOrderAndAppliesDeactivation) {
     // 0 P: end step (a), step (b), alarm 0 (c), begin step (d).
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 2, A}, {3, 0, B}, {2, 0, C}, {3, 1, D}})}));
