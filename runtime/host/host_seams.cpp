@@ -18,7 +18,9 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/script/code_binding.h"
+#include "runtime/host/host_flags.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/script_world.h"
 
@@ -78,7 +80,9 @@ void Host_Exit(int code) {
     std::exit(code);
 }
 
-void GameData_RecordWorkingDirectory() {}
+void GameData_RecordWorkingDirectory() {
+    Variable_BuiltIn_InitWorkingDirectory(g_GameFilePath.c_str());
+}
 uint32_t GameData_CreateCodeDescriptor() {
     return uint32_t(Code_CreateCompiledCodeInfo()->entryCount);
 }

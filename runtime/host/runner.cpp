@@ -38,6 +38,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/runner_block.h"
+#include "runtime/host/variable_world.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
 #include "platform/window.h"
@@ -212,6 +213,7 @@ bool Runner_EarlyInit() {
     SharedRunnerBlock_Init();
     ViewSlots_Reset();
     Variable_BuiltIn_Init();
+    VariableWorld_Install();
     g_GCServices.isHeadless = RunnerIsHeadless;
     g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
     g_Running = false;

@@ -1,0 +1,71 @@
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/value.h"
+#include "runtime/host/event_dispatch.h"
+#include "runtime/host/run_state.h"
+#include "runtime/host/variable_world.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/room_variables.h"
+#include "runtime/script/script.h"
+#include "runtime/world/room.h"
+
+namespace {
+
+class VariableWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Variable_BuiltIn_Init();
+        VariableWorld_Install();
+    }
+    void TearDown() override {
+        g_pCurrentRoom = savedRoom;
+        g_CurrentRoomIndex = savedIndex;
+        g_NewRoom = savedNewRoom;
+        g_EventType = savedType;
+        g_GameVariableWorld = savedGame;
+        g_RoomVariableWorld = savedRooms;
+        Builtin_SetModuleInit(BUILTIN_MODULE_MISC, savedMisc);
+        Variable_BuiltIn_Clear();
+    }
+
+    RValue Read(const char* name, int index = INT_MIN) {
+        RValue result;
+        EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find(name), index, &result)) << name;
+        return result;
+    }
+
+    CRoom* savedRoom = g_pCurrentRoom;
+    int32_t savedIndex = g_CurrentRoomIndex;
+    int savedNewRoom = g_NewRoom;
+    int32_t savedType = g_EventType;
+    GameVariableWorld savedGame = g_GameVariableWorld;
+    RoomVariableWorld savedRooms = g_RoomVariableWorld;
+    BuiltinModuleInit savedMisc = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr);
+};
+
+TEST_F(VariableWorld, VariablesReadAndWriteTheHostsState) {
+    CRoom room;
+    room.m_width = 800;
+    g_pCurrentRoom = &room;
+    g_CurrentRoomIndex = 2;
+    g_EventType = 3;
+    EXPECT_EQ(Read("room").v64 & 0xffffffff, 2);
+    EXPECT_EQ(Read("room_width").val, 800.0);
+    EXPECT_EQ(Read("instance_count").val, 0.0);
+    EXPECT_EQ(Read("event_type").val, 3.0);
+
+    RValue next(4.0);
+    EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("room"), INT_MIN, &next));
+    EXPECT_EQ(g_NewRoom, 4);
+
+    g_pCurrentRoom = nullptr;
+    EXPECT_EQ(Read("room_width").val, -1.0);
+    // The variable builtins fill the misc module's slot.
+    EXPECT_NE(Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr), nullptr);
+}
+
+}  // namespace
