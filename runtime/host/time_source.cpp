@@ -366,8 +366,10 @@ CTimeSource* TimeSource_Find(int32_t id) {
 }
 
 void TimeSource_DestroyAll() {
-    TimeSource_Global()->RemoveChild(TimeSource_Global());
-    TimeSource_Game()->RemoveChild(TimeSource_Game());
-    TimeSource_CallLaterRoot()->RemoveChild(TimeSource_CallLaterRoot());
+    CTimeSource* roots[] = {TimeSource_Global(), TimeSource_Game(), TimeSource_CallLaterRoot()};
+    for (CTimeSource* root : roots) {
+        root->RemoveChild(root);
+        root->m_tickDelta = 0;  // time gathered for the last game is not handed to the next
+    }
     TimeSource_Game()->SetStateTree(TIME_SOURCE_ACTIVE);
 }

@@ -71,6 +71,7 @@ public:
 
 protected:
     friend void TimeSource_Update(int64_t frameMicros);
+    friend void TimeSource_DestroyAll();
     int64_t m_tickDelta = 0;
     std::vector<CConfigurableTimeSource*> m_children;  // owned
     int32_t m_type;

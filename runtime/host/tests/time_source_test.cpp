@@ -93,6 +93,20 @@ TEST_F(TimeSourceTest, SecondsSourceFiresAfterItsPeriodOfFrameTime) {
     EXPECT_EQ(source->m_elapsed, 0);
 }
 
+TEST_F(TimeSourceTest, RealTimeReachesTheGlobalSourcesChildren) {
+    TimeSource_AddRealTime(400000);
+    TimeSource_DestroyAll();  // time gathered before a new game is dropped
+    CConfigurableTimeSource* source = Make(TimeSource_Global(), 0.5, TIME_SOURCE_SECONDS);
+    source->Start();
+    TimeSource_AddRealTime(300000);
+    TimeSource_Update(10000000);  // frame time does not reach the global source's children
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(source->m_elapsed, 300000);
+    TimeSource_AddRealTime(200000);
+    TimeSource_Update(0);
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
 TEST_F(TimeSourceTest, FramePeriodsAreWarnedAboutAndCut) {
     CConfigurableTimeSource* source = Make(TimeSource_Game(), 2.5, TIME_SOURCE_FRAMES);
     EXPECT_TRUE(DebugSaid("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n"));
