@@ -576,9 +576,15 @@ void FreeDefaultTextures() {
 }
 
 void RecreateDefaultTextures() {
+    // A frame drawing into the screen texture keeps drawing into its successor.
+    bool wasTarget = g_screen && g_levels[0].colours[0] == g_screen;
     FreeDefaultTextures();
     g_white = CreateWhiteTexture();
     g_screen = CreateScreenTexture();
+    if (wasTarget) {
+        g_levels[0].colours[0] = g_levels[0].depth = g_screen;
+        if (g_level == 0) ApplyRenderTargets();
+    }
 }
 
 void RecreateScreenTexture() {
