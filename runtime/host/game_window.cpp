@@ -8,27 +8,18 @@
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/window_input.h"
 #include "runtime/host/window_services.h"
 
-// Command-line flags read here. The command-line module defines them; these
-// weak definitions stand in while it is absent from a build.
-extern bool g_WallpaperMode;
-extern int32_t g_MonitorMode;  // 0 main, 1 a numbered monitor, 2 span
-extern int32_t g_MonitorNumber;
-extern bool g_NoDirectInput;
-__attribute__((weak)) bool g_WallpaperMode = false;
-__attribute__((weak)) int32_t g_MonitorMode = 0;
-__attribute__((weak)) int32_t g_MonitorNumber = 0;
-__attribute__((weak)) bool g_NoDirectInput = false;
-
 uint64_t g_hWnd = 0;
 GameWindowState g_GameWindow;
 WindowSystemMetrics g_WindowMetrics;
-__attribute__((weak)) bool g_WindowCovered = false;
+bool g_WindowCovered = false;
 
 namespace {
 

@@ -8,20 +8,18 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "runtime/host/game_window.h"
+#include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
 
-extern bool g_WallpaperMode;
-
 int32_t g_PendingWindowWidth = -1, g_PendingWindowHeight = -1;
 bool g_WindowResized = false;
-// The main loop's tick and the display module define these; the weak forms
-// stand in while they are absent from a build.
-__attribute__((weak)) int g_WindowSizeCountdown = 0;
-__attribute__((weak)) bool g_DisplayResizing = false;
+// Set by the display module while it recreates its swap chain.
+bool g_DisplayResizing = false;
 
 namespace {
 

@@ -15,9 +15,7 @@
 extern int32_t g_PendingWindowWidth, g_PendingWindowHeight;
 // Set when the window's size or mode changed; the display module clears it.
 extern bool g_WindowResized;
-// 10 after a size change, 1 after display_reset; the tick applies the pending
-// size while it runs above 1 and resizes the swap chain at 1.
-extern int g_WindowSizeCountdown;
+// The window-size countdown (g_WindowSizeCountdown) is the main loop's tick's.
 // The display module is recreating its swap chain (size messages wait meanwhile).
 extern bool g_DisplayResizing;
 

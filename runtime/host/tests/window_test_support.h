@@ -16,6 +16,7 @@
 #include "runtime/host/game_window.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
