@@ -11,6 +11,7 @@
 #include "runtime/script/code_references.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/script/script.h"
+#include "runtime/script/tests/script_world_fixture.h"
 #include "runtime/script/tests/vm_fixture.h"
 #include "runtime/script/vm_variable.h"
 
@@ -479,6 +480,37 @@ TEST_F(VMExec, SteppingStopsAtPauseRequestsAndNewLines) {
     Debug_DisarmBreakpoints();
     Debug_FreeAllBreakpoints();
     g_VMDebugLink = VMDebugLink{};
+}
+
+TEST_F(VMExec, WithBlocksVisitEveryInstanceOfAnObjectOrLeaveEarly) {
+    FakeWorld world;
+    world.Object(3, "obj_counted");
+    const int x = JSObjectScope::Slot("x");
+    double values[] = {1, 10, 100};
+    for (int i = 0; i < 3; ++i)
+        reinterpret_cast<QVObjectBase*>(world.Instance(100001 + i, 3))->SetMemberReal("x", values[i], 7);
+    RValue self;
+    JS_NewObject(&self);
+    self.pObj->SetMemberReal("x", 1000, 7);
+
+    auto program = [&](bool leaveEarly) {
+        VMAssembler a;  // local1 = 0; with (3) { local1 += self.x; [leave] } return local1 + self.x
+        PushNumber(a, 0).PopVar(VM_SCOPE_LOCAL, VMRef(1));
+        a.PushInt(3).Branch(VM_OP_PUSH_ENV, "end");
+        a.Label("body");
+        a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushVar(VM_SCOPE_SELF, VMRef(x)).Op(VM_OP_ADD, kValue, kValue);
+        a.PopVar(VM_SCOPE_LOCAL, VMRef(1));
+        if (leaveEarly) a.Word(VMWord(VM_OP_POP_ENV, 0, 0xF)).Branch(VM_OP_BRANCH, "done");
+        a.Label("end").Branch(VM_OP_POP_ENV, "body");
+        a.Label("done");
+        a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushVar(VM_SCOPE_SELF, VMRef(x)).Op(VM_OP_ADD, kValue, kValue).Ret();
+        return a;
+    };
+    CInstance* runSelf = reinterpret_cast<CInstance*>(self.pObj);
+    RValue all = Run(program(false), {}, 0, runSelf);
+    EXPECT_EQ(RValue_ToReal(&all), 1111);
+    RValue first = Run(program(true), {}, 0, runSelf);
+    EXPECT_EQ(RValue_ToReal(&first), 1100);  // the last collected runs first
 }
 
 CCode* g_reentered = nullptr;
