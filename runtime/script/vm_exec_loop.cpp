@@ -475,6 +475,10 @@ struct ExecGuard {
         if (g_JSException.unwinding) copyBack = false;
         // Nested calls still open when an error left the loop give their arguments back.
         while (frame->callDepth > 0) VM_PopFrame(nullptr, frame);
+        // Try blocks of the outermost function go with its frame.
+        VMFrameHeader* header = frame->Header();
+        FreeTryRecords(header->tryRecord);
+        header->tryRecord = nullptr;
         for (int i = 0; i < frame->argCount; ++i) {
             if (copyBack && i < callerArgc) {
                 callerArgs[i].ReleaseIfHeap();
