@@ -171,6 +171,11 @@ TEST_F(VariableBuiltins, InstanceTargetsByCode) {
     EXPECT_EQ(Call("variable_instance_get", {RValue(-1.0), Text("score")}, player).val, 3.0);
     Call("variable_instance_set", {RValue(100003.0), Text("xstart"), RValue(12.0)});
     EXPECT_EQ(player->m_xstart, 12.0f);
+    // A builtin instance variable goes through its setter: x moves the instance.
+    Call("variable_instance_set", {RValue(100003.0), Text("x"), RValue(5.0)});
+    EXPECT_EQ(player->m_x, 5.0f);
+    EXPECT_EQ(Call("variable_instance_get", {RValue(-1.0), Text("x")}, player).val, 5.0);
+    EXPECT_EQ(player->MemberCount(), 1);  // score only
     EXPECT_EQ(Call("variable_instance_names_count", {RValue(1.0)}).val, first->MemberCount());
 
     // Targets that select nothing: no error, undefined, nothing written, -1.
