@@ -34,6 +34,14 @@ void Run_OutsidePass();
 // The time-source pass: the frame's duration to the game's time sources, then their firing.
 void Run_TimeSourcePass();
 void Run_TimelinePass();
+// The first two joysticks' direction and button events (mouse events 16-19
+// and 21-28 for joystick 1, 31-34 and 36-43 for joystick 2). Whether any
+// object has such an event is worked out on the first call and kept for the run.
+void Run_JoystickPass();
+// Tests again which of joysticks 1 and 2 are present (a device was added or removed).
+void Joystick_RefreshPresence();
+// A new run: the joystick gate is worked out again and presence tested on the next pass.
+void Joystick_Reset();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);
 
@@ -47,5 +55,9 @@ struct EventPassServices {
     // row-major, row vectors: point x matrix), an auto-built camera updated
     // first; false when no camera has that id (the view's bounds are then 0).
     bool (*cameraInvViewProj)(int32_t cameraId, float out[16]);
+    // Joystick 0 or 1: present; and its position (0 ... 65535 on each axis,
+    // centre 32768) and buttons (bit b: button b + 1), false when it cannot be read.
+    bool (*joystickPresent)(int32_t joystick);
+    bool (*joystickRead)(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);
 };
 extern EventPassServices g_EventPassServices;

@@ -184,6 +184,7 @@ RunWorld InterimWorld() {
     world.pass[RUN_PASS_TIMELINES] = Run_TimelinePass;
     world.pass[RUN_PASS_TIME_SOURCES] = Run_TimeSourcePass;
     world.pass[RUN_PASS_ALARMS] = Run_AlarmPass;
+    world.pass[RUN_PASS_JOYSTICK] = Run_JoystickPass;
     world.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
     world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };

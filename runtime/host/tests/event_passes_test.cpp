@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "runtime/host/event_passes.h"
+#include "runtime/host/host_flags.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/tests/events_test_support.h"
@@ -335,6 +336,75 @@ TEST_F(PassesTest, ViewEventsForPointsAndBoxes) {
     Run_OutsidePass();
     EXPECT_TRUE(g_calls.empty());
     g_NewGameModel = savedModel;
+}
+
+struct JoystickState {
+    bool present[2];
+    uint32_t x[2], y[2], buttons[2];
+};
+JoystickState g_sticks;
+
+TEST_F(PassesTest, JoysticksRaiseDirectionAndButtonEvents) {
+    // 0 J: joystick 1 left (a), button 1 (b), button 3 (c); joystick 2 button 1 (d); joystick 1 down (e).
+    ASSERT_TRUE(LoadAndBuild({Obj("J", -1, {{6, 16, A}, {6, 21, B}, {6, 23, C}, {6, 36, D}, {6, 19, E}})}));
+    Joystick_Reset();
+    g_sticks = {{true, false}, {10000, 32768}, {32768, 50000}, {0x5, 0x1}};
+    g_EventPassServices.joystickPresent = [](int32_t j) { return g_sticks.present[j]; };
+    g_EventPassServices.joystickRead = [](int32_t j, uint32_t* x, uint32_t* y, uint32_t* buttons) {
+        *x = g_sticks.x[j];
+        *y = g_sticks.y[j];
+        *buttons = g_sticks.buttons[j];
+        return true;
+    };
+    CInstance* i = Make(0);
+    auto pass = [] {
+        g_calls.clear();
+        Run_JoystickPass();
+        std::string events;
+        for (const Call& c : g_calls) events += c.handler.substr(11) + std::to_string(c.eventNumber) + " ";
+        return events;
+    };
+    EXPECT_EQ(pass(), "a16 b21 c23 ");
+    EXPECT_EQ(g_calls[0].self, i->m_id);
+    g_sticks.present[1] = true;
+    EXPECT_EQ(pass(), "a16 b21 c23 ") << "presence is tested again only when asked";
+    Joystick_RefreshPresence();
+    EXPECT_EQ(pass(), "a16 b21 c23 d36 ") << "joystick 2 down is 34, which has no handler";
+    g_sticks = {{false, false}, {}, {}, {}};
+    Joystick_RefreshPresence();
+    EXPECT_EQ(pass(), "");
+
+    g_sticks = {{true, true}, {10000, 10000}, {50000, 32768}, {0, 0}};
+    Joystick_RefreshPresence();
+    g_NoDirectInput = true;
+    EXPECT_EQ(pass(), "");
+    g_NoDirectInput = false;
+    EXPECT_EQ(pass(), "a16 e19 ");
+    Joystick_Reset();
+}
+
+TEST_F(PassesTest, JoystickGateIsWorkedOutOnceForTheRun) {
+    ASSERT_TRUE(LoadAndBuild({Obj("J", -1, {{3, 0, A}})}));
+    Joystick_Reset();
+    g_sticks = {{true, true}, {10000, 10000}, {32768, 32768}, {0, 0}};
+    g_EventPassServices.joystickPresent = [](int32_t j) { return g_sticks.present[j]; };
+    g_EventPassServices.joystickRead = [](int32_t j, uint32_t* x, uint32_t* y, uint32_t* buttons) {
+        *x = g_sticks.x[j];
+        *y = g_sticks.y[j];
+        *buttons = g_sticks.buttons[j];
+        return true;
+    };
+    Make(0);
+    Run_JoystickPass();  // no object has joystick events: decided for the run
+    CObject* j = Object_FindByIndex(0);
+    j->m_pEvents->Insert(Event_Key(6, 16), j->GetEvent(3, 0));
+    ObjectLists_Build();
+    Run_JoystickPass();
+    EXPECT_TRUE(g_calls.empty());
+    Joystick_Reset();
+    Run_JoystickPass();
+    EXPECT_EQ(g_calls.size(), 1u);
+    Joystick_Reset();
 }
 
 TEST_F(PassesTest, AnUpdateRunsThePassesInFrameOrderAndAppliesDeactivation) {
