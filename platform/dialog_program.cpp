@@ -105,9 +105,12 @@ bool DialogProcess_Poll(DialogProcess* process) {
     close(process->output);
     process->output = -1;
     process->pid = -1;
-    if (done < 0) process->status = 255;
-    else if (WIFEXITED(status)) process->status = WEXITSTATUS(status);
-    else process->status = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (done < 0)
+        process->status = 255;
+    else if (WIFEXITED(status))
+        process->status = WEXITSTATUS(status);
+    else
+        process->status = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return true;
 }
 

@@ -23,9 +23,9 @@ bool DialogProgram_DisplayPresent();
 
 struct DialogProcess {
     int pid = -1;
-    int output = -1;     // read end of the child's standard output
-    std::string text;    // what the child wrote so far
-    int status = -1;     // exit status once ended (a signal gives 128 + its number)
+    int output = -1;   // read end of the child's standard output
+    std::string text;  // what the child wrote so far
+    int status = -1;   // exit status once ended (a signal gives 128 + its number)
 };
 
 // Starts argv[0] with the arguments; false when the child cannot be made.

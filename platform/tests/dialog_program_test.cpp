@@ -57,8 +57,14 @@ TEST(DialogProgram, AnOffscreenVideoDriverMeansNoDisplay) {
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
     EXPECT_TRUE(DialogProgram_DisplayPresent());
-    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1); else unsetenv("DISPLAY");
-    if (driver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+    if (display)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    if (driver)
+        setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(DialogProgram, ZenityIsPreferredOverKdialogInPath) {

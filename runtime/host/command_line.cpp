@@ -24,9 +24,13 @@ int32_t Decimal(const std::string& text) {
     return int32_t(value);
 }
 
-bool IsBreak(char c) { return static_cast<unsigned char>(c) < '!'; }
+bool IsBreak(char c) {
+    return static_cast<unsigned char>(c) < '!';
+}
 
-bool HeadlessQuery() { return g_Headless; }
+bool HeadlessQuery() {
+    return g_Headless;
+}
 
 using Action = void (*)(const std::string& argument, const std::string& second);
 
@@ -38,7 +42,8 @@ struct OptionRow {
 
 // Matched in this order, whole token, case-sensitive.
 const OptionRow kOptions[] = {
-    {"-debug", 0, [](const std::string&, const std::string&) {
+    {"-debug", 0,
+     [](const std::string&, const std::string&) {
          // Only before a game file is known (data.win beside the program or an earlier -game).
          if (!g_GameFilePath.empty()) return;
          g_DebugOverlayFlags = DEBUG_OVERLAY_ON;
@@ -53,14 +58,16 @@ const OptionRow kOptions[] = {
     {"-noaudio", 0, [](const std::string&, const std::string&) { g_NoAudio = true; }},
     {"-inawindow", 0, [](const std::string&, const std::string&) { g_InAWindow = true; }},
     {"-minidump", 0, [](const std::string&, const std::string&) { g_CrashDumps = true; }},
-    {"-fullminidump", 0, [](const std::string&, const std::string&) {
+    {"-fullminidump", 0,
+     [](const std::string&, const std::string&) {
          g_CrashDumps = true;
          g_FullCrashDumps = true;
      }},
     {"-outputdebugstring", 0, [](const std::string&, const std::string&) { g_OutputDebugString = true; }},
     {"-minidumpdir", 1, [](const std::string& folder, const std::string&) { g_CrashDumpFolder = folder; }},
     {"-game", 1, [](const std::string& file, const std::string&) { g_GameFilePath = file; }},
-    {"-exit", 1, [](const std::string& game, const std::string&) {
+    {"-exit", 1,
+     [](const std::string& game, const std::string&) {
          g_ExitGamePath = game;
          g_ExitGameGiven = true;
      }},
@@ -69,50 +76,61 @@ const OptionRow kOptions[] = {
     {"-record", 1, [](const std::string& file, const std::string&) { g_RecordFile = file; }},
     {"-steam", 0, [](const std::string&, const std::string&) { g_SteamOption = true; }},
     {"-software", 0, [](const std::string&, const std::string&) { g_SoftwareOption = true; }},
-    {"-intel", 0, [](const std::string&, const std::string&) {
+    {"-intel", 0,
+     [](const std::string&, const std::string&) {
          g_IntelOption1 = true;
          g_IntelOption2 = true;
      }},
     // The overlay bits are or-ed in: a plain sum with "-debug"'s would carry
     // into the sign bit.
-    {"-audiodebug", 0, [](const std::string&, const std::string&) { g_DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO; }},
+    {"-audiodebug", 0,
+     [](const std::string&, const std::string&) { g_DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO; }},
     {"-networkdebug", 0, [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
     {"-vanillaGFX", 0, [](const std::string&, const std::string&) { g_VanillaGFX = true; }},
     {"-playback", 1, [](const std::string& file, const std::string&) { g_PlaybackFile = file; }},
-    {"-output", 1, [](const std::string& file, const std::string&) { Console_SetRunnerOutputFile(file.c_str()); }},
-    {"-debugoutput", 1, [](const std::string& file, const std::string&) { Console_SetDebugOutputFile(file.c_str()); }},
-    {"-headless", 0, [](const std::string&, const std::string&) {
+    {"-output", 1,
+     [](const std::string& file, const std::string&) { Console_SetRunnerOutputFile(file.c_str()); }},
+    {"-debugoutput", 1,
+     [](const std::string& file, const std::string&) { Console_SetDebugOutputFile(file.c_str()); }},
+    {"-headless", 0,
+     [](const std::string&, const std::string&) {
          g_Headless = true;
          g_CrashDumps = true;
          g_FullCrashDumps = false;
          GC_Enable(false);
          g_GCServices.isHeadless = HeadlessQuery;
      }},
-    {"-profiledump", 2, [](const std::string& file, const std::string& frames) {
+    {"-profiledump", 2,
+     [](const std::string& file, const std::string& frames) {
          g_ProfileDumpFile = file;
          g_ProfileDumpFrames = Decimal(frames);
      }},
-    {"-sleepmargin", 1, [](const std::string& ms, const std::string&) {
+    {"-sleepmargin", 1,
+     [](const std::string& ms, const std::string&) {
          g_SleepMarginCommandLine = Decimal(ms);
          g_SleepMarginGiven = true;
      }},
-    {"-multivb", 0, [](const std::string&, const std::string&) {
+    {"-multivb", 0,
+     [](const std::string&, const std::string&) {
          g_VertexBufferMethodCommandLine = 0;
          g_VertexBufferMethodGiven = true;
      }},
-    {"-novb", 0, [](const std::string&, const std::string&) {
+    {"-novb", 0,
+     [](const std::string&, const std::string&) {
          g_VertexBufferMethodCommandLine = 1;
          g_VertexBufferMethodGiven = true;
      }},
     {"-compresstextures", 0, [](const std::string&, const std::string&) { g_CompressTextures = true; }},
-    {"-manualvsync", 0, [](const std::string&, const std::string&) {
+    {"-manualvsync", 0,
+     [](const std::string&, const std::string&) {
          g_ManualVSync = true;
          g_ManualVSyncGiven = true;
      }},
     {"-nodirectinput", 0, [](const std::string&, const std::string&) { g_NoDirectInput = true; }},
     {"-runTest", 0, [](const std::string&, const std::string&) { g_RunTestOption = true; }},
     {"-wallpaper", 0, [](const std::string&, const std::string&) { g_WallpaperMode = true; }},
-    {"-monitor", 1, [](const std::string& which, const std::string&) {
+    {"-monitor", 1,
+     [](const std::string& which, const std::string&) {
          if (which == "span") {
              g_MonitorMode = 2;
          } else if (which == "main") {
@@ -160,7 +178,9 @@ size_t Runner_NextToken(size_t position, const char* text) {
     return at;
 }
 
-const char* Runner_Token() { return g_token.c_str(); }
+const char* Runner_Token() {
+    return g_token.c_str();
+}
 
 void Runner_ParseCommandLine(const char* text) {
     Console_InstallSinks();
@@ -187,11 +207,15 @@ void Runner_ParseCommandLine(const char* text) {
     }
 }
 
-int Runner_ParameterCount() { return int(g_parameters.size()); }
+int Runner_ParameterCount() {
+    return int(g_parameters.size());
+}
 
 const char* Runner_ParameterString(int i) {
     if (i < 0 || i >= int(g_parameters.size())) return nullptr;
     return g_parameters[size_t(i)].c_str();
 }
 
-void Runner_ClearParameters() { g_parameters.clear(); }
+void Runner_ClearParameters() {
+    g_parameters.clear();
+}

@@ -48,7 +48,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     if (g_CrashDumps) CreateMiniDump(signal, address);
     std::fflush(stdout);
     char message[128];
-    std::snprintf(message, sizeof message, "Exception happened code=%08x address=%p", unsigned(signal), address);
+    std::snprintf(message, sizeof message, "Exception happened code=%08x address=%p", unsigned(signal),
+                  address);
     // Reported, never raised: nothing may unwind out of a signal handler.
     Error_RaiseRuntime(message, true, true);
     std::fflush(stdout);
@@ -63,7 +64,7 @@ void Crash_InstallHandlers() {
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
     sigaltstack(&stack, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -83,9 +84,9 @@ std::string CrashDump_NewUuid() {
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -101,8 +102,8 @@ std::string CreateMiniDump(int signal, const void* address) {
         std::printf("CreateFile %s failed. Error: %u \n", path.c_str(), unsigned(errno));
         return "";
     }
-    std::fprintf(file, "Crash report %s\nsignal %d (%s) at address %p\n", uuid.c_str(), signal, strsignal(signal),
-                 address);
+    std::fprintf(file, "Crash report %s\nsignal %d (%s) at address %p\n", uuid.c_str(), signal,
+                 strsignal(signal), address);
     std::fprintf(file, "\nScript call stack:\n");
     PrintScriptStack(file);
     if (g_FullCrashDumps) {

@@ -37,7 +37,8 @@ std::vector<std::pair<std::string, std::string>> FilterPairs(const std::string& 
         start = end + 1;
     }
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i < parts.size(); i += 2) pairs.push_back({parts[i], i + 1 < parts.size() ? parts[i + 1] : ""});
+    for (size_t i = 0; i < parts.size(); i += 2)
+        pairs.push_back({parts[i], i + 1 < parts.size() ? parts[i + 1] : ""});
     return pairs;
 }
 
@@ -71,7 +72,8 @@ std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::stri
             a = {"--info", "--no-markup", title, "--text=" + r.text};
             break;
         case DialogKind::Question:
-            a = {"--question", "--no-markup", title, "--text=" + r.text, "--ok-label=Yes", "--cancel-label=No"};
+            a = {"--question",       "--no-markup",    title,
+                 "--text=" + r.text, "--ok-label=Yes", "--cancel-label=No"};
             break;
         case DialogKind::Input:
             a = {"--entry", title, "--text=" + r.text, "--entry-text=" + r.defaultText};
@@ -90,8 +92,9 @@ std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::stri
             break;
         case DialogKind::Error:
             if (r.ignoreAllowed)
-                a = {"--text-info", "--title=Code Error", "--filename=" + textFile, "--ok-label=Abort",
-                     "--cancel-label=Ignore", "--width=700", "--height=560"};
+                a = {"--text-info",      "--title=Code Error",    "--filename=" + textFile,
+                     "--ok-label=Abort", "--cancel-label=Ignore", "--width=700",
+                     "--height=560"};
             else
                 a = {"--error", "--no-markup", "--title=Code Error", "--text=" + r.text, "--ok-label=Abort"};
             break;
@@ -105,13 +108,25 @@ std::vector<std::string> KdialogArguments(const DialogRequest& r) {
     for (auto& [name, patterns] : FilterPairs(r.filter))
         filters += (filters.empty() ? "" : "\n") + Patterns(patterns, ' ') + "|" + name;
     switch (r.kind) {
-        case DialogKind::Message: a.insert(a.end(), {"--msgbox", r.text}); break;
-        case DialogKind::Question: a.insert(a.end(), {"--yesno", r.text}); break;
-        case DialogKind::Input: a.insert(a.end(), {"--inputbox", r.text, r.defaultText}); break;
-        case DialogKind::Login: a.insert(a.end(), {"--password", "Password"}); break;
+        case DialogKind::Message:
+            a.insert(a.end(), {"--msgbox", r.text});
+            break;
+        case DialogKind::Question:
+            a.insert(a.end(), {"--yesno", r.text});
+            break;
+        case DialogKind::Input:
+            a.insert(a.end(), {"--inputbox", r.text, r.defaultText});
+            break;
+        case DialogKind::Login:
+            a.insert(a.end(), {"--password", "Password"});
+            break;
         case DialogKind::OpenFile:
-        case DialogKind::ChooseGameFile: a.insert(a.end(), {"--getopenfilename", StartPath(r), filters}); break;
-        case DialogKind::SaveFile: a.insert(a.end(), {"--getsavefilename", StartPath(r), filters}); break;
+        case DialogKind::ChooseGameFile:
+            a.insert(a.end(), {"--getopenfilename", StartPath(r), filters});
+            break;
+        case DialogKind::SaveFile:
+            a.insert(a.end(), {"--getsavefilename", StartPath(r), filters});
+            break;
         case DialogKind::Error:
             if (r.ignoreAllowed)
                 a.insert(a.end(), {"--yes-label", "Abort", "--no-label", "Ignore", "--yesno", r.text});
@@ -136,8 +151,8 @@ public:
             Log_Debug("No dialog program (zenity or kdialog) found; the dialog is answered as cancelled\n");
             return;
         }
-        if (request.kind == DialogKind::Error && request.ignoreAllowed && program.kind == DialogProgramKind::Zenity &&
-            !WriteTextFile(request.text))
+        if (request.kind == DialogKind::Error && request.ignoreAllowed &&
+            program.kind == DialogProgramKind::Zenity && !WriteTextFile(request.text))
             return;
         std::vector<std::string> argv = program.kind == DialogProgramKind::Zenity
                                             ? ZenityArguments(request, m_textFile)
@@ -235,7 +250,9 @@ struct AsyncRequest {
 
 std::deque<AsyncRequest> g_queue;  // oldest first; only the front is on screen
 
-int32_t NextRequestId() { return Host_NewAsyncRequestId(); }
+int32_t NextRequestId() {
+    return Host_NewAsyncRequestId();
+}
 
 void ShowFront() {
     if (g_queue.empty() || g_queue.front().shown) return;
@@ -253,10 +270,16 @@ int32_t Enqueue(DialogRequest request) {
     return g_queue.back().id;
 }
 
-DialogMapEntry Number(const char* key, double value) { return {key, false, "", value}; }
-DialogMapEntry Text(const char* key, std::string value) { return {key, true, std::move(value), 0}; }
+DialogMapEntry Number(const char* key, double value) {
+    return {key, false, "", value};
+}
+DialogMapEntry Text(const char* key, std::string value) {
+    return {key, true, std::move(value), 0};
+}
 
-double DecimalValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double DecimalValue(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
 
 // The event map of an answered request, as its completion fills the record.
 DialogEvent BuildEvent(int32_t id, DialogKind kind, const DialogAnswer& answer) {
@@ -302,7 +325,9 @@ DialogHost* Dialog_SetHost(DialogHost* host) {
     return previous;
 }
 
-DialogHost* Dialog_GetHost() { return g_host; }
+DialogHost* Dialog_GetHost() {
+    return g_host;
+}
 
 DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     g_host->Begin(request);
@@ -311,7 +336,9 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     return answer;
 }
 
-const char* Dialog_Caption() { return Window_GetCaption().c_str(); }
+const char* Dialog_Caption() {
+    return Window_GetCaption().c_str();
+}
 
 void ShowMessageBox(const char* text) {
     DialogRequest request;
@@ -344,8 +371,8 @@ bool Question_Modal(const char* caption, const char* question) {
 }
 
 namespace {
-bool FileDialog(DialogKind kind, const char* filter, const char* defaultName, const char* folder, const char* caption,
-                std::string* path) {
+bool FileDialog(DialogKind kind, const char* filter, const char* defaultName, const char* folder,
+                const char* caption, std::string* path) {
     DialogRequest request;
     request.kind = kind;
     request.filter = filter ? filter : "";
@@ -359,13 +386,13 @@ bool FileDialog(DialogKind kind, const char* filter, const char* defaultName, co
 }
 }  // namespace
 
-bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string* path) {
+bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string* path) {
     return FileDialog(DialogKind::OpenFile, filter, defaultName, folder, caption, path);
 }
 
-bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string* path) {
+bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string* path) {
     return FileDialog(DialogKind::SaveFile, filter, defaultName, folder, caption, path);
 }
 
@@ -445,7 +472,9 @@ std::vector<DialogEvent> Dialog_TakeFinishedEvents() {
     return events;
 }
 
-int Dialog_PendingCount() { return int(g_queue.size()); }
+int Dialog_PendingCount() {
+    return int(g_queue.size());
+}
 
 void Dialog_ResetAsync() {
     if (!g_queue.empty() && g_queue.front().shown && !g_queue.front().finished) g_host->Cancel();

@@ -20,11 +20,11 @@ enum class DialogKind { Input, Question, Message, Login, OpenFile, SaveFile, Cho
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     std::string caption;
-    std::string text;         // prompt, question or message; the error text
-    std::string defaultText;  // input default; login user name; file default name
-    std::string secondText;   // login password
-    std::string filter;       // file dialogs: "name|pattern|name|pattern"
-    std::string folder;       // file dialogs: the starting folder
+    std::string text;            // prompt, question or message; the error text
+    std::string defaultText;     // input default; login user name; file default name
+    std::string secondText;      // login password
+    std::string filter;          // file dialogs: "name|pattern|name|pattern"
+    std::string folder;          // file dialogs: the starting folder
     bool ignoreAllowed = false;  // error dialog: Ignore is offered
 };
 
@@ -64,10 +64,10 @@ bool InputQuery_Modal(const char* caption, const char* prompt, const char* defau
 bool Question_Modal(const char* caption, const char* question);
 // File choosers: the chosen path, or false when cancelled. A filter lists
 // names and patterns in turn separated by "|".
-bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string* path);
-bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string* path);
+bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string* path);
+bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string* path);
 // The save dialog's default extension: the text after the first "." that
 // follows the first "|", up to the next "|" ("" when none).
 std::string Dialog_DefaultExtension(const char* filter);

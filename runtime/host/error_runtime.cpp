@@ -45,7 +45,9 @@ constexpr size_t kHeaderBytes = 32768;
 constexpr int kRoomChangeQuit = -400;
 
 // The script runtime is ready once the game's variables have been bound.
-bool ScriptRuntimeReady() { return Code_Variable_GlobalCount() != 0 || Code_Variable_PresetCount() != 0; }
+bool ScriptRuntimeReady() {
+    return Code_Variable_GlobalCount() != 0 || Code_Variable_PresetCount() != 0;
+}
 
 // The dispatcher's running event, time line moment or room creation code
 // (event_type is -1 outside them), unless the shader compiler has set its own
@@ -70,19 +72,21 @@ std::string Header(const char* msg, int32_t actionNumber) {
                           Host_CurrentRoomName(), msg);
             break;
         case -1: {
-            const char* prefix = c.shaderStage == 0 ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
-                                                    : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
+            const char* prefix = c.shaderStage == 0
+                                     ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                     : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
             std::snprintf(out, kHeaderBytes, "%s%s\n\n\n%s\n", prefix, c.shaderName ? c.shaderName : "", msg);
             break;
         }
         case 100000:
-            std::snprintf(out, kHeaderBytes, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                          "", actionNumber, c.eventNumber, Host_TimelineName(c.eventObject), msg);
+            std::snprintf(out, kHeaderBytes,
+                          "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "",
+                          actionNumber, c.eventNumber, Host_TimelineName(c.eventObject), msg);
             break;
         default: {
             std::string event = Event_GetDisplayName(c.eventType, c.eventNumber);
-            std::snprintf(out, kHeaderBytes, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
-                          actionNumber, event.c_str(), Host_ObjectName(c.eventObject), msg);
+            std::snprintf(out, kHeaderBytes, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
+                          "", actionNumber, event.c_str(), Host_ObjectName(c.eventObject), msg);
             break;
         }
     }
@@ -155,17 +159,17 @@ void Error_RaiseRuntime(const char* text, bool abort, bool noThrow) {
     if (interpreted) {
         if (frame.debugInfo)
             longText.Output(" at %s (line %d) - %s\n",
-                            haveScript ? scriptName.c_str() : (frame.codeName ? frame.codeName : ""), frame.line,
-                            frame.sourceLine ? frame.sourceLine : "");
+                            haveScript ? scriptName.c_str() : (frame.codeName ? frame.codeName : ""),
+                            frame.line, frame.sourceLine ? frame.sourceLine : "");
         else
             longText.Output("at %s\n", frame.codeName ? frame.codeName : "");
     }
 
     if (!noThrow && ScriptRuntimeReady()) {
         std::string longMessage = interpreted ? longText.Text() : header;
-        const char* script = haveScript                         ? scriptName.c_str()
+        const char* script = haveScript                        ? scriptName.c_str()
                              : (interpreted && frame.codeName) ? frame.codeName
-                                                                : "unknown";
+                                                               : "unknown";
         std::vector<const char*> texts;
         for (const std::string& entry : stack) texts.push_back(entry.c_str());
         QVKXLException exception;
@@ -244,11 +248,17 @@ bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
     return Dialog_RunModal(request).button == 1;
 }
 
-const std::string& Error_DialogRequestText() { return g_dialogText; }
-bool Error_DialogRequestIgnoreAllowed() { return g_dialogIgnoreAllowed; }
+const std::string& Error_DialogRequestText() {
+    return g_dialogText;
+}
+bool Error_DialogRequestIgnoreAllowed() {
+    return g_dialogIgnoreAllowed;
+}
 
 namespace {
-void RaiseReported(const char* message) { Error_RaiseRuntime(message, true, false); }
+void RaiseReported(const char* message) {
+    Error_RaiseRuntime(message, true, false);
+}
 }  // namespace
 
 namespace {
@@ -295,7 +305,8 @@ void Code_HandleUnhandledException(const RValue& exception) {
                 RValueArray* array = trace->pArray;
                 for (int i = 0; i < Array_Length(array); ++i) {
                     RValue* entry = Array_ElementAt(array, i);
-                    text.Output("%s\n", (entry->kind & KIND_MASK) == VALUE_STRING ? entry->CStrOrEmpty() : "");
+                    text.Output("%s\n",
+                                (entry->kind & KIND_MASK) == VALUE_STRING ? entry->CStrOrEmpty() : "");
                 }
             }
         } else {
@@ -311,11 +322,21 @@ void Code_HandleUnhandledException(const RValue& exception) {
 const char* Error_LastText() {
     return (g_lastError.kind & KIND_MASK) == VALUE_STRING ? g_lastError.CStrOrEmpty() : "";
 }
-bool Error_Occurred() { return g_errorOccurred; }
-void Error_SetLastText(const char* text) { ReplaceLastError(text); }
-void Error_SetOccurred(bool occurred) { g_errorOccurred = occurred; }
-bool Error_IsEnding() { return g_errorEnding; }
-void Error_ClearEnding() { g_errorEnding = false; }
+bool Error_Occurred() {
+    return g_errorOccurred;
+}
+void Error_SetLastText(const char* text) {
+    ReplaceLastError(text);
+}
+void Error_SetOccurred(bool occurred) {
+    g_errorOccurred = occurred;
+}
+bool Error_IsEnding() {
+    return g_errorEnding;
+}
+void Error_ClearEnding() {
+    g_errorEnding = false;
+}
 
 void Error_ResetState() {
     g_ErrorContext = ErrorContext{};

@@ -27,7 +27,7 @@ struct ErrorContext {
     int32_t eventObject = -1;  // the object index (a time line's index for a time line)
     int32_t actionIndex = 0;   // event_action
     const char* shaderName = nullptr;
-    uint8_t shaderStage = 0;   // 0 vertex, otherwise fragment
+    uint8_t shaderStage = 0;  // 0 vertex, otherwise fragment
 };
 extern ErrorContext g_ErrorContext;
 

@@ -27,7 +27,9 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 uint32_t GetU32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
-uint32_t Padding(uint32_t length) { return (4 - length % 4) % 4; }
+uint32_t Padding(uint32_t length) {
+    return (4 - length % 4) % 4;
+}
 
 }  // namespace
 
@@ -52,9 +54,11 @@ void HighScore_Load() {
     std::vector<uint8_t> bytes;
     uint8_t buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(file);
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), "HISC", 4) != 0 || bytes.size() < GetU32(&bytes[4])) return;
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), "HISC", 4) != 0 || bytes.size() < GetU32(&bytes[4]))
+        return;
     // An entry is taken only when all of it lies inside the file.
     size_t at = 8;
     for (Entry& entry : g_table) {
@@ -122,6 +126,10 @@ int32_t HighScore_GetValue(int position) {
     return g_table[position - 1].score;
 }
 
-bool HighScore_Changed() { return g_changed; }
+bool HighScore_Changed() {
+    return g_changed;
+}
 
-void HighScore_InstallLoader() { Builtin_SetModuleInit(BUILTIN_MODULE_HIGHSCORE_LOAD, HighScore_Load); }
+void HighScore_InstallLoader() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_HIGHSCORE_LOAD, HighScore_Load);
+}

@@ -15,11 +15,11 @@ extern bool g_VertexBufferMethodGiven;  // "-multivb" or "-novb" was given
 extern bool g_ManualVSyncGiven;         // "-manualvsync" was given
 
 // Reset to their defaults by every parse.
-extern bool g_NewCodeExecution;        // cleared by "-oldexec"
-extern uint32_t g_DebugOverlayFlags;   // "-debug", "-audiodebug"
+extern bool g_NewCodeExecution;       // cleared by "-oldexec"
+extern uint32_t g_DebugOverlayFlags;  // "-debug", "-audiodebug"
 extern uint32_t g_DebugOverlayWindowFlags;
-extern bool g_ExtensionCallsEnabled;   // cleared by "-ext"
-extern bool g_NoAudio;                 // "-noaudio"
+extern bool g_ExtensionCallsEnabled;  // cleared by "-ext"
+extern bool g_NoAudio;                // "-noaudio"
 
 extern bool g_DebugOption;             // "-debug" took effect (the physics assertion handler is wanted)
 extern bool g_TraceOption;             // "-trace"
@@ -29,23 +29,23 @@ extern bool g_FullCrashDumps;          // "-fullminidump" ("-headless" clears it
 extern std::string g_CrashDumpFolder;  // "-minidumpdir"
 extern std::string g_ExitGamePath;     // "-exit": the game to return to
 extern bool g_ExitGameGiven;
-extern std::string g_DirOption;        // "-dir" (stored only)
-extern std::string g_QVDebugPath;      // "-qvdebugpath" (stored only)
-extern std::string g_RecordFile;       // "-record"; empty: no recording
-extern std::string g_PlaybackFile;     // "-playback"; empty: no playback
-extern bool g_SoftwareOption;          // "-software" (stored only)
+extern std::string g_DirOption;              // "-dir" (stored only)
+extern std::string g_QVDebugPath;            // "-qvdebugpath" (stored only)
+extern std::string g_RecordFile;             // "-record"; empty: no recording
+extern std::string g_PlaybackFile;           // "-playback"; empty: no playback
+extern bool g_SoftwareOption;                // "-software" (stored only)
 extern bool g_IntelOption1, g_IntelOption2;  // "-intel" (stored only)
-extern bool g_NetworkDebug;            // "-networkdebug"
-extern bool g_VanillaGFX;              // "-vanillaGFX" (stored only)
-extern std::string g_ProfileDumpFile;  // "-profiledump"
+extern bool g_NetworkDebug;                  // "-networkdebug"
+extern bool g_VanillaGFX;                    // "-vanillaGFX" (stored only)
+extern std::string g_ProfileDumpFile;        // "-profiledump"
 extern int32_t g_ProfileDumpFrames;
 extern int32_t g_VertexBufferMethodCommandLine;  // 0 "-multivb", 1 "-novb"
-extern bool g_CompressTextures;        // "-compresstextures" (stored only)
-extern bool g_ManualVSync;             // "-manualvsync"
-extern bool g_NoDirectInput;           // "-nodirectinput"
-extern bool g_RunTestOption;           // "-runTest" (stored only)
-extern bool g_WallpaperMode;           // "-wallpaper"
-extern int32_t g_MonitorMode;          // "-monitor": 0 main, 1 a numbered monitor, 2 span
+extern bool g_CompressTextures;                  // "-compresstextures" (stored only)
+extern bool g_ManualVSync;                       // "-manualvsync"
+extern bool g_NoDirectInput;                     // "-nodirectinput"
+extern bool g_RunTestOption;                     // "-runTest" (stored only)
+extern bool g_WallpaperMode;                     // "-wallpaper"
+extern int32_t g_MonitorMode;                    // "-monitor": 0 main, 1 a numbered monitor, 2 span
 extern int32_t g_MonitorNumber;
 
 // The overlay bits that "-debug" and "-audiodebug" set.

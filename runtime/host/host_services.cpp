@@ -10,7 +10,9 @@
 #include "runtime/host/time_source.h"
 
 namespace {
-void TimeSourcePass() { TimeSource_Update(g_GameClock.frameDuration); }
+void TimeSourcePass() {
+    TimeSource_Update(g_GameClock.frameDuration);
+}
 }  // namespace
 
 void HostServices_EarlyInit() {
@@ -34,4 +36,6 @@ void HostServices_Shutdown() {
     TimeSource_DestroyAll();
 }
 
-void HostServices_BeforeRestart() { Error_ClearEnding(); }
+void HostServices_BeforeRestart() {
+    Error_ClearEnding();
+}

@@ -41,9 +41,12 @@ struct ExecutingScope {
 // The collected object a value holds, if any.
 QVObjectBase* HeldObject(const RValue& value) {
     switch (value.kind & KIND_MASK) {
-        case VALUE_STRUCT: return value.pObj;
-        case VALUE_ARRAY: return value.pArray ? value.pArray->m_owner : nullptr;
-        default: return nullptr;
+        case VALUE_STRUCT:
+            return value.pObj;
+        case VALUE_ARRAY:
+            return value.pArray ? value.pArray->m_owner : nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -85,7 +88,8 @@ void CTimeSource::Destroy(bool recursive) {
 }
 
 CConfigurableTimeSource* CTimeSource::CreateChild(double period, int32_t units, const RValue& callback,
-                                                  const RValue* args, int64_t repetitions, int32_t expiryType) {
+                                                  const RValue* args, int64_t repetitions,
+                                                  int32_t expiryType) {
     auto* child = new CConfigurableTimeSource(this);
     if (!child->Configure(period, units, callback, args, repetitions, expiryType)) {
         delete child;
@@ -142,7 +146,9 @@ int CTimeSource::CountDescendants() const {
 
 // ---- CStatefulTimeSource ----
 
-void CStatefulTimeSource::Start() { SetStateTree(TIME_SOURCE_ACTIVE); }
+void CStatefulTimeSource::Start() {
+    SetStateTree(TIME_SOURCE_ACTIVE);
+}
 
 void CStatefulTimeSource::SetStateTree(int32_t state) {
     m_state = state;
@@ -201,19 +207,23 @@ void CConfigurableTimeSource::Start() {
     SetStateTree(TIME_SOURCE_ACTIVE);
 }
 
-bool CConfigurableTimeSource::Configure(double period, int32_t units, const RValue& callback, const RValue* args,
-                                        int64_t repetitions, int32_t expiryType) {
+bool CConfigurableTimeSource::Configure(double period, int32_t units, const RValue& callback,
+                                        const RValue* args, int64_t repetitions, int32_t expiryType) {
     if (units != TIME_SOURCE_SECONDS && units != TIME_SOURCE_FRAMES) {
         Error_Report("Illegal time source unit type: %d", units);
         return false;
     }
     if (units == TIME_SOURCE_FRAMES) {
         if (period < 1)
-            Debug_Printf("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
+            Debug_Printf(
+                "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
         if (period != std::floor(period))
-            Debug_Printf("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
+            Debug_Printf(
+                "Warning: Non-integral period for a frame-based time source will be converted to an "
+                "integer.\n");
     } else if (period < 0.000001) {
-        Debug_Printf("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
+        Debug_Printf(
+            "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
     }
     if (!RValue_IsFunction(&callback)) {
         Error_Report("Time source callback must be a method or function");
@@ -233,7 +243,8 @@ bool CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
         return false;
     }
 
-    double scaled = units == TIME_SOURCE_SECONDS ? std::max(period, 0.000001) * 1000000.0 : std::max(period, 1.0);
+    double scaled =
+        units == TIME_SOURCE_SECONDS ? std::max(period, 0.000001) * 1000000.0 : std::max(period, 1.0);
     m_period = scaled > 9.223372036854775e18 ? kLongestPeriod : int64_t(scaled);
     if (m_period < 1) m_period = 1;  // NaN lands here too
     m_units = units;
@@ -332,9 +343,15 @@ void CSelfDestructingTimeSource::Fire() {
 
 // ---- The three roots ----
 
-CTimeSource* TimeSource_Global() { return TheRoots().global; }
-CStatefulTimeSource* TimeSource_Game() { return TheRoots().game; }
-CTimeSource* TimeSource_CallLaterRoot() { return TheRoots().callLater; }
+CTimeSource* TimeSource_Global() {
+    return TheRoots().global;
+}
+CStatefulTimeSource* TimeSource_Game() {
+    return TheRoots().game;
+}
+CTimeSource* TimeSource_CallLaterRoot() {
+    return TheRoots().callLater;
+}
 
 void TimeSource_AddRealTime(int64_t micros) {
     TimeSource_Global()->Tick(micros);
@@ -353,7 +370,8 @@ void TimeSource_Update(int64_t frameMicros) {
 }
 
 int TimeSource_CountAll() {
-    return TimeSource_Global()->CountDescendants() + TimeSource_Game()->CountDescendants() + TimeSource_CallLaterRoot()->CountDescendants();
+    return TimeSource_Global()->CountDescendants() + TimeSource_Game()->CountDescendants() +
+           TimeSource_CallLaterRoot()->CountDescendants();
 }
 
 CTimeSource* TimeSource_Find(int32_t id) {

@@ -54,8 +54,8 @@ public:
 
     // A new source under this one, in state 0; null (after the error report)
     // when the settings are refused. args: an array value, or null when none was given.
-    CConfigurableTimeSource* CreateChild(double period, int32_t units, const RValue& callback, const RValue* args,
-                                         int64_t repetitions, int32_t expiryType);
+    CConfigurableTimeSource* CreateChild(double period, int32_t units, const RValue& callback,
+                                         const RValue* args, int64_t repetitions, int32_t expiryType);
     // A call_later source: no arguments, forever or once, active at once.
     CConfigurableTimeSource* CreateSelfDestructingChild(double period, int32_t units, const RValue& callback,
                                                         bool loop);
@@ -108,8 +108,8 @@ public:
 
     // Checks and stores the settings (errors through Error_Report; false when
     // refused, nothing changed), then state 0 for the subtree and the counters reset.
-    bool Configure(double period, int32_t units, const RValue& callback, const RValue* args, int64_t repetitions,
-                   int32_t expiryType);
+    bool Configure(double period, int32_t units, const RValue& callback, const RValue* args,
+                   int64_t repetitions, int32_t expiryType);
     // For the source and each of its subtree: state 3 and elapsed 0 when the
     // state is not 0 and repetitions remain.
     void Stop();
@@ -147,9 +147,9 @@ public:
     void Fire() override;
 };
 
-CTimeSource* TimeSource_Global();              // id 0
-CStatefulTimeSource* TimeSource_Game();        // id 1
-CTimeSource* TimeSource_CallLaterRoot();       // id 2
+CTimeSource* TimeSource_Global();         // id 0
+CStatefulTimeSource* TimeSource_Game();   // id 1
+CTimeSource* TimeSource_CallLaterRoot();  // id 2
 
 // Each main-loop tick: the real microseconds since the previous tick, for the
 // global source and the call-later root.

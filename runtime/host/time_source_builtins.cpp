@@ -10,7 +10,6 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 
-
 namespace {
 
 void SetUndefined(RValue& result) {
@@ -24,17 +23,21 @@ CTimeSource* FindOrSay(int32_t id) {
     return source;
 }
 
-bool IsUser(const CTimeSource* source) { return source->Type() >= TIME_SOURCE_CONFIGURABLE; }
+bool IsUser(const CTimeSource* source) {
+    return source->Type() >= TIME_SOURCE_CONFIGURABLE;
+}
 bool IsStatefulKind(const CTimeSource* source) {
     return source->Type() == TIME_SOURCE_STATEFUL || source->Type() == TIME_SOURCE_CONFIGURABLE;
 }
-CConfigurableTimeSource* User(CTimeSource* source) { return static_cast<CConfigurableTimeSource*>(source); }
+CConfigurableTimeSource* User(CTimeSource* source) {
+    return static_cast<CConfigurableTimeSource*>(source);
+}
 
 // Removes a source at once, or marks it when it (or, recursively, its
 // subtree) is running a callback.
 void DestroySource(CTimeSource* source, bool recursive) {
-    bool executing = recursive ? source->FindExecuting() != nullptr
-                               : IsUser(source) && User(source)->m_executing;
+    bool executing =
+        recursive ? source->FindExecuting() != nullptr : IsUser(source) && User(source)->m_executing;
     if (executing) {
         source->Destroy(recursive);
         return;
@@ -73,7 +76,8 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     CTimeSource* parent = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
     if (!parent) return;
     Settings s = ReadSettings(argc, args, 1);
-    CConfigurableTimeSource* made = parent->CreateChild(s.period, s.units, *s.callback, s.args, s.repetitions, s.expiry);
+    CConfigurableTimeSource* made =
+        parent->CreateChild(s.period, s.units, *s.callback, s.args, s.repetitions, s.expiry);
     if (!made) {
         Debug_Printf("Error: Failed to create the time source\n");
         return;
@@ -92,8 +96,9 @@ void F_Destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
             return;
         }
         if (!source->Children().empty()) {
-            Debug_Printf("Error: Cannot destroy the time source (index %d) until its children have been destroyed\n",
-                         source->Id());
+            Debug_Printf(
+                "Error: Cannot destroy the time source (index %d) until its children have been destroyed\n",
+                source->Id());
             return;
         }
     }
@@ -168,12 +173,24 @@ void F_UserGetter(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     result = read(User(source));
 }
 
-double PeriodOf(CConfigurableTimeSource* s) { return s->PeriodValue(); }
-double CompletedOf(CConfigurableTimeSource* s) { return double(s->m_repetitionsCompleted); }
-double RemainingOf(CConfigurableTimeSource* s) { return double(s->m_repetitionsRemaining); }
-double UnitsOf(CConfigurableTimeSource* s) { return double(s->m_units); }
-double TimeLeftOf(CConfigurableTimeSource* s) { return s->TimeRemaining(); }
-double ParentOf(CConfigurableTimeSource* s) { return double(s->GetParent()->Id()); }
+double PeriodOf(CConfigurableTimeSource* s) {
+    return s->PeriodValue();
+}
+double CompletedOf(CConfigurableTimeSource* s) {
+    return double(s->m_repetitionsCompleted);
+}
+double RemainingOf(CConfigurableTimeSource* s) {
+    return double(s->m_repetitionsRemaining);
+}
+double UnitsOf(CConfigurableTimeSource* s) {
+    return double(s->m_units);
+}
+double TimeLeftOf(CConfigurableTimeSource* s) {
+    return s->TimeRemaining();
+}
+double ParentOf(CConfigurableTimeSource* s) {
+    return double(s->GetParent()->Id());
+}
 
 void F_GetState(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
@@ -213,8 +230,8 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         Error_Report("call_later: 3 or 4 arguments are required");
         return;
     }
-    CConfigurableTimeSource* made =
-        TimeSource_CallLaterRoot()->CreateSelfDestructingChild(a.Real(0), a.Int32(1), args[2], a.BoolOr(3, false));
+    CConfigurableTimeSource* made = TimeSource_CallLaterRoot()->CreateSelfDestructingChild(
+        a.Real(0), a.Int32(1), args[2], a.BoolOr(3, false));
     if (!made) {
         Debug_Printf("Error: Failed to create the time source\n");
         return;
@@ -262,4 +279,6 @@ void TimeSource_RegisterBuiltins() {
     Code_Function_Add("call_cancel", F_CallCancel, 1, 1);
 }
 
-void TimeSource_InstallBuiltins() { Builtin_SetModuleInit(BUILTIN_MODULE_TIME, TimeSource_RegisterBuiltins); }
+void TimeSource_InstallBuiltins() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_TIME, TimeSource_RegisterBuiltins);
+}

@@ -23,7 +23,9 @@ ConsoleLogCallback g_logCallback = nullptr;
 bool g_newGameModel = false;
 FILE* g_standardOutput = nullptr;
 
-FILE* StandardOutput() { return g_standardOutput ? g_standardOutput : stdout; }
+FILE* StandardOutput() {
+    return g_standardOutput ? g_standardOutput : stdout;
+}
 
 void AppendLine(const std::string& path, const char* line) {
     if (path.empty()) return;
@@ -48,9 +50,15 @@ void WriteWithPlainBreaks(const char* line, FILE* out) {
 // Shared by every error-text console: texts are built on the main thread only.
 char g_pieceScratch[TErrStreamConsole::PIECE_LIMIT];
 
-void DebugSink(const char* text) { g_pDebugConsole->Output("%s", text); }
-void VerboseSink(const char* text) { g_pVerboseConsole->Output("%s", text); }
-void RunnerSink(const char* text) { g_pRunnerConsole->Output("%s", text); }
+void DebugSink(const char* text) {
+    g_pDebugConsole->Output("%s", text);
+}
+void VerboseSink(const char* text) {
+    g_pVerboseConsole->Output("%s", text);
+}
+void RunnerSink(const char* text) {
+    g_pRunnerConsole->Output("%s", text);
+}
 
 }  // namespace
 
@@ -84,11 +92,14 @@ char* TConsole::OutputV(const char* format, va_list args) {
 }
 
 TErrStreamConsole::TErrStreamConsole()
-    : m_capacity(START_CAPACITY), m_text(static_cast<char*>(MemoryManager::Alloc(START_CAPACITY, __FILE__, __LINE__, false))) {
+    : m_capacity(START_CAPACITY),
+      m_text(static_cast<char*>(MemoryManager::Alloc(START_CAPACITY, __FILE__, __LINE__, false))) {
     m_text[0] = 0;
 }
 
-TErrStreamConsole::~TErrStreamConsole() { MemoryManager::Free(m_text); }
+TErrStreamConsole::~TErrStreamConsole() {
+    MemoryManager::Free(m_text);
+}
 
 char* TErrStreamConsole::OutputV(const char* format, va_list args) {
     if (!format) return nullptr;
@@ -106,15 +117,21 @@ char* TErrStreamConsole::OutputV(const char* format, va_list args) {
     return at;
 }
 
-void Console_SetRunnerOutputFile(const char* path) { g_runnerFile = path ? path : ""; }
+void Console_SetRunnerOutputFile(const char* path) {
+    g_runnerFile = path ? path : "";
+}
 
 void Console_SetDebugOutputFile(const char* path) {
     g_debugFile = path ? path : "";
     g_pVerboseConsole = g_pDebugConsole;
 }
 
-const char* Console_RunnerOutputFile() { return g_runnerFile.c_str(); }
-const char* Console_DebugOutputFile() { return g_debugFile.c_str(); }
+const char* Console_RunnerOutputFile() {
+    return g_runnerFile.c_str();
+}
+const char* Console_DebugOutputFile() {
+    return g_debugFile.c_str();
+}
 
 ConsoleLogCallback Console_SetLogCallback(ConsoleLogCallback callback) {
     ConsoleLogCallback previous = g_logCallback;
@@ -122,7 +139,9 @@ ConsoleLogCallback Console_SetLogCallback(ConsoleLogCallback callback) {
     return previous;
 }
 
-void Console_SetNewGameModel(bool newModel) { g_newGameModel = newModel; }
+void Console_SetNewGameModel(bool newModel) {
+    g_newGameModel = newModel;
+}
 
 FILE* Console_SetStandardOutput(FILE* stream) {
     FILE* previous = g_standardOutput;

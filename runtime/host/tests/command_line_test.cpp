@@ -61,7 +61,8 @@ TEST_F(CommandLineTest, EachOptionSetsItsFlag) {
         {"-inawindow", [] { return g_InAWindow; }},
         {"-minidump", [] { return g_CrashDumps && !g_FullCrashDumps; }},
         {"-fullminidump", [] { return g_CrashDumps && g_FullCrashDumps; }},
-        {"-fullminidump -headless", [] { return g_CrashDumps && !g_FullCrashDumps && g_Headless && !GC_IsEnabled(); }},
+        {"-fullminidump -headless",
+         [] { return g_CrashDumps && !g_FullCrashDumps && g_Headless && !GC_IsEnabled(); }},
         {"-outputdebugstring", [] { return g_OutputDebugString; }},
         {"-minidumpdir dumps/", [] { return g_CrashDumpFolder == "dumps/"; }},
         {"-exit back.win", [] { return g_ExitGameGiven && g_ExitGamePath == "back.win"; }},
@@ -71,12 +72,14 @@ TEST_F(CommandLineTest, EachOptionSetsItsFlag) {
         {"-steam", [] { return g_SteamOption; }},
         {"-software -intel -vanillaGFX -compresstextures -runTest",
          [] {
-             return g_SoftwareOption && g_IntelOption1 && g_IntelOption2 && g_VanillaGFX && g_CompressTextures &&
-                    g_RunTestOption;
+             return g_SoftwareOption && g_IntelOption1 && g_IntelOption2 && g_VanillaGFX &&
+                    g_CompressTextures && g_RunTestOption;
          }},
         {"-networkdebug", [] { return g_NetworkDebug; }},
-        {"-debug -audiodebug", [] { return g_DebugOverlayFlags == 0x40000012u && g_DebugOverlayWindowFlags == 0x40000002u; }},
-        {"-profiledump prof.txt 120", [] { return g_ProfileDumpFile == "prof.txt" && g_ProfileDumpFrames == 120; }},
+        {"-debug -audiodebug",
+         [] { return g_DebugOverlayFlags == 0x40000012u && g_DebugOverlayWindowFlags == 0x40000002u; }},
+        {"-profiledump prof.txt 120",
+         [] { return g_ProfileDumpFile == "prof.txt" && g_ProfileDumpFrames == 120; }},
         {"-sleepmargin 4ms", [] { return g_SleepMarginGiven && g_SleepMarginCommandLine == 4; }},
         {"-sleepmargin x", [] { return g_SleepMarginGiven && g_SleepMarginCommandLine == 0; }},
         {"-multivb", [] { return g_VertexBufferMethodGiven && g_VertexBufferMethodCommandLine == 0; }},
@@ -87,7 +90,8 @@ TEST_F(CommandLineTest, EachOptionSetsItsFlag) {
         {"-output run.log -debugoutput dbg.log",
          [] {
              return std::string(Console_RunnerOutputFile()) == "run.log" &&
-                    std::string(Console_DebugOutputFile()) == "dbg.log" && g_pVerboseConsole == g_pDebugConsole;
+                    std::string(Console_DebugOutputFile()) == "dbg.log" &&
+                    g_pVerboseConsole == g_pDebugConsole;
          }},
         {"-game a.win -game b.win", [] { return g_GameFilePath == "b.win"; }},
         {"-unknown -GAME x.win data.win", [] { return g_GameFilePath.empty(); }},

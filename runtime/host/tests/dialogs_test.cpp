@@ -111,16 +111,41 @@ TEST_F(DialogsTest, AsyncEventMapsOfEachKind) {
         double value;
         double status;
     } cases[] = {
-        {"input digits then letters", [] { return InputQuery_Async("c", "p", ""); }, {1, "12abc", ""},
-         {"id", "result", "value", "status"}, "12abc", 12, 1},
-        {"input letters", [] { return InputQuery_Async("c", "p", ""); }, {1, "abc", ""},
-         {"id", "result", "value", "status"}, "abc", 0, 1},
-        {"input cancelled", [] { return InputQuery_Async("c", "p", ""); }, {0, "typed", ""},
-         {"id", "result", "value", "status"}, "", 0, 0},
-        {"question yes", [] { return Question_Async("c", "q"); }, {1, "", ""}, {"id", "result", "value", "status"},
-         "1", 1, 1},
-        {"question no", [] { return Question_Async("c", "q"); }, {0, "", ""}, {"id", "result", "value", "status"}, "",
-         0, 0},
+        {"input digits then letters",
+         [] { return InputQuery_Async("c", "p", ""); },
+         {1, "12abc", ""},
+         {"id", "result", "value", "status"},
+         "12abc",
+         12,
+         1},
+        {"input letters",
+         [] { return InputQuery_Async("c", "p", ""); },
+         {1, "abc", ""},
+         {"id", "result", "value", "status"},
+         "abc",
+         0,
+         1},
+        {"input cancelled",
+         [] { return InputQuery_Async("c", "p", ""); },
+         {0, "typed", ""},
+         {"id", "result", "value", "status"},
+         "",
+         0,
+         0},
+        {"question yes",
+         [] { return Question_Async("c", "q"); },
+         {1, "", ""},
+         {"id", "result", "value", "status"},
+         "1",
+         1,
+         1},
+        {"question no",
+         [] { return Question_Async("c", "q"); },
+         {0, "", ""},
+         {"id", "result", "value", "status"},
+         "",
+         0,
+         0},
         {"message", [] { return Message_Async("c", "m"); }, {1, "", ""}, {"id", "status"}, nullptr, 0, 1},
     };
     for (const Case& c : cases) {
@@ -253,8 +278,10 @@ TEST_F(DialogProgramTest, InputAndLoginGoThroughTheProgram) {
     for (int i = 0; i < 500 && Dialog_PendingCount() > 0; ++i) {
         Dialog_PollAsync();
         std::vector<DialogEvent> events = Dialog_TakeFinishedEvents();
-        if (!events.empty()) event = events[0];
-        else usleep(10000);
+        if (!events.empty())
+            event = events[0];
+        else
+            usleep(10000);
     }
     ASSERT_EQ(event.map.size(), 4u);
     EXPECT_EQ(event.map[1].text, "ada");
@@ -267,9 +294,10 @@ TEST_F(DialogProgramTest, CancelAndFileFiltersAndErrorButtons) {
     std::string path = "kept";
     EXPECT_FALSE(Dialog_GetOpenFilename("Text files|*.txt;*.md|All|*.*", "a.txt", "/data", "Open", &path));
     EXPECT_EQ(path, "kept");
-    EXPECT_EQ(Arguments(),
-              "--file-selection\n--title=Open\n--filename=/data/a.txt\n--file-filter=Text files | *.txt *.md\n"
-              "--file-filter=All | *\n");
+    EXPECT_EQ(
+        Arguments(),
+        "--file-selection\n--title=Open\n--filename=/data/a.txt\n--file-filter=Text files | *.txt *.md\n"
+        "--file-filter=All | *\n");
 
     DialogRequest error;
     error.kind = DialogKind::Error;

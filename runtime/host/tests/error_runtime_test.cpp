@@ -20,7 +20,9 @@ namespace {
 struct ExitCalled {
     int code;
 };
-void ThrowExit(int code) { throw ExitCalled{code}; }
+void ThrowExit(int code) {
+    throw ExitCalled{code};
+}
 
 class ErrorRuntimeTest : public HostTest {
 protected:
@@ -61,15 +63,27 @@ TEST_F(ErrorRuntimeTest, HeadersNameWhereTheErrorHappened) {
         ErrorContext context;
         const char* expected;
     } cases[] = {
-        {"before any event", {}, "ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nboom\n"},
-        {"step event", {3, 0, 4, 0}, "ERROR in\naction number 1\nof  Step Event0\nfor object <undefined>:\n\n\nboom\n"},
-        {"key press", {9, 65, 0, 2}, "ERROR in\naction number 3\nof Key Press Event for A-key Key\nfor object <undefined>:\n\n\nboom\n"},
-        {"room creation code", {-2, 0, -1, 0}, "FATAL ERROR in Room Creation Code for room <undefined>\n\n\nboom\n\n"},
-        {"vertex shader", {-1, 0, -1, 0, "sh_glow", 0},
+        {"before any event",
+         {},
+         "ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nboom\n"},
+        {"step event",
+         {3, 0, 4, 0},
+         "ERROR in\naction number 1\nof  Step Event0\nfor object <undefined>:\n\n\nboom\n"},
+        {"key press",
+         {9, 65, 0, 2},
+         "ERROR in\naction number 3\nof Key Press Event for A-key Key\nfor object <undefined>:\n\n\nboom\n"},
+        {"room creation code",
+         {-2, 0, -1, 0},
+         "FATAL ERROR in Room Creation Code for room <undefined>\n\n\nboom\n\n"},
+        {"vertex shader",
+         {-1, 0, -1, 0, "sh_glow", 0},
          "FATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_glow\n\n\nboom\n\n"},
-        {"fragment shader", {-1, 0, -1, 0, "sh_glow", 1},
+        {"fragment shader",
+         {-1, 0, -1, 0, "sh_glow", 1},
          "FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_glow\n\n\nboom\n\n"},
-        {"time line", {100000, 30, 2, 1}, "ERROR in\naction number 2\nat time step30\nof time line <undefined>:\n\n\nboom\n"},
+        {"time line",
+         {100000, 30, 2, 1},
+         "ERROR in\naction number 2\nat time step30\nof time line <undefined>:\n\n\nboom\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +101,9 @@ TEST_F(ErrorRuntimeTest, TheDispatchersRunningEventIsTheContext) {
     g_EventObject = -1;
     g_ErrorContext.actionIndex = 1;
     Error_RaiseRuntime("late", false, true);
-    EXPECT_STREQ(Error_LastText(), "ERROR in\naction number 2\nof Alarm Event for alarm 5\nfor object <undefined>:\n\n\nlate\n");
+    EXPECT_STREQ(
+        Error_LastText(),
+        "ERROR in\naction number 2\nof Alarm Event for alarm 5\nfor object <undefined>:\n\n\nlate\n");
     g_ErrorContext = {-1, 0, -1, 0, "sh", 1};  // the shader compiler's context wins
     Error_RaiseRuntime("compile", false, true);
     EXPECT_EQ(std::string(Error_LastText()).rfind("FATAL ERROR in Fragment Shader compilation", 0), 0u);
@@ -329,7 +345,7 @@ TEST_F(ErrorRuntimeTest, DisplayNames) {
     struct Key {
         int32_t key;
         const char* name;
-    } keys[] = {{0, "<no key>"}, {48, "0-key"}, {90, "Z-key"}, {105, "Keypad-9"}, {112, "F1"},
+    } keys[] = {{0, "<no key>"}, {48, "0-key"},    {90, "Z-key"},      {105, "Keypad-9"}, {112, "F1"},
                 {123, "F12"},    {46, "<Delete>"}, {124, "<unknown>"}, {97 - 32, "A-key"}};
     for (const Key& k : keys) EXPECT_STREQ(Key_GetDisplayName(k.key), k.name);
     EXPECT_STREQ(OtherEvent_GetDisplayName(47), "Outside View 7");

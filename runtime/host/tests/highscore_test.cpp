@@ -47,8 +47,8 @@ protected:
     }
     static void WriteFile(const std::vector<uint8_t>& bytes) {
         fs::create_directories(fs::path(HighScore_FilePath()).parent_path());
-        std::ofstream(HighScore_FilePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                    std::streamsize(bytes.size()));
+        std::ofstream(HighScore_FilePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     fs::path m_dir;
@@ -90,7 +90,8 @@ TEST_F(HighScoreTest, SavedFileLayoutAndRoundTrip) {
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "HISC");
     EXPECT_EQ(bytes[4] | bytes[5] << 8, int(bytes.size()));
-    const std::vector<uint8_t> first = {5, 0, 0, 0, 'A', 'l', 'i', 'c', 'e', 0xF0, 0xF0, 0xF0, 0xD2, 0x04, 0, 0};
+    const std::vector<uint8_t> first = {5,   0,    0,    0,    'A',  'l',  'i', 'c',
+                                        'e', 0xF0, 0xF0, 0xF0, 0xD2, 0x04, 0,   0};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 24), first);
 
     HighScore_Clear();

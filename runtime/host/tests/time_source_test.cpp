@@ -23,7 +23,9 @@ void Callback(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 std::vector<std::string> g_debugLines;
-void CaptureDebug(const char* text) { g_debugLines.push_back(text); }
+void CaptureDebug(const char* text) {
+    g_debugLines.push_back(text);
+}
 
 class TimeSourceTest : public HostTest {
 protected:
@@ -109,7 +111,8 @@ TEST_F(TimeSourceTest, RealTimeReachesTheGlobalSourcesChildren) {
 
 TEST_F(TimeSourceTest, FramePeriodsAreWarnedAboutAndCut) {
     CConfigurableTimeSource* source = Make(TimeSource_Game(), 2.5, TIME_SOURCE_FRAMES);
-    EXPECT_TRUE(DebugSaid("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n"));
+    EXPECT_TRUE(DebugSaid(
+        "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n"));
     EXPECT_EQ(source->PeriodValue(), 2.0);
     source->Start();
     TimeSource_Update(0);
@@ -119,9 +122,11 @@ TEST_F(TimeSourceTest, FramePeriodsAreWarnedAboutAndCut) {
 
     g_debugLines.clear();
     EXPECT_EQ(Make(TimeSource_Game(), 0, TIME_SOURCE_FRAMES)->PeriodValue(), 1.0);
-    EXPECT_TRUE(DebugSaid("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n"));
+    EXPECT_TRUE(
+        DebugSaid("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n"));
     EXPECT_EQ(Make(TimeSource_Game(), 0, TIME_SOURCE_SECONDS)->PeriodValue(), 0.000001);
-    EXPECT_TRUE(DebugSaid("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n"));
+    EXPECT_TRUE(
+        DebugSaid("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n"));
     EXPECT_EQ(Make(TimeSource_Game(), 1e300, TIME_SOURCE_FRAMES)->m_period, 0x7FFFFFFFFFFFFC00);
 }
 
@@ -226,8 +231,8 @@ TEST_F(TimeSourceTest, SettingsThatAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         g_capturedErrors.clear();
-        EXPECT_EQ(TimeSource_Game()->CreateChild(c.period, c.units, c.callable ? m_callback : text, c.args, c.reps,
-                                                 c.expiry),
+        EXPECT_EQ(TimeSource_Game()->CreateChild(c.period, c.units, c.callable ? m_callback : text, c.args,
+                                                 c.reps, c.expiry),
                   nullptr);
         ASSERT_EQ(g_capturedErrors.size(), 1u);
         EXPECT_EQ(g_capturedErrors[0], c.error);
@@ -260,7 +265,8 @@ TEST_F(TimeSourceTest, BuiltinsOnBuiltInSourcesAndMissingIds) {
         g_capturedErrors.clear();
         std::vector<RValue> args(count, RValue{1.0});
         EXPECT_EQ(Call("time_source_create", args).val, -1);
-        EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"time_source_create: 4-7 arguments are required"});
+        EXPECT_EQ(g_capturedErrors,
+                  std::vector<std::string>{"time_source_create: 4-7 arguments are required"});
     }
     EXPECT_EQ(Call("time_source_get_state", {RValue{1.0}}).val, TIME_SOURCE_ACTIVE);
     EXPECT_EQ(Call("time_source_get_state", {RValue{0.0}}).Kind(), VALUE_UNDEFINED);

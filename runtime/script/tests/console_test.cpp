@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> g_callbackLines;
-void Callback(const char* line) { g_callbackLines.push_back(line); }
+void Callback(const char* line) {
+    g_callbackLines.push_back(line);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
