@@ -146,3 +146,21 @@ TEST_F(TextureTableTest, AlphaTexturesAreWhiteWithTheGivenAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureTableTest, TiledTexturesCoverTheAreaFromAnAlignedStart) {
+    int32_t texture = GR_Texture_Create_From_Data(1, 1, reinterpret_cast<const uint8_t*>(&kGreen), 4, SURFACE_RGBA8UNORM);
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    // Tiles of 10 x 10 starting from x = 3 (aligned to -7), covering 0..40 wide, one row at y = 5.
+    ASSERT_TRUE(GR_Texture_Draw_Tiled(texture, 0, 0, 3, 5, 10, 10, true, false, 0, 0, 40, 40, 0xFFFFFF, 1));
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4);  // fans: one tile per batch
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(0, 6), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(42, 14), kGreen));  // the last column starts at 33
+    EXPECT_TRUE(Near(ScreenPixel(44, 14), kBlack));
+    EXPECT_TRUE(Near(ScreenPixel(10, 16), kBlack));  // one row only
+    EXPECT_FALSE(GR_Texture_Draw_Tiled(texture, 0, 0, 0, 0, 0, 1, true, true, 0, 0, 40, 40, 0, 1));
+}
+
+}  // namespace

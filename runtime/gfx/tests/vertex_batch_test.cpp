@@ -1,6 +1,8 @@
 // The vertex batch: merging, breaking, fans, formats, the ring and colours.
 #include <cstring>
 
+#include "platform/gpu.h"
+#include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 
 namespace {
@@ -160,6 +162,52 @@ TEST_F(BatchTest, FogMixesTowardsTheFogColourButKeepsAlpha) {
     FillRect(0, 0, 16, 16, 0x800000FFu);
     Graphics::Flush();
     EXPECT_TRUE(Near(ScreenPixel(8, 8), 0x8000FF00u, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// A vertex format of position (3 floats) and colour, 16 bytes, under id 0x1000001.
+bool LookupFormat(int32_t id, VertexFormatDesc* out) {
+    static const PlatGpuVertexElement kElements[] = {
+        {0, 3, PlatGpuAttribType::Float, 0},
+        {1, 4, PlatGpuAttribType::UNorm8, 12},
+    };
+    if (id != 0x1000001) return false;
+    out->stride = 16;
+    out->usageMask = 6;
+    out->elements = kElements;
+    out->elementCount = 2;
+    return true;
+}
+
+TEST_F(BatchTest, VertexFormatsDrawWithTheShadersTheirUsageNames) {
+    Graphics_SetVertexFormatLookup(LookupFormat);
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, 0x1000001, 4));
+    v[0] = Vertex16{0, 0, 0, kBlue};
+    v[1] = Vertex16{10, 0, 0, kBlue};
+    v[2] = Vertex16{0, 10, 0, kBlue};
+    v[3] = Vertex16{10, 10, 0, kBlue};
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(5, 5), kBlue));
+    EXPECT_FALSE(GfxLogged("Draw failed due to invalid input layout\n"));
+    Graphics_SetVertexFormatLookup(nullptr);
+}
+
+TEST_F(BatchTest, LitVerticesTakeTheAmbientAndTheLights) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    GR_Set_Lighting(true);
+    StateManager::SetAmbient(0xFF202020u);
+    const float down[3] = {0, 0, 1};  // shines along +z, onto faces whose normal is -z
+    StateManager::SetLight(0, true, 0, down, 0, 0xFF0000FFu);
+    auto* v = static_cast<Vertex36*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, 36, 4));
+    const float corners[4][2] = {{0, 0}, {16, 0}, {0, 16}, {16, 16}};
+    for (int i = 0; i < 4; ++i) v[i] = Vertex36{corners[i][0], corners[i][1], 0, 0, 0, -1, kWhite, 0, 0};
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(8, 8), 0xFF2020FFu, 3));
+    GR_Set_Lighting(false);
 }
 
 }  // namespace
