@@ -13,18 +13,30 @@ std::array<SDL_Cursor*, 14> g_cursors{};
 
 SDL_SystemCursor SystemCursor(PlatCursorShape shape) {
     switch (shape) {
-    case PlatCursorShape::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case PlatCursorShape::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case PlatCursorShape::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case PlatCursorShape::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case PlatCursorShape::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case PlatCursorShape::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case PlatCursorShape::Wait: return SDL_SYSTEM_CURSOR_WAIT;
-    case PlatCursorShape::Hand: return SDL_SYSTEM_CURSOR_HAND;
-    case PlatCursorShape::No: return SDL_SYSTEM_CURSOR_NO;
-    case PlatCursorShape::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
-    case PlatCursorShape::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    default: return SDL_SYSTEM_CURSOR_ARROW;  // the up arrow and help have no shape of their own here
+        case PlatCursorShape::Cross:
+            return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case PlatCursorShape::IBeam:
+            return SDL_SYSTEM_CURSOR_IBEAM;
+        case PlatCursorShape::SizeNESW:
+            return SDL_SYSTEM_CURSOR_SIZENESW;
+        case PlatCursorShape::SizeNS:
+            return SDL_SYSTEM_CURSOR_SIZENS;
+        case PlatCursorShape::SizeNWSE:
+            return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case PlatCursorShape::SizeWE:
+            return SDL_SYSTEM_CURSOR_SIZEWE;
+        case PlatCursorShape::Wait:
+            return SDL_SYSTEM_CURSOR_WAIT;
+        case PlatCursorShape::Hand:
+            return SDL_SYSTEM_CURSOR_HAND;
+        case PlatCursorShape::No:
+            return SDL_SYSTEM_CURSOR_NO;
+        case PlatCursorShape::AppStarting:
+            return SDL_SYSTEM_CURSOR_WAITARROW;
+        case PlatCursorShape::SizeAll:
+            return SDL_SYSTEM_CURSOR_SIZEALL;
+        default:
+            return SDL_SYSTEM_CURSOR_ARROW;  // the up arrow and help have no shape of their own here
     }
 }
 
@@ -44,7 +56,9 @@ void PlatCursor_Set(PlatCursorShape shape) {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-PlatCursorShape PlatCursor_Current() { return g_current; }
+PlatCursorShape PlatCursor_Current() {
+    return g_current;
+}
 
 void PlatCursor_Release() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {

@@ -12,7 +12,9 @@ std::vector<PlatRect> g_overrideRects;
 int32_t g_overridePrimary = 0;
 int32_t g_overrideRate = 0;
 
-bool VideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool VideoUp() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 }  // namespace
 

@@ -49,14 +49,20 @@ bool PlatGL_MakeCurrent(PlatGLContext* context) {
     return context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
 }
 
-bool PlatGL_HasClipControl(const PlatGLContext* context) { return context && context->clipControl; }
-int32_t PlatGL_Version(const PlatGLContext* context) { return context ? context->version : 0; }
+bool PlatGL_HasClipControl(const PlatGLContext* context) {
+    return context && context->clipControl;
+}
+int32_t PlatGL_Version(const PlatGLContext* context) {
+    return context ? context->version : 0;
+}
 
 void PlatGL_SwapBuffers(PlatGLContext* context) {
     if (context) SDL_GL_SwapWindow(context->window);
 }
 
-bool PlatGL_SetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool PlatGL_SetSwapInterval(int32_t interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
 
 void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height) {
     int w = 0, h = 0;

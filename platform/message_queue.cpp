@@ -57,24 +57,36 @@ uint64_t ModifierBits() {
 
 int SideKey(SDL_Scancode scancode) {
     switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-    case SDL_SCANCODE_LALT: return VK_LMENU;
-    case SDL_SCANCODE_RALT: return VK_RMENU;
-    default: return 0;
+        case SDL_SCANCODE_LSHIFT:
+            return VK_LSHIFT;
+        case SDL_SCANCODE_RSHIFT:
+            return VK_RSHIFT;
+        case SDL_SCANCODE_LCTRL:
+            return VK_LCONTROL;
+        case SDL_SCANCODE_RCTRL:
+            return VK_RCONTROL;
+        case SDL_SCANCODE_LALT:
+            return VK_LMENU;
+        case SDL_SCANCODE_RALT:
+            return VK_RMENU;
+        default:
+            return 0;
     }
 }
 
 // The control character a key types, 0 for none.
 int ControlCharacter(int virtualKey, bool control) {
     switch (virtualKey) {
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    case VK_ESCAPE: return 27;
-    default: return control && virtualKey >= 'A' && virtualKey <= 'Z' ? virtualKey - 'A' + 1 : 0;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_RETURN:
+            return 13;
+        case VK_ESCAPE:
+            return 27;
+        default:
+            return control && virtualKey >= 'A' && virtualKey <= 'Z' ? virtualKey - 'A' + 1 : 0;
     }
 }
 
@@ -138,12 +150,18 @@ void TranslateText(const SDL_TextInputEvent& e) {
 
 uint64_t ButtonBit(uint8_t button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return MK_LBUTTON;
-    case SDL_BUTTON_RIGHT: return MK_RBUTTON;
-    case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
-    case SDL_BUTTON_X1: return MK_XBUTTON1;
-    case SDL_BUTTON_X2: return MK_XBUTTON2;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return MK_LBUTTON;
+        case SDL_BUTTON_RIGHT:
+            return MK_RBUTTON;
+        case SDL_BUTTON_MIDDLE:
+            return MK_MBUTTON;
+        case SDL_BUTTON_X1:
+            return MK_XBUTTON1;
+        case SDL_BUTTON_X2:
+            return MK_XBUTTON2;
+        default:
+            return 0;
     }
 }
 
@@ -161,13 +179,19 @@ void TranslateButton(const SDL_MouseButtonEvent& e) {
     uint64_t wParam = ModifierBits();
     uint32_t message = 0;
     switch (e.button) {
-    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-    default:
-        message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-        wParam |= (e.button == SDL_BUTTON_X1 ? XBUTTON1 : XBUTTON2) << 16;
-        break;
+        case SDL_BUTTON_LEFT:
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        default:
+            message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+            wParam |= (e.button == SDL_BUTTON_X1 ? XBUTTON1 : XBUTTON2) << 16;
+            break;
     }
     Emit(window, message, wParam, Plat_PackPoint(e.x, e.y));
 }
@@ -200,7 +224,9 @@ void TranslateFinger(const SDL_TouchFingerEvent& e) {
         if (g_nextPointerId == 0) g_nextPointerId = 1;
         g_pointerIds[e.fingerId] = id;
     }
-    uint32_t message = e.type == SDL_FINGERDOWN ? WM_POINTERDOWN : e.type == SDL_FINGERUP ? WM_POINTERUP : WM_POINTERUPDATE;
+    uint32_t message = e.type == SDL_FINGERDOWN ? WM_POINTERDOWN
+                       : e.type == SDL_FINGERUP ? WM_POINTERUP
+                                                : WM_POINTERUPDATE;
     if (e.type == SDL_FINGERUP) g_pointerIds.erase(e.fingerId);
     Emit(window, message, id, Plat_PackPoint(x, y));
 }
@@ -211,84 +237,105 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     uint64_t window = e.windowID;
     int32_t w = 0, h = 0;
     switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        Emit(window, WM_SIZE, (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED,
-             Plat_PackPoint(e.data1, e.data2));
-        break;
-    case SDL_WINDOWEVENT_RESIZED:
-        // Only an outside resize (the user's) reports this, right after the size change.
-        Emit(window, WM_SIZING, 8, 0);
-        Emit(window, WM_EXITSIZEMOVE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        record->minimised = true;
-        Emit(window, WM_SIZE, SIZE_MINIMIZED, 0);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-        record->minimised = false;
-        if (e.event == SDL_WINDOWEVENT_MAXIMIZED) break;  // its size change follows
-        PlatWindow_GetClientSize(window, w, h);
-        Emit(window, WM_SIZE, SIZE_RESTORED, Plat_PackPoint(w, h));
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        Emit(window, WM_ACTIVATEAPP, 1, 0);
-        Emit(window, WM_NCACTIVATE, 1, 0);
-        Emit(window, WM_ACTIVATE, WA_ACTIVE, 0);
-        Emit(window, WM_SETFOCUS, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Keys let go in another window never come back here as releases.
-        PlatKey_ClearState();
-        Emit(window, WM_NCACTIVATE, 0, 0);
-        Emit(window, WM_ACTIVATE, WA_INACTIVE, 0);
-        Emit(window, WM_ACTIVATEAPP, 0, 0);
-        Emit(window, WM_KILLFOCUS, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_CLOSE: Emit(window, WM_CLOSE, 0, 0); break;
-    default: break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Emit(window, WM_SIZE,
+                 (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 Plat_PackPoint(e.data1, e.data2));
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+            // Only an outside resize (the user's) reports this, right after the size change.
+            Emit(window, WM_SIZING, 8, 0);
+            Emit(window, WM_EXITSIZEMOVE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            record->minimised = true;
+            Emit(window, WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            record->minimised = false;
+            if (e.event == SDL_WINDOWEVENT_MAXIMIZED) break;  // its size change follows
+            PlatWindow_GetClientSize(window, w, h);
+            Emit(window, WM_SIZE, SIZE_RESTORED, Plat_PackPoint(w, h));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Emit(window, WM_ACTIVATEAPP, 1, 0);
+            Emit(window, WM_NCACTIVATE, 1, 0);
+            Emit(window, WM_ACTIVATE, WA_ACTIVE, 0);
+            Emit(window, WM_SETFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys let go in another window never come back here as releases.
+            PlatKey_ClearState();
+            Emit(window, WM_NCACTIVATE, 0, 0);
+            Emit(window, WM_ACTIVATE, WA_INACTIVE, 0);
+            Emit(window, WM_ACTIVATEAPP, 0, 0);
+            Emit(window, WM_KILLFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Emit(window, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 
 void Translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: TranslateKey(e.key); break;
-    case SDL_TEXTINPUT: TranslateText(e.text); break;
-    case SDL_MOUSEMOTION: {
-        uint64_t window = TargetWindow(e.motion.windowID);
-        if (window == 0 || e.motion.which == SDL_TOUCH_MOUSEID) break;
-        g_mouseX = e.motion.x;
-        g_mouseY = e.motion.y;
-        Emit(window, WM_SETCURSOR, window, HTCLIENT | (int64_t(WM_MOUSEMOVE) << 16));
-        Emit(window, WM_MOUSEMOVE, ModifierBits(), Plat_PackPoint(e.motion.x, e.motion.y));
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: TranslateButton(e.button); break;
-    case SDL_MOUSEWHEEL: TranslateWheel(e.wheel); break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION: TranslateFinger(e.tfinger); break;
-    case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-        if (uint64_t window = TargetWindow(0)) Emit(window, WM_DEVICECHANGE, 7, 0);
-        break;
-    case SDL_QUIT:
-        // An interrupt or the session ending: the same as a close asked of the game.
-        Emit(0, WM_CLOSE, 0, 0);
-        break;
-    default: break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKey(e.key);
+            break;
+        case SDL_TEXTINPUT:
+            TranslateText(e.text);
+            break;
+        case SDL_MOUSEMOTION: {
+            uint64_t window = TargetWindow(e.motion.windowID);
+            if (window == 0 || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            g_mouseX = e.motion.x;
+            g_mouseY = e.motion.y;
+            Emit(window, WM_SETCURSOR, window, HTCLIENT | (int64_t(WM_MOUSEMOVE) << 16));
+            Emit(window, WM_MOUSEMOVE, ModifierBits(), Plat_PackPoint(e.motion.x, e.motion.y));
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            TranslateButton(e.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            TranslateWheel(e.wheel);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            TranslateFinger(e.tfinger);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(e.window);
+            break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (uint64_t window = TargetWindow(0)) Emit(window, WM_DEVICECHANGE, 7, 0);
+            break;
+        case SDL_QUIT:
+            // An interrupt or the session ending: the same as a close asked of the game.
+            Emit(0, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-uint32_t PlatThread_CurrentId() { return uint32_t(syscall(SYS_gettid)); }
-uint32_t PlatThread_QueueThreadId() { return g_queueThread; }
+uint32_t PlatThread_CurrentId() {
+    return uint32_t(syscall(SYS_gettid));
+}
+uint32_t PlatThread_QueueThreadId() {
+    return g_queueThread;
+}
 
 bool PlatMsg_Peek(PlatMessage& message) {
     {
@@ -332,7 +379,9 @@ bool PlatMsg_PostThread(uint32_t threadId, uint32_t message, uint64_t wParam, in
     return true;
 }
 
-void PlatMsg_PostQuit(int32_t exitCode) { PlatMsg_Post(0, WM_QUIT, uint64_t(uint32_t(exitCode)), 0); }
+void PlatMsg_PostQuit(int32_t exitCode) {
+    PlatMsg_Post(0, WM_QUIT, uint64_t(uint32_t(exitCode)), 0);
+}
 
 void PlatMsg_Clear() {
     {

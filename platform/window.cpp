@@ -36,15 +36,21 @@ void ApplySizeLimits(uint64_t window, PlatWindowRecord& record) {
 
 }  // namespace
 
-void PlatWindow_SetLastError(const char* text) { g_lastError = text ? text : ""; }
-const char* PlatVideo_LastError() { return g_lastError.c_str(); }
+void PlatWindow_SetLastError(const char* text) {
+    g_lastError = text ? text : "";
+}
+const char* PlatVideo_LastError() {
+    return g_lastError.c_str();
+}
 
 PlatWindowRecord* PlatWindow_Find(uint64_t window) {
     auto it = g_windows.find(window);
     return it == g_windows.end() ? nullptr : &it->second;
 }
 
-uint64_t PlatWindow_First() { return g_windows.empty() ? 0 : g_windows.begin()->first; }
+uint64_t PlatWindow_First() {
+    return g_windows.empty() ? 0 : g_windows.begin()->first;
+}
 
 bool PlatVideo_Init() {
     if (g_videoUp) return true;
@@ -89,8 +95,9 @@ uint64_t PlatWindow_Create(const PlatWindowDesc& desc) {
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, desc.width < 1 ? 1 : desc.width,
-                                       desc.height < 1 ? 1 : desc.height, flags);
+    SDL_Window* sdl =
+        SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, desc.width < 1 ? 1 : desc.width,
+                         desc.height < 1 ? 1 : desc.height, flags);
     if (!sdl) {
         PlatWindow_SetLastError(SDL_GetError());
         return 0;
@@ -111,7 +118,9 @@ void PlatWindow_Destroy(uint64_t window) {
     SDL_DestroyWindow(sdl);
 }
 
-bool PlatWindow_Exists(uint64_t window) { return PlatWindow_Find(window) != nullptr; }
+bool PlatWindow_Exists(uint64_t window) {
+    return PlatWindow_Find(window) != nullptr;
+}
 
 void PlatWindow_SetProc(uint64_t window, PlatWindowProc proc) {
     if (PlatWindowRecord* record = PlatWindow_Find(window)) record->proc = proc;
@@ -119,15 +128,21 @@ void PlatWindow_SetProc(uint64_t window, PlatWindowProc proc) {
 
 int64_t PlatWindow_DefProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
-    case WM_SYSKEYDOWN:
-        if (wParam == uint64_t(VK_F4) && (lParam & KEY_ALT_HELD)) PlatMsg_Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCHAR: PlatMsg_Send(window, WM_SYSCOMMAND, SC_KEYMENU, int64_t(wParam)); return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) PlatMsg_Send(window, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_CLOSE: PlatWindow_Destroy(window); return 0;
-    default: return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == uint64_t(VK_F4) && (lParam & KEY_ALT_HELD))
+                PlatMsg_Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        case WM_SYSCHAR:
+            PlatMsg_Send(window, WM_SYSCOMMAND, SC_KEYMENU, int64_t(wParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) PlatMsg_Send(window, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_CLOSE:
+            PlatWindow_Destroy(window);
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -172,7 +187,8 @@ PlatFrame PlatWindow_GetFrame(uint64_t window) {
     PlatWindowRecord* record = PlatWindow_Find(window);
     if (!record) return frame;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(record->sdl, &top, &left, &bottom, &right) == 0) frame = PlatFrame{left, top, right, bottom};
+    if (SDL_GetWindowBordersSize(record->sdl, &top, &left, &bottom, &right) == 0)
+        frame = PlatFrame{left, top, right, bottom};
     return frame;
 }
 
@@ -192,11 +208,13 @@ void PlatWindow_SetClientSize(uint64_t window, int32_t width, int32_t height) {
 }
 
 void PlatWindow_SetBordered(uint64_t window, bool bordered) {
-    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_SetWindowBordered(record->sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    if (PlatWindowRecord* record = PlatWindow_Find(window))
+        SDL_SetWindowBordered(record->sdl, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 void PlatWindow_SetResizable(uint64_t window, bool resizable) {
-    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_SetWindowResizable(record->sdl, resizable ? SDL_TRUE : SDL_FALSE);
+    if (PlatWindowRecord* record = PlatWindow_Find(window))
+        SDL_SetWindowResizable(record->sdl, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 void PlatWindow_SetFullscreen(uint64_t window, bool fullscreen) {

@@ -91,7 +91,15 @@ struct PlatMinMaxInfo {
 constexpr int64_t Plat_PackPoint(int32_t x, int32_t y) {
     return int64_t((uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)));
 }
-constexpr int32_t Plat_LowWord(uint64_t v) { return int32_t(uint16_t(v)); }
-constexpr int32_t Plat_HighWord(uint64_t v) { return int32_t(uint16_t(v >> 16)); }
-constexpr int32_t Plat_SignedLowWord(uint64_t v) { return int32_t(int16_t(uint16_t(v))); }
-constexpr int32_t Plat_SignedHighWord(uint64_t v) { return int32_t(int16_t(uint16_t(v >> 16))); }
+constexpr int32_t Plat_LowWord(uint64_t v) {
+    return int32_t(uint16_t(v));
+}
+constexpr int32_t Plat_HighWord(uint64_t v) {
+    return int32_t(uint16_t(v >> 16));
+}
+constexpr int32_t Plat_SignedLowWord(uint64_t v) {
+    return int32_t(int16_t(uint16_t(v)));
+}
+constexpr int32_t Plat_SignedHighWord(uint64_t v) {
+    return int32_t(int16_t(uint16_t(v >> 16)));
+}

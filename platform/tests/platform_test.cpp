@@ -81,8 +81,12 @@ std::vector<Msg> Kinds(const std::vector<PlatMessage>& messages) {
     for (const PlatMessage& m : messages) out.push_back({m.message, m.wParam});
     return out;
 }
-bool operator==(const Msg& a, const Msg& b) { return a.message == b.message && a.wParam == b.wParam; }
-void PrintTo(const Msg& m, std::ostream* os) { *os << std::hex << "{0x" << m.message << ", 0x" << m.wParam << "}"; }
+bool operator==(const Msg& a, const Msg& b) {
+    return a.message == b.message && a.wParam == b.wParam;
+}
+void PrintTo(const Msg& m, std::ostream* os) {
+    *os << std::hex << "{0x" << m.message << ", 0x" << m.wParam << "}";
+}
 
 TEST(PlatformKeys, ScancodesMapToVirtualKeys) {
     struct Case {
@@ -90,11 +94,16 @@ TEST(PlatformKeys, ScancodesMapToVirtualKeys) {
         int virtualKey;
         bool extended;
     } cases[] = {
-        {SDL_SCANCODE_A, 'A', false},           {SDL_SCANCODE_0, '0', false},
-        {SDL_SCANCODE_F4, VK_F4, false},        {SDL_SCANCODE_LEFT, VK_LEFT, true},
-        {SDL_SCANCODE_RCTRL, VK_CONTROL, true}, {SDL_SCANCODE_LALT, VK_MENU, false},
-        {SDL_SCANCODE_RALT, VK_MENU, true},     {SDL_SCANCODE_KP_ENTER, VK_RETURN, true},
-        {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, false}, {SDL_SCANCODE_SEMICOLON, VK_OEM_1, false},
+        {SDL_SCANCODE_A, 'A', false},
+        {SDL_SCANCODE_0, '0', false},
+        {SDL_SCANCODE_F4, VK_F4, false},
+        {SDL_SCANCODE_LEFT, VK_LEFT, true},
+        {SDL_SCANCODE_RCTRL, VK_CONTROL, true},
+        {SDL_SCANCODE_LALT, VK_MENU, false},
+        {SDL_SCANCODE_RALT, VK_MENU, true},
+        {SDL_SCANCODE_KP_ENTER, VK_RETURN, true},
+        {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, false},
+        {SDL_SCANCODE_SEMICOLON, VK_OEM_1, false},
         {SDL_SCANCODE_UNKNOWN, 0, false},
     };
     for (const Case& c : cases) {
@@ -112,8 +121,8 @@ TEST_F(PlatformTest, KeysBecomeKeyMessagesWithRepeatAndCharacters) {
     PushKey(SDL_SCANCODE_A, false);
     PushKey(SDL_SCANCODE_BACKSPACE, true);
     auto got = Drain();
-    std::vector<Msg> want = {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'},
-                             {WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8}};
+    std::vector<Msg> want = {
+        {WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8}};
     ASSERT_EQ(Kinds(got), want);
     EXPECT_EQ(got[0].lParam & KEY_PREVIOUSLY_DOWN, 0);
     EXPECT_NE(got[1].lParam & KEY_PREVIOUSLY_DOWN, 0);
@@ -138,8 +147,11 @@ TEST_F(PlatformTest, ModifiersTrackStateAndAltMakesSystemMessages) {
     PushKey(SDL_SCANCODE_RETURN, true);
     PushKey(SDL_SCANCODE_X, true);
     auto got = Drain();
-    std::vector<Msg> want = {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_RETURN}, {WM_SYSCHAR, 13},
-                             {WM_SYSCOMMAND, SC_KEYMENU}, {WM_SYSKEYDOWN, 'X'}};
+    std::vector<Msg> want = {{WM_SYSKEYDOWN, VK_MENU},
+                             {WM_SYSKEYDOWN, VK_RETURN},
+                             {WM_SYSCHAR, 13},
+                             {WM_SYSCOMMAND, SC_KEYMENU},
+                             {WM_SYSKEYDOWN, 'X'}};
     // The character reaches the default procedure, which sends the key-menu command.
     std::vector<Msg> seen = Kinds(g_seen);
     seen.erase(seen.begin(), seen.begin() + 3);
@@ -152,8 +164,11 @@ TEST_F(PlatformTest, AltF4ThroughTheDefaultProcedureClosesTheWindow) {
     PushKey(SDL_SCANCODE_LALT, true);
     PushKey(SDL_SCANCODE_F4, true);
     Drain();
-    std::vector<Msg> want = {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_SYSCOMMAND, SC_CLOSE},
-                             {WM_CLOSE, 0}, {WM_DESTROY, 0}};
+    std::vector<Msg> want = {{WM_SYSKEYDOWN, VK_MENU},
+                             {WM_SYSKEYDOWN, VK_F4},
+                             {WM_SYSCOMMAND, SC_CLOSE},
+                             {WM_CLOSE, 0},
+                             {WM_DESTROY, 0}};
     EXPECT_EQ(Kinds(g_seen), want);
     EXPECT_FALSE(PlatWindow_Exists(window));
 }
@@ -164,7 +179,8 @@ TEST_F(PlatformTest, TextBecomesUtf16Characters) {
     e.text.windowID = uint32_t(window);
     snprintf(e.text.text, sizeof e.text.text, "%s", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     SDL_PushEvent(&e);
-    std::vector<Msg> want = {{WM_CHAR, 'a'}, {WM_CHAR, 0xE9}, {WM_CHAR, 0x20AC}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}};
+    std::vector<Msg> want = {
+        {WM_CHAR, 'a'}, {WM_CHAR, 0xE9}, {WM_CHAR, 0x20AC}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}};
     EXPECT_EQ(Kinds(Drain()), want);
     // Stray continuation bytes are skipped; a cut sequence ends the text.
     snprintf(e.text.text, sizeof e.text.text, "%s", "\x80x\xC3");
@@ -222,10 +238,10 @@ TEST_F(PlatformTest, WindowEventsBecomeSizeFocusAndCloseMessages) {
     PushWindowEvent(SDL_WINDOWEVENT_RESIZED);
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    std::vector<Msg> want = {{WM_NCACTIVATE, 0},   {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0},
-                             {WM_KILLFOCUS, 0},    {WM_ACTIVATEAPP, 1},        {WM_NCACTIVATE, 1},
-                             {WM_ACTIVATE, WA_ACTIVE}, {WM_SETFOCUS, 0},       {WM_SIZING, 8},
-                             {WM_EXITSIZEMOVE, 0}, {WM_SIZE, SIZE_MINIMIZED},  {WM_CLOSE, 0}};
+    std::vector<Msg> want = {{WM_NCACTIVATE, 0},       {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0},
+                             {WM_KILLFOCUS, 0},        {WM_ACTIVATEAPP, 1},        {WM_NCACTIVATE, 1},
+                             {WM_ACTIVATE, WA_ACTIVE}, {WM_SETFOCUS, 0},           {WM_SIZING, 8},
+                             {WM_EXITSIZEMOVE, 0},     {WM_SIZE, SIZE_MINIMIZED},  {WM_CLOSE, 0}};
     auto got = Drain();
     // The default procedure destroys the window on WM_CLOSE.
     want.push_back({WM_DESTROY, 0});

@@ -23,7 +23,9 @@ bool g_WindowCovered = false;
 
 namespace {
 
-uint32_t HeaderFlags() { return g_GameHeader.windowFlags; }
+uint32_t HeaderFlags() {
+    return g_GameHeader.windowFlags;
+}
 
 // Sends the message to this process's own handler, or to the thread that
 // now owns the window's input.
@@ -49,16 +51,20 @@ int32_t Companion(uint64_t key, int64_t lParam) {
 
 int32_t ButtonOf(uint32_t message, uint64_t wParam) {
     switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: return 1;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP: return 2;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_NCMBUTTONUP: return 3;
-    default: return Plat_HighWord(wParam) == int32_t(XBUTTON1) ? 4 : 5;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+            return 1;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_NCRBUTTONUP:
+            return 2;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_NCMBUTTONUP:
+            return 3;
+        default:
+            return Plat_HighWord(wParam) == int32_t(XBUTTON1) ? 4 : 5;
     }
 }
 
@@ -68,7 +74,8 @@ void ButtonDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     if (!g_WallpaperMode && ++g_GameWindow.captureCount == 1) PlatWindow_CaptureMouse(true);
     int32_t button = ButtonOf(message, wParam);
     if (g_DirectInput)
-        WindowInput_Get().MouseDown(button, Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        WindowInput_Get().MouseDown(button, Plat_SignedLowWord(uint64_t(lParam)),
+                                    Plat_SignedHighWord(uint64_t(lParam)));
     else
         PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_MOUSEDOWN, uint64_t(button), lParam);
 }
@@ -80,7 +87,8 @@ void ButtonUp(uint32_t message, uint64_t wParam, int64_t lParam) {
     }
     int32_t button = ButtonOf(message, wParam);
     if (g_DirectInput)
-        WindowInput_Get().MouseUp(button, Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
+        WindowInput_Get().MouseUp(button, Plat_SignedLowWord(uint64_t(lParam)),
+                                  Plat_SignedHighWord(uint64_t(lParam)));
     else
         PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_MOUSEUP, uint64_t(button), lParam);
 }
@@ -279,113 +287,137 @@ void Win32_CreateGameWindow(int32_t w, int32_t h) {
 int64_t Win32_WindowProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     SharedRunnerBlock& block = *g_pRunnerBlock;
     switch (message) {
-    case WM_DESTROY: PlatMsg_Post(window, WM_QUIT, 0, 0); break;
-    case WM_SIZE: {
-        if (g_GameWindow.ignoreFirstSize) {
-            g_GameWindow.ignoreFirstSize = false;
-        } else if (!g_GameWindow.inSizing) {
-            Forward(WM_RUNNER_RESIZED, 0, 0);
+        case WM_DESTROY:
+            PlatMsg_Post(window, WM_QUIT, 0, 0);
+            break;
+        case WM_SIZE: {
+            if (g_GameWindow.ignoreFirstSize) {
+                g_GameWindow.ignoreFirstSize = false;
+            } else if (!g_GameWindow.inSizing) {
+                Forward(WM_RUNNER_RESIZED, 0, 0);
+            }
+            // The mapping of mouse to room reads the client size from the block.
+            int32_t cw = Plat_LowWord(uint64_t(lParam)), ch = Plat_HighWord(uint64_t(lParam));
+            if (cw > 0 && ch > 0 && wParam != SIZE_MINIMIZED) {
+                PlatFrame frame = PlatWindow_GetFrame(window);
+                block.clientWidth = cw;
+                block.clientHeight = ch;
+                block.windowWidth = cw + frame.left + frame.right;
+                block.windowHeight = ch + frame.top + frame.bottom;
+            }
+            break;
         }
-        // The mapping of mouse to room reads the client size from the block.
-        int32_t cw = Plat_LowWord(uint64_t(lParam)), ch = Plat_HighWord(uint64_t(lParam));
-        if (cw > 0 && ch > 0 && wParam != SIZE_MINIMIZED) {
-            PlatFrame frame = PlatWindow_GetFrame(window);
-            block.clientWidth = cw;
-            block.clientHeight = ch;
-            block.windowWidth = cw + frame.left + frame.right;
-            block.windowHeight = ch + frame.top + frame.bottom;
-        }
-        break;
-    }
-    case WM_ACTIVATE:
-        Forward(message, wParam, lParam);
-        if (block.fullscreenRequested) {
-            if (Plat_LowWord(wParam) != 0)
-                PlatWindow_Restore(window);
-            else
-                PlatWindow_Minimise(window);
-        }
-        break;
-    case WM_SETFOCUS: block.hasFocus = 1; break;
-    case WM_KILLFOCUS: block.hasFocus = 0; break;
-    case WM_CLOSE:
-        if (g_DirectInput) {
-            Log_Runner("###game_end###254\n");
-            PlatMsg_Post(0, WM_QUIT, 0, 0);
-        } else {
-            PlatMsg_PostThread(block.inputThreadId, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    case WM_ACTIVATEAPP:
-        Forward(message, wParam, lParam);
-        block.hasFocus = wParam != 0 ? 1 : 0;
-        break;
-    case WM_SETCURSOR:
-        if (Plat_LowWord(uint64_t(lParam)) != HTCLIENT) break;
-        Window_ApplyCurrentCursor();
-        return 1;
-    case WM_ERASEBKGND: return 1;
-    case WM_GETMINMAXINFO: ApplyMinMax(window, lParam); break;
-    case WM_NCACTIVATE:
-        if (block.hasFocus == 0 && wParam == 1) {
+        case WM_ACTIVATE:
+            Forward(message, wParam, lParam);
+            if (block.fullscreenRequested) {
+                if (Plat_LowWord(wParam) != 0)
+                    PlatWindow_Restore(window);
+                else
+                    PlatWindow_Minimise(window);
+            }
+            break;
+        case WM_SETFOCUS:
             block.hasFocus = 1;
-            PlatWindow_Raise(window);
+            break;
+        case WM_KILLFOCUS:
+            block.hasFocus = 0;
+            break;
+        case WM_CLOSE:
+            if (g_DirectInput) {
+                Log_Runner("###game_end###254\n");
+                PlatMsg_Post(0, WM_QUIT, 0, 0);
+            } else {
+                PlatMsg_PostThread(block.inputThreadId, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case WM_ACTIVATEAPP:
+            Forward(message, wParam, lParam);
+            block.hasFocus = wParam != 0 ? 1 : 0;
+            break;
+        case WM_SETCURSOR:
+            if (Plat_LowWord(uint64_t(lParam)) != HTCLIENT) break;
+            Window_ApplyCurrentCursor();
+            return 1;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_GETMINMAXINFO:
+            ApplyMinMax(window, lParam);
+            break;
+        case WM_NCACTIVATE:
+            if (block.hasFocus == 0 && wParam == 1) {
+                block.hasFocus = 1;
+                PlatWindow_Raise(window);
+            }
+            if (block.fullscreenRequested && !block.fullscreenInEffect) {
+                Log_Debug("Trying to reset display as we're not in fullscreen\n");
+                g_WindowSizeCountdown = 10;
+            }
+            break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            if (message == WM_SYSKEYDOWN && wParam == uint64_t(VK_F4)) break;
+            bool repeat = (lParam & KEY_PREVIOUSLY_DOWN) != 0;
+            Win32_PostKeyDown(int32_t(wParam), repeat);
+            if (int32_t side = Companion(wParam, lParam)) Win32_PostKeyDown(side, repeat);
+            return 0;
         }
-        if (block.fullscreenRequested && !block.fullscreenInEffect) {
-            Log_Debug("Trying to reset display as we're not in fullscreen\n");
-            g_WindowSizeCountdown = 10;
-        }
-        break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        if (message == WM_SYSKEYDOWN && wParam == uint64_t(VK_F4)) break;
-        bool repeat = (lParam & KEY_PREVIOUSLY_DOWN) != 0;
-        Win32_PostKeyDown(int32_t(wParam), repeat);
-        if (int32_t side = Companion(wParam, lParam)) Win32_PostKeyDown(side, repeat);
-        return 0;
-    }
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        Win32_PostKeyUp(int32_t(wParam));
-        if (int32_t side = Companion(wParam, lParam)) Win32_PostKeyUp(side);
-        return 0;
-    case WM_CHAR: Forward(message, wParam, lParam); return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) != SC_KEYMENU || lParam != 13) break;
-        if (g_Options.altEnterToggles) Window_SetFullscreen(!Window_IsFullscreen());
-        return 0;
-    case WM_MOUSEMOVE: Forward(message, wParam, lParam); break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN: ButtonDown(message, wParam, lParam); break;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_XBUTTONUP:
-    case WM_NCLBUTTONUP:
-    case WM_NCRBUTTONUP:
-    case WM_NCMBUTTONUP:
-    case WM_NCXBUTTONUP: ButtonUp(message, wParam, lParam); break;
-    case WM_MOUSEWHEEL:
-        if (Plat_SignedHighWord(wParam) == 0) return 1;
-        Forward(message, wParam, lParam);
-        return 0;
-    case WM_SIZING: g_GameWindow.inSizing = true; return 0;
-    case WM_EXITSIZEMOVE:
-        if (g_GameWindow.inSizing) {
-            g_GameWindow.inSizing = false;
-            Forward(WM_RUNNER_SIZING_ENDED, 0, 0);
-        }
-        return 0;
-    case WM_DEVICECHANGE: Forward(message, wParam, lParam); break;
-    case WM_POINTERDOWN:
-    case WM_POINTERUPDATE:
-    case WM_POINTERUP: PointerMessage(window, message, wParam, lParam); break;
-    case WM_IME_NOTIFY:
-        if (wParam == IMN_OPENCANDIDATE) Window_SetFullscreen(false);
-        break;
-    default: break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            Win32_PostKeyUp(int32_t(wParam));
+            if (int32_t side = Companion(wParam, lParam)) Win32_PostKeyUp(side);
+            return 0;
+        case WM_CHAR:
+            Forward(message, wParam, lParam);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != SC_KEYMENU || lParam != 13) break;
+            if (g_Options.altEnterToggles) Window_SetFullscreen(!Window_IsFullscreen());
+            return 0;
+        case WM_MOUSEMOVE:
+            Forward(message, wParam, lParam);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            ButtonDown(message, wParam, lParam);
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_XBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONUP:
+        case WM_NCMBUTTONUP:
+        case WM_NCXBUTTONUP:
+            ButtonUp(message, wParam, lParam);
+            break;
+        case WM_MOUSEWHEEL:
+            if (Plat_SignedHighWord(wParam) == 0) return 1;
+            Forward(message, wParam, lParam);
+            return 0;
+        case WM_SIZING:
+            g_GameWindow.inSizing = true;
+            return 0;
+        case WM_EXITSIZEMOVE:
+            if (g_GameWindow.inSizing) {
+                g_GameWindow.inSizing = false;
+                Forward(WM_RUNNER_SIZING_ENDED, 0, 0);
+            }
+            return 0;
+        case WM_DEVICECHANGE:
+            Forward(message, wParam, lParam);
+            break;
+        case WM_POINTERDOWN:
+        case WM_POINTERUPDATE:
+        case WM_POINTERUP:
+            PointerMessage(window, message, wParam, lParam);
+            break;
+        case WM_IME_NOTIFY:
+            if (wParam == IMN_OPENCANDIDATE) Window_SetFullscreen(false);
+            break;
+        default:
+            break;
     }
     return PlatWindow_DefProc(window, message, wParam, lParam);
 }
@@ -397,62 +429,76 @@ void Win32_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lParam
     }
     WindowInput& input = WindowInput_Get();
     switch (message) {
-    case WM_ACTIVATE:
-        if (Plat_LowWord(wParam) == int32_t(WA_INACTIVE) && lParam == 0) input.RequestPause();
-        break;
-    case WM_CLOSE:
-        Log_Runner("###game_end###254\n");
-        PlatMsg_Post(0, WM_QUIT, 0, 0);
-        break;
-    case WM_ACTIVATEAPP: input.ClearKeysAndMouse0(); break;
-    case WM_CHAR: input.Character(uint32_t(wParam)); break;
-    case WM_MOUSEMOVE:
-        input.SetDevicePosition(0, Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
-        break;
-    case WM_MOUSEWHEEL: {
-        int32_t mask = ((wParam & MK_SHIFT) ? 1 : 0) | (PlatKey_IsDown(VK_MENU) ? 2 : 0) |
-                       ((wParam & MK_CONTROL) ? 4 : 0) | ((wParam & MK_LBUTTON) ? 8 : 0) |
-                       ((wParam & MK_RBUTTON) ? 16 : 0) | ((wParam & MK_MBUTTON) ? 32 : 0);
-        int32_t delta = Plat_SignedHighWord(wParam);
-        if (delta > 0) input.WheelUp(lParam, mask);
-        if (delta < 0) input.WheelDown(lParam, mask);
-        break;
-    }
-    case WM_DEVICECHANGE: input.DevicesChanged(!g_NoDirectInput); break;
-    case WM_RUNNER_KEYDOWN: input.KeyDown(int32_t(wParam), 0, (lParam & 1) != 0); break;
-    case WM_RUNNER_KEYUP: input.KeyUp(int32_t(wParam), int32_t(lParam)); break;
-    case WM_RUNNER_MOUSEDOWN:
-        input.MouseDown(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
-        break;
-    case WM_RUNNER_MOUSEUP:
-        input.MouseUp(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)), Plat_SignedHighWord(uint64_t(lParam)));
-        break;
-    case WM_RUNNER_RESIZED: {
-        if (g_pRunnerBlock->fullscreenRequested || (wParam != 0 && wParam != 2) || g_WindowSizeCountdown > 0 ||
-            g_DisplayResizing)
+        case WM_ACTIVATE:
+            if (Plat_LowWord(wParam) == int32_t(WA_INACTIVE) && lParam == 0) input.RequestPause();
             break;
-        g_WindowResized = true;
-        int32_t cw = 0, ch = 0;
-        PlatWindow_GetClientSize(g_hWnd, cw, ch);
-        if (cw != 0 && ch != 0) {
-            g_PendingWindowWidth = cw;
-            g_PendingWindowHeight = ch;
-        } else {
-            g_PendingWindowWidth = g_PendingWindowHeight = -1;
+        case WM_CLOSE:
+            Log_Runner("###game_end###254\n");
+            PlatMsg_Post(0, WM_QUIT, 0, 0);
+            break;
+        case WM_ACTIVATEAPP:
+            input.ClearKeysAndMouse0();
+            break;
+        case WM_CHAR:
+            input.Character(uint32_t(wParam));
+            break;
+        case WM_MOUSEMOVE:
+            input.SetDevicePosition(0, Plat_SignedLowWord(uint64_t(lParam)),
+                                    Plat_SignedHighWord(uint64_t(lParam)));
+            break;
+        case WM_MOUSEWHEEL: {
+            int32_t mask = ((wParam & MK_SHIFT) ? 1 : 0) | (PlatKey_IsDown(VK_MENU) ? 2 : 0) |
+                           ((wParam & MK_CONTROL) ? 4 : 0) | ((wParam & MK_LBUTTON) ? 8 : 0) |
+                           ((wParam & MK_RBUTTON) ? 16 : 0) | ((wParam & MK_MBUTTON) ? 32 : 0);
+            int32_t delta = Plat_SignedHighWord(wParam);
+            if (delta > 0) input.WheelUp(lParam, mask);
+            if (delta < 0) input.WheelDown(lParam, mask);
+            break;
         }
-        g_WindowSizeCountdown = 10;
-        break;
-    }
-    case WM_RUNNER_SIZING_ENDED: {
-        g_WindowResized = true;
-        int32_t cw = 0, ch = 0;
-        PlatWindow_GetClientSize(g_hWnd, cw, ch);
-        g_PendingWindowWidth = cw < 1 ? 1 : cw;
-        g_PendingWindowHeight = ch < 1 ? 1 : ch;
-        g_WindowSizeCountdown = 10;
-        break;
-    }
-    default: break;
+        case WM_DEVICECHANGE:
+            input.DevicesChanged(!g_NoDirectInput);
+            break;
+        case WM_RUNNER_KEYDOWN:
+            input.KeyDown(int32_t(wParam), 0, (lParam & 1) != 0);
+            break;
+        case WM_RUNNER_KEYUP:
+            input.KeyUp(int32_t(wParam), int32_t(lParam));
+            break;
+        case WM_RUNNER_MOUSEDOWN:
+            input.MouseDown(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)),
+                            Plat_SignedHighWord(uint64_t(lParam)));
+            break;
+        case WM_RUNNER_MOUSEUP:
+            input.MouseUp(int32_t(wParam), Plat_SignedLowWord(uint64_t(lParam)),
+                          Plat_SignedHighWord(uint64_t(lParam)));
+            break;
+        case WM_RUNNER_RESIZED: {
+            if (g_pRunnerBlock->fullscreenRequested || (wParam != 0 && wParam != 2) ||
+                g_WindowSizeCountdown > 0 || g_DisplayResizing)
+                break;
+            g_WindowResized = true;
+            int32_t cw = 0, ch = 0;
+            PlatWindow_GetClientSize(g_hWnd, cw, ch);
+            if (cw != 0 && ch != 0) {
+                g_PendingWindowWidth = cw;
+                g_PendingWindowHeight = ch;
+            } else {
+                g_PendingWindowWidth = g_PendingWindowHeight = -1;
+            }
+            g_WindowSizeCountdown = 10;
+            break;
+        }
+        case WM_RUNNER_SIZING_ENDED: {
+            g_WindowResized = true;
+            int32_t cw = 0, ch = 0;
+            PlatWindow_GetClientSize(g_hWnd, cw, ch);
+            g_PendingWindowWidth = cw < 1 ? 1 : cw;
+            g_PendingWindowHeight = ch < 1 ? 1 : ch;
+            g_WindowSizeCountdown = 10;
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -461,14 +507,16 @@ void Win32_PostKeyDown(int32_t virtualKey, bool repeat) {
         WindowInput_Get().KeyDown(virtualKey, ModifierMask(), repeat);
     else
         // The repeat flag alone: a mask here would read as a repeat on the other side.
-        PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_KEYDOWN, uint64_t(virtualKey), repeat ? 1 : 0);
+        PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_KEYDOWN, uint64_t(virtualKey),
+                           repeat ? 1 : 0);
 }
 
 void Win32_PostKeyUp(int32_t virtualKey) {
     if (g_DirectInput)
         WindowInput_Get().KeyUp(virtualKey, ModifierMask());
     else
-        PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_KEYUP, uint64_t(virtualKey), ModifierMask());
+        PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, WM_RUNNER_KEYUP, uint64_t(virtualKey),
+                           ModifierMask());
 }
 
 void Win32_MouseHook(uint32_t message, int32_t screenX, int32_t screenY) {

@@ -14,8 +14,8 @@
 #include "platform/display.h"
 
 // The window's styles, compared to tell bordered from borderless.
-constexpr uint32_t WINDOW_STYLE_SIZEABLE = 0xCF0000;    // overlapped, sizeable frame
-constexpr uint32_t WINDOW_STYLE_FIXED = 0xCA0000;       // caption, system menu, minimise box
+constexpr uint32_t WINDOW_STYLE_SIZEABLE = 0xCF0000;  // overlapped, sizeable frame
+constexpr uint32_t WINDOW_STYLE_FIXED = 0xCA0000;     // caption, system menu, minimise box
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x80000000;
 constexpr uint32_t WINDOW_STYLE_BORDERLESS = 0x80080000;
 

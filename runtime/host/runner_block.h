@@ -9,14 +9,14 @@
 #include <cstdint>
 
 struct SharedRunnerBlock {
-    int32_t clientWidth;   // 0
-    int32_t clientHeight;  // 4
-    int32_t windowWidth;   // 8, frame included
-    int32_t windowHeight;  // 12
-    int32_t minClientWidth;   // 16; 0 or less: no limit
-    int32_t maxClientWidth;   // 20
-    int32_t minClientHeight;  // 24
-    int32_t maxClientHeight;  // 28
+    int32_t clientWidth;          // 0
+    int32_t clientHeight;         // 4
+    int32_t windowWidth;          // 8, frame included
+    int32_t windowHeight;         // 12
+    int32_t minClientWidth;       // 16; 0 or less: no limit
+    int32_t maxClientWidth;       // 20
+    int32_t minClientHeight;      // 24
+    int32_t maxClientHeight;      // 28
     uint8_t hasFocus;             // 32
     uint8_t fullscreenRequested;  // 33
     uint8_t fullscreenInEffect;   // 34, kept by the display module

@@ -18,7 +18,9 @@ void* g_texture = nullptr;
 int32_t g_imageWidth = 0, g_imageHeight = 0;
 int32_t g_calls = 0;
 
-std::string SplashPath() { return Win32_GetProgramDirectory() + "splash.png"; }
+std::string SplashPath() {
+    return Win32_GetProgramDirectory() + "splash.png";
+}
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -82,6 +84,7 @@ int32_t Splash_Draw(int32_t frame) {
         g_SplashGraphics.drawQuad(g_texture, fit.x0 * float(ww), fit.y0 * float(wh), fit.x1 * float(ww),
                                   fit.y1 * float(wh));
     ++g_calls;
-    if (g_calls >= 2 && g_SplashDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_SplashDelayMs));
+    if (g_calls >= 2 && g_SplashDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_SplashDelayMs));
     return g_calls;
 }

@@ -21,7 +21,9 @@ int32_t ToInt(double v) {
     return int32_t(v);
 }
 // Nearest integer, halves to even (the rounding mode is never changed).
-int32_t Nearest(double v) { return ToInt(std::nearbyint(v)); }
+int32_t Nearest(double v) {
+    return ToInt(std::nearbyint(v));
+}
 
 bool Mappable(int32_t view) {
     if (view < 0 || view >= kViewSlots) return false;
@@ -97,7 +99,8 @@ void View_WindowToRoom(int32_t view, int32_t wx, int32_t wy, int32_t& rx, int32_
         ry = ToInt(m[1] * u + m[5] * v + m[13] + 0.5f);
         return;
     }
-    float vx = s.viewX, vy = s.viewY, vw = s.viewWidth, vh = s.viewHeight, pw = s.portWidth, ph = s.portHeight;
+    float vx = s.viewX, vy = s.viewY, vw = s.viewWidth, vh = s.viewHeight, pw = s.portWidth,
+          ph = s.portHeight;
     if (std::fabs(s.angle) < 0.0001f) {
         rx = Nearest(vx + float(px) * vw / pw);
         ry = Nearest(vy + float(py) * vh / ph);
@@ -118,8 +121,9 @@ void View_RoomToWindow(int32_t view, float x, float y, int32_t& wx, int32_t& wy)
     if (!s.enabled || s.viewWidth == 0 || s.viewHeight == 0) return;
 
     if (g_NewGameModel) {
-        const float* m = g_ViewMappingInputs.cameraViewProjection ? g_ViewMappingInputs.cameraViewProjection(s.cameraId)
-                                                                   : nullptr;
+        const float* m = g_ViewMappingInputs.cameraViewProjection
+                             ? g_ViewMappingInputs.cameraViewProjection(s.cameraId)
+                             : nullptr;
         if (!m) return;
         float w = m[3] * x + m[7] * y + m[15];
         wx = ToInt(((m[0] * x + m[4] * y + m[12]) / w * 0.5f + 0.5f) * s.portWidth + s.portX);

@@ -36,9 +36,9 @@ void ViewSlot_Set(int32_t index, bool enabled, const ViewSlot& values);
 // matrices before answering).
 struct ViewMappingInputs {
     int32_t appSurfaceWidth = 640, appSurfaceHeight = 480;
-    bool appSurfaceRequested = true;  // application_surface_enable
-    bool appSurfaceInUse = true;      // copied from it when a room frame is drawn
-    bool keepAspect = false;          // the display module's flag
+    bool appSurfaceRequested = true;            // application_surface_enable
+    bool appSurfaceInUse = true;                // copied from it when a room frame is drawn
+    bool keepAspect = false;                    // the display module's flag
     int32_t drawWidth = 640, drawHeight = 480;  // the window's drawing size
     float scaleX = 1, scaleY = 1;               // drawing scale factors
     bool hasRoom = false;

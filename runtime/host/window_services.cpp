@@ -31,10 +31,10 @@ bool g_mouseLocked = false;
 
 // The cursor table: index to the shape shown (1 and 15: none).
 constexpr PlatCursorShape kCursorTable[16] = {
-    PlatCursorShape::Arrow,    PlatCursorShape::None,   PlatCursorShape::Cross,   PlatCursorShape::IBeam,
-    PlatCursorShape::SizeNESW, PlatCursorShape::SizeNS, PlatCursorShape::SizeNWSE, PlatCursorShape::SizeWE,
-    PlatCursorShape::UpArrow,  PlatCursorShape::Wait,   PlatCursorShape::Hand,    PlatCursorShape::No,
-    PlatCursorShape::AppStarting, PlatCursorShape::Help, PlatCursorShape::SizeAll, PlatCursorShape::None,
+    PlatCursorShape::Arrow,       PlatCursorShape::None,   PlatCursorShape::Cross,    PlatCursorShape::IBeam,
+    PlatCursorShape::SizeNESW,    PlatCursorShape::SizeNS, PlatCursorShape::SizeNWSE, PlatCursorShape::SizeWE,
+    PlatCursorShape::UpArrow,     PlatCursorShape::Wait,   PlatCursorShape::Hand,     PlatCursorShape::No,
+    PlatCursorShape::AppStarting, PlatCursorShape::Help,   PlatCursorShape::SizeAll,  PlatCursorShape::None,
 };
 
 bool ClientSize(int32_t& w, int32_t& h) {
@@ -60,36 +60,60 @@ void Window_SetCaption(const char* text) {
     if (g_hWnd) PlatWindow_SetTitle(g_hWnd, g_caption.c_str());
 }
 
-const std::string& Window_GetCaption() { return g_caption; }
+const std::string& Window_GetCaption() {
+    return g_caption;
+}
 
-void Window_SetColour(int32_t colour) { g_windowColour = int32_t(uint32_t(colour) | 0xff000000u); }
-int32_t Window_GetColour() { return g_windowColour & 0xffffff; }
+void Window_SetColour(int32_t colour) {
+    g_windowColour = int32_t(uint32_t(colour) | 0xff000000u);
+}
+int32_t Window_GetColour() {
+    return g_windowColour & 0xffffff;
+}
 
 int32_t Window_CursorIndexOfKind(int32_t kind) {
     switch (kind) {
-    case 0: return 0;
-    case -1: return 1;
-    case -2: return 0;
-    case -3: return 2;
-    case -4: return 3;
-    case -5: return 1;
-    case -6: return 4;
-    case -7: return 5;
-    case -8: return 6;
-    case -9: return 7;
-    case -10: return 8;
-    case -11: return 9;
-    case -12: return 10;
-    case -13:
-    case -14:
-    case -15:
-    case -16:
-    case -17:
-    case -18: return 11;
-    case -19: return 12;
-    case -21: return 10;
-    case -22: return 14;
-    default: return -1;  // -20 and every other kind
+        case 0:
+            return 0;
+        case -1:
+            return 1;
+        case -2:
+            return 0;
+        case -3:
+            return 2;
+        case -4:
+            return 3;
+        case -5:
+            return 1;
+        case -6:
+            return 4;
+        case -7:
+            return 5;
+        case -8:
+            return 6;
+        case -9:
+            return 7;
+        case -10:
+            return 8;
+        case -11:
+            return 9;
+        case -12:
+            return 10;
+        case -13:
+        case -14:
+        case -15:
+        case -16:
+        case -17:
+        case -18:
+            return 11;
+        case -19:
+            return 12;
+        case -21:
+            return 10;
+        case -22:
+            return 14;
+        default:
+            return -1;  // -20 and every other kind
     }
 }
 
@@ -103,8 +127,12 @@ void Window_SetCursor(int32_t kind) {
     }
 }
 
-int32_t Window_GetCursor() { return g_cursorKind; }
-int32_t Window_CurrentCursorIndex() { return g_cursorIndex; }
+int32_t Window_GetCursor() {
+    return g_cursorKind;
+}
+int32_t Window_CurrentCursorIndex() {
+    return g_cursorIndex;
+}
 
 void Window_ApplyCurrentCursor() {
     PlatCursor_Set(g_Options.showCursor ? kCursorTable[g_cursorIndex] : PlatCursorShape::None);
@@ -130,7 +158,9 @@ void Window_SetFullscreen(bool fullscreen) {
     g_WindowResized = true;
 }
 
-bool Window_IsFullscreen() { return g_pRunnerBlock->fullscreenRequested != 0; }
+bool Window_IsFullscreen() {
+    return g_pRunnerBlock->fullscreenRequested != 0;
+}
 
 void Window_SetShowBorder(bool show) {
     uint32_t style = show ? g_GameWindow.windowedStyle : WINDOW_STYLE_BORDERLESS;
@@ -146,7 +176,9 @@ void Window_SetShowBorder(bool show) {
     PlatWindow_SetClientOrigin(g_hWnd, x, y);
 }
 
-bool Window_GetShowBorder() { return g_GameWindow.currentStyle == g_GameWindow.windowedStyle; }
+bool Window_GetShowBorder() {
+    return g_GameWindow.currentStyle == g_GameWindow.windowedStyle;
+}
 
 int32_t Window_GetClientWidth() {
     int32_t w = 0, h = 0;
@@ -208,12 +240,24 @@ void Window_Center() {
     PlatWindow_SetClientOrigin(g_hWnd, fx + frame.left, fy + frame.top);
 }
 
-void Window_SetMinWidth(int32_t value) { g_pRunnerBlock->minClientWidth = value; }
-void Window_SetMaxWidth(int32_t value) { g_pRunnerBlock->maxClientWidth = value; }
-void Window_SetMinHeight(int32_t value) { g_pRunnerBlock->minClientHeight = value; }
-void Window_SetMaxHeight(int32_t value) { g_pRunnerBlock->maxClientHeight = value; }
-int32_t Window_GetBaseWidth() { return g_GameWindow.baseWidth; }
-int32_t Window_GetBaseHeight() { return g_GameWindow.baseHeight; }
+void Window_SetMinWidth(int32_t value) {
+    g_pRunnerBlock->minClientWidth = value;
+}
+void Window_SetMaxWidth(int32_t value) {
+    g_pRunnerBlock->maxClientWidth = value;
+}
+void Window_SetMinHeight(int32_t value) {
+    g_pRunnerBlock->minClientHeight = value;
+}
+void Window_SetMaxHeight(int32_t value) {
+    g_pRunnerBlock->maxClientHeight = value;
+}
+int32_t Window_GetBaseWidth() {
+    return g_GameWindow.baseWidth;
+}
+int32_t Window_GetBaseHeight() {
+    return g_GameWindow.baseHeight;
+}
 
 void Window_ApplyPendingSize() {
     if (g_hWnd == 0) return;
@@ -248,10 +292,18 @@ void Window_SetMousePosition(int32_t x, int32_t y) {
     PlatWindow_WarpMouse(ox + x, oy + y);
 }
 
-int32_t Window_GetMouseX() { return WindowInput_Get().DeviceX(0); }
-int32_t Window_GetMouseY() { return WindowInput_Get().DeviceY(0); }
-int32_t Window_GetMouseDeltaX() { return WindowInput_Get().MouseDeltaX(); }
-int32_t Window_GetMouseDeltaY() { return WindowInput_Get().MouseDeltaY(); }
+int32_t Window_GetMouseX() {
+    return WindowInput_Get().DeviceX(0);
+}
+int32_t Window_GetMouseY() {
+    return WindowInput_Get().DeviceY(0);
+}
+int32_t Window_GetMouseDeltaX() {
+    return WindowInput_Get().MouseDeltaX();
+}
+int32_t Window_GetMouseDeltaY() {
+    return WindowInput_Get().MouseDeltaY();
+}
 
 void Window_SetMouseLocked(bool locked) {
     if (locked == g_mouseLocked) return;
@@ -260,7 +312,9 @@ void Window_SetMouseLocked(bool locked) {
     Window_SetCursor(g_cursorKind);
 }
 
-bool Window_GetMouseLocked() { return g_mouseLocked; }
+bool Window_GetMouseLocked() {
+    return g_mouseLocked;
+}
 
 int32_t Window_ViewMouseGetX(int32_t view) {
     const WindowInput& in = WindowInput_Get();
@@ -372,16 +426,22 @@ void Window_EnsureOnScreen() {
     }
     const double* m = monitors[nearest].v;
     int32_t x = left, y = top;
-    if (right < m[4]) x = int32_t(m[4]);
-    else if (left > m[6]) x = int32_t(m[6]) - width;
-    if (bottom < m[5]) y = int32_t(m[5]);
-    else if (top > m[7]) y = int32_t(m[7]) - height;
+    if (right < m[4])
+        x = int32_t(m[4]);
+    else if (left > m[6])
+        x = int32_t(m[6]) - width;
+    if (bottom < m[5])
+        y = int32_t(m[5]);
+    else if (top > m[7])
+        y = int32_t(m[7]) - height;
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
     g_WindowResized = true;
 }
 
-int32_t Display_GetFrequency() { return PlatDisplay_RefreshRate(PlatDisplay_Primary()); }
+int32_t Display_GetFrequency() {
+    return PlatDisplay_RefreshRate(PlatDisplay_Primary());
+}
 
 // ---- Colours ------------------------------------------------------------------------------
 

@@ -56,7 +56,8 @@ TEST(GameWindowIcon, DiscIsOpaqueInsideAndClearOutside) {
 TEST_F(GameWindowTest, CreationSetsCaptionAndCursor) {
     g_DisplayName = "Gioco";
     Create(320, 240, WINDOW_FLAG_SHOW_CURSOR);
-    EXPECT_EQ(creationLog, (std::vector<std::string>{"AdjustWindowRectEx\n", "RegisterClassEx\n", "CreateWindowEx\n"}));
+    EXPECT_EQ(creationLog,
+              (std::vector<std::string>{"AdjustWindowRectEx\n", "RegisterClassEx\n", "CreateWindowEx\n"}));
     EXPECT_EQ(Window_GetCaption(), "Gioco");
     EXPECT_EQ(Window_GetCursor(), 0);
     GameWindow_Reset();
@@ -81,9 +82,10 @@ TEST_F(GameWindowTest, KeysReachTheInputLayerWithModifiersAndCompanions) {
     EXPECT_FALSE(Pump());
     // Alt and Control bring their left or right companion; Shift does not.
     // Other system keys (Alt held) are key events too.
-    Calls want = {"down 16 mask 1", "down 65 mask 1", "down 65 mask 1 repeat", "up 65", "up 16",
-                  "down 17 mask 4", "down 163 mask 4", "up 17", "up 163",
-                  "down 18 mask 2", "down 164 mask 2", "down 83 mask 2", "up 18", "up 164"};
+    Calls want = {"down 16 mask 1", "down 65 mask 1", "down 65 mask 1 repeat", "up 65",
+                  "up 16",          "down 17 mask 4", "down 163 mask 4",       "up 17",
+                  "up 163",         "down 18 mask 2", "down 164 mask 2",       "down 83 mask 2",
+                  "up 18",          "up 164"};
     EXPECT_EQ(input.calls, want);
 }
 
@@ -173,12 +175,9 @@ TEST_F(GameWindowTest, ResizeRequestsWaitWhileTheDisplayIsBusy) {
         uint64_t wParam;
         bool taken;
     } cases[] = {
-        {"plain", false, false, 0, 0, true},
-        {"maximised", false, false, 0, 2, true},
-        {"minimised kind", false, false, 0, 1, false},
-        {"fullscreen", true, false, 0, 0, false},
-        {"countdown", false, false, 3, 0, false},
-        {"swap chain", false, true, 0, 0, false},
+        {"plain", false, false, 0, 0, true},           {"maximised", false, false, 0, 2, true},
+        {"minimised kind", false, false, 0, 1, false}, {"fullscreen", true, false, 0, 0, false},
+        {"countdown", false, false, 3, 0, false},      {"swap chain", false, true, 0, 0, false},
     };
     for (const Case& c : cases) {
         g_pRunnerBlock->fullscreenRequested = c.fullscreen;
@@ -376,7 +375,8 @@ TEST_F(GameWindowTest, GameWindowClearsToItsColourAndReadsBack) {
     glClear(GL_COLOR_BUFFER_BIT);
     unsigned char pixel[4] = {};
     glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::vector<int>{0xcc, 0x66, 0x33, 0xff}));
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+              (std::vector<int>{0xcc, 0x66, 0x33, 0xff}));
     PlatGL_DestroyContext(gl);
 }
 

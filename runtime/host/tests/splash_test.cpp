@@ -41,7 +41,9 @@ void* FakeCreate(const uint8_t* bytes, size_t size, int32_t& w, int32_t& h) {
     h = 50;
     return &g_texture;
 }
-void FakeFree(void*) { g_splashCalls.push_back("free"); }
+void FakeFree(void*) {
+    g_splashCalls.push_back("free");
+}
 void FakeDraw(void*, float x0, float y0, float x1, float y1) {
     char line[96];
     std::snprintf(line, sizeof line, "draw %g %g %g %g", x0, y0, x1, y1);

@@ -125,9 +125,14 @@ TEST_F(ViewMappingTest, SlotsThatMapNothingLeaveTheResult) {
 }
 
 const float kInverse[16] = {160, 0, 0, 0, 0, 120, 0, 0, 0, 0, 1, 0, 200, 100, 0, 1};
-const float kForward[16] = {1.0f / 160, 0, 0, 0, 0, 1.0f / 120, 0, 0, 0, 0, 1, 0, -1.25f, -100.0f / 120, 0, 1};
-const float* Inverse(int32_t id) { return id == 0 ? kInverse : nullptr; }
-const float* Forward(int32_t id) { return id == 0 ? kForward : nullptr; }
+const float kForward[16] = {1.0f / 160, 0, 0, 0, 0,      1.0f / 120,    0, 0,
+                            0,          0, 1, 0, -1.25f, -100.0f / 120, 0, 1};
+const float* Inverse(int32_t id) {
+    return id == 0 ? kInverse : nullptr;
+}
+const float* Forward(int32_t id) {
+    return id == 0 ? kForward : nullptr;
+}
 
 TEST_F(ViewMappingTest, NewModelMapsThroughTheCamera) {
     g_NewGameModel = true;
@@ -164,10 +169,8 @@ TEST_F(ViewMappingTest, LetterboxOffsetsAndTheApplicationSurfaceRectangle) {
         int32_t drawW, drawH;
         int32_t ox, oy, x1, y1, x2, y2;
     } cases[] = {
-        {true, true, 800, 480, 80, 0, 80, 0, 720, 480},
-        {true, true, 640, 600, 0, 60, 0, 60, 640, 540},
-        {true, true, 640, 480, 0, 0, 0, 0, 640, 480},
-        {false, true, 800, 480, 0, 0, 0, 0, 800, 480},
+        {true, true, 800, 480, 80, 0, 80, 0, 720, 480}, {true, true, 640, 600, 0, 60, 0, 60, 640, 540},
+        {true, true, 640, 480, 0, 0, 0, 0, 640, 480},   {false, true, 800, 480, 0, 0, 0, 0, 800, 480},
         {true, false, 800, 480, 0, 0, 0, 0, 800, 480},
     };
     for (const Case& c : cases) {

@@ -9,9 +9,9 @@ namespace {
 TEST(WindowCursor, KindsSelectTheirTableEntry) {
     struct Case {
         int32_t kind, index;
-    } cases[] = {{0, 0},   {-1, 1},  {-2, 0},   {-3, 2},   {-4, 3},   {-5, 1},   {-6, 4},  {-7, 5},
-                 {-8, 6},  {-9, 7},  {-10, 8},  {-11, 9},  {-12, 10}, {-13, 11}, {-18, 11}, {-19, 12},
-                 {-20, -1}, {-21, 10}, {-22, 14}, {-23, -1}, {1, -1}, {5, -1}};
+    } cases[] = {{0, 0},    {-1, 1},   {-2, 0},   {-3, 2},   {-4, 3},   {-5, 1},   {-6, 4},   {-7, 5},
+                 {-8, 6},   {-9, 7},   {-10, 8},  {-11, 9},  {-12, 10}, {-13, 11}, {-18, 11}, {-19, 12},
+                 {-20, -1}, {-21, 10}, {-22, 14}, {-23, -1}, {1, -1},   {5, -1}};
     for (const Case& c : cases) EXPECT_EQ(Window_CursorIndexOfKind(c.kind), c.index) << c.kind;
 }
 
@@ -147,8 +147,10 @@ TEST(WindowMonitors, VisibleRectsGiveOverlapsOfEveryMonitor) {
     Window_GetMonitorRects(1800, 1080, 1900, 1200, records);
     EXPECT_EQ(records[0].v[2], 0);
     Window_GetMonitorRects(1820, 50, 2020, 150, records);
-    EXPECT_EQ((std::vector<double>(records[0].v, records[0].v + 4)), (std::vector<double>{1820, 50, 1920, 150}));
-    EXPECT_EQ((std::vector<double>(records[1].v, records[1].v + 4)), (std::vector<double>{1920, 50, 2020, 150}));
+    EXPECT_EQ((std::vector<double>(records[0].v, records[0].v + 4)),
+              (std::vector<double>{1820, 50, 1920, 150}));
+    EXPECT_EQ((std::vector<double>(records[1].v, records[1].v + 4)),
+              (std::vector<double>{1920, 50, 2020, 150}));
     PlatDisplay_SetOverride(nullptr, -1, 0, 0);
 }
 
@@ -159,11 +161,11 @@ TEST_F(GameWindowTest, AfterADisplayChangeTheWindowIsKeptReachable) {
     struct Case {
         int32_t x, y, wantX, wantY;
     } cases[] = {
-        {2000, 300, 2000, 300},   // touches the second monitor's right edge: stays
-        {300, 800, 300, 800},     // touches the bottom edge: stays
-        {2500, 300, 1800, 300},   // wholly right of both: onto the nearer second one
-        {-900, -700, 0, 0},       // above and left: the first monitor's corner
-        {500, 1500, 500, 700},    // below the first one
+        {2000, 300, 2000, 300},  // touches the second monitor's right edge: stays
+        {300, 800, 300, 800},    // touches the bottom edge: stays
+        {2500, 300, 1800, 300},  // wholly right of both: onto the nearer second one
+        {-900, -700, 0, 0},      // above and left: the first monitor's corner
+        {500, 1500, 500, 700},   // below the first one
     };
     for (const Case& c : cases) {
         Window_SetPosition(c.x, c.y);
@@ -180,9 +182,12 @@ TEST_F(GameWindowTest, AfterADisplayChangeTheWindowIsKeptReachable) {
 TEST(WindowColours, MultiplyAndByteOrder) {
     struct Case {
         int32_t a, b, product;
-    } cases[] = {{0xffffff, 0x123456, 0x123456}, {0x000000, 0xffffff, 0},
-                 {0x808080, 0x808080, 0x404040}, {0x0000ff, 0x00ff80, 0x000080}};
-    for (const Case& c : cases) EXPECT_EQ(Colour_Multiply(c.a, c.b), c.product) << std::hex << c.a << " " << c.b;
+    } cases[] = {{0xffffff, 0x123456, 0x123456},
+                 {0x000000, 0xffffff, 0},
+                 {0x808080, 0x808080, 0x404040},
+                 {0x0000ff, 0x00ff80, 0x000080}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Colour_Multiply(c.a, c.b), c.product) << std::hex << c.a << " " << c.b;
     uint8_t bytes[3];
     Colour_Bytes(0x11, 0x22, 0x33, bytes);
     EXPECT_EQ(bytes[0], 0x33);

@@ -44,12 +44,15 @@ public:
 private:
     void Add(const std::string& s) { calls.push_back(s); }
     static std::string Point(const char* what, int32_t b, int32_t x, int32_t y) {
-        return std::string(what) + " " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y);
+        return std::string(what) + " " + std::to_string(b) + " " + std::to_string(x) + "," +
+               std::to_string(y);
     }
 };
 
 inline std::vector<std::string> g_windowLog;
-inline void WindowTestLogSink(HostConsole, const char* line) { g_windowLog.push_back(line); }
+inline void WindowTestLogSink(HostConsole, const char* line) {
+    g_windowLog.push_back(line);
+}
 
 class GameWindowTest : public ::testing::Test {
 protected:
