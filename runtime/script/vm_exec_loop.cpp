@@ -81,7 +81,10 @@ void SwitchBuffer(VMFrame* frame, VMBuffer* buffer) {
 }
 
 void LoadHandlerIndex(VMFrame* frame) {
-    frame->nextHandler = frame->pc >= 0 && frame->pc < frame->codeSize ? frame->offsetMap[frame->pc / 4] : -1;
+    // A position that is not the start of an instruction has no handler; the
+    // loop then stops with an interpreter error instead of running a stray one.
+    bool valid = frame->pc >= 0 && frame->pc < frame->codeSize && (frame->pc & 3) == 0;
+    frame->nextHandler = valid ? frame->offsetMap[frame->pc / 4] : -1;
 }
 
 bool IsConstructor(const CCode* code) { return code && (code->m_flags & (int32_t)0x80000000); }

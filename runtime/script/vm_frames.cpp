@@ -36,7 +36,7 @@ int32_t ArgsPosition(void* frame) { return AsFrame(frame)->FromEnd(AsFrame(frame
 void ResumeAt(void* frame, int32_t position) {
     VMFrame* f = AsFrame(frame);
     f->pc = position;
-    f->nextHandler = position >= 0 && position < f->codeSize ? f->offsetMap[position / 4] : -1;
+    f->nextHandler = position >= 0 && position < f->codeSize && (position & 3) == 0 ? f->offsetMap[position / 4] : -1;
 }
 
 VMFrame* g_savedFrame = nullptr;

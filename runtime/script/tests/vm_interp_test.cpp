@@ -236,6 +236,15 @@ TEST_F(VMExec, InterpreterErrorsNameWhatFailed) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ErrorOf(c.code), c.error);
     }
+
+    VMAssembler callee;  // entered in the middle of its first instruction
+    callee.PushDouble(1).Ret(VM_TYPE_DOUBLE);
+    CCode* stray = MakeCode(callee);
+    stray->m_offset = 2;
+    Scripts({stray});
+    VMAssembler caller;
+    caller.Call(100000, 0).Ret();
+    EXPECT_EQ(ErrorOf(caller), "VM :: Execution Error - Instruction malformed");
 }
 
 TEST_F(VMExec, ArrayIndexCheck) {
