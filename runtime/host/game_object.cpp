@@ -9,6 +9,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/host/host_log.h"
+#include "runtime/host/room_instances.h"
 #include "runtime/script/code.h"
 
 int32_t g_ObjectCount = 0;
@@ -170,6 +171,10 @@ bool CObject::SetParent(int32_t parentIndex) {
 
 void Object_Init() {
     Events_InstallScriptWorld();
+    // Instances join their object's lists through the object model's hooks;
+    // a fuller instance layer installed before the load keeps its own.
+    if (!g_QVObjectServices.instanceSetObjectIndex && !g_QVObjectServices.instanceDetach)
+        Instance_InstallObjectHooks();
     Object_Free();
     g_ObjectHash = new CHash(kObjectTableBuckets);
     g_ObjectCount = 0;

@@ -239,6 +239,44 @@ TEST_F(ObjectsTest, InstanceListsKeepJoiningOrderUpTheTree) {
     delete c;
 }
 
+TEST_F(ObjectsTest, LoadedGamesTieNewInstancesToTheirObjects) {
+    QVObjectServices saved = g_QVObjectServices;
+    g_QVObjectServices.instanceSetObjectIndex = nullptr;
+    g_QVObjectServices.instanceDetach = nullptr;
+    ObjectSource solid = Obj("S", -1, {});
+    solid.solid = true;
+    solid.visible = false;
+    solid.depth = 7;
+    solid.mask = 3;
+    ASSERT_TRUE(LoadObjects({Obj("P", -1, {}), solid}));
+    Object_FindByIndex(1)->SetParent(0);
+    CInstance* a = new CInstance(1, 2, 100001, 1, true);
+    EXPECT_EQ(a->m_pObject, Object_FindByIndex(1));
+    EXPECT_EQ(Object_FindByIndex(0)->m_allInstances.m_count, 1);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_SOLID);
+    EXPECT_FALSE(a->m_instanceFlags & INSTANCE_VISIBLE);
+    EXPECT_EQ(a->m_depth, 7.0f);
+    EXPECT_EQ(a->m_maskIndex, 3);
+    CInstance* none = new CInstance(0, 0, 100002, -1, true);  // -1 is stored as 0
+    EXPECT_EQ(none->m_objectIndex, 0);
+    CInstance* lost = new CInstance(0, 0, 100003, 55, true);
+    EXPECT_EQ(lost->m_pObject, nullptr);
+    EXPECT_EQ(lost->m_objectIndex, 55);
+    delete a;  // leaves its lists on the way out
+    EXPECT_EQ(Object_FindByIndex(0)->m_allInstances.m_count, 1);
+    EXPECT_EQ(Object_FindByIndex(1)->m_directInstances.m_count, 0);
+    delete none;
+    delete lost;
+    EXPECT_EQ(Object_FindByIndex(0)->m_allInstances.m_count, 0);
+
+    // An instance layer installed before the load keeps its hooks.
+    auto own = [](CInstance*, int32_t, bool) {};
+    g_QVObjectServices.instanceSetObjectIndex = own;
+    Object_Init();
+    EXPECT_EQ(g_QVObjectServices.instanceSetObjectIndex, +own);
+    g_QVObjectServices = saved;
+}
+
 TEST_F(ObjectsTest, CollisionSubtreeMarkingStopsAtMarkedObjects) {
     ASSERT_TRUE(LoadObjects({Obj("R", -1, {}), Obj("K1", 0, {}), Obj("K2", 0, {}), Obj("G1", 2, {})}));
     Object_FindByIndex(2)->m_flags |= OBJECT_HAS_COLLISION;
