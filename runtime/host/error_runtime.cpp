@@ -201,7 +201,7 @@ void Error_ShowMessage(const char* text, bool abort) {
 }
 
 std::string Error_LayoutDialogText(const char* text) {
-    // Every piece is cut as the dialog's buffers cut it: twice the text plus 256 bytes.
+    // Every line and the whole are cut as the dialog's buffers cut it: twice the text plus 256 bytes.
     size_t length = text ? std::strlen(text) : 0;
     size_t limit = 2 * length + 256;
     std::string whole = "\r\n___________________________________________\r\n";

@@ -48,7 +48,7 @@ void WriteWithPlainBreaks(const char* line, FILE* out) {
 }
 
 // Shared by every error-text console: texts are built on the main thread only.
-char g_pieceScratch[TErrStreamConsole::PIECE_LIMIT];
+char g_outputScratch[TErrStreamConsole::OUTPUT_LIMIT];
 
 void DebugSink(const char* text) {
     g_pDebugConsole->Output("%s", text);
@@ -103,16 +103,16 @@ TErrStreamConsole::~TErrStreamConsole() {
 
 char* TErrStreamConsole::OutputV(const char* format, va_list args) {
     if (!format) return nullptr;
-    int written = std::vsnprintf(g_pieceScratch, sizeof g_pieceScratch, format, args);
+    int written = std::vsnprintf(g_outputScratch, sizeof g_outputScratch, format, args);
     if (written < 0) written = 0;
-    size_t added = std::min<size_t>(size_t(written), sizeof g_pieceScratch - 1);
+    size_t added = std::min<size_t>(size_t(written), sizeof g_outputScratch - 1);
     size_t length = std::strlen(m_text);
     if (length + added + 2 >= m_capacity) {
         m_capacity += uint32_t(added) + 1024;
         MemoryManager::ReallocRef(m_text, m_capacity, __FILE__, __LINE__);
     }
     char* at = m_text + length;
-    std::memcpy(at, g_pieceScratch, added);
+    std::memcpy(at, g_outputScratch, added);
     at[added] = 0;
     return at;
 }

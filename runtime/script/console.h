@@ -58,8 +58,8 @@ public:
     uint32_t Capacity() const { return m_capacity; }
 
     static constexpr uint32_t START_CAPACITY = 102400;
-    // One piece of output is cut to this many bytes, terminator included.
-    static constexpr uint32_t PIECE_LIMIT = 16384;
+    // One output is cut to this many bytes, terminator included.
+    static constexpr uint32_t OUTPUT_LIMIT = 16384;
 
 private:
     uint32_t m_capacity;

@@ -202,9 +202,9 @@ TEST_F(DialogsTest, FileChoosersAnswerAPathOrNothing) {
     dialogs.Answer(0);
     EXPECT_FALSE(Dialog_GetOpenFilename("Text|*.txt", "a.txt", "/tmp", "Open", &path));
     EXPECT_EQ(path, "unchanged");
-    dialogs.Answer(1, "/home/u/b.txt");
+    dialogs.Answer(1, "/data/b.txt");
     EXPECT_TRUE(Dialog_GetSaveFilename("Text|*.txt", "b.txt", nullptr, "Save", &path));
-    EXPECT_EQ(path, "/home/u/b.txt");
+    EXPECT_EQ(path, "/data/b.txt");
     EXPECT_EQ(dialogs.requests[1].kind, DialogKind::SaveFile);
     dialogs.Answer(1, "/games/x.win");
     EXPECT_TRUE(Dialog_ChooseGameFile(&path));

@@ -98,12 +98,12 @@ TEST_F(ConsoleTest, AFileThatCannotBeOpenedLosesTheLineSilently) {
 TEST_F(ConsoleTest, ErrorTextConsoleGrowsAndKeepsEveryByte) {
     TErrStreamConsole text;
     EXPECT_STREQ(text.Text(), "");
-    std::string piece(10000, 'p'), expected;
+    std::string line(10000, 'p'), expected;
     for (int i = 0; i < 15; ++i) {
-        piece[0] = char('a' + i);
-        char* at = text.Output("%s", piece.c_str());
-        EXPECT_EQ(std::string(at), piece);
-        expected += piece;
+        line[0] = char('a' + i);
+        char* at = text.Output("%s", line.c_str());
+        EXPECT_EQ(std::string(at), line);
+        expected += line;
     }
     EXPECT_GT(text.Capacity(), TErrStreamConsole::START_CAPACITY);
     EXPECT_EQ(std::string(text.Text()), expected);
@@ -112,11 +112,11 @@ TEST_F(ConsoleTest, ErrorTextConsoleGrowsAndKeepsEveryByte) {
     *cut = 0;
     EXPECT_EQ(std::string(text.Text()), expected);
 
-    // One piece is cut at the scratch size.
+    // One output is cut at the scratch size.
     TErrStreamConsole big;
-    std::string longPiece(TErrStreamConsole::PIECE_LIMIT + 100, 'z');
-    big.Output("%s", longPiece.c_str());
-    EXPECT_EQ(std::strlen(big.Text()), TErrStreamConsole::PIECE_LIMIT - 1);
+    std::string longLine(TErrStreamConsole::OUTPUT_LIMIT + 100, 'z');
+    big.Output("%s", longLine.c_str());
+    EXPECT_EQ(std::strlen(big.Text()), TErrStreamConsole::OUTPUT_LIMIT - 1);
 }
 
 TEST_F(ConsoleTest, DummyConsoleDiscards) {
