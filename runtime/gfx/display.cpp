@@ -25,6 +25,9 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/host_log.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/runner_block.h"
+#include "runtime/host/window_services.h"
 
 namespace {
 
@@ -50,10 +53,10 @@ struct DisplayState {
     int32_t antialias = 0;
     int32_t swapInterval = -2;
     int32_t viewport[4] = {};
+    bool keepPosition = false;
 };
 
 DisplayState g_display;
-DisplayWindowRecord g_windowRecord;
 DisplayTiming g_timing;
 DisplayHooks g_hooks;
 
@@ -133,7 +136,6 @@ void SetSwapInterval(int32_t interval) {
 
 }  // namespace
 
-DisplayWindowRecord& Display_Window() { return g_windowRecord; }
 uint32_t Display_Flags() { return g_display.flags; }
 DisplayTiming& Display_Timing() { return g_timing; }
 void Display_SetHooks(const DisplayHooks& hooks) { g_hooks = hooks; }
@@ -194,19 +196,19 @@ void GR_D3D_CreateSwapChain(uint64_t window, int32_t width, int32_t height, uint
     if (!g_display.hasDevice) return;
     if (g_display.swapChain) {
         Log_Debug("Resizing swap chain...\n");
-        g_windowRecord.swapChainResizing = true;
+        g_DisplayResizing = true;
         BindBackBuffer();
-        PlatWindow_SetFullscreen(window, g_windowRecord.fullscreenRequested);
-        g_windowRecord.fullscreenInEffect = g_windowRecord.fullscreenRequested;
-        g_windowRecord.swapChainResizing = false;
+        PlatWindow_SetFullscreen(window, g_pRunnerBlock->fullscreenRequested != 0);
+        g_pRunnerBlock->fullscreenInEffect = g_pRunnerBlock->fullscreenRequested;
+        g_DisplayResizing = false;
     } else {
         PlatRect bounds;
         if (PlatDisplay_Bounds(PlatDisplay_Primary(), bounds)) {
             g_display.displayWidth = bounds.right;
             g_display.displayHeight = bounds.bottom;
         }
-        if (g_windowRecord.fullscreenRequested) PlatWindow_SetFullscreen(window, true);
-        g_windowRecord.fullscreenInEffect = g_windowRecord.fullscreenRequested;
+        if (g_pRunnerBlock->fullscreenRequested) PlatWindow_SetFullscreen(window, true);
+        g_pRunnerBlock->fullscreenInEffect = g_pRunnerBlock->fullscreenRequested;
         g_display.swapChain = true;
     }
     PlatGpu_SetWindowSize(width, height);
@@ -214,12 +216,13 @@ void GR_D3D_CreateSwapChain(uint64_t window, int32_t width, int32_t height, uint
     GR_D3D_SetViewport(0, 0, width, height);
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     PlatGpu_Clear(1, black, 1.0f, 0);
-    g_windowRecord.pendingWidth = g_windowRecord.pendingHeight = -1;
+    g_PendingWindowWidth = g_PendingWindowHeight = -1;
 }
 
 bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags) {
     g_display.window = window;
-    bool fullscreen = g_display.started ? g_windowRecord.fullscreenRequested : (flags & 1) != 0;
+    SharedRunnerBlock& record = *g_pRunnerBlock;
+    bool fullscreen = g_display.started ? record.fullscreenRequested != 0 : (flags & 1) != 0;
     g_display.started = true;
     if (fullscreen) {
         PlatRect bounds;
@@ -228,10 +231,10 @@ bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags
             width = bounds.right - bounds.left;
             height = bounds.bottom - bounds.top;
         }
-        g_windowRecord.width = width, g_windowRecord.height = height;
-        g_windowRecord.fullscreenRequested = g_windowRecord.fullscreenInEffect = true;
+        record.clientWidth = width, record.clientHeight = height;
+        record.fullscreenRequested = record.fullscreenInEffect = 1;
     } else {
-        g_windowRecord.fullscreenRequested = g_windowRecord.fullscreenInEffect = false;
+        record.fullscreenRequested = record.fullscreenInEffect = 0;
     }
     g_display.antialias = 0;
     g_timing.vsync = (flags & 2) != 0;
@@ -265,7 +268,7 @@ bool Display_VSyncPace() {
     int64_t frameTime = g_timing.gameSpeed > 0 ? int64_t(1000000 / g_timing.gameSpeed) : 16666;
     float refreshPeriod = 1000000.0f / (g_timing.refreshRate > 0.0f ? g_timing.refreshRate : 60.0f);
     bool result;
-    if (g_windowRecord.resizeCountdown == 1) {
+    if (g_WindowSizeCountdown == 1) {
         result = false;
     } else if (g_timing.vsyncInterval < 1) {
         result = true;
@@ -306,7 +309,7 @@ bool Display_Present() {
     }
     BlitScreen();
     g_timing.lastVBlankWait = 0;
-    if (g_windowRecord.resizeCountdown != 1) {
+    if (g_WindowSizeCountdown != 1) {
         int32_t interval;
         if (!g_timing.sleepTiming && !g_timing.sleepFallback) {
             int64_t start = Timing_Now();
@@ -352,62 +355,67 @@ bool Display_Reset() {
 }
 
 void Display_ApplyWindowMode() {
-    DisplayWindowRecord& w = g_windowRecord;
+    SharedRunnerBlock& w = *g_pRunnerBlock;
+    int32_t& pendingW = g_PendingWindowWidth;
+    int32_t& pendingH = g_PendingWindowHeight;
     g_timing.sleepFallback = false;
-    bool wasFullscreen = w.fullscreenInEffect;
+    bool wasFullscreen = w.fullscreenInEffect != 0;
     if (!w.fullscreenRequested && g_display.savedWidth != -1) {
-        if (w.pendingWidth == -1) w.pendingWidth = g_display.savedWidth, w.pendingHeight = g_display.savedHeight;
+        if (pendingW == -1) pendingW = g_display.savedWidth, pendingH = g_display.savedHeight;
         g_display.savedWidth = g_display.savedHeight = -1;
         wasFullscreen = true;
     }
     bool stay = w.fullscreenRequested && wasFullscreen;
-    bool pending = w.pendingWidth != -1;
-    int32_t targetW = pending && !stay ? w.pendingWidth : g_display.windowWidth;
-    int32_t targetH = pending && !stay ? w.pendingHeight : g_display.windowHeight;
+    bool pending = pendingW != -1;
+    int32_t targetW = pending && !stay ? pendingW : g_display.windowWidth;
+    int32_t targetH = pending && !stay ? pendingH : g_display.windowHeight;
     bool same = stay || (targetW == g_display.windowWidth && targetH == g_display.windowHeight);
-    if (same) w.keepPosition = true;
+    if (same) g_display.keepPosition = true;
     if (!w.fullscreenRequested) {
         if (wasFullscreen) PlatWindow_SetFullscreen(g_display.window, false);
         if (!pending && !same && g_display.rememberedWidth != -1)
-            w.width = g_display.rememberedWidth, w.height = g_display.rememberedHeight;
+            w.clientWidth = g_display.rememberedWidth, w.clientHeight = g_display.rememberedHeight;
     } else if (!stay) {
         PlatRect bounds;
         if (PlatDisplay_Bounds(PlatDisplay_Primary(), bounds)) {
             int32_t mw = bounds.right - bounds.left, mh = bounds.bottom - bounds.top;
-            g_display.windowWidth = w.width = g_display.displayWidth = mw;
-            g_display.windowHeight = w.height = g_display.displayHeight = mh;
+            g_display.windowWidth = w.clientWidth = g_display.displayWidth = mw;
+            g_display.windowHeight = w.clientHeight = g_display.displayHeight = mh;
         }
     }
     if (!w.fullscreenRequested && pending && !stay) {
-        g_display.windowWidth = w.pendingWidth;
-        g_display.windowHeight = w.pendingHeight;
+        g_display.windowWidth = pendingW;
+        g_display.windowHeight = pendingH;
     }
     if (w.fullscreenRequested) {
-        if (pending && !stay) g_display.rememberedWidth = w.pendingWidth, g_display.rememberedHeight = w.pendingHeight;
-        if (!w.keepPosition) Log_Debug("Resizing fullscreen window...");
+        if (pending && !stay) g_display.rememberedWidth = pendingW, g_display.rememberedHeight = pendingH;
+        if (!g_display.keepPosition) Log_Debug("Resizing fullscreen window...");
         GR_D3D_CreateSwapChain(g_display.window, g_display.windowWidth, g_display.windowHeight, g_display.flags);
     } else {
-        if (pending) g_display.rememberedWidth = w.pendingWidth, g_display.rememberedHeight = w.pendingHeight;
+        if (pending) g_display.rememberedWidth = pendingW, g_display.rememberedHeight = pendingH;
         if (!same && g_display.rememberedWidth != -1) {
-            w.width = g_display.windowWidth = g_display.rememberedWidth;
-            w.height = g_display.windowHeight = g_display.rememberedHeight;
+            w.clientWidth = g_display.windowWidth = g_display.rememberedWidth;
+            w.clientHeight = g_display.windowHeight = g_display.rememberedHeight;
         }
-        GR_D3D_CreateSwapChain(g_display.window, g_display.windowWidth, g_display.windowHeight, g_display.flags);
-        if (!w.keepPosition) Log_Debug("Resizing window...");
-        PlatWindow_SetClientSize(g_display.window, g_display.windowWidth, g_display.windowHeight);
+        int32_t width = g_display.windowWidth, height = g_display.windowHeight;
+        GR_D3D_CreateSwapChain(g_display.window, width, height, g_display.flags);
+        if (!g_display.keepPosition) Log_Debug("Resizing window...");
+        PlatWindow_SetClientSize(g_display.window, width, height);
+        g_WindowResized = true;
     }
-    w.keepPosition = false;
+    g_display.keepPosition = false;
     Graphics::RecreateScreenTexture();
     GR_Set_Drawing_Area(g_display.windowWidth, g_display.windowHeight);
     Graphics::Clear(0, 1.0f, 0, 7);
-    if (!stay) w.pendingWidth = w.pendingHeight = -1;
+    if (!stay) pendingW = pendingH = -1;
 }
 
 void Display_ApplyPendingWindowSize() {
-    DisplayWindowRecord& w = g_windowRecord;
-    if (w.fullscreenRequested || w.fullscreenInEffect || w.pendingWidth == -1) return;
-    PlatWindow_SetClientSize(g_display.window, w.pendingWidth, w.pendingHeight);
-    GR_Set_Drawing_Area(w.pendingWidth, w.pendingHeight);
+    SharedRunnerBlock& w = *g_pRunnerBlock;
+    if (w.fullscreenRequested || w.fullscreenInEffect || g_PendingWindowWidth == -1) return;
+    int32_t width = g_PendingWindowWidth, height = g_PendingWindowHeight;
+    Window_ApplyPendingSize();
+    GR_Set_Drawing_Area(width, height);
 }
 
 void Display_DeviceLost() {
@@ -438,7 +446,6 @@ void Display_Shutdown() {
         PlatGL_DestroyContext(g_display.context);
     }
     g_display = DisplayState{};
-    g_windowRecord = DisplayWindowRecord{};
     g_timing = DisplayTiming{};
 }
 

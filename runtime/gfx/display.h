@@ -12,19 +12,10 @@
 
 struct Matrix;
 
-// What the window host writes and the display reads: the window record, the
-// pending size of a user resize and its countdown.
-struct DisplayWindowRecord {
-    int32_t width = 0, height = 0;
-    bool active = true;
-    bool fullscreenRequested = false;
-    bool fullscreenInEffect = false;
-    int32_t pendingWidth = -1, pendingHeight = -1;
-    int32_t resizeCountdown = 0;
-    bool keepPosition = false;
-    bool swapChainResizing = false;
-};
-DisplayWindowRecord& Display_Window();
+// The window record is the host's runner block (client size, focus,
+// fullscreen requested and in effect); the pending size of a user resize,
+// its countdown and the resizing flag are the window services' and the
+// main loop's (runtime/host window_services.h, run_tick.h).
 
 // Option flags of the display (the game header's word): bit 0 fullscreen,
 // bit 1 vsync, bit 3 texture interpolation, bit 4 application-surface

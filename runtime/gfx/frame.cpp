@@ -12,6 +12,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/runner_block.h"
 
 namespace {
 
@@ -50,10 +51,11 @@ float Length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2
 }  // namespace
 
 bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags) {
-    DisplayWindowRecord& record = Display_Window();
-    if (record.width <= 0 || record.height <= 0) PlatWindow_GetClientSize(window, record.width, record.height);
-    if (width > record.width) width = record.width;
-    if (height > record.height) height = record.height;
+    SharedRunnerBlock& record = *g_pRunnerBlock;
+    if (record.clientWidth <= 0 || record.clientHeight <= 0)
+        PlatWindow_GetClientSize(window, record.clientWidth, record.clientHeight);
+    if (width > record.clientWidth) width = record.clientWidth;
+    if (height > record.clientHeight) height = record.clientHeight;
     g_frame.drawWidth = width, g_frame.drawHeight = height;
     bool result = Display_Init(window, width, height, flags);
     Matrix identity;
@@ -121,9 +123,9 @@ bool End_Frame(bool show) {
 }
 
 void GR_Set_Drawing_Area(int32_t width, int32_t height) {
-    DisplayWindowRecord& record = Display_Window();
-    if (record.width > 0 && width > record.width) width = record.width;
-    if (record.height > 0 && height > record.height) height = record.height;
+    const SharedRunnerBlock& record = *g_pRunnerBlock;
+    if (record.clientWidth > 0 && width > record.clientWidth) width = record.clientWidth;
+    if (record.clientHeight > 0 && height > record.clientHeight) height = record.clientHeight;
     if (width == g_frame.drawWidth && height == g_frame.drawHeight) return;
     g_frame.drawWidth = width, g_frame.drawHeight = height;
     if (Display_HasDevice()) {

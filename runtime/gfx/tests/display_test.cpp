@@ -68,7 +68,6 @@ TEST_F(DisplayTest, ALostDeviceIsRebuiltAndDrawingGoesOn) {
 
 TEST_F(DisplayTest, PacingResults) {
     DisplayTiming& timing = Display_Timing();
-    DisplayWindowRecord& window = Display_Window();
     struct Case {
         const char* name;
         int32_t countdown;
@@ -79,11 +78,11 @@ TEST_F(DisplayTest, PacingResults) {
         {"no vsync interval", 0, 0, true},
     };
     for (const auto& c : cases) {
-        window.resizeCountdown = c.countdown;
+        g_WindowSizeCountdown = c.countdown;
         timing.vsyncInterval = c.interval;
         EXPECT_EQ(Display_VSyncPace(), c.result) << c.name;
     }
-    window.resizeCountdown = 0;
+    g_WindowSizeCountdown = 0;
     // The carried error never exceeds one refresh period.
     timing.vsyncInterval = 1;
     timing.gameSpeed = 1000;
@@ -118,18 +117,17 @@ TEST_F(DisplayTest, AntialiasTakesOnlySupportedLevelsAndTargetsResolve) {
 }
 
 TEST_F(DisplayTest, AResizeRebuildsTheScreenTextureAtTheNewSize) {
-    DisplayWindowRecord& window = Display_Window();
-    window.pendingWidth = 80;
-    window.pendingHeight = 60;
-    window.width = 80;
-    window.height = 60;
+    g_PendingWindowWidth = 80;
+    g_PendingWindowHeight = 60;
+    g_pRunnerBlock->clientWidth = 80;
+    g_pRunnerBlock->clientHeight = 60;
     ASSERT_TRUE(GR_D3D_Resize());
     EXPECT_EQ(Display_GetWindowWidth(), 80);
     EXPECT_EQ(Display_GetWindowHeight(), 60);
     ASSERT_NE(Graphics::ScreenTexture(), nullptr);
     EXPECT_EQ(Graphics::ScreenTexture()->width, 80);
     EXPECT_EQ(Graphics::GetRenderTarget(0), Graphics::ScreenTexture());
-    EXPECT_EQ(window.pendingWidth, -1);
+    EXPECT_EQ(g_PendingWindowWidth, -1);
     Graphics::Clear(kRed, 1.0f, 0, 7);
     EXPECT_TRUE(Near(ScreenPixel(79, 59), kRed));
 }

@@ -19,6 +19,9 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/host_log.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/runner_block.h"
+#include "runtime/host/window_services.h"
 
 inline std::vector<std::string>& GfxLogLines() {
     static std::vector<std::string> lines;
@@ -59,6 +62,13 @@ protected:
         desc.hidden = true;
         window = PlatWindow_Create(desc);
         ASSERT_NE(window, 0u) << PlatVideo_LastError();
+        // The window record as the host keeps it.
+        *g_pRunnerBlock = kInitialRunnerBlock;
+        g_pRunnerBlock->clientWidth = kWidth;
+        g_pRunnerBlock->clientHeight = kHeight;
+        g_pRunnerBlock->window = window;
+        g_WindowSizeCountdown = 0;
+        g_PendingWindowWidth = g_PendingWindowHeight = -1;
         ASSERT_TRUE(GR_D3D_Init(window, kWidth, kHeight, 0x4000));
         ASSERT_TRUE(Display_HasDevice());
         ASSERT_TRUE(Start_Frame());
