@@ -35,39 +35,66 @@ struct Member {
 constexpr uint32_t kEveryNonZeroMode = 0xfffe;
 
 const Member kMembers[] = {
-    {"DoMul", OP_MUL, 1u << 1, "DoMul :: Execution Error",
+    {"DoMul",
+     OP_MUL,
+     1u << 1,
+     "DoMul :: Execution Error",
      {"could not find lhs variable on multiply", "could not find lhs variable on multiply",
       "Could not convert left-hand-side of '*' operator to a number",
       "Could not convert right-hand-side of '*' operator to a number"}},
-    {"DoDiv", OP_DIV, 1u << 1, "DoDiv :: Execution Error",
+    {"DoDiv",
+     OP_DIV,
+     1u << 1,
+     "DoDiv :: Execution Error",
      {"could not find lhs variable on div", "could not find lhs variable on div",
       "Could not convert left-hand-side of '/' operator to a number",
       "Could not convert right-hand-side of '/' operator to a number"}},
     {"DoRem", OP_REM, 0, "DoRem :: Execution Error", {}},
-    {"DoMod", OP_MOD, 1u << 1, "DoMod :: Execution Error",
+    {"DoMod",
+     OP_MOD,
+     1u << 1,
+     "DoMod :: Execution Error",
      {"could not find lhs variable on mod", "could not find lhs variable on mod",
       "Could not convert left-hand-side of '%' operator to a number",
       "Could not convert right-hand-side of '%' operator to a number"}},
     {"DoAdd", OP_ADD, (1u << 1) | (1u << 2), "DoAdd :: Execution Error", {}},
-    {"DoSub", OP_SUB, 1u << 1, "DoSub:: Execution Error",
+    {"DoSub",
+     OP_SUB,
+     1u << 1,
+     "DoSub:: Execution Error",
      {"could not find variable before '-'", "could not find variable after '-'",
       "Could not convert left-hand-side of subtraction operator to a number",
       "Could not convert right-hand-side of subtraction operator to a number"}},
-    {"DoAnd", OP_AND, kEveryNonZeroMode, "DoAnd :: Execution Error",
+    {"DoAnd",
+     OP_AND,
+     kEveryNonZeroMode,
+     "DoAnd :: Execution Error",
      {"could not find variable before '&'", "could not find variable after '&'",
       "Could not convert left-hand-side of '&' operator to a number",
       "Could not convert right-hand-side of '&' operator to a number"}},
-    {"DoOr", OP_OR, kEveryNonZeroMode, "DoOr :: Execution Error",
+    {"DoOr",
+     OP_OR,
+     kEveryNonZeroMode,
+     "DoOr :: Execution Error",
      {"could not find variable before '|'", "could not find variable after '|'",
       "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"}},
-    {"DoXor", OP_XOR, kEveryNonZeroMode, "DoXor :: Execution Error",
+    {"DoXor",
+     OP_XOR,
+     kEveryNonZeroMode,
+     "DoXor :: Execution Error",
      {"could not find variable before '^'", "could not find variable after '^'",
       "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"}},
-    {"DoShl", OP_SHL, kEveryNonZeroMode, "DoShl :: Execution Error",
+    {"DoShl",
+     OP_SHL,
+     kEveryNonZeroMode,
+     "DoShl :: Execution Error",
      {"could not find variable before '<<'", "could not find variable after '<<'",
       "Could not convert left-hand-side of '<<' operator to a number",
       "Could not convert right-hand-side of '<<' operator to a number"}},
-    {"DoShr", OP_SHR, kEveryNonZeroMode, "DoShr :: Execution Error",
+    {"DoShr",
+     OP_SHR,
+     kEveryNonZeroMode,
+     "DoShr :: Execution Error",
      {"could not find variable before '>>'", "could not find variable after '>>'",
       "Could not convert left-hand-side of '>>' operator to a number",
       "Could not convert right-hand-side of '>>' operator to a number"}},
@@ -77,7 +104,8 @@ const ObjectTexts kAddTexts = {"could not find variable before '+' operator",
                                "could not find variable after '+' operator",
                                "Could not convert left-hand-side of add operator to a number",
                                "Could not convert right-hand-side of add operator to a number"};
-const ObjectTexts kAddNumericTexts = {"could not find variable before '+'", "could not find variable after '+'",
+const ObjectTexts kAddNumericTexts = {"could not find variable before '+'",
+                                      "could not find variable after '+'",
                                       "Could not convert left-hand-side of add operator to a number # 2",
                                       "Could not convert right-hand-side of add operator to a number # 2"};
 
@@ -109,14 +137,35 @@ void ResolveError(const Member& m, int which, ResolveFault fault, VMFrame* frame
 bool Resolve(const Member& m, uint8_t* p, int type, int which, VMFrame* frame, Operand* out) {
     out->size = g_VMItemSize[type];
     switch (type) {
-        case VM_TYPE_DOUBLE: out->type = VM_TYPE_DOUBLE; out->d = VM_Read<double>(p); return true;
-        case VM_TYPE_FLOAT: out->type = VM_TYPE_DOUBLE; out->d = VM_Read<float>(p); return true;
-        case VM_TYPE_INT32: out->type = VM_TYPE_INT32; out->l = VM_Read<int32_t>(p); return true;
-        case VM_TYPE_INT64: out->type = VM_TYPE_INT64; out->l = VM_Read<int64_t>(p); return true;
-        case VM_TYPE_BOOL: out->type = VM_TYPE_BOOL; out->l = VM_Read<int32_t>(p); return true;
-        case VM_TYPE_STRING: out->type = VM_TYPE_STRING; out->s = VM_Read<RefCountedString*>(p); return true;
-        case VM_TYPE_VARIABLE: break;
-        default: VM_Error(frame, "%s", m.executionError); return false;
+        case VM_TYPE_DOUBLE:
+            out->type = VM_TYPE_DOUBLE;
+            out->d = VM_Read<double>(p);
+            return true;
+        case VM_TYPE_FLOAT:
+            out->type = VM_TYPE_DOUBLE;
+            out->d = VM_Read<float>(p);
+            return true;
+        case VM_TYPE_INT32:
+            out->type = VM_TYPE_INT32;
+            out->l = VM_Read<int32_t>(p);
+            return true;
+        case VM_TYPE_INT64:
+            out->type = VM_TYPE_INT64;
+            out->l = VM_Read<int64_t>(p);
+            return true;
+        case VM_TYPE_BOOL:
+            out->type = VM_TYPE_BOOL;
+            out->l = VM_Read<int32_t>(p);
+            return true;
+        case VM_TYPE_STRING:
+            out->type = VM_TYPE_STRING;
+            out->s = VM_Read<RefCountedString*>(p);
+            return true;
+        case VM_TYPE_VARIABLE:
+            break;
+        default:
+            VM_Error(frame, "%s", m.executionError);
+            return false;
     }
     out->variable = true;
     const RValue* value = VM_ValueAt(p);
@@ -126,18 +175,40 @@ bool Resolve(const Member& m, uint8_t* p, int type, int which, VMFrame* frame, O
     }
     switch (value->kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: out->type = VM_TYPE_DOUBLE; out->d = value->val; return true;
-        case VALUE_STRING: out->type = VM_TYPE_STRING; out->s = value->pRefString; return true;
-        case VALUE_INT32: out->type = VM_TYPE_INT32; out->l = value->v32; return true;
-        case VALUE_INT64: out->type = VM_TYPE_INT64; out->l = value->v64; return true;
-        case VALUE_ARRAY: ResolveError(m, which, FAULT_ARRAY, frame); return false;
-        case VALUE_PTR: ResolveError(m, which, FAULT_POINTER, frame); return false;
-        case VALUE_UNDEFINED: ResolveError(m, which, FAULT_UNDEFINED, frame); return false;
-        default: ResolveError(m, which, FAULT_MALFORMED, frame); return false;
+        case VALUE_BOOL:
+            out->type = VM_TYPE_DOUBLE;
+            out->d = value->val;
+            return true;
+        case VALUE_STRING:
+            out->type = VM_TYPE_STRING;
+            out->s = value->pRefString;
+            return true;
+        case VALUE_INT32:
+            out->type = VM_TYPE_INT32;
+            out->l = value->v32;
+            return true;
+        case VALUE_INT64:
+            out->type = VM_TYPE_INT64;
+            out->l = value->v64;
+            return true;
+        case VALUE_ARRAY:
+            ResolveError(m, which, FAULT_ARRAY, frame);
+            return false;
+        case VALUE_PTR:
+            ResolveError(m, which, FAULT_POINTER, frame);
+            return false;
+        case VALUE_UNDEFINED:
+            ResolveError(m, which, FAULT_UNDEFINED, frame);
+            return false;
+        default:
+            ResolveError(m, which, FAULT_MALFORMED, frame);
+            return false;
     }
 }
 
-const char* TextOf(const RefCountedString* s) { return s && s->m_text ? s->m_text : ""; }
+const char* TextOf(const RefCountedString* s) {
+    return s && s->m_text ? s->m_text : "";
+}
 
 // A string operand of the numeric members becomes a double; false after an error.
 bool StringToDouble(const Member& m, int which, Operand* operand, VMFrame* frame) {
@@ -156,7 +227,9 @@ bool StringToDouble(const Member& m, int which, Operand* operand, VMFrame* frame
     return true;
 }
 
-double AsDouble(const Operand& o) { return o.type == VM_TYPE_DOUBLE ? o.d : (double)o.l; }
+double AsDouble(const Operand& o) {
+    return o.type == VM_TYPE_DOUBLE ? o.d : (double)o.l;
+}
 
 // The consumed items: variable values and raw string records are released.
 void ReleaseItem(uint8_t* p, int type) {
@@ -182,11 +255,27 @@ uint8_t* StoreResult(uint8_t* top, int32_t consumed, bool asValue, const Result&
         RValue value;
         value.flags = 0;
         switch (r.type) {
-            case VM_TYPE_DOUBLE: value.kind = VALUE_NUMBER; value.val = r.d; break;
-            case VM_TYPE_INT32: value.kind = VALUE_INT32; value.v64 = 0; value.v32 = (int32_t)r.l; break;
-            case VM_TYPE_INT64: value.kind = VALUE_INT64; value.v64 = r.l; break;
-            case VM_TYPE_BOOL: value.kind = VALUE_BOOL; value.val = r.l ? 1.0 : 0.0; break;
-            default: value.kind = VALUE_STRING; value.pRefString = r.s; break;
+            case VM_TYPE_DOUBLE:
+                value.kind = VALUE_NUMBER;
+                value.val = r.d;
+                break;
+            case VM_TYPE_INT32:
+                value.kind = VALUE_INT32;
+                value.v64 = 0;
+                value.v32 = (int32_t)r.l;
+                break;
+            case VM_TYPE_INT64:
+                value.kind = VALUE_INT64;
+                value.v64 = r.l;
+                break;
+            case VM_TYPE_BOOL:
+                value.kind = VALUE_BOOL;
+                value.val = r.l ? 1.0 : 0.0;
+                break;
+            default:
+                value.kind = VALUE_STRING;
+                value.pRefString = r.s;
+                break;
         }
         std::memcpy(at, &value, 16);
         value.kind = VALUE_UNDEFINED;  // the stack holds it now
@@ -195,16 +284,26 @@ uint8_t* StoreResult(uint8_t* top, int32_t consumed, bool asValue, const Result&
     int32_t size = r.type == VM_TYPE_INT32 || r.type == VM_TYPE_BOOL ? 4 : 8;
     uint8_t* at = top + consumed - size;
     switch (r.type) {
-        case VM_TYPE_DOUBLE: VM_Write(at, r.d); break;
+        case VM_TYPE_DOUBLE:
+            VM_Write(at, r.d);
+            break;
         case VM_TYPE_INT32:
-        case VM_TYPE_BOOL: VM_Write(at, (int32_t)r.l); break;
-        case VM_TYPE_INT64: VM_Write(at, r.l); break;
-        default: VM_Write(at, r.s); break;
+        case VM_TYPE_BOOL:
+            VM_Write(at, (int32_t)r.l);
+            break;
+        case VM_TYPE_INT64:
+            VM_Write(at, r.l);
+            break;
+        default:
+            VM_Write(at, r.s);
+            break;
     }
     return at;
 }
 
-int64_t Wrap32(int64_t v) { return (int32_t)(uint32_t)(uint64_t)v; }
+int64_t Wrap32(int64_t v) {
+    return (int32_t)(uint32_t)(uint64_t)v;
+}
 
 // The typed form of a numeric pair; false after an error.
 bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Operand& right, VMFrame* frame,
@@ -244,8 +343,10 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
         int32_t value = (int32_t)a.l;
         int32_t count = (int32_t)Real_ToInt64(b.d) & 31;
         r->type = VM_TYPE_INT32;
-        if (m.op == OP_SHL) r->l = (int32_t)((uint32_t)value << count);
-        else r->l = clearSign ? ((value >> count) & 0x7fffffff) : (value >> count);
+        if (m.op == OP_SHL)
+            r->l = (int32_t)((uint32_t)value << count);
+        else
+            r->l = clearSign ? ((value >> count) & 0x7fffffff) : (value >> count);
         return true;
     }
 
@@ -253,10 +354,18 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
         double x = AsDouble(a), y = AsDouble(b);
         r->type = VM_TYPE_DOUBLE;
         switch (m.op) {
-            case OP_MUL: r->d = x * y; return true;
-            case OP_DIV: r->d = x / y; return true;
-            case OP_ADD: r->d = x + y; return true;
-            case OP_SUB: r->d = x - y; return true;
+            case OP_MUL:
+                r->d = x * y;
+                return true;
+            case OP_DIV:
+                r->d = x / y;
+                return true;
+            case OP_ADD:
+                r->d = x + y;
+                return true;
+            case OP_SUB:
+                r->d = x - y;
+                return true;
             case OP_MOD:
                 if (std::fabs(y) < 1e-10) {
                     VM_Error(frame, "DoMod :: Divide by zero");
@@ -273,20 +382,30 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
                 r->d = q == -1 ? (double)(int64_t)(0 - (uint64_t)p) : (double)(p / q);
                 return true;
             }
-            default: break;
+            default:
+                break;
         }
         int64_t p = Real_ToInt64(x), q = Real_ToInt64(y);
         uint64_t bits = 0;
         switch (m.op) {
-            case OP_AND: bits = (uint64_t)p & (uint64_t)q; break;
-            case OP_OR: bits = (uint64_t)p | (uint64_t)q; break;
-            case OP_XOR: bits = (uint64_t)p ^ (uint64_t)q; break;
-            case OP_SHL: bits = (uint64_t)p << (q & 63); break;
+            case OP_AND:
+                bits = (uint64_t)p & (uint64_t)q;
+                break;
+            case OP_OR:
+                bits = (uint64_t)p | (uint64_t)q;
+                break;
+            case OP_XOR:
+                bits = (uint64_t)p ^ (uint64_t)q;
+                break;
+            case OP_SHL:
+                bits = (uint64_t)p << (q & 63);
+                break;
             case OP_SHR:
                 bits = (uint64_t)(p >> (q & 63));
                 if (clearSign) bits &= 0x7fffffffffffffffull;
                 break;
-            default: break;
+            default:
+                break;
         }
         r->d = (double)(int64_t)bits;
         return true;
@@ -298,9 +417,15 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
     uint64_t ux = (uint64_t)x, uy = (uint64_t)y;
     int64_t v = 0;
     switch (m.op) {
-        case OP_MUL: v = (int64_t)(ux * uy); break;
-        case OP_ADD: v = (int64_t)(ux + uy); break;
-        case OP_SUB: v = (int64_t)(ux - uy); break;
+        case OP_MUL:
+            v = (int64_t)(ux * uy);
+            break;
+        case OP_ADD:
+            v = (int64_t)(ux + uy);
+            break;
+        case OP_SUB:
+            v = (int64_t)(ux - uy);
+            break;
         case OP_DIV:
         case OP_REM:
             if (y == 0) {
@@ -316,10 +441,18 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
             }
             v = y == -1 ? 0 : x % y;
             break;
-        case OP_AND: v = x & y; break;
-        case OP_OR: v = x | y; break;
-        case OP_XOR: v = x ^ y; break;
-        case OP_SHL: v = wide ? (int64_t)(ux << (y & 63)) : (int64_t)(int32_t)((uint32_t)x << (y & 31)); break;
+        case OP_AND:
+            v = x & y;
+            break;
+        case OP_OR:
+            v = x | y;
+            break;
+        case OP_XOR:
+            v = x ^ y;
+            break;
+        case OP_SHL:
+            v = wide ? (int64_t)(ux << (y & 63)) : (int64_t)(int32_t)((uint32_t)x << (y & 31));
+            break;
         case OP_SHR:
             if (wide) {
                 v = x >> (y & 63);
@@ -438,7 +571,8 @@ uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
         RValue ln, rn;
         bool logical = m.op == OP_SHR && (word & 0x8000);
         int (*leftConv)(RValue*, const RValue*) = logical ? JS_ToUint32 : JS_ToInt32;
-        int (*rightConv)(RValue*, const RValue*) = m.op == OP_SHL || m.op == OP_SHR ? JS_ToUint32 : JS_ToInt32;
+        int (*rightConv)(RValue*, const RValue*) =
+            m.op == OP_SHL || m.op == OP_SHR ? JS_ToUint32 : JS_ToInt32;
         int status = leftConv(&ln, &left);
         if (status == 1) Error_Report("%s", texts.convertLeft);
         if (status) return sp;
@@ -451,11 +585,21 @@ uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
         int32_t b = (int32_t)(int64_t)y;
         double v = 0;
         switch (m.op) {
-            case OP_AND: v = a & b; break;
-            case OP_OR: v = a | b; break;
-            case OP_XOR: v = a ^ b; break;
-            case OP_SHL: v = (int32_t)(ua << count); break;
-            default: v = logical ? (double)(ua >> count) : (double)(a >> count); break;
+            case OP_AND:
+                v = a & b;
+                break;
+            case OP_OR:
+                v = a | b;
+                break;
+            case OP_XOR:
+                v = a ^ b;
+                break;
+            case OP_SHL:
+                v = (int32_t)(ua << count);
+                break;
+            default:
+                v = logical ? (double)(ua >> count) : (double)(a >> count);
+                break;
         }
         VM_SetNumber(&result, v);
     } else {
@@ -463,11 +607,21 @@ uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
         if (!ToNumber(&ln, &left, texts.convertLeft) || !ToNumber(&rn, &right, texts.convertRight)) return sp;
         double x = RValue_ToReal(&ln), y = RValue_ToReal(&rn), v = 0;
         switch (m.op) {
-            case OP_MUL: v = x * y; break;
-            case OP_DIV: v = x / y; break;
-            case OP_MOD: v = std::fmod(x, y); break;
-            case OP_SUB: v = x - y; break;
-            default: v = x + y; break;
+            case OP_MUL:
+                v = x * y;
+                break;
+            case OP_DIV:
+                v = x / y;
+                break;
+            case OP_MOD:
+                v = std::fmod(x, y);
+                break;
+            case OP_SUB:
+                v = x - y;
+                break;
+            default:
+                v = x + y;
+                break;
         }
         VM_SetNumber(&result, v);
     }
@@ -502,7 +656,6 @@ uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
     return StoreResult(sp, consumed, left.variable || right.variable, r);
 }
 
-
 // ---- Unary ----
 
 uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame*) {
@@ -529,7 +682,8 @@ uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame*) {
     RValue number;
     int status = negate ? JS_ToNumber(&number, &value, false) : JS_ToInt32(&number, &value);
     if (status == 1)
-        Error_Report("%s", negate ? "Unary - could not convert expr to a number" : "Unary ~ could not convert expr to a number");
+        Error_Report("%s", negate ? "Unary - could not convert expr to a number"
+                                  : "Unary ~ could not convert expr to a number");
     if (status) return sp;
     double v = RValue_ToReal(&number);
     if (negate && mode == 1) v = -v;
@@ -557,11 +711,19 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     int mode = VM_Mode(word);
     if (mode == 1 || mode == 2) return ObjectUnary(true, word, sp, frame);
     switch (VM_Type1(word)) {
-        case VM_TYPE_DOUBLE: VM_Write(sp, -VM_Read<double>(sp)); return sp;
-        case VM_TYPE_FLOAT: VM_Write(sp, -VM_Read<float>(sp)); return sp;
+        case VM_TYPE_DOUBLE:
+            VM_Write(sp, -VM_Read<double>(sp));
+            return sp;
+        case VM_TYPE_FLOAT:
+            VM_Write(sp, -VM_Read<float>(sp));
+            return sp;
         case VM_TYPE_INT32:
-        case VM_TYPE_BOOL: VM_Write(sp, (int32_t)(0u - (uint32_t)VM_Read<int32_t>(sp))); return sp;
-        case VM_TYPE_INT64: VM_Write(sp, (int64_t)(0ull - (uint64_t)VM_Read<int64_t>(sp))); return sp;
+        case VM_TYPE_BOOL:
+            VM_Write(sp, (int32_t)(0u - (uint32_t)VM_Read<int32_t>(sp)));
+            return sp;
+        case VM_TYPE_INT64:
+            VM_Write(sp, (int64_t)(0ull - (uint64_t)VM_Read<int64_t>(sp)));
+            return sp;
         case VM_TYPE_STRING: {
             RefCountedString* record = VM_Read<RefCountedString*>(sp);
             double v;
@@ -573,15 +735,24 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             std::memcpy(at, &result, 16);
             return at;
         }
-        case VM_TYPE_VARIABLE: break;
-        default: VM_Error(frame, "DoNeg :: Execution Error"); return sp;
+        case VM_TYPE_VARIABLE:
+            break;
+        default:
+            VM_Error(frame, "DoNeg :: Execution Error");
+            return sp;
     }
     RValue* value = VM_ValueAt(sp);
     switch (value->kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: value->val = -value->val; return sp;
-        case VALUE_INT32: value->v32 = (int32_t)(0u - (uint32_t)value->v32); return sp;
-        case VALUE_INT64: value->v64 = (int64_t)(0ull - (uint64_t)value->v64); return sp;
+        case VALUE_BOOL:
+            value->val = -value->val;
+            return sp;
+        case VALUE_INT32:
+            value->v32 = (int32_t)(0u - (uint32_t)value->v32);
+            return sp;
+        case VALUE_INT64:
+            value->v64 = (int64_t)(0ull - (uint64_t)value->v64);
+            return sp;
         case VALUE_STRING: {
             double v;
             if (!UnaryText("DoNeg", value->pRefString, frame, &v)) return sp;
@@ -589,26 +760,46 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             VM_SetNumber(value, -v);
             return sp;
         }
-        case VALUE_ARRAY: VM_Error(frame, "DoNeg :1: illegal array use"); return sp;
-        case VALUE_PTR: VM_Error(frame, "DoNeg :1: illegal pointer use"); return sp;
-        case VALUE_UNDEFINED: VM_Error(frame, "DoNeg :1: undefined value"); return sp;
-        case VALUE_REF: VM_Error(frame, "DoNeg :1: illegal reference use"); return sp;
-        default: VM_Error(frame, "DoNeg :1: Malformed variable"); return sp;
+        case VALUE_ARRAY:
+            VM_Error(frame, "DoNeg :1: illegal array use");
+            return sp;
+        case VALUE_PTR:
+            VM_Error(frame, "DoNeg :1: illegal pointer use");
+            return sp;
+        case VALUE_UNDEFINED:
+            VM_Error(frame, "DoNeg :1: undefined value");
+            return sp;
+        case VALUE_REF:
+            VM_Error(frame, "DoNeg :1: illegal reference use");
+            return sp;
+        default:
+            VM_Error(frame, "DoNeg :1: Malformed variable");
+            return sp;
     }
 }
 
 namespace {
-double NotOfDouble(double v) { return (double)~Real_ToInt64(v); }
+double NotOfDouble(double v) {
+    return (double)~Real_ToInt64(v);
+}
 }  // namespace
 
 uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     int mode = VM_Mode(word);
     if (mode == 1 || mode == 2) return ObjectUnary(false, word, sp, frame);
     switch (VM_Type1(word)) {
-        case VM_TYPE_DOUBLE: VM_Write(sp, NotOfDouble(VM_Read<double>(sp))); return sp;
-        case VM_TYPE_INT32: VM_Write(sp, ~VM_Read<int32_t>(sp)); return sp;
-        case VM_TYPE_INT64: VM_Write(sp, ~VM_Read<int64_t>(sp)); return sp;
-        case VM_TYPE_BOOL: VM_Write(sp, (int32_t)(VM_Read<int32_t>(sp) == 0)); return sp;
+        case VM_TYPE_DOUBLE:
+            VM_Write(sp, NotOfDouble(VM_Read<double>(sp)));
+            return sp;
+        case VM_TYPE_INT32:
+            VM_Write(sp, ~VM_Read<int32_t>(sp));
+            return sp;
+        case VM_TYPE_INT64:
+            VM_Write(sp, ~VM_Read<int64_t>(sp));
+            return sp;
+        case VM_TYPE_BOOL:
+            VM_Write(sp, (int32_t)(VM_Read<int32_t>(sp) == 0));
+            return sp;
         case VM_TYPE_STRING: {
             RefCountedString* record = VM_Read<RefCountedString*>(sp);
             double v;
@@ -617,15 +808,24 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             VM_Write(sp, NotOfDouble(v));
             return sp;
         }
-        case VM_TYPE_VARIABLE: break;
-        default: VM_Error(frame, "DoNot :: Execution Error"); return sp;
+        case VM_TYPE_VARIABLE:
+            break;
+        default:
+            VM_Error(frame, "DoNot :: Execution Error");
+            return sp;
     }
     RValue* value = VM_ValueAt(sp);
     switch (value->kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: VM_SetNumber(value, NotOfDouble(value->val)); return sp;
-        case VALUE_INT32: value->v32 = ~value->v32; return sp;
-        case VALUE_INT64: value->v64 = ~value->v64; return sp;
+        case VALUE_BOOL:
+            VM_SetNumber(value, NotOfDouble(value->val));
+            return sp;
+        case VALUE_INT32:
+            value->v32 = ~value->v32;
+            return sp;
+        case VALUE_INT64:
+            value->v64 = ~value->v64;
+            return sp;
         case VALUE_STRING: {
             double v;
             if (!UnaryText("DoNot", value->pRefString, frame, &v)) return sp;
@@ -633,14 +833,19 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             VM_SetNumber(value, NotOfDouble(v));
             return sp;
         }
-        case VALUE_ARRAY: VM_Error(frame, "DoNot :: illegal array use"); return sp;
-        default: VM_Error(frame, "DoNot :: Malformed variable"); return sp;
+        case VALUE_ARRAY:
+            VM_Error(frame, "DoNot :: illegal array use");
+            return sp;
+        default:
+            VM_Error(frame, "DoNot :: Malformed variable");
+            return sp;
     }
 }
 
-
-#define VM_BINARY(name, op) \
-    uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) { return Binary(kMembers[op], word, sp, frame); }
+#define VM_BINARY(name, op)                                                     \
+    uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) { \
+        return Binary(kMembers[op], word, sp, frame);                           \
+    }
 VM_BINARY(DoMul, OP_MUL)
 VM_BINARY(DoDiv, OP_DIV)
 VM_BINARY(DoRem, OP_REM)

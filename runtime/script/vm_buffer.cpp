@@ -17,7 +17,9 @@ namespace {
 constexpr char kBufferFile[] = "Files/Code/VMBuffer";
 
 // The low 32 bits of the address plus one; the map clears bit 31.
-uint32_t HashCodeAddress(const void* key) { return (uint32_t)(uintptr_t)key + 1u; }
+uint32_t HashCodeAddress(const void* key) {
+    return (uint32_t)(uintptr_t)key + 1u;
+}
 using VMBufferRegistry = CHashMap<const void*, VMBuffer*, HashCodeAddress, CHashMap_KeyEqualsFunc>;
 
 VMBufferRegistry* g_registry = nullptr;
@@ -42,7 +44,8 @@ VMBuffer::VMBuffer(const uint8_t* code, int32_t size, int32_t localsCount, int32
     : m_size(size), m_localsCount(localsCount), m_argWord(argWord), m_code(const_cast<uint8_t*>(code)) {}
 
 VMBuffer* VMBuffer::CopyOf(const uint8_t* code, int32_t size, int32_t localsCount, int32_t argWord) {
-    uint8_t* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size > 0 ? (size_t)size : 4, kBufferFile, __LINE__, true));
+    uint8_t* copy =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size > 0 ? (size_t)size : 4, kBufferFile, __LINE__, true));
     if (size > 0) std::memcpy(copy, code, (size_t)size);
     VMBuffer* buffer = new VMBuffer(copy, size, localsCount, argWord);
     buffer->m_ownsCode = true;
@@ -59,8 +62,8 @@ VMHandler VM_DecodeHandler(uint32_t word, const uint8_t* operand) {
     bool hasOperand = (word & VM_WORD_OPERAND) != 0;
     switch (handler) {
         case VM_OP_POP:
-            if (VM_Type1(word) == VM_TYPE_VARIABLE && VM_Type2(word) == VM_TYPE_VARIABLE && VM_Immediate(word) == -7 &&
-                hasOperand)
+            if (VM_Type1(word) == VM_TYPE_VARIABLE && VM_Type2(word) == VM_TYPE_VARIABLE &&
+                VM_Immediate(word) == -7 && hasOperand)
                 return VM_PopLocalShortcut;
             break;
         case VM_OP_CONV:
@@ -96,7 +99,8 @@ void VMBuffer::Prepare() {
     // A last instruction whose operand runs past the end is counted but never
     // decoded beyond the bytes there are.
     int32_t count = 0;
-    for (int32_t p = 0; p < m_size && p + 4 <= m_size; p += VM_InstructionLength(ReadWord(m_code + p))) ++count;
+    for (int32_t p = 0; p < m_size && p + 4 <= m_size; p += VM_InstructionLength(ReadWord(m_code + p)))
+        ++count;
     m_instructionCount = count;
     m_handlers = static_cast<VMHandler*>(
         MemoryManager::Alloc(sizeof(VMHandler) * (size_t)(count + 1), kBufferFile, __LINE__, true));
@@ -136,19 +140,25 @@ VMBuffer* VMBuffer_RegistryFind(const uint8_t* code) {
     return entry ? entry->value : nullptr;
 }
 
-int VMBuffer_RegistryCount() { return g_registry ? g_registry->m_used : 0; }
+int VMBuffer_RegistryCount() {
+    return g_registry ? g_registry->m_used : 0;
+}
 
 uint32_t VM_TranslateOldWord(uint32_t word) {
     uint32_t old = (word >> 24) & 31;
     uint32_t now;
     uint32_t kindBits = word & 0xff00;
-    if (old == 0) now = 0;
-    else if (old <= 16) now = old + 4;
+    if (old == 0)
+        now = 0;
+    else if (old <= 16)
+        now = old + 4;
     else if (old <= 22) {
         now = VM_OP_SET;
         kindBits = (old - 16) << 8;
-    } else if (old <= 30) now = old - 1;
-    else now = 31;
+    } else if (old <= 30)
+        now = old - 1;
+    else
+        now = 31;
     return (word & 0xE0000000u) | (now << 24) | (word & 0x00ff00ffu) | kindBits;
 }
 

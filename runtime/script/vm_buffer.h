@@ -77,12 +77,24 @@ constexpr uint32_t VM_WORD_OPERAND = 0x40000000u;
 constexpr uint32_t VM_BREAK_WORD = 0xFFFF0000u;
 constexpr uint32_t VM_STEP_BREAK_WORD = 0xFF0F0000u;
 
-inline int VM_Handler(uint32_t word) { return (int)((word >> 24) & 31); }
-inline int VM_Type1(uint32_t word) { return (int)((word >> 16) & 15); }
-inline int VM_Type2(uint32_t word) { return (int)((word >> 20) & 15); }
-inline int VM_Mode(uint32_t word) { return (int)((word >> 8) & 15); }
-inline int32_t VM_Immediate(uint32_t word) { return (int16_t)(word & 0xffff); }
-inline int32_t VM_BranchOffset(uint32_t word) { return (int32_t)(word << 9) >> 9; }
+inline int VM_Handler(uint32_t word) {
+    return (int)((word >> 24) & 31);
+}
+inline int VM_Type1(uint32_t word) {
+    return (int)((word >> 16) & 15);
+}
+inline int VM_Type2(uint32_t word) {
+    return (int)((word >> 20) & 15);
+}
+inline int VM_Mode(uint32_t word) {
+    return (int)((word >> 8) & 15);
+}
+inline int32_t VM_Immediate(uint32_t word) {
+    return (int16_t)(word & 0xffff);
+}
+inline int32_t VM_BranchOffset(uint32_t word) {
+    return (int32_t)(word << 9) >> 9;
+}
 
 // Bytes an operand of the first type takes (0 for types 8 to 15).
 extern const int32_t g_VMOperandSize[16];

@@ -52,7 +52,9 @@ bool VM_StringToBool(const char* text, bool report, bool* failed) {
 
 namespace {
 
-const char* TextOf(const RefCountedString* s) { return s && s->m_text ? s->m_text : ""; }
+const char* TextOf(const RefCountedString* s) {
+    return s && s->m_text ? s->m_text : "";
+}
 
 // What a comparison operand is once resolved.
 enum CompareClass { CMP_NUMBER, CMP_INT, CMP_BOOL, CMP_STRING, CMP_POINTER, CMP_UNDEFINED, CMP_ARRAY };
@@ -70,14 +72,33 @@ struct Comparand {
 bool ResolveComparand(uint8_t* at, int type, int which, VMFrame* frame, Comparand* out) {
     out->size = g_VMItemSize[type];
     switch (type) {
-        case VM_TYPE_DOUBLE: out->d = VM_Read<double>(at); return true;
-        case VM_TYPE_FLOAT: out->d = VM_Read<float>(at); return true;
-        case VM_TYPE_INT32: out->cls = CMP_INT; out->l = VM_Read<int32_t>(at); return true;
-        case VM_TYPE_INT64: out->cls = CMP_INT; out->l = VM_Read<int64_t>(at); return true;
-        case VM_TYPE_BOOL: out->cls = CMP_BOOL; out->l = VM_Read<int32_t>(at) != 0; return true;
-        case VM_TYPE_STRING: out->cls = CMP_STRING; out->s = VM_Read<RefCountedString*>(at); return true;
-        case VM_TYPE_VARIABLE: break;
-        default: VM_Error(frame, "DoSet :: Execution Error"); return false;
+        case VM_TYPE_DOUBLE:
+            out->d = VM_Read<double>(at);
+            return true;
+        case VM_TYPE_FLOAT:
+            out->d = VM_Read<float>(at);
+            return true;
+        case VM_TYPE_INT32:
+            out->cls = CMP_INT;
+            out->l = VM_Read<int32_t>(at);
+            return true;
+        case VM_TYPE_INT64:
+            out->cls = CMP_INT;
+            out->l = VM_Read<int64_t>(at);
+            return true;
+        case VM_TYPE_BOOL:
+            out->cls = CMP_BOOL;
+            out->l = VM_Read<int32_t>(at) != 0;
+            return true;
+        case VM_TYPE_STRING:
+            out->cls = CMP_STRING;
+            out->s = VM_Read<RefCountedString*>(at);
+            return true;
+        case VM_TYPE_VARIABLE:
+            break;
+        default:
+            VM_Error(frame, "DoSet :: Execution Error");
+            return false;
     }
     const RValue* value = VM_ValueAt(at);
     if (value->kind & ~KIND_MASK) {
@@ -85,17 +106,42 @@ bool ResolveComparand(uint8_t* at, int type, int which, VMFrame* frame, Comparan
         return false;
     }
     switch (value->kind) {
-        case VALUE_NUMBER: out->d = value->val; return true;
-        case VALUE_BOOL: out->cls = CMP_BOOL; out->l = value->val != 0; out->d = value->val; return true;
-        case VALUE_STRING: out->cls = CMP_STRING; out->s = value->pRefString; return true;
+        case VALUE_NUMBER:
+            out->d = value->val;
+            return true;
+        case VALUE_BOOL:
+            out->cls = CMP_BOOL;
+            out->l = value->val != 0;
+            out->d = value->val;
+            return true;
+        case VALUE_STRING:
+            out->cls = CMP_STRING;
+            out->s = value->pRefString;
+            return true;
         case VALUE_INT32:
-        case VALUE_REF: out->cls = CMP_INT; out->l = value->v32; return true;
-        case VALUE_INT64: out->cls = CMP_INT; out->l = value->v64; return true;
+        case VALUE_REF:
+            out->cls = CMP_INT;
+            out->l = value->v32;
+            return true;
+        case VALUE_INT64:
+            out->cls = CMP_INT;
+            out->l = value->v64;
+            return true;
         case VALUE_PTR:
-        case VALUE_STRUCT: out->cls = CMP_POINTER; out->p = value->ptr; return true;
-        case VALUE_ARRAY: out->cls = CMP_ARRAY; out->p = value->ptr; return true;
-        case VALUE_UNDEFINED: out->cls = CMP_UNDEFINED; return true;
-        default: VM_Error(frame, "DoSet :%d: Malformed variable", which); return false;
+        case VALUE_STRUCT:
+            out->cls = CMP_POINTER;
+            out->p = value->ptr;
+            return true;
+        case VALUE_ARRAY:
+            out->cls = CMP_ARRAY;
+            out->p = value->ptr;
+            return true;
+        case VALUE_UNDEFINED:
+            out->cls = CMP_UNDEFINED;
+            return true;
+        default:
+            VM_Error(frame, "DoSet :%d: Malformed variable", which);
+            return false;
     }
 }
 
@@ -103,28 +149,42 @@ bool ResolveComparand(uint8_t* at, int type, int which, VMFrame* frame, Comparan
 int32_t KindOfDifference(int kind, double d) {
     double e = g_MathEpsilon;
     switch (kind) {
-        case 1: return d < -e;
-        case 2: return d <= e;
-        case 3: return d >= -e && d <= e;
-        case 4: return d < -e || d > e;
-        case 5: return d >= -e;
-        case 6: return d > e;
-        default: return 0;
+        case 1:
+            return d < -e;
+        case 2:
+            return d <= e;
+        case 3:
+            return d >= -e && d <= e;
+        case 4:
+            return d < -e || d > e;
+        case 5:
+            return d >= -e;
+        case 6:
+            return d > e;
+        default:
+            return 0;
     }
 }
 
 int32_t KindOfNumbers(int kind, double left, double right) {
     double d = left - right;
     if (std::isnan(d)) {
-        if (std::isinf(left) && std::isinf(right)) d = 0;
-        else if (std::isnan(left) && std::isnan(right)) d = 2 * g_MathEpsilon;
-        else return 0;
+        if (std::isinf(left) && std::isinf(right))
+            d = 0;
+        else if (std::isnan(left) && std::isnan(right))
+            d = 2 * g_MathEpsilon;
+        else
+            return 0;
     }
     return KindOfDifference(kind, d);
 }
 
-double NumberOf(const Comparand& c) { return c.cls == CMP_NUMBER ? c.d : (double)c.l; }
-bool IsNumeric(const Comparand& c) { return c.cls == CMP_NUMBER || c.cls == CMP_INT || c.cls == CMP_BOOL; }
+double NumberOf(const Comparand& c) {
+    return c.cls == CMP_NUMBER ? c.d : (double)c.l;
+}
+bool IsNumeric(const Comparand& c) {
+    return c.cls == CMP_NUMBER || c.cls == CMP_INT || c.cls == CMP_BOOL;
+}
 
 // A text against a number or bool: -1 when the text does not convert and the
 // kind only asks for (in)equality, else the answer.
@@ -182,10 +242,16 @@ int32_t ObjectCompare(int kind, RValue* left, RValue* right) {
     if (left->kind == VALUE_UNSET || right->kind == VALUE_UNSET) {
         bool l = left->kind == VALUE_UNSET;
         const char* text;
-        if (kind <= 10) text = "could not find lhs variable on assignment";
-        else if (kind == 11) text = l ? "could not find variable before 'in'" : "could not find variable after 'in'";
-        else if (kind <= 13) text = l ? "could not find variable before comparison" : "could not find variable after comparison";
-        else text = l ? "could not find variable before '==='/'!=='" : "could not find variable after '==='/'!=='";
+        if (kind <= 10)
+            text = "could not find lhs variable on assignment";
+        else if (kind == 11)
+            text = l ? "could not find variable before 'in'" : "could not find variable after 'in'";
+        else if (kind <= 13)
+            text =
+                l ? "could not find variable before comparison" : "could not find variable after comparison";
+        else
+            text = l ? "could not find variable before '==='/'!=='"
+                     : "could not find variable after '==='/'!=='";
         JS_ThrowReferenceError(text);
         return -1;
     }
@@ -281,13 +347,28 @@ bool ConvFromValue(RValue* value, int target, VMFrame* frame, ConvSource* out) {
     }
     switch (value->kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: out->type = VM_TYPE_DOUBLE; out->d = value->val; return true;
-        case VALUE_STRING: out->type = VM_TYPE_STRING; out->s = value->pRefString; return true;
+        case VALUE_BOOL:
+            out->type = VM_TYPE_DOUBLE;
+            out->d = value->val;
+            return true;
+        case VALUE_STRING:
+            out->type = VM_TYPE_STRING;
+            out->s = value->pRefString;
+            return true;
         case VALUE_INT32:
-        case VALUE_REF: out->type = VM_TYPE_INT32; out->l = value->v32; return true;
-        case VALUE_INT64: out->type = VM_TYPE_INT64; out->l = value->v64; return true;
+        case VALUE_REF:
+            out->type = VM_TYPE_INT32;
+            out->l = value->v32;
+            return true;
+        case VALUE_INT64:
+            out->type = VM_TYPE_INT64;
+            out->l = value->v64;
+            return true;
         case VALUE_PTR:
-        case VALUE_STRUCT: out->type = VM_TYPE_INT64; out->l = (int64_t)(intptr_t)value->ptr; return true;
+        case VALUE_STRUCT:
+            out->type = VM_TYPE_INT64;
+            out->l = (int64_t)(intptr_t)value->ptr;
+            return true;
         case VALUE_UNDEFINED:
         case VALUE_NULL:
             if (target == VM_TYPE_BOOL) {
@@ -297,9 +378,15 @@ bool ConvFromValue(RValue* value, int target, VMFrame* frame, ConvSource* out) {
             }
             VM_Error(frame, "DoConv :1: illegal undefined/null use");
             return false;
-        case VALUE_ARRAY: VM_Error(frame, "DoConv :1: illegal array use"); return false;
-        case VALUE_UNSET: VM_Error(frame, "DoConv :1: Could not find variable"); return false;
-        default: VM_Error(frame, "DoConv :1: Malformed variable"); return false;
+        case VALUE_ARRAY:
+            VM_Error(frame, "DoConv :1: illegal array use");
+            return false;
+        case VALUE_UNSET:
+            VM_Error(frame, "DoConv :1: Could not find variable");
+            return false;
+        default:
+            VM_Error(frame, "DoConv :1: Malformed variable");
+            return false;
     }
 }
 
@@ -342,17 +429,35 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     ConvSource src;
     RValue* fromValue = nullptr;
     switch (from) {
-        case VM_TYPE_DOUBLE: src.d = VM_Read<double>(sp); break;
-        case VM_TYPE_FLOAT: src.d = VM_Read<float>(sp); break;
-        case VM_TYPE_INT32: src.type = VM_TYPE_INT32; src.l = VM_Read<int32_t>(sp); break;
-        case VM_TYPE_INT64: src.type = VM_TYPE_INT64; src.l = VM_Read<int64_t>(sp); break;
-        case VM_TYPE_BOOL: src.type = VM_TYPE_BOOL; src.l = VM_Read<int32_t>(sp) != 0; break;
-        case VM_TYPE_STRING: src.type = VM_TYPE_STRING; src.s = VM_Read<RefCountedString*>(sp); break;
+        case VM_TYPE_DOUBLE:
+            src.d = VM_Read<double>(sp);
+            break;
+        case VM_TYPE_FLOAT:
+            src.d = VM_Read<float>(sp);
+            break;
+        case VM_TYPE_INT32:
+            src.type = VM_TYPE_INT32;
+            src.l = VM_Read<int32_t>(sp);
+            break;
+        case VM_TYPE_INT64:
+            src.type = VM_TYPE_INT64;
+            src.l = VM_Read<int64_t>(sp);
+            break;
+        case VM_TYPE_BOOL:
+            src.type = VM_TYPE_BOOL;
+            src.l = VM_Read<int32_t>(sp) != 0;
+            break;
+        case VM_TYPE_STRING:
+            src.type = VM_TYPE_STRING;
+            src.s = VM_Read<RefCountedString*>(sp);
+            break;
         case VM_TYPE_VARIABLE:
             fromValue = VM_ValueAt(sp);
             if (!ConvFromValue(fromValue, to, frame, &src)) return sp;
             break;
-        default: VM_Error(frame, "DoConv :: Execution Error"); return sp;
+        default:
+            VM_Error(frame, "DoConv :: Execution Error");
+            return sp;
     }
     bool failed = false;
     const char* text = TextOf(src.s);
@@ -365,33 +470,59 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         case VM_TYPE_DOUBLE:
         case VM_TYPE_FLOAT:
             switch (src.type) {
-                case VM_TYPE_DOUBLE: d = src.d; break;
-                case VM_TYPE_STRING: d = VM_StringToReal(text, true, &failed); break;
-                default: d = (double)src.l; break;
+                case VM_TYPE_DOUBLE:
+                    d = src.d;
+                    break;
+                case VM_TYPE_STRING:
+                    d = VM_StringToReal(text, true, &failed);
+                    break;
+                default:
+                    d = (double)src.l;
+                    break;
             }
             break;
         case VM_TYPE_INT32:
         case VM_TYPE_INT64:
             switch (src.type) {
-                case VM_TYPE_DOUBLE: l = to == VM_TYPE_INT32 ? (int64_t)Real_ToInt32(src.d) : Real_ToInt64(src.d); break;
-                case VM_TYPE_STRING: l = VM_StringToInt64(text, true, &failed); break;
-                default: l = src.l; break;
+                case VM_TYPE_DOUBLE:
+                    l = to == VM_TYPE_INT32 ? (int64_t)Real_ToInt32(src.d) : Real_ToInt64(src.d);
+                    break;
+                case VM_TYPE_STRING:
+                    l = VM_StringToInt64(text, true, &failed);
+                    break;
+                default:
+                    l = src.l;
+                    break;
             }
             if (to == VM_TYPE_INT32) l = (int32_t)(uint32_t)(uint64_t)l;
             break;
         case VM_TYPE_BOOL:
             switch (src.type) {
-                case VM_TYPE_DOUBLE: l = src.d > 0.5; break;
-                case VM_TYPE_STRING: l = VM_StringToBool(text, true, &failed); break;
-                default: l = src.l > 0; break;
+                case VM_TYPE_DOUBLE:
+                    l = src.d > 0.5;
+                    break;
+                case VM_TYPE_STRING:
+                    l = VM_StringToBool(text, true, &failed);
+                    break;
+                default:
+                    l = src.l > 0;
+                    break;
             }
             break;
         case VM_TYPE_VARIABLE:
             switch (src.type) {
-                case VM_TYPE_DOUBLE: VM_SetNumber(&out, src.d); break;
-                case VM_TYPE_INT32: VM_SetNumber(&out, (double)src.l); break;
-                case VM_TYPE_INT64: out = (int64_t)src.l; break;
-                case VM_TYPE_BOOL: out = src.l != 0; break;
+                case VM_TYPE_DOUBLE:
+                    VM_SetNumber(&out, src.d);
+                    break;
+                case VM_TYPE_INT32:
+                    VM_SetNumber(&out, (double)src.l);
+                    break;
+                case VM_TYPE_INT64:
+                    out = (int64_t)src.l;
+                    break;
+                case VM_TYPE_BOOL:
+                    out = src.l != 0;
+                    break;
                 default:
                     out.kind = VALUE_STRING;
                     out.flags = 0;
@@ -403,31 +534,60 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         case VM_TYPE_STRING: {
             char buffer[64];
             switch (src.type) {
-                case VM_TYPE_DOUBLE: std::snprintf(buffer, sizeof buffer, "%g", src.d); break;
-                case VM_TYPE_INT32: std::snprintf(buffer, sizeof buffer, "%d", (int32_t)src.l); break;
-                case VM_TYPE_INT64: std::snprintf(buffer, sizeof buffer, "%" PRId64, src.l); break;
-                case VM_TYPE_BOOL: std::snprintf(buffer, sizeof buffer, "%s", src.l ? "true" : "false"); break;
-                default: passString = true; break;
+                case VM_TYPE_DOUBLE:
+                    std::snprintf(buffer, sizeof buffer, "%g", src.d);
+                    break;
+                case VM_TYPE_INT32:
+                    std::snprintf(buffer, sizeof buffer, "%d", (int32_t)src.l);
+                    break;
+                case VM_TYPE_INT64:
+                    std::snprintf(buffer, sizeof buffer, "%" PRId64, src.l);
+                    break;
+                case VM_TYPE_BOOL:
+                    std::snprintf(buffer, sizeof buffer, "%s", src.l ? "true" : "false");
+                    break;
+                default:
+                    passString = true;
+                    break;
             }
             s = passString ? src.s : VM_NewStringRecord(buffer);
             break;
         }
-        default: VM_Error(frame, "DoConv :: Execution Error"); return sp;
+        default:
+            VM_Error(frame, "DoConv :: Execution Error");
+            return sp;
     }
     (void)failed;
     // The source is consumed: its record passes on or is released.
     if (!passString) {
-        if (fromValue) fromValue->ReleaseIfHeap();
-        else if (from == VM_TYPE_STRING && src.s) RefCountedString_Release(src.s);
+        if (fromValue)
+            fromValue->ReleaseIfHeap();
+        else if (from == VM_TYPE_STRING && src.s)
+            RefCountedString_Release(src.s);
     }
     uint8_t* at;
     switch (to) {
-        case VM_TYPE_DOUBLE: at = sp + fromSize - 8; VM_Write(at, d); break;
-        case VM_TYPE_FLOAT: at = sp + fromSize - 4; VM_Write(at, (float)d); break;
+        case VM_TYPE_DOUBLE:
+            at = sp + fromSize - 8;
+            VM_Write(at, d);
+            break;
+        case VM_TYPE_FLOAT:
+            at = sp + fromSize - 4;
+            VM_Write(at, (float)d);
+            break;
         case VM_TYPE_INT32:
-        case VM_TYPE_BOOL: at = sp + fromSize - 4; VM_Write(at, (int32_t)l); break;
-        case VM_TYPE_INT64: at = sp + fromSize - 8; VM_Write(at, l); break;
-        case VM_TYPE_STRING: at = sp + fromSize - 8; VM_Write(at, s); break;
+        case VM_TYPE_BOOL:
+            at = sp + fromSize - 4;
+            VM_Write(at, (int32_t)l);
+            break;
+        case VM_TYPE_INT64:
+            at = sp + fromSize - 8;
+            VM_Write(at, l);
+            break;
+        case VM_TYPE_STRING:
+            at = sp + fromSize - 8;
+            VM_Write(at, s);
+            break;
         default:
             at = sp + fromSize - 16;
             std::memcpy(at, &out, 16);

@@ -33,9 +33,13 @@ namespace {
 
 constexpr char kExecFile[] = "Files/Code/VM_Exec";
 
-QVObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QVObjectBase*>(instance); }
+QVObjectBase* AsObject(CInstance* instance) {
+    return reinterpret_cast<QVObjectBase*>(instance);
+}
 
-bool Unwinding() { return g_JSException.unwinding; }
+bool Unwinding() {
+    return g_JSException.unwinding;
+}
 
 // Every branch instruction counts, taken or not.
 void CountBranch() {
@@ -269,8 +273,11 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fra
             int argc = VM_Immediate(word);
             return CallById(VM_Read<int32_t>(operand), argc < 0 ? 0 : argc, sp, frame);
         }
-        case VM_TYPE_VARIABLE: return CallValue(word, sp, frame);
-        default: VM_Error(frame, "DoCall :: Execution Engine type error"); return sp;
+        case VM_TYPE_VARIABLE:
+            return CallValue(word, sp, frame);
+        default:
+            VM_Error(frame, "DoCall :: Execution Engine type error");
+            return sp;
     }
 }
 
@@ -309,8 +316,10 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     if (size > 0) std::memcpy(item, sp, (size_t)size);
     uint8_t* above = VM_PopFrame(sp, frame);
     uint8_t* at = above - (size > 0 ? size : 16);
-    if (size > 0) std::memcpy(at, item, (size_t)size);
-    else VM_SetUndefined(VM_ValueAt(at));
+    if (size > 0)
+        std::memcpy(at, item, (size_t)size);
+    else
+        VM_SetUndefined(VM_ValueAt(at));
     return at;
 }
 
@@ -370,7 +379,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         sp += 4;
         if (code == -7 || code == -5) {
             FreeIterator(iterator);
-            VM_Error(frame, code == -7 ? "Cannot use local in with statement" : "Cannot use global in with statement");
+            VM_Error(frame, code == -7 ? "Cannot use local in with statement"
+                                       : "Cannot use global in with statement");
             return sp;
         }
         RValue target;
@@ -438,7 +448,8 @@ uint8_t* Breakpoint(uint8_t* sp, VMFrame* frame) {
         }
     }
     Debug_DisarmBreakpoints();
-    if (pauses && g_VMDebugLink.attached && g_VMDebugLink.waitWhilePaused) g_VMDebugLink.waitWhilePaused(frame);
+    if (pauses && g_VMDebugLink.attached && g_VMDebugLink.waitWhilePaused)
+        g_VMDebugLink.waitWhilePaused(frame);
     uint32_t word = VM_Read<uint32_t>(address);
     frame->pc = frame->currentInstruction;
     if (word != VM_BREAK_WORD && frame->pc + VM_InstructionLength(word) <= frame->codeSize) {
@@ -458,11 +469,14 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     if ((word >> 24) != 0xFF) return DoPopNull(word, sp, operand, frame);
     int32_t kind = VM_Immediate(word);
     switch (kind) {
-        case 0: return Breakpoint(sp, frame);
+        case 0:
+            return Breakpoint(sp, frame);
         case -1: {
             int32_t index = VM_Read<int32_t>(sp);
-            if (index < 0) VM_Error(frame, "Array index must be positive");
-            else if (index >= 32000) VM_Error(frame, "Array index must be < %d", 32000);
+            if (index < 0)
+                VM_Error(frame, "Array index must be positive");
+            else if (index >= 32000)
+                VM_Error(frame, "Array index must be < %d", 32000);
             return sp;
         }
         case -2: {
@@ -470,7 +484,8 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
             RValue* holder = VM_ValueAt(sp + 4);
             RValue result;
             ArrayBoundsError.pending = 0;
-            bool ok = RValue_GetArrayElement(&result, ArrayOf(holder), AsObject(frame->self), index, false, false);
+            bool ok =
+                RValue_GetArrayElement(&result, ArrayOf(holder), AsObject(frame->self), index, false, false);
             if (!ok && ArrayBoundsError.pending) {
                 VM_Error(frame, "Variable Index [%d] out of range [%d]", ArrayBoundsError.index,
                          ArrayBoundsError.length);
@@ -493,11 +508,13 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
             ArrayBoundsError.pending = 0;
             {
                 GCRootsScope roots(static_cast<QVObjectBase*>(g_CurrentArrayWriteOwner));
-                RValue_SetArrayElement(static_cast<RValue*>(pointer->ptr), value, AsObject(frame->self), index);
+                RValue_SetArrayElement(static_cast<RValue*>(pointer->ptr), value, AsObject(frame->self),
+                                       index);
             }
             value->ReleaseIfHeap();
             if (ArrayBoundsError.pending)
-                VM_Error(frame, "Variable Index [%d] out of range [%d]", ArrayBoundsError.index, ArrayBoundsError.length);
+                VM_Error(frame, "Variable Index [%d] out of range [%d]", ArrayBoundsError.index,
+                         ArrayBoundsError.length);
             return sp + 36;
         }
         case -4: {
@@ -539,7 +556,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
             RValue_Copy(frame->code->m_pStaticStruct->GetMemberRef(99999), &one);
             return sp;
         }
-        case -8: g_SavedArrayWriteOwner = g_CurrentArrayWriteOwner; return sp;
+        case -8:
+            g_SavedArrayWriteOwner = g_CurrentArrayWriteOwner;
+            return sp;
         case -9:
             g_CurrentArrayWriteOwner = g_SavedArrayWriteOwner;
             g_SavedArrayWriteOwner = nullptr;
@@ -556,11 +575,14 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
             value->InitAssetRef(VM_Read<uint32_t>(operand));
             return sp;
         }
-        default: VM_Error(frame, "Unhandled break instruction %08x", (uint32_t)(uint16_t)kind); return sp;
+        default:
+            VM_Error(frame, "Unhandled break instruction %08x", (uint32_t)(uint16_t)kind);
+            return sp;
     }
 }
 
-void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc, RValue* args) {
+void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
+                 RValue* args) {
     if (callee->Kind() == VALUE_STRUCT && callee->pObj && callee->pObj->m_kind == OBJECT_KIND_SCRIPTREF) {
         JS_CallFunctionObject(self, other, result, static_cast<CScriptRef*>(callee->pObj), argc, args);
         return;

@@ -23,10 +23,10 @@
 #include "runtime/script/js_exception.h"
 
 const VMHandler g_VMHandlers[32] = {
-    Push,  DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, Pop,          DoDup,         DoConv,
-    DoMul, DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,        DoAnd,         DoOr,
-    DoXor, DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,        DoBranch,      DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv,      DoRet,           DoExit,       DoPopNull,     DoBreak,
+    Push,          DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, Pop,    DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoBreak,
 };
 
 VMFrame* g_VMCurrentFrame = nullptr;
@@ -87,7 +87,9 @@ void LoadHandlerIndex(VMFrame* frame) {
     frame->nextHandler = valid ? frame->offsetMap[frame->pc / 4] : -1;
 }
 
-bool IsConstructor(const CCode* code) { return code && (code->m_flags & (int32_t)0x80000000); }
+bool IsConstructor(const CCode* code) {
+    return code && (code->m_flags & (int32_t)0x80000000);
+}
 
 void FreeTryRecords(TryRecord* record);
 
@@ -130,16 +132,20 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
 uint8_t* VM_EnsureStack(uint8_t* sp, VMFrame* frame) {
     while (sp - frame->page < VM_STACK_RESERVE) {
         int32_t newSize = frame->pageSize + VM_PAGE_GROWTH;
-        auto* block = static_cast<uint8_t*>(MemoryManager::Alloc((size_t)newSize, kExecFile, __LINE__, false));
+        auto* block =
+            static_cast<uint8_t*>(MemoryManager::Alloc((size_t)newSize, kExecFile, __LINE__, false));
         std::memcpy(block + VM_PAGE_GROWTH, frame->page, (size_t)frame->pageSize);
         ptrdiff_t delta = (block + VM_PAGE_GROWTH) - frame->page;
         sp += delta;
         frame->sp = frame->sp ? frame->sp + delta : nullptr;
         frame->stackStart += delta;
-        if (g_VMArgs == frame->args) g_VMArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_VMArgs) + delta);
+        if (g_VMArgs == frame->args)
+            g_VMArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_VMArgs) + delta);
         frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
-        if (frame->pooledPage) StackPage_Free(frame->page);
-        else MemoryManager::Free(frame->page);
+        if (frame->pooledPage)
+            StackPage_Free(frame->page);
+        else
+            MemoryManager::Free(frame->page);
         frame->page = block;
         frame->pageSize = newSize;
         frame->pooledPage = false;
@@ -340,10 +346,17 @@ bool StepStops(VMFrame* frame) {
         if (line != link.stepLine || frame->code != link.stepCode) {
             int depth = TotalCallDepth();
             switch (link.stepMode) {
-                case VM_STEP_INTO: stop = true; break;
-                case VM_STEP_OVER: stop = depth <= link.stepDepth; break;
-                case VM_STEP_OUT: stop = depth <= link.stepDepth && frame->code != link.stepCode; break;
-                default: break;
+                case VM_STEP_INTO:
+                    stop = true;
+                    break;
+                case VM_STEP_OVER:
+                    stop = depth <= link.stepDepth;
+                    break;
+                case VM_STEP_OUT:
+                    stop = depth <= link.stepDepth && frame->code != link.stepCode;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -372,8 +385,12 @@ int VM_SourceLine(const VMFrame* frame, int32_t offset) {
     return line;
 }
 
-void VM_ExecLoop(VMFrame* frame, RValue* result) { RunLoop(frame, result, false); }
-void VM_ExecLoopDebug(VMFrame* frame, RValue* result) { RunLoop(frame, result, true); }
+void VM_ExecLoop(VMFrame* frame, RValue* result) {
+    RunLoop(frame, result, false);
+}
+void VM_ExecLoopDebug(VMFrame* frame, RValue* result) {
+    RunLoop(frame, result, true);
+}
 
 namespace {
 
@@ -493,8 +510,10 @@ struct ExecGuard {
         g_VMArgCount = savedArgCount;
         g_VMArgs = savedArgs;
         g_CurrentArrayOwner = savedOwner;
-        if (frame->pooledPage) StackPage_Free(frame->page);
-        else MemoryManager::Free(frame->page);
+        if (frame->pooledPage)
+            StackPage_Free(frame->page);
+        else
+            MemoryManager::Free(frame->page);
         if (!frame->localsSupplied && frame->locals) ReclaimLocals(frame->locals);
     }
 };
@@ -534,8 +553,10 @@ void CheckNativeStack(const CCode* code) {
     std::fflush(stdout);
     Debug_Printf("Stack Overflow detected!!! exiting...\n");
     try {
-        if (g_VMStackOverflowReport) g_VMStackOverflowReport(name);
-        else Error_Report("Stack overflow detected - %s", name);
+        if (g_VMStackOverflowReport)
+            g_VMStackOverflowReport(name);
+        else
+            Error_Report("Stack overflow detected - %s", name);
     } catch (...) {
     }
     std::exit(1);
@@ -545,8 +566,8 @@ void CheckNativeStack(const CCode* code) {
 
 void (*g_VMStackOverflowReport)(const char* codeName) = nullptr;
 
-void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
-                 RValue* args, RValue* argumentsObject) {
+void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals,
+                 int argc, RValue* args, RValue* argumentsObject) {
     if (!code || !code->m_pVM) return;
     CheckNativeStack(code);
     VM_InstallFrames();
@@ -561,7 +582,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
         frame.pageSize = VM_PAGE_SIZE;
     } else {
         frame.pageSize = (need + VM_PAGE_GROWTH - 1) / VM_PAGE_GROWTH * VM_PAGE_GROWTH;
-        frame.page = static_cast<uint8_t*>(MemoryManager::Alloc((size_t)frame.pageSize, kExecFile, __LINE__, false));
+        frame.page =
+            static_cast<uint8_t*>(MemoryManager::Alloc((size_t)frame.pageSize, kExecFile, __LINE__, false));
         frame.pooledPage = false;
     }
     uint8_t* argsBase = frame.PageEnd() - 16 - 16 * count;
@@ -569,8 +591,10 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
     frame.argCount = count;
     for (int i = 0; i < count; ++i) {
         new (&frame.args[i]) RValue();
-        if (i < argc) RValue_Copy(&frame.args[i], &args[i]);
-        else VM_SetUndefined(&frame.args[i]);
+        if (i < argc)
+            RValue_Copy(&frame.args[i], &args[i]);
+        else
+            VM_SetUndefined(&frame.args[i]);
     }
 
     ExecGuard guard{&frame, g_VMArgCount, g_VMArgs, g_CurrentArrayOwner, args, argc};
@@ -613,7 +637,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
         GC_WriteBarrier(frame.locals, argumentsObject->pObj);
     }
 
-    if (g_VMDebugLink.attached) VM_ExecLoopDebug(&frame, result);
-    else VM_ExecLoop(&frame, result);
+    if (g_VMDebugLink.attached)
+        VM_ExecLoopDebug(&frame, result);
+    else
+        VM_ExecLoop(&frame, result);
     guard.normalReturn = true;
 }

@@ -14,39 +14,63 @@
 
 namespace {
 
-VMFrame* AsFrame(void* frame) { return static_cast<VMFrame*>(frame); }
+VMFrame* AsFrame(void* frame) {
+    return static_cast<VMFrame*>(frame);
+}
 
-void* Current() { return g_VMCurrentFrame; }
-void* Older(void* frame) { return AsFrame(frame)->older; }
-TryRecord** TryHead(void* frame) { return &AsFrame(frame)->Header()->tryRecord; }
+void* Current() {
+    return g_VMCurrentFrame;
+}
+void* Older(void* frame) {
+    return AsFrame(frame)->older;
+}
+TryRecord** TryHead(void* frame) {
+    return &AsFrame(frame)->Header()->tryRecord;
+}
 bool PopNested(void* frame) {
     VMFrame* f = AsFrame(frame);
     if (f->callDepth <= 0) return false;
     VM_PopFrame(nullptr, f);
     return true;
 }
-CInstance** Self(void* frame) { return &AsFrame(frame)->self; }
-CInstance** Other(void* frame) { return &AsFrame(frame)->other; }
+CInstance** Self(void* frame) {
+    return &AsFrame(frame)->self;
+}
+CInstance** Other(void* frame) {
+    return &AsFrame(frame)->other;
+}
 int32_t StackPosition(void* frame) {
     VMFrame* f = AsFrame(frame);
     return f->FromEnd(f->sp ? f->sp : f->stackStart);
 }
-int32_t ArgCount(void* frame) { return AsFrame(frame)->argCount; }
-int32_t ArgsPosition(void* frame) { return AsFrame(frame)->FromEnd(AsFrame(frame)->args); }
+int32_t ArgCount(void* frame) {
+    return AsFrame(frame)->argCount;
+}
+int32_t ArgsPosition(void* frame) {
+    return AsFrame(frame)->FromEnd(AsFrame(frame)->args);
+}
 void ResumeAt(void* frame, int32_t position) {
     VMFrame* f = AsFrame(frame);
     f->pc = position;
-    f->nextHandler = position >= 0 && position < f->codeSize && (position & 3) == 0 ? f->offsetMap[position / 4] : -1;
+    f->nextHandler =
+        position >= 0 && position < f->codeSize && (position & 3) == 0 ? f->offsetMap[position / 4] : -1;
 }
 
 VMFrame* g_savedFrame = nullptr;
-void SaveState() { g_savedFrame = g_VMCurrentFrame; }
-void RestoreState() { g_VMCurrentFrame = g_savedFrame; }
+void SaveState() {
+    g_savedFrame = g_VMCurrentFrame;
+}
+void RestoreState() {
+    g_VMCurrentFrame = g_savedFrame;
+}
 
-const JSInterpreterFrames kFrames = {Current,  Older,         TryHead,      PopNested, Self,        Other,
-                                     StackPosition, ArgCount, ArgsPosition, ResumeAt,  SaveState, RestoreState};
+const JSInterpreterFrames kFrames = {Current,      Older,    TryHead,       PopNested,
+                                     Self,         Other,    StackPosition, ArgCount,
+                                     ArgsPosition, ResumeAt, SaveState,     RestoreState};
 
-CInstance* FrameSelf() { return g_VMCurrentFrame ? g_VMCurrentFrame->self : nullptr; }
+CInstance* FrameSelf() {
+    return g_VMCurrentFrame ? g_VMCurrentFrame->self : nullptr;
+}
 QVObjectBase* FrameStaticStruct() {
     return g_VMCurrentFrame && g_VMCurrentFrame->code ? g_VMCurrentFrame->code->m_pStaticStruct : nullptr;
 }
@@ -68,8 +92,10 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int argc, RValu
     for (StackTraceFrame* f = g_StackTraceTop; f && i < count - 1; f = f->m_previous, ++i) {
         char line[1024];
         const char* name = f->m_name ? f->m_name : "";
-        if (f->m_line < 0) std::snprintf(line, sizeof line, "%s", name);
-        else std::snprintf(line, sizeof line, "%s:%d", name, f->m_line + 1);
+        if (f->m_line < 0)
+            std::snprintf(line, sizeof line, "%s", name);
+        else
+            std::snprintf(line, sizeof line, "%s:%d", name, f->m_line + 1);
         RValue_SetString(&array->m_elements[i], line);
     }
     result.ReleaseIfHeap();

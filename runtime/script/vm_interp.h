@@ -107,8 +107,8 @@ extern void (*g_VMStackOverflowReport)(const char* codeName);
 
 // Runs the bytecode of code. argumentsObject (may be null or undefined) goes
 // into the first slot of a Locals struct made here.
-void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals, int argc,
-                 RValue* args, RValue* argumentsObject);
+void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals,
+                 int argc, RValue* args, RValue* argumentsObject);
 void VM_ExecLoop(VMFrame* frame, RValue* result);
 // The stepping loop: used while a debugger is attached (and by its evaluations).
 void VM_ExecLoopDebug(VMFrame* frame, RValue* result);
@@ -154,7 +154,8 @@ bool VM_StringToBool(const char* text, bool report, bool* failed);
 
 // Calls a callable value: a struct holding a function object runs through the
 // object layer; any other value sets result to 1 without a call.
-void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc, RValue* args);
+void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
+                 RValue* args);
 
 // The builtin debug_get_callstack([max depth]).
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -19,7 +19,9 @@ inline void VM_Write(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof(T));
 }
 
-inline RValue* VM_ValueAt(uint8_t* p) { return reinterpret_cast<RValue*>(p); }
+inline RValue* VM_ValueAt(uint8_t* p) {
+    return reinterpret_cast<RValue*>(p);
+}
 
 inline void VM_SetUndefined(RValue* value) {
     value->v64 = 0;

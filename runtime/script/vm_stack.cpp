@@ -20,7 +20,9 @@ namespace {
 
 // The text of entry `index` of the game data's string table, or null for
 // none; set by the loader.
-const char* GameString(int32_t index) { return VM_GameStringLookup ? VM_GameStringLookup(index) : nullptr; }
+const char* GameString(int32_t index) {
+    return VM_GameStringLookup ? VM_GameStringLookup(index) : nullptr;
+}
 
 uint8_t* PushStringRecord(uint8_t* sp, const char* text, bool present) {
     sp -= 8;
@@ -45,7 +47,8 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
             sp -= 4;
             std::memcpy(sp, operand, 4);
             return sp;
-        case VM_TYPE_INT16: return VM_PushInt32(sp, VM_Immediate(word));
+        case VM_TYPE_INT16:
+            return VM_PushInt32(sp, VM_Immediate(word));
         case VM_TYPE_STRING: {
             int32_t index = VM_Read<int32_t>(operand);
             const char* text = index ? GameString(index) : nullptr;
@@ -53,11 +56,15 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
         }
         case VM_TYPE_CODE_STRING: {
             int32_t index = VM_Read<int32_t>(operand);
-            const char* text = index >= 0 && index < g_VMCodeStringCount && g_VMCodeStrings ? g_VMCodeStrings[index] : nullptr;
+            const char* text = index >= 0 && index < g_VMCodeStringCount && g_VMCodeStrings
+                                   ? g_VMCodeStrings[index]
+                                   : nullptr;
             return PushStringRecord(sp, text, text != nullptr);
         }
-        case VM_TYPE_VARIABLE: return VM_PushVariable(VM_Read<uint32_t>(operand), word, sp, frame);
-        default: return sp;
+        case VM_TYPE_VARIABLE:
+            return VM_PushVariable(VM_Read<uint32_t>(operand), word, sp, frame);
+        default:
+            return sp;
     }
 }
 
@@ -80,7 +87,8 @@ uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     if (g_GlobalObject && g_GlobalObject->m_pSlots && (uint32_t)slot < g_GlobalObject->m_slotCount)
         value = &g_GlobalObject->m_pSlots[slot];
     if (!value || value->Kind() == VALUE_UNSET) {
-        VM_Error(frame, "global variable name '%s' index (%d) not set before reading it.", VM_SlotName(slot), slot);
+        VM_Error(frame, "global variable name '%s' index (%d) not set before reading it.", VM_SlotName(slot),
+                 slot);
         return sp;
     }
     sp -= 16;
@@ -110,10 +118,12 @@ uint8_t* DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame*) {
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame*) {
     switch (VM_Type1(word)) {
         case VM_TYPE_DOUBLE:
-        case VM_TYPE_INT64: return sp + 8;
+        case VM_TYPE_INT64:
+            return sp + 8;
         case VM_TYPE_FLOAT:
         case VM_TYPE_INT32:
-        case VM_TYPE_BOOL: return sp + 4;
+        case VM_TYPE_BOOL:
+            return sp + 4;
         case VM_TYPE_VARIABLE: {
             RValue* value = VM_ValueAt(sp);
             if (value->kind == VALUE_UNSET) {
@@ -128,7 +138,8 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame*) {
             if (record) RefCountedString_Release(record);
             return sp + 8;
         }
-        default: return sp;
+        default:
+            return sp;
     }
 }
 
@@ -186,14 +197,25 @@ namespace {
 bool PopAssigned(int type, uint8_t** sp, RValue* out, bool int64AsNumber) {
     uint8_t* p = *sp;
     switch (type) {
-        case VM_TYPE_DOUBLE: VM_SetNumber(out, VM_Read<double>(p)); *sp = p + 8; return true;
-        case VM_TYPE_INT32: VM_SetNumber(out, VM_Read<int32_t>(p)); *sp = p + 4; return true;
-        case VM_TYPE_INT64:
-            if (int64AsNumber) VM_SetNumber(out, (double)VM_Read<int64_t>(p));
-            else *out = VM_Read<int64_t>(p);
+        case VM_TYPE_DOUBLE:
+            VM_SetNumber(out, VM_Read<double>(p));
             *sp = p + 8;
             return true;
-        case VM_TYPE_BOOL: *out = VM_Read<int32_t>(p) != 0; *sp = p + 4; return true;
+        case VM_TYPE_INT32:
+            VM_SetNumber(out, VM_Read<int32_t>(p));
+            *sp = p + 4;
+            return true;
+        case VM_TYPE_INT64:
+            if (int64AsNumber)
+                VM_SetNumber(out, (double)VM_Read<int64_t>(p));
+            else
+                *out = VM_Read<int64_t>(p);
+            *sp = p + 8;
+            return true;
+        case VM_TYPE_BOOL:
+            *out = VM_Read<int32_t>(p) != 0;
+            *sp = p + 4;
+            return true;
         case VM_TYPE_VARIABLE:
             std::memcpy(static_cast<void*>(out), p, 16);
             VM_SetUndefined(VM_ValueAt(p));
@@ -205,7 +227,8 @@ bool PopAssigned(int type, uint8_t** sp, RValue* out, bool int64AsNumber) {
             out->pRefString = VM_Read<RefCountedString*>(p);
             *sp = p + 8;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -30,7 +30,9 @@
 
 namespace {
 
-QVObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QVObjectBase*>(instance); }
+QVObjectBase* AsObject(CInstance* instance) {
+    return reinterpret_cast<QVObjectBase*>(instance);
+}
 
 // The builtin-variable index of argument_relative (the argument family follows it).
 int ArgumentRelativeIndex() {
@@ -38,7 +40,9 @@ int ArgumentRelativeIndex() {
     return index >= 0 ? index : INT_MAX - 2;
 }
 
-bool IsDeclaredGlobal(int32_t slot) { return slot >= 100000 && Variable_Global_IsDeclared(slot) != 0; }
+bool IsDeclaredGlobal(int32_t slot) {
+    return slot >= 100000 && Variable_Global_IsDeclared(slot) != 0;
+}
 
 // A decoded reference with what was popped for it.
 struct Reference {
@@ -106,16 +110,20 @@ QVObjectBase* StackTargetObject(const RValue& target, const Reference& r, VMFram
         char message[512];
         std::snprintf(message, sizeof message, format, kind == VALUE_UNSET ? "<unset>" : "undefined",
                       VM_SlotName(r.slot), r.slot, r.index);
-        if (kind == VALUE_UNSET) JS_ThrowReferenceError(message);
-        else Error_Report("%s", message);
+        if (kind == VALUE_UNSET)
+            JS_ThrowReferenceError(message);
+        else
+            Error_Report("%s", message);
         *ignored = true;
         return nullptr;
     }
     int32_t id = RValue_ToInt32(&target);
     CInstance* instance = Instance_FirstOfTarget(frame->self, frame->other, id);
     if (!instance) {
-        if (IsIdKind(kind)) Error_Report("Unable to find instance for object index %d", id);
-        else Error_Report("Unable to get object for index %d\n", id);
+        if (IsIdKind(kind))
+            Error_Report("Unable to find instance for object index %d", id);
+        else
+            Error_Report("Unable to get object for index %d\n", id);
         *ignored = true;
         return nullptr;
     }
@@ -203,21 +211,25 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
         case VM_SCOPE_SELF:
         case VM_SCOPE_OTHER: {
             CInstance* target = r.scope == VM_SCOPE_SELF ? frame->self : frame->other;
-            ok = target && Variable_GetValueDirect(AsObject(target), r.slot, r.index, result, r.writeMode, r.grow);
+            ok = target &&
+                 Variable_GetValueDirect(AsObject(target), r.slot, r.index, result, r.writeMode, r.grow);
             break;
         }
-        case VM_SCOPE_GLOBAL: ok = Variable_Global_GetVar(r.slot, r.index, result, r.writeMode, r.grow); break;
+        case VM_SCOPE_GLOBAL:
+            ok = Variable_Global_GetVar(r.slot, r.index, result, r.writeMode, r.grow);
+            break;
         case VM_SCOPE_BUILTIN:
             if (IsDeclaredGlobal(r.slot))
                 ok = Variable_Global_GetVar(r.slot, r.index, result, r.writeMode, r.grow);
             else if (r.slot < ArgumentRelativeIndex() || r.slot > BUILTIN_VARIABLE_INDEX_MAX)
-                ok = frame->self &&
-                     Variable_GetValueDirect(AsObject(frame->self), r.slot, r.index, result, r.writeMode, r.grow);
+                ok = frame->self && Variable_GetValueDirect(AsObject(frame->self), r.slot, r.index, result,
+                                                            r.writeMode, r.grow);
             else
                 ok = Variable_BuiltIn_Get(frame->self, r.slot, r.index, result);
             break;
         case VM_SCOPE_LOCAL:
-            if (frame->locals) ok = ReadSlotValue(frame->locals->GetMemberRef(r.slot), frame->locals, frame, r, result);
+            if (frame->locals)
+                ok = ReadSlotValue(frame->locals->GetMemberRef(r.slot), frame->locals, frame, r, result);
             break;
         case VM_SCOPE_IMPLICIT:
             if (r.slot >= 100000 && frame->locals) {
@@ -243,8 +255,8 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
         case VM_SCOPE_STACK_CONTAINER: {
             uint32_t kind = r.target.Kind();
             if (kind == VALUE_ARRAY) {
-                ok = RValue_GetArrayElement(result, &r.target, AsObject(frame->self), Real_ToInt32(RValue_ToReal(&r.key)),
-                                            r.writeMode, r.grow);
+                ok = RValue_GetArrayElement(result, &r.target, AsObject(frame->self),
+                                            Real_ToInt32(RValue_ToReal(&r.key)), r.writeMode, r.grow);
             } else if (kind == VALUE_PTR || kind == VALUE_STRUCT) {
                 QVObjectBase* object = r.target.pObj;
                 RValue found;
@@ -253,7 +265,8 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
                     found.kind = VALUE_UNSET;
                 } else if (object) {
                     RValue name;
-                    if (JS_ToString(&name, &r.key) == 0) JS_GetPropertyValue(object, result, name.CStrOrEmpty());
+                    if (JS_ToString(&name, &r.key) == 0)
+                        JS_GetPropertyValue(object, result, name.CStrOrEmpty());
                 }
                 ok = true;
             } else {
@@ -270,8 +283,10 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
         }
         case VM_SCOPE_ENCLOSING_ARGUMENT: {
             RValue* value = EnclosingArgument(frame, r.slot);
-            if (value) RValue_Copy(result, value);
-            else VM_SetUndefined(result);
+            if (value)
+                RValue_Copy(result, value);
+            else
+                VM_SetUndefined(result);
             ok = true;
             break;
         }
@@ -284,9 +299,13 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
             int32_t element;
             if (!ArgumentOf(r, &value, &element)) break;
             ok = true;
-            if (!value) VM_SetUndefined(result);
-            else if (element == INT_MIN) RValue_Copy(result, value);
-            else ok = RValue_GetArrayElement(result, value, AsObject(frame->self), element, r.writeMode, r.grow);
+            if (!value)
+                VM_SetUndefined(result);
+            else if (element == INT_MIN)
+                RValue_Copy(result, value);
+            else
+                ok = RValue_GetArrayElement(result, value, AsObject(frame->self), element, r.writeMode,
+                                            r.grow);
             break;
         }
         case VM_SCOPE_STATIC: {
@@ -294,20 +313,23 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
             if (statics) ok = ReadSlotValue(statics->GetMemberRef(r.slot), statics, frame, r, result);
             break;
         }
-        case VM_SCOPE_NOONE: g_VariableInstanceNotFound = true; break;
+        case VM_SCOPE_NOONE:
+            g_VariableInstanceNotFound = true;
+            break;
         default:
             ok = Variable_TryGetValueById(r.scope, r.slot, r.index, result, r.writeMode, r.grow);
             break;
     }
     if (ok) {
         if (checkUnset && result->kind == VALUE_UNSET)
-            VM_Error(frame, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(frame, r.scope, r.slot),
-                     VM_SlotName(r.slot), r.slot, r.index);
+            VM_Error(frame, "Variable %s.%s(%d, %d) not set before reading it.",
+                     TargetName(frame, r.scope, r.slot), VM_SlotName(r.slot), r.slot, r.index);
         return sp;
     }
     if (ArrayBoundsError.pending) {
         VM_Error(frame, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
-                 ArrayBoundsError.index, ArrayBoundsError.length, r.scope, VM_SlotName(r.slot), r.slot, r.index);
+                 ArrayBoundsError.index, ArrayBoundsError.length, r.scope, VM_SlotName(r.slot), r.slot,
+                 r.index);
     } else if (g_VariableInstanceNotFound) {
         const char* name = g_ScriptWorld.objectName ? g_ScriptWorld.objectName(r.scope) : nullptr;
         VM_Error(frame, "Unable to find any instance for object index '%d' name '%s'", r.scope,
@@ -316,8 +338,8 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
         int32_t scope = r.scope;
         if (scope == VM_SCOPE_SELF && frame->self && AsObject(frame->self)->m_kind == OBJECT_KIND_INSTANCE)
             scope = frame->self->m_id;
-        VM_Error(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VM_SlotName(r.slot), r.slot,
-                 r.index);
+        VM_Error(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VM_SlotName(r.slot),
+                 r.slot, r.index);
     }
     return sp;
 }
@@ -331,7 +353,8 @@ void VM_StoreLocal(VMFrame* frame, int32_t slot, int32_t index, RValue* value) {
     RValue* holder = frame->locals->GetMemberRef(slot);
     if (index == INT_MIN) {
         RValue_Copy(holder, value);
-        if (value->Kind() == VALUE_STRUCT || value->Kind() == VALUE_ARRAY) GC_WriteBarrier(frame->locals, value->pObj);
+        if (value->Kind() == VALUE_STRUCT || value->Kind() == VALUE_ARRAY)
+            GC_WriteBarrier(frame->locals, value->pObj);
     } else {
         RValue_SetArrayElement(holder, value, AsObject(frame->self), index);
     }
@@ -354,7 +377,8 @@ bool StoreMember(QVObjectBase* owner, RValue* holder, VMFrame* frame, int32_t in
 
 }  // namespace
 
-uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame* frame, RValue* given, bool) {
+uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame* frame, RValue* given,
+                          bool) {
     Reference r;
     sp = Decode(reference, word, sp, false, &r);
     RValue popped;
@@ -366,7 +390,8 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
             bool answer = false;
             if (r.scope == VM_SCOPE_LOCAL) {
                 RValue* local = frame->locals ? Variable_FindOwnMember(frame->locals, r.slot) : nullptr;
-                answer = frame->locals && (!local || local->Kind() == VALUE_UNDEFINED || local->Kind() == VALUE_UNSET);
+                answer = frame->locals &&
+                         (!local || local->Kind() == VALUE_UNDEFINED || local->Kind() == VALUE_UNSET);
                 if (local) {
                     local->ReleaseIfHeap();
                     VM_SetUndefined(local);
@@ -375,8 +400,8 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
                        r.target.kind == VALUE_UNSET) {
                 JS_ThrowReferenceError("Cannot find variable to delete");
                 return sp;
-            } else if (r.scope == VM_SCOPE_STACK_CONTAINER && r.target.Kind() == VALUE_STRUCT && r.target.pObj &&
-                       r.target.pObj->m_deleteProperty) {
+            } else if (r.scope == VM_SCOPE_STACK_CONTAINER && r.target.Kind() == VALUE_STRUCT &&
+                       r.target.pObj && r.target.pObj->m_deleteProperty) {
                 RValue name, out;
                 if (JS_ToString(&name, &r.key) == 0)
                     r.target.pObj->m_deleteProperty(r.target.pObj, &out, name.CStrOrEmpty(), false);
@@ -406,10 +431,14 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
             ok = target && Variable_SetValueDirect(AsObject(target), r.slot, r.index, value);
             break;
         }
-        case VM_SCOPE_GLOBAL: ok = Variable_Global_SetVar(r.slot, r.index, value); break;
+        case VM_SCOPE_GLOBAL:
+            ok = Variable_Global_SetVar(r.slot, r.index, value);
+            break;
         case VM_SCOPE_IMPLICIT:
-            if (IsDeclaredGlobal(r.slot)) ok = Variable_Global_SetVar(r.slot, r.index, value);
-            else ok = frame->self && Variable_SetValueDirect(AsObject(frame->self), r.slot, r.index, value);
+            if (IsDeclaredGlobal(r.slot))
+                ok = Variable_Global_SetVar(r.slot, r.index, value);
+            else
+                ok = frame->self && Variable_SetValueDirect(AsObject(frame->self), r.slot, r.index, value);
             break;
         case VM_SCOPE_BUILTIN:
             if (IsDeclaredGlobal(r.slot)) {
@@ -425,7 +454,8 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
             }
             break;
         case VM_SCOPE_LOCAL:
-            if (frame->locals) ok = StoreMember(frame->locals, frame->locals->GetMemberRef(r.slot), frame, r.index, value);
+            if (frame->locals)
+                ok = StoreMember(frame->locals, frame->locals->GetMemberRef(r.slot), frame, r.index, value);
             break;
         case VM_SCOPE_STATIC: {
             QVObjectBase* statics = StaticStruct(frame);
@@ -470,7 +500,8 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
         case VM_SCOPE_STACK_CONTAINER: {
             uint32_t kind = r.target.Kind();
             if (kind == VALUE_ARRAY) {
-                RValue_SetArrayElement(&r.target, value, AsObject(frame->self), Real_ToInt32(RValue_ToReal(&r.key)));
+                RValue_SetArrayElement(&r.target, value, AsObject(frame->self),
+                                       Real_ToInt32(RValue_ToReal(&r.key)));
                 ok = !ArrayBoundsError.pending;
             } else if (kind == VALUE_STRUCT && r.target.pObj) {
                 RValue name;
@@ -506,8 +537,8 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
             if (r.scope >= 0 || r.scope == VM_SCOPE_ALL) {
                 ok = Variable_SetValueByIdChecked(r.scope, r.slot, r.index, value);
             } else {
-                VM_Error(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
-                         VM_SlotName(r.slot));
+                VM_Error(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s",
+                         r.scope, VM_SlotName(r.slot));
                 return sp;
             }
             break;
@@ -517,8 +548,10 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
     if (ok) return sp;
     if (ArrayBoundsError.pending)
         VM_Error(frame, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
-                 ArrayBoundsError.index, ArrayBoundsError.length, r.scope, VM_SlotName(r.slot), r.slot, r.index);
+                 ArrayBoundsError.index, ArrayBoundsError.length, r.scope, VM_SlotName(r.slot), r.slot,
+                 r.index);
     else
-        VM_Error(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", VM_SlotName(r.slot));
+        VM_Error(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                 VM_SlotName(r.slot));
     return sp;
 }

@@ -34,7 +34,8 @@ enum : int32_t {
 uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame* frame);
 // Stores into what a reference names. value null: the reference's pops come
 // first and the value (by the word's second type) is popped after them.
-uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame* frame, RValue* value, bool);
+uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame* frame, RValue* value,
+                          bool);
 // Writes value (consumed) into a local's slot or element.
 void VM_StoreLocal(VMFrame* frame, int32_t slot, int32_t index, RValue* value);
 bool VM_PopAssignedValue(int type, uint8_t** sp, RValue* out);

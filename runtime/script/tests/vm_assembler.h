@@ -16,7 +16,9 @@ constexpr uint32_t VMWord(int handler, int type1, int type2, uint32_t low16 = 0)
 }
 
 // A variable reference: slot, scope in the immediate, no array index.
-constexpr uint32_t VMRef(int32_t slot) { return 0xA0000000u | ((uint32_t)slot & 0x7ffffff); }
+constexpr uint32_t VMRef(int32_t slot) {
+    return 0xA0000000u | ((uint32_t)slot & 0x7ffffff);
+}
 
 class VMAssembler {
 public:
@@ -37,7 +39,9 @@ public:
     VMAssembler& PushBool(bool v) { return WithOperand(VMWord(VM_OP_PUSH, VM_TYPE_BOOL, 0), (int32_t)v); }
     VMAssembler& PushImmediate(int16_t v) { return Word(VMWord(VM_OP_PUSH_IMMEDIATE, 0, 0, (uint16_t)v)); }
     // A text from the code's string list.
-    VMAssembler& PushText(int32_t index) { return WithOperand(VMWord(VM_OP_PUSH, VM_TYPE_CODE_STRING, 0), index); }
+    VMAssembler& PushText(int32_t index) {
+        return WithOperand(VMWord(VM_OP_PUSH, VM_TYPE_CODE_STRING, 0), index);
+    }
     // Push of a variable: scope in the immediate.
     VMAssembler& PushVar(int32_t scope, uint32_t reference) {
         return WithOperand(VMWord(VM_OP_PUSH, VM_TYPE_VARIABLE, 0, (uint16_t)scope), reference);
@@ -50,7 +54,9 @@ public:
     VMAssembler& Op(int handler, int right, int left, uint32_t low16 = 0) {
         return Word(VMWord(handler, right, left, low16));
     }
-    VMAssembler& Conv(int from, int to, uint32_t low16 = 0) { return Word(VMWord(VM_OP_CONV, from, to, low16)); }
+    VMAssembler& Conv(int from, int to, uint32_t low16 = 0) {
+        return Word(VMWord(VM_OP_CONV, from, to, low16));
+    }
     VMAssembler& Call(int32_t id, int argc) {
         return WithOperand(VMWord(VM_OP_CALL, VM_TYPE_INT32, 0, (uint16_t)argc), id);
     }

@@ -9,12 +9,13 @@
 namespace {
 
 TEST(VMBuffer, DecodingMapsInstructionStartsAndSkipsOperands) {
-    std::vector<uint8_t> bytes = VMAssembler()
-                                     .PushDouble(1.5)                                 // words 0-2
-                                     .Word(VMWord(VM_OP_PUSH, 9, 0) | VM_WORD_OPERAND)  // word 3: no operand bytes
-                                     .PushInt(4)                                      // words 4-5
-                                     .Exit()                                          // word 6
-                                     .Bytes();
+    std::vector<uint8_t> bytes =
+        VMAssembler()
+            .PushDouble(1.5)                                   // words 0-2
+            .Word(VMWord(VM_OP_PUSH, 9, 0) | VM_WORD_OPERAND)  // word 3: no operand bytes
+            .PushInt(4)                                        // words 4-5
+            .Exit()                                            // word 6
+            .Bytes();
     VMBuffer buffer(bytes.data(), (int32_t)bytes.size(), 0, 0);
     buffer.Prepare();
     EXPECT_EQ(buffer.m_instructionCount, 4);
@@ -74,8 +75,8 @@ TEST(VMBuffer, OldNumberingTranslates) {
         uint32_t now;
         uint32_t kind;
     };
-    const Old cases[] = {{0, 0, 0},   {1, 5, 0},   {16, 20, 0}, {17, 21, 1}, {22, 21, 6},
-                         {23, 22, 0}, {30, 29, 0}, {31, 31, 0}};
+    const Old cases[] = {{0, 0, 0},   {1, 5, 0},   {16, 20, 0}, {17, 21, 1},
+                         {22, 21, 6}, {23, 22, 0}, {30, 29, 0}, {31, 31, 0}};
     for (const Old& c : cases) {
         SCOPED_TRACE(c.old);
         uint32_t word = 0x40000000u | (c.old << 24) | 0x00520000u | 0x0300u;

@@ -28,7 +28,9 @@ void TryHook(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     JS_TryHook(RValue_ToInt32(&args[0]), -1);
     result = 0.0;
 }
-void Throw(RValue&, CInstance*, CInstance*, int, RValue* args) { JS_Throw(&args[0]); }
+void Throw(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    JS_Throw(&args[0]);
+}
 
 int BuiltinId(const char* name, TRoutine routine) {
     int id = Code_Function_FindBuiltin(name);
@@ -39,7 +41,9 @@ int BuiltinId(const char* name, TRoutine routine) {
     return id;
 }
 
-VMAssembler& PushNumber(VMAssembler& a, double v) { return a.PushDouble(v).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE); }
+VMAssembler& PushNumber(VMAssembler& a, double v) {
+    return a.PushDouble(v).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE);
+}
 
 class VMExec : public VMTest {
 protected:
@@ -56,7 +60,8 @@ protected:
     void Scripts(const std::vector<CCode*>& codes) {
         static const char* const kNames[] = {"kxl_Script_a", "kxl_Script_b", "kxl_Script_c"};
         std::vector<ScriptSource> records;
-        for (size_t i = 0; i < codes.size(); ++i) records.push_back(ScriptSource{true, kNames[i], (uint32_t)i});
+        for (size_t i = 0; i < codes.size(); ++i)
+            records.push_back(ScriptSource{true, kNames[i], (uint32_t)i});
         Script_Init();
         ASSERT_TRUE(Script_Load(records));
         for (size_t i = 0; i < codes.size(); ++i) Script_GetByIndex((int)i)->m_code = codes[i];
@@ -133,7 +138,10 @@ TEST_F(VMExec, NestedScriptCallsReturnInPlaceOfTheirArguments) {
 
 TEST_F(VMExec, CallThroughTheScriptIdArgument) {
     VMAssembler twice;
-    twice.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushDouble(2).Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue).Ret();
+    twice.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0))
+        .PushDouble(2)
+        .Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue)
+        .Ret();
     Scripts({MakeCode(twice, 1)});
     VMAssembler caller;
     PushNumber(caller, 21);
@@ -215,12 +223,14 @@ TEST_F(VMExec, InterpreterErrorsNameWhatFailed) {
     {
         VMAssembler a;
         a.WithOperand(VMWord(VM_OP_PUSH_LOCAL, kValue, 0), (uint32_t)3).Ret();
-        cases.push_back({"local never set", a, "local variable <unknown built-in variable>(3) not set before reading it."});
+        cases.push_back({"local never set", a,
+                         "local variable <unknown built-in variable>(3) not set before reading it."});
     }
     {
         VMAssembler a;
         a.Word(VMWord(VM_OP_BRANCH, 0, 0, 0x7ff)).Exit();
-        cases.push_back({"branch outside the code", a, "Branch :: Execution Error - target 8188 outside the code"});
+        cases.push_back(
+            {"branch outside the code", a, "Branch :: Execution Error - target 8188 outside the code"});
     }
     {
         VMAssembler a;
@@ -303,8 +313,8 @@ TEST_F(VMExec, VariablesByScope) {
     RValue array;
     {
         VMAssembler make;  // local1[2] = 5; return local1
-        PushNumber(make, 5).PushInt(2).WithOperand(VMWord(VM_OP_POP, kValue, kValue, (uint16_t)VM_SCOPE_LOCAL),
-                                                    VMRef(1) & 0x7fffffffu);
+        PushNumber(make, 5).PushInt(2).WithOperand(
+            VMWord(VM_OP_POP, kValue, kValue, (uint16_t)VM_SCOPE_LOCAL), VMRef(1) & 0x7fffffffu);
         make.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
         array = Run(make);
         ASSERT_EQ(array.Kind(), VALUE_ARRAY);
@@ -317,14 +327,20 @@ TEST_F(VMExec, VariablesByScope) {
     };
     const std::vector<Scoped> cases = {
         {"self member written and read",
-         [&](VMAssembler& a) { PushNumber(a, 3).PopVar(VM_SCOPE_SELF, VMRef(x)).PushVar(VM_SCOPE_SELF, VMRef(x)).Ret(); },
+         [&](VMAssembler& a) {
+             PushNumber(a, 3).PopVar(VM_SCOPE_SELF, VMRef(x)).PushVar(VM_SCOPE_SELF, VMRef(x)).Ret();
+         },
          3},
         {"static member written and read",
-         [&](VMAssembler& a) { PushNumber(a, 4).PopVar(VM_SCOPE_STATIC, VMRef(x)).PushVar(VM_SCOPE_STATIC, VMRef(x)).Ret(); },
+         [&](VMAssembler& a) {
+             PushNumber(a, 4).PopVar(VM_SCOPE_STATIC, VMRef(x)).PushVar(VM_SCOPE_STATIC, VMRef(x)).Ret();
+         },
          4},
         {"member of a target on the stack",
          [&](VMAssembler& a) {
-             PushNumber(a, 6).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PopVar(VM_SCOPE_STACK_TARGET, VMRef(x));
+             PushNumber(a, 6)
+                 .PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0))
+                 .PopVar(VM_SCOPE_STACK_TARGET, VMRef(x));
              a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushVar(VM_SCOPE_STACK_TARGET, VMRef(x)).Ret();
          },
          6},
@@ -336,13 +352,15 @@ TEST_F(VMExec, VariablesByScope) {
          5},
         {"value-first int64 assignment stores a number",
          [&](VMAssembler& a) {
-             a.PushInt64(7).WithOperand(VMWord(VM_OP_POP, VM_TYPE_INT32, VM_TYPE_INT64, (uint16_t)VM_SCOPE_LOCAL), VMRef(1));
+             a.PushInt64(7).WithOperand(
+                 VMWord(VM_OP_POP, VM_TYPE_INT32, VM_TYPE_INT64, (uint16_t)VM_SCOPE_LOCAL), VMRef(1));
              a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
          },
          7},
         {"deleting a local that was never set answers true",
          [&](VMAssembler& a) {
-             a.WithOperand(VMWord(VM_OP_POP, kValue, VM_TYPE_DELETE, (uint16_t)VM_SCOPE_LOCAL), VMRef(2)).Ret();
+             a.WithOperand(VMWord(VM_OP_POP, kValue, VM_TYPE_DELETE, (uint16_t)VM_SCOPE_LOCAL), VMRef(2))
+                 .Ret();
          },
          1},
     };
@@ -355,7 +373,10 @@ TEST_F(VMExec, VariablesByScope) {
     }
 
     VMAssembler typed;  // reference first: an int64 stays an int64 value
-    typed.PushInt64(int64_t{1} << 40).PopVar(VM_SCOPE_LOCAL, VMRef(1), VM_TYPE_INT64).PushVar(VM_SCOPE_LOCAL, VMRef(1)).Ret();
+    typed.PushInt64(int64_t{1} << 40)
+        .PopVar(VM_SCOPE_LOCAL, VMRef(1), VM_TYPE_INT64)
+        .PushVar(VM_SCOPE_LOCAL, VMRef(1))
+        .Ret();
     RValue wide = Run(typed);
     EXPECT_EQ(wide.Kind(), VALUE_INT64);
     EXPECT_EQ(wide.v64, int64_t{1} << 40);
@@ -381,15 +402,15 @@ TEST_F(VMExec, DuplicateSwapAndRearrange) {
 
     VMAssembler two;  // 10 3 duplicated as a pair: 10 3 10 3
     two.PushInt(10).PushInt(3).Word(VMWord(VM_OP_DUP, VM_TYPE_INT32, 0, 1));
-    two.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);  // 10 - 3
-    two.Op(VM_OP_MUL, VM_TYPE_INT32, VM_TYPE_INT32);  // 3 * 7
+    two.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);                     // 10 - 3
+    two.Op(VM_OP_MUL, VM_TYPE_INT32, VM_TYPE_INT32);                     // 3 * 7
     two.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);  // 10 - 21
     RValue difference = Run(two);
     EXPECT_EQ(RValue_ToReal(&difference), -11);
 
     VMAssembler swap;  // 1 2 3 with the top int moved below the next two: 3 1 2 on top
     swap.PushInt(1).PushInt(2).PushInt(3).Word(VMWord(VM_OP_DUP, VM_TYPE_INT32, 0, 0x8000 | (2 << 11) | 1));
-    swap.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);  // 1 - 2
+    swap.Op(VM_OP_SUB, VM_TYPE_INT32, VM_TYPE_INT32);                     // 1 - 2
     swap.Op(VM_OP_MUL, VM_TYPE_INT32, VM_TYPE_INT32).Ret(VM_TYPE_INT32);  // 3 * -1
     RValue product = Run(swap);
     EXPECT_EQ(RValue_ToReal(&product), -3);
@@ -402,7 +423,10 @@ TEST_F(VMExec, CallsOfFunctionObjectValues) {
     native.kind = VALUE_STRUCT;
 
     VMAssembler body;  // argument 0 times 10
-    body.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushDouble(10).Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue).Ret();
+    body.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0))
+        .PushDouble(10)
+        .Op(VM_OP_MUL, VM_TYPE_DOUBLE, kValue)
+        .Ret();
     CCode* code = MakeCode(body, 1);
     CScript script("kxl_Script_scaled");
     script.m_code = code;
@@ -417,8 +441,8 @@ TEST_F(VMExec, CallsOfFunctionObjectValues) {
     VMAssembler a;
     PushNumber(a, 3);
     PushNumber(a, 2);
-    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));               // self value
-    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0));               // callee on top
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));  // self value
+    a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0));  // callee on top
     a.Word(VMWord(VM_OP_CALL, kValue, 0, 2)).Ret();
     RValue undefinedSelf;
     undefinedSelf.kind = VALUE_UNDEFINED;
@@ -428,7 +452,9 @@ TEST_F(VMExec, CallsOfFunctionObjectValues) {
     EXPECT_EQ(RValue_ToReal(&scaled), 20);
 
     RValue number(3.0);
-    EXPECT_EQ(ReportedBy([&] { Run(a, {RValue(-5.0), undefinedSelf}); }),
+    EXPECT_EQ(ReportedBy([&] {
+                  Run(a, {RValue(-5.0), undefinedSelf});
+              }),
               "attempting to call invalid function with script index -5");
     script.m_code = nullptr;
     RValue result;
@@ -512,7 +538,10 @@ TEST_F(VMExec, WithBlocksVisitEveryInstanceOfAnObjectOrLeaveEarly) {
         if (leaveEarly) a.Word(VMWord(VM_OP_POP_ENV, 0, 0xF)).Branch(VM_OP_BRANCH, "done");
         a.Label("end").Branch(VM_OP_POP_ENV, "body");
         a.Label("done");
-        a.PushVar(VM_SCOPE_LOCAL, VMRef(1)).PushVar(VM_SCOPE_SELF, VMRef(x)).Op(VM_OP_ADD, kValue, kValue).Ret();
+        a.PushVar(VM_SCOPE_LOCAL, VMRef(1))
+            .PushVar(VM_SCOPE_SELF, VMRef(x))
+            .Op(VM_OP_ADD, kValue, kValue)
+            .Ret();
         return a;
     };
     CInstance* runSelf = reinterpret_cast<CInstance*>(self.pObj);
@@ -560,7 +589,8 @@ TEST(VMCallstack, ListsFramesInnermostFirstUpToTheDepth) {
         for (StackTraceFrame* f = g_StackTraceTop; f; f = f->m_previous) ++frames;
         int expectedLength = (int)c.expected.size() + (c.args.empty() ? frames - 2 : 0) + 1;
         ASSERT_EQ(array->m_length, expectedLength);
-        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_STREQ(array->m_elements[i].CStrOrEmpty(), c.expected[i].c_str());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_STREQ(array->m_elements[i].CStrOrEmpty(), c.expected[i].c_str());
         EXPECT_EQ(array->m_elements[array->m_length - 1].Kind(), VALUE_NUMBER);
         EXPECT_EQ(array->m_elements[array->m_length - 1].val, 0);
     }

@@ -16,24 +16,52 @@ struct Arg {
     double d = 0;
     int64_t l = 0;
 };
-Arg D(double v) { return {Arg::DOUBLE, v, 0}; }
-Arg I(int32_t v) { return {Arg::INT, 0, v}; }
-Arg L(int64_t v) { return {Arg::INT64, 0, v}; }
-Arg B(bool v) { return {Arg::BOOL, 0, v}; }
-Arg T(int index) { return {Arg::TEXT, 0, index}; }
-Arg V(double v) { return {Arg::NUMBER_VALUE, v, 0}; }
-Arg U() { return {Arg::UNDEF, 0, 0}; }
+Arg D(double v) {
+    return {Arg::DOUBLE, v, 0};
+}
+Arg I(int32_t v) {
+    return {Arg::INT, 0, v};
+}
+Arg L(int64_t v) {
+    return {Arg::INT64, 0, v};
+}
+Arg B(bool v) {
+    return {Arg::BOOL, 0, v};
+}
+Arg T(int index) {
+    return {Arg::TEXT, 0, index};
+}
+Arg V(double v) {
+    return {Arg::NUMBER_VALUE, v, 0};
+}
+Arg U() {
+    return {Arg::UNDEF, 0, 0};
+}
 
 // Pushes the operand and answers its item type.
 int PushArg(VMAssembler& a, const Arg& x) {
     switch (x.form) {
-        case Arg::DOUBLE: a.PushDouble(x.d); return VM_TYPE_DOUBLE;
-        case Arg::INT: a.PushInt((int32_t)x.l); return VM_TYPE_INT32;
-        case Arg::INT64: a.PushInt64(x.l); return VM_TYPE_INT64;
-        case Arg::BOOL: a.PushBool(x.l != 0); return VM_TYPE_BOOL;
-        case Arg::TEXT: PushTextValue(a, (int)x.l); return VM_TYPE_VARIABLE;
-        case Arg::NUMBER_VALUE: a.PushDouble(x.d).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE); return VM_TYPE_VARIABLE;
-        case Arg::UNDEF: a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(9)); return VM_TYPE_VARIABLE;
+        case Arg::DOUBLE:
+            a.PushDouble(x.d);
+            return VM_TYPE_DOUBLE;
+        case Arg::INT:
+            a.PushInt((int32_t)x.l);
+            return VM_TYPE_INT32;
+        case Arg::INT64:
+            a.PushInt64(x.l);
+            return VM_TYPE_INT64;
+        case Arg::BOOL:
+            a.PushBool(x.l != 0);
+            return VM_TYPE_BOOL;
+        case Arg::TEXT:
+            PushTextValue(a, (int)x.l);
+            return VM_TYPE_VARIABLE;
+        case Arg::NUMBER_VALUE:
+            a.PushDouble(x.d).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE);
+            return VM_TYPE_VARIABLE;
+        case Arg::UNDEF:
+            a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(9));
+            return VM_TYPE_VARIABLE;
     }
     return VM_TYPE_DOUBLE;
 }
@@ -54,8 +82,8 @@ struct Case {
     int handler;
     Arg left, right;
     uint32_t low16;
-    int rawResult;  // item type of the raw answer
-    double number;  // expected number (NaN: a text is expected)
+    int rawResult;     // item type of the raw answer
+    double number;     // expected number (NaN: a text is expected)
     const char* text;  // expected text result, or the expected error
 };
 
@@ -67,7 +95,8 @@ TEST_F(VMOps, BinaryOperatorsTypedForm) {
     const Case cases[] = {
         {"number minus numeric text", VM_OP_SUB, D(7), T(0), 0, 0, 5, nullptr},
         {"numeric text minus number", VM_OP_SUB, T(0), D(7), 0, 0, -5, nullptr},
-        {"text that is no number", VM_OP_SUB, T(1), D(1), 0, 0, kText, "unable to convert string \"abc\" to float"},
+        {"text that is no number", VM_OP_SUB, T(1), D(1), 0, 0, kText,
+         "unable to convert string \"abc\" to float"},
         {"number plus text truncates the text", VM_OP_ADD, D(3), T(2), 0, 0, 7, nullptr},
         {"int plus text", VM_OP_ADD, I(3), T(5), 0, 0, 7, nullptr},
         {"text plus number", VM_OP_ADD, T(5), D(3), 0, 0, kText, "DoAdd :: Execution Error"},
@@ -104,7 +133,8 @@ TEST_F(VMOps, BinaryOperatorsTypedForm) {
         SCOPED_TRACE(c.what);
         VMAssembler program = Binary(c.handler, c.left, c.right, c.low16, c.rawResult);
         // Result texts hold no ':' and do not start "unable"; error texts do.
-        bool errorExpected = std::isnan(c.number) && (std::strchr(c.text, ':') || std::strncmp(c.text, "unable", 6) == 0);
+        bool errorExpected =
+            std::isnan(c.number) && (std::strchr(c.text, ':') || std::strncmp(c.text, "unable", 6) == 0);
         if (errorExpected) {
             EXPECT_EQ(ErrorOf(program), c.text);
             continue;
@@ -180,7 +210,8 @@ TEST_F(VMOps, ConversionTable) {
         {"double to text", D(2.5), VM_TYPE_STRING, kText, "2.5"},
         {"bool to text", B(true), VM_TYPE_STRING, kText, "true"},
         {"int32 to value is a number", I(9), VM_TYPE_VARIABLE, 9, nullptr},
-        {"text to double that is no number", T(1), VM_TYPE_DOUBLE, kText, "unable to convert string \"abc\" to float"},
+        {"text to double that is no number", T(1), VM_TYPE_DOUBLE, kText,
+         "unable to convert string \"abc\" to float"},
         {"undefined to a number", U(), VM_TYPE_DOUBLE, kText, "DoConv :1: illegal undefined/null use"},
         {"undefined to bool", U(), VM_TYPE_BOOL, 0, nullptr},
     };
@@ -253,7 +284,8 @@ TEST_F(VMOps, StringToNumberTexts) {
     EXPECT_TRUE(VM_StringToBool("TRUE", false, &failed));
     EXPECT_FALSE(VM_StringToBool("0.5", false, &failed));
     EXPECT_FALSE(failed);
-    EXPECT_EQ(ReportedBy([] { VM_StringToBool("maybe", true, nullptr); }), "unable to convert string \"maybe\" to bool");
+    EXPECT_EQ(ReportedBy([] { VM_StringToBool("maybe", true, nullptr); }),
+              "unable to convert string \"maybe\" to bool");
 }
 
 }  // namespace
