@@ -40,7 +40,8 @@ void Run_TimelinePass();
 void Run_JoystickPass();
 // Tests again which of joysticks 1 and 2 are present (a device was added or removed).
 void Joystick_RefreshPresence();
-// A new run: the joystick gate is worked out again and presence tested on the next pass.
+// A new run (Object_Init): the joystick gate is worked out again and presence
+// tested on the next pass.
 void Joystick_Reset();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);

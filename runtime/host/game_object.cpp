@@ -8,6 +8,7 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/host/event_passes.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/room_instances.h"
 #include "runtime/script/code.h"
@@ -175,6 +176,8 @@ void Object_Init() {
     // a fuller instance layer installed before the load keeps its own.
     if (!g_QVObjectServices.instanceSetObjectIndex && !g_QVObjectServices.instanceDetach)
         Instance_InstallObjectHooks();
+    // Each run of a game works out again whether its objects want joystick events.
+    Joystick_Reset();
     Object_Free();
     g_ObjectHash = new CHash(kObjectTableBuckets);
     g_ObjectCount = 0;

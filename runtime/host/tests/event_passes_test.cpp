@@ -401,7 +401,10 @@ TEST_F(PassesTest, JoystickGateIsWorkedOutOnceForTheRun) {
     ObjectLists_Build();
     Run_JoystickPass();
     EXPECT_TRUE(g_calls.empty());
-    Joystick_Reset();
+    // The next run loads the game again and decides again.
+    ObjectSource withStick = Obj("J", -1, {{6, 16, A}});
+    ASSERT_TRUE(LoadAndBuild({withStick}));
+    Make(0);
     Run_JoystickPass();
     EXPECT_EQ(g_calls.size(), 1u);
     Joystick_Reset();
