@@ -1,0 +1,99 @@
+// A whole run with its game window: closing the window ends the game, which
+// still gets its room end, and the window is gone after the run.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/host/game_window.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/window_services.h"
+#include "runtime/host/tests/run_world_fake.h"
+#include "runtime/script/compiled_code.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_frames = 0;
+uint64_t g_windowSeen = 0;
+
+const CompiledScriptEntry kEntries[] = {{nullptr, nullptr, nullptr}};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 0, kNoRecords, kNoRecords, kEntries, nullptr};
+
+std::vector<uint8_t> PackGame() {
+    GameHeader header;
+    header.version = 15;
+    header.configName = "Default";
+    header.gameName = "window_run";
+    header.displayName = "Finestra";
+    header.windowWidth = 160;
+    header.windowHeight = 120;
+    header.roomOrder = {0};
+    header.gameSpeed = 60;
+    RoomRecord room;
+    room.present = true;
+    room.name = "rm_only";
+    room.caption = "";
+    std::vector<RoomRecord> rooms{room};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_ROOM(writer, rooms);
+    return writer.Finish();
+}
+
+class WindowRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Code_SetCompiledCode(&kProgram);
+        g_worldLog.clear();
+        g_frames = 0;
+        g_windowSeen = 0;
+        m_folder = fs::temp_directory_path() / ("orvena_window_run_" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
+        m_saved = fs::current_path();
+        fs::current_path(m_folder);
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        fs::remove_all(m_folder);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+
+    fs::path m_folder, m_saved;
+};
+
+TEST_F(WindowRunTest, ClosingTheWindowEndsTheGameAfterItsRoomEnd) {
+    std::vector<uint8_t> image = PackGame();
+    std::ofstream(m_folder / "game.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    g_RunWorld.layerEffectsEvent = [](CRoom*, const char* event) { WorldLog(event); };
+    // On the third frame the user closes the window.
+    g_RunWorld.pass[RUN_PASS_STEP] = [] {
+        if (++g_frames != 3) return;
+        g_windowSeen = g_hWnd;
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = uint32_t(g_hWnd);
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+    };
+    std::string game = (m_folder / "game.win").string();
+    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_NE(g_windowSeen, 0u);
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_TRUE(g_QuitRequested);
+    EXPECT_TRUE(Logged(HostConsole::Runner, "###game_end###254\n"));
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"room_start", "room_end"}));
+    EXPECT_EQ(g_hWnd, 0u);
+    EXPECT_EQ(Window_GetCaption(), "Finestra");
+}
+
+}  // namespace
