@@ -3,6 +3,7 @@
 #include "runtime/gfx/tests/gfx_test_support.h"
 
 #include "platform/gpu.h"
+#include "runtime/host/dialogs.h"
 
 namespace {
 
@@ -124,6 +125,46 @@ TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
     EXPECT_EQ(a.h, 600);
     EXPECT_EQ(a.x, 0);
     Display_SetHooks(DisplayHooks{});
+}
+
+}  // namespace
+
+namespace {
+
+class AnsweringDialogs : public DialogHost {
+public:
+    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
+    bool Poll(DialogAnswer* answer) override {
+        answer->button = 1;
+        return true;
+    }
+    void Cancel() override {}
+    std::vector<std::string> texts;
+};
+
+TEST(NoDeviceTest, WithoutADeviceFramesRefuseAndNothingIsDrawn) {
+    HostLog_SetSink(GfxLogSink);
+    AnsweringDialogs dialogs;
+    DialogHost* previous = Dialog_SetHost(&dialogs);
+    *g_pRunnerBlock = kInitialRunnerBlock;
+    EXPECT_TRUE(GR_D3D_Init(0, 64, 48, 0));  // no window: the context cannot be made
+    EXPECT_FALSE(Display_HasDevice());
+    ASSERT_EQ(dialogs.texts.size(), 1u);  // the failed creation, reported once
+    EXPECT_EQ(dialogs.texts[0].rfind("Win32 function failed: HRESULT: 0x80004005\n\nCall:  at line ", 0), 0u);
+    EXPECT_FALSE(Start_Frame());
+    EXPECT_FALSE(End_Frame(true));
+    Graphics::Clear(kRed, 1.0f, 0, 7);
+    Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3);
+    Graphics::Flush();
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0);
+    uint32_t value = 1;
+    EXPECT_FALSE(GR_Read_Screen_Pixel(0, 0, &value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_FALSE(Graphics::IsFormatSupported(SURFACE_RGBA4UNORM));
+    EXPECT_TRUE(Graphics::IsFormatSupported(SURFACE_RGBA8UNORM));
+    GR_D3D_Shutdown();
+    Dialog_SetHost(previous);
+    HostLog_SetSink(nullptr);
 }
 
 }  // namespace
