@@ -124,8 +124,12 @@ int32_t Event_Depth() {
 }
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-    // Under suppression the report only marks the error and the dispatch goes on.
-    if (!IsInstance(self)) Error_Report("%s", kNotAnInstance);
+    // Under suppression the report only marks the error and the dispatch goes
+    // on, except with no self at all, which no handler can run with.
+    if (!IsInstance(self)) {
+        Error_Report("%s", kNotAnInstance);
+        if (!self) return;
+    }
     if (!g_pCurrentRoom) return;
     if (!Passes(self, type)) return;
     RunHandler(self, other, objectIndex, type, number);

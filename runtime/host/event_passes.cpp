@@ -94,11 +94,14 @@ bool Skipped(const CInstance* instance, int64_t stamp) {
 
 // The common walk: each object of the list (type, number), each of its direct
 // instances, the next node taken before the visit.
+// A handler may rebuild the lists (object_set_parent), so the list is read
+// again for each object rather than kept across the calls.
 template <class Visit>
 void ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t stamp, Visit visit) {
-    int32_t count = 0;
-    const int32_t* objects = ObjectLists_Get(type, number, &count);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0;; ++i) {
+        int32_t count = 0;
+        const int32_t* objects = ObjectLists_Get(type, number, &count);
+        if (i >= count) break;
         CObject* object = Object_FindByIndex(objects[i]);
         if (!object) continue;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {

@@ -169,6 +169,11 @@ TEST_F(DispatchTest, SelfThatIsNoInstanceIsReported) {
     }
     EXPECT_EQ(Trace(), (std::vector<std::string>{"d:-1", "b:-1"}));
     EXPECT_EQ(g_capturedErrors.size(), 1u);
+    // No self at all: reported, and no handler runs with it.
+    g_calls.clear();
+    PerformEvent(nullptr, nullptr, 1, 3, 0);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(g_capturedErrors.size(), 2u);
     GC_UnregisterObject(notAnInstance);
     delete notAnInstance;
 }

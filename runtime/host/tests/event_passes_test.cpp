@@ -120,6 +120,24 @@ TEST_F(PassesTest, InstancesMadeDuringAPassWaitForTheNextOne) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(made)}));
 }
 
+TEST_F(PassesTest, AHandlerMayRebuildTheListsItsPassWalks) {
+    // Every object has a step event; the first handler gives many more objects
+    // one too, so the list grows (and moves) while the pass walks it.
+    std::vector<ObjectSource> objects;
+    for (int k = 0; k < 3; ++k) objects.push_back(Obj("S", -1, {{3, 0, A}}));
+    for (int k = 0; k < 40; ++k) objects.push_back(Obj("N", -1, {}));
+    ASSERT_TRUE(LoadAndBuild(objects));
+    for (int32_t o : {0, 1, 2, 30}) Make(o);
+    g_onCall = [](const char*, CInstance*) {
+        if (g_calls.size() != 1) return;
+        CEvent* step = Object_FindByIndex(0)->GetEvent(3, 0);
+        for (int32_t o = 3; o < 43; ++o) Object_FindByIndex(o)->m_pEvents->Insert(Event_Key(3, 0), step);
+        ObjectLists_Build();
+    };
+    Run_StepPass(0);
+    EXPECT_EQ(g_calls.size(), 4u) << "the three first objects' instances, then object 30's";
+}
+
 TEST_F(PassesTest, StepPassVisitsEachInstanceThroughItsOwnObject) {
     // 0 P: begin step (a).  1 C (child of P): begin step inherited.  2 Q: end step (b).
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 1, A}}), Obj("C", 0, {}), Obj("Q", -1, {{3, 2, B}})}));
