@@ -189,7 +189,7 @@ RunWorld InterimWorld() {
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
     world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };
     world.pumpMessages = Window_PumpMessages;
-    world.applyWindowSize = Window_ApplyPendingSize;
+    world.applyWindowSize = Window_ApplySize;
     return world;
 }
 

@@ -220,7 +220,7 @@ void Window_SetSize(int32_t w, int32_t h) {
     if (g_pRunnerBlock->fullscreenRequested) return;
     if (g_WindowSizeCountdown <= 10) g_WindowSizeCountdown = g_WindowSizeCountdown == 1 ? 1 : 10;
     g_WindowResized = true;
-    Window_ApplyPendingSize();
+    Window_ApplySize();
 }
 
 void Window_SetRectangle(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -258,6 +258,16 @@ int32_t Window_GetBaseWidth() {
 int32_t Window_GetBaseHeight() {
     return g_GameWindow.baseHeight;
 }
+
+namespace {
+WindowSizeApplier g_sizeApplier = Window_ApplyPendingSize;
+}  // namespace
+
+void Window_SetSizeApplier(WindowSizeApplier applier) {
+    g_sizeApplier = applier ? applier : Window_ApplyPendingSize;
+}
+
+void Window_ApplySize() { g_sizeApplier(); }
 
 void Window_ApplyPendingSize() {
     if (g_hWnd == 0) return;

@@ -59,9 +59,16 @@ void Window_SetMinHeight(int32_t value);
 void Window_SetMaxHeight(int32_t value);
 int32_t Window_GetBaseWidth();
 int32_t Window_GetBaseHeight();
-// The display module's step: gives the window the pending size now (and the
-// mode the block requests). Nothing without a window or a pending size.
+// The least form of the display module's step: gives the window the pending
+// size now (and the mode the block requests). Nothing without a window or a
+// pending size.
 void Window_ApplyPendingSize();
+// What applies the pending size: Window_ApplyPendingSize until the display
+// module installs its own (null puts the least form back). The window services
+// and the main loop's tick go through it.
+using WindowSizeApplier = void (*)();
+void Window_SetSizeApplier(WindowSizeApplier applier);
+void Window_ApplySize();
 
 // ---- Mouse --------------------------------------------------------------------------------
 

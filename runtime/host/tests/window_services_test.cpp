@@ -61,6 +61,16 @@ TEST_F(GameWindowTest, SizeRequests) {
     EXPECT_EQ(Window_GetClientHeight(), 250);
     EXPECT_EQ(g_pRunnerBlock->clientWidth, 400);
 
+    // The display module's own step, once installed, is the one that applies.
+    static int applied = 0;
+    Window_SetSizeApplier([] { ++applied; });
+    Window_SetSize(420, 250);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Window_GetClientWidth(), 400);
+    Window_SetSizeApplier(nullptr);
+    Window_SetSize(430, 250);
+    EXPECT_EQ(Window_GetClientWidth(), 430);
+
     // A countdown at 1 (display_reset) stays 1.
     g_WindowSizeCountdown = 1;
     Window_SetSize(410, 250);
