@@ -17,6 +17,7 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/state_manager.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/host_log.h"
@@ -351,7 +352,10 @@ bool SetupD3DTexture(NativeTexture* native, int32_t mipMode, const uint8_t* pixe
     }
     r->generation = Display_DeviceGeneration();
     native->resources = r;
-    native->flags |= NATIVE_RESIDENT;
+    if (!(native->flags & NATIVE_RESIDENT)) {
+        native->flags |= NATIVE_RESIDENT;
+        GR_Texture_NoteResidency(native->textureIndex, native->width, native->height, true);
+    }
     return true;
 }
 
@@ -397,6 +401,7 @@ void PrefetchTexture(NativeTexture* native) {
 void ReleaseTextureResources(NativeTexture* native) {
     if (!native || !native->resources) return;
     native->flags &= ~NATIVE_RESIDENT;
+    GR_Texture_NoteResidency(native->textureIndex, native->width, native->height, false);
     ReleaseResources(native->resources);
     native->resources = nullptr;
 }

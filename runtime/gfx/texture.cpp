@@ -52,6 +52,20 @@ bool Borrow(GRTexture* record, int32_t standBy, bool report, bool force) {
 
 }  // namespace
 
+bool g_TextureDebugMessages = false;
+
+void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool resident) {
+    if (g_TextureDebugMessages) {
+        GRTexture* record = GR_Texture_Find(index);
+        const char* group = "";
+        if (record && record->group >= 0 && g_hooks.groupName) group = g_hooks.groupName(record->group);
+        Log_Debug(resident ? "Texture unpacked - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n"
+                           : "Texture flushed - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n",
+                  group ? group : "", index, width, height);
+    }
+    GR_Texture_UpdateGroupStatus(index);
+}
+
 void GR_Texture_SetHooks(const TextureHooks& hooks) { g_hooks = hooks; }
 TextureHooks& GR_Texture_Hooks() { return g_hooks; }
 

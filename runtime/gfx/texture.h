@@ -61,6 +61,10 @@ int32_t GR_Texture_Create_From_Image(const uint8_t* data, int32_t size);
 int32_t GR_Texture_Create_From_Alpha(int32_t width, int32_t height, const uint8_t* alpha);
 int32_t GR_Texture_Create_From_Native(NativeTexture* native, int32_t width, int32_t height);
 int32_t GR_Texture_Create_From_Page(const uint8_t* data, int32_t size, bool scalable);
+// A native of the texture became resident (true) or was flushed: the group's
+// status is recomputed and, with the texture debug messages on, a line is written.
+void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool resident);
+extern bool g_TextureDebugMessages;
 // Whether surfaces get depth buffers (surface_depth_disable turns it off).
 void GR_Texture_Set_Surface_Depth(bool on);
 
@@ -78,6 +82,8 @@ struct TextureHooks {
     void (*quadCorners)(int32_t colour, double alpha, uint32_t corners[4]) = nullptr;
     // The current draw alpha, for the simple members.
     double (*drawAlpha)() = nullptr;
+    // The name of a texture group, for the texture debug messages.
+    const char* (*groupName)(int32_t group) = nullptr;
     // Whether the general TPE member marks corners in the colours' low bits.
     bool (*cornerIds)() = nullptr;
 };

@@ -164,3 +164,19 @@ TEST_F(TextureTableTest, TiledTexturesCoverTheAreaFromAnAlignedStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureTableTest, ResidencyChangesAreWrittenWhenTextureDebugMessagesAreOn) {
+    int32_t texture = Solid(4, 2, kWhite);
+    NativeTexture* native = GR_Texture_Get_Native(texture);
+    g_TextureDebugMessages = true;
+    Graphics::PrefetchTexture(native);
+    Graphics::FlushTexture(native);
+    g_TextureDebugMessages = false;
+    const std::string id = std::to_string(texture);
+    EXPECT_TRUE(GfxLogged("Texture unpacked - Group: \"\", Texture ID: " + id + ", Width: 4, Height 2\n"));
+    EXPECT_TRUE(GfxLogged("Texture flushed - Group: \"\", Texture ID: " + id + ", Width: 4, Height 2\n"));
+}
+
+}  // namespace
