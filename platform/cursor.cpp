@@ -9,6 +9,7 @@
 namespace {
 
 PlatCursorShape g_current = PlatCursorShape::Arrow;
+bool g_shown = false;  // g_current is what the desktop shows
 std::array<SDL_Cursor*, 14> g_cursors{};
 
 SDL_SystemCursor SystemCursor(PlatCursorShape shape) {
@@ -43,8 +44,12 @@ SDL_SystemCursor SystemCursor(PlatCursorShape shape) {
 }  // namespace
 
 void PlatCursor_Set(PlatCursorShape shape) {
+    // The window sets its cursor on every mouse move: only a change reaches the desktop.
+    if (g_shown && shape == g_current) return;
     g_current = shape;
+    g_shown = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    g_shown = true;
     if (shape == PlatCursorShape::None) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
@@ -67,4 +72,5 @@ void PlatCursor_Release() {
     }
     // Stopping video frees every cursor anyway: none of these may be used again.
     g_cursors.fill(nullptr);
+    g_shown = false;
 }
