@@ -1,11 +1,16 @@
 #include "runtime/host/event_passes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <unordered_set>
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/mutex.h"
+#include "runtime/core/object.h"
+#include "runtime/core/value.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/game_data.h"
@@ -15,6 +20,7 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/time_source.h"
+#include "runtime/script/vm_exec.h"
 #include "runtime/world/room.h"
 
 EventPassServices g_EventPassServices = {};
@@ -519,6 +525,78 @@ void Run_JoystickPass() {
         for (int32_t b = 0; b < 8; ++b)
             if (buttons & (1u << b)) RaiseJoystickEvent(kJoystickFirstButton[j] + b);
     }
+}
+
+namespace {
+
+struct DeferredCall {
+    RValue callable;
+    RValue argument;
+    bool rootedCallable;
+    bool rootedArgument;
+};
+std::deque<DeferredCall> g_deferredCalls;
+std::atomic<Mutex*> g_httpMutex{nullptr};
+
+// A collected value held by the queue lives in the root container until it is
+// called; one that was a root already (an instance, the global struct) stays
+// one, so only what the queue added is taken out again.
+bool Root(const RValue& value) {
+    if ((value.kind & KIND_MASK) != VALUE_STRUCT || !value.pObj || !g_GCRootContainer ||
+        g_GCRootContainer->Contains(value.pObj))
+        return false;
+    GCRoots_AddPermanent(value.pObj);
+    return true;
+}
+void Unroot(const RValue& value, bool rooted) {
+    if (rooted) GCRoots_RemovePermanent(value.pObj);
+}
+
+class DataStructuresLockScope {
+public:
+    DataStructuresLockScope() {
+        if (g_EventPassServices.dataStructuresLock) g_EventPassServices.dataStructuresLock();
+    }
+    ~DataStructuresLockScope() {
+        if (g_EventPassServices.dataStructuresUnlock) g_EventPassServices.dataStructuresUnlock();
+    }
+    DataStructuresLockScope(const DataStructuresLockScope&) = delete;
+    DataStructuresLockScope& operator=(const DataStructuresLockScope&) = delete;
+};
+
+}  // namespace
+
+void Async_QueueDeferredCall(const RValue& callable, const RValue& argument) {
+    DeferredCall& call = g_deferredCalls.emplace_back(DeferredCall{callable, argument, false, false});
+    call.rootedCallable = Root(call.callable);
+    call.rootedArgument = Root(call.argument);
+}
+
+int32_t Async_DeferredCallCount() {
+    return int32_t(g_deferredCalls.size());
+}
+
+void Run_AsyncPass() {
+    if (g_EventPassServices.webCollect) g_EventPassServices.webCollect();
+    MutexScope http(Mutex_CreateOnce(g_httpMutex, "HttpMutex"));
+    DataStructuresLockScope dataStructures;
+    while (!g_deferredCalls.empty()) {
+        DeferredCall call = std::move(g_deferredCalls.front());
+        g_deferredCalls.pop_front();
+        // The call is held by this frame now; its roots go once it has run or failed.
+        struct Release {
+            DeferredCall& call;
+            ~Release() {
+                Unroot(call.callable, call.rootedCallable);
+                Unroot(call.argument, call.rootedArgument);
+            }
+        } release{call};
+        auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+        RValue result;
+        RValue* arguments[] = {&call.argument};
+        VM_CallMethod(global, global, &result, 1, &call.callable, arguments);
+    }
+    if (g_EventPassServices.webDispatch) g_EventPassServices.webDispatch();
 }
 
 void Async_DispatchEvent(int32_t number) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CInstance;
+struct RValue;
 
 // The object indices whose map holds (type, number), or null with count 0 for
 // an event that has no list (collisions, and numbers beyond each type's range).
@@ -43,6 +44,16 @@ void Joystick_RefreshPresence();
 // A new run (Object_Init): the joystick gate is worked out again and presence
 // tested on the next pass.
 void Joystick_Reset();
+// The asynchronous pass: the web-request module collects finished request
+// threads and starts waiting ones; then, under the "HttpMutex" lock and the
+// data-structure lock, the deferred calls run in queue order and the
+// web-request module raises the progress and completion events of its requests.
+void Run_AsyncPass();
+// Queues a call of the callable with one argument for the next asynchronous
+// pass, with the global struct as self and other (the debug overlay's buttons).
+// Both values are kept alive until the call.
+void Async_QueueDeferredCall(const RValue& callable, const RValue& argument);
+int32_t Async_DeferredCallCount();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);
 
@@ -60,5 +71,13 @@ struct EventPassServices {
     // centre 32768) and buttons (bit b: button b + 1), false when it cannot be read.
     bool (*joystickPresent)(int32_t joystick);
     bool (*joystickRead)(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);
+    // The web-request module's parts of the asynchronous pass: collecting
+    // finished threads and starting waiting requests (before the locks), and
+    // walking its requests (under them, raising events with Async_DispatchEvent).
+    void (*webCollect)();
+    void (*webDispatch)();
+    // The data-structure lock, held while event maps are made and destroyed.
+    void (*dataStructuresLock)();
+    void (*dataStructuresUnlock)();
 };
 extern EventPassServices g_EventPassServices;

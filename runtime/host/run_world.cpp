@@ -187,6 +187,7 @@ RunWorld InterimWorld() {
     world.pass[RUN_PASS_JOYSTICK] = Run_JoystickPass;
     world.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
     world.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
+    world.pass[RUN_PASS_ASYNC_HTTP] = Run_AsyncPass;
     world.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };
     world.pumpMessages = Window_PumpMessages;
     world.applyWindowSize = Window_ApplySize;

@@ -428,6 +428,55 @@ TEST_F(PassesTest, JoystickGateIsWorkedOutOnceForTheRun) {
     Joystick_Reset();
 }
 
+std::vector<std::string> g_asyncSteps;
+
+RValue StructValue(QVObjectBase* object) {
+    RValue value;
+    value.kind = VALUE_STRUCT;
+    value.pObj = object;
+    return value;
+}
+
+TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsSelf) {
+    QVObjectBase* savedGlobal = g_GlobalObject;
+    GCObjectContainer* savedRoots = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    GCRoots_CreateContainer();
+    g_GlobalObject = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    g_asyncSteps.clear();
+    g_EventPassServices.webCollect = [] { g_asyncSteps.push_back("collect"); };
+    g_EventPassServices.dataStructuresLock = [] { g_asyncSteps.push_back("lock"); };
+    g_EventPassServices.dataStructuresUnlock = [] { g_asyncSteps.push_back("unlock"); };
+    g_EventPassServices.webDispatch = [] { g_asyncSteps.push_back("web"); };
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    function->m_compiled = [](CInstance* self, CInstance* other, RValue& result, int argc,
+                              RValue** args) -> RValue& {
+        EXPECT_EQ(reinterpret_cast<QVObjectBase*>(self), g_GlobalObject);
+        EXPECT_EQ(self, other);
+        EXPECT_EQ(argc, 1);
+        g_asyncSteps.push_back("call " + std::to_string(int(args[0]->val)));
+        return result;
+    };
+    RValue callable = StructValue(function);
+    Async_QueueDeferredCall(callable, RValue(1.0));
+    Async_QueueDeferredCall(callable, RValue(2.0));
+    EXPECT_TRUE(g_GCRootContainer->Contains(function)) << "kept alive while queued";
+    EXPECT_EQ(Async_DeferredCallCount(), 2);
+    Run_AsyncPass();
+    EXPECT_EQ(g_asyncSteps,
+              (std::vector<std::string>{"collect", "lock", "call 1", "call 2", "web", "unlock"}));
+    EXPECT_EQ(Async_DeferredCallCount(), 0);
+    EXPECT_FALSE(g_GCRootContainer->Contains(function));
+
+    // A value that was a root already stays one.
+    GCRoots_AddPermanent(function);
+    Async_QueueDeferredCall(callable, RValue(3.0));
+    Run_AsyncPass();
+    EXPECT_TRUE(g_GCRootContainer->Contains(function));
+    g_GCRootContainer = savedRoots;
+    g_GlobalObject = savedGlobal;
+}
+
 TEST_F(PassesTest, AnUpdateRunsThePassesInFrameOrderAndAppliesDeactivation) {
     // 0 P: end step (a), step (b), alarm 0 (c), begin step (d).
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 2, A}, {3, 0, B}, {2, 0, C}, {3, 1, D}})}));
