@@ -424,7 +424,10 @@ int64_t Win32_WindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
 
 void Win32_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     if (!g_DirectInput) {
-        PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, message, wParam, lParam);
+        // Passed on to the thread that took the input over; never back into
+        // this thread's own queue, which would hand it here again forever.
+        if (g_pRunnerBlock->inputThreadId != PlatThread_QueueThreadId())
+            PlatMsg_PostThread(g_pRunnerBlock->inputThreadId, message, wParam, lParam);
         return;
     }
     WindowInput& input = WindowInput_Get();

@@ -281,6 +281,9 @@ TEST_F(GameWindowTest, HandedOverInputIsPostedToTheInputThread) {
         }
     };
     translate();
+    // A thread message handled here while handed over is not queued to this thread again.
+    Win32_HandleThreadMessage(WM_CHAR, 'z', 1);
+    EXPECT_FALSE(PlatMsg_Peek(m));
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Plat_PackPoint(3, 4));
     Send(WM_CLOSE, 0, 0);
     translate();
