@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "runtime/host/instance_iterator.h"
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/script/vm_exec.h"
 
 using namespace events_test;
 
@@ -98,6 +101,33 @@ TEST_F(IteratorTest, AnObjectWhoseInstancesAllLeftStartsWithThePendingLists) {
     // The changed instance is found once even when it also sits in the list
     // of the object it came from: that list is walked for its old object only.
     EXPECT_EQ(Walk(3, nullptr, nullptr), (std::vector<int32_t>{moved->m_id}));
+}
+
+// `with` of compiled code reaches the same instances through the script
+// runtime's world services, which the loaded game points at these tables.
+TEST_F(IteratorTest, WithStatementsSeeTheObjectsAndTheRoom) {
+    CInstance* c = Make(2);
+    CInstance* x = Make(3);
+    CInstance* p = Make(1);
+    auto visit = [](double target) {
+        std::vector<int32_t> ids;
+        WithIterator with;
+        CInstance* self = nullptr;
+        CInstance* other = nullptr;
+        RValue code(target);
+        int n = VM_WithBegin(&with, &self, &other, &code);
+        if (n > 0) {
+            do ids.push_back(self->m_id);
+            while (VM_WithNext(&with, &self));
+        }
+        VM_WithEnd(&with, &self, &other);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(visit(0), (std::vector<int32_t>{c->m_id, p->m_id})) << "an object with its descendants";
+    EXPECT_EQ(visit(3), (std::vector<int32_t>{x->m_id}));
+    EXPECT_EQ(visit(TARGET_ALL), (std::vector<int32_t>{c->m_id, x->m_id, p->m_id}));
+    EXPECT_TRUE(visit(77).empty());
 }
 
 }  // namespace
