@@ -1,10 +1,13 @@
 // Interim bodies of the calls into other subsystems (see host_seams.h).
 #include "runtime/host/host_seams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "runtime/core/gc.h"
+#include "runtime/core/object.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/room_table.h"
@@ -105,6 +108,28 @@ void GameData_ResetTables() {
 }
 void GameData_BeforeWalk() {
     Code_PresetVariableSlots();
+    // The global object holds the global variables and, as its member
+    // "ObjectContainer", the root container: what must live across frames
+    // (the room's instances among it) hangs from these two.
+    if (!g_GlobalObject) {
+        int32_t slots = 0;
+        if (g_pCompiledCode)
+            slots = std::max({g_pCompiledCode->globalSlotCount, g_pCompiledCode->instanceSlotCount, 0});
+        g_GlobalObject = QVObjectBase::Allocate(uint32_t(slots), VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    }
+    GCObjectContainer* container = GCRoots_CreateContainer();
+    RValue* member = g_GlobalObject->GetMemberByName("ObjectContainer");
+    if (member && (member->kind != VALUE_STRUCT || member->pObj != container)) {
+        member->ReleaseIfHeap();
+        member->pObj = container;
+        member->flags = 0;
+        member->kind = VALUE_STRUCT;
+        GC_WriteBarrier(g_GlobalObject, container);
+    }
+    if (GC_IsEnabled()) {
+        GCGeneration::Remember(4, g_GlobalObject);
+        GCGeneration::Remember(4, container);
+    }
 }
 bool GameData_AfterWalk() {
     return Code_BindCompiledNames();

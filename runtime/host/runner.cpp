@@ -28,6 +28,7 @@
 #include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/room_instances.h"
 #include "runtime/host/options.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
@@ -208,6 +209,7 @@ bool Runner_EarlyInit() {
     Timing_Init();
     crc32_init_table();
     HostServices_EarlyInit();
+    Instance_InstallObjectHooks();
     Timing_SetMessagePump(Win32_ProcessMessages);
     RawInputBlock_Clear();
     SharedRunnerBlock_Init();

@@ -29,6 +29,15 @@ inline void WorldLog(const std::string& entry) {
     g_worldLog.push_back(entry);
 }
 
+// The entries of the log that are among the given ones, in log order.
+inline std::vector<std::string> LogOnly(std::initializer_list<const char*> wanted) {
+    std::vector<std::string> seen;
+    for (const std::string& entry : g_worldLog)
+        for (const char* w : wanted)
+            if (entry == w) seen.push_back(entry);
+    return seen;
+}
+
 inline RunWorld RecordingWorld() {
     RunWorld w{};
     w.roomPersistent = [](const CRoom* room) { return g_persistentRooms.count(room) > 0; };
@@ -109,12 +118,5 @@ protected:
     static bool WorldLogged(const std::string& entry) {
         return std::find(g_worldLog.begin(), g_worldLog.end(), entry) != g_worldLog.end();
     }
-    // The entries of the log that are among the given ones, in log order.
-    static std::vector<std::string> Only(std::initializer_list<const char*> wanted) {
-        std::vector<std::string> seen;
-        for (const std::string& entry : g_worldLog)
-            for (const char* w : wanted)
-                if (entry == w) seen.push_back(entry);
-        return seen;
-    }
+    static std::vector<std::string> Only(std::initializer_list<const char*> wanted) { return LogOnly(wanted); }
 };

@@ -65,6 +65,7 @@ inline int g_creationRuns = 0;
 inline int g_framesSeen = 0;
 inline int g_framesToRun = 0;
 inline bool g_workersRan = false;
+inline int g_framesRun = 0;
 
 RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
     ++g_initialiserRuns;
@@ -73,15 +74,42 @@ RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
 }
 void RoomCreate(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_creationRuns;
+    WorldLog("room creation");
+}
+// The events of the room's one instance.
+void ObjectCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    WorldLog("create");
+}
+void ObjectGameStart(CInstance*, CInstance*, CCode*, RValue*) {
+    WorldLog("game start");
+}
+void ObjectStep(CInstance*, CInstance*, CCode*, RValue*) {
+    WorldLog("step");
+    if (++g_framesSeen == g_framesToRun) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+void ObjectGameEnd(CInstance*, CInstance*, CCode*, RValue*) {
+    WorldLog("game end");
 }
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_GlobalScript_init", GlobalInit, nullptr},
     {"kxl_Room_rm_first_Create", Code_EventAsEntry(RoomCreate), nullptr},
+    {"kxl_Object_obj_a_Create_0", Code_EventAsEntry(ObjectCreate), nullptr},
+    {"kxl_Object_obj_a_Other_2", Code_EventAsEntry(ObjectGameStart), nullptr},
+    {"kxl_Object_obj_a_Step_0", Code_EventAsEntry(ObjectStep), nullptr},
+    {"kxl_Object_obj_a_Other_3", Code_EventAsEntry(ObjectGameEnd), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+
+EventSource Handler(uint32_t number, uint32_t codeIndex) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = codeIndex;
+    return event;
+}
 
 std::vector<uint8_t> PackGame(float gameSpeed = 60) {
     GameHeader header;
@@ -97,11 +125,24 @@ std::vector<uint8_t> PackGame(float gameSpeed = 60) {
     room.name = "rm_first";
     room.caption = "";
     room.creationCode = 1;
+    RoomInstanceEntry instance;
+    instance.x = 10;
+    instance.object = 0;
+    room.instances = {instance};
     std::vector<RoomRecord> rooms{room};
     std::vector<uint32_t> globals{0};
+    ObjectSource object;
+    object.present = true;
+    object.name = "obj_a";
+    object.events.resize(8);
+    object.events[0] = {Handler(0, 2)};
+    object.events[3] = {Handler(0, 4)};
+    object.events[7] = {Handler(2, 3), Handler(3, 5)};
+    std::vector<ObjectSource> objects{object};
     FormWriter writer;
     Pack_GEN8(writer, header);
     Pack_GLOB(writer, globals);
+    Pack_OBJT(writer, objects, header.version);
     Pack_ROOM(writer, rooms);
     return writer.Finish();
 }
@@ -118,6 +159,11 @@ protected:
         g_worldLog.clear();
         g_ExitGamePath.clear();
         g_ExitGameGiven = false;
+        // A run that fails to end as the test expects still ends: tests never hang.
+        g_framesRun = 0;
+        g_RunWorld.pass[RUN_PASS_PARTICLES] = [] {
+            if (++g_framesRun > 600) Win32_PostQuit();
+        };
         // Whatever the machine has, the run opens no visible window and no sound device.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -172,8 +218,17 @@ TEST_F(RunnerTest, RunsFramesUntilTheGameEndsThenEndsTheRoom) {
     EXPECT_EQ(g_framesSeen, 5);
     // Paced at the game's 60 frames per second (nothing presents, so the tick sleeps).
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"room_start", "room_end"}));
+    EXPECT_EQ(LogOnly({"room_start", "room_end"}), (std::vector<std::string>{"room_start", "room_end"}));
     EXPECT_EQ(g_creationRuns, 1);
+}
+
+TEST_F(RunnerTest, TheRoomsInstanceReceivesItsEventsFromCreateToGameEnd) {
+    std::string game = Game("game.win", PackGame());
+    g_framesToRun = 3;
+    EXPECT_EQ(Run({"-game", game}), 0);
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"create", "game start", "room creation", "step", "step", "step",
+                                                     "game end"}));
+    EXPECT_EQ(g_initialiserRuns, 1);
 }
 
 TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
@@ -185,7 +240,8 @@ TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
     EXPECT_EQ(Run({"-game", game}), 0);
     EXPECT_EQ(g_framesSeen, 2);
     EXPECT_TRUE(g_QuitRequested);
-    EXPECT_EQ(g_worldLog.back(), "room_end");
+    EXPECT_EQ(g_worldLog.back(), "game end");
+    EXPECT_NE(std::find(g_worldLog.begin(), g_worldLog.end(), "room_end"), g_worldLog.end());
 }
 
 TEST_F(RunnerTest, ExitOptionPlaysTheOtherGameThenReturns) {
