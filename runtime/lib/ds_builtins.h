@@ -1,0 +1,33 @@
+// Shared pieces of the data-structure builtins (the bindings): reading a
+// handle argument and writing results.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/value.h"
+#include "runtime/lib/ds.h"
+
+class CInstance;
+
+#define DS_BUILTIN(name)                                                                               \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                       \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
+// The structure named by argument pos, reporting a wrong type or an invalid
+// reference; null (after a suppressed report) when there is none.
+void* DsArg_Structure(RValue* args, int pos, int kind);
+// The slot index named by argument pos, validated the same way.
+int32_t DsArg_Index(RValue* args, int pos, int kind);
+
+void DsResult_Undefined(RValue& result);
+// A copy of value with the top byte of its kind word cleared (no marks).
+void DsResult_Plain(RValue& result, const RValue* value);
+// A copy of value, or undefined when there is none.
+void DsResult_CopyOrUndefined(RValue& result, const RValue* value);
+void DsResult_Text(RValue& result, char* text);  // takes the text and frees it
+
+// Registration of the builtins defined in the second file, in table order.
+void DsBuiltins_RegisterStacks();
+void DsBuiltins_RegisterQueues();
+void DsBuiltins_RegisterPriorities();
+void DsBuiltins_RegisterGrids();

@@ -1,0 +1,292 @@
+// Grid builtins and the checked and unchecked accessor bodies.
+#include "runtime/lib/ds_builtins.h"
+#include "runtime/lib/ds_grid.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/console.h"
+
+namespace {
+
+DsMpGridImport g_mpGridImport = nullptr;
+
+CDS_Grid* GridArg(RValue* args, int pos = 0) { return static_cast<CDS_Grid*>(DsArg_Structure(args, pos, DS_KIND_GRID)); }
+
+DS_BUILTIN(F_DsGridCreate) {
+    int32_t width = QVGetInt32(args, 0), height = QVGetInt32(args, 1);
+    Ds_SetReference(&result, DS_KIND_GRID, DsGrid_Create(width, height));
+}
+
+DS_BUILTIN(F_DsGridDestroy) {
+    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
+    if (CDS_Grid* grid = DsGrid_Find(index)) {
+        Ds_Table(DS_KIND_GRID).m_items[index] = nullptr;
+        delete grid;
+    }
+}
+
+DS_BUILTIN(F_DsGridCopy) {
+    CDS_Grid* destination = GridArg(args, 0);
+    CDS_Grid* source = GridArg(args, 1);
+    if (destination && source) destination->CopyFrom(source);
+}
+
+DS_BUILTIN(F_DsGridResize) {
+    if (CDS_Grid* grid = GridArg(args)) grid->Resize(QVGetInt32(args, 1), QVGetInt32(args, 2));
+}
+
+DS_BUILTIN(F_DsGridWidth) {
+    if (CDS_Grid* grid = GridArg(args)) result = (double)grid->m_width;
+}
+
+DS_BUILTIN(F_DsGridHeight) {
+    if (CDS_Grid* grid = GridArg(args)) result = (double)grid->m_height;
+}
+
+DS_BUILTIN(F_DsGridClear) {
+    if (CDS_Grid* grid = GridArg(args)) grid->Fill(&args[1]);
+}
+
+// Single-cell writes: 0 set, 1 set returning the value, 2 returning the old cell.
+template <int Variant, bool Checked>
+DS_BUILTIN(F_DsGridSetCell) {
+    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
+    CDS_Grid* grid = DsGrid_Find(index);
+    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
+    if (!grid) return;
+    if (!grid->Inside(x, y)) {
+        if (Checked)
+            g_pRunnerConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index, x, y,
+                                     grid->m_width, grid->m_height);
+        if (Variant != 0) DsResult_Undefined(result);
+        return;
+    }
+    if (Variant == 2) RValue_Copy(&result, grid->Cell(x, y));
+    grid->CellOp(DS_GRID_SET, x, y, &args[3]);
+    if (Variant == 1) RValue_Copy(&result, &args[3]);
+}
+
+template <bool Checked>
+DS_BUILTIN(F_DsGridGetCell) {
+    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
+    CDS_Grid* grid = DsGrid_Find(index);
+    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
+    if (!grid) return;
+    if (!grid->Inside(x, y)) {
+        if (Checked)
+            g_pRunnerConsole->Output("Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n", index, x, y,
+                                     grid->m_width, grid->m_height);
+        DsResult_Undefined(result);
+        return;
+    }
+    RValue_Copy(&result, grid->Cell(x, y));
+}
+
+template <int Op>
+DS_BUILTIN(F_DsGridApplyAt) {
+    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
+    CDS_Grid* grid = DsGrid_Find(index);
+    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
+    if (grid) grid->ApplyAt(Op, x, y, &args[3], index);
+}
+
+template <int Op>
+DS_BUILTIN(F_DsGridApplyRegion) {
+    CDS_Grid* grid = GridArg(args);
+    int32_t x1 = QVGetInt32(args, 1), y1 = QVGetInt32(args, 2), x2 = QVGetInt32(args, 3), y2 = QVGetInt32(args, 4);
+    if (grid) grid->ApplyRegion(Op, x1, y1, x2, y2, &args[5]);
+}
+
+template <int Op>
+DS_BUILTIN(F_DsGridApplyDisk) {
+    CDS_Grid* grid = GridArg(args);
+    double xm = QVGetReal(args, 1), ym = QVGetReal(args, 2), r = QVGetReal(args, 3);
+    if (grid) grid->ApplyDisk(Op, xm, ym, r, &args[4]);
+}
+
+template <int Op>
+DS_BUILTIN(F_DsGridApplyGridRegion) {
+    CDS_Grid* destination = GridArg(args, 0);
+    CDS_Grid* source = GridArg(args, 1);
+    int32_t x1 = QVGetInt32(args, 2), y1 = QVGetInt32(args, 3), x2 = QVGetInt32(args, 4), y2 = QVGetInt32(args, 5);
+    int32_t xpos = QVGetInt32(args, 6), ypos = QVGetInt32(args, 7);
+    if (destination && source) destination->ApplyGridRegion(Op, source, x1, y1, x2, y2, xpos, ypos);
+}
+
+struct Rect {
+    int32_t x1, y1, x2, y2;
+};
+Rect RectArgs(RValue* args) {
+    return {QVGetInt32(args, 1), QVGetInt32(args, 2), QVGetInt32(args, 3), QVGetInt32(args, 4)};
+}
+
+DS_BUILTIN(F_DsGridGetSum) {
+    CDS_Grid* grid = GridArg(args);
+    Rect r = RectArgs(args);
+    if (grid) result = grid->GetSum(r.x1, r.y1, r.x2, r.y2);
+}
+
+DS_BUILTIN(F_DsGridGetMax) {
+    CDS_Grid* grid = GridArg(args);
+    Rect r = RectArgs(args);
+    if (grid) grid->GetMax(&result, r.x1, r.y1, r.x2, r.y2);
+}
+
+DS_BUILTIN(F_DsGridGetMin) {
+    CDS_Grid* grid = GridArg(args);
+    Rect r = RectArgs(args);
+    if (grid) grid->GetMin(&result, r.x1, r.y1, r.x2, r.y2);
+}
+
+DS_BUILTIN(F_DsGridGetMean) {
+    CDS_Grid* grid = GridArg(args);
+    Rect r = RectArgs(args);
+    if (grid) result = grid->GetMean(r.x1, r.y1, r.x2, r.y2);
+}
+
+struct Disk {
+    double xm, ym, r;
+};
+Disk DiskArgs(RValue* args) { return {QVGetReal(args, 1), QVGetReal(args, 2), QVGetReal(args, 3)}; }
+
+DS_BUILTIN(F_DsGridGetDiskSum) {
+    CDS_Grid* grid = GridArg(args);
+    Disk d = DiskArgs(args);
+    if (grid) result = grid->GetDiskSum(d.xm, d.ym, d.r);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMax) {
+    CDS_Grid* grid = GridArg(args);
+    Disk d = DiskArgs(args);
+    if (grid) grid->GetDiskMax(&result, d.xm, d.ym, d.r);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMin) {
+    CDS_Grid* grid = GridArg(args);
+    Disk d = DiskArgs(args);
+    if (grid) grid->GetDiskMin(&result, d.xm, d.ym, d.r);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMean) {
+    CDS_Grid* grid = GridArg(args);
+    Disk d = DiskArgs(args);
+    if (grid) result = grid->GetDiskMean(d.xm, d.ym, d.r);
+}
+
+// 0 exists, 1 x, 2 y.
+template <int What>
+void FoundResult(RValue& result, bool found, int32_t x, int32_t y) {
+    if (What == 0)
+        result = found ? 1.0 : 0.0;
+    else
+        result = found ? (double)(What == 1 ? x : y) : -1.0;
+}
+
+template <int What>
+DS_BUILTIN(F_DsGridValue) {
+    CDS_Grid* grid = GridArg(args);
+    Rect r = RectArgs(args);
+    if (!grid) return;
+    int32_t x = -1, y = -1;
+    bool found = grid->FindValue(&args[5], r.x1, r.y1, r.x2, r.y2, &x, &y);
+    FoundResult<What>(result, found, x, y);
+}
+
+template <int What>
+DS_BUILTIN(F_DsGridValueDisk) {
+    CDS_Grid* grid = GridArg(args);
+    Disk d = DiskArgs(args);
+    if (!grid) return;
+    int32_t x = -1, y = -1;
+    bool found = grid->FindValueDisk(&args[4], d.xm, d.ym, d.r, &x, &y);
+    FoundResult<What>(result, found, x, y);
+}
+
+DS_BUILTIN(F_DsGridShuffle) {
+    if (CDS_Grid* grid = GridArg(args)) grid->Shuffle();
+}
+
+DS_BUILTIN(F_DsGridWrite) {
+    if (CDS_Grid* grid = GridArg(args)) DsResult_Text(result, grid->WriteText());
+}
+
+DS_BUILTIN(F_DsGridRead) {
+    CDS_Grid* grid = GridArg(args);
+    const char* text = QVGetString(args, 1);
+    bool legacy = argc > 2 && QVGetInt32(args, 2) > 0;
+    if (grid) grid->ReadText(text, legacy);
+}
+
+DS_BUILTIN(F_DsGridSort) {
+    CDS_Grid* grid = GridArg(args);
+    int32_t column = QVGetInt32(args, 1);
+    int direction = QVGetBool(args, 2) ? 1 : -1;
+    if (grid) grid->SortRows(column, direction);
+}
+
+DS_BUILTIN(F_DsGridToMpGrid) {
+    int32_t grid = QVGetInt32(args, 0);
+    int32_t mpGrid = QVGetInt32(args, 1);
+    RValue* function = argc >= 3 ? QVGetMethod(args, 2, self, other) : nullptr;
+    if (g_mpGridImport) g_mpGridImport(mpGrid, grid, function);
+}
+
+}  // namespace
+
+DsMpGridImport DsGrid_SetMpGridImport(DsMpGridImport import) {
+    DsMpGridImport previous = g_mpGridImport;
+    g_mpGridImport = import;
+    return previous;
+}
+
+void DsGrid_SetErrorChecking(bool on) {
+    g_ErrorChecking = on;
+    Code_Function_Replace("ds_grid_set", on ? F_DsGridSetCell<0, true> : F_DsGridSetCell<0, false>);
+    Code_Function_Replace("ds_grid_get", on ? F_DsGridGetCell<true> : F_DsGridGetCell<false>);
+}
+
+void DsBuiltins_RegisterGrids() {
+    Code_Function_Add("ds_grid_create", F_DsGridCreate, 2, 1);
+    Code_Function_Add("ds_grid_destroy", F_DsGridDestroy, 1, 1);
+    Code_Function_Add("ds_grid_copy", F_DsGridCopy, 2, 1);
+    Code_Function_Add("ds_grid_resize", F_DsGridResize, 3, 1);
+    Code_Function_Add("ds_grid_width", F_DsGridWidth, 1, 1);
+    Code_Function_Add("ds_grid_height", F_DsGridHeight, 1, 1);
+    Code_Function_Add("ds_grid_clear", F_DsGridClear, 2, 1);
+    Code_Function_Add("ds_grid_set", F_DsGridSetCell<0, true>, 4, 1);
+    Builtin_AddCheckedVariants("ds_grid_set", F_DsGridSetCell<0, true>, F_DsGridSetCell<0, false>);
+    Code_Function_Add("ds_grid_set_pre", F_DsGridSetCell<1, true>, 4, 1);
+    Code_Function_Add("ds_grid_set_post", F_DsGridSetCell<2, true>, 4, 1);
+    Code_Function_Add("ds_grid_add", F_DsGridApplyAt<DS_GRID_ADD>, 4, 1);
+    Code_Function_Add("ds_grid_multiply", F_DsGridApplyAt<DS_GRID_MULTIPLY>, 4, 1);
+    Code_Function_Add("ds_grid_set_region", F_DsGridApplyRegion<DS_GRID_SET>, 6, 1);
+    Code_Function_Add("ds_grid_add_region", F_DsGridApplyRegion<DS_GRID_ADD>, 6, 1);
+    Code_Function_Add("ds_grid_multiply_region", F_DsGridApplyRegion<DS_GRID_MULTIPLY>, 6, 1);
+    Code_Function_Add("ds_grid_set_disk", F_DsGridApplyDisk<DS_GRID_SET>, 5, 1);
+    Code_Function_Add("ds_grid_add_disk", F_DsGridApplyDisk<DS_GRID_ADD>, 5, 1);
+    Code_Function_Add("ds_grid_multiply_disk", F_DsGridApplyDisk<DS_GRID_MULTIPLY>, 5, 1);
+    Code_Function_Add("ds_grid_set_grid_region", F_DsGridApplyGridRegion<DS_GRID_SET>, 8, 1);
+    Code_Function_Add("ds_grid_add_grid_region", F_DsGridApplyGridRegion<DS_GRID_ADD>, 8, 1);
+    Code_Function_Add("ds_grid_multiply_grid_region", F_DsGridApplyGridRegion<DS_GRID_MULTIPLY>, 8, 1);
+    Code_Function_Add("ds_grid_get", F_DsGridGetCell<true>, 3, 1);
+    Builtin_AddCheckedVariants("ds_grid_get", F_DsGridGetCell<true>, F_DsGridGetCell<false>);
+    Code_Function_Add("ds_grid_get_sum", F_DsGridGetSum, 5, 1);
+    Code_Function_Add("ds_grid_get_max", F_DsGridGetMax, 5, 1);
+    Code_Function_Add("ds_grid_get_min", F_DsGridGetMin, 5, 1);
+    Code_Function_Add("ds_grid_get_mean", F_DsGridGetMean, 5, 1);
+    Code_Function_Add("ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_max", F_DsGridGetDiskMax, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_min", F_DsGridGetDiskMin, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4, 1);
+    Code_Function_Add("ds_grid_value_exists", F_DsGridValue<0>, 6, 1);
+    Code_Function_Add("ds_grid_value_x", F_DsGridValue<1>, 6, 1);
+    Code_Function_Add("ds_grid_value_y", F_DsGridValue<2>, 6, 1);
+    Code_Function_Add("ds_grid_value_disk_exists", F_DsGridValueDisk<0>, 5, 1);
+    Code_Function_Add("ds_grid_value_disk_x", F_DsGridValueDisk<1>, 5, 1);
+    Code_Function_Add("ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5, 1);
+    Code_Function_Add("ds_grid_shuffle", F_DsGridShuffle, 1, 1);
+    Code_Function_Add("ds_grid_write", F_DsGridWrite, 1, 1);
+    Code_Function_Add("ds_grid_read", F_DsGridRead, 2, 1);
+    Code_Function_Add("ds_grid_sort", F_DsGridSort, 3, 1);
+    Code_Function_Add("ds_grid_to_mp_grid", F_DsGridToMpGrid, -1, 1);
+}

@@ -1,0 +1,205 @@
+// Stack, queue and priority-queue builtins.
+#include "runtime/lib/ds_builtins.h"
+#include "runtime/lib/ds_queue.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+template <typename T, int Kind>
+T* Arg(RValue* args, int pos = 0) {
+    return static_cast<T*>(DsArg_Structure(args, pos, Kind));
+}
+CDS_Stack* StackArg(RValue* args, int pos = 0) { return Arg<CDS_Stack, DS_KIND_STACK>(args, pos); }
+CDS_Queue* QueueArg(RValue* args, int pos = 0) { return Arg<CDS_Queue, DS_KIND_QUEUE>(args, pos); }
+CDS_Priority* PriorityArg(RValue* args, int pos = 0) { return Arg<CDS_Priority, DS_KIND_PRIORITY>(args, pos); }
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Create) {
+    DsTable& table = Ds_Table(Kind);
+    int32_t index = DsTable_AllocIndex(table);
+    table.m_items[index] = new T();
+    Ds_SetReference(&result, Kind, index);
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Destroy) {
+    int32_t index = DsArg_Index(args, 0, Kind);
+    DsTable& table = Ds_Table(Kind);
+    if (T* structure = static_cast<T*>(DsTable_Get(table, index))) {
+        table.m_items[index] = nullptr;
+        delete structure;
+    }
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Clear) {
+    if (T* structure = Arg<T, Kind>(args)) structure->Clear();
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Copy) {
+    T* destination = Arg<T, Kind>(args, 0);
+    T* source = Arg<T, Kind>(args, 1);
+    if (destination && source) destination->CopyFrom(source);
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Size) {
+    if (T* structure = Arg<T, Kind>(args)) result = (double)structure->Size();
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Empty) {
+    if (T* structure = Arg<T, Kind>(args)) result = structure->Empty() ? 1.0 : 0.0;
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Write) {
+    if (T* structure = Arg<T, Kind>(args)) DsResult_Text(result, structure->WriteText());
+}
+
+template <typename T, int Kind>
+DS_BUILTIN(F_Read) {
+    T* structure = Arg<T, Kind>(args);
+    const char* text = QVGetString(args, 1);
+    bool legacy = argc > 2 && (Kind == DS_KIND_PRIORITY ? QVGetBool(args, 2) : QVGetInt32(args, 2) > 0);
+    if (structure) structure->ReadText(text, legacy);
+}
+
+// ---- stacks ----
+
+DS_BUILTIN(F_DsStackPush) {
+    if (argc < 2) return;
+    CDS_Stack* stack = StackArg(args);
+    if (!stack) return;
+    for (int i = 1; i < argc; ++i) stack->Push(&args[i]);
+}
+
+DS_BUILTIN(F_DsStackPop) {
+    CDS_Stack* stack = StackArg(args);
+    DsResult_CopyOrUndefined(result, stack ? stack->Pop() : nullptr);
+}
+
+DS_BUILTIN(F_DsStackTop) {
+    CDS_Stack* stack = StackArg(args);
+    DsResult_CopyOrUndefined(result, stack ? stack->Top() : nullptr);
+}
+
+// ---- queues ----
+
+DS_BUILTIN(F_DsQueueEnqueue) {
+    if (argc < 2) return;
+    CDS_Queue* queue = QueueArg(args);
+    if (!queue) return;
+    for (int i = 1; i < argc; ++i) queue->Enqueue(&args[i]);
+}
+
+DS_BUILTIN(F_DsQueueDequeue) {
+    CDS_Queue* queue = QueueArg(args);
+    RValue* out = queue ? queue->Dequeue() : nullptr;
+    DsResult_CopyOrUndefined(result, out);
+    if (out) {
+        out->ReleaseIfHeap();
+        out->v64 = 0;
+        out->flags = 0;
+        out->kind = VALUE_NUMBER;
+    }
+}
+
+DS_BUILTIN(F_DsQueueHead) {
+    CDS_Queue* queue = QueueArg(args);
+    DsResult_CopyOrUndefined(result, queue ? queue->Head() : nullptr);
+}
+
+DS_BUILTIN(F_DsQueueTail) {
+    CDS_Queue* queue = QueueArg(args);
+    DsResult_CopyOrUndefined(result, queue ? queue->Tail() : nullptr);
+}
+
+// ---- priority queues ----
+
+DS_BUILTIN(F_DsPriorityAdd) {
+    if (CDS_Priority* priority = PriorityArg(args)) priority->Add(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityChangePriority) {
+    if (CDS_Priority* priority = PriorityArg(args)) priority->ChangePriority(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityFindPriority) {
+    CDS_Priority* priority = PriorityArg(args);
+    DsResult_CopyOrUndefined(result, priority ? priority->FindPriority(&args[1]) : nullptr);
+}
+
+DS_BUILTIN(F_DsPriorityDeleteValue) {
+    if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteValue(&args[1]);
+}
+
+DS_BUILTIN(F_DsPriorityDeleteMin) {
+    if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMin(&result);
+}
+
+DS_BUILTIN(F_DsPriorityFindMin) {
+    CDS_Priority* priority = PriorityArg(args);
+    DsResult_CopyOrUndefined(result, priority ? priority->FindMin() : nullptr);
+}
+
+DS_BUILTIN(F_DsPriorityDeleteMax) {
+    if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMax(&result);
+}
+
+DS_BUILTIN(F_DsPriorityFindMax) {
+    CDS_Priority* priority = PriorityArg(args);
+    DsResult_CopyOrUndefined(result, priority ? priority->FindMax() : nullptr);
+}
+
+}  // namespace
+
+void DsBuiltins_RegisterStacks() {
+    Code_Function_Add("ds_stack_create", F_Create<CDS_Stack, DS_KIND_STACK>, 0, 1);
+    Code_Function_Add("ds_stack_destroy", F_Destroy<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_clear", F_Clear<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_copy", F_Copy<CDS_Stack, DS_KIND_STACK>, 2, 1);
+    Code_Function_Add("ds_stack_size", F_Size<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_empty", F_Empty<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_push", F_DsStackPush, -1, 1);
+    Code_Function_Add("ds_stack_pop", F_DsStackPop, 1, 1);
+    Code_Function_Add("ds_stack_top", F_DsStackTop, 1, 1);
+    Code_Function_Add("ds_stack_write", F_Write<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_read", F_Read<CDS_Stack, DS_KIND_STACK>, 2, 1);
+}
+
+void DsBuiltins_RegisterQueues() {
+    Code_Function_Add("ds_queue_create", F_Create<CDS_Queue, DS_KIND_QUEUE>, 0, 1);
+    Code_Function_Add("ds_queue_destroy", F_Destroy<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_clear", F_Clear<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_copy", F_Copy<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
+    Code_Function_Add("ds_queue_size", F_Size<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_empty", F_Empty<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_enqueue", F_DsQueueEnqueue, -1, 1);
+    Code_Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1, 1);
+    Code_Function_Add("ds_queue_head", F_DsQueueHead, 1, 1);
+    Code_Function_Add("ds_queue_tail", F_DsQueueTail, 1, 1);
+    Code_Function_Add("ds_queue_write", F_Write<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_read", F_Read<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
+}
+
+void DsBuiltins_RegisterPriorities() {
+    Code_Function_Add("ds_priority_create", F_Create<CDS_Priority, DS_KIND_PRIORITY>, 0, 1);
+    Code_Function_Add("ds_priority_destroy", F_Destroy<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_clear", F_Clear<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_copy", F_Copy<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
+    Code_Function_Add("ds_priority_size", F_Size<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_empty", F_Empty<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_add", F_DsPriorityAdd, 3, 1);
+    Code_Function_Add("ds_priority_change_priority", F_DsPriorityChangePriority, 3, 1);
+    Code_Function_Add("ds_priority_find_priority", F_DsPriorityFindPriority, 2, 1);
+    Code_Function_Add("ds_priority_delete_value", F_DsPriorityDeleteValue, 2, 1);
+    Code_Function_Add("ds_priority_delete_min", F_DsPriorityDeleteMin, 1, 1);
+    Code_Function_Add("ds_priority_find_min", F_DsPriorityFindMin, 1, 1);
+    Code_Function_Add("ds_priority_delete_max", F_DsPriorityDeleteMax, 1, 1);
+    Code_Function_Add("ds_priority_find_max", F_DsPriorityFindMax, 1, 1);
+    Code_Function_Add("ds_priority_write", F_Write<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_read", F_Read<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
+}
