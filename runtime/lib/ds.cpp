@@ -238,3 +238,12 @@ void Ds_FreeAll() {
     destroyAll(DS_KIND_PRIORITY, [](void* p) { delete static_cast<CDS_Priority*>(p); });
     g_GameVariables.asyncMap = -1;
 }
+
+void Ds_ReleaseTables() {
+    Ds_FreeAll();
+    DsMutexLock lock;
+    for (DsTable& table : g_tables) {
+        MemoryManager::Free(table.m_items);
+        table = DsTable{};
+    }
+}

@@ -113,7 +113,11 @@ public:
 void Ds_DestroyOwned(const RValue* value);
 
 // Every structure destroyed (game end, game change); async_load's map -1.
+// The tables keep their counts and capacities.
 void Ds_FreeAll();
+// Ds_FreeAll, then the slot arrays themselves go (process end): every
+// table starts again from slot 0.
+void Ds_ReleaseTables();
 
 // Live-structure counters of debug_event.
 int32_t DsMap_Count(int32_t* highest, int32_t* tableCount);

@@ -61,7 +61,10 @@ DS_BUILTIN(F_DsExists) {
     int kind = QVGetInt32(args, 1);
     bool exists = false;
     if (kind >= DS_KIND_MAP && kind <= DS_KIND_PRIORITY) {
+        // Never raises: a handle the getter cannot read names nothing.
+        ErrorSuppressScope quiet;
         int32_t index = QVGetRef(args, 0, Ds_TypeCode(kind), true);
+        if (quiet.Pending()) index = -1;
         exists = DsTable_Get(Ds_Table(kind), index) != nullptr;
     }
     result = exists;
