@@ -126,6 +126,12 @@ void RunCycle() {
     g_RestartRequested = false;
     Runner_FindDefaultGameFile(Host_ProgramPath());
     Runner_ParseCommandLine(g_CommandLine.c_str());
+    if (g_Headless) {
+        // A headless run opens no visible window and no sound device, whatever
+        // the machine has (a driver named by the environment stays).
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
     HostServices_AfterCommandLine();
     HostServices_AfterCommandLine();
     if (!g_GameFilePath.empty()) {
