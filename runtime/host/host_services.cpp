@@ -8,6 +8,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/time_source.h"
+#include "runtime/lib/math_builtins.h"
 
 namespace {
 void TimeSourcePass() {
@@ -18,6 +19,7 @@ void TimeSourcePass() {
 void HostServices_EarlyInit() {
     Error_InstallRuntimeReporter();
     TimeSource_InstallBuiltins();
+    Math_InstallBuiltins();
     HighScore_InstallLoader();
     HighScore_Clear();
     RunWorld entries{};

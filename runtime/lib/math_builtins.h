@@ -1,0 +1,24 @@
+// Builtin tables of the maths module's families, joined in registration order
+// by Math_RegisterBuiltins.
+#pragma once
+
+#include "runtime/script/builtin_registry.h"
+
+struct MathBuiltinRow {
+    const char* name;
+    TRoutine routine;
+};
+
+extern const MathBuiltinRow g_MathNumberBuiltins[];
+extern const int g_MathNumberBuiltinCount;
+extern const MathBuiltinRow g_MathStringBuiltins[];
+extern const int g_MathStringBuiltinCount;
+extern const MathBuiltinRow g_MathArrayBuiltins[];
+extern const int g_MathArrayBuiltinCount;
+extern const MathBuiltinRow g_MathTypeBuiltins[];
+extern const int g_MathTypeBuiltinCount;
+
+// Registers every name of the module, aliases included, in its fixed order.
+void Function_Math_Init();
+// Puts Function_Math_Init in the maths slot of the start-up registration.
+void Math_InstallBuiltins();

@@ -1,0 +1,64 @@
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/lib/utf8.h"
+
+TEST(Utf8, LengthsCountCodePointsAndStopAtTheZero) {
+    struct Case {
+        const char* text;
+        int length;
+    } cases[] = {
+        {"", 0},
+        {"\xF0\x9F\x98\x80", 1},
+        {"a\xC3\xA9z", 3},
+        {"\xE2\x82", 1},  // a cut three-byte sequence
+        {"0123456789abcdef\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8_strlen(c.text), c.length) << c.text;
+    // A cut sequence: the walk by lead byte stops at the zero.
+    EXPECT_EQ(utf8_char_span("\xE2\x82"), 2);
+    EXPECT_EQ(utf8_char_len(0xE2), 3);
+}
+
+TEST(Utf8, EncodesAndDecodes) {
+    struct Case {
+        uint32_t code;
+        const char* bytes;
+    } cases[] = {{0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+    for (const Case& c : cases) {
+        char buffer[8] = {};
+        char* cursor = buffer;
+        utf8_put_char(&cursor, c.code);
+        EXPECT_STREQ(buffer, c.bytes);
+        EXPECT_EQ(cursor - buffer, (long)std::strlen(c.bytes));
+        const char* read = buffer;
+        EXPECT_EQ(utf8_get_char(&read), c.code);
+        EXPECT_EQ(read, cursor);
+    }
+    EXPECT_EQ(utf8_peek_char(""), 0u);
+}
+
+TEST(Utf8, WhiteSpaceClass) {
+    for (const char* space : {" ", "\t", "\r", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xE3\x80\x80", "\xC2\xA0"})
+        EXPECT_TRUE(utf8_is_space(space)) << space;
+    for (const char* other : {"", "a", "\x1C", "\x1F", "\xE2\x80\x8E"}) EXPECT_FALSE(utf8_is_space(other)) << other;
+}
+
+TEST(Utf8, BackwardSearchFindsOnlyRealSeparators) {
+    const char* path = "dir/sub\\file.txt";
+    EXPECT_EQ(utf8_strrchr2(path, '/', '\\'), path + 7);
+    // U+0400 ends in the byte 0x80; no continuation byte is taken for a character.
+    const char* cyrillic = "a/\xD0\x80o";
+    EXPECT_EQ(utf8_strrchr2(cyrillic, '/', '\\'), cyrillic + 1);
+    EXPECT_EQ(utf8_strrchr2("plain", '/', '\\'), nullptr);
+}
+
+TEST(Utf8, Comparisons) {
+    EXPECT_EQ(utf8_stricmp("Hello", "hELLO"), 0);
+    EXPECT_LT(utf8_stricmp("a", "b"), 0);
+    EXPECT_EQ(utf8_strncmp("abcx", "abcy", 3), 0);
+    EXPECT_NE(utf8_strncmp("abcx", "abcy", 4), 0);
+    EXPECT_EQ(utf8_strncmp("ab", "ab", 10), 0);
+}
