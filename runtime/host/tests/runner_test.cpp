@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "runtime/core/job_manager.h"
+#include "runtime/core/object.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/run_world_fake.h"
@@ -83,9 +84,12 @@ void ObjectCreate(CInstance*, CInstance*, CCode*, RValue*) {
 void ObjectGameStart(CInstance*, CInstance*, CCode*, RValue*) {
     WorldLog("game start");
 }
+inline int g_restartAtFrame = 0;
 void ObjectStep(CInstance*, CInstance*, CCode*, RValue*) {
     WorldLog("step");
-    if (++g_framesSeen == g_framesToRun) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+    ++g_framesSeen;
+    if (g_framesSeen == g_restartAtFrame) g_NewRoom = ROOM_CHANGE_RESTART;  // as game_restart does
+    if (g_framesSeen == g_framesToRun) g_NewRoom = ROOM_CHANGE_END_GAME;    // as game_end does
 }
 void ObjectGameEnd(CInstance*, CInstance*, CCode*, RValue*) {
     WorldLog("game end");
@@ -229,6 +233,24 @@ TEST_F(RunnerTest, TheRoomsInstanceReceivesItsEventsFromCreateToGameEnd) {
     EXPECT_EQ(g_worldLog, (std::vector<std::string>{"create", "game start", "room creation", "step", "step", "step",
                                                      "game end"}));
     EXPECT_EQ(g_initialiserRuns, 1);
+}
+
+TEST_F(RunnerTest, RestartEndsTheGameAndPlaysItAgainWithTheGlobalsKept) {
+    std::string game = Game("game.win", PackGame());
+    g_restartAtFrame = 2;
+    g_framesToRun = 3;
+    static int32_t globalIndex = -2;
+    // The first frame after the restart, before its step.
+    g_RunWorld.pass[RUN_PASS_BEGIN_STEP] = [] {
+        if (g_framesSeen == 2) globalIndex = g_GlobalObject ? g_GlobalObject->m_tableIndex : -1;
+    };
+    EXPECT_EQ(Run({"-game", game}), 0);
+    g_restartAtFrame = 0;
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"create", "game start", "room creation", "step", "step",
+                                                     "game end", "create", "game start", "room creation", "step",
+                                                     "game end"}));
+    EXPECT_EQ(g_initialiserRuns, 1);  // a restart does not run the global initialisers again
+    EXPECT_GE(globalIndex, 0);        // the global object lived through the restart's collection
 }
 
 TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
