@@ -38,6 +38,6 @@ extern int64_t g_FrameDelta;
 // Frames drawn since Game_Prepare.
 extern int32_t g_FrameCounter;
 
-// The rollback module runs the frame in pieces through a replacement.
+// The rollback module runs the frame stage by stage through a replacement.
 using RunFrameFunction = void (*)(void* context);
 void Run_SetFrameFunction(RunFrameFunction function, void* context);
