@@ -161,6 +161,9 @@ public:
     float m_depth = 0.0f;
     float m_cachedFrameCount = -1.0f;
     int32_t m_collisionPassStamp = -1;
+    // Whether the mouse is over the instance: bit 0 over, bit 1 not over, as
+    // of the last mouse pass; bits 2 and 3 which of the two changed then.
+    uint8_t m_mouseOverState = 2;
     // The one further collected object the instance refers to: marked with it,
     // cleared when the instance is destroyed.
     QVObjectBase* m_pHeldObject = nullptr;

@@ -1,0 +1,166 @@
+#include "runtime/input/input_builtins.h"
+
+#include "runtime/core/value.h"
+#include "runtime/input/io_state.h"
+#include "runtime/script/arg_getters.h"
+
+InputBuiltinServices g_InputBuiltinServices = {};
+bool g_MouseDoubleClickEnabled = true;
+
+namespace {
+
+constexpr int32_t kNumLock = 0x90;
+
+using KeyTable = const uint8_t*;
+
+double Number(bool b) {
+    return b ? 1.0 : 0.0;
+}
+
+// keyboard_check's rule over one of the three key tables.
+bool CheckKey(const uint8_t* table, int32_t key) {
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int32_t k = 0; k < IO_KEYS && !any; ++k) any = table[k] != 0;
+        return key == 1 ? any : !any;
+    }
+    return key >= 2 && key < IO_KEYS && table[key] != 0;
+}
+
+void CheckButton(RValue& result, uint8_t (*table)[IO_BUTTONS], int32_t button, int32_t device) {
+    if (uint32_t(device) >= uint32_t(IO_DEVICES)) {
+        result = 0.0;
+        return;
+    }
+    const uint8_t* flags = table[device];
+    if (button == 0 || button == -1) {
+        bool any = false;
+        for (int32_t b = 0; b < IO_BUTTONS; ++b) any = any || flags[b] != 0;
+        result = Number(button == -1 ? any : !any);
+        return;
+    }
+    result = Number(button >= 1 && button <= IO_BUTTONS && flags[button - 1] != 0);
+}
+
+void Pump() {
+    if (g_InputBuiltinServices.pumpMessages) g_InputBuiltinServices.pumpMessages();
+}
+
+bool KeyDownNow(int32_t key) {
+    return g_InputBuiltinServices.keyDownNow && g_InputBuiltinServices.keyDownNow(key);
+}
+
+bool NumLockOn() {
+    return g_InputBuiltinServices.numLockOn && g_InputBuiltinServices.numLockOn();
+}
+
+void Synthesize(int32_t key, bool up) {
+    if (g_InputBuiltinServices.synthesizeKey) g_InputBuiltinServices.synthesizeKey(key, up);
+}
+
+}  // namespace
+
+void Mouse_CheckButton(RValue& result, int32_t button, int32_t device) {
+    CheckButton(result, g_IOFrame.mouseHeld, button, device);
+}
+void Mouse_CheckButtonPressed(RValue& result, int32_t button, int32_t device) {
+    CheckButton(result, g_IOFrame.mousePressed, button, device);
+}
+void Mouse_CheckButtonReleased(RValue& result, int32_t button, int32_t device) {
+    CheckButton(result, g_IOFrame.mouseReleased, button, device);
+}
+
+bool Fast_KeyboardCheck(uint32_t key) {
+    return key < uint32_t(IO_KEYS) && CheckKey(g_IOFrame.keyHeld, int32_t(key));
+}
+
+void F_KeyboardGetNumlock(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result = Number(NumLockOn());
+}
+
+void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (QVGetBool(args, 0) == NumLockOn()) return;
+    Synthesize(kNumLock, false);
+    Synthesize(kNumLock, true);
+}
+
+void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Synthesize(QVGetInt32(args, 0), false);
+}
+void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Synthesize(QVGetInt32(args, 0), true);
+}
+
+void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    IO_KeyMapSet(QVGetInt32(args, 0), QVGetInt32(args, 1));
+}
+void F_KeyboardGetMap(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = double(IO_KeyMapGet(QVGetInt32(args, 0)));
+}
+void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, RValue*) {
+    IO_KeyMapReset();
+}
+
+void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = Number(CheckKey(g_IOFrame.keyHeld, QVGetInt32(args, 0)));
+}
+void F_KeyboardCheckPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = Number(CheckKey(g_IOFrame.keyPressed, QVGetInt32(args, 0)));
+}
+void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = Number(CheckKey(g_IOFrame.keyReleased, QVGetInt32(args, 0)));
+}
+
+void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int32_t key = QVGetInt32(args, 0);
+    bool down = false;
+    if (key == 1) {
+        for (int32_t k = 8; k <= 254 && !down; ++k) down = KeyDownNow(k);
+    } else {
+        down = KeyDownNow(key);
+    }
+    result = Number(down);
+}
+
+void F_MouseCheckButton(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Mouse_CheckButton(result, QVGetInt32(args, 0), 0);
+}
+void F_MouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Mouse_CheckButtonPressed(result, QVGetInt32(args, 0), 0);
+}
+void F_MouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Mouse_CheckButtonReleased(result, QVGetInt32(args, 0), 0);
+}
+void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result = Number(IO_WheelUp(0));
+}
+void F_MouseWheelDown(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result = Number(IO_WheelDown(0));
+}
+
+void F_InputNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Pump();
+    IO_ClearKey(QVGetInt32(args, 0));
+}
+
+void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Pump();
+    int32_t button = QVGetInt32(args, 0);
+    if (button == -1) {
+        for (int32_t b = 1; b <= IO_BUTTONS; ++b) IO_ClearMouseButton(b, 0);
+    } else {
+        IO_ClearMouseButton(button, 0);
+    }
+}
+
+void F_IoClear(RValue&, CInstance*, CInstance*, int, RValue*) {
+    Pump();
+    IO_Clear();
+}
+
+// Registered with no arguments but read with one, as scripts call it.
+void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc > 0) g_MouseDoubleClickEnabled = QVGetBool(args, 0);
+}

@@ -1,0 +1,85 @@
+// Putting the input layer in place over the host's seams, with the window
+// services and the platform as its default services.
+#include "platform/virtual_keys.h"
+#include "platform/window.h"
+#include "runtime/host/game_window.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/window_services.h"
+#include "runtime/input/input_builtins.h"
+#include "runtime/input/input_passes.h"
+#include "runtime/input/interaction.h"
+#include "runtime/input/io_messages.h"
+#include "runtime/input/io_state.h"
+#include "runtime/input/virtual_keys.h"
+#include "runtime/script/game_variables.h"
+
+namespace {
+
+bool ClientSize(int32_t* width, int32_t* height) {
+    return g_hWnd != 0 && PlatWindow_GetClientSize(g_hWnd, *width, *height);
+}
+
+void CursorScreen(int32_t* x, int32_t* y) {
+    int32_t ox = 0, oy = 0;
+    if (g_hWnd != 0 && PlatWindow_GetClientOrigin(g_hWnd, ox, oy)) {
+        *x += ox;
+        *y += oy;
+    }
+}
+
+void SynthesizeKey(int32_t key, bool up) {
+    PlatKey_SetDown(key, !up);
+    if (up)
+        Win32_PostKeyUp(key);
+    else
+        Win32_PostKeyDown(key, false);
+}
+
+void RoomEnd(CRoom*) {
+    IO_VirtualKeysClear();
+}
+
+}  // namespace
+
+void Input_Install() {
+    IO_InstallWindowInput();
+
+    InputServices& s = g_InputServices;
+    if (!s.relativeMouse) s.relativeMouse = Window_GetMouseLocked;
+    if (!s.clientSize) s.clientSize = ClientSize;
+    if (!s.setMousePosition) s.setMousePosition = Window_SetMousePosition;
+    if (!s.cursorScreen) s.cursorScreen = CursorScreen;
+    if (!s.keyDown) s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
+
+    InputBuiltinServices& b = g_InputBuiltinServices;
+    if (!b.pumpMessages) b.pumpMessages = Win32_ProcessMessages;
+    if (!b.keyDownNow) b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };
+    if (!b.synthesizeKey) b.synthesizeKey = SynthesizeKey;
+
+    GameVariableWorld& v = g_GameVariableWorld;
+    v.mouseX = [] { return Window_ViewsMouseGetX(0); };
+    v.mouseY = [] { return Window_ViewsMouseGetY(0); };
+    v.mouseButton = [] { return IO_GetMouseButton(0); };
+    v.setMouseButton = [](int32_t button) { IO_SetMouseButton(button, 0); };
+    v.mouseLastButton = [] { return IO_GetMouseLastButton(0); };
+    v.setMouseLastButton = [](int32_t button) { IO_SetMouseLastButton(button, 0); };
+    v.currentKey = IO_GetCurrentKey;
+    v.setCurrentKey = IO_SetCurrentKey;
+    v.lastKey = IO_GetLastKey;
+    v.setLastKey = IO_SetLastKey;
+    v.lastChar = IO_GetLastChar;
+    v.setLastChar = IO_SetLastChar;
+    v.keyboardString = IO_GetKeyboardString;
+    v.setKeyboardString = IO_SetKeyboardString;
+
+    RunWorld entries = {};
+    entries.inputUpdate = IO_Update;
+    entries.clearInputState = IO_Clear;
+    entries.roomEndParticlesAndInput = RoomEnd;
+    entries.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;
+    entries.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
+    Run_InstallWorld(entries);
+
+    Interaction_InstallBuiltins();
+}

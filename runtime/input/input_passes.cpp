@@ -1,0 +1,135 @@
+#include "runtime/input/input_passes.h"
+
+#include <initializer_list>
+#include <unordered_set>
+
+#include "runtime/core/instance.h"
+#include "runtime/host/event_dispatch.h"
+#include "runtime/host/event_pass_walk.h"
+#include "runtime/host/game_object.h"
+#include "runtime/host/run_state.h"
+#include "runtime/host/window_services.h"
+#include "runtime/input/io_state.h"
+
+namespace {
+
+int32_t g_mouseX = 0, g_mouseY = 0;
+int32_t g_previousMouseX = 0, g_previousMouseY = 0;
+
+bool OverInstance(CInstance* instance) {
+    return g_InputServices.pointInInstance &&
+           g_InputServices.pointInInstance(instance, float(g_mouseX), float(g_mouseY));
+}
+
+bool Newer() {
+    return !g_InputServices.newerGeneration || g_InputServices.newerGeneration();
+}
+
+void HeldButtons() {
+    bool any = false;
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (!IO_DeviceButtonCheck(b, 0) && !IO_DevicePressedCheck(b, 0)) continue;
+        any = true;
+        Events_MouseAtPoint(b - 1);
+        Events_MouseGlobal(b + 49);
+    }
+    if (!any) Events_MouseAtPoint(3);
+}
+
+}  // namespace
+
+void Events_Keyboard(int32_t key) {
+    EventPass_Raise(EVENT_KEYBOARD, key, Run_TakeCreationStamp());
+}
+void Events_KeyPress(int32_t key) {
+    EventPass_Raise(EVENT_KEYPRESS, key, Run_TakeCreationStamp());
+}
+void Events_KeyRelease(int32_t key) {
+    EventPass_Raise(EVENT_KEYRELEASE, key, Run_TakeCreationStamp());
+}
+void Events_MouseGlobal(int32_t number) {
+    EventPass_Raise(EVENT_MOUSE, number, Run_TakeCreationStamp());
+}
+
+void Events_MouseAtPoint(int32_t number) {
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, number, Run_TakeCreationStamp(), [&](CInstance* instance) {
+        if (OverInstance(instance)) PerformEventSafe(instance, instance, EVENT_MOUSE, number);
+    });
+}
+
+void Events_MouseEnterLeave() {
+    // An instance whose object has both events is tested once.
+    std::unordered_set<CInstance*> tested;
+    int64_t stamp = Run_TakeCreationStamp();
+    for (int32_t number : {10, 11}) {
+        EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, number, stamp, [&](CInstance* instance) {
+            if (!tested.insert(instance).second) return;
+            int32_t current = OverInstance(instance) ? 1 : 2;
+            int32_t old = instance->m_mouseOverState;
+            instance->m_mouseOverState = uint8_t((((old & 3) ^ current) << 2) | current);
+        });
+    }
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, Run_TakeCreationStamp(), [&](CInstance* instance) {
+        if ((instance->m_mouseOverState & 5) == 5) PerformEventSafe(instance, instance, EVENT_MOUSE, 10);
+    });
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 11, Run_TakeCreationStamp(), [&](CInstance* instance) {
+        if ((instance->m_mouseOverState & 10) == 10) PerformEventSafe(instance, instance, EVENT_MOUSE, 11);
+    });
+}
+
+void IO_KeyboardEvents() {
+    const InputFrameState& f = g_IOFrame;
+    bool anyHeld = f.anyKeyHeldFlag || f.anyKeyPressFlag;
+    bool anyPressed = f.anyKeyPressFlag != 0, anyReleased = f.anyKeyReleaseFlag != 0;
+    // Codes 0 to 7 never raise events: 0 and 1 are the "no key" and "any key" events.
+    for (int32_t k = 8; k < IO_KEYS; ++k) {
+        if (f.keyHeld[k] || f.keyPressed[k]) {
+            Events_Keyboard(k);
+            anyHeld = true;
+            if (f.keyPressed[k]) {
+                Events_KeyPress(k);
+                anyPressed = true;
+            }
+        }
+        if (f.keyReleased[k]) {
+            Events_KeyRelease(k);
+            anyReleased = true;
+        }
+    }
+    Events_Keyboard(anyHeld ? 1 : 0);
+    Events_KeyPress(anyPressed ? 1 : 0);
+    Events_KeyRelease(anyReleased ? 1 : 0);
+}
+
+void IO_MouseEvents() {
+    if (g_InputServices.windowVisible && !g_InputServices.windowVisible()) return;
+    if (g_InputServices.gestureProcess) g_InputServices.gestureProcess();
+    g_previousMouseX = g_mouseX;
+    g_previousMouseY = g_mouseY;
+    g_mouseX = Window_ViewsMouseGetX(0);
+    g_mouseY = Window_ViewsMouseGetY(0);
+
+    bool newer = Newer();
+    if (!newer) HeldButtons();
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (!IO_DevicePressedCheck(b, 0)) continue;
+        Events_MouseAtPoint(b + 3);
+        Events_MouseGlobal(12);
+        Events_MouseGlobal(b + 52);
+    }
+    if (newer) HeldButtons();
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (!IO_DeviceReleasedCheck(b, 0)) continue;
+        Events_MouseAtPoint(b + 6);
+        Events_MouseGlobal(13);
+        Events_MouseGlobal(b + 55);
+    }
+    Events_MouseEnterLeave();
+    if (IO_WheelUp(0)) Events_MouseGlobal(60);
+    if (IO_WheelDown(0)) Events_MouseGlobal(61);
+}
+
+void IO_PassMousePosition(int32_t* x, int32_t* y) {
+    *x = g_mouseX;
+    *y = g_mouseY;
+}

@@ -1,0 +1,3 @@
+#include "runtime/input/input_record.h"
+
+void InputPlayback_Step() {}

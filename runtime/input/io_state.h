@@ -1,0 +1,153 @@
+// Keyboard, mouse and touch state.
+//
+// Two copies exist. The message handlers (io_messages.cpp) write the message
+// copy as the window delivers keys, characters, buttons, wheel turns and
+// pointer positions; once per frame IO_Update turns it into the frame copy,
+// which builtins, builtin variables and the event passes read. Edges
+// (pressed, released, wheel) therefore live exactly one frame, and a key
+// pressed and released between two frames is seen as both in the next one.
+//
+// Invariants: every flag is 0 or 1; typedText[g_IOTypedLength] is 0; keyMap
+// is the identity after IO_Init and IO_KeyMapReset. Indexes outside a table
+// read as false or 0 and writes to them are ignored. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+constexpr int IO_KEYS = 256;
+constexpr int IO_DEVICES = 10;
+constexpr int IO_BUTTONS = 5;
+constexpr int IO_TEXT_CAPACITY = 1025;  // code points, terminator included
+
+struct InputFrameState {
+    uint8_t keyHeld[IO_KEYS];
+    uint8_t keyPressed[IO_KEYS];
+    uint8_t keyReleased[IO_KEYS];
+    int32_t lastKey;
+    int32_t currentKey;
+    int32_t lastChar;
+    int32_t typedText[IO_TEXT_CAPACITY];
+    uint8_t anyKeyPressFlag, anyKeyReleaseFlag, anyKeyHeldFlag;
+    uint8_t mouseHeld[IO_DEVICES][IO_BUTTONS];  // button b at index b - 1
+    uint8_t mousePressed[IO_DEVICES][IO_BUTTONS];
+    uint8_t mouseReleased[IO_DEVICES][IO_BUTTONS];
+    int32_t mouseButton[IO_DEVICES];
+    int32_t mouseLastButton[IO_DEVICES];
+    uint8_t wheelUp[IO_DEVICES], wheelDown[IO_DEVICES];
+    int32_t mouseX, mouseY;  // device 0, window client pixels
+    int32_t deviceX[IO_DEVICES], deviceY[IO_DEVICES];
+    int32_t cursorScreen[2];
+    int32_t mouseDeltaX, mouseDeltaY;
+    int32_t previousX, previousY;
+    uint8_t mouseLocked;
+    int32_t lockSkipFrames;
+    int32_t keyMap[IO_KEYS];
+    int32_t ioFrameCount;
+};
+
+struct InputMessageState {
+    uint8_t keyHeld[IO_KEYS];
+    uint8_t keyPressed[IO_KEYS];
+    uint8_t keyReleased[IO_KEYS];
+    int32_t lastKey;
+    int32_t currentKey;
+    int32_t previousKey;  // current before the last key went down
+    int32_t lastChar;
+    int32_t typedText[IO_TEXT_CAPACITY];
+    uint8_t mouseHeld[IO_BUTTONS];  // device 0 only
+    uint8_t mousePressed[IO_BUTTONS];
+    uint8_t mouseReleased[IO_BUTTONS];
+    int32_t mouseButton;
+    int32_t mouseLastButton;
+    uint8_t wheelUp, wheelDown;
+    int32_t windowX, windowY;  // the last mouse-move position
+    int32_t touchDown[IO_DEVICES];  // bit 0 contact down, bit 1 second button
+    int32_t touchDownPrevious[IO_DEVICES];
+    uint8_t resyncPending;
+};
+
+extern InputFrameState g_IOFrame;
+extern InputMessageState g_IOMessage;
+// Code points in typedText, shared by both copies.
+extern int32_t g_IOTypedLength;
+
+// The input layer's copy of the window's touch-point records
+// (g_RawInputBlock), taken at the start of every IO_Update; only the virtual
+// keys read it, and each record they count is freed in the copy.
+struct RawInputBlock;
+extern RawInputBlock g_IOTouchSnapshot;
+void IO_TakeTouchSnapshot();
+
+// ---- Accessors -----------------------------------------------------------------------------
+bool IO_KeyCheck(int32_t key);
+bool IO_KeyPressedCheck(int32_t key);
+bool IO_KeyReleasedCheck(int32_t key);
+bool IO_DeviceButtonCheck(int32_t button, int32_t device);
+bool IO_DevicePressedCheck(int32_t button, int32_t device);
+bool IO_DeviceReleasedCheck(int32_t button, int32_t device);
+bool IO_WheelUp(int32_t device);
+bool IO_WheelDown(int32_t device);
+int32_t IO_GetLastKey();
+void IO_SetLastKey(int32_t key);  // both copies; the message current key becomes 0
+int32_t IO_GetCurrentKey();
+void IO_SetCurrentKey(int32_t key);  // frame copy only; 256 and above ignored
+int32_t IO_GetLastChar();
+void IO_SetLastChar(int32_t character);  // the low byte, sign-extended, in both copies
+// The typed text as UTF-8 in one static buffer, valid until the next call.
+const char* IO_GetKeyboardString();
+// At most 1024 code points are kept; null or "" empties the text.
+void IO_SetKeyboardString(const char* text);
+int32_t IO_GetMouseButton(int32_t device);
+void IO_SetMouseButton(int32_t button, int32_t device);  // only 1..5 accepted
+int32_t IO_GetMouseLastButton(int32_t device);
+void IO_SetMouseLastButton(int32_t button, int32_t device);
+int32_t IO_KeyMapGet(int32_t key);  // key itself outside 0..255
+void IO_KeyMapSet(int32_t key, int32_t value);
+void IO_KeyMapReset();
+
+// ---- Clears --------------------------------------------------------------------------------
+// Keys and typed text of both copies, device 0's buttons and wheel.
+void IO_Clear();
+// The keyboard part of IO_Clear, the typed text excepted.
+void IO_ClearKeys();
+void IO_ClearKey(int32_t key);
+void IO_ClearDevice(int32_t device);
+void IO_ClearMouseButton(int32_t button, int32_t device);
+
+// ---- Life cycle ----------------------------------------------------------------------------
+void IO_Init();
+// Once per frame: the frame copy from the message copy, the mouse delta,
+// gamepads, virtual keys and the recorders.
+void IO_Update();
+void IO_MergePending();
+void IO_Shutdown();
+
+// What the input layer asks of the rest of the runtime. A null entry does
+// nothing and answers the value beside it; tests install their own.
+class CInstance;
+struct InputServices {
+    bool (*relativeMouse)();                             // false
+    bool (*clientSize)(int32_t* width, int32_t* height);  // false
+    void (*setMousePosition)(int32_t x, int32_t y);      // nothing
+    void (*cursorScreen)(int32_t* x, int32_t* y);        // the window position
+    bool (*keyDown)(int32_t virtualKey);                 // false
+    void (*gamepadUpdate)();
+    void (*overlayCharacter)(uint32_t character);        // the debug overlay's text input
+    // Virtual keys: the application surface's rectangle in the window, the
+    // window-to-GUI matrix (row-major, row vectors) and the GUI size.
+    bool (*surfaceRect)(int32_t* x, int32_t* y, int32_t* width, int32_t* height);  // false
+    bool (*windowToGui)(float m[16]);                    // false: identity
+    // Mouse passes: whether the window counts as visible (true), the precise
+    // point test of an instance (false) and the gesture step.
+    bool (*windowVisible)();
+    bool (*pointInInstance)(CInstance* instance, float x, float y);
+    void (*gestureProcess)();
+    // Whether the game data marks the newer runtime generation (true).
+    bool (*newerGeneration)();
+};
+extern InputServices g_InputServices;
+
+// Puts the input layer in place: its WindowInput, the builtin variables'
+// input accessors, the frame's input entries and the keyboard and mouse
+// passes, and the builtin modules of keyboard, mouse, dialogs and high scores.
+void Input_Install();
