@@ -258,8 +258,10 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
     int32_t head = stream.ReadInt();
     int32_t n = BoundCount(stream.ReadInt(), stream);
     // Head and tail must name records of the storage, in order.
-    if (tail < 0 || tail > n) tail = n;
-    if (head < 0 || head > tail) head = tail;
+    if (tail < 0) tail = 0;
+    if (tail > n) tail = n;
+    if (head < 0) head = 0;
+    if (head > tail) head = tail;
     m_pItems = FreshValues(n);
     m_capacity = n;
     m_tail = tail;
