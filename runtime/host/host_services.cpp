@@ -8,6 +8,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/time_source.h"
+#include "runtime/lib/ds.h"
 #include "runtime/lib/math_builtins.h"
 
 namespace {
@@ -20,6 +21,7 @@ void HostServices_EarlyInit() {
     Error_InstallRuntimeReporter();
     TimeSource_InstallBuiltins();
     Math_InstallBuiltins();
+    DsFunctions_Install();
     HighScore_InstallLoader();
     HighScore_Clear();
     RunWorld entries{};
@@ -36,6 +38,7 @@ void HostServices_Shutdown() {
     HighScore_Save();
     Dialog_ResetAsync();
     TimeSource_DestroyAll();
+    Ds_FreeAll();
 }
 
 void HostServices_BeforeRestart() {

@@ -4,14 +4,14 @@
 #pragma once
 
 // Early initialisation: Error_Report raises through the runtime reporter,
-// the time and highscore-load registration slots are filled, the highscore
+// the time, data-structure and highscore-load registration slots are filled, the highscore
 // table takes its defaults, and the time sources join the main loop (real
 // time each tick, the frame's duration in the time-source pass).
 void HostServices_EarlyInit();
 // Crash handlers when dumps were asked for on the command line.
 void HostServices_AfterCommandLine();
 // Shutdown: the highscore table is saved when it changed, queued dialogs are
-// dropped, every user time source is removed.
+// dropped, every user time source is removed, every data structure is destroyed.
 void HostServices_Shutdown();
 // Before a restart: the error that ended the last game no longer blocks reports.
 void HostServices_BeforeRestart();

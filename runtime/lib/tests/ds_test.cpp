@@ -339,3 +339,69 @@ TEST_F(DsMaps, CreateWithABucketCountAndCopy) {
 }
 
 }  // namespace
+
+#include "runtime/core/gc.h"
+
+namespace {
+
+class DsCollector : public DsTest {
+protected:
+    void SetUp() override {
+        DsTest::SetUp();
+        m_savedContainer = g_GCRootContainer;
+        g_GCRootContainer = nullptr;
+        // The container is old: collections of the young generation take it as a root.
+        GC_SetAllocGeneration(4);
+        GCRoots_CreateContainer();
+        GC_SetAllocGeneration(0);
+        GC_Enable(true);
+    }
+    void TearDown() override {
+        DsTest::TearDown();
+        Collect();
+        g_GCRootContainer = m_savedContainer;
+    }
+    static void Collect() {
+        for (int pass = 0; pass < 2; ++pass) {
+            int slices = 0;
+            do GC_Collect(0);
+            while (GC_InProgress() && ++slices < 100000);
+            GC_WaitForThread();
+            GC_FlushDeferredReleases();
+        }
+    }
+    // A struct value, watched through a permanently rooted weak reference.
+    static RValue Watched(CWeakRef** watch) {
+        RValue value;
+        value.kind = VALUE_STRUCT;
+        value.pObj = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        *watch = WeakRef_Create(value.pObj);
+        GCRoots_AddPermanent(*watch);
+        return value;
+    }
+    GCObjectContainer* m_savedContainer = nullptr;
+};
+
+TEST_F(DsCollector, ValuesHeldOnlyByAStructureLiveAsLongAsItHoldsThem) {
+    CWeakRef *inList, *inMap, *inGrid, *inPriority, *loose;
+    CDS_List* list = DsList_Find(DsList_Create());
+    list->Add(&(const RValue&)Watched(&inList));
+    RValue m = Call("ds_map_create");
+    Call("ds_map_set", {m, Str("k"), Watched(&inMap)});
+    RValue g = Call("ds_grid_create", {Num(2), Num(2)});
+    Call("ds_grid_set", {g, Num(1), Num(1), Watched(&inGrid)});
+    RValue p = Call("ds_priority_create");
+    Call("ds_priority_add", {p, Str("v"), Watched(&inPriority)});
+    { RValue dropped = Watched(&loose); }
+    Collect();
+    EXPECT_EQ(loose->m_pTarget, nullptr);
+    for (CWeakRef* kept : {inList, inMap, inGrid, inPriority}) EXPECT_NE(kept->m_pTarget, nullptr);
+    Call("ds_map_clear", {m});
+    Call("ds_grid_destroy", {g});
+    Call("ds_list_clear", {RValue(0.0)});
+    Collect();
+    for (CWeakRef* gone : {inList, inMap, inGrid}) EXPECT_EQ(gone->m_pTarget, nullptr);
+    EXPECT_NE(inPriority->m_pTarget, nullptr);
+}
+
+}  // namespace
