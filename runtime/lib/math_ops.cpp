@@ -8,6 +8,7 @@
 #include "runtime/core/random.h"
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
+#include "runtime/script/arg_getters.h"
 
 bool g_RandomSeedLocked = false;
 
@@ -86,9 +87,9 @@ RValue& PickExtreme(RValue& result, int argc, RValue** args, bool larger) {
         return result;
     }
     int best = 0;
-    double bestValue = RValue_ToReal(args[0]);
+    double bestValue = QVGetReal(args[0], 0);
     for (int i = 1; i < argc; ++i) {
-        double v = RValue_ToReal(args[i]);
+        double v = QVGetReal(args[i], 0);
         if (larger ? v > bestValue : v < bestValue) {
             best = i;
             bestValue = v;
