@@ -89,8 +89,8 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("TAGS"), Chunk_NotYetRead},  // asset tags
     {ChunkTag("ROOM"), ROOM_Load},
     {ChunkTag("TPAG"), Chunk_TexturePageEntries},
-    {ChunkTag("TGIN"), Chunk_NotYetRead},  // texture groups
-    {ChunkTag("EMBI"), Chunk_NotYetRead},  // embedded images, then the built-in particle images
+    {ChunkTag("TGIN"), GameData_ReadTextureGroups},
+    {ChunkTag("EMBI"), GameData_ReadEmbeddedImages},  // then the built-in particle images
     {ChunkTag("PSEM"), Chunk_NotYetRead},  // particle emitters
     {ChunkTag("PSYS"), Chunk_NotYetRead},  // particle systems
     {ChunkTag("TXTR"), TXTR_Load},

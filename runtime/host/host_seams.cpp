@@ -144,7 +144,19 @@ int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) 
     if (g_pageTextureFactory) return g_pageTextureFactory(page, pageIndex);
     return g_nextTextureId++;
 }
-void GameData_LinkTextureGroups() {}
+namespace {
+TextureGroupHooks g_textureGroupHooks;
+}  // namespace
+void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks) { g_textureGroupHooks = hooks; }
+void GameData_LinkTextureGroups() {
+    if (g_textureGroupHooks.link) g_textureGroupHooks.link();
+}
+bool GameData_ReadTextureGroups(const GameChunk& chunk) {
+    return g_textureGroupHooks.readGroups ? g_textureGroupHooks.readGroups(chunk) : true;
+}
+bool GameData_ReadEmbeddedImages(const GameChunk& chunk) {
+    return g_textureGroupHooks.readEmbedded ? g_textureGroupHooks.readEmbedded(chunk) : true;
+}
 void GameData_SetGameSpeed(double framesPerSecond) {
     g_GameClock.SetFPS(framesPerSecond);
 }

@@ -64,6 +64,17 @@ using PageTextureFactory = int32_t (*)(const TexturePage& page, uint32_t pageInd
 PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory);
 // Links the texture groups to their pages.
 void GameData_LinkTextureGroups();
+// The graphics back end's readers of the texture-group and embedded-image
+// chunks and its linking of groups to pages; until set, the chunks are
+// skipped and linking does nothing.
+struct TextureGroupHooks {
+    bool (*readGroups)(const GameChunk& chunk) = nullptr;
+    bool (*readEmbedded)(const GameChunk& chunk) = nullptr;
+    void (*link)() = nullptr;
+};
+void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks);
+bool GameData_ReadTextureGroups(const GameChunk& chunk);
+bool GameData_ReadEmbeddedImages(const GameChunk& chunk);
 // The header's game speed for the game clock (new game model).
 void GameData_SetGameSpeed(double framesPerSecond);
 

@@ -1,0 +1,625 @@
+// Texture and group requests and their state machines.
+//
+// Texture request states: 0 new, 1 find the file, 2 waiting for the read,
+// 3 start the decode, 4 waiting for the decode, 5 make the native from the
+// encoded data, 6 make it and upload the decoded pixels, 7 prefetch,
+// 8/9 done (loaded / cancelled), 10 finished, 11-14 failed.
+// Group request states: 0 new, 1 waiting for the group, 2/3 done (loaded /
+// cancelled), 5/6 failed, 4 finished.
+#include "runtime/gfx/texture_loader.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <string>
+
+#include "runtime/core/job_manager.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/mutex.h"
+#include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_group.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/host/host_log.h"
+#include "runtime/host/host_paths.h"
+
+namespace TextureLoadManager {
+
+bool g_OnDemand = true;
+bool g_Asynchronous = true;
+bool g_Debug = false;
+int32_t g_LoadingSprite = -1;
+
+}  // namespace TextureLoadManager
+
+namespace {
+
+struct TextureRequest {
+    int32_t id = 0;
+    int32_t texture = -1;
+    bool prefetch = false;
+    std::string fileName;
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t decoderKind = -1;
+    std::atomic<int32_t> state{0};
+    std::atomic<bool> cancel{false};
+};
+
+struct GroupRequest {
+    int32_t id = 0;
+    int32_t group = -1;
+    bool prefetch = false;
+    int32_t state = 0;
+    bool cancel = false;
+};
+
+Mutex* g_lock = nullptr;
+std::list<TextureRequest*> g_textureRequests;
+std::list<GroupRequest*> g_groupRequests;
+int32_t g_nextTextureId = 0, g_nextGroupId = 0;
+
+int32_t NextId(int32_t& counter) {
+    int32_t id = counter;
+    counter = counter == INT32_MAX ? 0 : counter + 1;
+    return id;
+}
+
+Mutex& Lock() {
+    if (!g_lock) g_lock = new Mutex("TextureLoadMutex");
+    return *g_lock;
+}
+
+bool ReadBesideGame(const char* name, uint8_t** data, int32_t* length) {
+    std::string path = Win32_GetProgramDirectory() + name;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    bool ok = size > 0 && size < INT32_MAX;
+    uint8_t* buffer =
+        ok ? static_cast<uint8_t*>(MemoryManager::Alloc(size_t(size), __FILE__, __LINE__, false)) : nullptr;
+    ok = buffer && std::fread(buffer, 1, size_t(size), file) == size_t(size);
+    std::fclose(file);
+    if (!ok) {
+        if (buffer) MemoryManager::Free(buffer);
+        return false;
+    }
+    *data = buffer;
+    *length = int32_t(size);
+    return true;
+}
+
+TextureLoadManager::FileReader g_reader = ReadBesideGame;
+
+bool Resident(const GRTexture* record) {
+    return record && record->native && !record->borrowed;
+}
+
+GRTexture* RecordOf(const TextureRequest* request) {
+    GRTexture* record = GR_Texture_Find(request->texture);
+    return record && record->inUse ? record : nullptr;
+}
+
+TextureRequest* FindTexture(int32_t id) {
+    for (auto* r : g_textureRequests)
+        if (r->id == id) return r;
+    return nullptr;
+}
+
+std::string PageFileName(const GRTexture* record) {
+    char name[261];
+    const TextureGroup* group = TextureGroup_Get(record->group);
+    const char* extension = group && group->extension ? group->extension : "";
+    if (group && group->directory && group->directory[0])
+        std::snprintf(name, sizeof name, "%s/%s_%d%s", group->directory, group->name, record->indexInGroup,
+                      extension);
+    else if (group)
+        std::snprintf(name, sizeof name, "%s_%d%s", group->name, record->indexInGroup, extension);
+    else
+        std::snprintf(name, sizeof name, "texture_%d.qvtex", record->pageNumber);
+    return name;
+}
+
+struct DecodeJob {
+    int32_t id;
+    const uint8_t* data;
+    int32_t length;
+};
+
+void DecodeDone(int32_t id, uint8_t* pixels, int32_t width, int32_t height) {
+    MutexScope scope(&Lock());
+    TextureRequest* request = FindTexture(id);
+    if (!request) {
+        if (pixels) MemoryManager::Free(pixels);
+        return;
+    }
+    request->pixels = pixels;
+    request->width = width;
+    request->height = height;
+    request->state.exchange(pixels ? 6 : 13);
+}
+
+void RunDecode(void* data) {
+    auto* job = static_cast<DecodeJob*>(data);
+    int32_t width = -1, height = -1;
+    uint8_t* pixels = nullptr;
+    if (!Image_Decode(job->data, job->length, true, &width, &height, &pixels)) pixels = nullptr;
+    DecodeDone(job->id, pixels, width, height);
+    delete job;
+}
+
+struct ReadJob {
+    int32_t id;
+    std::string name;
+};
+
+void RunRead(void* data) {
+    auto* job = static_cast<ReadJob*>(data);
+    uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    bool ok = g_reader(job->name.c_str(), &bytes, &length);
+    {
+        MutexScope scope(&Lock());
+        TextureRequest* request = FindTexture(job->id);
+        if (request && ok) {
+            request->data = bytes;
+            request->length = length;
+            request->state.exchange(request->prefetch ? 3 : 5);
+        } else {
+            if (ok) MemoryManager::Free(bytes);
+            if (request) request->state.exchange(12);
+        }
+    }
+    delete job;
+}
+
+void FreeData(TextureRequest* request) {
+    if (request->data) MemoryManager::Free(request->data);
+    if (request->pixels) MemoryManager::Free(request->pixels);
+    request->data = request->pixels = nullptr;
+}
+
+int32_t DecoderKind(const uint8_t* data, int32_t length) {
+    switch (Image_Kind(data, length)) {
+        case IMAGE_PNG:
+            return 1;
+        case IMAGE_QOIF:
+            return 2;
+        case IMAGE_GIF:
+            return 3;
+        case IMAGE_JPEG:
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+// Makes the native from the request's encoded data, which the native then owns.
+bool MakeNative(TextureRequest* request, GRTexture* record) {
+    uint32_t word = 0;
+    if (request->length >= 4) std::memcpy(&word, request->data, 4);
+    Log_Debug("Loaded texture - %s - %d(%08x)\n", request->fileName.c_str(), request->length, word);
+    Graphics::TextureInfo info;
+    NativeTexture* native = Graphics::CreateTextureFromImage(request->data, request->length, &info, false);
+    if (!native) return false;
+    native->sourceOwned = true;
+    request->data = nullptr;
+    native->textureIndex = request->texture;
+    record->native = native;
+    record->width = int16_t(native->width);
+    record->height = int16_t(native->height);
+    record->nativeWidth = record->width;
+    record->nativeHeight = record->height;
+    record->texelWidth = native->width ? 1.0f / float(native->width) : 1.0f;
+    record->texelHeight = native->height ? 1.0f / float(native->height) : 1.0f;
+    record->borrowed = 0;
+    return true;
+}
+
+void Fail(TextureRequest* request, GRTexture* record) {
+    FreeData(request);
+    if (record) record->loadError = -1;
+    request->state = 12;
+}
+
+// One pass; true when the request ended loaded.
+bool Step(TextureRequest* request, bool queue, bool* finished) {
+    GRTexture* record = RecordOf(request);
+    *finished = false;
+    switch (request->state.load()) {
+        case 0:
+            request->state = record ? 1 : 11;
+            break;
+        case 1:
+            if (request->cancel) {
+                request->state = 9;
+                break;
+            }
+            if (!record) {
+                request->state = 11;
+                break;
+            }
+            if (Resident(record)) {
+                request->state = request->prefetch ? 7 : 8;
+                break;
+            }
+            request->fileName = PageFileName(record);
+            if (queue && g_pJobManager) {
+                request->state = 2;
+                g_pJobManager->SubmitTask(RunRead, 0, new ReadJob{request->id, request->fileName}, -1,
+                                          nullptr, 0, false);
+                break;
+            }
+            if (g_reader(request->fileName.c_str(), &request->data, &request->length))
+                request->state = !queue || !request->prefetch ? 5 : 3;
+            else
+                Fail(request, record);
+            break;
+        case 2:
+        case 4:
+            *finished = true;
+            return false;  // waiting for a worker
+        case 3: {
+            if (request->cancel) {
+                FreeData(request);
+                request->state = 9;
+                break;
+            }
+            if (!record) {
+                request->state = 11;
+                break;
+            }
+            if (Resident(record)) {
+                FreeData(request);
+                request->state = request->prefetch ? 7 : 8;
+                break;
+            }
+            if (!request->data) {
+                Fail(request, record);
+                break;
+            }
+            request->decoderKind = DecoderKind(request->data, request->length);
+            if (request->decoderKind < 0 || !g_pJobManager) {
+                request->state = 5;
+                break;
+            }
+            request->state = 4;
+            auto* job = new DecodeJob{request->id, request->data, request->length};
+            if (g_pJobManager->SubmitTask(RunDecode, 0, job, -1, nullptr, 0, false) < 0) {
+                delete job;
+                request->state = 5;
+            }
+            break;
+        }
+        case 5:
+        case 6: {
+            bool decoded = request->state == 6;
+            if (request->cancel) {
+                FreeData(request);
+                request->state = 9;
+                break;
+            }
+            if (!record) {
+                request->state = 11;
+                break;
+            }
+            if (Resident(record)) {
+                FreeData(request);
+                request->state = decoded ? 8 : request->prefetch ? 7 : 8;
+                break;
+            }
+            if (!request->data || !MakeNative(request, record)) {
+                Fail(request, record);
+                break;
+            }
+            if (decoded && request->pixels) {
+                Graphics::UploadTexture(record->native, request->pixels, request->width, request->height);
+                MemoryManager::Free(request->pixels);
+                request->pixels = nullptr;
+                request->state = 8;
+            } else {
+                request->state = request->prefetch ? 7 : 8;
+            }
+            break;
+        }
+        case 7:
+            if (request->cancel) {
+                request->state = 9;
+                break;
+            }
+            if (Resident(record)) Graphics::PrefetchTexture(record->native);
+            request->state = 8;
+            break;
+        case 8:
+        case 9:
+            if (record) TextureGroup_Update_Status(record->group);
+            request->state = 10;
+            *finished = true;
+            return record != nullptr;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+            if (record) TextureGroup_Update_Status(record->group);
+            request->state = 10;
+            *finished = true;
+            return false;
+        default:
+            *finished = true;
+            return false;
+    }
+    return false;
+}
+
+bool ProcessTextureRequest(TextureRequest* request, bool queue) {
+    bool finished = false, result = false;
+    if (request->state == 0) {
+        request->state = RecordOf(request) ? 1 : 11;
+        if (queue) {
+            MutexScope scope(&Lock());
+            g_textureRequests.push_back(request);
+            return false;
+        }
+    }
+    do {
+        result = Step(request, queue, &finished);
+    } while (!queue && !finished);
+    return result;
+}
+
+bool PagesPending(const TextureGroup* group) {
+    MutexScope scope(&Lock());
+    for (auto* t : g_textureRequests)
+        for (int32_t i = 0; i < group->textureCount; ++i)
+            if (t->texture == group->textures[i]) return true;
+    return false;
+}
+
+bool ProcessGroupRequest(GroupRequest* request, bool queue) {
+    TextureGroup* group = TextureGroup_Get(request->group);
+    for (;;) {
+        switch (request->state) {
+            case 0:
+                if (!group) {
+                    request->state = 5;
+                } else {
+                    for (int32_t i = 0; i < group->textureCount; ++i) {
+                        int32_t texture = group->textures[i];
+                        if (texture < 0 || texture >= GR_Texture_Count()) continue;
+                        auto* t = new TextureRequest;
+                        t->id = NextId(g_nextTextureId);
+                        t->texture = texture;
+                        t->prefetch = request->prefetch;
+                        ProcessTextureRequest(t, queue);
+                        if (!queue) delete t;
+                    }
+                    request->state = 1;
+                }
+                if (queue) {
+                    MutexScope scope(&Lock());
+                    g_groupRequests.push_back(request);
+                    return false;
+                }
+                break;
+            case 1:
+                if (request->cancel)
+                    request->state = 3;
+                else if (!group)
+                    request->state = 5;
+                else if (group->status[2])
+                    request->state = 6;
+                else if (group->status[0] && (!request->prefetch || group->status[1]))
+                    request->state = 2;
+                else if (queue)
+                    return false;
+                else if (PagesPending(group))
+                    TextureLoadManager::Update();
+                else
+                    request->state = 6;  // nothing left that could load it: never wait forever
+                break;
+            case 2:
+            case 3:
+                request->state = 4;
+                return true;
+            case 5:
+            case 6:
+                request->state = 4;
+                return false;
+            default:
+                return false;
+        }
+        if (queue) return false;
+    }
+}
+
+}  // namespace
+
+namespace TextureLoadManager {
+
+void Init() {
+    Lock();
+    TextureHooks& hooks = GR_Texture_Hooks();
+    hooks.ensureLoaded = TextureLoadManager_EnsureLoaded;
+    hooks.groupStatus = TextureGroup_Update_Status;
+    hooks.groupName = [](int32_t group) {
+        TextureGroup* g = TextureGroup_Get(group);
+        return g ? g->name : "";
+    };
+    TextureLoadManager_InstallGameData();
+}
+
+void Shutdown() {
+    MutexScope scope(&Lock());
+    for (auto* r : g_textureRequests) {
+        FreeData(r);
+        delete r;
+    }
+    for (auto* r : g_groupRequests) delete r;
+    g_textureRequests.clear();
+    g_groupRequests.clear();
+}
+
+void SetFileReader(FileReader reader) {
+    g_reader = reader ? reader : ReadBesideGame;
+}
+
+int32_t FindGroupRequest(int32_t group, bool prefetch) {
+    MutexScope scope(&Lock());
+    for (auto* r : g_groupRequests)
+        if (r->group == group && (!prefetch || r->prefetch)) return r->id;
+    return -1;
+}
+
+bool GroupRequestExists(int32_t id) {
+    MutexScope scope(&Lock());
+    for (auto* r : g_groupRequests)
+        if (r->id == id) return true;
+    return false;
+}
+
+int32_t FindTextureRequestState(int32_t id) {
+    MutexScope scope(&Lock());
+    TextureRequest* r = FindTexture(id);
+    return r ? r->state.load() : -1;
+}
+
+void CancelGroupRequests(int32_t group, bool cascade) {
+    MutexScope scope(&Lock());
+    for (auto* r : g_groupRequests)
+        if (r->group == group) r->cancel = true;
+    TextureGroup* g = TextureGroup_Get(group);
+    if (!cascade || !g) return;
+    for (auto* t : g_textureRequests)
+        for (int32_t i = 0; i < g->textureCount; ++i)
+            if (t->texture == g->textures[i]) t->cancel = true;
+}
+
+void CancelTextureRequests(int32_t texture, bool cascade) {
+    MutexScope scope(&Lock());
+    for (auto* t : g_textureRequests)
+        if (t->texture == texture) t->cancel = true;
+    GRTexture* record = GR_Texture_Find(texture);
+    if (!cascade || !record) return;
+    for (auto* r : g_groupRequests)
+        if (r->group == record->group) r->cancel = true;
+}
+
+int32_t TextureRequestCount() {
+    MutexScope scope(&Lock());
+    return int32_t(g_textureRequests.size());
+}
+
+int32_t GroupRequestCount() {
+    MutexScope scope(&Lock());
+    return int32_t(g_groupRequests.size());
+}
+
+void Update() {
+    MutexScope scope(&Lock());
+    for (auto it = g_textureRequests.begin(); it != g_textureRequests.end();) {
+        TextureRequest* r = *it;
+        bool finished = false;
+        if (r->state != 10) Step(r, true, &finished);
+        if (r->state == 10) {
+            it = g_textureRequests.erase(it);
+            FreeData(r);
+            delete r;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = g_groupRequests.begin(); it != g_groupRequests.end();) {
+        GroupRequest* r = *it;
+        if (r->state != 4) ProcessGroupRequest(r, true);
+        if (r->state == 2 || r->state == 3 || r->state == 5 || r->state == 6) ProcessGroupRequest(r, true);
+        if (r->state == 4) {
+            it = g_groupRequests.erase(it);
+            delete r;
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool LoadGroup(int32_t group, bool prefetch, bool queue) {
+    TextureGroup* g = TextureGroup_Get(group);
+    if (!g) {
+        Log_Debug("TextureLoadManager::LoadGroup(): Texture group with index %d not found\n", group);
+        return false;
+    }
+    if (g->status[0] && (!prefetch || g->status[1])) return false;
+    if (FindGroupRequest(group, prefetch) >= 0) return false;
+    auto* request = new GroupRequest;
+    request->id = NextId(g_nextGroupId);
+    request->group = group;
+    request->prefetch = prefetch;
+    bool loaded = ProcessGroupRequest(request, queue);
+    if (queue) return false;
+    delete request;
+    return loaded;
+}
+
+bool UnloadGroup(int32_t group) {
+    TextureGroup* g = TextureGroup_Get(group);
+    if (!g) {
+        Log_Debug("TextureLoadManager::UnloadGroup(): Texture group with index %d not found\n", group);
+        return false;
+    }
+    if (g->loadType == 0) {
+        Log_Debug("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
+                  g->name);
+        return false;
+    }
+    CancelGroupRequests(group, true);
+    Graphics::Flush();
+    for (int32_t i = 0; i < g->textureCount; ++i) {
+        GRTexture* record = GR_Texture_Find(g->textures[i]);
+        if (record && record->inUse) GR_Texture_Free(g->textures[i]);
+    }
+    TextureGroup_Update_Status(group);
+    return true;
+}
+
+}  // namespace TextureLoadManager
+
+bool TextureLoadManager_EnsureLoaded(int32_t index, bool report, bool force, bool sync, bool allowGroup) {
+    GRTexture* record = GR_Texture_Find(index);
+    if (!record || !record->inUse) return false;
+    auto resident = [&] { return Resident(GR_Texture_Find(index)); };
+    if (!force && !record->internalGroup && !TextureLoadManager::g_OnDemand) return report || resident();
+    bool queue = !sync && TextureLoadManager::g_Asynchronous;
+    TextureGroup* group = TextureGroup_Get(record->group);
+    if (allowGroup && group && group->loadType == 1) {
+        if (group->status[0]) return true;
+        if (TextureLoadManager::FindGroupRequest(record->group, true) >= 0) return report || resident();
+        auto* request = new GroupRequest;
+        request->id = NextId(g_nextGroupId);
+        request->group = record->group;
+        request->prefetch = true;
+        ProcessGroupRequest(request, queue);
+        if (!queue) delete request;
+        return report || resident();
+    }
+    if (resident()) return true;
+    {
+        MutexScope scope(&Lock());
+        for (auto* t : g_textureRequests)
+            if (t->texture == index && t->prefetch) return report || resident();
+    }
+    auto* request = new TextureRequest;
+    request->id = NextId(g_nextTextureId);
+    request->texture = index;
+    request->prefetch = true;
+    ProcessTextureRequest(request, queue);
+    if (!queue) {
+        FreeData(request);
+        delete request;
+    }
+    return report || resident();
+}

@@ -1,0 +1,49 @@
+// The texture loader: turns the need for a texture or a texture group into
+// file reads, decodes on the job workers and GPU uploads, through requests
+// with explicit state machines advanced once a frame by Update.
+//
+// Threads: only the main thread runs the state machines and makes GPU
+// objects. Read and decode completions arrive on job workers; they store
+// their result into the request found by id and change its state, under
+// "TextureLoadMutex", which every list walk also holds. A request waiting for
+// a completion (states 2 and 4) is never deleted, so a completion always finds it.
+#pragma once
+
+#include <cstdint>
+
+namespace TextureLoadManager {
+
+void Init();
+// Drops every request (shutdown, tests); none may be waiting for a completion.
+void Shutdown();
+bool LoadGroup(int32_t group, bool prefetch, bool queue);
+bool UnloadGroup(int32_t group);
+void Update();
+// Id of a group request for the group (with prefetch set when prefetch is asked), or -1.
+int32_t FindGroupRequest(int32_t group, bool prefetch);
+bool GroupRequestExists(int32_t id);
+int32_t FindTextureRequestState(int32_t id);  // -1 when no such request
+void CancelGroupRequests(int32_t group, bool cascade);
+void CancelTextureRequests(int32_t texture, bool cascade);
+int32_t TextureRequestCount();
+int32_t GroupRequestCount();
+
+extern bool g_OnDemand;      // drawing requests loads
+extern bool g_Asynchronous;  // drawing's requests are queued and advanced per frame
+extern bool g_Debug;
+extern int32_t g_LoadingSprite;
+
+// Reads a page file by name (beside the game data by default) into memory-manager
+// memory the caller owns; false when it cannot be read. Tests replace it.
+using FileReader = bool (*)(const char* name, uint8_t** data, int32_t* length);
+void SetFileReader(FileReader reader);
+
+}  // namespace TextureLoadManager
+
+// The texture pages, texture groups and embedded images of the game data:
+// installs the page factory and the chunk readers (made by Init).
+void TextureLoadManager_InstallGameData();
+struct TexturePage;
+int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex);
+
+bool TextureLoadManager_EnsureLoaded(int32_t index, bool report, bool force, bool sync, bool allowGroup);

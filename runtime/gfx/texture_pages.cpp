@@ -1,0 +1,63 @@
+// Texture pages of the game data: one texture per page record, and the
+// texture-group and embedded-image chunks bound to them.
+#include <vector>
+
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_group.h"
+#include "runtime/gfx/texture_loader.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_seams.h"
+
+namespace {
+
+// Texture index of each page, in page order, for binding the groups.
+std::vector<int32_t> g_pageTextures;
+
+bool ReadGroups(const GameChunk& chunk) {
+    if (TextureGroup_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size)) return true;
+    GameData_Reject("the texture groups cannot be read");
+    return false;
+}
+
+bool ReadEmbedded(const GameChunk& chunk) {
+    if (EmbeddedImage_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size)) return true;
+    GameData_Reject("the embedded images cannot be read");
+    return false;
+}
+
+void Link() {
+    TextureGroup_Remap_Pages(g_pageTextures.data(), int32_t(g_pageTextures.size()));
+    TextureGroup_Assign_Textures();
+    EmbeddedImage_Find_Fallback();
+}
+
+}  // namespace
+
+// A page with data decodes when first used; a page without data (its group
+// loads from files) keeps the record's size until the loader brings it in.
+int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex) {
+    if (pageIndex == 0) g_pageTextures.clear();
+    int32_t index =
+        GR_Texture_Create_From_Page(page.data.data, int32_t(page.data.size), (page.flags & 1) != 0);
+    GRTexture* record = GR_Texture_Find(index);
+    record->pageNumber = int32_t(pageIndex);
+    record->indexInGroup = int32_t(page.groupValue);
+    if (!page.data.data) {
+        record->width = record->nativeWidth = int16_t(page.width);
+        record->height = record->nativeHeight = int16_t(page.height);
+        record->texelWidth = page.width ? 1.0f / float(page.width) : 1.0f;
+        record->texelHeight = page.height ? 1.0f / float(page.height) : 1.0f;
+    }
+    if (g_pageTextures.size() <= pageIndex) g_pageTextures.resize(pageIndex + 1, -1);
+    g_pageTextures[pageIndex] = index;
+    return index;
+}
+
+void TextureLoadManager_InstallGameData() {
+    TextureGroupHooks hooks;
+    hooks.readGroups = ReadGroups;
+    hooks.readEmbedded = ReadEmbedded;
+    hooks.link = Link;
+    GameData_SetTextureGroupHooks(hooks);
+    GameData_SetPageTextureFactory(GR_Texture_Create_For_Page);
+}
