@@ -5,9 +5,11 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_flags.h"
+#include "runtime/host/host_paths.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/time_source.h"
+#include "runtime/io/load_save.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/math_builtins.h"
 
@@ -22,6 +24,7 @@ void HostServices_EarlyInit() {
     TimeSource_InstallBuiltins();
     Math_InstallBuiltins();
     DsFunctions_Install();
+    LoadSave_SetSaveFolderSource([] { return Win32_GetSaveDirectory().c_str(); });
     HighScore_InstallLoader();
     HighScore_Clear();
     RunWorld entries{};
