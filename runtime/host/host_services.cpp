@@ -9,6 +9,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/time_source.h"
+#include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/math_builtins.h"
@@ -27,6 +28,7 @@ void HostServices_EarlyInit() {
     LoadSave_SetSaveFolderSource([] { return Win32_GetSaveDirectory().c_str(); });
     HighScore_InstallLoader();
     HighScore_Clear();
+    Input_Install();
     RunWorld entries{};
     entries.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
     entries.advanceTimeSources = TimeSource_AddRealTime;
@@ -35,6 +37,8 @@ void HostServices_EarlyInit() {
 
 void HostServices_AfterCommandLine() {
     if (g_CrashDumps) Crash_InstallHandlers();
+    // After the command line: it may name an input record or playback file.
+    IO_Init();
 }
 
 void HostServices_Shutdown() {
@@ -42,6 +46,7 @@ void HostServices_Shutdown() {
     Dialog_ResetAsync();
     TimeSource_DestroyAll();
     Ds_FreeAll();
+    IO_Shutdown();
 }
 
 void HostServices_BeforeRestart() {
