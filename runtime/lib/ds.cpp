@@ -190,16 +190,23 @@ DsVisitScope::DsVisitScope() {
 DsVisitScope::~DsVisitScope() { --g_visitDepth; }
 uint32_t DsVisitScope::Stamp() { return g_visitStamp; }
 
+int32_t Ds_MarkedIndex(const RValue* value) {
+    uint32_t kind = value->kind & KIND_MASK;
+    // A copy with the marks cleared; a counted payload is never copied
+    // uncounted, because the copy's destructor would release it.
+    if (Kind_HoldsRef(kind)) return -1;
+    RValue plain;
+    plain.v64 = value->v64;
+    plain.flags = 0;
+    plain.kind = kind;
+    return RValue_ToInt32(&plain);
+}
+
 void Ds_DestroyOwned(const RValue* value) {
     bool ownsMap = (value->kind & DS_MARK_MAP) != 0;
     bool ownsList = !ownsMap && (value->kind & DS_MARK_LIST) != 0;
     if (!ownsMap && !ownsList) return;
-    RValue plain;
-    plain.v64 = value->v64;
-    plain.flags = 0;
-    plain.kind = value->kind & KIND_MASK;
-    if (Kind_HoldsRef(plain.kind)) return;  // a marked value is an index, never a counted payload
-    int32_t index = RValue_ToInt32(&plain);
+    int32_t index = Ds_MarkedIndex(value);
     DsTable& table = Ds_Table(ownsMap ? DS_KIND_MAP : DS_KIND_LIST);
     void* target = DsTable_Get(table, index);
     if (!target) return;

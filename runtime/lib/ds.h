@@ -108,6 +108,9 @@ public:
     DsVisitScope& operator=(const DsVisitScope&) = delete;
     static uint32_t Stamp();
 };
+// The index a marked value names (its number, marks aside); -1 for a value
+// whose kind holds a reference, which never names a structure.
+int32_t Ds_MarkedIndex(const RValue* value);
 // Destroys the map or list that a marked value owns (unless already reached
 // in this pass) and empties its slot. Unmarked values are left alone.
 void Ds_DestroyOwned(const RValue* value);

@@ -3,6 +3,7 @@
 #include "runtime/lib/ds_grid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,8 @@ namespace {
 // Longest text an add of two strings produces, terminator excluded.
 constexpr size_t kConcatLimit = 1023;
 
-double NumberOf(const RValue* value) {
-    if (value->kind == VALUE_NUMBER) return value->val;
-    RValue plain;
-    plain.v64 = value->v64;
-    plain.flags = value->flags;
-    plain.kind = value->kind & KIND_MASK;
-    return RValue_ToReal(&plain);
-}
+// Grid cells never carry owned-structure marks (reads strip them).
+double NumberOf(const RValue* value) { return value->kind == VALUE_NUMBER ? value->val : RValue_ToReal(value); }
 
 void SetNumber(RValue* value, double number) {
     value->ReleaseIfHeap();
@@ -58,6 +53,12 @@ void ForDisk(const CDS_Grid& grid, double xm, double ym, double r, Visit&& visit
             if ((x - xm) * (x - xm) + (y - ym) * (y - ym) <= r * r) visit(x, y);
 }
 
+// Cell counts are int32 throughout; a size whose cells could not be counted
+// (or allocated in one block) gets no cell array, like a size of 0.
+bool CellsFit(int32_t width, int32_t height) {
+    return width > 0 && height > 0 && (int64_t)width * height <= INT32_MAX / (int64_t)sizeof(RValue);
+}
+
 int g_sortDirection = 1;
 int32_t g_sortColumn = 0;
 const CDS_Grid* g_sortGrid = nullptr;
@@ -80,7 +81,7 @@ void CDS_Grid::SetSize(int32_t width, int32_t height) {
     m_pCells = nullptr;
     m_width = width;
     m_height = height;
-    if (width <= 0 || height <= 0) return;
+    if (!CellsFit(width, height)) return;
     m_pCells = static_cast<RValue*>(
         MemoryManager::Alloc((size_t)width * (size_t)height * sizeof(RValue), __FILE__, __LINE__, true));
 }
@@ -99,7 +100,7 @@ void CDS_Grid::Resize(int32_t width, int32_t height) {
     m_pCells = nullptr;
     m_width = width;
     m_height = height;
-    if (width > 0 && height > 0)
+    if (CellsFit(width, height))
         m_pCells = static_cast<RValue*>(
             MemoryManager::Alloc((size_t)width * (size_t)height * sizeof(RValue), __FILE__, __LINE__, true));
     if (!old) return;

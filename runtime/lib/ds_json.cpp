@@ -30,11 +30,8 @@ json_object* MapToJson(CDS_Map* map, Path& path);
 json_object* ListToJson(CDS_List* list, Path& path);
 
 json_object* ValueToJson(const RValue* value, Path& path) {
-    if (value->kind & (DS_MARK_MAP | DS_MARK_LIST)) {
-        RValue plain;
-        plain.v64 = value->v64;
-        plain.kind = value->kind & KIND_MASK;
-        int32_t index = RValue_ToInt32(&plain);
+    if ((value->kind & (DS_MARK_MAP | DS_MARK_LIST)) && !Kind_HoldsRef(value->kind)) {
+        int32_t index = Ds_MarkedIndex(value);
         if (value->kind & DS_MARK_MAP) {
             CDS_Map* map = static_cast<CDS_Map*>(DsTable_Get(Ds_Table(DS_KIND_MAP), index));
             return map ? MapToJson(map, path) : nullptr;

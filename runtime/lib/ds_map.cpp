@@ -247,11 +247,10 @@ int32_t DsMap_CreateFromPairs(int n, ...) {
         map->AddCStr(key, number, text);
     }
     va_end(args);
-    int32_t index;
-    {
-        DsMutexLock lock;
-        index = DsTable_AllocIndex(Ds_Table(DS_KIND_MAP));
-    }
+    // The slot is filled before the lock is left: an empty slot would be
+    // handed out again, and the table may move when another thread grows it.
+    DsMutexLock lock;
+    int32_t index = DsTable_AllocIndex(Ds_Table(DS_KIND_MAP));
     Ds_Table(DS_KIND_MAP).m_items[index] = map;
     return index;
 }

@@ -181,3 +181,17 @@ TEST_F(DsGrids, CompiledCodesAccessorAndTheCreateEntryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DsGrids, SizesWhoseCellsCannotBeCountedHaveNoCells) {
+    RValue g = Call("ds_grid_create", {Num(100000), Num(100000)});
+    EXPECT_EQ(N(Call("ds_grid_width", {g})), 100000);
+    Call("ds_grid_set", {g, Num(99999), Num(99999), Num(1)});
+    EXPECT_TRUE(Said("index out of bounds writing [99999,99999]"));
+    Call("ds_grid_clear", {g, Num(2)});
+    Call("ds_grid_resize", {g, Num(2), Num(2)});
+    EXPECT_EQ(N(Call("ds_grid_get", {g, Num(1), Num(1)})), 0);
+}
+
+}  // namespace

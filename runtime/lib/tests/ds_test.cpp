@@ -1,3 +1,4 @@
+#include "runtime/lib/ds_json.h"
 #include "runtime/lib/ds_list.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/tests/ds_fixture.h"
@@ -402,6 +403,23 @@ TEST_F(DsCollector, ValuesHeldOnlyByAStructureLiveAsLongAsItHoldsThem) {
     Collect();
     for (CWeakRef* gone : {inList, inMap, inGrid}) EXPECT_EQ(gone->m_pTarget, nullptr);
     EXPECT_NE(inPriority->m_pTarget, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DsLists, MarkedStringsAreNeverTakenForIndices) {
+    RValue l = Call("ds_list_create");
+    RValue m = Call("ds_map_create");
+    Call("ds_list_add", {l, Str("not an index"), Num(0)});
+    Call("ds_list_mark_as_map", {l, Num(0)});
+    Call("ds_map_add_list", {m, Str("l"), l});
+    char* json = DsMap_ToJsonText(0);
+    EXPECT_STREQ(json, "{\"l\":[\"not an index\",0]}");
+    MemoryManager::Free(json);
+    Call("ds_map_destroy", {m});
+    EXPECT_EQ(N(Call("ds_exists", {l, Num(2)})), 0);
 }
 
 }  // namespace
