@@ -23,6 +23,7 @@
 // what a sweep handed over (gc_thread.cpp).
 #include "runtime/core/gc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -134,13 +135,87 @@ bool g_useThreadRequested = true;
 int64_t (*g_sliceClock)() = nullptr;
 int64_t SliceNow() { return g_sliceClock ? g_sliceClock() : GC_NowMicros(); }
 
+// A collection passes through these phases in order; each later phase resumes
+// where the previous slice stopped, so a slice overruns its budget by at most
+// one unit of work (one object's Mark, or one object freed or moved). Only
+// marking is fed by the write barrier. Between the end of marking and the
+// sweep, the unmarked objects of the collected range are condemned: nothing
+// can reach them but a weak reference, which reads them as gone.
+// Ageing and compaction raise generations: until compaction has passed an
+// object, the barrier treats it as already promoted (EffectiveGeneration), and
+// objects made meanwhile are born in the generation they would have been
+// promoted to, so no old-to-young reference escapes the remembered sets.
+enum class Phase : uint8_t { Idle, Mark, Flush, Dispose, Sweep, Age, Compact };
+struct Work {
+    Phase phase = Phase::Idle;
+    int32_t markSlices = 0;
+    // New objects never take these indices: the collected range until the
+    // sweep has passed it, then the part of the compaction range not yet compacted.
+    int32_t avoidLow = 0;
+    int32_t avoidHigh = 0;
+    int32_t disposeIndex = 0;
+    int32_t disposeCalled = 0;
+    int32_t sweepIndex = 0;
+    int32_t sweepSeen = 0;
+    int32_t sweepLive = 0;
+    // The one remembered set still to be poured into generation c - 1's, and
+    // the objects freed at once since (never to be poured).
+    CHashMapPtrPtr* agePending = nullptr;
+    CHashMapPtrPtr* ageForgotten = nullptr;
+    int32_t ageSlot = 0;
+    int32_t compLow = 0;
+    int32_t compHigh = -1;
+    int32_t compScan = 0;
+    int32_t compNext = 0;
+};
+Work g_work;
+
+// Marking slices of one collection after which its budget doubles: a
+// collection always finishes, however fast the game allocates.
+constexpr int32_t kEscalateAfter = 128;
+// Units of work between two clock reads in the phases after marking.
+constexpr int32_t kUnitsPerClockRead = 64;
+
+struct Slice {
+    int64_t start;
+    int64_t deadline;      // the budget
+    int64_t hardDeadline;  // twice the budget: the marking quota yields here
+    bool full;
+    bool Expired() const { return !full && SliceNow() > deadline; }
+};
+
+// Counts work units and reads the clock every kUnitsPerClockRead of them.
+struct Budget {
+    const Slice& slice;
+    int32_t units = 0;
+    bool Spend(int32_t n) {
+        units += n;
+        if (units < kUnitsPerClockRead) return false;
+        units = 0;
+        return slice.Expired();
+    }
+};
+
+bool Promoting() { return g_work.phase == Phase::Age || g_work.phase == Phase::Compact; }
+bool PastMarking() { return g_work.phase == Phase::Sweep || Promoting(); }
+
+// The generation an object has once the compaction in progress is over.
+int EffectiveGeneration(const QVObjectBase* object) {
+    const int generation = object->m_generation;
+    if (!Promoting() || generation >= g_collecting - 1) return generation;
+    const int32_t index = object->m_tableIndex;
+    return index >= g_work.compScan && index <= g_work.compHigh ? generation + 1 : generation;
+}
+
 CHashMapPtrPtr* Remembered(int generation) {
     Generation& g = g_generations[generation];
     if (!g.remembered) g.remembered = new CHashMapPtrPtr(kRememberedInitial);
     return g.remembered;
 }
 
-bool InRange(int32_t index) { return g_inProgress && index >= g_rangeLow && index < g_rangeHigh; }
+// The collected range, as the write barrier sees it: only while marking.
+bool InRange(int32_t index) { return g_work.phase == Phase::Mark && index >= g_rangeLow && index < g_rangeHigh; }
+bool Avoided(int32_t index) { return index >= g_work.avoidLow && index < g_work.avoidHigh; }
 
 bool IsMarked(const QVObjectBase* object) { return object->m_markStamp == g_GCMark.cycle; }
 
@@ -169,12 +244,13 @@ void TableGrow(int32_t collectedSize) {
 int32_t TableFindSlot() {
     while (g_table.freeCount > 0) {
         const int32_t index = g_table.freeStack[--g_table.freeCount];
-        if (!InRange(index) && !g_table.objects[index]) return index;
+        if (!Avoided(index) && !g_table.objects[index]) return index;
     }
+    const bool avoiding = g_work.avoidHigh > g_work.avoidLow;
     const int32_t capacity = g_table.capacity;
-    const int32_t rangeLow = g_inProgress ? g_rangeLow : capacity;
-    const int32_t rangeHigh = g_inProgress ? g_rangeHigh : 0;
-    const int32_t rangeSize = g_inProgress ? g_rangeHigh - g_rangeLow : 0;
+    const int32_t rangeLow = avoiding ? g_work.avoidLow : capacity;
+    const int32_t rangeHigh = avoiding ? g_work.avoidHigh : 0;
+    const int32_t rangeSize = avoiding ? g_work.avoidHigh - g_work.avoidLow : 0;
     for (int32_t index = g_table.lowestFree; index < rangeLow && index < capacity; ++index) {
         if (!g_table.objects[index]) {
             g_table.lowestFree = index + 1;
@@ -184,7 +260,7 @@ int32_t TableFindSlot() {
     int32_t index = rangeHigh > g_table.lowestFree ? rangeHigh : g_table.lowestFree;
     for (int32_t visited = 0; visited < capacity - rangeSize;) {
         if (index >= capacity) index = 0;
-        if (!InRange(index)) {
+        if (!Avoided(index)) {
             if (!g_table.objects[index]) {
                 g_table.lowestFree = index + 1;
                 return index;
@@ -254,6 +330,10 @@ void StartCollection(int generation) {
     g_grey.count = 0;
     g_grey.resume = 0;
     g_inProgress = true;
+    g_work.phase = Phase::Mark;
+    g_work.markSlices = 0;
+    g_work.avoidLow = g_rangeLow;
+    g_work.avoidHigh = g_rangeHigh;
     g_GCMark.markedCount = 0;
 
     Remembered(generation)->ForEach([](CHashMapPtrPtr::Entry& entry) {
@@ -261,10 +341,11 @@ void StartCollection(int generation) {
     });
 }
 
-// Marks from the grey list until it is empty or the slice's time is up.
+// Marks from the grey list until it is empty or the slice's time is up. The
+// quota holds a slice to its entries up to twice the budget, never beyond;
+// at least `floorEntries` are marked whatever the clock says.
 // False when the slice ended with grey entries left.
-bool DrainGrey(bool full, int64_t start, int64_t deadline, int32_t quota) {
-    Generation& g = g_generations[g_collecting];
+bool DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
     int32_t processed = 0;
     while (g_grey.resume < g_grey.count) {
         GreyEntry entry = g_grey.entries[g_grey.resume++];
@@ -273,39 +354,46 @@ bool DrainGrey(bool full, int64_t start, int64_t deadline, int32_t quota) {
         entry.object->Mark(g_bitmap, g_table.capacity);
         entry.object->m_flags &= ~OBJECT_FLAG_GREY;
         ++processed;
-        if (!full && processed >= quota && (processed & (kClockCheckInterval - 1)) == 0) {
+        if (!slice.full && processed >= floorEntries && (processed & (kClockCheckInterval - 1)) == 0) {
             const int64_t now = SliceNow();
-            if (now > deadline) {
-                g.traversalTime += now - start;
-                return false;
-            }
+            if (now > slice.hardDeadline || (now > slice.deadline && processed >= quota)) return false;
         }
     }
     return true;
 }
 
 // Calls the dispose method of every unreachable object not yet disposed.
-// True when one was called: the collection then ends without sweeping.
-bool DisposePass(int generation) {
+// False when the slice's time ran out first.
+bool DisposeStep(int generation, Budget& budget) {
     if (g_disposeSlot < 0 && g_QVObjectServices.findSlot) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
-    if (g_disposeSlot < 0 || !g_GCServices.callValue) return false;
-    int called = 0;
-    for (int32_t index = g_rangeLow; index < g_rangeHigh; ++index) {
+    if (g_disposeSlot < 0 || !g_GCServices.callValue) return true;
+    for (; g_work.disposeIndex < g_rangeHigh; ++g_work.disposeIndex) {
+        if (budget.Spend(1)) return false;
+        const int32_t index = g_work.disposeIndex;
         if (BitSet(index)) continue;
         QVObjectBase* object = g_table.objects[index];
         if (!object || object->m_generation > generation || (object->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+        budget.Spend(4);
         RValue* method = object->GetDisposeMethod();
         if (!method || method->Kind() == VALUE_UNSET) continue;
         g_GCServices.callValue(method, object);
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        ++called;
+        ++g_work.disposeCalled;
     }
-    return called > 0;
+    return true;
 }
 
 void ForgetUpTo(int generation, QVObjectBase* object) {
-    for (int g = 0; g <= generation && g < GC_GENERATION_COUNT; ++g)
+    // While generations are raised the object may already sit in the set of
+    // the generation it is being promoted to.
+    int top = Promoting() ? generation + 1 : generation;
+    if (top >= GC_GENERATION_COUNT) top = GC_GENERATION_COUNT - 1;
+    for (int g = 0; g <= top; ++g)
         if (g_generations[g].remembered) g_generations[g].remembered->Remove(object);
+    if (g_work.agePending) {
+        if (!g_work.ageForgotten) g_work.ageForgotten = new CHashMapPtrPtr(kRememberedInitial);
+        if (!g_work.ageForgotten->Find(object)) g_work.ageForgotten->Insert(object, object);
+    }
     object->m_flags &= ~OBJECT_FLAG_REMEMBERED;
 }
 
@@ -324,54 +412,41 @@ void SweepOne(int32_t index, QVObjectBase* object, int generation) {
     }
 }
 
-void Sweep(int generation, int32_t liveAtStart) {
+// Sweeps the collected range from where the last slice stopped; whole marked
+// words are skipped, and the sweep ends once every object alive when it began
+// has been accounted for. New objects stay out of the part not yet swept.
+bool SweepStep(int generation, Budget& budget) {
     Generation& g = g_generations[generation];
-    g.objectsCollected = 0;
-    int32_t seen = 0;
-    for (int32_t word = g_rangeLow >> 5; word <= (g_rangeHigh - 1) >> 5 && g_rangeHigh > 0; ++word) {
-        const uint32_t bits = g_bitmap[word];
-        const int32_t first = word << 5;
-        if (bits == 0xffffffffu && first >= g_rangeLow && first + 32 <= g_rangeHigh) {
-            seen += 32;
+    int32_t& index = g_work.sweepIndex;
+    while (index < g_rangeHigh) {
+        if (budget.Spend(1)) return false;
+        if ((index & 31) == 0 && index + 32 <= g_rangeHigh && g_bitmap[index >> 5] == 0xffffffffu) {
+            g_work.sweepSeen += 32;
+            index += 32;
         } else {
-            for (int32_t bit = 0; bit < 32; ++bit) {
-                const int32_t index = first + bit;
-                if (index < g_rangeLow) continue;
-                if (index >= g_rangeHigh) break;
-                QVObjectBase* object = g_table.objects[index];
-                const bool marked = (bits >> bit) & 1u;
-                if (marked || object) ++seen;
-                if (marked || !object || object->m_generation > generation) continue;
+            QVObjectBase* object = g_table.objects[index];
+            const bool marked = BitSet(index);
+            if (marked || object) ++g_work.sweepSeen;
+            if (!marked && object && object->m_generation <= generation) {
                 SweepOne(index, object, generation);
                 ++g.objectsCollected;
+                budget.Spend(4);
             }
+            ++index;
         }
-        if (seen >= liveAtStart) break;
+        g_work.avoidLow = index;
+        if ((index & 31) == 0 && g_work.sweepSeen >= g_work.sweepLive) break;
     }
+    g_work.avoidLow = g_work.avoidHigh = 0;
+    return true;
 }
 
-// Every member of set g joins set g + 1 and set g starts empty again with its
-// old capacity. The smaller set is poured into the larger one: the union is
-// the same either way.
-void AgeRememberedSets(int generation) {
-    for (int g = generation - 2; g >= 0; --g) {
-        CHashMapPtrPtr* set = g_generations[g].remembered;
-        if (!set || set->m_used == 0) continue;
-        const int32_t capacity = set->m_capacity;
-        CHashMapPtrPtr* next = Remembered(g + 1);
-        CHashMapPtrPtr* into = next;
-        CHashMapPtrPtr* from = set;
-        if (set->m_used > next->m_used) std::swap(into, from);
-        from->ForEach([into](CHashMapPtrPtr::Entry& entry) {
-            if (!into->Find(entry.key)) into->Insert(entry.key, entry.value);
-        });
-        delete from;
-        g_generations[g + 1].remembered = into;
-        g_generations[g].remembered = new CHashMapPtrPtr(capacity);
-    }
-}
-
-void PromoteAndCompact(int generation) {
+// Ageing and promotion, for a collection of generation 2 or more: the sets
+// of generations 0 to c - 2 move up one generation each (their objects do
+// too), and generation c - 1's set takes in generation c - 2's. Only that one
+// union costs time: it is poured, smaller set into larger, by AgeStep. The
+// compaction range is fixed here, before new objects can widen it.
+void BeginPromotion(int generation) {
     int32_t low = INT_MAX, high = -1;
     for (int g = 0; g <= generation; ++g) {
         Generation& gen = g_generations[g];
@@ -380,26 +455,85 @@ void PromoteAndCompact(int generation) {
         gen.lowIndex = INT_MAX;
         gen.highIndex = -1;
     }
-    if (high < 0) return;
-    int32_t next = low;
-    for (int32_t index = low; index <= high; ++index) {
-        QVObjectBase* object = g_table.objects[index];
+    g_work.compLow = high < 0 ? 0 : low;
+    g_work.compHigh = high;
+    g_work.compScan = g_work.compNext = g_work.compLow;
+    g_work.avoidLow = g_work.compLow;
+    g_work.avoidHigh = high + 1;
+    g_table.freeCount = 0;
+
+    for (int g = generation - 2; g >= 0; --g) {
+        CHashMapPtrPtr* set = Remembered(g);
+        g_generations[g].remembered = new CHashMapPtrPtr(set->m_capacity);
+        if (g + 1 <= generation - 2) {
+            // g + 1's set was detached just before: this one simply takes its place.
+            delete g_generations[g + 1].remembered;
+            g_generations[g + 1].remembered = set;
+            continue;
+        }
+        CHashMapPtrPtr*& into = g_generations[g + 1].remembered;
+        if (!into) into = new CHashMapPtrPtr(kRememberedInitial);
+        if (set->m_used > into->m_used) std::swap(set, into);
+        if (set->m_used == 0) {
+            delete set;
+        } else {
+            g_work.agePending = set;
+            g_work.ageSlot = 0;
+        }
+    }
+    g_work.phase = Phase::Age;
+}
+
+bool AgeStep(int generation, Budget& budget) {
+    CHashMapPtrPtr* from = g_work.agePending;
+    if (from) {
+        CHashMapPtrPtr* into = Remembered(generation - 1);
+        for (; g_work.ageSlot < from->m_capacity; ++g_work.ageSlot) {
+            if (budget.Spend(1)) return false;
+            const CHashMapPtrPtr::Entry& entry = from->m_entries[g_work.ageSlot];
+            if (entry.hash == 0) continue;
+            budget.Spend(2);
+            if (g_work.ageForgotten && g_work.ageForgotten->Find(entry.key)) continue;
+            if (!into->Find(entry.key)) into->Insert(entry.key, entry.value);
+        }
+        delete from;
+        g_work.agePending = nullptr;
+    }
+    delete g_work.ageForgotten;
+    g_work.ageForgotten = nullptr;
+    return true;
+}
+
+// Every object of the compaction range, in index order, moves down into the
+// lowest free index above the previous one's and is promoted when below
+// c - 1. Objects made meanwhile take only indices below the scan (or outside
+// the range) and are born promoted, so the scan never meets them.
+bool CompactStep(int generation, Budget& budget) {
+    int32_t& scan = g_work.compScan;
+    int32_t& next = g_work.compNext;
+    for (; scan <= g_work.compHigh; ++scan) {
+        if (budget.Spend(1)) return false;
+        QVObjectBase* object = g_table.objects[scan];
+        g_work.avoidLow = scan;
         if (!object) continue;
         if (object->m_generation < generation - 1) ++object->m_generation;
-        while (next < index && g_table.objects[next]) ++next;
-        if (next < index) {
+        while (next < scan && g_table.objects[next]) ++next;
+        if (next < scan) {
             g_table.objects[next] = object;
-            g_table.objects[index] = nullptr;
+            g_table.objects[scan] = nullptr;
             object->m_tableIndex = next;
         }
         GCGeneration::TrackIndex(object->m_generation, object->m_tableIndex);
         next = object->m_tableIndex + 1;
+        budget.Spend(2);
     }
     g_table.freeCount = 0;
     if (next < g_table.lowestFree) g_table.lowestFree = next;
+    g_work.avoidLow = g_work.avoidHigh = 0;
+    return true;
 }
 
-void RecordStatistics(int generation, int64_t sliceStart) {
+void RecordStatistics(int generation) {
     Generation& g = g_generations[generation];
     const int32_t marked = g_GCMark.markedCount;
     if (g.lastCollection == -1) {
@@ -415,12 +549,14 @@ void RecordStatistics(int generation, int64_t sliceStart) {
     }
     g.lastCollection = g_gcFrame;
     g.objectsTouched = marked;
-    g.traversalTime += SliceNow() - sliceStart;
 }
 
 void EndCollection() {
     g_inProgress = false;
     g_rangeLow = g_rangeHigh = 0;
+    delete g_work.agePending;
+    delete g_work.ageForgotten;
+    g_work = Work{};
 }
 
 int ChooseNextGeneration(int collected) {
@@ -459,7 +595,7 @@ int ChooseNextGeneration(int collected) {
 // ---------------------------------------------------------------- table and generations
 
 int32_t GCObjectTable::Add(QVObjectBase* object) {
-    const int32_t collectedSize = g_inProgress ? g_rangeHigh - g_rangeLow : 0;
+    const int32_t collectedSize = g_work.avoidHigh - g_work.avoidLow;
     if (g_table.capacity == 0 || g_table.live >= g_table.capacity - collectedSize) TableGrow(collectedSize);
     int32_t index = TableFindSlot();
     if (index < 0) {
@@ -523,7 +659,9 @@ void GC_ForgetObject(QVObjectBase* object) {
 
 void GC_RegisterObject(QVObjectBase* object) {
     GCObjectTable::Add(object);
-    object->m_generation = g_allocGeneration;
+    // While a compaction raises generations, a new object starts where its
+    // elders are going (see EffectiveGeneration).
+    object->m_generation = Promoting() && g_allocGeneration < g_collecting - 1 ? g_allocGeneration + 1 : g_allocGeneration;
     object->m_creationCycle = g_GCMark.cycle;
     GCGeneration::TrackIndex(object->m_generation, object->m_tableIndex);
 }
@@ -561,8 +699,17 @@ void RValue_CopyWithBarrier(RValue* dst, const RValue* src) {
 
 void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored) {
     if (!writer || !stored) return;
+    if (Promoting()) {
+        const int storedGeneration = EffectiveGeneration(stored);
+        const int writerGeneration = EffectiveGeneration(writer);
+        if (storedGeneration < writerGeneration) {
+            GCGeneration::Remember(storedGeneration, stored);
+            for (int g = storedGeneration + 1; g < writerGeneration; ++g) GCGeneration::Remember(g, writer);
+        }
+        return;
+    }
     const bool storedWhite =
-        g_inProgress && InRange(stored->m_tableIndex) && !IsMarked(stored) && stored->m_generation <= g_collecting;
+        InRange(stored->m_tableIndex) && !IsMarked(stored) && stored->m_generation <= g_collecting;
     bool pushed = false;
     if (storedWhite && (IsMarked(writer) || !InRange(writer->m_tableIndex))) {
         QVObjectBase::PushGrey(stored, false);
@@ -575,29 +722,38 @@ void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored) {
     }
 }
 
+bool GC_IsCondemned(const QVObjectBase* object) {
+    const Phase phase = g_work.phase;
+    if (!object || (phase != Phase::Flush && phase != Phase::Dispose && phase != Phase::Sweep)) return false;
+    const int32_t index = object->m_tableIndex;
+    const int32_t first = phase == Phase::Sweep ? g_work.sweepIndex : g_rangeLow;
+    return index >= first && index < g_rangeHigh && g_table.objects[index] == object && !BitSet(index) &&
+           object->m_generation <= g_collecting;
+}
+
 // ---------------------------------------------------------------- slices
 
 void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
-    const bool newCollection = !g_inProgress;
+    const bool newCollection = g_work.phase == Phase::Idle;
     if (newCollection) {
         if (generation < 0 || generation > 4) return;
         StartCollection(generation);
     }
     const int c = g_collecting;
     Generation& g = g_generations[c];
-    const int64_t start = SliceNow();
-    const int64_t deadline = start + g_targetFrameTime;
-    const int32_t liveAtStart = g_table.live;
-
-    ClearBitmapFor(newCollection);
-
-    g.rootCount = 0;
-    if (g_GCServices.roomIsCurrent && g_GCServices.roomIsCurrent()) {
-        PushRoot(g, g_GCHeldLayerObject);
-        PushRoot(g, g_GCHeldCameraObject);
-        PushRoot(g, g_GCHeldWatchObject);
-    }
-    for (int32_t i = 0; i < g.rootCount; ++i) QVObjectBase::PushGrey(g.roots[i], true);
+    const int shift = std::min(g_work.markSlices / kEscalateAfter, 16);
+    const int64_t budgetTime = g_targetFrameTime << shift;
+    Slice slice;
+    slice.start = SliceNow();
+    slice.deadline = slice.start + budgetTime;
+    slice.hardDeadline = slice.start + 2 * budgetTime;
+    slice.full = full;
+    // Every slice of the collection counts towards its traversal time.
+    struct Timed {
+        Generation& g;
+        int64_t start;
+        ~Timed() { g.traversalTime += SliceNow() - start; }
+    } timed{g, slice.start};
 
     int32_t quota = 0;
     if (g_lastLiveCount != -1) {
@@ -607,40 +763,98 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     }
     g_lastLiveCount = g_table.live;
 
-    if (!DrainGrey(full, start, deadline, quota)) return;
-
-    if (g_useThread) {
-        // The thread still frees the previous batch: sweeping now would refill
-        // its queue. Marking resumes, and finds nothing new, next frame.
-        if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) return;
-        GC_WaitForThread();
-        GC_FlushDeferredReleases();
-    }
-    g_useThread = g_useThreadRequested;
-    g_GCMark.markingGeneration = 5;
-    g_grey.count = g_grey.resume = 0;
-
-    if (DisposePass(c)) {
-        EndCollection();
-        return;
-    }
-
-    Sweep(c, liveAtStart);
-
-    if (g_useThread) {
-        if (g_GCHandOver.count > 0) {
-            g_GCHandOver.handedOver = g_GCHandOver.count;
-            g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
-        } else {
-            g_GCHandOver.collectionTime.store(0, std::memory_order_relaxed);
+    if (g_work.phase == Phase::Mark) {
+        ++g_work.markSlices;
+        ClearBitmapFor(newCollection);
+        g.rootCount = 0;
+        if (g_GCServices.roomIsCurrent && g_GCServices.roomIsCurrent()) {
+            PushRoot(g, g_GCHeldLayerObject);
+            PushRoot(g, g_GCHeldCameraObject);
+            PushRoot(g, g_GCHeldWatchObject);
         }
+        for (int32_t i = 0; i < g.rootCount; ++i) QVObjectBase::PushGrey(g.roots[i], true);
+
+        if (!DrainGrey(slice, quota, kClockCheckInterval << shift)) return;
+        if (g_useThread) {
+            // The thread still frees the previous batch: sweeping now would refill
+            // its queue. Marking resumes, and finds nothing new, next frame.
+            if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) return;
+            GC_WaitForThread();
+        }
+        g_useThread = g_useThreadRequested;
+        g_GCMark.markingGeneration = 5;
+        g_grey.count = g_grey.resume = 0;
+        g_work.phase = Phase::Flush;
     }
-    AgeRememberedSets(c);
-    if (c >= 2) PromoteAndCompact(c);
-    RecordStatistics(c, start);
+
+    Budget budget{slice};
+    if (g_work.phase == Phase::Flush) {
+        // The thread is idle from here until this collection's sweep hands over.
+        if (!GCHandOver_FlushStep(full ? -1 : slice.deadline)) return;
+        g_work.phase = Phase::Dispose;
+        g_work.disposeIndex = g_rangeLow;
+        g_work.disposeCalled = 0;
+    }
+    if (g_work.phase == Phase::Dispose) {
+        if (!DisposeStep(c, budget)) return;
+        if (g_work.disposeCalled > 0) {
+            // The disposed objects survive; the next collection marks afresh.
+            EndCollection();
+            return;
+        }
+        g_work.phase = Phase::Sweep;
+        g_work.sweepIndex = g_rangeLow;
+        g_work.sweepSeen = 0;
+        g_work.sweepLive = g_table.live;
+        g.objectsCollected = 0;
+    }
+    if (g_work.phase == Phase::Sweep) {
+        if (!SweepStep(c, budget)) return;
+        if (g_useThread) {
+            if (g_GCHandOver.count > 0) {
+                g_GCHandOver.handedOver = g_GCHandOver.count;
+                g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
+            } else {
+                g_GCHandOver.collectionTime.store(0, std::memory_order_relaxed);
+            }
+        }
+        if (c >= 2) BeginPromotion(c);
+    }
+    if (g_work.phase == Phase::Age) {
+        if (!AgeStep(c, budget)) return;
+        g_work.phase = Phase::Compact;
+    }
+    if (g_work.phase == Phase::Compact && !CompactStep(c, budget)) return;
+
+    RecordStatistics(c);
     EndCollection();
     g_collectedThisFrame = true;
 }
+
+namespace {
+
+// Bookkeeping once a slice has completed a collection: the next generation.
+void AfterCollection() {
+    g_generationCollected = g_currentGeneration;
+    g_currentGeneration = ChooseNextGeneration(g_generationCollected);
+    ++g_gcFrame;
+}
+
+// A request or an explicit generation cuts the collection in progress short.
+// Marking and the dispose pass are simply dropped, as if never started; once
+// the sweep has begun, the table and the generations are half-way through a
+// change that must be finished, so the rest runs now without a budget.
+void SettleCollectionInProgress() {
+    if (PastMarking()) {
+        const int32_t current = g_currentGeneration;
+        GC_MarkAndSweep(g_collecting, g_gcFrame, true);
+        AfterCollection();
+        g_currentGeneration = current;
+    }
+    EndCollection();
+}
+
+}  // namespace
 
 void GC_Collect(int generation) {
     g_collectedThisFrame = false;
@@ -648,7 +862,7 @@ void GC_Collect(int generation) {
     bool full = false;
     if (g_collectRequested || generation >= 0) {
         g_collectRequested = false;
-        g_inProgress = false;
+        SettleCollectionInProgress();
         full = true;
     }
     if (!g_inProgress) {
@@ -661,9 +875,7 @@ void GC_Collect(int generation) {
     }
     GC_MarkAndSweep(g_currentGeneration, g_gcFrame, full);
     if (g_inProgress) return;
-    g_generationCollected = g_currentGeneration;
-    g_currentGeneration = ChooseNextGeneration(g_generationCollected);
-    ++g_gcFrame;
+    AfterCollection();
 }
 
 void GC_CollectAll() {
@@ -681,6 +893,7 @@ void GC_CollectAll() {
 // ---------------------------------------------------------------- settings and state
 
 void GC_SetClock(int64_t (*now)()) { g_sliceClock = now; }
+int64_t GC_SliceNow() { return SliceNow(); }
 
 void GC_Enable(bool enabled) { g_enabled = enabled; }
 bool GC_IsEnabled() { return g_enabled; }
@@ -706,6 +919,7 @@ void GC_ResetRoots() {
 }
 
 void GC_ResetGenerations() {
+    SettleCollectionInProgress();
     GC_WaitForThread();
     GC_FlushDeferredReleases();
     g_currentGeneration = 0;
@@ -734,8 +948,7 @@ void GC_FreeGenerations() {
     MemoryManager::Free(g_bitmap);
     g_bitmap = nullptr;
     g_bitmapWords = g_bitmapCapacity = 0;
-    g_inProgress = false;
-    g_rangeLow = g_rangeHigh = 0;
+    EndCollection();
 }
 
 void GC_ConstructObjectTable() {

@@ -13,6 +13,10 @@ class QVObjectBase;
 struct RValue;
 
 void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored);
+// True when the object is unreachable and waits for the sweep of the
+// collection in progress. A weak reference to it reads as gone: handing it
+// out would let a script keep an object the sweep is about to free.
+bool GC_IsCondemned(const QVObjectBase* object);
 // The object into which a value is being copied, so that the copy's write
 // barrier knows its writer. It is not a root set.
 void GCRoots_Push(QVObjectBase* object);

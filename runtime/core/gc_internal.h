@@ -37,3 +37,9 @@ bool GCHandOver_Idle();
 bool GCHandOver_ThreadRunning();
 
 int64_t GC_NowMicros();
+// The clock that times slices (GC_SetClock).
+int64_t GC_SliceNow();
+// Flushes the deferred releases (GC_FlushDeferredReleases) until done or
+// until the slice clock passes the deadline (negative: no deadline); resumes
+// where it stopped. Only while the thread is idle. True when done.
+bool GCHandOver_FlushStep(int64_t deadline);

@@ -5,6 +5,7 @@
 // deferred-release record, which the main thread flushes once the thread has
 // caught up. The thread never touches the object table, the generations or
 // anything a script can reach.
+#include <cstring>
 #include <thread>
 
 #include "runtime/core/array.h"
@@ -145,7 +146,7 @@ void GC_WaitForThread() {
     while (!GCHandOver_Idle()) std::this_thread::yield();
 }
 
-void GC_FlushDeferredReleases() {
+bool GCHandOver_FlushStep(int64_t deadline) {
     GCHandOver& h = g_GCHandOver;
     for (int kind = 0; kind < GC_OBJECT_KIND_COUNT; ++kind) {
         if (!h.backHead[kind]) continue;
@@ -153,7 +154,13 @@ void GC_FlushDeferredReleases() {
         h.backHead[kind] = h.backTail[kind] = nullptr;
     }
     GCDeferredRelease& record = h.record;
-    for (int32_t i = record.valueCount - 1; i >= 0; --i) {
+    int32_t sinceClock = 0;
+    while (record.valueCount > 0) {
+        if (deadline >= 0 && ++sinceClock == 32) {
+            sinceClock = 0;
+            if (GC_SliceNow() > deadline) return false;
+        }
+        const int32_t i = --record.valueCount;
         RValue* value = record.values[i];
         switch (value->kind & KIND_MASK) {
             case VALUE_STRING:
@@ -172,10 +179,18 @@ void GC_FlushDeferredReleases() {
         if (record.valueIsCell[i]) ValuePool_Free(value, &record.cells);
     }
     ValuePool_FreeList(&record.cells);
-    h.count = 0;
-    h.handedOver = 0;
-    record.valueCount = 0;
+    // A sweep in progress may have queued objects after the batch the thread
+    // has completed: they stay for its own hand-over.
+    if (h.handedOver > 0) {
+        const int32_t rest = h.count - h.handedOver;
+        if (rest > 0) std::memmove(h.queue, h.queue + h.handedOver, sizeof(QVObjectBase*) * (size_t)rest);
+        h.count = rest > 0 ? rest : 0;
+        h.handedOver = 0;
+    }
+    return true;
 }
+
+void GC_FlushDeferredReleases() { GCHandOver_FlushStep(-1); }
 
 void GC_StartThread() {
     GCHandOver& h = g_GCHandOver;

@@ -34,7 +34,7 @@ RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int, RValue*
     auto* weakRef = reinterpret_cast<CWeakRef*>(self);
     result.ReleaseIfHeap();
     result.flags = 0;
-    if (weakRef && weakRef->m_pTarget) {
+    if (weakRef && weakRef->m_pTarget && !GC_IsCondemned(weakRef->m_pTarget)) {
         result.pObj = weakRef->m_pTarget;
         result.kind = VALUE_STRUCT;
     } else {
