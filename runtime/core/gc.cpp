@@ -45,6 +45,7 @@ namespace {
 
 constexpr int32_t kInitialTableCapacity = 1024;
 constexpr int32_t kRememberedInitial = 16;
+constexpr int32_t kRememberedRecreated = 1024;
 constexpr int32_t kClockCheckInterval = 32;
 constexpr float kQuotaFactor = 3.0f;
 constexpr float kQuotaSmoothing = 0.02f;
@@ -145,10 +146,8 @@ int64_t SliceNow() { return g_sliceClock ? g_sliceClock() : GC_NowMicros(); }
 // object, the barrier treats it as already promoted (EffectiveGeneration), and
 // objects made meanwhile are born in the generation they would have been
 // promoted to, so no old-to-young reference escapes the remembered sets.
-enum class Phase : uint8_t { Idle, Mark, Flush, Dispose, Sweep, Age, Compact };
 struct Work {
-    Phase phase = Phase::Idle;
-    int32_t markSlices = 0;
+    GCPhase phase = GCPhase::Idle;
     // New objects never take these indices: the collected range until the
     // sweep has passed it, then the part of the compaction range not yet compacted.
     int32_t avoidLow = 0;
@@ -170,34 +169,51 @@ struct Work {
 };
 Work g_work;
 
-// Marking slices of one collection after which its budget doubles: a
-// collection always finishes, however fast the game allocates.
-constexpr int32_t kEscalateAfter = 128;
 // Units of work between two clock reads in the phases after marking.
 constexpr int32_t kUnitsPerClockRead = 64;
+// Pacing: while the live count stays within half again of what the last
+// completed collection left (the live count then, less the objects made while
+// it ran: those were never its to free), slices keep to the time budget. Beyond that,
+// garbage is piling up faster than the budget clears it, and every slice also
+// does at least this many units of work (a grey entry, an index swept, an
+// object freed or moved...) per object made since the previous slice.
+constexpr int32_t kUnitsPerAllocation = 16;
+constexpr int32_t kPacingMinimumLive = 4096;
+int32_t g_allocatedSinceSlice = 0;
+int32_t g_allocatedInCollection = 0;
+int32_t g_liveAfterCollection = 0;
 
 struct Slice {
     int64_t start;
     int64_t deadline;      // the budget
     int64_t hardDeadline;  // twice the budget: the marking quota yields here
+    int32_t floorUnits;    // work owed to allocation, whatever the clock says
     bool full;
     bool Expired() const { return !full && SliceNow() > deadline; }
 };
 
-// Counts work units and reads the clock every kUnitsPerClockRead of them.
+// Counts work units and reads the clock every kUnitsPerClockRead of them,
+// once the slice's floor is paid.
 struct Budget {
     const Slice& slice;
+    int32_t spent = 0;
     int32_t units = 0;
+    // Counts n units; true when the slice must stop before the next unit.
     bool Spend(int32_t n) {
-        units += n;
-        if (units < kUnitsPerClockRead) return false;
+        Charge(n);
+        if (units < kUnitsPerClockRead || spent < slice.floorUnits) return false;
         units = 0;
         return slice.Expired();
     }
+    // Counts work already done; the next Spend weighs it.
+    void Charge(int32_t n) {
+        spent += n;
+        units += n;
+    }
 };
 
-bool Promoting() { return g_work.phase == Phase::Age || g_work.phase == Phase::Compact; }
-bool PastMarking() { return g_work.phase == Phase::Sweep || Promoting(); }
+bool Promoting() { return g_work.phase == GCPhase::Age || g_work.phase == GCPhase::Compact; }
+bool PastMarking() { return g_work.phase == GCPhase::Sweep || Promoting(); }
 
 // The generation an object has once the compaction in progress is over.
 int EffectiveGeneration(const QVObjectBase* object) {
@@ -214,7 +230,7 @@ CHashMapPtrPtr* Remembered(int generation) {
 }
 
 // The collected range, as the write barrier sees it: only while marking.
-bool InRange(int32_t index) { return g_work.phase == Phase::Mark && index >= g_rangeLow && index < g_rangeHigh; }
+bool InRange(int32_t index) { return g_work.phase == GCPhase::Mark && index >= g_rangeLow && index < g_rangeHigh; }
 bool Avoided(int32_t index) { return index >= g_work.avoidLow && index < g_work.avoidHigh; }
 
 bool IsMarked(const QVObjectBase* object) { return object->m_markStamp == g_GCMark.cycle; }
@@ -330,8 +346,7 @@ void StartCollection(int generation) {
     g_grey.count = 0;
     g_grey.resume = 0;
     g_inProgress = true;
-    g_work.phase = Phase::Mark;
-    g_work.markSlices = 0;
+    g_work.phase = GCPhase::Mark;
     g_work.avoidLow = g_rangeLow;
     g_work.avoidHigh = g_rangeHigh;
     g_GCMark.markedCount = 0;
@@ -344,8 +359,8 @@ void StartCollection(int generation) {
 // Marks from the grey list until it is empty or the slice's time is up. The
 // quota holds a slice to its entries up to twice the budget, never beyond;
 // at least `floorEntries` are marked whatever the clock says.
-// False when the slice ended with grey entries left.
-bool DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
+// The entries marked, or -1 when the slice ended with grey entries left.
+int32_t DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
     int32_t processed = 0;
     while (g_grey.resume < g_grey.count) {
         GreyEntry entry = g_grey.entries[g_grey.resume++];
@@ -356,10 +371,10 @@ bool DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
         ++processed;
         if (!slice.full && processed >= floorEntries && (processed & (kClockCheckInterval - 1)) == 0) {
             const int64_t now = SliceNow();
-            if (now > slice.hardDeadline || (now > slice.deadline && processed >= quota)) return false;
+            if (now > slice.hardDeadline || (now > slice.deadline && processed >= quota)) return -1;
         }
     }
-    return true;
+    return processed;
 }
 
 // Calls the dispose method of every unreachable object not yet disposed.
@@ -373,7 +388,7 @@ bool DisposeStep(int generation, Budget& budget) {
         if (BitSet(index)) continue;
         QVObjectBase* object = g_table.objects[index];
         if (!object || object->m_generation > generation || (object->m_flags & OBJECT_FLAG_DISPOSED)) continue;
-        budget.Spend(4);
+        budget.Charge(4);
         RValue* method = object->GetDisposeMethod();
         if (!method || method->Kind() == VALUE_UNSET) continue;
         g_GCServices.callValue(method, object);
@@ -430,7 +445,7 @@ bool SweepStep(int generation, Budget& budget) {
             if (!marked && object && object->m_generation <= generation) {
                 SweepOne(index, object, generation);
                 ++g.objectsCollected;
-                budget.Spend(4);
+                budget.Charge(4);
             }
             ++index;
         }
@@ -464,7 +479,9 @@ void BeginPromotion(int generation) {
 
     for (int g = generation - 2; g >= 0; --g) {
         CHashMapPtrPtr* set = Remembered(g);
-        g_generations[g].remembered = new CHashMapPtrPtr(set->m_capacity);
+        // Re-created small: zero-filling a large table here would cost the
+        // slice as much as the pour it saves; the set grows back as needed.
+        g_generations[g].remembered = new CHashMapPtrPtr(std::min(set->m_capacity, kRememberedRecreated));
         if (g + 1 <= generation - 2) {
             // g + 1's set was detached just before: this one simply takes its place.
             delete g_generations[g + 1].remembered;
@@ -481,7 +498,7 @@ void BeginPromotion(int generation) {
             g_work.ageSlot = 0;
         }
     }
-    g_work.phase = Phase::Age;
+    g_work.phase = GCPhase::Age;
 }
 
 bool AgeStep(int generation, Budget& budget) {
@@ -492,7 +509,7 @@ bool AgeStep(int generation, Budget& budget) {
             if (budget.Spend(1)) return false;
             const CHashMapPtrPtr::Entry& entry = from->m_entries[g_work.ageSlot];
             if (entry.hash == 0) continue;
-            budget.Spend(2);
+            budget.Charge(2);
             if (g_work.ageForgotten && g_work.ageForgotten->Find(entry.key)) continue;
             if (!into->Find(entry.key)) into->Insert(entry.key, entry.value);
         }
@@ -525,7 +542,13 @@ bool CompactStep(int generation, Budget& budget) {
         }
         GCGeneration::TrackIndex(object->m_generation, object->m_tableIndex);
         next = object->m_tableIndex + 1;
-        budget.Spend(2);
+        if (budget.Spend(2)) {
+            // The holes left behind are where new objects go meanwhile.
+            if (next < g_table.lowestFree) g_table.lowestFree = next;
+            ++scan;
+            g_work.avoidLow = scan;
+            return false;
+        }
     }
     g_table.freeCount = 0;
     if (next < g_table.lowestFree) g_table.lowestFree = next;
@@ -595,7 +618,11 @@ int ChooseNextGeneration(int collected) {
 // ---------------------------------------------------------------- table and generations
 
 int32_t GCObjectTable::Add(QVObjectBase* object) {
-    const int32_t collectedSize = g_work.avoidHigh - g_work.avoidLow;
+    // Room is made ahead for the collected range while it is marked; the
+    // sweep and the compaction only shrink what new objects must avoid, so
+    // then the table grows only when no index is left outside it.
+    const bool marking = g_work.phase == GCPhase::Mark || g_work.phase == GCPhase::Flush || g_work.phase == GCPhase::Dispose;
+    const int32_t collectedSize = marking ? g_work.avoidHigh - g_work.avoidLow : 0;
     if (g_table.capacity == 0 || g_table.live >= g_table.capacity - collectedSize) TableGrow(collectedSize);
     int32_t index = TableFindSlot();
     if (index < 0) {
@@ -604,6 +631,7 @@ int32_t GCObjectTable::Add(QVObjectBase* object) {
     }
     g_table.objects[index] = object;
     ++g_table.live;
+    ++g_allocatedSinceSlice;
     g_table.lowestFree = index;
     object->m_tableIndex = index;
     return index;
@@ -723,10 +751,10 @@ void GC_WriteBarrier(QVObjectBase* writer, QVObjectBase* stored) {
 }
 
 bool GC_IsCondemned(const QVObjectBase* object) {
-    const Phase phase = g_work.phase;
-    if (!object || (phase != Phase::Flush && phase != Phase::Dispose && phase != Phase::Sweep)) return false;
+    const GCPhase phase = g_work.phase;
+    if (!object || (phase != GCPhase::Flush && phase != GCPhase::Dispose && phase != GCPhase::Sweep)) return false;
     const int32_t index = object->m_tableIndex;
-    const int32_t first = phase == Phase::Sweep ? g_work.sweepIndex : g_rangeLow;
+    const int32_t first = phase == GCPhase::Sweep ? g_work.sweepIndex : g_rangeLow;
     return index >= first && index < g_rangeHigh && g_table.objects[index] == object && !BitSet(index) &&
            object->m_generation <= g_collecting;
 }
@@ -734,20 +762,24 @@ bool GC_IsCondemned(const QVObjectBase* object) {
 // ---------------------------------------------------------------- slices
 
 void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
-    const bool newCollection = g_work.phase == Phase::Idle;
+    const bool newCollection = g_work.phase == GCPhase::Idle;
     if (newCollection) {
         if (generation < 0 || generation > 4) return;
         StartCollection(generation);
     }
     const int c = g_collecting;
     Generation& g = g_generations[c];
-    const int shift = std::min(g_work.markSlices / kEscalateAfter, 16);
-    const int64_t budgetTime = g_targetFrameTime << shift;
+    const int64_t budgetTime = g_targetFrameTime;
     Slice slice;
     slice.start = SliceNow();
     slice.deadline = slice.start + budgetTime;
     slice.hardDeadline = slice.start + 2 * budgetTime;
     slice.full = full;
+    const int32_t pacingBase = std::max(g_liveAfterCollection, kPacingMinimumLive);
+    const bool behind = g_table.live > pacingBase + pacingBase / 2;
+    slice.floorUnits = behind ? g_allocatedSinceSlice * kUnitsPerAllocation : 0;
+    if (!newCollection) g_allocatedInCollection += g_allocatedSinceSlice;
+    g_allocatedSinceSlice = 0;
     // Every slice of the collection counts towards its traversal time.
     struct Timed {
         Generation& g;
@@ -763,8 +795,7 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     }
     g_lastLiveCount = g_table.live;
 
-    if (g_work.phase == Phase::Mark) {
-        ++g_work.markSlices;
+    if (g_work.phase == GCPhase::Mark) {
         ClearBitmapFor(newCollection);
         g.rootCount = 0;
         if (g_GCServices.roomIsCurrent && g_GCServices.roomIsCurrent()) {
@@ -774,7 +805,10 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
         }
         for (int32_t i = 0; i < g.rootCount; ++i) QVObjectBase::PushGrey(g.roots[i], true);
 
-        if (!DrainGrey(slice, quota, kClockCheckInterval << shift)) return;
+        const int32_t marked = DrainGrey(slice, quota, std::max(kClockCheckInterval, slice.floorUnits));
+        if (marked < 0) return;
+        // What is left of the floor passes to the phases below.
+        slice.floorUnits -= std::min(marked, slice.floorUnits);
         if (g_useThread) {
             // The thread still frees the previous batch: sweeping now would refill
             // its queue. Marking resumes, and finds nothing new, next frame.
@@ -784,31 +818,34 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
         g_useThread = g_useThreadRequested;
         g_GCMark.markingGeneration = 5;
         g_grey.count = g_grey.resume = 0;
-        g_work.phase = Phase::Flush;
+        g_work.phase = GCPhase::Flush;
     }
 
     Budget budget{slice};
-    if (g_work.phase == Phase::Flush) {
+    if (g_work.phase == GCPhase::Flush) {
         // The thread is idle from here until this collection's sweep hands over.
-        if (!GCHandOver_FlushStep(full ? -1 : slice.deadline)) return;
-        g_work.phase = Phase::Dispose;
+        const int32_t released = GCHandOver_FlushStep(full ? -1 : slice.deadline, slice.floorUnits);
+        if (released < 0) return;
+        budget.Charge(released);
+        g_work.phase = GCPhase::Dispose;
         g_work.disposeIndex = g_rangeLow;
         g_work.disposeCalled = 0;
     }
-    if (g_work.phase == Phase::Dispose) {
+    if (g_work.phase == GCPhase::Dispose) {
         if (!DisposeStep(c, budget)) return;
         if (g_work.disposeCalled > 0) {
             // The disposed objects survive; the next collection marks afresh.
+            g_allocatedInCollection = 0;
             EndCollection();
             return;
         }
-        g_work.phase = Phase::Sweep;
+        g_work.phase = GCPhase::Sweep;
         g_work.sweepIndex = g_rangeLow;
         g_work.sweepSeen = 0;
         g_work.sweepLive = g_table.live;
         g.objectsCollected = 0;
     }
-    if (g_work.phase == Phase::Sweep) {
+    if (g_work.phase == GCPhase::Sweep) {
         if (!SweepStep(c, budget)) return;
         if (g_useThread) {
             if (g_GCHandOver.count > 0) {
@@ -820,15 +857,17 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
         }
         if (c >= 2) BeginPromotion(c);
     }
-    if (g_work.phase == Phase::Age) {
+    if (g_work.phase == GCPhase::Age) {
         if (!AgeStep(c, budget)) return;
-        g_work.phase = Phase::Compact;
+        g_work.phase = GCPhase::Compact;
     }
-    if (g_work.phase == Phase::Compact && !CompactStep(c, budget)) return;
+    if (g_work.phase == GCPhase::Compact && !CompactStep(c, budget)) return;
 
     RecordStatistics(c);
     EndCollection();
     g_collectedThisFrame = true;
+    g_liveAfterCollection = g_table.live - g_allocatedInCollection;
+    g_allocatedInCollection = 0;
 }
 
 namespace {
@@ -908,6 +947,7 @@ void GC_RequestCollect() {
 void GC_RequestUseThread(bool useThread) { g_useThreadRequested = useThread; }
 bool GC_UsesThread() { return g_useThread; }
 bool GC_InProgress() { return g_inProgress; }
+GCPhase GC_CurrentPhase() { return g_work.phase; }
 
 void GC_ResetRoots() {
     GC_WaitForThread();

@@ -57,6 +57,10 @@ void GC_RequestCollect();
 void GC_RequestUseThread(bool useThread);
 bool GC_UsesThread();
 bool GC_InProgress();
+// Where the collection in progress stands; each phase after marking resumes
+// in the next slice where the last one stopped.
+enum class GCPhase : uint8_t { Idle, Mark, Flush, Dispose, Sweep, Age, Compact };
+GCPhase GC_CurrentPhase();
 
 // The clock that times marking slices; null restores the microsecond clock.
 void GC_SetClock(int64_t (*now)());

@@ -39,7 +39,8 @@ bool GCHandOver_ThreadRunning();
 int64_t GC_NowMicros();
 // The clock that times slices (GC_SetClock).
 int64_t GC_SliceNow();
-// Flushes the deferred releases (GC_FlushDeferredReleases) until done or
-// until the slice clock passes the deadline (negative: no deadline); resumes
-// where it stopped. Only while the thread is idle. True when done.
-bool GCHandOver_FlushStep(int64_t deadline);
+// Flushes the deferred releases (GC_FlushDeferredReleases) until done or,
+// after at least minValues values, until the slice clock passes the deadline
+// (negative: no deadline); resumes where it stopped. Only while the thread is
+// idle. The values released, or -1 when the deadline stopped it.
+int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues);

@@ -146,7 +146,7 @@ void GC_WaitForThread() {
     while (!GCHandOver_Idle()) std::this_thread::yield();
 }
 
-bool GCHandOver_FlushStep(int64_t deadline) {
+int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
     GCHandOver& h = g_GCHandOver;
     for (int kind = 0; kind < GC_OBJECT_KIND_COUNT; ++kind) {
         if (!h.backHead[kind]) continue;
@@ -154,12 +154,10 @@ bool GCHandOver_FlushStep(int64_t deadline) {
         h.backHead[kind] = h.backTail[kind] = nullptr;
     }
     GCDeferredRelease& record = h.record;
-    int32_t sinceClock = 0;
+    int32_t processed = 0;
     while (record.valueCount > 0) {
-        if (deadline >= 0 && ++sinceClock == 32) {
-            sinceClock = 0;
-            if (GC_SliceNow() > deadline) return false;
-        }
+        ++processed;
+        if (deadline >= 0 && processed > minValues && (processed & 31) == 0 && GC_SliceNow() > deadline) return -1;
         const int32_t i = --record.valueCount;
         RValue* value = record.values[i];
         switch (value->kind & KIND_MASK) {
@@ -187,10 +185,10 @@ bool GCHandOver_FlushStep(int64_t deadline) {
         h.count = rest > 0 ? rest : 0;
         h.handedOver = 0;
     }
-    return true;
+    return processed;
 }
 
-void GC_FlushDeferredReleases() { GCHandOver_FlushStep(-1); }
+void GC_FlushDeferredReleases() { GCHandOver_FlushStep(-1, 0); }
 
 void GC_StartThread() {
     GCHandOver& h = g_GCHandOver;

@@ -546,6 +546,7 @@ void ValuePool_Free(void* cell, ValueCellList* release) {
         *static_cast<void**>(cell) = release->head;
         release->head = cell;
         if (!release->tail) release->tail = cell;
+        ++release->count;
         return;
     }
     *static_cast<void**>(cell) = g_valueFreeList;
@@ -555,12 +556,11 @@ void ValuePool_Free(void* cell, ValueCellList* release) {
 
 void ValuePool_FreeList(ValueCellList* list) {
     if (!list->head) return;
-    int64_t count = 0;
-    for (void* cell = list->head; cell; cell = *static_cast<void**>(cell)) ++count;
     *static_cast<void**>(list->tail) = g_valueFreeList;
     g_valueFreeList = list->head;
-    g_valueFreeCount += count;
+    g_valueFreeCount += list->count;
     list->head = list->tail = nullptr;
+    list->count = 0;
 }
 
 int64_t ValuePool_BytesFree() {

@@ -67,6 +67,7 @@ void MemoryManager_HeapStats(int64_t* used, int64_t* free, int64_t* peak);
 struct ValueCellList {
     void* head;
     void* tail;
+    int64_t count = 0;  // kept by ValuePool_Free, so a splice never walks the list
 };
 void* ValuePool_Alloc();
 // Onto the release list when one is given (the collector hands that list back

@@ -376,6 +376,120 @@ TEST_P(GC, ArrayOwnersAreCollectedWithTheirElements) {
     EXPECT_FALSE(Alive(dropped));
 }
 
+// Budgeted slices of one collection of a generation, until its phase is
+// `phase` at a slice boundary (or the collection is over).
+static bool SliceUntil(int generation, GCPhase phase) {
+    while (GC_InProgress() || GC_CurrentPhase() == GCPhase::Idle) {
+        GC_MarkAndSweep(generation, 0, false);
+        if (!GC_InProgress()) return false;
+        if (GC_CurrentPhase() == phase) return true;
+    }
+    return false;
+}
+
+TEST_P(GC, PhasesAfterMarkingResumeAcrossSlices) {
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> chain = RootedChain(root, 1500);
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 1500; ++i) garbage.push_back(Make());
+    GC_SetTargetFrameTime(0);
+    GC_SetClock(FakeClock);
+    bool seen[7] = {};
+    int slices = 0;
+    do {
+        GC_MarkAndSweep(2, 0, false);
+        seen[(int)GC_CurrentPhase()] = true;
+        ++slices;
+    } while (GC_InProgress() && slices < 100000);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_TRUE(seen[(int)GCPhase::Sweep]);
+    EXPECT_TRUE(seen[(int)GCPhase::Compact]);
+    for (QVObjectBase* object : garbage) EXPECT_FALSE(Alive(object));
+    for (QVObjectBase* object : chain) {
+        ASSERT_TRUE(Alive(object));
+        EXPECT_EQ(object->m_generation, 1);
+    }
+    EXPECT_EQ(GCObjectTable::LiveCount(), 1501);
+}
+
+TEST_P(GC, UnreachableObjectsAreCondemnedUntilTheirSweep) {
+    QVObjectBase* root = Make(4);
+    QVObjectBase* kept = Make();
+    Link(root, kept);
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 1500; ++i) garbage.push_back(Make());
+    GC_SetTargetFrameTime(0);
+    GC_SetClock(FakeClock);
+    ASSERT_TRUE(SliceUntil(0, GCPhase::Sweep));
+    QVObjectBase* fresh = Make();
+    EXPECT_TRUE(GC_IsCondemned(garbage.back()));
+    EXPECT_FALSE(GC_IsCondemned(kept));
+    EXPECT_FALSE(GC_IsCondemned(fresh));
+    EXPECT_FALSE(GC_IsCondemned(root));
+    RunToCompletion();
+    EXPECT_FALSE(GC_IsCondemned(fresh));
+    EXPECT_TRUE(Alive(fresh));
+}
+
+TEST_P(GC, ObjectsMadeWhileGenerationsAreRaisedStayReachable) {
+    // A young object the compaction has not reached yet is promoted later;
+    // references between it and objects made meanwhile must stay remembered.
+    for (GCPhase phase : {GCPhase::Age, GCPhase::Compact}) {
+        for (bool newIsStored : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (int)phase << (newIsStored ? " new stored" : " new stores"));
+            QVObjectBase* root = Make(4);
+            std::vector<QVObjectBase*> chain = RootedChain(root, 1500);
+            GC_SetTargetFrameTime(0);
+            GC_SetClock(FakeClock);
+            if (!SliceUntil(2, phase)) continue;  // the set to pour may be empty: no slice ends ageing
+            QVObjectBase* young = chain.back();
+            ASSERT_EQ(young->m_generation, 0);
+            QVObjectBase* fresh = Make();
+            QVObjectBase* freshChild = Make();
+            if (newIsStored) {
+                Link(young, fresh, kLinkSlot + 1);
+            } else {
+                Link(root, fresh, kLinkSlot + 1);
+                Link(fresh, young, kLinkSlot + 1);
+            }
+            Link(fresh, freshChild, kLinkSlot + 2);
+            RunToCompletion();
+            EXPECT_EQ(young->m_generation, 1);
+            GC_SetClock(nullptr);
+            GC_SetTargetFrameTime(100);
+            for (int generation : {0, 1, 0}) {
+                GC_Collect(generation);
+                GC_WaitForThread();
+                GC_FlushDeferredReleases();
+                EXPECT_TRUE(Alive(fresh)) << generation;
+                EXPECT_TRUE(Alive(freshChild)) << generation;
+                EXPECT_TRUE(Alive(young)) << generation;
+            }
+            Link(root, nullptr, kLinkSlot, false);
+            Link(root, nullptr, kLinkSlot + 1, false);
+        }
+    }
+}
+
+TEST_P(GC, RequestDuringTheSweepFinishesItFirst) {
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 500);
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 1500; ++i) garbage.push_back(Make());
+    GC_SetTargetFrameTime(0);
+    GC_SetClock(FakeClock);
+    ASSERT_TRUE(SliceUntil(0, GCPhase::Sweep));
+    GC_RequestCollect();
+    GC_Collect(-1);
+    EXPECT_FALSE(GC_InProgress());
+    EXPECT_EQ(GC_GenerationCollected(), 3);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    for (QVObjectBase* object : garbage) EXPECT_FALSE(Alive(object));
+    EXPECT_EQ(GCObjectTable::LiveCount(), 501);
+}
+
 class GCThreadSwitch : public GC {
     Mode ModeOf() const override { return {true, true}; }
 };
