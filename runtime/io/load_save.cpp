@@ -1,41 +1,420 @@
 #include "runtime/io/load_save.h"
 
-#include <cstdio>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
-#include <string>
-#include <system_error>
-#include <filesystem>
+#include <cwctype>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/job_manager.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/support.h"
+
+WhitelistEntry* chosenOpenFiles = nullptr;
+WhitelistEntry* chosenSaveFiles = nullptr;
 
 namespace {
-LoadSaveFolderSource g_folderSource = nullptr;
+
+const std::string& NoFolder() {
+    static const std::string empty;
+    return empty;
 }
 
-LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source) {
-    LoadSaveFolderSource previous = g_folderSource;
-    g_folderSource = source;
+LoadSaveFolders g_folders = {NoFolder, NoFolder};
+LoadSaveFolderSource g_saveFolderSource = nullptr;
+
+// The save area as the resolvers use it: always ending in "/" when known.
+std::string SaveArea() {
+    std::string folder = g_saveFolderSource ? std::string(g_saveFolderSource() ? g_saveFolderSource() : "")
+                                            : g_folders.save();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+bool g_sandboxOff = false;
+
+std::string WorkingFolder() {
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return std::string();
+    return buffer;
+}
+
+// Where the rest of the path starts when it lies inside the folder; npos
+// when it does not. A folder text without a trailing "/" ends at a boundary
+// only (the path equals it or goes on with "/").
+size_t RestInside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return std::string::npos;
+    if (folder.back() == '/') return folder.size();
+    if (path.size() == folder.size()) return path.size();
+    return path[folder.size()] == '/' ? folder.size() + 1 : std::string::npos;
+}
+
+bool CopyOut(char* out, size_t capacity, const std::string& path) {
+    if (!out || capacity == 0) return false;
+    // A path that does not fit is refused rather than cut into another name.
+    if (path.size() + 1 > capacity) {
+        out[0] = 0;
+        return false;
+    }
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Code points of a UTF-8 text, each lower-cased.
+std::u16string LowerUnits(const char* text) {
+    std::u16string result;
+    char16_t* wide = utf8_to_utf16(text);
+    if (!wide) return result;
+    for (const char16_t* p = wide; *p; ++p) result.push_back((char16_t)std::towlower((wint_t)*p));
+    MemoryManager::Free(wide);
+    return result;
+}
+
+std::string Separators(const char* path) {
+    std::string text(path ? path : "");
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+struct AsyncRead {
+    std::string path;
+    LoadSaveReadCallback callback;
+    void* user;
+};
+
+void LoadSave_ReadFileJob(void* data) {
+    AsyncRead* job = static_cast<AsyncRead*>(data);
+    int64_t size = 0;
+    char* memory = LoadSave_ReadWholeFile(job->path.c_str(), &size);
+    job->callback(memory, memory ? size : 0, job->user);
+    delete job;
+}
+
+int AttributesOf(const std::string& path, const char* name) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return -1;
+    int attributes = 0;
+    if (S_ISDIR(info.st_mode))
+        attributes |= FILE_ATTR_DIRECTORY;
+    else
+        attributes |= FILE_ATTR_ARCHIVE;
+    if (access(path.c_str(), W_OK) != 0) attributes |= FILE_ATTR_READONLY;
+    if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+        attributes |= FILE_ATTR_HIDDEN;
+    return attributes;
+}
+
+const char* LastPart(const std::string& path) {
+    size_t cut = path.rfind('/');
+    return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
+}
+
+void FindIn(std::vector<std::string>* names, const std::string& mask, int filter) {
+    if (mask.empty()) return;
+    size_t cut = mask.rfind('/');
+    std::string folder = cut == std::string::npos ? std::string(".") : mask.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+    if (pattern.empty()) return;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (fnmatch(pattern.c_str(), name, 0) != 0 && pattern != "*.*") continue;
+        int attributes = AttributesOf(folder + name, name);
+        if (attributes < 0) continue;
+        attributes &= 0x37;
+        bool accepted;
+        if (attributes & FILE_ATTR_DIRECTORY)
+            accepted = (filter & FILE_ATTR_DIRECTORY) != 0;
+        else
+            accepted = (filter & ~FILE_ATTR_DIRECTORY) == 0 || (attributes & filter) != 0;
+        if (!accepted) continue;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+        bool listed = false;
+        for (const std::string& known : *names) listed = listed || known == name;
+        if (!listed) names->push_back(name);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders) {
+    LoadSaveFolders previous = g_folders;
+    g_folders.program = folders.program ? folders.program : NoFolder;
+    g_folders.save = folders.save ? folders.save : NoFolder;
     return previous;
 }
 
-void LoadSave_ResolveSavePath(char* out, size_t size, const char* name) {
-    if (!out || size == 0) return;
-    std::string path = g_folderSource ? g_folderSource() : "";
-    if (!path.empty() && path.back() != '/') path += '/';
-    std::string file = name ? name : "";
-    for (char& c : file)
-        if (c == '\\') c = '/';
-    // A name that is already a full path stays as it is.
-    path = (!file.empty() && file[0] == '/') ? file : path + file;
-    std::snprintf(out, size, "%s", path.c_str());
+LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source) {
+    LoadSaveFolderSource previous = g_saveFolderSource;
+    g_saveFolderSource = source;
+    return previous;
 }
 
-bool LoadSave_WriteSaveFile(const char* name, const void* bytes, size_t length) {
-    char path[1024];
-    LoadSave_ResolveSavePath(path, sizeof path, name);
-    std::error_code ignored;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    FILE* file = std::fopen(path, "wb");
+void LoadSave_SetSandboxOff(bool off) {
+    g_sandboxOff = off;
+}
+bool LoadSave_SandboxOff() {
+    return g_sandboxOff;
+}
+
+std::string LoadSave_FullPath(const char* name) {
+    std::string text = Separators(name);
+    if (text.empty() || text[0] != '/') text = WorkingFolder() + "/" + text;
+    bool trailing = text.size() > 1 && text.back() == '/';
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) full += "/" + part;
+    if (full.empty()) return "/";
+    if (trailing) full += "/";
+    return full;
+}
+
+std::string LoadSave_ReadPath(const char* name) {
+    if (!name) return std::string();
+    std::string full = LoadSave_FullPath(name);
+    const std::string& program = g_folders.program();
+    std::string working = WorkingFolder();
+    size_t rest = RestInside(full, working);
+    if (rest != std::string::npos) {
+        if (RestInside(full, program) != std::string::npos) return full;
+        return program.empty() ? std::string() : program + full.substr(rest);
+    }
+    // On this platform the game data file lies in the program folder, so the
+    // game folder is the program folder and needs no mapping of its own.
+    if (RestInside(full, program) != std::string::npos) return full;
+    if (g_sandboxOff || Whitelist_Matches(chosenOpenFiles, full.c_str())) return full;
+    return std::string();
+}
+
+std::string LoadSave_SavePath(const char* name) {
+    if (!name || !name[0]) return std::string();
+    std::string full = LoadSave_FullPath(name);
+    bool whitelisted = Whitelist_Matches(chosenSaveFiles, full.c_str());
+    std::string save = SaveArea();
+    const std::string& program = g_folders.program();
+    std::string working = WorkingFolder();
+    std::string result;
+    size_t rest;
+    if (!save.empty() && (rest = RestInside(full, working)) != std::string::npos) {
+        result = save + full.substr(rest);
+    } else if (!save.empty() && (rest = RestInside(full, program)) != std::string::npos) {
+        result = save + full.substr(rest);
+    } else if (RestInside(full, save) != std::string::npos) {
+        result = full;
+    } else {
+        if (g_sandboxOff || whitelisted) return full;
+        Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+        return std::string();
+    }
+    if (whitelisted) Debug_Printf("Warning! Save location - redirected to: '%s'\n", result.c_str());
+    return result;
+}
+
+int LoadSave_ResolveReadPath(char* out, size_t capacity, const char* name) {
+    if (out && capacity > 0) out[0] = 0;
+    if (!name) return -1;
+    CopyOut(out, capacity, LoadSave_ReadPath(name));
+    return 0;
+}
+
+int LoadSave_ResolveSavePath(char* out, size_t capacity, const char* name) {
+    if (out && capacity > 0) out[0] = 0;
+    if (!name || !name[0]) return -1;
+    CopyOut(out, capacity, LoadSave_SavePath(name));
+    return 0;
+}
+
+char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size) {
+    if (!fullPath || !fullPath[0]) return nullptr;
+    FILE* file = std::fopen(fullPath, "rb");
+    if (!file) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 32768);
+    std::fseek(file, 0, SEEK_END);
+    long length = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (length < 0) length = 0;
+    char* memory = static_cast<char*>(MemoryManager::Alloc((size_t)length + 1, __FILE__, __LINE__, false));
+    size_t got = std::fread(memory, 1, (size_t)length, file);
+    // A file that shrank while read keeps only what was there.
+    memory[got] = 0;
+    std::fclose(file);
+    if (size) *size = (int64_t)got;
+    return memory;
+}
+
+char* LoadSave_ReadBundleFile(const char* name, int64_t* size) {
+    std::string path = LoadSave_ReadPath(name);
+    return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
+}
+
+char* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
+    std::string path = LoadSave_SavePath(name);
+    return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
+    std::string path = LoadSave_SavePath(name);
+    if (path.empty()) return false;
+    File_CreatePathDirectory(path.c_str());
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool written = length == 0 || std::fwrite(bytes, 1, length, file) == length;
-    return std::fclose(file) == 0 && written;
+    bool written = length <= 0 || !bytes || std::fwrite(bytes, 1, (size_t)length, file) == (size_t)length;
+    written = std::fclose(file) == 0 && written;
+    return written;
+}
+
+bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user) {
+    if (!name || !callback) return false;
+    JobManager* manager = g_pJobManager;
+    if (!manager) return false;
+    AsyncRead* job = new AsyncRead{LoadSave_ReadPath(name), callback, user};
+    if (manager->SubmitTask(LoadSave_ReadFileJob, 0, job, -1, nullptr, 0, false) < 0) {
+        delete job;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_FileExists(const char* fullPath) {
+    if (!fullPath || !fullPath[0]) return false;
+    struct stat info;
+    if (stat(fullPath, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    FILE* file = std::fopen(fullPath, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+    return LoadSave_FileExists(LoadSave_SavePath(name).c_str());
+}
+bool LoadSave_BundleFileExists(const char* name) {
+    return LoadSave_FileExists(LoadSave_ReadPath(name).c_str());
+}
+
+bool LoadSave_DeleteFile(const char* name) {
+    std::string path = LoadSave_SavePath(name);
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+FILE* LoadSave_wfopen(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    return std::fopen(name, mode);
+}
+
+void Whitelist_Add(WhitelistEntry** list, const char* path, bool directory) {
+    if (!list || !path) return;
+    std::string text = Separators(path);
+    WhitelistEntry* entry = new WhitelistEntry;
+    entry->next = *list;
+    entry->path = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
+    std::memcpy(entry->path, text.c_str(), text.size() + 1);
+    entry->directory = directory ? 1 : 0;
+    *list = entry;
+}
+
+bool Whitelist_MatchesDirectory(const WhitelistEntry* list, const char* path) {
+    if (!path) return false;
+    for (const WhitelistEntry* entry = list; entry; entry = entry->next)
+        if (entry->directory && std::strncmp(path, entry->path, std::strlen(entry->path)) == 0) return true;
+    return false;
+}
+
+bool Whitelist_Matches(const WhitelistEntry* list, const char* path) {
+    if (!path) return false;
+    std::u16string lowered;
+    bool loweredMade = false;
+    for (const WhitelistEntry* entry = list; entry; entry = entry->next) {
+        if (entry->directory) {
+            if (std::strncmp(path, entry->path, std::strlen(entry->path)) == 0) return true;
+            continue;
+        }
+        if (!loweredMade) {
+            lowered = LowerUnits(path);
+            loweredMade = true;
+        }
+        if (LowerUnits(entry->path) == lowered) return true;
+    }
+    return false;
+}
+
+void Whitelist_Clear() {
+    for (WhitelistEntry** list : {&chosenOpenFiles, &chosenSaveFiles}) {
+        while (WhitelistEntry* entry = *list) {
+            *list = entry->next;
+            MemoryManager::Free(entry->path);
+            delete entry;
+        }
+    }
+}
+
+void LoadSave_FindFiles(std::vector<std::string>* names, const std::string& saveMask,
+                        const std::string& readMask, int filter) {
+    if (!names) return;
+    FindIn(names, saveMask, filter);
+    FindIn(names, readMask, filter);
+}
+
+int LoadSave_FileAttributes(const char* name) {
+    std::string path = LoadSave_SavePath(name);
+    int attributes = path.empty() ? -1 : AttributesOf(path, LastPart(path));
+    if (attributes < 0) {
+        path = LoadSave_ReadPath(name);
+        attributes = path.empty() ? -1 : AttributesOf(path, LastPart(path));
+    }
+    return attributes < 0 ? 0 : attributes & 0x37;
+}
+
+bool File_DirectoryExists(const char* path) {
+    struct stat info;
+    return path && path[0] && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string File_GetExtension(const char* name) {
+    if (!name) return std::string();
+    // "." is ASCII and never a continuation byte, so the last byte found is the
+    // last code point found.
+    const char* dot = std::strrchr(name, '.');
+    return dot ? std::string(dot) : std::string();
+}
+
+bool File_CreateDirectoryRecursive(const char* path) {
+    if (!path || !path[0]) return false;
+    std::string text = Separators(path);
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.size() <= 2 || File_DirectoryExists(text.c_str())) return true;
+    size_t cut = text.rfind('/');
+    std::string parent = cut == std::string::npos ? std::string() : text.substr(0, cut);
+    if (parent != text && !parent.empty() && !File_CreateDirectoryRecursive(parent.c_str())) return false;
+    if (parent.empty() && cut == std::string::npos) return false;
+    return mkdir(text.c_str(), 0777) == 0 || File_DirectoryExists(text.c_str());
+}
+
+bool File_CreatePathDirectory(const char* filePath) {
+    std::string text = Separators(filePath);
+    size_t cut = text.rfind('/');
+    if (cut == std::string::npos || cut == 0) return true;
+    return File_CreateDirectoryRecursive(text.substr(0, cut).c_str());
 }

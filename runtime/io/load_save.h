@@ -1,16 +1,112 @@
-// The save area: files a game writes live in its save folder. The host
-// installs where that folder is; until then names resolve against the
-// working directory.
+// The file sandbox: every file the runtime touches for a program goes through
+// here first.
+//
+// A program names files with UTF-8 names, "/" or "\" as separators. The read
+// side maps a name into the program folder (where the shipped files lie), the
+// write side into the save area (a per-game folder of the user's data), so a
+// program never writes beside itself. Paths outside both are refused unless
+// the user chose them in a file dialog, an extension or option whitelisted
+// them, or the game turned the sandbox off. Callers that read look in the save
+// area first and fall back to the program folder, so a file the program once
+// wrote shadows the shipped one.
+//
+// All prefix tests are byte-wise and case-sensitive and stop only at a folder
+// boundary: a path that merely shares a folder's first letters is outside it.
+// Memory handed out here comes from the memory manager and the caller frees
+// it with MemoryManager::Free.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+// Where the two folders come from (both with a trailing "/"; empty while not
+// known). The host installs its folders at start-up; until then nothing
+// resolves.
+struct LoadSaveFolders {
+    const std::string& (*program)();
+    const std::string& (*save)();
+};
+LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders);
+// A save folder given as a text (a trailing "/" is optional); while set it
+// stands in for the save folder of LoadSave_SetFolders. Returns the previous
+// source; null removes it.
 using LoadSaveFolderSource = const char* (*)();
-// Returns the previous source; null restores the working directory.
 LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source);
-// The full path of a name in the save area, cut to size bytes (terminator
-// included). "\" in the name is a folder separator.
-void LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
-// Writes (mode "wb") a file of the save area, creating its folders; false
-// when it cannot.
-bool LoadSave_WriteSaveFile(const char* name, const void* bytes, size_t length);
+// Set from the game options: paths outside the two folders pass unchanged.
+void LoadSave_SetSandboxOff(bool off);
+bool LoadSave_SandboxOff();
+
+// The absolute, normalised form of a name ("\" read as "/", "." and ".."
+// folded, relative names taken against the current directory).
+std::string LoadSave_FullPath(const char* name);
+
+// Both write the resolved path into out (at most capacity bytes with the
+// NUL). 0, with an empty out when the name is refused or does not fit; -1 for
+// a null name (and, on the write side, an empty one).
+int LoadSave_ResolveReadPath(char* out, size_t capacity, const char* name);
+int LoadSave_ResolveSavePath(char* out, size_t capacity, const char* name);
+// The same into a string; empty when refused.
+std::string LoadSave_ReadPath(const char* name);
+std::string LoadSave_SavePath(const char* name);
+
+// The whole file plus a NUL after it (an empty file gives a block holding
+// only the NUL); null when it does not open (size untouched then).
+char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size);
+char* LoadSave_ReadBundleFile(const char* name, int64_t* size);
+char* LoadSave_ReadSaveFile(const char* name, int64_t* size);
+// Resolves on the write side, makes the missing folders, writes all bytes.
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length);
+// Resolves on the read side now, reads on a job worker and calls back there;
+// the callback owns the memory (null when the file did not open).
+using LoadSaveReadCallback = void (*)(char* memory, int64_t size, void* user);
+bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user);
+
+bool LoadSave_FileExists(const char* fullPath);
+bool LoadSave_SaveFileExists(const char* name);
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_DeleteFile(const char* name);
+// No resolution: the path is opened as given.
+FILE* LoadSave_wfopen(const char* name, const char* mode);
+
+// Whitelists: entries are never removed while the program runs; the newest is
+// looked at first. A folder entry accepts every path that begins with it
+// (letter case kept); a file entry accepts that one path in any letter case.
+struct WhitelistEntry {
+    WhitelistEntry* next;
+    char* path;
+    uint8_t directory;
+};
+extern WhitelistEntry* chosenOpenFiles;
+extern WhitelistEntry* chosenSaveFiles;
+void Whitelist_Add(WhitelistEntry** list, const char* path, bool directory);
+bool Whitelist_MatchesDirectory(const WhitelistEntry* list, const char* path);
+bool Whitelist_Matches(const WhitelistEntry* list, const char* path);
+// Empties both lists (a new run, and tests).
+void Whitelist_Clear();
+
+// File attribute bits as programs see them.
+enum : int {
+    FILE_ATTR_READONLY = 0x1,
+    FILE_ATTR_HIDDEN = 0x2,
+    FILE_ATTR_SYSTEM = 0x4,
+    FILE_ATTR_DIRECTORY = 0x10,
+    FILE_ATTR_ARCHIVE = 0x20,
+};
+// Names (not paths) matching the save-side mask and then the read-side mask
+// (each a full path whose last part may hold "*" and "?"), filtered by the
+// attributes; "." and ".." and repeated names are skipped. Either mask may be empty.
+void LoadSave_FindFiles(std::vector<std::string>* names, const std::string& saveMask,
+                        const std::string& readMask, int filter);
+// The attributes of the save-side file, else the read-side file; 0 when neither.
+int LoadSave_FileAttributes(const char* name);
+
+bool File_DirectoryExists(const char* path);
+// From the last "." on, or "" when the name has none.
+std::string File_GetExtension(const char* name);
+// Makes the folder and its missing parents; a trailing separator is ignored.
+bool File_CreateDirectoryRecursive(const char* path);
+// Makes the folder that a file path lies in (nothing for a plain name).
+bool File_CreatePathDirectory(const char* filePath);

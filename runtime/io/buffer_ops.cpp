@@ -1,0 +1,253 @@
+// Whole-range operations of byte buffers: fill, files, base64, digests,
+// compression and surfaces. They report through their results only.
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/load_save.h"
+
+namespace {
+
+BufferSurfaceServices g_surfaces = {nullptr, nullptr, nullptr, nullptr};
+
+// The bytes of a digest's range: over the whole size, running on from byte 0
+// on a wrap buffer. False when the buffer is empty.
+bool DigestRange(const Buffer_Standard* buffer, int offset, int count, std::vector<uint8_t>* bytes) {
+    int size = buffer->size;
+    if (size <= 0 || !buffer->data) return false;
+    int64_t n = count < 0 ? size : count;
+    if (buffer->Wraps()) {
+        int64_t start = ((int64_t)offset % size + size) % size;
+        bytes->resize((size_t)n);
+        for (int64_t i = 0; i < n; ++i) (*bytes)[(size_t)i] = buffer->data[(start + i) % size];
+        return true;
+    }
+    int64_t start = std::clamp(offset, 0, size - 1);
+    n = std::min<int64_t>(n, size - start);
+    bytes->assign(buffer->data + start, buffer->data + start + n);
+    return true;
+}
+
+void HexDigest(const EVP_MD* method, const std::vector<uint8_t>& bytes, RValue* out) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, method, nullptr)) return;
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(digits[digest[i] >> 4]);
+        text.push_back(digits[digest[i] & 15]);
+    }
+    RValue_SetString(out, text.c_str());
+}
+
+bool IsWebName(const char* name) {
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+}  // namespace
+
+BufferSurfaceServices Buffer_SetSurfaceServices(BufferSurfaceServices services) {
+    BufferSurfaceServices previous = g_surfaces;
+    g_surfaces = services;
+    return previous;
+}
+
+bool Buffer_SurfaceExists(int surface) {
+    return g_surfaces.exists && g_surfaces.exists(surface);
+}
+
+bool Buffer_Standard::UsedRange(int* offset, int* count) const {
+    int used = usedSize;
+    int start = *offset < 0 ? 0 : std::min(*offset, std::max(used - 1, 0));
+    int64_t n = *count < 0 ? used - start : std::min<int64_t>(*count, used - start);
+    *offset = start;
+    *count = (int)std::max<int64_t>(n, 0);
+    return *count > 0;
+}
+
+void Buffer_Standard::Fill(int offset, int count, int itemType, const RValue* value, int stride,
+                           bool zeroPadding) {
+    if (size <= 0 || itemType < 1 || itemType > 13) return;
+    std::string text;
+    const uint8_t* encoded = nullptr;
+    int n = 0;
+    {
+        // Encoding goes through a one-off typed write into a scratch buffer so
+        // that fills and writes can never disagree about a value's bytes.
+        Buffer_Standard scratch(0, BUFFER_TYPE_GROW, 1);
+        if (scratch.Write(itemType, value) != 0) return;
+        text.assign(reinterpret_cast<const char*>(scratch.data), (size_t)scratch.usedSize);
+        encoded = reinterpret_cast<const uint8_t*>(text.data());
+        n = (int)text.size();
+    }
+    if (n <= 0) return;
+    int64_t range = count < 0 ? size : count;
+    int64_t start = offset;
+    bool wraps = Wraps();
+    if (wraps) {
+        start = (start % size + size) % size;
+    } else {
+        if (start < 0 || start >= size) return;
+        range = std::min<int64_t>(range, size - start);
+    }
+    if (stride > 0) n = std::min(n, stride);
+    int64_t a = alignment;
+    auto at = [&](int64_t i) -> uint8_t& { return data[wraps ? (start + i) % size : start + i]; };
+    // i counts bytes from the range's start; places are where values go.
+    int64_t place = stride > 0 ? 0 : ((start + a - 1) & ~(a - 1)) - start;
+    while (place < range && range - place >= n) {
+        for (int b = 0; b < n; ++b) at(place + b) = encoded[b];
+        int64_t next = stride > 0 ? place + stride : ((start + place + n + a - 1) & ~(a - 1)) - start;
+        int64_t gapEnd = std::min(next, range);
+        if (zeroPadding)
+            for (int64_t i = place + n; i < gapEnd; ++i) at(i) = 0;
+        RaiseUsed(start + gapEnd);
+        place = next;
+    }
+}
+
+bool Buffer_Standard::Save(const char* name, int offset, int count) {
+    UsedRange(&offset, &count);
+    return LoadSave_WriteSaveFile(name, data ? data + offset : nullptr, count);
+}
+
+int Buffer_Standard::Load(const char* name, int sourceOffset, int sourceSize, int destinationOffset) {
+    if (!name || IsWebName(name)) return 0;
+    int64_t length = 0;
+    char* memory = nullptr;
+    if (LoadSave_SaveFileExists(name))
+        memory = LoadSave_ReadSaveFile(name, &length);
+    else if (LoadSave_BundleFileExists(name))
+        memory = LoadSave_ReadBundleFile(name, &length);
+    if (!memory) return 0;
+    if (length > INT32_MAX) {
+        MemoryManager::Free(memory);
+        return 0;
+    }
+    if (length > 0)
+        Buffer_CopyMemoryToBuffer(this, memory, (int)length, sourceOffset, sourceSize, destinationOffset,
+                                  Grows(), Wraps(), false);
+    MemoryManager::Free(memory);
+    return 1;
+}
+
+void Buffer_Standard::Base64Encode(RValue* out, int offset, int count) {
+    UsedRange(&offset, &count);
+    size_t room = (size_t)count * 4 / 3 + 4 + 1;
+    std::vector<char> text(room);
+    if (count <= 0 || Base64_EncodeToBuffer(data + offset, (size_t)count, text.data(), room) < 0) text[0] = 0;
+    RValue_SetString(out, text.data());
+}
+
+bool Buffer_Standard::Base64Decode(const char* text, int offset, int count) {
+    if (!text) return false;
+    size_t length = base64_decoded_size(text);
+    if (length == 0 || length > INT32_MAX) return false;
+    std::vector<uint8_t> bytes(length + 1);
+    size_t got = Base64_DecodeToBuffer(text, bytes.data(), bytes.size(), false);
+    if (got == 0) return false;
+    Buffer_CopyMemoryToBuffer(this, bytes.data(), (int)got, 0, count, offset, Grows(), Wraps(), false);
+    return true;
+}
+
+void Buffer_Standard::MD5(RValue* out, int offset, int count) {
+    std::vector<uint8_t> bytes;
+    if (DigestRange(this, offset, count, &bytes)) HexDigest(EVP_md5(), bytes, out);
+}
+
+void Buffer_Standard::SHA1(RValue* out, int offset, int count) {
+    std::vector<uint8_t> bytes;
+    if (DigestRange(this, offset, count, &bytes)) HexDigest(EVP_sha1(), bytes, out);
+}
+
+void Buffer_Standard::CRC32(RValue* out, int offset, int count) {
+    std::vector<uint8_t> bytes;
+    DigestRange(this, offset, count, &bytes);
+    *out = (double)crc32_buffer(bytes.data(), bytes.size());
+}
+
+void* Buffer_Standard::Compress(int offset, int count, int* outLength) {
+    if (outLength) *outLength = 0;
+    if (!UsedRange(&offset, &count)) return nullptr;
+    uLongf room = std::max<uLongf>((uLongf)count + (uLongf)count / 100 + 12, compressBound((uLong)count));
+    Bytef* memory = static_cast<Bytef*>(MemoryManager::Alloc(room, __FILE__, __LINE__, false));
+    if (compress2(memory, &room, data + offset, (uLong)count, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        MemoryManager::Free(memory);
+        return nullptr;
+    }
+    memory = static_cast<Bytef*>(MemoryManager::Realloc(memory, room, __FILE__, __LINE__));
+    if (outLength) *outLength = (int)room;
+    return memory;
+}
+
+void* Buffer_Standard::Decompress(int* outLength) {
+    if (outLength) *outLength = 0;
+    if (!data || usedSize <= 0) return nullptr;
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    int result = inflateInit(&stream);
+    if (result != Z_OK) {
+        Debug_Printf("inflateInit failed with error:%d\n", result);
+        return nullptr;
+    }
+    size_t step = std::max<size_t>(2 * (size_t)usedSize, 8192);
+    size_t capacity = step;
+    uint8_t* memory = static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
+    stream.next_in = data;
+    stream.avail_in = (uInt)usedSize;
+    for (;;) {
+        if (stream.total_out >= capacity) {
+            capacity += step;
+            memory = static_cast<uint8_t*>(MemoryManager::Realloc(memory, capacity, __FILE__, __LINE__));
+        }
+        stream.next_out = memory + stream.total_out;
+        stream.avail_out = (uInt)(capacity - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK) {
+            Debug_Printf("inflate failed with error:%d %s\n", result, stream.msg ? stream.msg : "");
+            inflateEnd(&stream);
+            MemoryManager::Free(memory);
+            return nullptr;
+        }
+    }
+    // The total is bounded by what was allocated, which stays far below 2 GB
+    // for any buffer a program can hold; a larger result is refused.
+    if (stream.total_out > INT32_MAX) {
+        inflateEnd(&stream);
+        MemoryManager::Free(memory);
+        return nullptr;
+    }
+    if (outLength) *outLength = (int)stream.total_out;
+    inflateEnd(&stream);
+    return memory;
+}
+
+void Buffer_Standard::GetSurface(int surface) {
+    int width = 0, height = 0, bytesPerPixel = 0;
+    if (!Buffer_SurfaceExists(surface) || !g_surfaces.describe || !g_surfaces.readPixels) return;
+    if (!g_surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
+    uint8_t* pixels = static_cast<uint8_t*>(g_surfaces.readPixels(surface));
+    if (!pixels) return;
+    int row = width * bytesPerPixel;
+    for (int y = 0; y < height; ++y) WriteBytes(BUFFER_DT_U8, pixels + (size_t)y * row, row);
+    MemoryManager::Free(pixels);
+}
+
+void Buffer_Standard::SetSurface(int surface, int offset) {
+    int width = 0, height = 0, bytesPerPixel = 0;
+    if (!Buffer_SurfaceExists(surface) || !g_surfaces.describe || !g_surfaces.writePixels) return;
+    if (!g_surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
+    if (offset < 0 || (int64_t)size < (int64_t)offset + (int64_t)width * height * bytesPerPixel) return;
+    g_surfaces.writePixels(surface, data + offset);
+}

@@ -1,0 +1,91 @@
+// A sandbox in a temporary folder: "prog/" as the program folder, "save/" as
+// the save area and "cwd" as the working folder (outside the program folder),
+// with console lines and raised errors captured.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/io/load_save.h"
+
+class IoSandboxTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/io_sandbox_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Root() = pattern;
+        Program() = Root() + "/prog/";
+        Save() = Root() + "/save/";
+        std::filesystem::create_directories(Program());
+        std::filesystem::create_directories(Save());
+        std::filesystem::create_directories(Root() + "/cwd");
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(Root() + "/cwd");
+        m_previousFolders = LoadSave_SetFolders({ProgramFolder, SaveFolder});
+        Console().clear();
+        m_previousSink = Debug_SetOutputSink([](const char* text) { Console().push_back(text); });
+        m_previousRaise =
+            Error_SetRaiseHandler([](const char* message) { throw std::runtime_error(message); });
+    }
+    void TearDown() override {
+        Error_SetRaiseHandler(m_previousRaise);
+        Debug_SetOutputSink(m_previousSink);
+        LoadSave_SetFolders(m_previousFolders);
+        LoadSave_SetSandboxOff(false);
+        Whitelist_Clear();
+        std::filesystem::current_path(m_oldCwd);
+        std::filesystem::remove_all(Root());
+    }
+
+    static std::string& Root() {
+        static std::string root;
+        return root;
+    }
+    static std::string& Program() {
+        static std::string folder;
+        return folder;
+    }
+    static std::string& Save() {
+        static std::string folder;
+        return folder;
+    }
+    static const std::string& ProgramFolder() { return Program(); }
+    static const std::string& SaveFolder() { return Save(); }
+    static std::vector<std::string>& Console() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    // The message a call raises, or "" when it raises none.
+    template <typename F>
+    static std::string Raised(F call) {
+        try {
+            call();
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+private:
+    std::filesystem::path m_oldCwd;
+    LoadSaveFolders m_previousFolders{};
+    DebugOutputSink m_previousSink = nullptr;
+    ErrorRaiseHandler m_previousRaise = nullptr;
+};

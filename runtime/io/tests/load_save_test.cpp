@@ -1,0 +1,147 @@
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "runtime/core/memory_manager.h"
+#include "runtime/io/tests/io_fixture.h"
+
+namespace {
+
+using LoadSaveTest = IoSandboxTest;
+
+TEST_F(LoadSaveTest, ResolvesNamesIntoTheTwoFolders) {
+    std::string outside = Root() + "/elsewhere/x.txt";
+    struct Case {
+        std::string name, read, save;
+    } cases[] = {
+        {"a.txt", Program() + "a.txt", Save() + "a.txt"},
+        {"sub\\b.txt", Program() + "sub/b.txt", Save() + "sub/b.txt"},
+        {"./sub/../c.txt", Program() + "c.txt", Save() + "c.txt"},
+        {Program() + "d.txt", Program() + "d.txt", Save() + "d.txt"},
+        {Save() + "e.txt", "", Save() + "e.txt"},
+        {"../escape.txt", "", ""},
+        {"../../../etc/passwd", "", ""},
+        {outside, "", ""},
+        // Shares the program folder's first letters but lies beside it.
+        {Root() + "/program2/f.txt", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadSave_ReadPath(c.name.c_str()), c.read);
+        EXPECT_EQ(LoadSave_SavePath(c.name.c_str()), c.save);
+    }
+}
+
+TEST_F(LoadSaveTest, WorkingFolderInsideTheProgramFolderKeepsPaths) {
+    std::filesystem::create_directories(Program() + "data");
+    std::filesystem::current_path(Program() + "data");
+    EXPECT_EQ(LoadSave_ReadPath("a.txt"), Program() + "data/a.txt");
+    EXPECT_EQ(LoadSave_SavePath("a.txt"), Save() + "a.txt");
+}
+
+TEST_F(LoadSaveTest, RefusalsWhitelistsAndSandboxOff) {
+    std::string outside = Root() + "/elsewhere/Chosen.TXT";
+    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), "");
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console().back(), "Error! not allowing file operation with filename '" + outside + "'.\n");
+
+    // A file chosen in a save dialog matches in any letter case.
+    Whitelist_Add(&chosenSaveFiles, (Root() + "/ELSEWHERE/chosen.txt").c_str(), false);
+    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), outside);
+    EXPECT_EQ(LoadSave_ReadPath(outside.c_str()), "");
+
+    // A whitelisted folder accepts what lies below it, in its letter case only.
+    Whitelist_Add(&chosenOpenFiles, (Root() + "/ext/").c_str(), true);
+    EXPECT_EQ(LoadSave_ReadPath((Root() + "/ext/deep/f").c_str()), Root() + "/ext/deep/f");
+    EXPECT_EQ(LoadSave_ReadPath((Root() + "/EXT/f").c_str()), "");
+
+    // A chosen save path inside the game folder is still redirected, with a warning.
+    Whitelist_Add(&chosenSaveFiles, (Program() + "in.txt").c_str(), false);
+    EXPECT_EQ(LoadSave_SavePath((Program() + "in.txt").c_str()), Save() + "in.txt");
+    EXPECT_EQ(Console().back(), "Warning! Save location - redirected to: '" + Save() + "in.txt'\n");
+
+    LoadSave_SetSandboxOff(true);
+    std::string other = Root() + "/other/f";
+    EXPECT_EQ(LoadSave_ReadPath(other.c_str()), other);
+    EXPECT_EQ(LoadSave_SavePath(other.c_str()), other);
+}
+
+TEST_F(LoadSaveTest, ResolversIntoCallerAreas) {
+    char out[16];
+    EXPECT_EQ(LoadSave_ResolveReadPath(out, sizeof out, nullptr), -1);
+    EXPECT_EQ(LoadSave_ResolveSavePath(out, sizeof out, ""), -1);
+    std::memset(out, 'x', sizeof out);
+    // Too long for the area: refused, never written past it.
+    EXPECT_EQ(LoadSave_ResolveReadPath(out, sizeof out, "a.txt"), 0);
+    EXPECT_STREQ(out, "");
+    char wide[1024];
+    EXPECT_EQ(LoadSave_ResolveSavePath(wide, sizeof wide, "a.txt"), 0);
+    EXPECT_EQ(std::string(wide), Save() + "a.txt");
+}
+
+TEST_F(LoadSaveTest, WholeFilesThroughBothSides) {
+    WriteFile(Program() + "empty.txt", "");
+    int64_t size = -1;
+    char* memory = LoadSave_ReadBundleFile("empty.txt", &size);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(memory[0], 0);
+    MemoryManager::Free(memory);
+
+    size = 77;
+    EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
+    EXPECT_EQ(size, 77);
+
+    EXPECT_TRUE(LoadSave_WriteSaveFile("a/b/c.bin", "xyz", 3));
+    EXPECT_EQ(ReadFile(Save() + "a/b/c.bin"), "xyz");
+    EXPECT_TRUE(LoadSave_SaveFileExists("a/b/c.bin"));
+    EXPECT_FALSE(LoadSave_BundleFileExists("a/b/c.bin"));
+    memory = LoadSave_ReadSaveFile("a\\b\\c.bin", &size);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(std::string(memory, (size_t)size), "xyz");
+    MemoryManager::Free(memory);
+
+    EXPECT_FALSE(LoadSave_WriteSaveFile("../out.bin", "x", 1));
+    EXPECT_FALSE(Exists(Root() + "/out.bin"));
+    EXPECT_TRUE(LoadSave_DeleteFile("a/b/c.bin"));
+    EXPECT_FALSE(LoadSave_DeleteFile("a/b/c.bin"));
+}
+
+TEST_F(LoadSaveTest, FindsFilesByAttributes) {
+    WriteFile(Save() + "s.txt", "1");
+    WriteFile(Program() + "s.txt", "2");
+    WriteFile(Program() + "p.txt", "3");
+    WriteFile(Program() + ".hidden.txt", "4");
+    std::filesystem::create_directories(Program() + "folder.txt");
+    struct Case {
+        int filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, {"s.txt", "p.txt", ".hidden.txt"}},
+        {FILE_ATTR_DIRECTORY, {"s.txt", "folder.txt", "p.txt", ".hidden.txt"}},
+        {FILE_ATTR_HIDDEN, {".hidden.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        std::vector<std::string> names;
+        LoadSave_FindFiles(&names, Save() + "*.txt", Program() + "*.txt", c.filter);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = c.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+    EXPECT_EQ(LoadSave_FileAttributes("folder.txt") & FILE_ATTR_DIRECTORY, FILE_ATTR_DIRECTORY);
+    EXPECT_EQ(LoadSave_FileAttributes("nothing"), 0);
+}
+
+TEST_F(LoadSaveTest, DirectoryHelpers) {
+    std::string deep = Root() + "/x/y/z/";
+    EXPECT_TRUE(File_CreateDirectoryRecursive(deep.c_str()));
+    EXPECT_TRUE(File_DirectoryExists((Root() + "/x/y/z").c_str()));
+    EXPECT_FALSE(File_CreateDirectoryRecursive(""));
+    EXPECT_FALSE(File_CreateDirectoryRecursive("plainname"));
+    EXPECT_EQ(File_GetExtension("a.b/c.tar.gz"), ".gz");
+    EXPECT_EQ(File_GetExtension("noext"), "");
+}
+
+}  // namespace
