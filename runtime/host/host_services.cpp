@@ -4,13 +4,12 @@
 #include "runtime/host/dialogs.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/highscore.h"
+#include "runtime/host/host_files.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_paths.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/time_source.h"
 #include "runtime/input/io_state.h"
-#include "runtime/io/load_save.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/math_builtins.h"
 
@@ -25,7 +24,7 @@ void HostServices_EarlyInit() {
     TimeSource_InstallBuiltins();
     Math_InstallBuiltins();
     DsFunctions_Install();
-    LoadSave_SetSaveFolderSource([] { return Win32_GetSaveDirectory().c_str(); });
+    HostFiles_Install();
     HighScore_InstallLoader();
     HighScore_Clear();
     Input_Install();
@@ -47,6 +46,7 @@ void HostServices_Shutdown() {
     TimeSource_DestroyAll();
     Ds_FreeAll();
     IO_Shutdown();
+    HostFiles_Shutdown();
 }
 
 void HostServices_BeforeRestart() {

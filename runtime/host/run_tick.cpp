@@ -14,6 +14,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_world.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/script/script.h"
 
 GameClock g_GameClock;
@@ -70,8 +71,8 @@ void GameClock::Tick() {
 }
 
 Mutex* Run_FrameLock() {
-    static Mutex* lock = new Mutex("g_pBufferMutex");
-    return lock;
+    // The buffer module owns the frame lock; native code takes the same one.
+    return Buffer_FrameLock();
 }
 
 void Run_ResetPacing() {

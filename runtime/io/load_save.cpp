@@ -12,6 +12,7 @@
 #include "runtime/core/job_manager.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/support.h"
+#include "runtime/io/ini_file.h"
 
 WhitelistEntry* chosenOpenFiles = nullptr;
 WhitelistEntry* chosenSaveFiles = nullptr;
@@ -417,4 +418,24 @@ bool File_CreatePathDirectory(const char* filePath) {
     size_t cut = text.rfind('/');
     if (cut == std::string::npos || cut == 0) return true;
     return File_CreateDirectoryRecursive(text.substr(0, cut).c_str());
+}
+
+namespace {
+bool IniRead(const char* name, std::string& text) {
+    int64_t size = 0;
+    char* memory = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : nullptr;
+    if (!memory) memory = LoadSave_ReadBundleFile(name, &size);
+    if (!memory) return false;
+    text.assign(memory, (size_t)size);
+    MemoryManager::Free(memory);
+    return true;
+}
+
+bool IniWrite(const char* name, const std::string& text) {
+    return LoadSave_WriteSaveFile(name, text.data(), (int64_t)text.size());
+}
+}  // namespace
+
+void LoadSave_InstallIniStorage() {
+    IniFile_SetStorage({IniRead, IniWrite});
 }

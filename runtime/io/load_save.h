@@ -110,3 +110,7 @@ std::string File_GetExtension(const char* name);
 bool File_CreateDirectoryRecursive(const char* path);
 // Makes the folder that a file path lies in (nothing for a plain name).
 bool File_CreatePathDirectory(const char* filePath);
+
+// Points the INI files' storage at the sandbox: reads from the save area,
+// else the program folder; writes into the save area.
+void LoadSave_InstallIniStorage();

@@ -1,0 +1,9 @@
+// The file layer's hooks into the host: the sandbox's two folders, INI
+// storage through the sandbox, the buffer builtins and their teardown.
+#pragma once
+
+// At start-up, before InitKXLFunctions.
+void HostFiles_Install();
+// At shutdown and before another runner starts: every buffer and pending
+// asynchronous buffer request goes.
+void HostFiles_Shutdown();
