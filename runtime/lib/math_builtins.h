@@ -15,10 +15,14 @@ extern const MathBuiltinRow g_MathStringBuiltins[];
 extern const int g_MathStringBuiltinCount;
 extern const MathBuiltinRow g_MathArrayBuiltins[];
 extern const int g_MathArrayBuiltinCount;
+extern const MathBuiltinRow g_MathArrayAccessBuiltins[];
+extern const int g_MathArrayAccessBuiltinCount;
 extern const MathBuiltinRow g_MathTypeBuiltins[];
 extern const int g_MathTypeBuiltinCount;
 
 // Registers every name of the module, aliases included, in its fixed order.
 void Function_Math_Init();
+// Rows of the table without a builtin of their own (they report when called).
+int Math_MissingBuiltinCount();
 // Puts Function_Math_Init in the maths slot of the start-up registration.
 void Math_InstallBuiltins();

@@ -70,6 +70,7 @@ TRoutine FindRoutine(const char* name) {
     } tables[] = {{g_MathNumberBuiltins, g_MathNumberBuiltinCount},
                   {g_MathStringBuiltins, g_MathStringBuiltinCount},
                   {g_MathArrayBuiltins, g_MathArrayBuiltinCount},
+                  {g_MathArrayAccessBuiltins, g_MathArrayAccessBuiltinCount},
                   {g_MathTypeBuiltins, g_MathTypeBuiltinCount}};
     for (const auto& table : tables)
         for (int i = 0; i < table.count; ++i)
@@ -81,6 +82,12 @@ TRoutine FindRoutine(const char* name) {
 
 void Function_Math_Init() {
     for (const MathRow& row : kRows) Code_Function_Add(row.name, FindRoutine(row.name), row.argc, 1);
+}
+
+int Math_MissingBuiltinCount() {
+    int missing = 0;
+    for (const MathRow& row : kRows) missing += FindRoutine(row.name) == F_Unavailable;
+    return missing;
 }
 
 void Math_InstallBuiltins() { Builtin_SetModuleInit(BUILTIN_MODULE_MATH, Function_Math_Init); }
