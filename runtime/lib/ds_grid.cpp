@@ -14,9 +14,12 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/random.h"
 #include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
 
 bool g_ErrorChecking = true;
+
+bool DsGrid_ErrorChecking() { return g_ErrorChecking && Builtin_IsCheckedMode(); }
 
 namespace {
 
@@ -161,8 +164,7 @@ void CDS_Grid::CellOp(int op, int32_t x, int32_t y, const RValue* value) {
 
 void CDS_Grid::ApplyAt(int op, int32_t x, int32_t y, const RValue* value, int32_t index) {
     if (!Inside(x, y)) {
-        if (g_ErrorChecking)
-            g_pRunnerConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index, x, y,
+        g_pRunnerConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index, x, y,
                                      m_width, m_height);
         return;
     }
@@ -226,7 +228,7 @@ void CDS_Grid::Extreme(RValue* out, bool disk, int32_t x1, int32_t y1, int32_t x
         ForDisk(*this, xm, ym, r, visit);
     else
         ForRegion(*this, x1, y1, x2, y2, visit);
-    if (mixed && g_ErrorChecking) g_pRunnerConsole->Output("%s", warning);
+    if (mixed && DsGrid_ErrorChecking()) g_pRunnerConsole->Output("%s", warning);
     if (best) {
         RValue_Copy(out, best);
     } else {
@@ -357,14 +359,14 @@ void Fast_DsGridGet(RValue* result, int32_t index, int32_t x, int32_t y) {
     CDS_Grid* grid = DsGrid_Find(index);
     if (!grid) {
         // Without checking the grid must exist; a missing one is still never dereferenced.
-        if (g_ErrorChecking) Error_Report("Data structure with index does not exist.");
+        if (DsGrid_ErrorChecking()) Error_Report("Data structure with index does not exist.");
         RValue undefined;
         undefined.kind = VALUE_UNDEFINED;
         RValue_Copy(result, &undefined);
         return;
     }
     if (!grid->Inside(x, y)) {
-        if (g_ErrorChecking)
+        if (DsGrid_ErrorChecking())
             g_pRunnerConsole->Output("Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n", index, x, y,
                                      grid->m_width, grid->m_height);
         RValue undefined;

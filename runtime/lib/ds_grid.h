@@ -11,6 +11,9 @@ enum : int { DS_GRID_SET = 1, DS_GRID_ADD = 2, DS_GRID_MULTIPLY = 3 };
 // Checked bodies of the grid accessors, and mixed-kind warnings; cleared by
 // release mode.
 extern bool g_ErrorChecking;
+// Checking is on while neither this module's flag nor the registry's checked
+// mode (which swaps the accessor bodies) says otherwise.
+bool DsGrid_ErrorChecking();
 
 class CDS_Grid {
 public:

@@ -47,6 +47,14 @@ TEST_F(DsGrids, ReleaseModeSilencesTheAccessors) {
     EXPECT_TRUE(IsUndefined(Call("ds_grid_get", {g, Num(5), Num(0)})));
     EXPECT_TRUE(DsLines().empty());
     EXPECT_EQ(Cells(g), (std::vector<double>{0, 0, 0, 0}));
+    RValue out;
+    Fast_DsGridGet(&out, 0, 9, 9);
+    EXPECT_TRUE(DsLines().empty());
+    Builtin_SetCheckedMode(true);
+    DsGrid_SetErrorChecking(false);
+    Fast_DsGridGet(&out, 0, 9, 9);
+    Call("ds_grid_get", {g, Num(5), Num(0)});
+    EXPECT_TRUE(DsLines().empty());
     DsGrid_SetErrorChecking(true);
     Call("ds_grid_get", {g, Num(5), Num(0)});
     EXPECT_FALSE(DsLines().empty());
