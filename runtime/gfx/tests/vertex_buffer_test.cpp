@@ -1,0 +1,226 @@
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/gfx/tests/gfx_test_support.h"
+#include "runtime/gfx/vertex_buffer.h"
+#include "runtime/gfx/vertex_format.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+struct Raised : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Builtins by name over the vertex-format and vertex-buffer tables.
+struct Builtins {
+    void Start() {
+        Code_Function_Free();
+        InitVertexFormatFunctions();
+        InitVertexBufferFunctions();
+        Error_SetRaiseHandler([](const char* message) { throw Raised(message); });
+    }
+    void Stop() {
+        Error_SetRaiseHandler(nullptr);
+        VertexBuffer_DeleteAll();
+        Code_Function_Free();
+    }
+    // The message of a raised error, or "" when none.
+    std::string Call(const char* name, std::vector<RValue> args = {}, double* out = nullptr) {
+        int index = Code_Function_FindBuiltin(name);
+        if (index < 0) return std::string("no builtin ") + name;
+        RValue result;
+        result.kind = VALUE_UNDEFINED;
+        try {
+            Code_Function_Entry(index)->m_routine(result, nullptr, nullptr, int(args.size()), args.data());
+        } catch (const Raised& e) {
+            return e.what();
+        }
+        if (out) *out = result.val;
+        return "";
+    }
+    double Value(const char* name, std::vector<RValue> args = {}) {
+        double out = 0;
+        EXPECT_EQ(Call(name, args, &out), "") << name;
+        return out;
+    }
+    int32_t Format(std::initializer_list<std::pair<int, int>> elements) {
+        VertexFormat_Begin();
+        for (auto [type, usage] : elements) VertexFormat_Add(type, usage);
+        return VertexFormat_End();
+    }
+};
+
+class VertexBufferTest : public ::testing::Test, protected Builtins {
+protected:
+    void SetUp() override {
+        Start();
+        HostLog_SetSink(GfxLogSink);
+        GfxLogLines().clear();
+    }
+    void TearDown() override {
+        HostLog_SetSink(nullptr);
+        Stop();
+    }
+};
+
+TEST_F(VertexBufferTest, CheckedWritersFillWholeVertices) {
+    int32_t format = Format({{VERTEX_TYPE_FLOAT3, 1}, {VERTEX_TYPE_COLOUR, 2}, {VERTEX_TYPE_FLOAT2, 4}});
+    RValue vb = Value("vertex_create_buffer_ext", {RValue(10)});
+    EXPECT_EQ(Value("vertex_get_buffer_size", {vb}), 256.0);
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(format)}), "");
+    const double alphas[] = {0.5, 2, -1};
+    for (double alpha : alphas) {
+        EXPECT_EQ(Call("vertex_position_3d", {vb, RValue(1), RValue(2), RValue(3)}), "");
+        EXPECT_EQ(Call("vertex_colour", {vb, RValue(0x123456), RValue(alpha)}), "");
+        EXPECT_EQ(Call("vertex_texcoord", {vb, RValue(0.25), RValue(0.75)}), "");
+    }
+    EXPECT_EQ(Value("vertex_get_number", {vb}), 3.0);
+    VertexBuffer* b = VertexBuffer_Get(int32_t(vb.val));
+    EXPECT_EQ(b->usedSize, 72u);
+    const uint32_t expectedColours[] = {0x7F123456u, 0xFF123456u, 0x00123456u};
+    for (int v = 0; v < 3; ++v) {
+        uint32_t colour;
+        std::memcpy(&colour, b->data + v * 24 + 12, 4);
+        EXPECT_EQ(colour, expectedColours[v]);
+    }
+    // Colour before position: warned once, both stored.
+    EXPECT_EQ(Call("vertex_argb", {vb, RValue(double(0xFF00FF00u))}), "");
+    EXPECT_EQ(Call("vertex_position_3d", {vb, RValue(4), RValue(5), RValue(6)}), "");
+    EXPECT_EQ(Call("vertex_position_3d", {vb, RValue(4), RValue(5), RValue(6)}),
+              "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+    EXPECT_EQ(Call("vertex_float4", {vb, RValue(1), RValue(1), RValue(1), RValue(1)}),
+              "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+    EXPECT_EQ(Call("vertex_end", {vb}), "Must finish writing vertex before end.");
+    EXPECT_EQ(Call("vertex_float2", {vb, RValue(0), RValue(0)}), "");
+    EXPECT_EQ(GfxLogLines(),
+              std::vector<std::string>{"warning - vertex_argb - vertex buffer is being filled out of "
+                                       "order, should be filled in same order as format declaration\n"});
+    EXPECT_EQ(Value("vertex_get_number", {vb}), 4.0);
+    EXPECT_EQ(b->usedSize, 96u);
+    EXPECT_GE(b->capacity, 96u);
+    EXPECT_EQ(Call("vertex_end", {vb}), "");
+    EXPECT_EQ(b->formatId, format);
+
+    // Two float2 positions in one format take two vertex_position calls per vertex.
+    int32_t twice = Format({{VERTEX_TYPE_FLOAT2, 1}, {VERTEX_TYPE_FLOAT2, 1}});
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(twice)}), "");
+    EXPECT_EQ(Call("vertex_position", {vb, RValue(1), RValue(2)}), "");
+    EXPECT_EQ(Call("vertex_position", {vb, RValue(3), RValue(4)}), "");
+    EXPECT_EQ(Value("vertex_get_number", {vb}), 1.0);
+}
+
+TEST_F(VertexBufferTest, ErrorsAndSlots) {
+    RValue vb = Value("vertex_create_buffer");
+    EXPECT_EQ(vb.val, 0.0);
+    EXPECT_EQ(Value("vertex_get_buffer_size", {vb}), 32768.0);
+    int32_t noColour = Format({{VERTEX_TYPE_FLOAT2, 1}});
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vertex_create_buffer", {RValue(1)}, "vertex_create_buffer: Illegal argument count"},
+        {"vertex_delete_buffer", {}, "vertex_delete_buffer: Illegal argument count"},
+        {"vertex_delete_buffer", {RValue(5)}, "vertex_delete_buffer: Invalid vertex buffer specified"},
+        {"vertex_begin", {RValue(9), RValue(noColour)}, "Illegal vertex buffer specified"},
+        {"vertex_begin", {vb, RValue(12345)}, "Illegal vertex format specified"},
+        {"vertex_position", {vb, RValue(1)}, "VERTEX BUILDER: Illegal argument count"},
+        {"vertex_position",
+         {RValue(-1), RValue(1), RValue(2)},
+         "VERTEX BUILDER: Illegal vertex buffer specified."},
+        {"vertex_position",
+         {vb, RValue(1), RValue(2)},
+         "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
+        {"vertex_end", {RValue(3)}, "Illegal vertex buffer specified."},
+        {"vertex_submit", {vb, RValue(4)}, "vertex_submit: Illegal argument count"},
+        {"vertex_submit",
+         {RValue(7), RValue(4), RValue(-1)},
+         "vertex_submit: Illegal vertex buffer specified."},
+        {"vertex_submit",
+         {vb, RValue(4), RValue(-1)},
+         "vertex_submit: Must finish with vertex_end() before submitting."},
+        {"vertex_freeze", {}, "vertex_freeze: Illegal argument count"},
+        {"vertex_get_number", {}, "vertex_get_number: Illegal argument count"},
+        {"vertex_get_number", {RValue(8)}, "vertex_get_number: specified vertex buffer doesn't exists"},
+        {"vertex_get_buffer_size", {RValue(8)}, "Vertex Buffer index is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Call(c.name, c.args), c.message);
+    }
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(noColour)}), "");
+    EXPECT_EQ(Call("vertex_position", {vb, RValue(1), RValue(2)}), "");
+    EXPECT_EQ(Call("vertex_freeze", {vb}), "vertex_freeze: must end the vertex builder first");
+    EXPECT_EQ(Call("vertex_end", {vb}), "");
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(7), RValue(-1)}), "vertex_submit: Primitive type error.");
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(4), RValue(-1)}),
+              "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+              "position and colour)");
+    EXPECT_EQ(Value("vertex_delete_buffer", {vb}), -1.0);
+    EXPECT_EQ(Value("vertex_create_buffer"), 0.0);  // the freed slot again
+    EXPECT_EQ(Value("vertex_create_buffer"), 1.0);
+}
+
+class VertexBufferDrawTest : public GfxTest, protected Builtins {
+protected:
+    void SetUp() override {
+        GfxTest::SetUp();
+        Start();
+        VertexFormat_Install();
+    }
+    void TearDown() override {
+        Stop();
+        Graphics_SetVertexFormatLookup(nullptr);
+        GfxTest::TearDown();
+    }
+
+    // A buffer of count vertices of position (float2) and colour, in triangles covering x 0..w.
+    RValue Quads(int32_t format, int32_t count, float w, uint32_t colour) {
+        RValue vb = Value("vertex_create_buffer");
+        EXPECT_EQ(Call("vertex_begin", {vb, RValue(format)}), "");
+        const float corners[6][2] = {{0, 0}, {w, 0}, {w, w}, {w, w}, {0, w}, {0, 0}};
+        for (int32_t i = 0; i < count; ++i) {
+            Call("vertex_position", {vb, RValue(corners[i % 6][0]), RValue(corners[i % 6][1])});
+            Call("vertex_argb", {vb, RValue(double(colour))});
+        }
+        EXPECT_EQ(Call("vertex_end", {vb}), "");
+        return vb;
+    }
+};
+
+TEST_F(VertexBufferDrawTest, SubmittedAndFrozenBuffersDraw) {
+    int32_t format = Format({{VERTEX_TYPE_FLOAT2, 1}, {VERTEX_TYPE_COLOUR, 2}});
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    RValue red = Quads(format, 6, 10, kRed);
+    EXPECT_EQ(Value("vertex_submit", {red, RValue(4), RValue(-1)}), -1.0);
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(5, 5), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(15, 15), kBlack));
+
+    RValue blue = Quads(format, 6, 20, kBlue);
+    EXPECT_EQ(Value("vertex_freeze", {blue}), 0.0);
+    EXPECT_EQ(Call("vertex_freeze", {blue}), "vertex_freeze: Illegal vertex buffer specified.");
+    EXPECT_EQ(Call("vertex_submit", {blue, RValue(6), RValue(-1)}), "vertex_submit: Primitive type error.");
+    EXPECT_EQ(Call("vertex_submit", {blue, RValue(4), RValue(-1)}), "");
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(15, 15), kBlue));
+
+    // 20000 list vertices go in two batch reservations; a strip that large draws nothing.
+    RValue big = Quads(format, 20000, 30, kGreen);
+    Graphics::FrameStats() = Graphics::BatchStats{};
+    EXPECT_EQ(Call("vertex_submit", {big, RValue(5), RValue(-1)}), "");
+    EXPECT_TRUE(GfxLogged("vertex_submit()::size exceeds maximum allowable size\n"));
+    EXPECT_EQ(Graphics::FrameStats().reservations, 0);
+    EXPECT_EQ(Call("vertex_submit", {big, RValue(4), RValue(-1)}), "");
+    EXPECT_EQ(Graphics::FrameStats().reservations, 2);
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(25, 25), kGreen));
+}
+
+}  // namespace

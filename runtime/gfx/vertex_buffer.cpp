@@ -1,0 +1,368 @@
+// Vertex buffers and their builtins. The checked writers validate every call
+// and track which elements of the current vertex were written, so a vertex
+// is counted only once every element of its format is in place.
+#include "runtime/gfx/vertex_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/value.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/gfx/vertex_format.h"
+#include "runtime/host/host_log.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+constexpr int32_t kMaxBatchVertices = 16384;
+
+std::vector<VertexBuffer*> g_buffers;
+
+void SetNumber(RValue& result, double value) {
+    result.kind = VALUE_NUMBER;
+    result.val = value;
+}
+
+void Grow(VertexBuffer* b, uint32_t stride) {
+    if (b->capacity >= b->usedSize + stride) return;
+    uint32_t capacity = stride + b->capacity + b->capacity / 2;
+    auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    if (b->data) {
+        std::memcpy(data, b->data, b->usedSize);
+        MemoryManager::Free(b->data);
+    }
+    b->data = data;
+    b->capacity = capacity;
+}
+
+// Validation shared by the checked writers; null when it raised.
+VertexBuffer* CheckWrite(RValue& result, int argc, int expected, RValue* args) {
+    SetNumber(result, 0);
+    if (argc != expected) return Error_Report("VERTEX BUILDER: Illegal argument count"), nullptr;
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen) return Error_Report("VERTEX BUILDER: Illegal vertex buffer specified."), nullptr;
+    if (b->buildingFormatId == -1)
+        return Error_Report("VERTEX BUILDER: Must use vertex_begin() before writing to buffer"), nullptr;
+    VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
+    if (b->writtenMask == 0 && f) Grow(b, f->stride);
+    return b;
+}
+
+// Finds the first unwritten element matching usage (any when -1) and type;
+// returns where its bytes go, or null when it raised.
+uint8_t* TakeElement(VertexBuffer* b, int32_t usage, int32_t type, const char* name, bool byUsage) {
+    VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
+    if (!f) return Error_Report("VERTEX BUILDER: vertex format invalid\n\n"), nullptr;
+    bool skipped = false;
+    for (int32_t i = 0; i < f->elementCount; ++i) {
+        const VertexFormatElement& e = f->elements[i];
+        if (e.type != type || (usage >= 0 && e.usage != usage)) continue;
+        if (b->writtenMask & e.bit) {
+            skipped = true;
+            continue;
+        }
+        b->writtenMask |= e.bit;
+        if (byUsage)
+            for (uint32_t bit = 1; bit < e.bit; bit <<= 1)
+                if (!(b->writtenMask & bit))
+                    Log_Runner(
+                        "warning - %s - vertex buffer is being filled out of order, should be filled in same "
+                        "order as format declaration\n",
+                        name);
+        uint8_t* at = b->data + b->usedSize + e.offset;
+        if (b->writtenMask == f->elementBits) {
+            b->writtenMask = 0;
+            b->vertexCount += 1;
+            b->usedSize += f->stride;
+        }
+        return at;
+    }
+    if (skipped)
+        return Error_Report("VERTEX BUILDER: element already written, must write the whole vertex first\n\n"),
+               nullptr;
+    return Error_Report("VERTEX BUILDER: Vertex format does not contain selected type.\n\n"), nullptr;
+}
+
+void WriteFloats(RValue& result, int argc, RValue* args, int count, int32_t usage, int32_t type,
+                 const char* name, bool byUsage) {
+    VertexBuffer* b = CheckWrite(result, argc, count + 1, args);
+    if (!b) return;
+    float values[4];
+    for (int i = 0; i < count; ++i) values[i] = QVGetFloat(args, i + 1);
+    if (uint8_t* at = TakeElement(b, usage, type, name, byUsage)) std::memcpy(at, values, size_t(count) * 4);
+}
+
+void WriteWord(VertexBuffer* b, uint32_t word, int32_t usage, int32_t type, const char* name, bool byUsage) {
+    if (uint8_t* at = TakeElement(b, usage, type, name, byUsage)) std::memcpy(at, &word, 4);
+}
+
+#define VB_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+VB_BUILTIN(F_VertexCreateBuffer) {
+    (void)args;
+    if (argc != 0) return Error_Report("vertex_create_buffer: Illegal argument count");
+    SetNumber(result, VertexBuffer_Create(32768));
+}
+
+VB_BUILTIN(F_VertexCreateBufferExt) {
+    (void)argc;
+    uint32_t size = QVGetUint32(args, 0);
+    // Sizes that read as negative numbers are refused rather than allocated.
+    if (size >= 0x80000000u) return SetNumber(result, -1);
+    SetNumber(result, VertexBuffer_Create(std::max(size, 256u)));
+}
+
+VB_BUILTIN(F_VertexDeleteBuffer) {
+    if (argc != 1) return Error_Report("vertex_delete_buffer: Illegal argument count");
+    if (!VertexBuffer_Delete(int32_t(QVGetUint32(args, 0))))
+        return Error_Report("vertex_delete_buffer: Invalid vertex buffer specified");
+    SetNumber(result, -1);
+}
+
+VB_BUILTIN(F_VertexBegin) {
+    (void)result, (void)argc;
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified");
+    int32_t id = QVGetInt32(args, 1);
+    VertexFormat* f = VertexFormat_Find(id);
+    if (!f) return Error_Report("Illegal vertex format specified");
+    b->usedSize = b->writtenMask = b->elementCounter = 0;
+    b->vertexCount = 0;
+    b->elementsPerVertex = uint32_t(f->elementCount);
+    b->buildingFormatId = id;
+    b->buildingFormat = f;
+}
+
+VB_BUILTIN(F_VertexEnd) {
+    (void)result, (void)argc;
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified.");
+    if (b->writtenMask) return Error_Report("Must finish writing vertex before end.");
+    b->formatId = b->buildingFormatId;
+    b->buildingFormatId = -1;
+    b->buildingFormat = nullptr;
+}
+
+VB_BUILTIN(F_VertexPosition) {
+    WriteFloats(result, argc, args, 2, 1, VERTEX_TYPE_FLOAT2, "vertex_position", true);
+}
+VB_BUILTIN(F_VertexPosition3d) {
+    WriteFloats(result, argc, args, 3, 1, VERTEX_TYPE_FLOAT3, "vertex_position_3d", true);
+}
+VB_BUILTIN(F_VertexTexcoord) {
+    WriteFloats(result, argc, args, 2, 4, VERTEX_TYPE_FLOAT2, "vertex_texcoord", true);
+}
+VB_BUILTIN(F_VertexNormal) {
+    WriteFloats(result, argc, args, 3, 3, VERTEX_TYPE_FLOAT3, "vertex_normal", true);
+}
+VB_BUILTIN(F_VertexFloat1) {
+    WriteFloats(result, argc, args, 1, -1, VERTEX_TYPE_FLOAT1, "vertex_float1", false);
+}
+VB_BUILTIN(F_VertexFloat2) {
+    WriteFloats(result, argc, args, 2, -1, VERTEX_TYPE_FLOAT2, "vertex_float2", false);
+}
+VB_BUILTIN(F_VertexFloat3) {
+    WriteFloats(result, argc, args, 3, -1, VERTEX_TYPE_FLOAT3, "vertex_float3", false);
+}
+VB_BUILTIN(F_VertexFloat4) {
+    WriteFloats(result, argc, args, 4, -1, VERTEX_TYPE_FLOAT4, "vertex_float4", false);
+}
+
+VB_BUILTIN(F_VertexColour) {
+    VertexBuffer* b = CheckWrite(result, argc, 3, args);
+    if (!b) return;
+    uint32_t colour = QVGetUint32(args, 1);
+    float scaled = QVGetFloat(args, 2) * 255.0f;
+    int32_t alpha = scaled >= 2147483520.0f ? 255 : scaled <= -2147483520.0f ? 0 : int32_t(scaled);
+    alpha = std::clamp(alpha, 0, 255);
+    WriteWord(b, uint32_t(alpha) << 24 | (colour & 0xFFFFFF), 2, VERTEX_TYPE_COLOUR, "vertex_colour", true);
+}
+
+VB_BUILTIN(F_VertexArgb) {
+    VertexBuffer* b = CheckWrite(result, argc, 2, args);
+    if (!b) return;
+    WriteWord(b, QVGetUint32(args, 1), 2, VERTEX_TYPE_COLOUR, "vertex_argb", true);
+}
+
+VB_BUILTIN(F_VertexUbyte4) {
+    VertexBuffer* b = CheckWrite(result, argc, 5, args);
+    if (!b) return;
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= (QVGetUint32(args, i + 1) & 0xFF) << (8 * i);
+    WriteWord(b, word, -1, VERTEX_TYPE_UBYTE4, "vertex_ubyte4", false);
+}
+
+// Only a texture index names a texture: a script number never becomes a pointer.
+NativeTexture* SubmitTexture(RValue* args) {
+    int32_t index = int32_t(QVGetPtrOrNumber(args, 2));
+    if (index >= 0 && GR_Texture_Ensure_Loaded(index, false, false, false, true)) {
+        GRTexture* record = GR_Texture_Get(index, false, false, false, true);
+        return record ? record->native : nullptr;
+    }
+    return nullptr;
+}
+
+void Submit(VertexBuffer* b, int32_t type, NativeTexture* texture) {
+    if (b->frozen && type != PRIM_TRIANGLEFAN) {
+        Graphics::SubmitVertexBuffer(type, b->vertexCount, 0, b->formatId, texture, b->gpu);
+        return;
+    }
+    VertexFormat* f = VertexFormat_Find(b->formatId);
+    if (!f) return Error_Report("vertex_submit: vertex format invalid");
+    if (!Graphics_UserShaderCurrent() && (f->usageMask & 0x6) != 0x6)
+        return Error_Report(
+            "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+            "position "
+            "and colour)");
+    if (!b->data || f->stride == 0 || b->vertexCount <= 0) return;
+    int64_t bytes = int64_t(b->vertexCount) * f->stride;
+    if (bytes < Graphics::MinRingBufferSize() && b->vertexCount < kMaxBatchVertices) {
+        if (void* to = Graphics::AllocVerts(type, texture, b->formatId, b->vertexCount))
+            std::memcpy(to, b->data, size_t(bytes));
+        return;
+    }
+    int32_t multiple = type == PRIM_POINTLIST      ? 1
+                       : type == PRIM_LINELIST     ? 2
+                       : type == PRIM_TRIANGLELIST ? 3
+                                                   : 0;
+    if (multiple == 0) {
+        Log_Debug("vertex_submit()::size exceeds maximum allowable size\n");
+        return;
+    }
+    int32_t chunk = std::min(Graphics::MinRingBufferSize() / int32_t(f->stride), kMaxBatchVertices);
+    chunk -= chunk % multiple;
+    if (chunk <= 0) return;
+    for (int32_t done = 0; done < b->vertexCount;) {
+        int32_t count = std::min(b->vertexCount - done, chunk);
+        void* to = Graphics::AllocVerts(type, texture, b->formatId, count);
+        if (!to) return;
+        std::memcpy(to, b->data + size_t(done) * f->stride, size_t(count) * f->stride);
+        done += count;
+    }
+}
+
+VB_BUILTIN(F_VertexSubmit) {
+    SetNumber(result, -1);
+    if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b) return Error_Report("vertex_submit: Illegal vertex buffer specified.");
+    if (b->formatId == -1)
+        return Error_Report("vertex_submit: Must finish with vertex_end() before submitting.");
+    int32_t type = QVGetInt32(args, 1);
+    if (type < 1 || type > (b->frozen ? 5 : 6)) return Error_Report("vertex_submit: Primitive type error.");
+    Submit(b, type, SubmitTexture(args));
+}
+
+VB_BUILTIN(F_VertexFreeze) {
+    if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen) return Error_Report("vertex_freeze: Illegal vertex buffer specified.");
+    if (b->buildingFormatId != -1) return Error_Report("vertex_freeze: must end the vertex builder first");
+    VertexFormat* f = VertexFormat_Find(b->formatId);
+    int32_t bytes = f ? int32_t(int64_t(b->vertexCount) * f->stride) : 0;
+    int32_t status = 0;
+    PlatGpuBuffer* gpu =
+        bytes > 0 ? PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexStatic, bytes, &status) : nullptr;
+    if (!gpu) return SetNumber(result, -1);
+    PlatGpu_WriteBuffer(gpu, 0, b->data, std::min<int32_t>(bytes, int32_t(b->usedSize)), false);
+    b->gpu = gpu;
+    b->frozen = true;
+    MemoryManager::Free(b->data);
+    b->data = nullptr;
+    SetNumber(result, 0);
+}
+
+VB_BUILTIN(F_VertexGetNumber) {
+    SetNumber(result, 0);
+    if (argc != 1) return Error_Report("vertex_get_number: Illegal argument count");
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b) return Error_Report("vertex_get_number: specified vertex buffer doesn't exists");
+    SetNumber(result, b->vertexCount);
+}
+
+VB_BUILTIN(F_VertexGetBufferSize) {
+    (void)argc;
+    SetNumber(result, -1);
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b) return Error_Report("Vertex Buffer index is out of range");
+    SetNumber(result, b->capacity);
+}
+
+}  // namespace
+
+int32_t VertexBuffer_Create(uint32_t size) {
+    auto* b = new VertexBuffer;
+    b->data = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
+    b->capacity = size;
+    for (size_t i = 0; i < g_buffers.size(); ++i)
+        if (!g_buffers[i]) {
+            g_buffers[i] = b;
+            return int32_t(i);
+        }
+    size_t slot = g_buffers.size();
+    g_buffers.resize(slot ? slot * 2 : 32, nullptr);
+    g_buffers[slot] = b;
+    return int32_t(slot);
+}
+
+VertexBuffer* VertexBuffer_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_buffers.size() ? g_buffers[size_t(index)] : nullptr;
+}
+
+bool VertexBuffer_Delete(int32_t index) {
+    VertexBuffer* b = VertexBuffer_Get(index);
+    if (!b) return false;
+    if (b->data) MemoryManager::Free(b->data);
+    PlatGpu_DestroyBuffer(b->gpu);
+    delete b;
+    g_buffers[size_t(index)] = nullptr;
+    return true;
+}
+
+void VertexBuffer_ReleaseAllGPU() {
+    for (VertexBuffer* b : g_buffers)
+        if (b && b->gpu) {
+            PlatGpu_DestroyBuffer(b->gpu);
+            b->gpu = nullptr;
+        }
+}
+
+void VertexBuffer_DeleteAll() {
+    for (size_t i = 0; i < g_buffers.size(); ++i) VertexBuffer_Delete(int32_t(i));
+    g_buffers.clear();
+}
+
+void InitVertexBufferFunctions() {
+    Code_Function_Add("vertex_create_buffer", F_VertexCreateBuffer, 0, 1);
+    Code_Function_Add("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, 1);
+    Code_Function_Add("vertex_delete_buffer", F_VertexDeleteBuffer, 1, 1);
+    Code_Function_Add("vertex_begin", F_VertexBegin, 2, 1);
+    Code_Function_Add("vertex_end", F_VertexEnd, 1, 1);
+    Code_Function_Add("vertex_position", F_VertexPosition, 3, 1);
+    Code_Function_Add("vertex_position_3d", F_VertexPosition3d, 4, 1);
+    Code_Function_Add("vertex_colour", F_VertexColour, 3, 1);
+    Code_Function_Add("vertex_color", F_VertexColour, 3, 1);
+    Code_Function_Add("vertex_argb", F_VertexArgb, 2, 1);
+    Code_Function_Add("vertex_texcoord", F_VertexTexcoord, 3, 1);
+    Code_Function_Add("vertex_normal", F_VertexNormal, 4, 1);
+    Code_Function_Add("vertex_float1", F_VertexFloat1, 2, 1);
+    Code_Function_Add("vertex_float2", F_VertexFloat2, 3, 1);
+    Code_Function_Add("vertex_float3", F_VertexFloat3, 4, 1);
+    Code_Function_Add("vertex_float4", F_VertexFloat4, 5, 1);
+    Code_Function_Add("vertex_ubyte4", F_VertexUbyte4, 5, 1);
+    Code_Function_Add("vertex_submit", F_VertexSubmit, 3, 1);
+    Code_Function_Add("vertex_freeze", F_VertexFreeze, 1, 1);
+    Code_Function_Add("vertex_get_number", F_VertexGetNumber, 1, 1);
+    Code_Function_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1, 1);
+}
+
+void VertexBuffer_Install() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, InitVertexBufferFunctions);
+}
