@@ -164,3 +164,71 @@ TEST(OggMemorySource, ReadSeekTell) {
     EXPECT_STREQ(Audio_OggErrorText(-132), "Bitstream/page/packet is not Vorbis data.");
     EXPECT_STREQ(Audio_OggErrorText(-2), "Unknown return/error code.");
 }
+
+namespace {
+
+std::vector<uint8_t> EncodeSine(int channels, long rate, long frames) {
+    std::string command = std::string(OGG_SINE_WRITER) + " " + std::to_string(channels) + " " +
+                          std::to_string(rate) + " " + std::to_string(frames);
+    std::vector<uint8_t> bytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return bytes;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    pclose(pipe);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(SoundDataTest, OggDecodesWholeIntoAnOwnedBuffer) {
+    struct Case {
+        int channels;
+        long rate, frames;
+        int32_t format;
+    } cases[] = {
+        {2, 44100, 44100, AL_FORMAT_STEREO16},
+        {1, 22050, 11025, AL_FORMAT_MONO16},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> ogg = EncodeSine(c.channels, c.rate, c.frames);
+        ASSERT_GT(ogg.size(), 100u);
+        SAudioSound sound;
+        sound.name = "sine";
+        sound.oggData = ogg.data();
+        sound.oggSize = static_cast<uint32_t>(ogg.size());
+        Audio_ProbeOggInfo(&sound);
+        EXPECT_EQ(sound.sampleRate, c.rate);
+        EXPECT_EQ(sound.channels, c.channels);
+        EXPECT_EQ(sound.totalSamples, c.frames);
+        EXPECT_NEAR(sound.length, static_cast<float>(c.frames) / c.rate, 1e-6f);
+
+        testing::internal::CaptureStdout();
+        uint32_t b = DecompressOgg(&sound);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Decoding ogg sine ...\n");
+        ASSERT_NE(b, 0u);
+        alBufferAdoptData(b);
+        const BufferRecord* r = AL_FindBuffer(context, b);
+        EXPECT_EQ(r->size, c.frames * c.channels * 2);
+        EXPECT_EQ(r->format, c.format);
+        EXPECT_EQ(r->frequency, c.rate);
+        // The tone survives: its peak sits near the encoded amplitude.
+        const auto* pcm = static_cast<const int16_t*>(r->data);
+        int peak = 0;
+        for (int32_t i = 0; i < r->size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        EXPECT_NEAR(peak / 32768.0, 0.5, 0.1);
+    }
+    // A stream cut short decodes what is there and says the size was unexpected.
+    std::vector<uint8_t> ogg = EncodeSine(1, 22050, 22050);
+    ogg.resize(ogg.size() / 2);
+    SAudioSound cut;
+    cut.name = "cut";
+    cut.oggData = ogg.data();
+    cut.oggSize = static_cast<uint32_t>(ogg.size());
+    testing::internal::CaptureStdout();
+    uint32_t b = DecompressOgg(&cut);
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (b != 0) alBufferAdoptData(b);
+    EXPECT_TRUE(b == 0 || printed.find("Ogg unexpected decompressed size") != std::string::npos) << printed;
+}
