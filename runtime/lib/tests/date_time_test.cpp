@@ -1,0 +1,75 @@
+#include <string>
+#include <vector>
+
+#include "runtime/lib/date_time.h"
+#include "runtime/lib/tests/lib_fixture.h"
+
+namespace {
+
+class DateBuiltins : public LibTest {
+protected:
+    void SetUp() override {
+        LibTest::SetUp();
+        Date_RegisterBuiltins();
+        g_DateUseUtc = true;
+    }
+    void TearDown() override {
+        g_DateUseUtc = false;
+        LibTest::TearDown();
+    }
+    double Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+        return Number("date_create_datetime", {RValue(y), RValue(mo), RValue(d), RValue(h), RValue(mi), RValue(s)});
+    }
+};
+
+TEST_F(DateBuiltins, CreatesAndTakesApart) {
+    double epoch = Make(1970, 1, 1);
+    EXPECT_NEAR(epoch, 25569.000005787, 1e-9);
+    EXPECT_EQ(Number("date_get_second", {RValue(epoch)}), 0);
+    double d = Make(2024, 3, 5, 14, 30, 15);
+    struct Case {
+        const char* name;
+        double expected;
+    } cases[] = {
+        {"date_get_year", 2024}, {"date_get_month", 3},  {"date_get_day", 5},      {"date_get_hour", 14},
+        {"date_get_minute", 30}, {"date_get_second", 15}, {"date_get_weekday", 2}, {"date_get_day_of_year", 65},
+        {"date_days_in_month", 31}, {"date_days_in_year", 366}, {"date_leap_year", 1},
+        {"date_get_hour_of_year", 64 * 24 + 14},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Number(c.name, {RValue(d)}), c.expected) << c.name;
+    EXPECT_EQ(Number("date_get_week", {RValue(Make(2023, 1, 6))}), 0);
+    EXPECT_EQ(Number("date_get_week", {RValue(Make(2023, 1, 7))}), 1);
+    EXPECT_EQ(Number("date_days_in_month", {RValue(Make(2000, 2, 10))}), 29);
+}
+
+TEST_F(DateBuiltins, IncrementsNormaliseAndComparisons) {
+    double jan31 = Make(2023, 1, 31);
+    double shifted = Number("date_inc_month", {RValue(jan31), RValue(1)});
+    EXPECT_EQ(Number("date_get_month", {RValue(shifted)}), 3);
+    EXPECT_EQ(Number("date_get_day", {RValue(shifted)}), 3);
+    double leap = Number("date_inc_month", {RValue(Make(2024, 1, 31)), RValue(1)});
+    EXPECT_EQ(Number("date_get_day", {RValue(leap)}), 2);
+    EXPECT_EQ(Number("date_get_day", {RValue(Number("date_inc_week", {RValue(jan31), RValue(1)}))}), 7);
+
+    double morning = Make(2023, 5, 1, 8), evening = Make(2023, 5, 1, 20);
+    EXPECT_EQ(Number("date_compare_date", {RValue(morning), RValue(evening)}), 0);
+    EXPECT_EQ(Number("date_compare_datetime", {RValue(morning), RValue(evening)}), -1);
+    EXPECT_EQ(Number("date_compare_time", {RValue(evening), RValue(morning)}), 1);
+    EXPECT_NEAR(Number("date_hour_span", {RValue(morning), RValue(evening)}), 12, 1e-6);
+    EXPECT_EQ(Number("date_get_hour", {RValue(Number("date_date_of", {RValue(evening)}))}), 0);
+    EXPECT_NEAR(Number("date_time_of", {RValue(evening)}), 25569 + 20.0 / 24, 1e-4);
+
+    EXPECT_EQ(Number("date_valid_datetime", {RValue(2024), RValue(2), RValue(30), RValue(0), RValue(0), RValue(0)}), 0);
+    EXPECT_EQ(Number("date_valid_datetime", {RValue(1969), RValue(1), RValue(1), RValue(0), RValue(0), RValue(0)}), 0);
+    EXPECT_EQ(Number("date_valid_datetime", {RValue(2024), RValue(2), RValue(29), RValue(23), RValue(59), RValue(59)}), 1);
+
+    Call("date_set_timezone", {RValue(5)});
+    EXPECT_EQ(Number("date_get_timezone", {}), 1);
+    Call("date_set_timezone", {RValue(0)});
+    EXPECT_EQ(Number("date_get_timezone", {}), 0);
+    EXPECT_EQ(Number("date_is_today", {RValue(Number("date_current_datetime", {}))}), 1);
+    EXPECT_EQ(Text("date_date_string", {RValue(1e300)}), "invalid time");
+    EXPECT_EQ(Number("date_get_year", {RValue(1e300)}), -1);
+}
+
+}  // namespace
