@@ -12,6 +12,7 @@
 #include "runtime/input/io_messages.h"
 #include "runtime/input/io_state.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/io/load_save.h"
 #include "runtime/script/game_variables.h"
 
 namespace {
@@ -81,5 +82,8 @@ void Input_Install() {
     entries.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
     Run_InstallWorld(entries);
 
+    InteractionServices& i = g_InteractionServices;
+    if (!i.allowRead) i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
+    if (!i.allowWrite) i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
     Interaction_InstallBuiltins();
 }

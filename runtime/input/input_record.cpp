@@ -5,6 +5,7 @@
 
 #include "runtime/host/host_flags.h"
 #include "runtime/input/io_state.h"
+#include "runtime/io/load_save.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void IO_RecordFileOpen() {
     const std::string& name = !g_PlaybackFile.empty() ? g_PlaybackFile : g_RecordFile;
     if (name.empty()) return;
     g_playback = !g_PlaybackFile.empty();
-    g_file = std::fopen(name.c_str(), g_playback ? "rb" : "w+b");
+    g_file = LoadSave_wfopen(name.c_str(), g_playback ? "rb" : "w+b");
     if (g_file) std::setvbuf(g_file, nullptr, _IONBF, 0);
 }
 
