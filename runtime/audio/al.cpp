@@ -73,6 +73,31 @@ bool ReadFloat(const SourceRecord* s, int32_t parameter, bool throughInteger, fl
     }
 }
 
+// Callers detach a buffer before deleting it; one that forgets must not leave
+// the mixer reading freed records, so every source lets go of it here too.
+void DetachBuffer(ALCcontext* c, BufferRecord* b) {
+    for (SourceRecord* s = c->sourceHead; s; s = s->next) {
+        bool queued = false;
+        for (BufferRecord* q = s->queueHead; q; q = q->queueNext)
+            if (q == b) queued = true;
+        if (queued) {
+            if (b->queuePrevious) b->queuePrevious->queueNext = b->queueNext;
+            else s->queueHead = b->queueNext;
+            if (b->queueNext) b->queueNext->queuePrevious = b->queuePrevious;
+            else s->queueTail = b->queuePrevious;
+            --s->buffersQueued;
+            if (s->buffersProcessed > s->buffersQueued) s->buffersProcessed = s->buffersQueued;
+        }
+        if (s->currentBuffer == b) {
+            s->currentBuffer = queued ? b->queueNext : nullptr;
+            s->samplePosition = 0;
+            s->fraction = 0;
+            if (!s->currentBuffer && s->state == AL_PLAYING) s->state = AL_STOPPED;
+        }
+    }
+    b->queueNext = b->queuePrevious = nullptr;
+}
+
 }  // namespace
 
 int64_t Audio_ClockNow() {
@@ -468,6 +493,7 @@ void alDeleteBuffers(int32_t n, const uint32_t* names) {
         else c->bufferHead = b->next;
         if (b->next) b->next->previous = b->previous;
         else c->bufferTail = b->previous;
+        DetachBuffer(c, b);
         if (b->flags & 1u) AudioAlignedFree(const_cast<void*>(b->data));
         delete[] b->text;
         delete b;

@@ -226,3 +226,21 @@ TEST(AudioAlignedAlloc, AlignsZeroesAndFrees) {
     }
     AudioAlignedFree(nullptr);
 }
+
+TEST_F(AlTest, DeletingABufferStillInUseLeavesNoSourceHoldingIt) {
+    static int16_t pcm[100] = {};
+    uint32_t b[2] = {Buffer(AL_FORMAT_MONO16, pcm, 200), Buffer(AL_FORMAT_MONO16, pcm, 200)};
+    uint32_t queuedSource = Source(0);
+    alSourceQueueBuffers(queuedSource, 2, b);
+    uint32_t plain = Source(b[0]);
+    alSourcePlay(plain);
+    alSourcePlay(queuedSource);
+    alDeleteBuffers(1, &b[0]);
+    EXPECT_EQ(Record(plain)->currentBuffer, nullptr);
+    EXPECT_EQ(Record(plain)->state, AL_STOPPED);
+    EXPECT_EQ(Record(queuedSource)->currentBuffer, AL_FindBuffer(context, b[1]));
+    EXPECT_EQ(Record(queuedSource)->queueHead, AL_FindBuffer(context, b[1]));
+    EXPECT_EQ(Record(queuedSource)->buffersQueued, 1);
+    Mix(100);  // nothing reads the freed record
+    EXPECT_EQ(Record(queuedSource)->state, AL_STOPPED);
+}

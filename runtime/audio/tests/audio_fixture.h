@@ -28,12 +28,13 @@ protected:
     }
 
     void Close() {
+        while (context->bufferHead) alDeleteBuffers(1, &context->bufferHead->name);
         for (SourceRecord* s = context->sourceHead; s;) {
             SourceRecord* next = s->next;
             delete s;
             s = next;
         }
-        while (context->bufferHead) alDeleteBuffers(1, &context->bufferHead->name);
+        context->sourceHead = context->sourceTail = nullptr;
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
         MixerBusGraph_Destroy();
