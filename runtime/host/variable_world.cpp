@@ -13,6 +13,7 @@
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/window_services.h"
+#include "runtime/lib/misc_library.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
@@ -41,6 +42,7 @@ const char* TempDirectory() {
 
 void VariableWorld_Install() {
     VariableBuiltins_Install();
+    MiscLibrary_Install();
     GameVariables_Reset();
 
     GameVariableWorld& game = g_GameVariableWorld;

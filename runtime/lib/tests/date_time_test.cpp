@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,55 @@ TEST_F(DateBuiltins, IncrementsNormaliseAndComparisons) {
     EXPECT_EQ(Number("date_is_today", {RValue(Number("date_current_datetime", {}))}), 1);
     EXPECT_EQ(Text("date_date_string", {RValue(1e300)}), "invalid time");
     EXPECT_EQ(Number("date_get_year", {RValue(1e300)}), -1);
+}
+
+}  // namespace
+
+#include "runtime/lib/misc_library.h"
+#include "runtime/script/console.h"
+
+namespace {
+
+// Records every piece written to the runner log.
+struct RecordingConsole : tagIConsole {
+    std::vector<std::string> pieces;
+    bool Active() override { return true; }
+    char* OutputV(const char* format, va_list args) override {
+        char buffer[4096];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        pieces.push_back(buffer);
+        return nullptr;
+    }
+};
+
+class DebugMessages : public LibTest {
+protected:
+    void SetUp() override {
+        LibTest::SetUp();
+        MiscLibrary_Register();
+        m_saved = g_pRunnerConsole;
+        g_pRunnerConsole = &m_console;
+    }
+    void TearDown() override {
+        g_pRunnerConsole = m_saved;
+        LibTest::TearDown();
+    }
+    RecordingConsole m_console;
+    tagIConsole* m_saved = nullptr;
+};
+
+TEST_F(DebugMessages, PlaceholdersAndLongTexts) {
+    Call("show_debug_message", {Str("{1} then {0}"), Str("a"), Str("b")});
+    Call("show_debug_message", {RValue(2.5)});
+    Call("show_debug_message_ext", {Str("{0}!"), Arr({RValue(7)})});
+    EXPECT_EQ(m_console.pieces, (std::vector<std::string>{"b then a\n", "2.50\n", "7!\n"}));
+    m_console.pieces.clear();
+    Call("show_debug_message", {Str(std::string(2500, 'x').c_str())});
+    ASSERT_EQ(m_console.pieces.size(), 3u);
+    EXPECT_EQ(m_console.pieces[0].size(), 1023u);
+    EXPECT_EQ(m_console.pieces[1].size(), 1023u);
+    EXPECT_EQ(m_console.pieces[2], std::string(454, 'x') + "\n");
+    EXPECT_EQ(Error("show_debug_message_ext", {Str("a"), RValue(1)}), "string_build_ext :: argument 1 is not an array");
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "runtime/lib/misc_library.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/lib/date_time.h"
+#include "runtime/lib/string_builtins.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/console.h"
+
+namespace {
+
+BuiltinModuleInit g_PreviousMiscInit = nullptr;
+
+void MiscInitChained() {
+    if (g_PreviousMiscInit) g_PreviousMiscInit();
+    MiscLibrary_Register();
+}
+
+void WriteLine(const char* format, const char* text) {
+    if (g_pRunnerConsole)
+        g_pRunnerConsole->Output(format, text);
+    else
+        std::printf(format, text);
+}
+
+void F_show_debug_message(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    if (argc > 1 && args[0].Kind() == VALUE_STRING) {
+        std::vector<std::string> texts;
+        for (int i = 1; i < argc; ++i) texts.emplace_back(QVGetString(args, i));
+        return Debug_WriteMessage(String_FormatPlaceholders(args[0].CStrOrEmpty(), texts));
+    }
+    Debug_WriteMessage(args[0].Kind() == VALUE_STRING ? std::string(args[0].CStrOrEmpty()) : String_OfValue(&args[0]));
+}
+
+void F_show_debug_message_ext(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || args[0].Kind() != VALUE_STRING) return Error_Report("string_build_ext :: argument 0 is not a string");
+    if (argc < 2 || args[1].Kind() != VALUE_ARRAY) return Error_Report("string_build_ext :: argument 1 is not an array");
+    std::vector<std::string> texts;
+    RValueArray* array = args[1].pArray;
+    for (int i = 0; array && i < array->m_length; ++i) texts.emplace_back(QVGetString(array->m_elements + i, 0));
+    Debug_WriteMessage(String_FormatPlaceholders(args[0].CStrOrEmpty(), texts));
+}
+
+}  // namespace
+
+void Debug_WriteMessage(const std::string& text) {
+    size_t length = text.size();
+    if (length <= 1024) return WriteLine("%s\n", text.c_str());
+    size_t pieces = (length - 1) / 1023;
+    for (size_t i = 0; i < pieces; ++i) WriteLine("%s", text.substr(i * 1023, 1023).c_str());
+    WriteLine("%s\n", text.substr(pieces * 1023).c_str());
+}
+
+void MiscLibrary_Register() {
+    Code_Function_Add("show_debug_message", F_show_debug_message, -1, 0);
+    Code_Function_Add("show_debug_message_ext", F_show_debug_message_ext, 2, 0);
+    Date_RegisterBuiltins();
+}
+
+void MiscLibrary_Install() {
+    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
+    // Installed again (a restart): keep the chain as it was.
+    if (previous != MiscInitChained) g_PreviousMiscInit = previous;
+}

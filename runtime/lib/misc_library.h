@@ -1,0 +1,16 @@
+// The library's share of the miscellaneous module: the date builtins and the
+// debug-message builtins, registered after what the module's slot already
+// holds.
+#pragma once
+
+#include <string>
+
+struct RValue;
+
+// Adds the library's names to the miscellaneous module's registration; safe
+// to call more than once.
+void MiscLibrary_Install();
+void MiscLibrary_Register();
+// Writes one message to the runner log: up to 1024 characters as one line,
+// longer texts in pieces of 1023 characters, the line break after the last.
+void Debug_WriteMessage(const std::string& text);
