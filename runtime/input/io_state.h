@@ -137,6 +137,10 @@ struct InputServices {
     // window-to-GUI matrix (row-major, row vectors) and the GUI size.
     bool (*surfaceRect)(int32_t* x, int32_t* y, int32_t* width, int32_t* height);  // false
     bool (*windowToGui)(float m[16]);                    // false: identity
+    bool (*guiSize)(int32_t* width, int32_t* height);    // false: the window's client size
+    // The debug overlay's screen-space bracket around the keys' drawing.
+    void (*beginScreenSpace)();
+    void (*endScreenSpace)();
     // Mouse passes: whether the window counts as visible (true), the precise
     // point test of an instance (false) and the gesture step.
     bool (*windowVisible)();

@@ -40,6 +40,8 @@ uint32_t IO_VirtualKeysHitMask();
 // the GUI size onto the application surface's rectangle; the count of keys.
 int32_t IO_VirtualKeysQuads(float* xy, int32_t capacity, float guiWidth, float guiHeight, float surfaceX,
                             float surfaceY, float surfaceWidth, float surfaceHeight);
+// Draws the shown keys as opaque white quads, once per main-loop tick.
+void IO_VirtualKeysDraw();
 bool IO_VirtualKeysSave(IBuffer* buffer);
 // False, changing nothing, when the tag is not 852; at most 128 slots are read.
 bool IO_VirtualKeysLoad(IBuffer* buffer);
