@@ -62,6 +62,9 @@ int utf8_strlen(const char* text) {
         if ((*p & 0xC0) != 0x80) ++count;
         ++p;
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Aligned words never cross a page, so reading the bytes after the zero
+    // inside the last word is harmless; address-sanitised builds count bytes.
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
     for (;;) {
@@ -73,6 +76,7 @@ int utf8_strlen(const char* text) {
         count += 8 - (int)(((continuation >> 7) * ones) >> 56);
         p += 8;
     }
+#endif
     for (; *p; ++p)
         if ((*p & 0xC0) != 0x80) ++count;
     return count;
