@@ -43,3 +43,19 @@ bool Image_WritePNG(const char* path, const uint8_t* pixels, int32_t width, int3
 bool Image_Decode(const uint8_t* data, int32_t size, bool scalable, int32_t* width, int32_t* height,
                   uint8_t** pixels);
 void Image_Init();
+
+// Decodes on a job worker (after the tasks holding token, when token >= 0)
+// and calls back there with the pixels (the callee owns them) or, on failure,
+// null and -1 sizes. False when data, size or callback is missing or no job
+// could be queued. PNG halves by the global texture scale when scale is set;
+// GIF decodes with bleeding; the page format never scales.
+using ImageDecodeCallback = void (*)(uint8_t* pixels, int32_t width, int32_t height, void* user,
+                                     int32_t flag);
+bool PNG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user,
+                     int32_t token, bool scale);
+bool GIF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user,
+                     int32_t token, int32_t flag);
+bool JPEG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user,
+                      int32_t token, int32_t flag);
+bool QOIF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user,
+                      int32_t token, int32_t flag);

@@ -336,3 +336,65 @@ TEST(PageCodec, CompressedAndRefusedFiles) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "runtime/core/job_manager.h"
+
+namespace {
+
+struct AsyncResult {
+    std::mutex lock;
+    std::vector<std::pair<int32_t, int32_t>> sizes;  // by user index
+    std::atomic<int> done{0};
+};
+
+AsyncResult* g_async = nullptr;
+
+void Collect(uint8_t* pixels, int32_t width, int32_t height, void* user, int32_t) {
+    {
+        std::lock_guard<std::mutex> hold(g_async->lock);
+        g_async->sizes[size_t(reinterpret_cast<intptr_t>(user))] = {width, height};
+    }
+    if (pixels) MemoryManager::Free(pixels);
+    g_async->done.fetch_add(1);
+}
+
+TEST(ImageAsync, DecodesOnWorkersAndReportsFailures) {
+    JobManager manager;
+    manager.Init(3);
+    manager.StartThreads();
+    g_pJobManager = &manager;
+    AsyncResult result;
+    result.sizes.assign(5, {0, 0});
+    g_async = &result;
+    Bytes png = TestPng(4, 2, PNG_COLOR_TYPE_RGB, 8, Bytes(24, 9));
+    Bytes gif = TestGif(3, 1, {0, 1, 0}, {0, 0, 0, 9, 9, 9}, -1);
+    Bytes jpeg = TestJpeg(8, 8, 1, Bytes(64, 7));
+    Bytes page = {'f', 'i', 'o', 'q', 2, 0, 2, 0, 0, 0, 0, 0, 0x43};
+    Bytes cut(png.begin(), png.begin() + 40);
+    EXPECT_TRUE(
+        PNG_DecodeAsync(png.data(), int32_t(png.size()), Collect, reinterpret_cast<void*>(0), -1, false));
+    EXPECT_TRUE(GIF_DecodeAsync(gif.data(), int32_t(gif.size()), Collect, reinterpret_cast<void*>(1), -1, 0));
+    EXPECT_TRUE(
+        JPEG_DecodeAsync(jpeg.data(), int32_t(jpeg.size()), Collect, reinterpret_cast<void*>(2), -1, 0));
+    EXPECT_TRUE(
+        QOIF_DecodeAsync(page.data(), int32_t(page.size()), Collect, reinterpret_cast<void*>(3), -1, 0));
+    EXPECT_TRUE(
+        PNG_DecodeAsync(cut.data(), int32_t(cut.size()), Collect, reinterpret_cast<void*>(4), -1, false));
+    EXPECT_FALSE(PNG_DecodeAsync(png.data(), int32_t(png.size()), nullptr, nullptr, -1, false));
+    EXPECT_FALSE(QOIF_DecodeAsync(nullptr, 10, Collect, nullptr, -1, 0));
+    for (int i = 0; i < 500 && result.done.load() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    manager.StopThreads();
+    g_pJobManager = nullptr;
+    g_async = nullptr;
+    ASSERT_EQ(result.done.load(), 5);
+    EXPECT_EQ(result.sizes,
+              (std::vector<std::pair<int32_t, int32_t>>{{4, 2}, {3, 1}, {8, 8}, {2, 2}, {-1, -1}}));
+}
+
+}  // namespace
