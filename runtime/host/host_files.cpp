@@ -3,15 +3,18 @@
 #include "runtime/host/host_paths.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/io/file_builtins.h"
 #include "runtime/io/load_save.h"
 
 void HostFiles_Install() {
     LoadSave_SetFolders({Win32_GetProgramDirectory, Win32_GetSaveDirectory});
     LoadSave_InstallIniStorage();
     BufferFunctions_InstallBuiltins();
+    FileFunctions_InstallBuiltins();
 }
 
 void HostFiles_Shutdown() {
+    FileFunctions_Shutdown();
     BufferAsync_Reset();
     Buffer_FreeAll();
 }

@@ -29,8 +29,8 @@ LoadSaveFolderSource g_saveFolderSource = nullptr;
 
 // The save area as the resolvers use it: always ending in "/" when known.
 std::string SaveArea() {
-    std::string folder = g_saveFolderSource ? std::string(g_saveFolderSource() ? g_saveFolderSource() : "")
-                                            : g_folders.save();
+    std::string folder =
+        g_saveFolderSource ? std::string(g_saveFolderSource() ? g_saveFolderSource() : "") : g_folders.save();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
@@ -213,12 +213,15 @@ std::string LoadSave_SavePath(const char* name) {
     std::string working = WorkingFolder();
     std::string result;
     size_t rest;
-    if (!save.empty() && (rest = RestInside(full, working)) != std::string::npos) {
+    // A path already inside the save area stays as it is, even when the save
+    // area lies below the working folder: resolving a resolved path again
+    // must give the same path, never a second copy of the folders.
+    if (RestInside(full, save) != std::string::npos) {
+        result = full;
+    } else if (!save.empty() && (rest = RestInside(full, working)) != std::string::npos) {
         result = save + full.substr(rest);
     } else if (!save.empty() && (rest = RestInside(full, program)) != std::string::npos) {
         result = save + full.substr(rest);
-    } else if (RestInside(full, save) != std::string::npos) {
-        result = full;
     } else {
         if (g_sandboxOff || whitelisted) return full;
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());

@@ -39,6 +39,13 @@ TEST_F(LoadSaveTest, WorkingFolderInsideTheProgramFolderKeepsPaths) {
     EXPECT_EQ(LoadSave_SavePath("a.txt"), Save() + "a.txt");
 }
 
+TEST_F(LoadSaveTest, ASaveAreaBelowTheWorkingFolderResolvesOnce) {
+    std::filesystem::current_path(Root());
+    std::string once = LoadSave_SavePath("f.txt");
+    EXPECT_EQ(once, Save() + "f.txt");
+    EXPECT_EQ(LoadSave_SavePath(once.c_str()), once);
+}
+
 TEST_F(LoadSaveTest, RefusalsWhitelistsAndSandboxOff) {
     std::string outside = Root() + "/elsewhere/Chosen.TXT";
     EXPECT_EQ(LoadSave_SavePath(outside.c_str()), "");
