@@ -52,9 +52,11 @@ void Events_MouseGlobal(int32_t number) {
 }
 
 void Events_MouseAtPoint(int32_t number) {
-    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, number, Run_TakeCreationStamp(), [&](CInstance* instance) {
-        if (OverInstance(instance)) PerformEventSafe(instance, instance, EVENT_MOUSE, number);
-    });
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, number, Run_TakeCreationStamp(),
+                                       [&](CInstance* instance) {
+                                           if (OverInstance(instance))
+                                               PerformEventSafe(instance, instance, EVENT_MOUSE, number);
+                                       });
 }
 
 void Events_MouseEnterLeave() {

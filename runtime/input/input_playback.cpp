@@ -136,7 +136,8 @@ void InputPlayback_Load(const char* name) {
         out.resize(out.size() * 2);
     }
     MemoryManager::Free(bytes);
-    if (result != Z_OK) return Log_Runner("Unable to load file unable to playback input %s\n", name ? name : "");
+    if (result != Z_OK)
+        return Log_Runner("Unable to load file unable to playback input %s\n", name ? name : "");
     out.resize(length);
     p.play = std::move(out);
     p.hasPlayBuffer = true;
@@ -185,7 +186,8 @@ void InputPlayback_PlayFrame() {
         return;
     }
     ++p.frameIndex;
-    WalkFrame(p.recordFlags, [&](auto& field) { field = static_cast<std::remove_reference_t<decltype(field)>>(Take()); });
+    WalkFrame(p.recordFlags,
+              [&](auto& field) { field = static_cast<std::remove_reference_t<decltype(field)>>(Take()); });
 }
 
 void InputPlayback_Step() {

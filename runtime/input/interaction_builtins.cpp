@@ -153,7 +153,8 @@ void F_GetFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) {
                         : Dialog_GetOpenFilename(filter.c_str(), name.c_str(), folderArg, captionArg, &path);
     if (!chosen) path.clear();
     if (!path.empty()) {
-        void (*allow)(const char*) = kSave ? g_InteractionServices.allowWrite : g_InteractionServices.allowRead;
+        void (*allow)(const char*) =
+            kSave ? g_InteractionServices.allowWrite : g_InteractionServices.allowRead;
         if (allow) allow(path.c_str());
     }
     SetText(result, path);
@@ -170,7 +171,8 @@ void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         std::string score = std::to_string(HighScore_GetValue(n));
         if (g_InteractionServices.drawText) {
             g_InteractionServices.drawText(float(x1), float(y), name ? name : "");
-            float width = g_InteractionServices.stringWidth ? g_InteractionServices.stringWidth(score.c_str()) : 0;
+            float width =
+                g_InteractionServices.stringWidth ? g_InteractionServices.stringWidth(score.c_str()) : 0;
             g_InteractionServices.drawText(float(x2) - width, float(y), score.c_str());
         }
     }

@@ -211,8 +211,10 @@ void IO_ClearDevice(int32_t device) {
 void IO_ClearMouseButton(int32_t button, int32_t device) {
     if (!ButtonIndex(button) || !DeviceIndex(device)) return;
     int32_t b = button - 1;
-    g_IOFrame.mouseHeld[device][b] = g_IOFrame.mousePressed[device][b] = g_IOFrame.mouseReleased[device][b] = 0;
-    if (device == 0) g_IOMessage.mouseHeld[b] = g_IOMessage.mousePressed[b] = g_IOMessage.mouseReleased[b] = 0;
+    g_IOFrame.mouseHeld[device][b] = g_IOFrame.mousePressed[device][b] = g_IOFrame.mouseReleased[device][b] =
+        0;
+    if (device == 0)
+        g_IOMessage.mouseHeld[b] = g_IOMessage.mousePressed[b] = g_IOMessage.mouseReleased[b] = 0;
 }
 
 // ---- Life cycle ----------------------------------------------------------------------------

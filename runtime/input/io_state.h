@@ -60,7 +60,7 @@ struct InputMessageState {
     int32_t mouseButton;
     int32_t mouseLastButton;
     uint8_t wheelUp, wheelDown;
-    int32_t windowX, windowY;  // the last mouse-move position
+    int32_t windowX, windowY;       // the last mouse-move position
     int32_t touchDown[IO_DEVICES];  // bit 0 contact down, bit 1 second button
     int32_t touchDownPrevious[IO_DEVICES];
     uint8_t resyncPending;
@@ -126,18 +126,18 @@ void IO_Shutdown();
 // nothing and answers the value beside it; tests install their own.
 class CInstance;
 struct InputServices {
-    bool (*relativeMouse)();                             // false
+    bool (*relativeMouse)();                              // false
     bool (*clientSize)(int32_t* width, int32_t* height);  // false
-    void (*setMousePosition)(int32_t x, int32_t y);      // nothing
-    void (*cursorScreen)(int32_t* x, int32_t* y);        // the window position
-    bool (*keyDown)(int32_t virtualKey);                 // false
+    void (*setMousePosition)(int32_t x, int32_t y);       // nothing
+    void (*cursorScreen)(int32_t* x, int32_t* y);         // the window position
+    bool (*keyDown)(int32_t virtualKey);                  // false
     void (*gamepadUpdate)();
-    void (*overlayCharacter)(uint32_t character);        // the debug overlay's text input
+    void (*overlayCharacter)(uint32_t character);  // the debug overlay's text input
     // Virtual keys: the application surface's rectangle in the window, the
     // window-to-GUI matrix (row-major, row vectors) and the GUI size.
     bool (*surfaceRect)(int32_t* x, int32_t* y, int32_t* width, int32_t* height);  // false
-    bool (*windowToGui)(float m[16]);                    // false: identity
-    bool (*guiSize)(int32_t* width, int32_t* height);    // false: the window's client size
+    bool (*windowToGui)(float m[16]);                                              // false: identity
+    bool (*guiSize)(int32_t* width, int32_t* height);  // false: the window's client size
     // The debug overlay's screen-space bracket around the keys' drawing.
     void (*beginScreenSpace)();
     void (*endScreenSpace)();

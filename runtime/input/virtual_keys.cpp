@@ -155,8 +155,8 @@ bool IO_VirtualKeysSave(IBuffer* buffer) {
         const VirtualKey& k = g_keys[i];
         WriteInt(buffer, BUFFER_S16, k.flags);
         WriteInt(buffer, BUFFER_S16, k.slot);
-        for (int32_t v : {k.left, k.top, k.right, k.bottom, k.width, k.height, k.reserved1, k.reserved2, k.key,
-                          k.button})
+        for (int32_t v :
+             {k.left, k.top, k.right, k.bottom, k.width, k.height, k.reserved1, k.reserved2, k.key, k.button})
             WriteInt(buffer, BUFFER_S32, v);
     }
     return true;

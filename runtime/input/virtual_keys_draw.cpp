@@ -23,8 +23,8 @@ void IO_VirtualKeysDraw() {
     int32_t sx = 0, sy = 0, sw = cw, sh = ch;
     if (g_InputServices.surfaceRect) g_InputServices.surfaceRect(&sx, &sy, &sw, &sh);
     std::vector<float> xy(size_t(shown) * 12);
-    int32_t count =
-        IO_VirtualKeysQuads(xy.data(), shown, float(gw), float(gh), float(sx), float(sy), float(sw), float(sh));
+    int32_t count = IO_VirtualKeysQuads(xy.data(), shown, float(gw), float(gh), float(sx), float(sy),
+                                        float(sw), float(sh));
     if (count == 0) return;
 
     if (g_InputServices.beginScreenSpace) g_InputServices.beginScreenSpace();

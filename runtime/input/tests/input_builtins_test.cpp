@@ -20,10 +20,10 @@ TEST_F(InputBuiltinsTest, KeyboardChecksWithNoKeyAndAnyKey) {
         double key;
         double idle, afterPress, held;
     } cases[] = {
-        {F_KeyboardCheck, 0, 1, 0, 0},        {F_KeyboardCheck, 1, 0, 1, 1},
-        {F_KeyboardCheck, 65, 0, 1, 1},       {F_KeyboardCheck, 300, 0, 0, 0},
-        {F_KeyboardCheck, -5, 0, 0, 0},       {F_KeyboardCheckPressed, 65, 0, 1, 0},
-        {F_KeyboardCheckPressed, 0, 1, 0, 1}, {F_KeyboardCheckPressed, 300, 0, 0, 0},
+        {F_KeyboardCheck, 0, 1, 0, 0},         {F_KeyboardCheck, 1, 0, 1, 1},
+        {F_KeyboardCheck, 65, 0, 1, 1},        {F_KeyboardCheck, 300, 0, 0, 0},
+        {F_KeyboardCheck, -5, 0, 0, 0},        {F_KeyboardCheckPressed, 65, 0, 1, 0},
+        {F_KeyboardCheckPressed, 0, 1, 0, 1},  {F_KeyboardCheckPressed, 300, 0, 0, 0},
         {F_KeyboardCheckReleased, 1, 0, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, c.key), c.idle) << "idle " << c.key;

@@ -52,9 +52,9 @@ protected:
 
 TEST_F(InputPassesTest, KeyboardEventsWithNoKeyAnyKeyAndQuickTaps) {
     // Keyboard 0, 1 and 65 (a, b, c), key press 0 and 65 (d), key release 1 and 65 (e).
-    ASSERT_TRUE(LoadAndBuild({Obj("K", -1,
-                                  {{5, 0, A}, {5, 1, B}, {5, 65, C}, {5, 5, C}, {9, 0, D}, {9, 65, D}, {10, 1, E},
-                                   {10, 65, E}})}));
+    ASSERT_TRUE(LoadAndBuild({Obj(
+        "K", -1,
+        {{5, 0, A}, {5, 1, B}, {5, 65, C}, {5, 5, C}, {9, 0, D}, {9, 65, D}, {10, 1, E}, {10, 65, E}})}));
     CInstance* i = Make(0);
     std::string id = std::to_string(i->m_id);
     EXPECT_EQ(Pass(IO_KeyboardEvents), "a0:" + id + " d0:" + id + " ") << "no key: number 0 of each type";
@@ -68,7 +68,8 @@ TEST_F(InputPassesTest, KeyboardEventsWithNoKeyAnyKeyAndQuickTaps) {
 }
 
 TEST_F(InputPassesTest, MouseButtonsAtThePointAndGlobal) {
-    // Left pressed (4, a), global left pressed (53, b), global press (12, c), no button (3, d), left button (0, e).
+    // Left pressed (4, a), global left pressed (53, b), global press (12, c), no button (3, d), left button
+    // (0, e).
     ASSERT_TRUE(LoadAndBuild({Obj("M", -1, {{6, 4, A}, {6, 53, B}, {6, 12, C}, {6, 3, D}, {6, 0, E}})}));
     CInstance* under = Make(0, 0, 0);
     CInstance* away = Make(0, 100, 100);

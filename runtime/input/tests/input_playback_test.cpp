@@ -106,8 +106,9 @@ TEST_F(InputPlaybackTest, WrongVersionAndMissingFilesPlayNothing) {
     ASSERT_TRUE(LoadSave_WriteSaveFile("old.bin", packed.data(), int64_t(size)));
     InputPlayback_Load("old.bin");
     InputPlayback_Load("missing.bin");
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"Version mismatch in input playback 20816 to 20817 \n",
-                                                 "Unable to load file unable to playback input missing.bin\n"}));
+    EXPECT_EQ(g_lines,
+              (std::vector<std::string>{"Version mismatch in input playback 20816 to 20817 \n",
+                                        "Unable to load file unable to playback input missing.bin\n"}));
     g_lines.clear();
     InputPlayback_StartPlayback();
     IO_OnKeyDown(66, false);

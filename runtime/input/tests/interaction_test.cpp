@@ -29,7 +29,8 @@ protected:
         int index = Code_Function_FindBuiltin(name);
         EXPECT_GE(index, 0) << name;
         RValue result = prepared;
-        if (index >= 0) Code_Function_Entry(index)->m_routine(result, nullptr, nullptr, int(args.size()), args.data());
+        if (index >= 0)
+            Code_Function_Entry(index)->m_routine(result, nullptr, nullptr, int(args.size()), args.data());
         return result;
     }
     static std::string Text(const RValue& v) {
@@ -45,7 +46,7 @@ std::vector<std::string> g_raised;
 
 TEST_F(InteractionTest, RegistersTheModuleInItsOrder) {
     const char* expected[] = {"show_message", "show_question", "show_message_async", "show_question_async",
-                              "show_error", "show_info", "load_info", "highscore_clear"};
+                              "show_error",   "show_info",     "load_info",          "highscore_clear"};
     for (int i = 0; i < 8; ++i) EXPECT_STREQ(Code_Function_Entry(i)->m_name, expected[i]) << i;
     int virtualShow = Code_Function_FindBuiltin("keyboard_virtual_show");
     EXPECT_EQ(virtualShow, Code_Function_FindBuiltin("mouse_wheel_down") + 1);
@@ -93,9 +94,9 @@ TEST_F(InteractionTest, PromptsGiveTextNumbersAndCancels) {
         const char* typed;
         std::string want;
     } cases[] = {
-        {"get_integer", 1, "7.9", std::to_string(7.9)},  {"get_integer", 1, "12abc", std::to_string(12.0)},
-        {"get_integer", 1, "abc", std::to_string(0.0)},  {"get_integer", 0, "", "prepared"},
-        {"get_string", 1, "hello", "\"hello\""},          {"get_string", 0, "ignored", "\"\""},
+        {"get_integer", 1, "7.9", std::to_string(7.9)}, {"get_integer", 1, "12abc", std::to_string(12.0)},
+        {"get_integer", 1, "abc", std::to_string(0.0)}, {"get_integer", 0, "", "prepared"},
+        {"get_string", 1, "hello", "\"hello\""},        {"get_string", 0, "ignored", "\"\""},
     };
     for (const Case& c : cases) {
         m_dialogs.Answer(c.button, c.typed);

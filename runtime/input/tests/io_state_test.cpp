@@ -63,7 +63,8 @@ TEST_F(IoStateTest, CurrentKeyFallsBackToTheKeyStillHeld) {
 TEST_F(IoStateTest, TypedTextFollowsCharactersAndSetsFromUtf8) {
     for (uint32_t c : {8u, uint32_t('h'), uint32_t('i'), 13u, 9u}) IO_OnChar(c);
     Frame();
-    EXPECT_STREQ(IO_GetKeyboardString(), "hi") << "backspace on empty does nothing, Enter and Tab do not enter";
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi")
+        << "backspace on empty does nothing, Enter and Tab do not enter";
     EXPECT_EQ(IO_GetLastChar(), 9);
 
     IO_SetKeyboardString("caf\xC3\xA9 \xE2\x82\xAC");
@@ -71,7 +72,10 @@ TEST_F(IoStateTest, TypedTextFollowsCharactersAndSetsFromUtf8) {
     EXPECT_EQ(g_IOTypedLength, 6);
     IO_OnChar('x');
     Frame();
-    EXPECT_STREQ(IO_GetKeyboardString(), "caf\xC3\xA9 \xE2\x82\xAC" "x") << "typing continues a set text";
+    EXPECT_STREQ(IO_GetKeyboardString(),
+                 "caf\xC3\xA9 \xE2\x82\xAC"
+                 "x")
+        << "typing continues a set text";
 
     IO_SetKeyboardString(std::string(2000, 'z').c_str());
     EXPECT_EQ(std::string(IO_GetKeyboardString()), std::string(1024, 'z'));
