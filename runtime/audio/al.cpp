@@ -10,14 +10,15 @@
 #include <cstring>
 #include <new>
 
-int64_t Mixer_TickTime = 0;
-int64_t Mixer_LastMixTime = 0;
+std::atomic<int64_t> Mixer_TickTime{0};
+std::atomic<int64_t> Mixer_LastMixTime{0};
 
 namespace {
 
-// Plain words, written and read without a lock.
-ALCcontext* s_current = nullptr;
-int32_t s_error = AL_NO_ERROR;
+// Single words, written and read without a lock; the device thread must see a
+// context whole once it sees the pointer, hence release and acquire.
+std::atomic<ALCcontext*> s_current{nullptr};
+std::atomic<int32_t> s_error{AL_NO_ERROR};
 
 void SetError(ALCcontext* context, int32_t code) {
     if (context) context->lastError = code;
@@ -192,9 +193,7 @@ ALCcontext* alcGetCurrentContext() { return s_current; }
 ALCdevice_struct* alcGetContextsDevice(ALCcontext* context) { return context ? context->device : nullptr; }
 
 int32_t alGetError() {
-    int32_t code = s_error;
-    s_error = AL_NO_ERROR;
-    return code;
+    return s_error.exchange(AL_NO_ERROR);
 }
 
 int32_t Audio_ReportALError(const char* label) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -193,8 +194,8 @@ struct ALCcontext {
 // The audio clock: nanoseconds on the monotonic clock.
 int64_t Audio_ClockNow();
 // Stamped by the audio tick once per frame, and by the mixer after each block.
-extern int64_t Mixer_TickTime;
-extern int64_t Mixer_LastMixTime;
+extern std::atomic<int64_t> Mixer_TickTime;
+extern std::atomic<int64_t> Mixer_LastMixTime;
 
 void* AudioAlignedAlloc(size_t size, size_t alignment);
 void AudioAlignedFree(void* block);

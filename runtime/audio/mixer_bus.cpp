@@ -8,7 +8,7 @@
 
 #include "runtime/audio/al.h"
 
-MixerBusGraph* g_MixerBusGraph = nullptr;
+std::atomic<MixerBusGraph*> g_MixerBusGraph{nullptr};
 
 namespace {
 
@@ -79,17 +79,20 @@ void GainEffect::Process(float* data, int32_t channels, int32_t frames) {
 MixerBusGraph* MixerBusGraph_Create() {
     MixerBusGraph_Destroy();
     s_nextBusId = 0;
-    g_MixerBusGraph = new MixerBusGraph;
-    g_MixerBusGraph->master = NewBus();
-    return g_MixerBusGraph;
+    auto* graph = new MixerBusGraph;
+    graph->master = NewBus();
+    g_MixerBusGraph = graph;
+    return graph;
 }
 
 void MixerBusGraph_Destroy() {
-    delete g_MixerBusGraph;
-    g_MixerBusGraph = nullptr;
+    delete g_MixerBusGraph.exchange(nullptr);
 }
 
-MixerBus* MixerBusGraph_Master() { return g_MixerBusGraph ? g_MixerBusGraph->master.get() : nullptr; }
+MixerBus* MixerBusGraph_Master() {
+    MixerBusGraph* g = g_MixerBusGraph;
+    return g ? g->master.get() : nullptr;
+}
 
 int32_t MixerBusGraph_CreateBus() {
     MixerBusGraph* g = g_MixerBusGraph;
@@ -169,18 +172,20 @@ int32_t MixerBusGraph_CreateEffect(int32_t type, const float* parameters) {
 }
 
 void MixerBusGraph_AddEffect(std::shared_ptr<AudioEffect> effect) {
-    if (!g_MixerBusGraph || !effect) return;
-    g_MixerBusGraph->effects[effect->id] = std::move(effect);
+    MixerBusGraph* g = g_MixerBusGraph;
+    if (!g || !effect) return;
+    g->effects[effect->id] = std::move(effect);
 }
 
 std::shared_ptr<AudioEffect> MixerBusGraph_FindEffect(int32_t id) {
-    if (!g_MixerBusGraph) return {};
-    auto it = g_MixerBusGraph->effects.find(id);
-    return it == g_MixerBusGraph->effects.end() ? nullptr : it->second;
+    MixerBusGraph* g = g_MixerBusGraph;
+    if (!g) return {};
+    auto it = g->effects.find(id);
+    return it == g->effects.end() ? nullptr : it->second;
 }
 
 void MixerBusGraph_DeleteEffect(int32_t id) {
-    if (g_MixerBusGraph) g_MixerBusGraph->effects.erase(id);
+    if (MixerBusGraph* g = g_MixerBusGraph) g->effects.erase(id);
 }
 
 std::shared_ptr<AudioEffect> MixerBus_GetSlot(MixerBus* bus, int32_t slot) {
@@ -189,8 +194,9 @@ std::shared_ptr<AudioEffect> MixerBus_GetSlot(MixerBus* bus, int32_t slot) {
 }
 
 void MixerBus_SetSlot(MixerBus* bus, int32_t slot, std::shared_ptr<AudioEffect> effect) {
-    if (!bus || slot < 0 || slot >= 8 || !g_MixerBusGraph) return;
-    Lock lock(g_MixerBusGraph->lock);
+    MixerBusGraph* g = g_MixerBusGraph;
+    if (!bus || slot < 0 || slot >= 8 || !g) return;
+    Lock lock(g->lock);
     bus->slots[slot] = std::move(effect);
 }
 

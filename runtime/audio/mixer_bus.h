@@ -7,6 +7,7 @@
 // middle of a block. It is always taken before an audio context's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,7 +72,7 @@ struct MixerBusGraph {
 };
 
 // The one graph of the audio engine, made at its start-up.
-extern MixerBusGraph* g_MixerBusGraph;
+extern std::atomic<MixerBusGraph*> g_MixerBusGraph;
 MixerBusGraph* MixerBusGraph_Create();
 void MixerBusGraph_Destroy();
 
