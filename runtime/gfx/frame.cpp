@@ -11,6 +11,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
+#include "runtime/gfx/vertex_buffer.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/runner_block.h"
 
@@ -83,6 +84,7 @@ bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags)
 }
 
 void GR_D3D_Shutdown() {
+    VertexBuffer_ReleaseAllGPU();
     if (g_frame.primitiveId >= 0) GR_Texture_Free(g_frame.primitiveId);
     GR_Texture_Free_Table();
     Display_Shutdown();

@@ -15,6 +15,8 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/host/host_log.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -295,6 +297,70 @@ VB_BUILTIN(F_VertexGetBufferSize) {
     SetNumber(result, b->capacity);
 }
 
+// A new vertex buffer over bytes copied from a byte buffer; -1 when refused.
+int32_t FromBytes(Buffer_Standard* source, VertexFormat* f, bool ext, int32_t offset, int32_t count) {
+    if (f->stride == 0 || (ext && count < 0) || (ext && int64_t(count) * f->stride >= 0x80000000LL))
+        return -1;
+    uint32_t used = ext ? uint32_t(count) * f->stride : uint32_t(std::max(source->usedSize, 0));
+    int32_t index = VertexBuffer_Create(ext ? used : std::max(used, 256u));
+    VertexBuffer* b = VertexBuffer_Get(index);
+    if (!ext) {
+        if (used && source->data)
+            std::memcpy(b->data, source->data, std::min<uint32_t>(used, uint32_t(source->size)));
+    } else if (source->size > 0 && source->data) {
+        // Wrapping sources copy around their end; others stop there, the rest stays zero.
+        if (source->Wraps()) {
+            int32_t at = ((offset % source->size) + source->size) % source->size;
+            for (uint32_t i = 0; i < used; ++i) b->data[i] = source->data[(at + int64_t(i)) % source->size];
+        } else {
+            int32_t at = std::clamp(offset, 0, source->size - 1);
+            std::memcpy(b->data, source->data + at, std::min<uint32_t>(used, uint32_t(source->size - at)));
+        }
+    }
+    b->usedSize = used;
+    b->vertexCount = int32_t(used / f->stride);
+    b->formatId = f->id;
+    b->elementsPerVertex = uint32_t(f->elementCount);
+    return index;
+}
+
+VB_BUILTIN(F_VertexCreateBufferFromBuffer) {
+    SetNumber(result, -1);
+    if (argc != 2) return Error_Report("vertex_create_buffer_from_buffer: Illegal argument count");
+    Buffer_Standard* source = Buffer_Get(QVGetInt32(args, 0));
+    if (!source) return Error_Report("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
+    VertexFormat* f = VertexFormat_Find(QVGetInt32(args, 1));
+    if (!f) return Error_Report("vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
+    int32_t index = FromBytes(source, f, false, 0, 0);
+    if (index < 0) return Error_Report("vertex_create_buffer_from_buffer: could not create vertex buffer");
+    SetNumber(result, index);
+}
+
+VB_BUILTIN(F_VertexCreateBufferFromBufferExt) {
+    SetNumber(result, -1);
+    if (argc != 4) return Error_Report("vertex_create_buffer_from_buffer_ext: Illegal argument count");
+    Buffer_Standard* source = Buffer_Get(QVGetInt32(args, 0));
+    if (!source) return Error_Report("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
+    VertexFormat* f = VertexFormat_Find(QVGetInt32(args, 1));
+    if (!f)
+        return Error_Report("vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist");
+    int32_t index = FromBytes(source, f, true, QVGetInt32(args, 2), QVGetInt32(args, 3));
+    if (index < 0)
+        return Error_Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
+    SetNumber(result, index);
+}
+
+bool LookupForBuffers(int index, BufferVertexSource* out) {
+    VertexBuffer* b = VertexBuffer_Get(index);
+    if (!b) return false;
+    VertexFormat* f = VertexFormat_Find(b->formatId);
+    out->data = b->data;
+    out->vertexCount = b->vertexCount;
+    out->frozen = b->frozen;
+    out->vertexSize = f ? int(f->stride) : -1;
+    return true;
+}
+
 }  // namespace
 
 int32_t VertexBuffer_Create(uint32_t size) {
@@ -361,8 +427,11 @@ void InitVertexBufferFunctions() {
     Code_Function_Add("vertex_freeze", F_VertexFreeze, 1, 1);
     Code_Function_Add("vertex_get_number", F_VertexGetNumber, 1, 1);
     Code_Function_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1, 1);
+    Code_Function_Add("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 1);
+    Code_Function_Add("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 1);
 }
 
 void VertexBuffer_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, InitVertexBufferFunctions);
+    Buffer_SetVertexLookup(LookupForBuffers);
 }

@@ -224,3 +224,59 @@ TEST_F(VertexBufferDrawTest, SubmittedAndFrozenBuffersDraw) {
 }
 
 }  // namespace
+
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+
+namespace {
+
+TEST_F(VertexBufferTest, MadeFromByteBuffers) {
+    int32_t format = Format({{VERTEX_TYPE_FLOAT1, 4}, {VERTEX_TYPE_UBYTE4, 1}});  // stride 8
+    int32_t empty = Format({});
+    uint8_t bytes[20];
+    for (int i = 0; i < 20; ++i) bytes[i] = uint8_t(i + 1);
+    int grow = Buffer_CreateFromData(bytes, 20, false, 1, 1);  // type 1: grow
+    int wrap = Buffer_CreateFromData(bytes, 20, false, 2, 1);  // type 2: wrap
+    ASSERT_GE(grow, 0);
+    ASSERT_GE(wrap, 0);
+
+    RValue plain = Value("vertex_create_buffer_from_buffer", {RValue(grow), RValue(format)});
+    VertexBuffer* b = VertexBuffer_Get(int32_t(plain.val));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->capacity, 256u);
+    EXPECT_EQ(b->vertexCount, 2);  // 20 / 8
+    EXPECT_EQ(b->formatId, format);
+    EXPECT_EQ(b->data[19], 20);
+
+    struct Case {
+        int source, offset, count;
+        std::vector<uint8_t> expected;  // first and last byte of the copy
+    };
+    const Case cases[] = {
+        {grow, 16, 1, {17, 0}},  // stops at the end, the rest zero
+        {grow, -5, 1, {1, 8}},   // offset clamped to 0
+        {wrap, 16, 1, {17, 4}},  // wraps around
+        {wrap, -4, 1, {17, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        RValue ext = Value("vertex_create_buffer_from_buffer_ext",
+                           {RValue(c.source), RValue(format), RValue(c.offset), RValue(c.count)});
+        VertexBuffer* e = VertexBuffer_Get(int32_t(ext.val));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->capacity, 8u);
+        EXPECT_EQ(e->vertexCount, 1);
+        EXPECT_EQ((std::vector<uint8_t>{e->data[0], e->data[7]}), c.expected);
+    }
+    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(99), RValue(format)}),
+              "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
+    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(grow), RValue(1)}),
+              "vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
+    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(grow), RValue(empty)}),
+              "vertex_create_buffer_from_buffer: could not create vertex buffer");
+    EXPECT_EQ(Call("vertex_create_buffer_from_buffer_ext", {RValue(grow), RValue(format), RValue(0)}),
+              "vertex_create_buffer_from_buffer_ext: Illegal argument count");
+    Buffer_FreeAll();
+}
+
+}  // namespace
