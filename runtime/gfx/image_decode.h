@@ -37,6 +37,8 @@ void Image_ApplyGlobalScale(uint8_t* pixels, int32_t* width, int32_t* height);
 
 // Writes rgba8 pixels as an 8-bit RGBA PNG at a resolved path; false on any failure.
 bool Image_WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t height);
+// The same for a name in the save area, whose missing folders are made.
+bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
 
 // Any supported encoded image (PNG, JPEG, GIF, the page format) into pixels
 // the caller frees; false when it cannot decode. Installed as the natives' decoder.

@@ -11,6 +11,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/host/host_log.h"
+#include "runtime/io/load_save.h"
 
 namespace {
 
@@ -219,4 +220,11 @@ bool Image_WritePNG(const char* path, const uint8_t* pixels, int32_t width, int3
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
     std::fclose(file);
     return ok;
+}
+
+bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
+    char path[2048];
+    if (LoadSave_ResolveSavePath(path, sizeof path, name) < 0 || !path[0]) return false;
+    File_CreatePathDirectory(path);
+    return Image_WritePNG(path, pixels, width, height);
 }

@@ -9,6 +9,7 @@
 #include "runtime/gfx/texture_loader.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -23,7 +24,7 @@
 #include "runtime/gfx/texture_group.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/host_log.h"
-#include "runtime/host/host_paths.h"
+#include "runtime/io/load_save.h"
 
 namespace TextureLoadManager {
 
@@ -74,23 +75,17 @@ Mutex& Lock() {
     return *g_lock;
 }
 
+// A page file in the save area wins over the one beside the game data.
 bool ReadBesideGame(const char* name, uint8_t** data, int32_t* length) {
-    std::string path = Win32_GetProgramDirectory() + name;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    bool ok = size > 0 && size < INT32_MAX;
-    uint8_t* buffer =
-        ok ? static_cast<uint8_t*>(MemoryManager::Alloc(size_t(size), __FILE__, __LINE__, false)) : nullptr;
-    ok = buffer && std::fread(buffer, 1, size_t(size), file) == size_t(size);
-    std::fclose(file);
-    if (!ok) {
-        if (buffer) MemoryManager::Free(buffer);
+    int64_t size = 0;
+    char* memory = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
+                                                 : LoadSave_ReadBundleFile(name, &size);
+    if (!memory) return false;
+    if (size <= 0 || size >= INT32_MAX) {
+        MemoryManager::Free(memory);
         return false;
     }
-    *data = buffer;
+    *data = reinterpret_cast<uint8_t*>(memory);
     *length = int32_t(size);
     return true;
 }
