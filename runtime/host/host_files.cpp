@@ -1,5 +1,6 @@
 #include "runtime/host/host_files.h"
 
+#include "runtime/host/command_line.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
@@ -11,6 +12,7 @@ void HostFiles_Install() {
     LoadSave_InstallIniStorage();
     BufferFunctions_InstallBuiltins();
     FileFunctions_InstallBuiltins();
+    FileFunctions_SetParameterSource({Runner_ParameterCount, Runner_ParameterString});
 }
 
 void HostFiles_Shutdown() {

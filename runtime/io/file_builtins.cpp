@@ -312,10 +312,18 @@ BUILTIN(F_FileBinWriteByte) {
 void FileFunctions_Register() {
     for (TextFile& slot : g_TextFiles) slot = TextFile{};
     for (BinFile& slot : g_BinFiles) slot = BinFile{};
+    Code_Function_Add("file_bin_open", F_FileBinOpen, 2, 1);
+    Code_Function_Add("file_bin_rewrite", F_FileBinRewrite, 1, 1);
+    Code_Function_Add("file_bin_close", F_FileBinClose, 1, 1);
+    Code_Function_Add("file_bin_position", F_FileBinPosition, 1, 1);
+    Code_Function_Add("file_bin_size", F_FileBinSize, 1, 1);
+    Code_Function_Add("file_bin_seek", F_FileBinSeek, 2, 1);
+    Code_Function_Add("file_bin_read_byte", F_FileBinReadByte, 1, 1);
+    Code_Function_Add("file_bin_write_byte", F_FileBinWriteByte, 2, 1);
+    Code_Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1, 1);
     Code_Function_Add("file_text_open_read", F_FileTextOpenRead, 1, 1);
     Code_Function_Add("file_text_open_write", F_FileTextOpenWrite, 1, 1);
     Code_Function_Add("file_text_open_append", F_FileTextOpenAppend, 1, 1);
-    Code_Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1, 1);
     Code_Function_Add("file_text_close", F_FileTextClose, 1, 1);
     Code_Function_Add("file_text_read_string", F_FileTextReadString, 1, 1);
     Code_Function_Add("file_text_read_real", F_FileTextReadReal, 1, 1);
@@ -325,14 +333,8 @@ void FileFunctions_Register() {
     Code_Function_Add("file_text_write_string", F_FileTextWriteString, 2, 1);
     Code_Function_Add("file_text_write_real", F_FileTextWriteReal, 2, 1);
     Code_Function_Add("file_text_writeln", F_FileTextWriteln, 1, 1);
-    Code_Function_Add("file_bin_open", F_FileBinOpen, 2, 1);
-    Code_Function_Add("file_bin_rewrite", F_FileBinRewrite, 1, 1);
-    Code_Function_Add("file_bin_close", F_FileBinClose, 1, 1);
-    Code_Function_Add("file_bin_position", F_FileBinPosition, 1, 1);
-    Code_Function_Add("file_bin_size", F_FileBinSize, 1, 1);
-    Code_Function_Add("file_bin_seek", F_FileBinSeek, 2, 1);
-    Code_Function_Add("file_bin_read_byte", F_FileBinReadByte, 1, 1);
-    Code_Function_Add("file_bin_write_byte", F_FileBinWriteByte, 2, 1);
+    FileSystem_RegisterBuiltins();
+    // The INI, HTTP, JSON and zip builtins and load_csv follow here, in that order.
 }
 
 void FileFunctions_Shutdown() {

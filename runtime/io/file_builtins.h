@@ -9,3 +9,16 @@ void FileFunctions_Register();
 void FileFunctions_Shutdown();
 // Puts FileFunctions_Register into the file module's slot.
 void FileFunctions_InstallBuiltins();
+
+// The command-line arguments as the host recorded them.
+struct FileParameterSource {
+    int (*count)();
+    const char* (*get)(int index);
+};
+FileParameterSource FileFunctions_SetParameterSource(FileParameterSource source);
+int Parameter_Count();
+// Null for an index out of range.
+const char* Parameter_Get(int index);
+// The file-system, file-name and parameter builtins, in their fixed order;
+// FileFunctions_Register calls it after the text and binary file builtins.
+void FileSystem_RegisterBuiltins();

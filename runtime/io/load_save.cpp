@@ -156,6 +156,10 @@ LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source) {
     return previous;
 }
 
+std::string LoadSave_SaveArea() {
+    return SaveArea();
+}
+
 void LoadSave_SetSandboxOff(bool off) {
     g_sandboxOff = off;
 }

@@ -36,6 +36,8 @@ LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders);
 using LoadSaveFolderSource = const char* (*)();
 LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source);
 // Set from the game options: paths outside the two folders pass unchanged.
+// The save area in use, ending in "/"; empty while unknown.
+std::string LoadSave_SaveArea();
 void LoadSave_SetSandboxOff(bool off);
 bool LoadSave_SandboxOff();
 

@@ -1,0 +1,142 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "runtime/core/value.h"
+#include "runtime/io/file_builtins.h"
+#include "runtime/io/tests/io_fixture.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+class FileSystemBuiltinsTest : public IoSandboxTest {
+public:
+    void SetUp() override {
+        IoSandboxTest::SetUp();
+        Code_Function_Free();
+        FileFunctions_Register();
+    }
+    void TearDown() override {
+        FileFunctions_Shutdown();
+        Code_Function_Free();
+        IoSandboxTest::TearDown();
+    }
+    static RValue Text(const char* text) {
+        RValue value;
+        RValue_SetString(&value, text);
+        return value;
+    }
+    static RValue Call(const char* name, std::vector<RValue> args) {
+        int index = Code_Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        RValue result;
+        Builtin_Call(index, result, nullptr, nullptr, (int)args.size(), args.data());
+        return result;
+    }
+    static double Number(const char* name, std::vector<RValue> args) {
+        RValue result = Call(name, std::move(args));
+        return RValue_ToReal(&result);
+    }
+    static std::string String(const char* name, std::vector<RValue> args) {
+        RValue result = Call(name, std::move(args));
+        return result.CStrOrEmpty();
+    }
+};
+
+TEST_F(FileSystemBuiltinsTest, RegistersInTheModuleOrder) {
+    const char* names[] = {"file_bin_open",     "file_bin_write_byte", "file_text_open_from_string",
+                           "file_text_writeln", "file_exists",         "environment_get_variable"};
+    int positions[] = {0, 7, 8, 20, 21, 40};
+    int first = Code_Function_FindBuiltin(names[0]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Code_Function_FindBuiltin(names[i]), first + positions[i]) << names[i];
+}
+
+TEST_F(FileSystemBuiltinsTest, ExistenceDeletionRenamingAndCopies) {
+    WriteFile(Program() + "shipped.txt", "p");
+    EXPECT_EQ(Number("file_exists", {Text("shipped.txt")}), 1);
+    EXPECT_EQ(Number("file_delete", {Text("shipped.txt")}), 0);
+    EXPECT_TRUE(Exists(Program() + "shipped.txt"));
+    EXPECT_EQ(Number("file_rename", {Text("shipped.txt"), Text("x.txt")}), 0);
+
+    EXPECT_EQ(Number("file_copy", {Text("shipped.txt"), Text("copy/c.txt")}), 0);
+    EXPECT_EQ(ReadFile(Save() + "copy/c.txt"), "p");
+    EXPECT_EQ(Number("file_rename", {Text("copy/c.txt"), Text("d.txt")}), 1);
+    EXPECT_EQ(ReadFile(Save() + "d.txt"), "p");
+    EXPECT_EQ(Number("file_delete", {Text("d.txt")}), 1);
+    EXPECT_EQ(Number("file_exists", {Text("d.txt")}), 0);
+    EXPECT_EQ(Number("file_copy", {Text("none.txt"), Text("e.txt")}), -1);
+    EXPECT_EQ(Console().back(), "Unable to open source file none.txt\n");
+
+    EXPECT_EQ(Number("directory_create", {Text("a\\b\\")}), 1);
+    EXPECT_EQ(Number("directory_exists", {Text("a/b")}), 1);
+    Call("directory_destroy", {Text("a")});
+    EXPECT_EQ(Number("directory_exists", {Text("a")}), 0);
+    WriteFile(Save() + "kept.txt", "k");
+    Call("directory_destroy", {Text(".")});  // never the save area itself
+    EXPECT_TRUE(Exists(Save() + "kept.txt"));
+
+    WriteFile(Save() + "ro.txt", "r");
+    chmod((Save() + "ro.txt").c_str(), 0444);
+    // Permissions mean nothing to a superuser; only check when they hold.
+    if (access((Save() + "ro.txt").c_str(), W_OK) != 0) {
+        EXPECT_EQ(Number("file_attributes", {Text("ro.txt"), RValue(3)}), 1);
+    }
+}
+
+TEST_F(FileSystemBuiltinsTest, Searches) {
+    WriteFile(Save() + "same.dat", "1");
+    WriteFile(Program() + "same.dat", "2");
+    std::filesystem::create_directories(Program() + "dir.dat");
+    std::vector<std::string> names;
+    for (std::string name = String("file_find_first", {Text("*.dat"), RValue(0)}); !name.empty();
+         name = String("file_find_next", {}))
+        names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"same.dat"});
+    EXPECT_EQ(String("file_find_next", {}), "");
+    EXPECT_EQ(String("file_find_first", {Text("*.dat"), RValue(16)}), "same.dat");
+    EXPECT_EQ(String("file_find_next", {}), "dir.dat");
+    Call("file_find_close", {});
+    EXPECT_EQ(String("file_find_next", {}), "");
+}
+
+TEST_F(FileSystemBuiltinsTest, FileNames) {
+    struct Case {
+        const char* builtin;
+        std::vector<RValue> args;
+        std::string expected;
+    } cases[] = {
+        {"filename_name", {Text("C:\\x\\y.txt")}, "y.txt"},
+        {"filename_name", {Text("plain")}, "plain"},
+        {"filename_path", {Text("C:\\x\\y.txt")}, "C:\\x\\"},
+        {"filename_dir", {Text("C:\\x\\y.txt")}, "C:\\x"},
+        {"filename_drive", {Text("C:\\x\\y.txt")}, "C:"},
+        {"filename_drive", {Text("/x/y.txt")}, ""},
+        {"filename_path", {Text("")}, ""},
+        {"filename_path", {Text("nowhere.txt")}, ""},
+        {"filename_ext", {Text("a.d/file")}, ".d/file"},
+        {"filename_change_ext", {Text("a.txt"), Text(".png")}, "a.png"},
+        {"filename_change_ext", {Text("a"), Text("png")}, "a.png"},
+        {"filename_change_ext", {Text("a.txt"), Text("png")}, "apng"},
+        {"filename_change_ext", {Text("a"), Text("")}, "a"},
+        {"parameter_string", {RValue(-1)}, ""},
+    };
+    for (Case& c : cases) EXPECT_EQ(String(c.builtin, c.args), c.expected) << c.builtin;
+    WriteFile(Save() + "found.txt", "f");
+    EXPECT_EQ(String("filename_path", {Text("found.txt")}), Save());
+    EXPECT_EQ(String("filename_dir", {Text("found.txt")}), Save().substr(0, Save().size() - 1));
+
+    static const char* arguments[] = {"prog", "-x"};
+    FileParameterSource previous =
+        FileFunctions_SetParameterSource({[] { return 2; }, [](int i) { return arguments[i]; }});
+    EXPECT_EQ(Number("parameter_count", {}), 2);
+    EXPECT_EQ(String("parameter_string", {RValue(1)}), "-x");
+    EXPECT_EQ(String("parameter_string", {RValue(2)}), "");
+    FileFunctions_SetParameterSource(previous);
+    setenv("IO_TEST_VARIABLE", "v", 1);
+    EXPECT_EQ(String("environment_get_variable", {Text("IO_TEST_VARIABLE")}), "v");
+    EXPECT_EQ(String("environment_get_variable", {Text("IO_TEST_UNSET_VARIABLE")}), "");
+}
+
+}  // namespace
