@@ -1,0 +1,75 @@
+#include "runtime/host/host_files.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/host/event_passes.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/host_paths.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_async.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/io/load_save.h"
+#include "runtime/lib/ds_map.h"
+#include "runtime/script/game_variables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostFilesTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        m_dir = fs::temp_directory_path() / ("host_files_test_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        const char* data = std::getenv("XDG_DATA_HOME");
+        m_savedData = data ? data : "";
+        m_hadData = data != nullptr;
+        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
+        g_GameName = "files";
+        HostPaths_Reset();
+        m_services = g_EventPassServices;
+        m_folders = LoadSave_SetFolders({nullptr, nullptr});
+        HostFiles_Install();
+    }
+    void TearDown() override {
+        HostFiles_Shutdown();
+        BufferAsync_SetDelivery(nullptr);
+        LoadSave_SetFolders(m_folders);
+        g_EventPassServices = m_services;
+        if (m_hadData)
+            setenv("XDG_DATA_HOME", m_savedData.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        fs::remove_all(m_dir);
+        HostTest::TearDown();
+    }
+    fs::path m_dir;
+    std::string m_savedData;
+    bool m_hadData = false;
+    EventPassServices m_services{};
+    LoadSaveFolders m_folders{};
+};
+
+TEST_F(HostFilesTest, TheAsynchronousPassWritesSavesAndFreesTheEventMap) {
+    int index = Buffer_Create(3, BUFFER_TYPE_FIXED, 1);
+    Buffer_Get(index)->WriteRaw("abc", 1, 3);
+    int id = BufferAsync_QueueSave(index, "s.dat", 0, -1, nullptr, nullptr, true, "default");
+    ASSERT_GE(id, 0);
+    ASSERT_NE(g_EventPassServices.webDispatch, nullptr);
+    int32_t probe = DsMap_CreateFromPairs(0);  // the next map takes the slot after it
+    g_EventPassServices.webDispatch();
+    std::ifstream in(m_dir / "files" / "default" / "s.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abc");
+    EXPECT_EQ(g_GameVariables.asyncMap, -1);
+    EXPECT_EQ(DsMap_Get(probe + 1), nullptr);
+    DsMap_Destroy(probe);
+}
+
+}  // namespace
