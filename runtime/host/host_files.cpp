@@ -3,6 +3,7 @@
 #include "runtime/host/command_line.h"
 #include "runtime/host/event_passes.h"
 #include "runtime/host/host_paths.h"
+#include "runtime/host/options.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/file_builtins.h"
@@ -40,7 +41,8 @@ void BufferAndWebDispatch() {
 }  // namespace
 
 void HostFiles_Install() {
-    LoadSave_SetFolders({Win32_GetProgramDirectory, Win32_GetSaveDirectory});
+    LoadSave_SetFolders(
+        {Win32_GetProgramDirectory, Win32_GetSaveDirectory, [] { return g_Options.fileSandboxFlag; }});
     LoadSave_InstallIniStorage();
     BufferFunctions_InstallBuiltins();
     FileFunctions_InstallBuiltins();

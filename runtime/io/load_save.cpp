@@ -147,6 +147,7 @@ LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders) {
     LoadSaveFolders previous = g_folders;
     g_folders.program = folders.program ? folders.program : NoFolder;
     g_folders.save = folders.save ? folders.save : NoFolder;
+    g_folders.sandboxOff = folders.sandboxOff;
     return previous;
 }
 
@@ -164,7 +165,7 @@ void LoadSave_SetSandboxOff(bool off) {
     g_sandboxOff = off;
 }
 bool LoadSave_SandboxOff() {
-    return g_sandboxOff;
+    return g_sandboxOff || (g_folders.sandboxOff && g_folders.sandboxOff());
 }
 
 std::string LoadSave_FullPath(const char* name) {
@@ -204,7 +205,7 @@ std::string LoadSave_ReadPath(const char* name) {
     // On this platform the game data file lies in the program folder, so the
     // game folder is the program folder and needs no mapping of its own.
     if (RestInside(full, program) != std::string::npos) return full;
-    if (g_sandboxOff || Whitelist_Matches(chosenOpenFiles, full.c_str())) return full;
+    if (LoadSave_SandboxOff() || Whitelist_Matches(chosenOpenFiles, full.c_str())) return full;
     return std::string();
 }
 
@@ -227,7 +228,7 @@ std::string LoadSave_SavePath(const char* name) {
     } else if (!save.empty() && (rest = RestInside(full, program)) != std::string::npos) {
         result = save + full.substr(rest);
     } else {
-        if (g_sandboxOff || whitelisted) return full;
+        if (LoadSave_SandboxOff() || whitelisted) return full;
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return std::string();
     }

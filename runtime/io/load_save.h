@@ -28,6 +28,8 @@
 struct LoadSaveFolders {
     const std::string& (*program)();
     const std::string& (*save)();
+    // The game options' choice to turn the sandbox off; null: never.
+    bool (*sandboxOff)() = nullptr;
 };
 LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders);
 // A save folder given as a text (a trailing "/" is optional); while set it

@@ -10,6 +10,7 @@
 #include "runtime/host/event_passes.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
+#include "runtime/host/options.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_async.h"
@@ -56,6 +57,14 @@ protected:
     EventPassServices m_services{};
     LoadSaveFolders m_folders{};
 };
+
+TEST_F(HostFilesTest, TheOptionsTurnTheSandboxOff) {
+    std::string outside = (m_dir / "elsewhere" / "f").string();
+    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), "");
+    g_Options.fileSandboxFlag = true;
+    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), outside);
+    g_Options.fileSandboxFlag = false;
+}
 
 TEST_F(HostFilesTest, TheAsynchronousPassWritesSavesAndFreesTheEventMap) {
     int index = Buffer_Create(3, BUFFER_TYPE_FIXED, 1);
