@@ -30,6 +30,13 @@ public:
     // The leading run of hex-digit pairs (either case); the position goes to 0.
     void FromHex(const char* text);
 
+    // Origins 0 start, 1 current, 2 end; any other leaves the position. The
+    // position is kept within 0..Size(). Returns the new position.
+    int64_t Seek(int64_t offset, int origin);
+    // Inflates the zlib data from the position to the end into out (appended);
+    // 0 at the stream's end, else a negative zlib code (-3 for data that ends early).
+    int Inflate(CStream* out);
+
     size_t Size() const { return m_size; }
     size_t Position() const { return m_position; }
     size_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }
@@ -44,3 +51,8 @@ private:
     size_t m_capacity = 0;
     size_t m_position = 0;
 };
+
+// A new stream of the inflated bytes, position 0, or null. The input holds an
+// int32 length and that many compressed bytes at its position, or, with a
+// length of 0, is compressed data as a whole.
+CStream* ZDecompressStream(CStream* stream);
