@@ -240,11 +240,11 @@ Buffer_Standard::~Buffer_Standard() {
 int64_t Buffer_Standard::AlignPosition() {
     int64_t a = alignment;
     int64_t p = (((int64_t)position + alignPhase + a - 1) & ~(a - 1)) - alignPhase;
-    if (Wraps()) {
-        while (p >= size) {
-            p -= size;
-            alignPhase = (int32_t)((alignPhase + size) % a);
-        }
+    if (Wraps() && p >= size) {
+        // Whole turns at once: a far position must not cost a loop per turn.
+        int64_t turns = p / size;
+        p -= turns * size;
+        alignPhase = (int32_t)((alignPhase + (turns % a) * size) % a);
     }
     position = (int32_t)std::min<int64_t>(p, INT32_MAX);
     return position;
@@ -443,13 +443,16 @@ int Buffer_Standard::Seek(int base, int offset) {
         case 1: {
             int64_t p = (int64_t)position + offset;
             if (Wraps()) {
-                while (p < 0) {
-                    alignPhase = (alignment + alignPhase - size % alignment) % alignment;
-                    p += size;
+                int64_t a = alignment;
+                if (p < 0) {
+                    int64_t turns = (-p + size - 1) / size;
+                    p += turns * size;
+                    alignPhase = (int32_t)(((alignPhase - (turns % a) * (size % a)) % a + a) % a);
                 }
-                while (p >= size) {
-                    alignPhase = (alignPhase + size) % alignment;
-                    p -= size;
+                if (p >= size) {
+                    int64_t turns = p / size;
+                    p -= turns * size;
+                    alignPhase = (int32_t)((alignPhase + (turns % a) * size) % a);
                 }
             } else {
                 p = std::clamp<int64_t>(p, 0, INT32_MAX);

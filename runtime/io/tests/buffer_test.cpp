@@ -129,6 +129,22 @@ TEST(BufferTest, TextsPeekPokeAndSeek) {
         EXPECT_EQ(b.Seek(c.base, c.offset), c.expected) << c.type << " " << c.base << " " << c.offset;
     }
 
+    // Far seeks on a wrap buffer take whole turns at once and keep the phase.
+    Buffer_Standard far(3, BUFFER_TYPE_WRAP, 4);
+    EXPECT_EQ(far.Seek(1, 2000000000), 2000000000 % 3);
+    EXPECT_EQ(far.alignPhase, (int)((2000000000LL / 3 * 3) % 4));
+    EXPECT_EQ(far.Seek(1, -2000000001), 2);
+    far.Seek(0, 2000000000);
+    RValue byte(9);
+    EXPECT_EQ(far.Write(BUFFER_DT_U8, &byte), 0);
+    Buffer_Standard stepped(3, BUFFER_TYPE_WRAP, 4);
+    for (int i = 0; i < 5; ++i) stepped.Seek(1, 2);
+    EXPECT_EQ(stepped.position, 1);
+    EXPECT_EQ(stepped.alignPhase, (3 * 3) % 4);  // three turns of 3 bytes
+    stepped.Seek(1, -2);
+    EXPECT_EQ(stepped.position, 2);
+    EXPECT_EQ(stepped.alignPhase, (4 + 1 - 3 % 4) % 4);
+
     Buffer_Standard shrink(10, BUFFER_TYPE_GROW, 1);
     shrink.Seek(0, 8);
     shrink.Resize(5);
