@@ -19,28 +19,42 @@ namespace {
 
 BufferSurfaceServices g_surfaces = {nullptr, nullptr, nullptr, nullptr};
 
-// The bytes of a digest's range: over the whole size, running on from byte 0
-// on a wrap buffer. False when the buffer is empty.
-bool DigestRange(const Buffer_Standard* buffer, int offset, int count, std::vector<uint8_t>* bytes) {
+// Walks a digest's range in pieces: over the whole size, running on from
+// byte 0 on a wrap buffer for as many bytes as asked (never gathered into one
+// block, so a large count costs time, not memory). False when the buffer is empty.
+template <typename Feed>
+bool DigestRange(const Buffer_Standard* buffer, int offset, int count, Feed feed) {
     int size = buffer->size;
     if (size <= 0 || !buffer->data) return false;
     int64_t n = count < 0 ? size : count;
     if (buffer->Wraps()) {
         int64_t start = ((int64_t)offset % size + size) % size;
-        bytes->resize((size_t)n);
-        for (int64_t i = 0; i < n; ++i) (*bytes)[(size_t)i] = buffer->data[(start + i) % size];
+        while (n > 0) {
+            int64_t piece = std::min<int64_t>(n, size - start);
+            feed(buffer->data + start, (size_t)piece);
+            n -= piece;
+            start = 0;
+        }
         return true;
     }
     int64_t start = std::clamp(offset, 0, size - 1);
     n = std::min<int64_t>(n, size - start);
-    bytes->assign(buffer->data + start, buffer->data + start + n);
+    if (n > 0) feed(buffer->data + start, (size_t)n);
     return true;
 }
 
-void HexDigest(const EVP_MD* method, const std::vector<uint8_t>& bytes, RValue* out) {
+void HexDigest(const EVP_MD* method, const Buffer_Standard* buffer, int offset, int count, RValue* out) {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (!context) return;
+    bool ok = EVP_DigestInit_ex(context, method, nullptr) == 1;
+    bool any = DigestRange(buffer, offset, count, [&](const uint8_t* bytes, size_t length) {
+        ok = ok && EVP_DigestUpdate(context, bytes, length) == 1;
+    });
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, method, nullptr)) return;
+    ok = ok && any && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) return;
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
@@ -161,19 +175,20 @@ bool Buffer_Standard::Base64Decode(const char* text, int offset, int count) {
 }
 
 void Buffer_Standard::MD5(RValue* out, int offset, int count) {
-    std::vector<uint8_t> bytes;
-    if (DigestRange(this, offset, count, &bytes)) HexDigest(EVP_md5(), bytes, out);
+    HexDigest(EVP_md5(), this, offset, count, out);
 }
 
 void Buffer_Standard::SHA1(RValue* out, int offset, int count) {
-    std::vector<uint8_t> bytes;
-    if (DigestRange(this, offset, count, &bytes)) HexDigest(EVP_sha1(), bytes, out);
+    HexDigest(EVP_sha1(), this, offset, count, out);
 }
 
 void Buffer_Standard::CRC32(RValue* out, int offset, int count) {
-    std::vector<uint8_t> bytes;
-    DigestRange(this, offset, count, &bytes);
-    *out = (double)crc32_buffer(bytes.data(), bytes.size());
+    // zlib's CRC continues across pieces and inverts at the end; the runtime's
+    // CRC is the same without that inversion.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    DigestRange(this, offset, count,
+                [&](const uint8_t* bytes, size_t length) { crc = crc32_z(crc, bytes, length); });
+    *out = (double)(uint32_t)(crc ^ 0xFFFFFFFFu);
 }
 
 void* Buffer_Standard::Compress(int offset, int count, int* outLength) {

@@ -255,6 +255,10 @@ TEST(BufferTest, DigestsBase64AndCompression) {
     wrap.MD5(&out, 1, 3);
     EXPECT_STREQ(out.CStrOrEmpty(), "900150983cd24fb0d6963f7d28e17f72");
 
+    // The CRC continues across the end of a wrap buffer: "cab" from 1 over 3 is "abc".
+    wrap.CRC32(&out, 1, 3);
+    EXPECT_EQ(RValue_ToReal(&out), (double)0xCADBBE3Du);
+
     Buffer_Standard empty(0, BUFFER_TYPE_GROW, 1);
     RValue kept(5.0);
     empty.MD5(&kept, 0, -1);
