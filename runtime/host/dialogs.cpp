@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dialog_program.h"
 #include "runtime/host/host_flags.h"
@@ -214,12 +216,16 @@ private:
     }
 
     bool WriteTextFile(const std::string& text) {
-        char name[] = "/tmp/orvena-error-XXXXXX";
-        int fd = mkstemp(name);
+        // The temporary folder the user's environment names, as every desktop program does.
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/orvena-error-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        int fd = mkstemp(name.data());
         if (fd < 0) return false;
         bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
         close(fd);
-        m_textFile = name;
+        m_textFile = name.data();
         if (!written) RemoveTextFile();
         return written;
     }
