@@ -166,6 +166,10 @@ struct Work {
     int32_t compHigh = -1;
     int32_t compScan = 0;
     int32_t compNext = 0;
+    // The thread was still freeing the previous batch when marking ended:
+    // this collection frees on the main thread rather than wait for it, so
+    // garbage never piles up behind a busy thread.
+    bool freeHere = false;
 };
 Work g_work;
 
@@ -419,7 +423,16 @@ void SweepOne(int32_t index, QVObjectBase* object, int generation) {
     if (g_useThread) {
         object->ClearWeakRefs();
         TableGiveBack(object);
-        GCHandOver_Append(object);
+        if (!g_work.freeHere) {
+            GCHandOver_Append(object);
+            return;
+        }
+        // What the thread would do, done here; the thread's queue, record
+        // and hand-back lists stay untouched.
+        const int32_t kind = object->m_kind;
+        const bool recycled = kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
+        object->FreeFromGCThread(true, nullptr);
+        if (recycled) QVObjectBase::SpliceFreeList(kind, object, object);
     } else {
         QVObjectBase::Reclaim(object, false);
         // Reclaim gives the index back for every kind it keeps; make sure.
@@ -809,19 +822,26 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
         if (marked < 0) return;
         // What is left of the floor passes to the phases below.
         slice.floorUnits -= std::min(marked, slice.floorUnits);
-        if (g_useThread) {
-            // The thread still frees the previous batch: sweeping now would refill
-            // its queue. Marking resumes, and finds nothing new, next frame.
-            if (!full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) return;
-            GC_WaitForThread();
+        if (g_useThread && g_useThreadRequested && !full && !GCHandOver_Idle() && GCHandOver_ThreadRunning()) {
+            // The thread still frees the previous batch: its queue is not ours
+            // to refill, and waiting for it would let garbage pile up.
+            g_work.freeHere = true;
+        } else {
+            if (g_useThread) GC_WaitForThread();
+            g_useThread = g_useThreadRequested;
         }
-        g_useThread = g_useThreadRequested;
         g_GCMark.markingGeneration = 5;
         g_grey.count = g_grey.resume = 0;
         g_work.phase = GCPhase::Flush;
     }
 
     Budget budget{slice};
+    if (g_work.phase == GCPhase::Flush && g_work.freeHere) {
+        // The deferred releases belong to the busy thread until it is done.
+        g_work.phase = GCPhase::Dispose;
+        g_work.disposeIndex = g_rangeLow;
+        g_work.disposeCalled = 0;
+    }
     if (g_work.phase == GCPhase::Flush) {
         // The thread is idle from here until this collection's sweep hands over.
         const int32_t released = GCHandOver_FlushStep(full ? -1 : slice.deadline, slice.floorUnits);
@@ -847,7 +867,7 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     }
     if (g_work.phase == GCPhase::Sweep) {
         if (!SweepStep(c, budget)) return;
-        if (g_useThread) {
+        if (g_useThread && !g_work.freeHere) {
             if (g_GCHandOver.count > 0) {
                 g_GCHandOver.handedOver = g_GCHandOver.count;
                 g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
