@@ -8,7 +8,9 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/gc.h"
+#include "runtime/core/gc_internal.h"
 #include "runtime/core/object.h"
+#include "runtime/core/runner_thread.h"
 
 namespace {
 
@@ -517,6 +519,60 @@ TEST_F(GCThreadSwitch, RecycledStructsReturnToTheFreeListAfterTheFlush) {
     EXPECT_NE(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
     GC_FlushDeferredReleases();
     EXPECT_EQ(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
+}
+
+// A collector thread that never finishes its batch: a collection must not
+// wait for it, and frees its own garbage on the main thread meanwhile.
+class GCBusyThread : public GC {
+protected:
+    Mode ModeOf() const override { return {true, false}; }
+    void SetUp() override {
+        GC::SetUp();
+        g_GCHandOver.thread = new RunnerThread;
+        g_GCHandOver.thread->m_running = true;
+        g_GCHandOver.submitted.fetch_add(1);
+    }
+    void TearDown() override {
+        g_GCHandOver.completed.store(g_GCHandOver.submitted.load());
+        g_GCHandOver.thread->m_running = false;
+        delete g_GCHandOver.thread;
+        g_GCHandOver.thread = nullptr;
+        GC::TearDown();
+    }
+};
+
+TEST_F(GCBusyThread, CollectionFreesOnTheMainThreadInsteadOfWaiting) {
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> chain = RootedChain(root, 20);
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 20; ++i) garbage.push_back(Make());
+    CWeakRef* weak = WeakRef_Create(garbage[0]);
+    Link(root, weak, kLinkSlot + 1);
+    RValue text;
+    RValue_SetString(&text, "held by garbage");
+    RefCountedString* record = text.pRefString;
+    *garbage[1]->GetMemberRef(kLinkSlot) = text;
+    ASSERT_EQ(record->m_count, 2);
+
+    const int32_t liveBefore = GCObjectTable::LiveCount();
+    int slices = 0;
+    do {
+        GC_Collect(-1);
+    } while (GC_InProgress() && ++slices < 1000);
+    ASSERT_FALSE(GC_InProgress());
+    EXPECT_TRUE(GC_UsesThread());
+    for (QVObjectBase* object : chain) EXPECT_TRUE(Alive(object));
+    for (QVObjectBase* object : garbage) EXPECT_FALSE(Alive(object));
+    EXPECT_TRUE(Alive(weak));
+    EXPECT_EQ(weak->m_pTarget, nullptr);
+    // Released at once, and the busy thread's queue was left alone.
+    EXPECT_EQ(record->m_count, 1);
+    EXPECT_EQ(g_GCHandOver.count, 0);
+    EXPECT_EQ(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage.back());
+    GCStats stats;
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.objectsCollected, liveBefore - GCObjectTable::LiveCount());
+    RValue_Release(&text);
 }
 
 TEST_P(GC, NewIndicesAvoidTheCollectedRange) {
