@@ -14,7 +14,7 @@ struct Delivered {
 };
 std::vector<Delivered> g_delivered;
 
-class BufferBuiltinsTest : public IoSandboxTest {
+class BufferBuiltinsTest : public IoSandboxTest, public BuiltinCalls {
 public:
     void SetUp() override {
         IoSandboxTest::SetUp();
@@ -35,22 +35,6 @@ public:
         IoSandboxTest::TearDown();
     }
 
-    static RValue Text(const char* text) {
-        RValue value;
-        RValue_SetString(&value, text);
-        return value;
-    }
-    static RValue Call(const char* name, std::vector<RValue> args) {
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        RValue result;
-        Builtin_Call(index, result, nullptr, nullptr, (int)args.size(), args.data());
-        return result;
-    }
-    static double Number(const char* name, std::vector<RValue> args) {
-        RValue result = Call(name, std::move(args));
-        return RValue_ToReal(&result);
-    }
     static int Create(int size, int type, int alignment = 1) {
         return (int)Number("buffer_create", {RValue(size), RValue(type), RValue(alignment)});
     }

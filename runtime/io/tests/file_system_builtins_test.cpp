@@ -10,7 +10,7 @@
 
 namespace {
 
-class FileSystemBuiltinsTest : public IoSandboxTest {
+class FileSystemBuiltinsTest : public IoSandboxTest, public BuiltinCalls {
 public:
     void SetUp() override {
         IoSandboxTest::SetUp();
@@ -21,26 +21,6 @@ public:
         FileFunctions_Shutdown();
         Code_Function_Free();
         IoSandboxTest::TearDown();
-    }
-    static RValue Text(const char* text) {
-        RValue value;
-        RValue_SetString(&value, text);
-        return value;
-    }
-    static RValue Call(const char* name, std::vector<RValue> args) {
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        RValue result;
-        Builtin_Call(index, result, nullptr, nullptr, (int)args.size(), args.data());
-        return result;
-    }
-    static double Number(const char* name, std::vector<RValue> args) {
-        RValue result = Call(name, std::move(args));
-        return RValue_ToReal(&result);
-    }
-    static std::string String(const char* name, std::vector<RValue> args) {
-        RValue result = Call(name, std::move(args));
-        return result.CStrOrEmpty();
     }
 };
 

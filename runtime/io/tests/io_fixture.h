@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/value.h"
 #include "runtime/io/load_save.h"
+#include "runtime/script/builtin_registry.h"
 
 class IoSandboxTest : public ::testing::Test {
 public:
@@ -88,4 +91,28 @@ private:
     LoadSaveFolders m_previousFolders{};
     DebugOutputSink m_previousSink = nullptr;
     ErrorRaiseHandler m_previousRaise = nullptr;
+};
+
+// Calls builtins by name, as a script would, with arguments made in the test.
+struct BuiltinCalls {
+    static RValue Text(const char* text) {
+        RValue value;
+        RValue_SetString(&value, text);
+        return value;
+    }
+    static RValue Call(const char* name, std::vector<RValue> args) {
+        int index = Code_Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        RValue result;
+        Builtin_Call(index, result, nullptr, nullptr, (int)args.size(), args.data());
+        return result;
+    }
+    static double Number(const char* name, std::vector<RValue> args) {
+        RValue result = Call(name, std::move(args));
+        return RValue_ToReal(&result);
+    }
+    static std::string String(const char* name, std::vector<RValue> args) {
+        RValue result = Call(name, std::move(args));
+        return result.CStrOrEmpty();
+    }
 };
