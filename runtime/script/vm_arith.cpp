@@ -231,16 +231,6 @@ double AsDouble(const Operand& o) {
     return o.type == VM_TYPE_DOUBLE ? o.d : (double)o.l;
 }
 
-// The consumed items: variable values and raw string records are released.
-void ReleaseItem(uint8_t* p, int type) {
-    if (type == VM_TYPE_VARIABLE) {
-        VM_ValueAt(p)->ReleaseIfHeap();
-    } else if (type == VM_TYPE_STRING) {
-        RefCountedString* record = VM_Read<RefCountedString*>(p);
-        if (record) RefCountedString_Release(record);
-    }
-}
-
 struct Result {
     int type = VM_TYPE_DOUBLE;
     double d = 0;
@@ -651,8 +641,8 @@ uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
     }
     if (!ok) return sp;
     int32_t consumed = right.size + left.size;
-    ReleaseItem(sp, rt);
-    ReleaseItem(sp + right.size, lt);
+    VM_ReleaseItem(sp, rt);
+    VM_ReleaseItem(sp + right.size, lt);
     return StoreResult(sp, consumed, left.variable || right.variable, r);
 }
 

@@ -228,15 +228,6 @@ int32_t TypedCompare(int kind, const Comparand& left, const Comparand& right) {
     return kind == 4 ? 1 : 0;
 }
 
-void ReleaseItem(uint8_t* p, int type) {
-    if (type == VM_TYPE_VARIABLE) {
-        VM_ValueAt(p)->ReleaseIfHeap();
-    } else if (type == VM_TYPE_STRING) {
-        RefCountedString* record = VM_Read<RefCountedString*>(p);
-        if (record) RefCountedString_Release(record);
-    }
-}
-
 // Kinds 7-15 on whole values; -1 when the handler must stop.
 int32_t ObjectCompare(int kind, RValue* left, RValue* right) {
     if (left->kind == VALUE_UNSET || right->kind == VALUE_UNSET) {
@@ -320,8 +311,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         }
         answer = kind >= 1 && kind <= 6 ? TypedCompare(kind, left, right) : 0;
         consumed = right.size + left.size;
-        ReleaseItem(sp, rt);
-        ReleaseItem(sp + right.size, lt);
+        VM_ReleaseItem(sp, rt);
+        VM_ReleaseItem(sp + right.size, lt);
     }
     uint8_t* at = sp + consumed - 4;
     VM_Write(at, answer);

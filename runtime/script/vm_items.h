@@ -23,6 +23,16 @@ inline RValue* VM_ValueAt(uint8_t* p) {
     return reinterpret_cast<RValue*>(p);
 }
 
+// A consumed operand item: a variable value or a raw string record gives back what it holds.
+inline void VM_ReleaseItem(uint8_t* p, int type) {
+    if (type == VM_TYPE_VARIABLE) {
+        VM_ValueAt(p)->ReleaseIfHeap();
+    } else if (type == VM_TYPE_STRING) {
+        RefCountedString* record = VM_Read<RefCountedString*>(p);
+        if (record) RefCountedString_Release(record);
+    }
+}
+
 inline void VM_SetUndefined(RValue* value) {
     value->v64 = 0;
     value->flags = 0;
