@@ -107,6 +107,25 @@ struct GreyList {
 };
 GreyList g_grey;
 
+// Objects whose large member maps are pushed grey a chunk of slots at a time.
+// A scan resumes at `next` only while the map's layout is unchanged since it
+// paused (no entry can have moved past it); otherwise the rest is done in one
+// go from the first slot. The object itself is already marked, so the write
+// barrier greys whatever is stored into it meanwhile.
+struct MemberScan {
+    QVObjectBase* object;
+    const QVMemberMap* map;
+    uint32_t layout;
+    int32_t next;
+};
+constexpr int32_t kMemberScanChunk = 64;
+constexpr int32_t kGreyPrefetch = 8;
+constexpr int32_t kTablePrefetch = 8;
+MemberScan* g_scans = nullptr;
+int32_t g_scanCount = 0;
+int32_t g_scanCapacity = 0;
+bool g_draining = false;
+
 uint32_t* g_bitmap = nullptr;
 int32_t g_bitmapWords = 0;
 int32_t g_bitmapCapacity = 0;
@@ -157,9 +176,9 @@ struct Work {
     int32_t sweepIndex = 0;
     int32_t sweepSeen = 0;
     int32_t sweepLive = 0;
-    // The one remembered set still to be poured into generation c - 1's, and
+    // The remembered sets still to be poured into generation c - 1's, and
     // the objects freed at once since (never to be poured).
-    CHashMapPtrPtr* agePending = nullptr;
+    CHashMapPtrPtr* agePending[2] = {nullptr, nullptr};
     CHashMapPtrPtr* ageForgotten = nullptr;
     int32_t ageSlot = 0;
     int32_t compLow = 0;
@@ -174,23 +193,35 @@ struct Work {
 Work g_work;
 
 // Units of work between two clock reads in the phases after marking.
-constexpr int32_t kUnitsPerClockRead = 64;
-// Pacing: while the live count stays within half again of what the last
-// completed collection left (the live count then, less the objects made while
-// it ran: those were never its to free), slices keep to the time budget. Beyond that,
-// garbage is piling up faster than the budget clears it, and every slice also
-// does at least this many units of work (a grey entry, an index swept, an
-// object freed or moved...) per object made since the previous slice.
-constexpr int32_t kUnitsPerAllocation = 16;
+constexpr int32_t kUnitsPerClockRead = 32;
+// Pacing, against what the last completed collection of generation 2 or more
+// left (the live count then, less the objects made while it ran: those were
+// never its to free); younger collections leave their elders' garbage, so
+// they say little about what is really alive. While the live count stays
+// within half again of that, slices keep to the time budget. Beyond it,
+// garbage is piling up faster than the budget clears it, and slices work up
+// to 1.3 times the budget (the clock is read between units of work, so a
+// slice ends a little past its deadline: the rest of twice the budget is the
+// margin for that). Beyond four times it the heap would run away: every slice then
+// also does, whatever that costs the frame, twice the work (units: a grey
+// entry, an index swept, an object freed or moved...) that the last completed
+// collection spent per object it freed, for every object made since the
+// previous slice, so collections outpace allocation.
+constexpr int32_t kUnitsPerAllocation = 16;  // at least, per object made
+constexpr int32_t kUnitsPerAllocationMax = 256;
+int64_t g_collectionUnits = 0;  // work units spent by the collection in progress
+int32_t g_unitsPerFreed = kUnitsPerAllocation;
 constexpr int32_t kPacingMinimumLive = 4096;
+constexpr int32_t kRunawayFactor = 4;
+constexpr int32_t kPacingGeneration = 2;
 int32_t g_allocatedSinceSlice = 0;
 int32_t g_allocatedInCollection = 0;
 int32_t g_liveAfterCollection = 0;
 
 struct Slice {
     int64_t start;
-    int64_t deadline;      // the budget
-    int64_t hardDeadline;  // twice the budget: the marking quota yields here
+    int64_t deadline;      // the budget, or more of it when behind
+    int64_t hardDeadline;  // 1.3 times the budget: the marking quota yields here
     int32_t floorUnits;    // work owed to allocation, whatever the clock says
     bool full;
     bool Expired() const { return !full && SliceNow() > deadline; }
@@ -213,6 +244,7 @@ struct Budget {
     void Charge(int32_t n) {
         spent += n;
         units += n;
+        g_collectionUnits += n;
     }
 };
 
@@ -294,14 +326,15 @@ int32_t TableFindSlot() {
     return -1;
 }
 
+void DropGreyEntries(QVObjectBase* object);
+
 void TableGiveBack(QVObjectBase* object) {
-    // An object freed at once while it waits on the grey list must not be
-    // marked later: its entry is emptied (DrainGrey skips empty entries).
-    if (object->m_flags & OBJECT_FLAG_GREY) {
-        for (int32_t i = g_grey.resume; i < g_grey.count; ++i)
-            if (g_grey.entries[i].object == object) g_grey.entries[i].object = nullptr;
-        object->m_flags &= ~OBJECT_FLAG_GREY;
-    }
+    // Remembered objects wait on the grey list unflagged while marking.
+    if ((object->m_flags & OBJECT_FLAG_GREY) ||
+        (g_work.phase == GCPhase::Mark && (object->m_flags & OBJECT_FLAG_REMEMBERED)))
+        DropGreyEntries(object);
+    for (int32_t i = 0; i < g_scanCount; ++i)
+        if (g_scans[i].object == object) g_scans[i].object = nullptr;
     const int32_t index = object->m_tableIndex;
     if (index >= 0 && index < g_table.capacity && g_table.objects[index] == object) {
         g_table.objects[index] = nullptr;
@@ -349,35 +382,104 @@ void StartCollection(int generation) {
         if (QVObjectBase* object = g_grey.entries[i].object) object->m_flags &= ~OBJECT_FLAG_GREY;
     g_grey.count = 0;
     g_grey.resume = 0;
+    g_scanCount = 0;
     g_inProgress = true;
     g_work.phase = GCPhase::Mark;
     g_work.avoidLow = g_rangeLow;
     g_work.avoidHigh = g_rangeHigh;
     g_GCMark.markedCount = 0;
+    g_collectionUnits = 0;
 
-    Remembered(generation)->ForEach([](CHashMapPtrPtr::Entry& entry) {
-        QVObjectBase::PushGrey(static_cast<QVObjectBase*>(const_cast<void*>(entry.key)), true);
-    });
+    // The remembered set goes onto the grey list as forced entries without
+    // touching the objects: reading each one would cost the start of a
+    // collection a cache miss per entry, unbudgeted. Marking weeds out the
+    // duplicates and the already marked. Entries the set takes in later need
+    // no scan: the write barrier greys what their stores referred to.
+    const CHashMapPtrPtr* set = Remembered(generation);
+    GrowTo(g_grey.entries, g_grey.capacity, set->m_used, __LINE__);
+    for (int32_t slot = 0; slot < set->m_capacity; ++slot) {
+        const CHashMapPtrPtr::Entry& entry = set->m_entries[slot];
+        if (entry.hash == 0) continue;
+        g_grey.entries[g_grey.count++] = {static_cast<QVObjectBase*>(const_cast<void*>(entry.key)), 1};
+    }
 }
 
-// Marks from the grey list until it is empty or the slice's time is up. The
-// quota holds a slice to its entries up to twice the budget, never beyond;
-// at least `floorEntries` are marked whatever the clock says.
-// The entries marked, or -1 when the slice ended with grey entries left.
+// An object freed at once while marking may still wait on the grey list,
+// flagged grey or as one of the remembered entries put there unflagged: its
+// entries are emptied (DrainGrey skips empty entries) so it is never marked.
+void DropGreyEntries(QVObjectBase* object) {
+    for (int32_t i = g_grey.resume; i < g_grey.count; ++i)
+        if (g_grey.entries[i].object == object) g_grey.entries[i].object = nullptr;
+    object->m_flags &= ~OBJECT_FLAG_GREY;
+}
+
+// Pushes grey the members of the last deferred scan, one chunk of slots.
+void MemberScanStep() {
+    MemberScan& scan = g_scans[g_scanCount - 1];
+    const QVMemberMap* map = scan.object ? scan.object->m_pMembers : nullptr;
+    if (!map) {
+        --g_scanCount;
+        return;
+    }
+    int32_t end = scan.next + kMemberScanChunk;
+    if (map != scan.map || map->m_layout != scan.layout) {
+        scan.next = 0;
+        end = map->m_capacity;
+    }
+    if (end > map->m_capacity) end = map->m_capacity;
+    for (int32_t slot = scan.next; slot < end; ++slot)
+        if (map->m_entries[slot].hash != 0) RValue_PushGrey(map->m_entries[slot].value);
+    if (end >= map->m_capacity) {
+        --g_scanCount;
+        return;
+    }
+    scan.map = map;
+    scan.layout = map->m_layout;
+    scan.next = end;
+}
+
+// Marks from the grey list (and the deferred member scans) until both are
+// empty or the slice's time is up. The quota holds a slice to its entries up
+// to the hard deadline, never beyond; at least `floorEntries` are marked
+// whatever the clock says. The entries marked, or -1 when the slice ended
+// with work left.
 int32_t DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
     int32_t processed = 0;
-    while (g_grey.resume < g_grey.count) {
-        GreyEntry entry = g_grey.entries[g_grey.resume++];
-        if (!entry.object) continue;
-        if (entry.forced) g_GCMark.force = true;
-        entry.object->Mark(g_bitmap, g_table.capacity);
-        entry.object->m_flags &= ~OBJECT_FLAG_GREY;
-        ++processed;
-        if (!slice.full && processed >= floorEntries && (processed & (kClockCheckInterval - 1)) == 0) {
+    int32_t sinceClock = 0;
+    g_draining = true;
+    for (;;) {
+        if (g_grey.resume < g_grey.count) {
+            // Marking waits on memory: the object a few entries on is
+            // fetched while this one is marked.
+            if (g_grey.resume + kGreyPrefetch < g_grey.count)
+                if (const QVObjectBase* ahead = g_grey.entries[g_grey.resume + kGreyPrefetch].object) {
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead->m_pMembers);
+                }
+            GreyEntry entry = g_grey.entries[g_grey.resume++];
+            if (!entry.object) continue;
+            if (entry.forced) g_GCMark.force = true;
+            entry.object->Mark(g_bitmap, g_table.capacity);
+            entry.object->m_flags &= ~OBJECT_FLAG_GREY;
+            ++processed;
+            ++g_collectionUnits;
+            ++sinceClock;
+        } else if (g_scanCount > 0) {
+            MemberScanStep();
+            sinceClock = kClockCheckInterval;
+        } else {
+            break;
+        }
+        if (!slice.full && processed >= floorEntries && sinceClock >= kClockCheckInterval) {
+            sinceClock = 0;
             const int64_t now = SliceNow();
-            if (now > slice.hardDeadline || (now > slice.deadline && processed >= quota)) return -1;
+            if (now > slice.hardDeadline || (now > slice.deadline && processed >= quota)) {
+                g_draining = false;
+                return -1;
+            }
         }
     }
+    g_draining = false;
     return processed;
 }
 
@@ -403,13 +505,14 @@ bool DisposeStep(int generation, Budget& budget) {
 }
 
 void ForgetUpTo(int generation, QVObjectBase* object) {
+    if (g_work.phase == GCPhase::Mark && (object->m_flags & OBJECT_FLAG_REMEMBERED)) DropGreyEntries(object);
     // While generations are raised the object may already sit in the set of
     // the generation it is being promoted to.
     int top = Promoting() ? generation + 1 : generation;
     if (top >= GC_GENERATION_COUNT) top = GC_GENERATION_COUNT - 1;
     for (int g = 0; g <= top; ++g)
         if (g_generations[g].remembered) g_generations[g].remembered->Remove(object);
-    if (g_work.agePending) {
+    if (g_work.agePending[0] || g_work.agePending[1]) {
         if (!g_work.ageForgotten) g_work.ageForgotten = new CHashMapPtrPtr(kRememberedInitial);
         if (!g_work.ageForgotten->Find(object)) g_work.ageForgotten->Insert(object, object);
     }
@@ -452,6 +555,10 @@ bool SweepStep(int generation, Budget& budget) {
             g_work.sweepSeen += 32;
             index += 32;
         } else {
+            // An unmarked object is read for its generation: fetched ahead.
+            const int32_t ahead = index + kTablePrefetch;
+            if (ahead < g_rangeHigh && !BitSet(ahead))
+                if (const QVObjectBase* next = g_table.objects[ahead]) __builtin_prefetch(next);
             QVObjectBase* object = g_table.objects[index];
             const bool marked = BitSet(index);
             if (marked || object) ++g_work.sweepSeen;
@@ -467,6 +574,27 @@ bool SweepStep(int generation, Budget& budget) {
     }
     g_work.avoidLow = g_work.avoidHigh = 0;
     return true;
+}
+
+// A large set emptied by a pour is kept for the next union: a new table of
+// that size costs the slice a page fault for every page it zero-fills.
+CHashMapPtrPtr* g_spareSet = nullptr;
+
+void RetireSet(CHashMapPtrPtr* set) {
+    if (set->m_used != 0 || (g_spareSet && g_spareSet->m_capacity >= set->m_capacity)) {
+        delete set;
+        return;
+    }
+    delete g_spareSet;
+    g_spareSet = set;
+}
+
+// An empty set of at least `capacity` entries.
+CHashMapPtrPtr* TakeSpareSet(int32_t capacity) {
+    CHashMapPtrPtr* set = g_spareSet;
+    if (!set || set->m_capacity < capacity || set->m_capacity > 4 * capacity) return new CHashMapPtrPtr(capacity);
+    g_spareSet = nullptr;
+    return set;
 }
 
 // Ageing and promotion, for a collection of generation 2 or more: the sets
@@ -504,30 +632,45 @@ void BeginPromotion(int generation) {
         CHashMapPtrPtr*& into = g_generations[g + 1].remembered;
         if (!into) into = new CHashMapPtrPtr(kRememberedInitial);
         if (set->m_used > into->m_used) std::swap(set, into);
+        g_work.ageSlot = 0;
         if (set->m_used == 0) {
             delete set;
+        } else if (into->m_used + set->m_used <= into->m_growThreshold) {
+            g_work.agePending[0] = set;
         } else {
-            g_work.agePending = set;
-            g_work.ageSlot = 0;
+            // The union would make the larger set grow, and a grow rehashes
+            // it whole in one go: both are poured into a new set instead,
+            // made large enough at once.
+            int32_t capacity = kRememberedInitial;
+            while ((int32_t)((float)capacity * 0.6f) < into->m_used + set->m_used) capacity *= 2;
+            g_work.agePending[0] = into;
+            g_work.agePending[1] = set;
+            into = TakeSpareSet(capacity);
         }
     }
     g_work.phase = GCPhase::Age;
 }
 
 bool AgeStep(int generation, Budget& budget) {
-    CHashMapPtrPtr* from = g_work.agePending;
-    if (from) {
+    for (CHashMapPtrPtr*& from : g_work.agePending) {
+        if (!from) continue;
         CHashMapPtrPtr* into = Remembered(generation - 1);
         for (; g_work.ageSlot < from->m_capacity; ++g_work.ageSlot) {
             if (budget.Spend(1)) return false;
             const CHashMapPtrPtr::Entry& entry = from->m_entries[g_work.ageSlot];
             if (entry.hash == 0) continue;
             budget.Charge(2);
-            if (g_work.ageForgotten && g_work.ageForgotten->Find(entry.key)) continue;
-            if (!into->Find(entry.key)) into->Insert(entry.key, entry.value);
+            const void* key = entry.key;
+            void* value = entry.value;
+            // Emptied as it is poured: the set is then ready for another use.
+            from->m_entries[g_work.ageSlot].hash = 0;
+            --from->m_used;
+            if (g_work.ageForgotten && g_work.ageForgotten->Find(key)) continue;
+            if (!into->Find(key)) into->Insert(key, value);
         }
-        delete from;
-        g_work.agePending = nullptr;
+        RetireSet(from);
+        from = nullptr;
+        g_work.ageSlot = 0;
     }
     delete g_work.ageForgotten;
     g_work.ageForgotten = nullptr;
@@ -543,6 +686,8 @@ bool CompactStep(int generation, Budget& budget) {
     int32_t& next = g_work.compNext;
     for (; scan <= g_work.compHigh; ++scan) {
         if (budget.Spend(1)) return false;
+        if (scan + kTablePrefetch <= g_work.compHigh)
+            if (const QVObjectBase* ahead = g_table.objects[scan + kTablePrefetch]) __builtin_prefetch(ahead, 1);
         QVObjectBase* object = g_table.objects[scan];
         g_work.avoidLow = scan;
         if (!object) continue;
@@ -588,11 +733,18 @@ void RecordStatistics(int generation) {
 }
 
 void EndCollection() {
+    // A collection cut short leaves grey entries, some of them unflagged: none
+    // may outlive it, since the objects can be freed at once from now on.
+    for (int32_t i = g_grey.resume; i < g_grey.count; ++i)
+        if (QVObjectBase* object = g_grey.entries[i].object) object->m_flags &= ~OBJECT_FLAG_GREY;
+    g_grey.count = g_grey.resume = 0;
     g_inProgress = false;
     g_rangeLow = g_rangeHigh = 0;
-    delete g_work.agePending;
+    delete g_work.agePending[0];
+    delete g_work.agePending[1];
     delete g_work.ageForgotten;
     g_work = Work{};
+    g_scanCount = 0;
 }
 
 int ChooseNextGeneration(int collected) {
@@ -709,6 +861,14 @@ void GC_RegisterObject(QVObjectBase* object) {
 
 void GC_UnregisterObject(QVObjectBase* object) { TableGiveBack(object); }
 
+bool GC_DeferMemberScan(QVObjectBase* object) {
+    const QVMemberMap* map = object->m_pMembers;
+    if (!g_draining || !map || map->m_capacity <= kMemberScanChunk) return false;
+    GrowTo(g_scans, g_scanCapacity, g_scanCount + 1, __LINE__);
+    g_scans[g_scanCount++] = {object, map, map->m_layout, 0};
+    return true;
+}
+
 int32_t GC_GetAllocGeneration() { return g_allocGeneration; }
 void GC_SetAllocGeneration(int32_t generation) { g_allocGeneration = generation; }
 
@@ -776,21 +936,20 @@ bool GC_IsCondemned(const QVObjectBase* object) {
 
 void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     const bool newCollection = g_work.phase == GCPhase::Idle;
-    if (newCollection) {
-        if (generation < 0 || generation > 4) return;
-        StartCollection(generation);
-    }
-    const int c = g_collecting;
-    Generation& g = g_generations[c];
+    if (newCollection && (generation < 0 || generation > 4)) return;
     const int64_t budgetTime = g_targetFrameTime;
-    Slice slice;
-    slice.start = SliceNow();
-    slice.deadline = slice.start + budgetTime;
-    slice.hardDeadline = slice.start + 2 * budgetTime;
-    slice.full = full;
     const int32_t pacingBase = std::max(g_liveAfterCollection, kPacingMinimumLive);
     const bool behind = g_table.live > pacingBase + pacingBase / 2;
-    slice.floorUnits = behind ? g_allocatedSinceSlice * kUnitsPerAllocation : 0;
+    const bool runaway = g_table.live > pacingBase * kRunawayFactor;
+    Slice slice;
+    slice.start = SliceNow();
+    if (newCollection) StartCollection(generation);
+    const int c = g_collecting;
+    Generation& g = g_generations[c];
+    slice.hardDeadline = slice.start + budgetTime * 13 / 10;
+    slice.deadline = behind ? slice.hardDeadline : slice.start + budgetTime;
+    slice.full = full;
+    slice.floorUnits = runaway ? g_allocatedSinceSlice * 2 * g_unitsPerFreed : 0;
     if (!newCollection) g_allocatedInCollection += g_allocatedSinceSlice;
     g_allocatedSinceSlice = 0;
     // Every slice of the collection counts towards its traversal time.
@@ -883,10 +1042,14 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     }
     if (g_work.phase == GCPhase::Compact && !CompactStep(c, budget)) return;
 
+    if (g.objectsCollected > 0)
+        g_unitsPerFreed = (int32_t)std::clamp<int64_t>(g_collectionUnits / g.objectsCollected, kUnitsPerAllocation,
+                                                       kUnitsPerAllocationMax);
     RecordStatistics(c);
     EndCollection();
     g_collectedThisFrame = true;
-    g_liveAfterCollection = g_table.live - g_allocatedInCollection;
+    if (c >= kPacingGeneration || g_liveAfterCollection == 0)
+        g_liveAfterCollection = g_table.live - g_allocatedInCollection;
     g_allocatedInCollection = 0;
 }
 
@@ -1005,6 +1168,11 @@ void GC_FreeGenerations() {
     }
     MemoryManager::Free(g_grey.entries);
     g_grey = GreyList{};
+    delete g_spareSet;
+    g_spareSet = nullptr;
+    MemoryManager::Free(g_scans);
+    g_scans = nullptr;
+    g_scanCount = g_scanCapacity = 0;
     MemoryManager::Free(g_bitmap);
     g_bitmap = nullptr;
     g_bitmapWords = g_bitmapCapacity = 0;

@@ -53,6 +53,12 @@ struct GCMarkState {
 };
 extern GCMarkState g_GCMark;
 
+// While the collector drains its grey list, a Mark whose object has a large
+// member map leaves the members to the collector, which pushes them grey a
+// part at a time (one object's members must not make one slice overrun).
+// True when the collector took them over.
+bool GC_DeferMemberScan(QVObjectBase* object);
+
 // Grey of a value's collected object: the GCArrayThing of an array, the object
 // of a struct or accessor; nothing for other kinds or null payloads.
 void RValue_PushGrey(const RValue* value);

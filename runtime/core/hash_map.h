@@ -29,6 +29,9 @@ inline bool CHashMap_KeyEqualsInt(int32_t a, int32_t b) { return a == b; }
 inline bool CHashMap_KeyEqualsFunc(const void* a, const void* b) { return a == b; }
 inline bool CHashMap_KeyEqualsString(const char* a, const char* b) { return str_equal(a, b); }
 
+// A starting value for a new map's layout counter, different for every map.
+uint32_t CHashMap_NewLayout();
+
 template <typename K, typename V>
 struct CHashMapEntry {
     V value;
@@ -48,8 +51,14 @@ public:
     int32_t m_growThreshold;
     Entry* m_entries;
     DeleteCallback m_deleteCallback;
+    // Changes whenever an entry may have moved to another slot (a new key,
+    // a removal, a new table), so a walk over the slots that pauses can tell
+    // whether it may resume where it stopped. Every map starts from its own
+    // value, so a new map at a freed one's address is not mistaken for it.
+    uint32_t m_layout;
 
-    explicit CHashMap(int32_t capacity = 8) : m_capacity(capacity), m_entries(nullptr), m_deleteCallback(nullptr) {
+    explicit CHashMap(int32_t capacity = 8)
+        : m_capacity(capacity), m_entries(nullptr), m_deleteCallback(nullptr), m_layout(CHashMap_NewLayout()) {
         Init();
     }
     ~CHashMap() { FreeEntries(); }
@@ -60,6 +69,7 @@ public:
 
     // A fresh zero-filled table of m_capacity entries (a power of two).
     void Init() {
+        ++m_layout;
         m_entries = static_cast<Entry*>(
             MemoryManager::Alloc(sizeof(Entry) * (size_t)m_capacity, "Platform/MemoryManager.h", 72, true));
         m_mask = m_capacity - 1;
@@ -87,6 +97,7 @@ public:
     void Insert(K key, V value) {
         if (m_used > m_growThreshold) Grow();
         ++m_used;
+        ++m_layout;
         Entry carried{value, key, StoredHash(key)};
         int32_t slot = (int32_t)(carried.hash & (uint32_t)m_mask);
         int32_t distance = 0;
@@ -148,6 +159,7 @@ public:
         }
         m_entries[slot].hash = 0;
         --m_used;
+        ++m_layout;
         return true;
     }
 

@@ -266,7 +266,7 @@ bool QVObjectBase::Mark(uint32_t* bitmap, int bitmapSize) {
 
 void QVObjectBase::PushChildrenGrey() {
     if (m_pPrototype) PushGrey(m_pPrototype, false);
-    ForEachMember([](int, RValue* value) { RValue_PushGrey(value); });
+    if (!GC_DeferMemberScan(this)) ForEachMember([](int, RValue* value) { RValue_PushGrey(value); });
     if (m_pSlots)
         for (uint32_t i = 0; i < m_slotCount; ++i) RValue_PushGrey(&m_pSlots[i]);
     for (uint32_t i = 0; i < m_weakRefCount; ++i) PushGrey(m_pWeakRefs[i], false);

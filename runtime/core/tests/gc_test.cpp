@@ -598,6 +598,143 @@ TEST_P(GC, NewIndicesAvoidTheCollectedRange) {
     delete freed;
 }
 
+TEST_P(GC, LargeObjectIsMarkedInPartsWhileItsMembersChange) {
+    // An old object with many members has them pushed grey a part at a time.
+    // Members removed or added between two parts move the others around its
+    // table: none of the objects it still refers to may be missed.
+    enum Change { kRemove, kAdd };
+    for (Change change : {kRemove, kAdd}) {
+        SCOPED_TRACE(change == kRemove ? "remove" : "add");
+        constexpr int kMembers = 2000;
+        QVObjectBase* root = Make(4);
+        std::vector<QVObjectBase*> children;
+        for (int i = 0; i < kMembers; ++i) {
+            children.push_back(Make());
+            Link(root, children.back(), kLinkSlot + i);
+        }
+        GC_SetTargetFrameTime(0);
+        GC_SetClock(FakeClock);
+        // A collection of generation 1 scans the old object (it is remembered there).
+        int slices = 0;
+        while (slices < 4 || GC_CurrentPhase() == GCPhase::Idle) {
+            GC_MarkAndSweep(1, 0, false);
+            ++slices;
+        }
+        ASSERT_EQ(GC_CurrentPhase(), GCPhase::Mark);
+        std::vector<bool> kept(kMembers, true);
+        if (change == kRemove) {
+            // What variable_struct_remove does, for every other member.
+            for (int i = 0; i < kMembers; i += 2) {
+                RValue* cell = root->FindMember(kLinkSlot + i);
+                cell->kind = VALUE_UNDEFINED;
+                ValuePool_Free(cell, nullptr);
+                root->m_pMembers->Remove(kLinkSlot + i);
+                kept[i] = false;
+            }
+        } else {
+            for (int i = 0; i < kMembers; ++i) Link(root, Make(), kLinkSlot + kMembers + i);
+        }
+        do {
+            GC_MarkAndSweep(1, 0, false);
+        } while (GC_InProgress());
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        for (int i = 0; i < kMembers; ++i) {
+            if (kept[i]) {
+                ASSERT_TRUE(Alive(children[i])) << i;
+            }
+        }
+        GC_SetClock(nullptr);
+        GC_SetTargetFrameTime(100);
+    }
+}
+
+TEST_P(GC, RememberedObjectFreedAtOnceWhileMarkingIsNeverMarked) {
+    // A collection starts from its remembered set; an entry still waiting to
+    // be marked when its object is freed at once must not be marked.
+    constexpr int kYoung = 500;
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> young;
+    for (int i = 0; i < kYoung; ++i) {
+        young.push_back(Make());
+        Link(root, young.back(), kLinkSlot + i);
+    }
+    StartSlowCollection();
+    const uint32_t cycle = g_GCMark.cycle;
+    int waiting = -1;
+    for (int i = kYoung - 1; i >= 0 && waiting < 0; --i)
+        if (young[i]->m_markStamp != cycle) waiting = i;
+    ASSERT_GE(waiting, 0);
+    QVObjectBase* local = young[waiting];
+    Link(root, nullptr, kLinkSlot + waiting, false);
+    GC_ForgetObject(local);
+    QVObjectBase::Reclaim(local, false);
+    RunToCompletion();
+    EXPECT_NE(local->m_markStamp, cycle);
+    for (int i = 0; i < kYoung; ++i) {
+        if (i != waiting) {
+            EXPECT_TRUE(Alive(young[i])) << i;
+        }
+    }
+}
+
+TEST_P(GC, AgeingKeepsEveryRememberedObjectWhenTheSetsAreLarge) {
+    // A collection of generation 2 pours generation 0's remembered set into
+    // generation 1's; with both large, the union goes into a new set.
+    constexpr int kEach = 700;
+    QVObjectBase* root = Make(4);
+    std::vector<QVObjectBase*> stored;
+    for (int i = 0; i < 2 * kEach; ++i) {
+        stored.push_back(Make(i < kEach ? 0 : 1));
+        Link(root, stored.back(), kLinkSlot + i);
+    }
+    GC_SetTargetFrameTime(0);
+    GC_SetClock(FakeClock);
+    ASSERT_TRUE(SliceUntil(2, GCPhase::Age));
+    // Stores made while the sets are poured are remembered too.
+    QVObjectBase* late = Make(0);
+    Link(root, late, kLinkSlot + 2 * kEach);
+    do {
+        GC_MarkAndSweep(2, 0, false);
+    } while (GC_InProgress());
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    GC_SetClock(nullptr);
+    GC_SetTargetFrameTime(100);
+    stored.push_back(late);
+    for (QVObjectBase* object : stored) {
+        ASSERT_TRUE(Alive(object));
+        EXPECT_TRUE(GCGeneration::IsRemembered(object->m_generation, object)) << object->m_generation;
+    }
+    // And a young collection still finds them all from there.
+    GC_Collect(1);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    for (QVObjectBase* object : stored) EXPECT_TRUE(Alive(object));
+}
+
+TEST_P(GC, GarbageBeyondTheBudgetDoesNotRunAway) {
+    // Far more garbage a frame than a slice of the budget can clear: slices
+    // stretch, and once the heap runs away, work keeps pace with allocation.
+    QVObjectBase* root = Make(4);
+    RootedChain(root, 200);
+    GC_SetTargetFrameTime(1);
+    GC_SetClock(FakeClock);
+    GC_SetFramesPerSecond(1000);
+    int32_t peak = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+        for (int i = 0; i < 400; ++i) Link(Make(), Make());
+        GC_Collect(-1);
+        peak = std::max(peak, GCObjectTable::LiveCount());
+    }
+    GC_SetFramesPerSecond(30);
+    GC_SetClock(nullptr);
+    GC_SetTargetFrameTime(100);
+    // 800,000 objects were made; the live count stays within a few times
+    // what a collection leaves (the pacing's floor of 4,096 objects).
+    EXPECT_LT(peak, 40000);
+}
+
 }  // namespace
 
 namespace {
