@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/frame_arena.h"
+#include "runtime/core/gc.h"
 #include "runtime/core/job_manager.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/object.h"
@@ -61,6 +62,8 @@ void GameClock::Reset() {
 void GameClock::SetFPS(double framesPerSecond) {
     fps = framesPerSecond;
     Reset();
+    // The collector thread paces its freeing to the game's frames.
+    if (this == &g_GameClock) GC_SetFramesPerSecond(framesPerSecond);
 }
 
 void GameClock::Tick() {

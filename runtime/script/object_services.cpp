@@ -22,6 +22,17 @@ void ResetScriptObjectRoots() {
     if (g_previousResetRoots) g_previousResetRoots();
 }
 
+// A dispose method runs with the unreachable struct as self and no
+// arguments; a method that is not callable is left alone.
+void CallDisposer(RValue* method, QVObjectBase* self) {
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    JS_CallValue(reinterpret_cast<CInstance*>(self), &result, method, 0, nullptr);
+    result.ReleaseIfHeap();
+}
+
 }  // namespace
 
 void ScriptObjects_InstallServices() {
@@ -35,6 +46,7 @@ void ScriptObjects_InstallServices() {
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
     JS_InstallObjectServices();
     JS_InstallInterpretedCall();
+    g_GCServices.callValue = CallDisposer;
     if (g_GCServices.resetRoots != ResetScriptObjectRoots) {
         g_previousResetRoots = g_GCServices.resetRoots;
         g_GCServices.resetRoots = ResetScriptObjectRoots;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/core/gc.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
@@ -7,6 +8,45 @@
 #include "runtime/script/object_services.h"
 
 namespace {
+
+int g_disposeCalls = 0;
+CInstance* g_disposedSelf = nullptr;
+void CountDispose(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ++g_disposeCalls;
+    g_disposedSelf = self;
+}
+
+TEST(ObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
+    QVObjectServices saved = g_QVObjectServices;
+    Variable_BuiltIn_Clear();
+    Code_Variable_Init(2, 4, 0);
+    ScriptObjects_InstallServices();
+    g_QVObjectServices.gameRunning = [] { return true; };
+    const int slot = Code_Variable_FindAllocSlot("@@Dispose@@");
+    ASSERT_GE(slot, 0);
+
+    QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_builtin = CountDispose;
+    RValue* member = object->GetMemberRef(slot);
+    member->pObj = method;
+    member->kind = VALUE_STRUCT;
+    GC_WriteBarrier(object, method);
+    const int32_t liveBefore = GCObjectTable::LiveCount();
+    // Nothing refers to the struct: the first collection disposes of it and
+    // frees nothing, the next one frees it and its method.
+    for (int pass = 0; pass < 2; ++pass) {
+        GC_Collect(4);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        EXPECT_EQ(g_disposeCalls, 1);
+    }
+    EXPECT_EQ(g_disposedSelf, reinterpret_cast<CInstance*>(object));
+    EXPECT_LE(GCObjectTable::LiveCount(), liveBefore - 2);
+
+    Code_Variable_Free();
+    g_QVObjectServices = saved;
+}
 
 TEST(ObjectServices, StructMembersByNameUseTheVariableSlots) {
     QVObjectServices saved = g_QVObjectServices;
