@@ -101,6 +101,17 @@ protected:
         GC_Collect(-1);
         ASSERT_TRUE(GC_InProgress());
     }
+    // `count` new objects of a generation held as members of `holder`, from
+    // the member slot `first` on.
+    static std::vector<QVObjectBase*> Members(QVObjectBase* holder, int count, int generation = 0,
+                                              int first = kLinkSlot) {
+        std::vector<QVObjectBase*> members;
+        for (int i = 0; i < count; ++i) {
+            members.push_back(Make(generation));
+            Link(holder, members.back(), first + i);
+        }
+        return members;
+    }
     // An old root holding a chain of young objects, long enough that marking
     // it takes many slices with a target of 0.
     static std::vector<QVObjectBase*> RootedChain(QVObjectBase* root, int length) {
@@ -607,20 +618,22 @@ TEST_P(GC, LargeObjectIsMarkedInPartsWhileItsMembersChange) {
         SCOPED_TRACE(change == kRemove ? "remove" : "add");
         constexpr int kMembers = 2000;
         QVObjectBase* root = Make(4);
-        std::vector<QVObjectBase*> children;
-        for (int i = 0; i < kMembers; ++i) {
-            children.push_back(Make());
-            Link(root, children.back(), kLinkSlot + i);
-        }
+        std::vector<QVObjectBase*> children = Members(root, kMembers);
         GC_SetTargetFrameTime(0);
         GC_SetClock(FakeClock);
-        // A collection of generation 1 scans the old object (it is remembered there).
-        int slices = 0;
-        while (slices < 4 || GC_CurrentPhase() == GCPhase::Idle) {
+        // A collection of generation 1 scans the old object (it is remembered
+        // there); it stops a quarter of the way through its members.
+        auto reached = [&] {
+            int count = 0;
+            for (QVObjectBase* child : children)
+                count += child->m_markStamp == g_GCMark.cycle || (child->m_flags & OBJECT_FLAG_GREY);
+            return count;
+        };
+        do {
             GC_MarkAndSweep(1, 0, false);
-            ++slices;
-        }
+        } while (GC_CurrentPhase() == GCPhase::Mark && reached() < kMembers / 4);
         ASSERT_EQ(GC_CurrentPhase(), GCPhase::Mark);
+        ASSERT_LT(reached(), kMembers / 2);
         std::vector<bool> kept(kMembers, true);
         if (change == kRemove) {
             // What variable_struct_remove does, for every other member.
@@ -632,7 +645,8 @@ TEST_P(GC, LargeObjectIsMarkedInPartsWhileItsMembersChange) {
                 kept[i] = false;
             }
         } else {
-            for (int i = 0; i < kMembers; ++i) Link(root, Make(), kLinkSlot + kMembers + i);
+            // Enough to make its table grow: every member moves.
+            Members(root, kMembers, 0, kLinkSlot + kMembers);
         }
         do {
             GC_MarkAndSweep(1, 0, false);
@@ -654,11 +668,7 @@ TEST_P(GC, RememberedObjectFreedAtOnceWhileMarkingIsNeverMarked) {
     // be marked when its object is freed at once must not be marked.
     constexpr int kYoung = 500;
     QVObjectBase* root = Make(4);
-    std::vector<QVObjectBase*> young;
-    for (int i = 0; i < kYoung; ++i) {
-        young.push_back(Make());
-        Link(root, young.back(), kLinkSlot + i);
-    }
+    std::vector<QVObjectBase*> young = Members(root, kYoung);
     StartSlowCollection();
     const uint32_t cycle = g_GCMark.cycle;
     int waiting = -1;
@@ -683,11 +693,8 @@ TEST_P(GC, AgeingKeepsEveryRememberedObjectWhenTheSetsAreLarge) {
     // generation 1's; with both large, the union goes into a new set.
     constexpr int kEach = 700;
     QVObjectBase* root = Make(4);
-    std::vector<QVObjectBase*> stored;
-    for (int i = 0; i < 2 * kEach; ++i) {
-        stored.push_back(Make(i < kEach ? 0 : 1));
-        Link(root, stored.back(), kLinkSlot + i);
-    }
+    std::vector<QVObjectBase*> stored = Members(root, kEach, 0);
+    for (QVObjectBase* object : Members(root, kEach, 1, kLinkSlot + kEach)) stored.push_back(object);
     GC_SetTargetFrameTime(0);
     GC_SetClock(FakeClock);
     ASSERT_TRUE(SliceUntil(2, GCPhase::Age));

@@ -16,11 +16,23 @@ void CountDispose(RValue&, CInstance* self, CInstance*, int, RValue*) {
     g_disposedSelf = self;
 }
 
-TEST(ObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
-    QVObjectServices saved = g_QVObjectServices;
-    Variable_BuiltIn_Clear();
-    Code_Variable_Init(2, 4, 0);
-    ScriptObjects_InstallServices();
+// The script layer's services over a fresh variable table.
+class ScriptObjectServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = g_QVObjectServices;
+        Variable_BuiltIn_Clear();
+        Code_Variable_Init(2, 4, 0);
+        ScriptObjects_InstallServices();
+    }
+    void TearDown() override {
+        Code_Variable_Free();
+        g_QVObjectServices = saved_;
+    }
+    QVObjectServices saved_;
+};
+
+TEST_F(ScriptObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
     g_QVObjectServices.gameRunning = [] { return true; };
     const int slot = Code_Variable_FindAllocSlot("@@Dispose@@");
     ASSERT_GE(slot, 0);
@@ -43,17 +55,9 @@ TEST(ObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
     }
     EXPECT_EQ(g_disposedSelf, reinterpret_cast<CInstance*>(object));
     EXPECT_LE(GCObjectTable::LiveCount(), liveBefore - 2);
-
-    Code_Variable_Free();
-    g_QVObjectServices = saved;
 }
 
-TEST(ObjectServices, StructMembersByNameUseTheVariableSlots) {
-    QVObjectServices saved = g_QVObjectServices;
-    Variable_BuiltIn_Clear();
-    Code_Variable_Init(2, 4, 0);
-    ScriptObjects_InstallServices();
-
+TEST_F(ScriptObjectServices, StructMembersByNameUseTheVariableSlots) {
     QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     object->SetMemberReal("punteggio", 12, MEMBER_ENUMERABLE);
     int slot = Code_Variable_FindSlot("punteggio");
@@ -63,9 +67,6 @@ TEST(ObjectServices, StructMembersByNameUseTheVariableSlots) {
     EXPECT_TRUE(object->HasMember("punteggio"));
     EXPECT_FALSE(object->HasMember("mai_visto"));
     EXPECT_EQ(object->FindMemberByName("punteggio"), object->FindMember(slot));
-
-    Code_Variable_Free();
-    g_QVObjectServices = saved;
 }
 
 TEST(ObjectServices, MethodPrototypeOfACodeObjectIsMadeOnceAndKept) {
