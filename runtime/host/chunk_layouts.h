@@ -17,6 +17,44 @@
 #include "runtime/host/chunk_in.h"
 #include "runtime/script/code_references.h"
 
+// ---- tables of record offsets ---------------------------------------------------------------
+
+// u32 count, then count file offsets of records of recordSize bytes, each of
+// which must be there (missing names the fault).
+template <class IO, class T, class Layout>
+void RecordTable_Layout(IO& io, std::vector<T>& items, uint32_t recordSize, Layout layout,
+                        const char* missing) {
+    io.Count(0, items, 4);
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (!io.Record(4 + 4 * i, recordSize, items[i], layout)) io.Fail(missing);
+    }
+}
+
+// In a table where offset 0 leaves an index empty, whether the writer has
+// left the offset at "at" empty for an item not in the file (the reader
+// learns it from the offset instead).
+template <class IO, class T>
+bool AbsentRecord_Layout(IO& io, uint32_t at, const T& item) {
+    if constexpr (IO::kWriting) {
+        if (!item.present) {
+            io.U32(at, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The same as a record table where offset 0 leaves that index empty: the
+// item's present flag says whether it stands in the file.
+template <class IO, class T, class Layout>
+void OptionalRecordTable_Layout(IO& io, std::vector<T>& items, uint32_t recordSize, Layout layout) {
+    io.Count(0, items, 4);
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, items[i])) continue;
+        items[i].present = io.Record(4 + 4 * i, recordSize, items[i], layout);
+    }
+}
+
 // ---- GEN8: the game header ----------------------------------------------------------------
 
 struct GameHeader {
@@ -243,11 +281,8 @@ void TexturePage_Layout(IO& io, TexturePage& p) {
 // u32 count, then count file offsets of page records.
 template <class IO>
 void TXTR_Layout(IO& io, std::vector<TexturePage>& pages) {
-    io.Count(0, pages, 4);
-    for (uint32_t i = 0; i < pages.size(); ++i) {
-        if (!io.Record(4 + 4 * i, TEXTURE_PAGE_RECORD_SIZE, pages[i], TexturePage_Layout<IO>))
-            io.Fail("a texture page without its record");
-    }
+    RecordTable_Layout(io, pages, TEXTURE_PAGE_RECORD_SIZE, TexturePage_Layout<IO>,
+                       "a texture page without its record");
 }
 
 // ---- TPAG: texture page entries -----------------------------------------------------------
@@ -274,11 +309,8 @@ void TexturePageEntry_Layout(IO& io, TexturePageEntry& e) {
 // u32 count, then count file offsets of entries.
 template <class IO>
 void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
-    io.Count(0, entries, 4);
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-        if (!io.Record(4 + 4 * i, TEXTURE_PAGE_ENTRY_SIZE, entries[i], TexturePageEntry_Layout<IO>))
-            io.Fail("a texture page entry without its record");
-    }
+    RecordTable_Layout(io, entries, TEXTURE_PAGE_ENTRY_SIZE, TexturePageEntry_Layout<IO>,
+                       "a texture page entry without its record");
 }
 
 // ---- SCPT: scripts ------------------------------------------------------------------------
@@ -295,16 +327,7 @@ void ScriptRecord_Layout(IO& io, ScriptSource& s) {
 
 template <class IO>
 void SCPT_Layout(IO& io, std::vector<ScriptSource>& scripts) {
-    io.Count(0, scripts, 4);
-    for (uint32_t i = 0; i < scripts.size(); ++i) {
-        if constexpr (IO::kWriting) {
-            if (!scripts[i].present) {
-                io.U32(4 + 4 * i, 0);
-                continue;
-            }
-        }
-        scripts[i].present = io.Record(4 + 4 * i, SCRIPT_RECORD_SIZE, scripts[i], ScriptRecord_Layout<IO>);
-    }
+    OptionalRecordTable_Layout(io, scripts, SCRIPT_RECORD_SIZE, ScriptRecord_Layout<IO>);
 }
 
 // ---- GLOB and KXEN: lists of code indices -------------------------------------------------
@@ -530,12 +553,7 @@ void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVers
     // table would multiply it, which the reader refuses before it piles up.
     uint64_t used = 0;
     for (uint32_t i = 0; i < objects.size(); ++i) {
-        if constexpr (IO::kWriting) {
-            if (!objects[i].present) {
-                io.U32(4 + 4 * i, 0);
-                continue;
-            }
-        }
+        if (AbsentRecord_Layout(io, 4 + 4 * i, objects[i])) continue;
         objects[i].present = io.OpenRecord(4 + 4 * i, OBJECT_RECORD_MIN_SIZE, objects[i], record);
         if constexpr (!IO::kWriting) {
             used += objects[i].points.size() + objects[i].events.size();
@@ -638,14 +656,5 @@ void RoomRecord_Layout(IO& io, RoomRecord& r) {
 
 template <class IO>
 void ROOM_Layout(IO& io, std::vector<RoomRecord>& rooms) {
-    io.Count(0, rooms, 4);
-    for (uint32_t i = 0; i < rooms.size(); ++i) {
-        if constexpr (IO::kWriting) {
-            if (!rooms[i].present) {
-                io.U32(4 + 4 * i, 0);
-                continue;
-            }
-        }
-        rooms[i].present = io.Record(4 + 4 * i, ROOM_RECORD_SIZE, rooms[i], RoomRecord_Layout<IO>);
-    }
+    OptionalRecordTable_Layout(io, rooms, ROOM_RECORD_SIZE, RoomRecord_Layout<IO>);
 }
