@@ -47,3 +47,9 @@ template <class T>
 void Manifest_TakeUnsigned(ManifestMembers& members, const char* key, T& field) {
     if (json_object* v = members.Take(key)) field = T(Manifest_Unsigned(v, members.Where(key), T(~T(0))));
 }
+inline void Manifest_TakeSigned(ManifestMembers& members, const char* key, int32_t& field) {
+    if (json_object* v = members.Take(key)) field = Manifest_Signed32(v, members.Where(key));
+}
+inline void Manifest_TakeFlag(ManifestMembers& members, const char* key, bool& field) {
+    if (json_object* v = members.Take(key)) field = Manifest_Boolean(v, members.Where(key));
+}

@@ -1,14 +1,11 @@
 #include "tools/packgame/manifest_objects.h"
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_code.h"
+#include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
 
 namespace {
@@ -34,33 +31,23 @@ uint32_t EventType(json_object* value, const std::string& where) {
     return uint32_t(Manifest_Unsigned(value, where, 14));
 }
 
-bool TakeFlag(ManifestMembers& m, const char* key, bool& field) {
-    json_object* v = m.Take(key);
-    if (v) field = Manifest_Boolean(v, m.Where(key));
-    return v != nullptr;
-}
-
-void TakeSigned(ManifestMembers& m, const char* key, int32_t& field) {
-    if (json_object* v = m.Take(key)) field = Manifest_Signed32(v, m.Where(key));
-}
-
 void TakeFloat(ManifestMembers& m, const char* key, float& field) {
     if (json_object* v = m.Take(key)) field = float(Manifest_Number(v, m.Where(key)));
 }
 
 void ReadPhysics(json_object* value, const std::string& where, ObjectSource& o) {
     ManifestMembers m(value, where);
-    TakeFlag(m, "uses", o.usesPhysics);
-    TakeFlag(m, "sensor", o.sensor);
-    TakeSigned(m, "shape", o.shape);
+    Manifest_TakeFlag(m, "uses", o.usesPhysics);
+    Manifest_TakeFlag(m, "sensor", o.sensor);
+    Manifest_TakeSigned(m, "shape", o.shape);
     TakeFloat(m, "density", o.density);
     TakeFloat(m, "restitution", o.restitution);
-    TakeSigned(m, "group", o.group);
+    Manifest_TakeSigned(m, "group", o.group);
     TakeFloat(m, "linearDamping", o.linearDamping);
     TakeFloat(m, "angularDamping", o.angularDamping);
     TakeFloat(m, "friction", o.friction);
-    TakeFlag(m, "awake", o.awake);
-    TakeFlag(m, "kinematic", o.kinematic);
+    Manifest_TakeFlag(m, "awake", o.awake);
+    Manifest_TakeFlag(m, "kinematic", o.kinematic);
     if (json_object* points = m.Take("points")) {
         Manifest_Array(points, m.Where("points"));
         for (size_t i = 0; i < json_object_array_length(points); ++i) {
@@ -105,23 +92,18 @@ void ReadEvents(json_object* value, const std::string& where, ObjectSource& o) {
 
 uint32_t Manifest_ReadObject(json_object* value, const std::string& where, ObjectSource& o) {
     ManifestMembers m(value, where);
-    json_object* index = m.Take("index");
-    json_object* name = m.Take("name");
-    if (!index || !name) Manifest_Fail(where, "needs an index and a name");
-    uint32_t at = uint32_t(Manifest_Unsigned(index, m.Where("index"), 99999));
+    uint32_t at = Manifest_TakeIndexAndName(m, o.name);
     o.present = true;
-    o.name = Manifest_Text(name, m.Where("name"));
-    if (!o.name || !*o.name) Manifest_Fail(m.Where("name"), "must not be empty");
     int32_t sprite = -1;
-    TakeSigned(m, "sprite", sprite);
+    Manifest_TakeSigned(m, "sprite", sprite);
     o.spriteWord = uint32_t(sprite);
-    TakeFlag(m, "visible", o.visible);
-    TakeFlag(m, "solid", o.solid);
-    TakeFlag(m, "persistent", o.persistent);
-    TakeFlag(m, "managed", o.managed);
-    TakeSigned(m, "depth", o.depth);
-    TakeSigned(m, "parent", o.parent);
-    TakeSigned(m, "mask", o.mask);
+    Manifest_TakeFlag(m, "visible", o.visible);
+    Manifest_TakeFlag(m, "solid", o.solid);
+    Manifest_TakeFlag(m, "persistent", o.persistent);
+    Manifest_TakeFlag(m, "managed", o.managed);
+    Manifest_TakeSigned(m, "depth", o.depth);
+    Manifest_TakeSigned(m, "parent", o.parent);
+    Manifest_TakeSigned(m, "mask", o.mask);
     if (json_object* physics = m.Take("physics")) ReadPhysics(physics, m.Where("physics"), o);
     if (json_object* events = m.Take("events")) ReadEvents(events, m.Where("events"), o);
     m.CheckAllTaken();
@@ -129,39 +111,8 @@ uint32_t Manifest_ReadObject(json_object* value, const std::string& where, Objec
 }
 
 void Manifest_PackObjects(json_object*, ManifestPack& pack) {
-    namespace fs = std::filesystem;
     std::vector<ObjectSource> objects;
-    std::vector<json_object*> files;
-    fs::path folder = fs::path(pack.folder) / "objects";
-    std::error_code failed;
-    if (fs::is_directory(folder, failed)) {
-        std::vector<fs::path> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".json") names.push_back(entry.path());
-        std::sort(names.begin(), names.end());
-        try {
-            for (const fs::path& path : names) {
-                std::string where = "objects/" + path.filename().string();
-                std::ifstream file(path, std::ios::binary);
-                std::stringstream text;
-                text << file.rdbuf();
-                json_object* root = json_tokener_parse(text.str().c_str());
-                if (!root) Manifest_Fail(where, "is not JSON");
-                files.push_back(root);
-                ObjectSource object;
-                uint32_t index = Manifest_ReadObject(root, where, object);
-                if (index >= objects.size()) objects.resize(index + 1);
-                if (objects[index].present) Manifest_Fail(where + ".index", "is given twice");
-                objects[index] = std::move(object);
-            }
-            Pack_OBJT(pack.writer, objects, pack.header.version);
-        } catch (...) {
-            for (json_object* root : files) json_object_put(root);
-            throw;
-        }
-    } else {
-        Pack_OBJT(pack.writer, objects, pack.header.version);
-    }
-    // The writer keeps the texts only as indices of its string table.
-    for (json_object* root : files) json_object_put(root);
+    ManifestFiles files;  // holds the texts the records point at until the chunk is written
+    Manifest_ReadIndexedFolder(files, pack.folder, "objects", Manifest_ReadObject, objects);
+    Pack_OBJT(pack.writer, objects, pack.header.version);
 }
