@@ -101,13 +101,6 @@ DS_BUILTIN(F_DsListEmpty) {
     if (CDS_List* list = ListArg(args)) result = list->Empty() ? 1.0 : 0.0;
 }
 
-DS_BUILTIN(F_DsListAdd) {
-    if (argc < 2) return;
-    CDS_List* list = ListArg(args);
-    if (!list) return;
-    for (int i = 1; i < argc; ++i) list->Add(&args[i]);
-}
-
 DS_BUILTIN(F_DsListInsert) {
     if (CDS_List* list = ListArg(args)) list->Insert(QVGetInt32(args, 1), &args[2]);
 }
@@ -430,7 +423,7 @@ void DsFunctions_Register() {
     Code_Function_Add("ds_list_copy", F_DsListCopy, 2, 1);
     Code_Function_Add("ds_list_size", F_DsListSize, 1, 1);
     Code_Function_Add("ds_list_empty", F_DsListEmpty, 1, 1);
-    Code_Function_Add("ds_list_add", F_DsListAdd, -1, 1);
+    Code_Function_Add("ds_list_add", DsBuiltin_AddEach<CDS_List, DS_KIND_LIST, &CDS_List::Add>, -1, 1);
     Code_Function_Add("ds_list_insert", F_DsListInsert, 3, 1);
     Code_Function_Add("ds_list_replace", F_DsListReplace, 3, 1);
     Code_Function_Add("ds_list_delete", F_DsListDelete, 2, 1);

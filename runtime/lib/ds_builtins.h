@@ -26,6 +26,15 @@ void DsResult_Plain(RValue& result, const RValue* value);
 void DsResult_CopyOrUndefined(RValue& result, const RValue* value);
 void DsResult_Text(RValue& result, char* text);  // takes the text and frees it
 
+// Adds each argument after the handle to the structure, in order.
+template <class T, int Kind, void (T::*Add)(const RValue*)>
+DS_BUILTIN(DsBuiltin_AddEach) {
+    if (argc < 2) return;
+    T* structure = static_cast<T*>(DsArg_Structure(args, 0, Kind));
+    if (!structure) return;
+    for (int i = 1; i < argc; ++i) (structure->*Add)(&args[i]);
+}
+
 // Registration of the builtins defined in the second file, in table order.
 void DsBuiltins_RegisterStacks();
 void DsBuiltins_RegisterQueues();

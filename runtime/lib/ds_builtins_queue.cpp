@@ -10,7 +10,6 @@ template <typename T, int Kind>
 T* Arg(RValue* args, int pos = 0) {
     return static_cast<T*>(DsArg_Structure(args, pos, Kind));
 }
-CDS_Stack* StackArg(RValue* args, int pos = 0) { return Arg<CDS_Stack, DS_KIND_STACK>(args, pos); }
 CDS_Queue* QueueArg(RValue* args, int pos = 0) { return Arg<CDS_Queue, DS_KIND_QUEUE>(args, pos); }
 CDS_Priority* PriorityArg(RValue* args, int pos = 0) { return Arg<CDS_Priority, DS_KIND_PRIORITY>(args, pos); }
 
@@ -67,33 +66,15 @@ DS_BUILTIN(F_Read) {
     if (structure) structure->ReadText(text, legacy);
 }
 
-// ---- stacks ----
-
-DS_BUILTIN(F_DsStackPush) {
-    if (argc < 2) return;
-    CDS_Stack* stack = StackArg(args);
-    if (!stack) return;
-    for (int i = 1; i < argc; ++i) stack->Push(&args[i]);
-}
-
-DS_BUILTIN(F_DsStackPop) {
-    CDS_Stack* stack = StackArg(args);
-    DsResult_CopyOrUndefined(result, stack ? stack->Pop() : nullptr);
-}
-
-DS_BUILTIN(F_DsStackTop) {
-    CDS_Stack* stack = StackArg(args);
-    DsResult_CopyOrUndefined(result, stack ? stack->Top() : nullptr);
+// The copy of what the structure's accessor gives, or undefined when there is
+// no structure or nothing to give.
+template <typename T, int Kind, RValue* (T::*Get)()>
+DS_BUILTIN(F_CopyOf) {
+    T* structure = Arg<T, Kind>(args);
+    DsResult_CopyOrUndefined(result, structure ? (structure->*Get)() : nullptr);
 }
 
 // ---- queues ----
-
-DS_BUILTIN(F_DsQueueEnqueue) {
-    if (argc < 2) return;
-    CDS_Queue* queue = QueueArg(args);
-    if (!queue) return;
-    for (int i = 1; i < argc; ++i) queue->Enqueue(&args[i]);
-}
 
 DS_BUILTIN(F_DsQueueDequeue) {
     CDS_Queue* queue = QueueArg(args);
@@ -107,24 +88,12 @@ DS_BUILTIN(F_DsQueueDequeue) {
     }
 }
 
-DS_BUILTIN(F_DsQueueHead) {
-    CDS_Queue* queue = QueueArg(args);
-    DsResult_CopyOrUndefined(result, queue ? queue->Head() : nullptr);
-}
-
-DS_BUILTIN(F_DsQueueTail) {
-    CDS_Queue* queue = QueueArg(args);
-    DsResult_CopyOrUndefined(result, queue ? queue->Tail() : nullptr);
-}
-
 // ---- priority queues ----
 
-DS_BUILTIN(F_DsPriorityAdd) {
-    if (CDS_Priority* priority = PriorityArg(args)) priority->Add(&args[1], &args[2]);
-}
-
-DS_BUILTIN(F_DsPriorityChangePriority) {
-    if (CDS_Priority* priority = PriorityArg(args)) priority->ChangePriority(&args[1], &args[2]);
+// Value and priority: add, or change the priority of a value.
+template <void (CDS_Priority::*Op)(const RValue*, const RValue*)>
+DS_BUILTIN(F_DsPriorityValueAndPriority) {
+    if (CDS_Priority* priority = PriorityArg(args)) (priority->*Op)(&args[1], &args[2]);
 }
 
 DS_BUILTIN(F_DsPriorityFindPriority) {
@@ -136,22 +105,10 @@ DS_BUILTIN(F_DsPriorityDeleteValue) {
     if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteValue(&args[1]);
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMin) {
-    if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMin(&result);
-}
-
-DS_BUILTIN(F_DsPriorityFindMin) {
-    CDS_Priority* priority = PriorityArg(args);
-    DsResult_CopyOrUndefined(result, priority ? priority->FindMin() : nullptr);
-}
-
-DS_BUILTIN(F_DsPriorityDeleteMax) {
-    if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMax(&result);
-}
-
-DS_BUILTIN(F_DsPriorityFindMax) {
-    CDS_Priority* priority = PriorityArg(args);
-    DsResult_CopyOrUndefined(result, priority ? priority->FindMax() : nullptr);
+// Removes the least or greatest entry into the result.
+template <void (CDS_Priority::*Delete)(RValue*)>
+DS_BUILTIN(F_DsPriorityDeleteEnd) {
+    if (CDS_Priority* priority = PriorityArg(args)) (priority->*Delete)(&result);
 }
 
 }  // namespace
@@ -163,9 +120,9 @@ void DsBuiltins_RegisterStacks() {
     Code_Function_Add("ds_stack_copy", F_Copy<CDS_Stack, DS_KIND_STACK>, 2, 1);
     Code_Function_Add("ds_stack_size", F_Size<CDS_Stack, DS_KIND_STACK>, 1, 1);
     Code_Function_Add("ds_stack_empty", F_Empty<CDS_Stack, DS_KIND_STACK>, 1, 1);
-    Code_Function_Add("ds_stack_push", F_DsStackPush, -1, 1);
-    Code_Function_Add("ds_stack_pop", F_DsStackPop, 1, 1);
-    Code_Function_Add("ds_stack_top", F_DsStackTop, 1, 1);
+    Code_Function_Add("ds_stack_push", DsBuiltin_AddEach<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Push>, -1, 1);
+    Code_Function_Add("ds_stack_pop", F_CopyOf<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Pop>, 1, 1);
+    Code_Function_Add("ds_stack_top", F_CopyOf<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Top>, 1, 1);
     Code_Function_Add("ds_stack_write", F_Write<CDS_Stack, DS_KIND_STACK>, 1, 1);
     Code_Function_Add("ds_stack_read", F_Read<CDS_Stack, DS_KIND_STACK>, 2, 1);
 }
@@ -177,10 +134,11 @@ void DsBuiltins_RegisterQueues() {
     Code_Function_Add("ds_queue_copy", F_Copy<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
     Code_Function_Add("ds_queue_size", F_Size<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
     Code_Function_Add("ds_queue_empty", F_Empty<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
-    Code_Function_Add("ds_queue_enqueue", F_DsQueueEnqueue, -1, 1);
+    Code_Function_Add("ds_queue_enqueue", DsBuiltin_AddEach<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Enqueue>,
+                      -1, 1);
     Code_Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1, 1);
-    Code_Function_Add("ds_queue_head", F_DsQueueHead, 1, 1);
-    Code_Function_Add("ds_queue_tail", F_DsQueueTail, 1, 1);
+    Code_Function_Add("ds_queue_head", F_CopyOf<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Head>, 1, 1);
+    Code_Function_Add("ds_queue_tail", F_CopyOf<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Tail>, 1, 1);
     Code_Function_Add("ds_queue_write", F_Write<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
     Code_Function_Add("ds_queue_read", F_Read<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
 }
@@ -192,14 +150,17 @@ void DsBuiltins_RegisterPriorities() {
     Code_Function_Add("ds_priority_copy", F_Copy<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
     Code_Function_Add("ds_priority_size", F_Size<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
     Code_Function_Add("ds_priority_empty", F_Empty<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
-    Code_Function_Add("ds_priority_add", F_DsPriorityAdd, 3, 1);
-    Code_Function_Add("ds_priority_change_priority", F_DsPriorityChangePriority, 3, 1);
+    Code_Function_Add("ds_priority_add", F_DsPriorityValueAndPriority<&CDS_Priority::Add>, 3, 1);
+    Code_Function_Add("ds_priority_change_priority",
+                      F_DsPriorityValueAndPriority<&CDS_Priority::ChangePriority>, 3, 1);
     Code_Function_Add("ds_priority_find_priority", F_DsPriorityFindPriority, 2, 1);
     Code_Function_Add("ds_priority_delete_value", F_DsPriorityDeleteValue, 2, 1);
-    Code_Function_Add("ds_priority_delete_min", F_DsPriorityDeleteMin, 1, 1);
-    Code_Function_Add("ds_priority_find_min", F_DsPriorityFindMin, 1, 1);
-    Code_Function_Add("ds_priority_delete_max", F_DsPriorityDeleteMax, 1, 1);
-    Code_Function_Add("ds_priority_find_max", F_DsPriorityFindMax, 1, 1);
+    Code_Function_Add("ds_priority_delete_min", F_DsPriorityDeleteEnd<&CDS_Priority::DeleteMin>, 1, 1);
+    Code_Function_Add("ds_priority_find_min",
+                      F_CopyOf<CDS_Priority, DS_KIND_PRIORITY, &CDS_Priority::FindMin>, 1, 1);
+    Code_Function_Add("ds_priority_delete_max", F_DsPriorityDeleteEnd<&CDS_Priority::DeleteMax>, 1, 1);
+    Code_Function_Add("ds_priority_find_max",
+                      F_CopyOf<CDS_Priority, DS_KIND_PRIORITY, &CDS_Priority::FindMax>, 1, 1);
     Code_Function_Add("ds_priority_write", F_Write<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
     Code_Function_Add("ds_priority_read", F_Read<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
 }
