@@ -277,17 +277,23 @@ DS_BUILTIN(F_DsMapReplace) {
     if (CDS_Map* map = MapArg(args)) result = map->Replace(&args[1], &args[2]) ? 1.0 : 0.0;
 }
 
+// Replaces the value of key args[1] with the structure at index, marked as
+// owned by the map; an index naming no structure is reported instead.
+template <int Kind, uint32_t Mark>
+void ReplaceOwned(RValue& result, CDS_Map* map, RValue* args, int32_t index, const char* invalid) {
+    if (!DsTable_Get(Ds_Table(Kind), index)) {
+        Error_Report("%s", invalid);
+        return;
+    }
+    RValue value = MarkedIndex(index, Mark);
+    result = map->Replace(&args[1], &value) ? 1.0 : 0.0;
+}
+
 DS_BUILTIN(F_DsMapReplaceList) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     if (!map) return;
-    int32_t index = QVGetInt32(args, 2);
-    if (!DsTable_Get(Ds_Table(DS_KIND_LIST), index)) {
-        Error_Report("Invalid list index for value");
-        return;
-    }
-    RValue value = MarkedIndex(index, DS_MARK_LIST);
-    result = map->Replace(&args[1], &value) ? 1.0 : 0.0;
+    ReplaceOwned<DS_KIND_LIST, DS_MARK_LIST>(result, map, args, QVGetInt32(args, 2), "Invalid list index for value");
 }
 
 DS_BUILTIN(F_DsMapReplaceMap) {
@@ -300,12 +306,7 @@ DS_BUILTIN(F_DsMapReplaceMap) {
         Error_Report("Unable to use same map for replace");
         return;
     }
-    if (!DsTable_Get(Ds_Table(DS_KIND_MAP), index)) {
-        Error_Report("Invalid map index for value");
-        return;
-    }
-    RValue value = MarkedIndex(index, DS_MARK_MAP);
-    result = map->Replace(&args[1], &value) ? 1.0 : 0.0;
+    ReplaceOwned<DS_KIND_MAP, DS_MARK_MAP>(result, map, args, index, "Invalid map index for value");
 }
 
 DS_BUILTIN(F_DsMapDelete) {
