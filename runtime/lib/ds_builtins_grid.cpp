@@ -1,4 +1,6 @@
 // Grid builtins and the checked and unchecked accessor bodies.
+#include <utility>
+
 #include "runtime/lib/ds_builtins.h"
 #include "runtime/lib/ds_grid.h"
 #include "runtime/script/arg_getters.h"
@@ -47,47 +49,58 @@ DS_BUILTIN(F_DsGridClear) {
     if (CDS_Grid* grid = GridArg(args)) grid->Fill(&args[1]);
 }
 
+// The grid of argument 0 (null when there is none) and the cell of arguments 1 and 2.
+struct GridCellArgs {
+    int32_t index;
+    CDS_Grid* grid;
+    int32_t x, y;
+};
+
+GridCellArgs GridCellArg(RValue* args) {
+    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
+    return {index, DsGrid_Find(index), QVGetInt32(args, 1), QVGetInt32(args, 2)};
+}
+
+// Whether the cell lies in the grid; outside, the checked builtins say so
+// (doing is "reading" or "writing").
+template <bool Checked>
+bool GridCellInside(const GridCellArgs& cell, const char* doing) {
+    if (cell.grid->Inside(cell.x, cell.y)) return true;
+    if (Checked)
+        g_pRunnerConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", cell.index, doing,
+                                 cell.x, cell.y, cell.grid->m_width, cell.grid->m_height);
+    return false;
+}
+
 // Single-cell writes: 0 set, 1 set returning the value, 2 returning the old cell.
 template <int Variant, bool Checked>
 DS_BUILTIN(F_DsGridSetCell) {
-    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
-    CDS_Grid* grid = DsGrid_Find(index);
-    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
-    if (!grid) return;
-    if (!grid->Inside(x, y)) {
-        if (Checked)
-            g_pRunnerConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index, x, y,
-                                     grid->m_width, grid->m_height);
+    GridCellArgs cell = GridCellArg(args);
+    if (!cell.grid) return;
+    if (!GridCellInside<Checked>(cell, "writing")) {
         if (Variant != 0) DsResult_Undefined(result);
         return;
     }
-    if (Variant == 2) RValue_Copy(&result, grid->Cell(x, y));
-    grid->CellOp(DS_GRID_SET, x, y, &args[3]);
+    if (Variant == 2) RValue_Copy(&result, cell.grid->Cell(cell.x, cell.y));
+    cell.grid->CellOp(DS_GRID_SET, cell.x, cell.y, &args[3]);
     if (Variant == 1) RValue_Copy(&result, &args[3]);
 }
 
 template <bool Checked>
 DS_BUILTIN(F_DsGridGetCell) {
-    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
-    CDS_Grid* grid = DsGrid_Find(index);
-    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
-    if (!grid) return;
-    if (!grid->Inside(x, y)) {
-        if (Checked)
-            g_pRunnerConsole->Output("Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n", index, x, y,
-                                     grid->m_width, grid->m_height);
+    GridCellArgs cell = GridCellArg(args);
+    if (!cell.grid) return;
+    if (!GridCellInside<Checked>(cell, "reading")) {
         DsResult_Undefined(result);
         return;
     }
-    RValue_Copy(&result, grid->Cell(x, y));
+    RValue_Copy(&result, cell.grid->Cell(cell.x, cell.y));
 }
 
 template <int Op>
 DS_BUILTIN(F_DsGridApplyAt) {
-    int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
-    CDS_Grid* grid = DsGrid_Find(index);
-    int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2);
-    if (grid) grid->ApplyAt(Op, x, y, &args[3], index);
+    GridCellArgs cell = GridCellArg(args);
+    if (cell.grid) cell.grid->ApplyAt(Op, cell.x, cell.y, &args[3], cell.index);
 }
 
 template <int Op>
@@ -234,9 +247,7 @@ DS_BUILTIN(F_DsGridToMpGrid) {
 }  // namespace
 
 DsMpGridImport DsGrid_SetMpGridImport(DsMpGridImport import) {
-    DsMpGridImport previous = g_mpGridImport;
-    g_mpGridImport = import;
-    return previous;
+    return std::exchange(g_mpGridImport, import);
 }
 
 void DsGrid_SetErrorChecking(bool on) {
