@@ -91,6 +91,22 @@ json_object* ListToJson(CDS_List* list, Path& path) {
 }
 
 int32_t NewMapFromJson(json_object* object);
+int32_t NewListFromJson(json_object* array);
+
+// The value of a JSON item, held in an undefined value: objects and arrays
+// become new maps and lists, marked as owned by their container.
+void ValueFromJson(RValue& value, json_object* item) {
+    value.kind = VALUE_UNDEFINED;
+    switch (json_object_get_type(item)) {
+        case json_type_object: value = RValue((double)NewMapFromJson(item)); value.kind |= DS_MARK_MAP; break;
+        case json_type_array: value = RValue((double)NewListFromJson(item)); value.kind |= DS_MARK_LIST; break;
+        case json_type_string: RValue_SetString(&value, json_object_get_string(item)); break;
+        case json_type_int:
+        case json_type_double:
+        case json_type_boolean: value = RValue(json_object_get_double(item)); break;
+        default: break;
+    }
+}
 
 int32_t NewListFromJson(json_object* array) {
     int32_t index = DsList_Create();
@@ -99,16 +115,7 @@ int32_t NewListFromJson(json_object* array) {
     for (size_t i = 0; i < n; ++i) {
         json_object* item = json_object_array_get_idx(array, i);
         RValue value;
-        value.kind = VALUE_UNDEFINED;
-        switch (json_object_get_type(item)) {
-            case json_type_object: value = RValue((double)NewMapFromJson(item)); value.kind |= DS_MARK_MAP; break;
-            case json_type_array: value = RValue((double)NewListFromJson(item)); value.kind |= DS_MARK_LIST; break;
-            case json_type_string: RValue_SetString(&value, json_object_get_string(item)); break;
-            case json_type_int:
-            case json_type_double:
-            case json_type_boolean: value = RValue(json_object_get_double(item)); break;
-            default: break;
-        }
+        ValueFromJson(value, item);
         list->Add(&value);
     }
     return index;
@@ -120,16 +127,7 @@ int32_t NewMapFromJson(json_object* object) {
         RValue key;
         RValue_SetString(&key, name);
         RValue value;
-        value.kind = VALUE_UNDEFINED;
-        switch (json_object_get_type(item)) {
-            case json_type_object: value = RValue((double)NewMapFromJson(item)); value.kind |= DS_MARK_MAP; break;
-            case json_type_array: value = RValue((double)NewListFromJson(item)); value.kind |= DS_MARK_LIST; break;
-            case json_type_string: RValue_SetString(&value, json_object_get_string(item)); break;
-            case json_type_int:
-            case json_type_double:
-            case json_type_boolean: value = RValue(json_object_get_double(item)); break;
-            default: break;
-        }
+        ValueFromJson(value, item);
         map->Add(&key, &value);
     }
     int32_t index = DsMap_AllocIndex();

@@ -145,4 +145,13 @@ TEST_F(DsTest, JsonOfMapsFollowsMarksAndEndsOnCycles) {
     EXPECT_EQ(DsMap_FromJsonText("{"), -1);
 }
 
+TEST_F(DsTest, JsonTextBecomesNestedMapsAndLists) {
+    int32_t map = DsMap_FromJsonText(R"({"a": [2.5, "s", {"b": true}, [null]]})");
+    ASSERT_GE(map, 0);
+    char* text = DsMap_ToJsonText(map);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, R"({"a":[2.5,"s",{"b":1},[null]]})");  // true is stored as 1
+    MemoryManager::Free(text);
+}
+
 }  // namespace
