@@ -196,6 +196,18 @@ CScriptRef* NewScriptFunction(CScript* script) {
     return function;
 }
 
+// The new function as the result: bound to target, or else kept for good as
+// the one unbound method of its id.
+void MethodResult(RValue& result, CScriptRef* function, QVObjectBase* target, int id) {
+    SetStruct(result, function);
+    if (target) {
+        Bind(function, target);
+    } else {
+        g_MethodCache[id] = function;
+        GCRoots_AddPermanent(function);
+    }
+}
+
 void F_method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     (void)self;
     (void)other;
@@ -231,26 +243,11 @@ void F_method(RValue& result, CInstance* self, CInstance* other, int argc, RValu
             const RFunction* entry = Code_Function_Entry(id);
             CScriptRef* function = JS_NewNativeFunction(entry->m_routine, entry->m_argc, false);
             function->m_name = entry->m_name;
-            SetStruct(result, function);
-            if (target) {
-                Bind(function, target);
-            } else {
-                g_MethodCache[id] = function;
-                GCRoots_AddPermanent(function);
-            }
-            return;
+            return MethodResult(result, function, target, id);
         }
         script = ScriptOfId(id);
         if (!script) return SetStruct(result, nullptr);
-        CScriptRef* function = NewScriptFunction(script);
-        SetStruct(result, function);
-        if (target) {
-            Bind(function, target);
-        } else {
-            g_MethodCache[id] = function;
-            GCRoots_AddPermanent(function);
-        }
-        return;
+        return MethodResult(result, NewScriptFunction(script), target, id);
     }
     CScriptRef* function = NewScriptFunction(script);
     SetStruct(result, function);
