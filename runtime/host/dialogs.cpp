@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_program.h"
@@ -326,9 +327,7 @@ DialogEvent BuildEvent(int32_t id, DialogKind kind, const DialogAnswer& answer) 
 }  // namespace
 
 DialogHost* Dialog_SetHost(DialogHost* host) {
-    DialogHost* previous = g_host;
-    g_host = host ? host : &g_programHost;
-    return previous;
+    return std::exchange(g_host, host ? host : &g_programHost);
 }
 
 DialogHost* Dialog_GetHost() {

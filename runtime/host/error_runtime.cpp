@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/error_report.h"
@@ -120,9 +121,7 @@ void ReplaceLastError(const char* text) {
 }  // namespace
 
 InterpreterErrorQuery Error_SetInterpreterQuery(InterpreterErrorQuery query) {
-    InterpreterErrorQuery previous = g_interpreterQuery;
-    g_interpreterQuery = query;
-    return previous;
+    return std::exchange(g_interpreterQuery, query);
 }
 
 void Error_RaiseRuntime(const char* text, bool abort, bool noThrow) {
@@ -229,9 +228,7 @@ std::string Error_LayoutDialogText(const char* text) {
 }
 
 ErrorDebuggerHandOver Error_SetDebuggerHandOver(ErrorDebuggerHandOver handOver) {
-    ErrorDebuggerHandOver previous = g_debuggerHandOver;
-    g_debuggerHandOver = handOver;
-    return previous;
+    return std::exchange(g_debuggerHandOver, handOver);
 }
 
 bool Error_ShowDialog(const char* text, bool ignoreAllowed) {

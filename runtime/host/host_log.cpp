@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "runtime/script/console.h"
 
@@ -24,9 +25,7 @@ void Emit(HostConsole console, const char* format, va_list args) {
 }  // namespace
 
 HostLogSink HostLog_SetSink(HostLogSink sink) {
-    HostLogSink previous = g_sink;
-    g_sink = sink;
-    return previous;
+    return std::exchange(g_sink, sink);
 }
 
 #define HOST_LOG_BODY(console)   \

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "runtime/core/gc.h"
 #include "runtime/core/object.h"
@@ -72,9 +73,7 @@ void Host_PostQuit() {
 }
 
 HostExitHandler Host_SetExitHandler(HostExitHandler handler) {
-    HostExitHandler previous = g_exitHandler;
-    g_exitHandler = handler;
-    return previous;
+    return std::exchange(g_exitHandler, handler);
 }
 
 void Host_Exit(int code) {
@@ -135,9 +134,7 @@ bool GameData_AfterWalk() {
     return Code_BindCompiledNames();
 }
 PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
-    PageTextureFactory previous = g_pageTextureFactory;
-    g_pageTextureFactory = factory;
-    return previous;
+    return std::exchange(g_pageTextureFactory, factory);
 }
 
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) {
