@@ -1,6 +1,8 @@
 // Event dispatch and timeline moments.
 #include "runtime/host/event_dispatch.h"
 
+#include <utility>
+
 #include "runtime/core/chash.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
@@ -8,6 +10,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/run_state.h"
+#include "runtime/host/value_scope.h"
 #include "runtime/script/code.h"
 #include "runtime/script/script.h"
 #include "runtime/world/room.h"
@@ -65,17 +68,6 @@ private:
     ErrorContext m_context;
 };
 
-class ArgumentRelativeScope {
-public:
-    ArgumentRelativeScope() : m_saved(g_ArgumentRelative) { g_ArgumentRelative = false; }
-    ~ArgumentRelativeScope() { g_ArgumentRelative = m_saved; }
-    ArgumentRelativeScope(const ArgumentRelativeScope&) = delete;
-    ArgumentRelativeScope& operator=(const ArgumentRelativeScope&) = delete;
-
-private:
-    bool m_saved;
-};
-
 // Steps 4 to 6 of a dispatch: find the handler, count the depth, run it.
 void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
     CObject* object = Object_FindByIndex(objectIndex);
@@ -114,7 +106,7 @@ bool Passes(const CInstance* self, int32_t type) {
 }  // namespace
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-    ArgumentRelativeScope relative;
+    ValueScope<bool> relative(g_ArgumentRelative, false);
     RValue result;
     return Code_ExecuteChecked(self, other, m_pCode, &result, 0);
 }
@@ -162,21 +154,15 @@ void PerformEventAll(int32_t type, int32_t number) {
 }
 
 EventErrorHandler Event_SetUnhandledHandler(EventErrorHandler handler) {
-    EventErrorHandler previous = g_unhandled;
-    g_unhandled = handler;
-    return previous;
+    return std::exchange(g_unhandled, handler);
 }
 
 TimelineMomentLookup Event_SetTimelineLookup(TimelineMomentLookup lookup) {
-    TimelineMomentLookup previous = g_timelineLookup;
-    g_timelineLookup = lookup;
-    return previous;
+    return std::exchange(g_timelineLookup, lookup);
 }
 
 TimelineCountLookup Event_SetTimelineCountLookup(TimelineCountLookup lookup) {
-    TimelineCountLookup previous = g_timelineCount;
-    g_timelineCount = lookup;
-    return previous;
+    return std::exchange(g_timelineCount, lookup);
 }
 
 int32_t Timeline_MomentCount(int32_t timeline) {

@@ -16,6 +16,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/value_scope.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 
@@ -52,19 +53,6 @@ void EventAll(int32_t type, int32_t number) {
 void LayerEffects(CRoom* room, const char* event) {
     if (g_RunWorld.layerEffectsEvent) g_RunWorld.layerEffectsEvent(room, event);
 }
-
-// The room-change code held at "none" for a scope, so that every event of a
-// room's end passes; put back however the scope is left.
-class RoomChangeHold {
-public:
-    RoomChangeHold() : m_saved(g_NewRoom) { g_NewRoom = ROOM_CHANGE_NONE; }
-    ~RoomChangeHold() { g_NewRoom = m_saved; }
-    RoomChangeHold(const RoomChangeHold&) = delete;
-    RoomChangeHold& operator=(const RoomChangeHold&) = delete;
-
-private:
-    int m_saved;
-};
 
 // The dispatcher's event context set for a scope and restored after.
 class EventContextScope {
@@ -165,7 +153,8 @@ void Run_EndRoom(bool ending) {
     Run_FlushPending();
     RemoveDestroyed(room, true);
     {
-        RoomChangeHold hold;
+        // Every event of the room's end passes, whatever change they ask for.
+        ValueScope<int> hold(g_NewRoom, ROOM_CHANGE_NONE);
         LayerEffects(room, "room_end");
         EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_ROOM_END);
         FlushAndRemove(room);
