@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <sstream>
 
 #include "runtime/host/tests/host_test_support.h"
@@ -218,25 +219,14 @@ protected:
         DialogsTest::SetUp();
         m_dir = fs::temp_directory_path() / ("dialogs_test_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        m_savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        const char* display = std::getenv("DISPLAY");
-        m_savedDisplay = display ? display : "";
-        m_hadDisplay = display != nullptr;
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        m_savedDriver = driver ? driver : "";
-        m_hadDriver = driver != nullptr;
+        for (const char* name : {"PATH", "DISPLAY", "SDL_VIDEODRIVER"}) m_savedEnv.emplace_back(name);
         unsetenv("SDL_VIDEODRIVER");
         setenv("PATH", m_dir.c_str(), 1);
         setenv("DISPLAY", ":77", 1);
         m_savedHost = Dialog_SetHost(nullptr);
     }
     void TearDown() override {
-        setenv("PATH", m_savedPath.c_str(), 1);
-        if (m_hadDisplay)
-            setenv("DISPLAY", m_savedDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        if (m_hadDriver) setenv("SDL_VIDEODRIVER", m_savedDriver.c_str(), 1);
+        m_savedEnv.clear();
         g_Headless = false;
         Dialog_SetHost(m_savedHost);
         fs::remove_all(m_dir);
@@ -258,10 +248,7 @@ protected:
     }
 
     fs::path m_dir;
-    std::string m_savedPath, m_savedDisplay;
-    bool m_hadDisplay = false;
-    std::string m_savedDriver;
-    bool m_hadDriver = false;
+    std::list<SavedEnv> m_savedEnv;
     DialogHost* m_savedHost = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "runtime/host/host_seams.h"
 #include "runtime/host/tests/host_test_support.h"
@@ -18,12 +19,12 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "orvena-host-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
-        Save("XDG_DATA_HOME", m_savedXdg);
-        Save("HOME", m_savedHome);
+        m_savedXdg.emplace("XDG_DATA_HOME");
+        m_savedHome.emplace("HOME");
     }
     void TearDown() override {
-        Restore("XDG_DATA_HOME", m_savedXdg);
-        Restore("HOME", m_savedHome);
+        m_savedXdg.reset();
+        m_savedHome.reset();
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
         HostTest::TearDown();
@@ -50,21 +51,7 @@ protected:
     fs::path m_folder;
 
 private:
-    struct Saved {
-        bool set = false;
-        std::string value;
-    };
-    static void Save(const char* name, Saved& saved) {
-        const char* value = getenv(name);
-        saved = {value != nullptr, value ? value : ""};
-    }
-    static void Restore(const char* name, const Saved& saved) {
-        if (saved.set)
-            setenv(name, saved.value.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    Saved m_savedXdg, m_savedHome;
+    std::optional<SavedEnv> m_savedXdg, m_savedHome;
 };
 
 TEST_F(GameFileTest, GameFileIsReadWithItsOptionsFileAndPrepared) {

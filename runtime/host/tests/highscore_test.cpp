@@ -1,11 +1,9 @@
 #include "runtime/host/highscore.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "runtime/host/tests/host_test_support.h"
 
@@ -17,23 +15,14 @@ class HighScoreTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        m_dir = fs::temp_directory_path() / ("highscore_test_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        const char* data = std::getenv("XDG_DATA_HOME");
-        m_savedData = data ? data : "";
-        m_hadData = data != nullptr;
-        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
+        m_data.emplace("highscore_test");
         g_GameName = "scores";
         HostPaths_Reset();
         HighScore_Clear();
         HighScore_Load();  // no file: defaults stay, nothing changed
     }
     void TearDown() override {
-        if (m_hadData)
-            setenv("XDG_DATA_HOME", m_savedData.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        fs::remove_all(m_dir);
+        m_data.reset();
         HostTest::TearDown();
     }
     static std::vector<int32_t> Scores() {
@@ -51,9 +40,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    fs::path m_dir;
-    std::string m_savedData;
-    bool m_hadData = false;
+    std::optional<ScopedDataHome> m_data;
 };
 
 TEST_F(HighScoreTest, AddingKeepsTheTenBestInOrder) {

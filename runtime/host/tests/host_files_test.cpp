@@ -1,11 +1,9 @@
 #include "runtime/host/host_files.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "runtime/host/event_passes.h"
 #include "runtime/host/game_data.h"
@@ -27,12 +25,8 @@ class HostFilesTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        m_dir = fs::temp_directory_path() / ("host_files_test_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        const char* data = std::getenv("XDG_DATA_HOME");
-        m_savedData = data ? data : "";
-        m_hadData = data != nullptr;
-        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
+        m_data.emplace("host_files_test");
+        m_dir = m_data->Dir();
         g_GameName = "files";
         HostPaths_Reset();
         m_services = g_EventPassServices;
@@ -44,16 +38,11 @@ protected:
         BufferAsync_SetDelivery(nullptr);
         LoadSave_SetFolders(m_folders);
         g_EventPassServices = m_services;
-        if (m_hadData)
-            setenv("XDG_DATA_HOME", m_savedData.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        fs::remove_all(m_dir);
+        m_data.reset();
         HostTest::TearDown();
     }
+    std::optional<ScopedDataHome> m_data;
     fs::path m_dir;
-    std::string m_savedData;
-    bool m_hadData = false;
     EventPassServices m_services{};
     LoadSaveFolders m_folders{};
 };

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,48 @@ inline void CaptureLine(HostConsole console, const char* line) {
 inline void CaptureError(const char* message) {
     g_capturedErrors.push_back(message);
 }
+
+// An environment variable as it stood when this was made; put back (set to
+// that value, or removed again) when this goes.
+class SavedEnv {
+public:
+    explicit SavedEnv(const char* name) : m_name(name) {
+        const char* value = std::getenv(name);
+        m_set = value != nullptr;
+        if (value) m_value = value;
+    }
+    ~SavedEnv() {
+        if (m_set)
+            setenv(m_name.c_str(), m_value.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    SavedEnv(const SavedEnv&) = delete;
+    SavedEnv& operator=(const SavedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_value;
+    bool m_set = false;
+};
+
+// An empty folder of the temporary folder, named for the test and the
+// process, as XDG_DATA_HOME while this lives; then the folder is removed and
+// the variable put back.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& name)
+        : m_dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(m_dir);
+        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
+    }
+    ~ScopedDataHome() { std::filesystem::remove_all(m_dir); }
+    const std::filesystem::path& Dir() const { return m_dir; }
+
+private:
+    SavedEnv m_saved{"XDG_DATA_HOME"};
+    std::filesystem::path m_dir;
+};
 
 // Fresh state for each test: no image, default options, logs and errors
 // captured, dialogs answered from a recording (cancelled unless queued).
