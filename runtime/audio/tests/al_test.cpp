@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using AlTest = AudioFixture;
 
@@ -243,4 +244,58 @@ TEST_F(AlTest, DeletingABufferStillInUseLeavesNoSourceHoldingIt) {
     EXPECT_EQ(Record(queuedSource)->buffersQueued, 1);
     Mix(100);  // nothing reads the freed record
     EXPECT_EQ(Record(queuedSource)->state, AL_STOPPED);
+}
+
+namespace {
+
+// The names along a record list, walked forward, checked against the walk back.
+template <class Record>
+std::vector<uint32_t> Names(Record* head, Record* tail, Record* Record::*next, Record* Record::*previous) {
+    std::vector<uint32_t> forward, backward;
+    for (Record* r = head; r; r = r->*next) forward.push_back(r->name);
+    for (Record* r = tail; r; r = r->*previous) backward.insert(backward.begin(), r->name);
+    EXPECT_EQ(forward, backward);
+    return forward;
+}
+
+}  // namespace
+
+TEST_F(AlTest, ListsStayLinkedWhateverPlaceIsRemoved) {
+    uint32_t s[4];
+    alGenSources(4, s);
+    uint32_t head = s[0], middle = s[2], tail = s[3];
+    alDeleteSources(1, &middle);
+    alDeleteSources(1, &tail);
+    alDeleteSources(1, &head);
+    auto sources = [&] {
+        return Names(context->sourceHead, context->sourceTail, &SourceRecord::next, &SourceRecord::previous);
+    };
+    EXPECT_EQ(sources(), (std::vector<uint32_t>{s[1]}));
+    uint32_t again = 0;
+    alGenSources(1, &again);
+    EXPECT_EQ(sources(), (std::vector<uint32_t>{s[1], again}));
+
+    static int16_t pcm[100] = {};
+    uint32_t b[4];
+    for (uint32_t& name : b) name = Buffer(AL_FORMAT_MONO16, pcm, 200);
+    uint32_t queued = Source(0);
+    alSourceQueueBuffers(queued, 4, b);
+    auto buffers = [&] {
+        return Names(context->bufferHead, context->bufferTail, &BufferRecord::next, &BufferRecord::previous);
+    };
+    auto queue = [&] {
+        SourceRecord* r = Record(queued);
+        return Names(r->queueHead, r->queueTail, &BufferRecord::queueNext, &BufferRecord::queuePrevious);
+    };
+    alDeleteBuffers(1, &b[2]);
+    alDeleteBuffers(1, &b[3]);
+    alDeleteBuffers(1, &b[0]);
+    EXPECT_EQ(buffers(), (std::vector<uint32_t>{b[1]}));
+    EXPECT_EQ(queue(), (std::vector<uint32_t>{b[1]}));
+    EXPECT_EQ(Record(queued)->buffersQueued, 1);
+    EXPECT_EQ(Record(queued)->currentBuffer, AL_FindBuffer(context, b[1]));
+    uint32_t extra = Buffer(AL_FORMAT_MONO16, pcm, 200);
+    alSourceQueueBuffers(queued, 1, &extra);
+    EXPECT_EQ(buffers(), (std::vector<uint32_t>{b[1], extra}));
+    EXPECT_EQ(queue(), (std::vector<uint32_t>{b[1], extra}));
 }
