@@ -74,6 +74,27 @@ bool ReadFloat(const SourceRecord* s, int32_t parameter, bool throughInteger, fl
     }
 }
 
+// The record lists and every source's buffer queue are doubly linked with a
+// head and a tail; only the link members differ.
+template <class Record>
+void LinkAtTail(Record*& head, Record*& tail, Record* record, Record* Record::*next = &Record::next,
+                Record* Record::*previous = &Record::previous) {
+    record->*previous = tail;
+    record->*next = nullptr;
+    if (tail) tail->*next = record;
+    else head = record;
+    tail = record;
+}
+
+template <class Record>
+void Unlink(Record*& head, Record*& tail, Record* record, Record* Record::*next = &Record::next,
+            Record* Record::*previous = &Record::previous) {
+    if (record->*previous) (record->*previous)->*next = record->*next;
+    else head = record->*next;
+    if (record->*next) (record->*next)->*previous = record->*previous;
+    else tail = record->*previous;
+}
+
 // Callers detach a buffer before deleting it; one that forgets must not leave
 // the mixer reading freed records, so every source lets go of it here too.
 void DetachBuffer(ALCcontext* c, BufferRecord* b) {
@@ -82,10 +103,7 @@ void DetachBuffer(ALCcontext* c, BufferRecord* b) {
         for (BufferRecord* q = s->queueHead; q; q = q->queueNext)
             if (q == b) queued = true;
         if (queued) {
-            if (b->queuePrevious) b->queuePrevious->queueNext = b->queueNext;
-            else s->queueHead = b->queueNext;
-            if (b->queueNext) b->queueNext->queuePrevious = b->queuePrevious;
-            else s->queueTail = b->queuePrevious;
+            Unlink(s->queueHead, s->queueTail, b, &BufferRecord::queueNext, &BufferRecord::queuePrevious);
             --s->buffersQueued;
             if (s->buffersProcessed > s->buffersQueued) s->buffersProcessed = s->buffersQueued;
         }
@@ -235,11 +253,7 @@ void alGenSources(int32_t n, uint32_t* names) {
             if (!s) return;
             s->name = c->nextSourceName++;
         }
-        s->previous = c->sourceTail;
-        s->next = nullptr;
-        if (c->sourceTail) c->sourceTail->next = s;
-        else c->sourceHead = s;
-        c->sourceTail = s;
+        LinkAtTail(c->sourceHead, c->sourceTail, s);
         names[i] = s->name;
     }
 }
@@ -251,10 +265,7 @@ void alDeleteSources(int32_t n, const uint32_t* names) {
     for (int32_t i = 0; i < n; ++i) {
         SourceRecord* s = AL_FindSource(c, names[i]);
         if (!s) continue;
-        if (s->previous) s->previous->next = s->next;
-        else c->sourceHead = s->next;
-        if (s->next) s->next->previous = s->previous;
-        else c->sourceTail = s->previous;
+        Unlink(c->sourceHead, c->sourceTail, s);
         s->previous = nullptr;
         s->next = c->freeSources;
         c->freeSources = s;
@@ -300,11 +311,7 @@ void alSourceQueueBuffers(uint32_t name, int32_t n, const uint32_t* buffers) {
     for (int32_t i = 0; i < n; ++i) {
         BufferRecord* b = AL_FindBuffer(c, buffers[i]);
         if (!b) continue;
-        b->queueNext = nullptr;
-        b->queuePrevious = s->queueTail;
-        if (s->queueTail) s->queueTail->queueNext = b;
-        else s->queueHead = b;
-        s->queueTail = b;
+        LinkAtTail(s->queueHead, s->queueTail, b, &BufferRecord::queueNext, &BufferRecord::queuePrevious);
         ++s->buffersQueued;
     }
     if (!s->currentBuffer) s->currentBuffer = s->queueHead;
@@ -473,10 +480,7 @@ void alGenBuffers(int32_t n, uint32_t* names) {
         auto* b = new (std::nothrow) BufferRecord;
         if (!b) return;
         b->name = c->nextBufferName++;
-        b->previous = c->bufferTail;
-        if (c->bufferTail) c->bufferTail->next = b;
-        else c->bufferHead = b;
-        c->bufferTail = b;
+        LinkAtTail(c->bufferHead, c->bufferTail, b);
         names[i] = b->name;
     }
 }
@@ -488,10 +492,7 @@ void alDeleteBuffers(int32_t n, const uint32_t* names) {
     for (int32_t i = 0; i < n; ++i) {
         BufferRecord* b = AL_FindBuffer(c, names[i]);
         if (!b) continue;
-        if (b->previous) b->previous->next = b->next;
-        else c->bufferHead = b->next;
-        if (b->next) b->next->previous = b->previous;
-        else c->bufferTail = b->previous;
+        Unlink(c->bufferHead, c->bufferTail, b);
         DetachBuffer(c, b);
         if (b->flags & 1u) AudioAlignedFree(const_cast<void*>(b->data));
         delete[] b->text;
