@@ -239,265 +239,259 @@ BufferRecord* AL_FindBuffer(ALCcontext* context, uint32_t name) {
     return nullptr;
 }
 
-void alGenSources(int32_t n, uint32_t* names) {
+namespace {
+
+// A call on a source or buffer runs under the current context's lock; with no
+// context current, or no record of that name, it does nothing at all.
+template <class Record, class Action>
+void OnRecord(Record* (*find)(ALCcontext*, uint32_t), uint32_t name, Action&& action) {
+    ALCcontext* c = s_current;
+    if (!c) return;
+    Lock lock(c->lock);
+    if (Record* record = find(c, name)) action(c, record);
+}
+
+// A read from a source or buffer: no destination, or no record of that name,
+// is an error rather than a call that does nothing.
+template <class Record, class Out, class Action>
+void ReadRecord(Record* (*find)(ALCcontext*, uint32_t), uint32_t name, Out* value, Action&& action) {
+    ALCcontext* c = s_current;
+    if (!c) return;
+    Lock lock(c->lock);
+    if (!value) return SetError(c, AL_INVALID_VALUE);
+    Record* record = find(c, name);
+    if (!record) return SetError(c, AL_INVALID_NAME);
+    action(c, record);
+}
+
+// Names are handed out in order; a record that cannot be made ends the call
+// with the names given so far.
+template <class Record, class Make>
+void GenerateNamed(int32_t n, uint32_t* names, Record* ALCcontext::*head, Record* ALCcontext::*tail,
+                   Make&& make) {
     ALCcontext* c = s_current;
     if (!c || !names) return;
     Lock lock(c->lock);
     for (int32_t i = 0; i < n; ++i) {
+        Record* record = make(c);
+        if (!record) return;
+        LinkAtTail(c->*head, c->*tail, record);
+        names[i] = record->name;
+    }
+}
+
+// Deletion takes a list of names; a name with no record is passed over.
+template <class Record, class Action>
+void ForEachNamed(Record* (*find)(ALCcontext*, uint32_t), int32_t n, const uint32_t* names, Action&& action) {
+    ALCcontext* c = s_current;
+    if (!c || !names) return;
+    Lock lock(c->lock);
+    for (int32_t i = 0; i < n; ++i)
+        if (Record* record = find(c, names[i])) action(c, record);
+}
+
+}  // namespace
+
+void alGenSources(int32_t n, uint32_t* names) {
+    GenerateNamed(n, names, &ALCcontext::sourceHead, &ALCcontext::sourceTail, [](ALCcontext* c) {
         SourceRecord* s = c->freeSources;
         if (s) {
             c->freeSources = s->next;
             ResetSource(s);
         } else {
             s = new (std::nothrow) SourceRecord;
-            if (!s) return;
-            s->name = c->nextSourceName++;
+            if (s) s->name = c->nextSourceName++;
         }
-        LinkAtTail(c->sourceHead, c->sourceTail, s);
-        names[i] = s->name;
-    }
+        return s;
+    });
 }
 
 void alDeleteSources(int32_t n, const uint32_t* names) {
-    ALCcontext* c = s_current;
-    if (!c || !names) return;
-    Lock lock(c->lock);
-    for (int32_t i = 0; i < n; ++i) {
-        SourceRecord* s = AL_FindSource(c, names[i]);
-        if (!s) continue;
+    ForEachNamed(AL_FindSource, n, names, [](ALCcontext* c, SourceRecord* s) {
         Unlink(c->sourceHead, c->sourceTail, s);
         s->previous = nullptr;
         s->next = c->freeSources;
         c->freeSources = s;
-    }
+    });
 }
 
 void alSourcePlay(uint32_t name) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    s->state = AL_PLAYING;
-    s->listenerMask = c->nextPlayListenerMask;
-    s->startTime = Mixer_TickTime;
-    s->justStarted = 1;
-    s->delayedStartFrames = 0;
+    OnRecord(AL_FindSource, name, [](ALCcontext* c, SourceRecord* s) {
+        s->state = AL_PLAYING;
+        s->listenerMask = c->nextPlayListenerMask;
+        s->startTime = Mixer_TickTime;
+        s->justStarted = 1;
+        s->delayedStartFrames = 0;
+    });
 }
 
 void alSourcePause(uint32_t name) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (SourceRecord* s = AL_FindSource(c, name)) s->state = AL_PAUSED;
+    OnRecord(AL_FindSource, name, [](ALCcontext*, SourceRecord* s) { s->state = AL_PAUSED; });
 }
 
 void alSourceStop(uint32_t name) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (SourceRecord* s = AL_FindSource(c, name)) {
+    OnRecord(AL_FindSource, name, [](ALCcontext*, SourceRecord* s) {
         s->buffersProcessed = s->buffersQueued;
         s->state = AL_STOPPED;
-    }
+    });
 }
 
 void alSourceQueueBuffers(uint32_t name, int32_t n, const uint32_t* buffers) {
-    ALCcontext* c = s_current;
-    if (!c || !buffers) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    for (int32_t i = 0; i < n; ++i) {
-        BufferRecord* b = AL_FindBuffer(c, buffers[i]);
-        if (!b) continue;
-        LinkAtTail(s->queueHead, s->queueTail, b, &BufferRecord::queueNext, &BufferRecord::queuePrevious);
-        ++s->buffersQueued;
-    }
-    if (!s->currentBuffer) s->currentBuffer = s->queueHead;
+    if (!buffers) return;
+    OnRecord(AL_FindSource, name, [&](ALCcontext* c, SourceRecord* s) {
+        for (int32_t i = 0; i < n; ++i) {
+            BufferRecord* b = AL_FindBuffer(c, buffers[i]);
+            if (!b) continue;
+            LinkAtTail(s->queueHead, s->queueTail, b, &BufferRecord::queueNext, &BufferRecord::queuePrevious);
+            ++s->buffersQueued;
+        }
+        if (!s->currentBuffer) s->currentBuffer = s->queueHead;
+    });
 }
 
 void alSourceUnqueueBuffers(uint32_t name, int32_t n, uint32_t* names) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    if (n > s->buffersProcessed || n < 0 || (n > 0 && !names)) {
-        SetError(c, AL_INVALID_VALUE);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        BufferRecord* b = s->queueHead;
-        if (!b) break;
-        names[i] = b->name;
-        s->queueHead = b->queueNext;
-        if (s->queueHead) s->queueHead->queuePrevious = nullptr;
-        else s->queueTail = nullptr;
-        b->queueNext = b->queuePrevious = nullptr;
-        if (s->currentBuffer == b) s->currentBuffer = nullptr;
-        --s->buffersQueued;
-        --s->buffersProcessed;
-    }
+    OnRecord(AL_FindSource, name, [&](ALCcontext* c, SourceRecord* s) {
+        if (n > s->buffersProcessed || n < 0 || (n > 0 && !names)) return SetError(c, AL_INVALID_VALUE);
+        for (int32_t i = 0; i < n; ++i) {
+            BufferRecord* b = s->queueHead;
+            if (!b) break;
+            names[i] = b->name;
+            s->queueHead = b->queueNext;
+            if (s->queueHead) s->queueHead->queuePrevious = nullptr;
+            else s->queueTail = nullptr;
+            b->queueNext = b->queuePrevious = nullptr;
+            if (s->currentBuffer == b) s->currentBuffer = nullptr;
+            --s->buffersQueued;
+            --s->buffersProcessed;
+        }
+    });
 }
 
 void alSourcef(uint32_t name, int32_t parameter, float value) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    auto check = [&](bool ok) {
-        if (!ok) SetError(c, AL_INVALID_VALUE);
-        return ok;
-    };
-    switch (parameter) {
-        case AL_CONE_INNER_ANGLE: if (check(InRange(value, 0, 360))) s->coneInnerAngle = value; break;
-        case AL_CONE_OUTER_ANGLE: if (check(InRange(value, 0, 360))) s->coneOuterAngle = value; break;
-        case AL_PITCH: if (check(AtLeastZero(value))) s->pitch = value < 0.001f ? 0.001f : value; break;
-        case AL_GAIN: if (check(AtLeastZero(value))) s->gain = value; break;
-        case AL_MIN_GAIN: if (check(InRange(value, 0, 1))) s->minGain = value; break;
-        case AL_MAX_GAIN: if (check(InRange(value, 0, 1))) s->maxGain = value; break;
-        case AL_REFERENCE_DISTANCE: if (check(AtLeastZero(value))) s->referenceDistance = value; break;
-        case AL_ROLLOFF_FACTOR: if (check(AtLeastZero(value))) s->rolloffFactor = value; break;
-        case AL_CONE_OUTER_GAIN: if (check(InRange(value, 0, 1))) s->coneOuterGain = value; break;
-        case AL_MAX_DISTANCE: if (check(AtLeastZero(value))) s->maxDistance = value; break;
-        case AL_DOPPLER_FACTOR: if (check(InRange(value, 0, 1))) s->dopplerFactor = value; break;
-        case AL_BYTE_OFFSET: check(AtLeastZero(value)); break;
-        case AL_SEC_OFFSET:
-        case AL_SAMPLE_OFFSET: {
-            if (!check(AtLeastZero(value))) break;
-            BufferRecord* b = s->currentBuffer;
-            if (!b) break;
-            double frames = parameter == AL_SEC_OFFSET ? static_cast<double>(value) * b->frequency : value;
-            double limited = std::trunc(frames);
-            if (limited > b->length) limited = b->length;
-            s->samplePosition = static_cast<uint32_t>(limited);
-            break;
+    OnRecord(AL_FindSource, name, [&](ALCcontext* c, SourceRecord* s) {
+        auto check = [&](bool ok) {
+            if (!ok) SetError(c, AL_INVALID_VALUE);
+            return ok;
+        };
+        switch (parameter) {
+            case AL_CONE_INNER_ANGLE: if (check(InRange(value, 0, 360))) s->coneInnerAngle = value; break;
+            case AL_CONE_OUTER_ANGLE: if (check(InRange(value, 0, 360))) s->coneOuterAngle = value; break;
+            case AL_PITCH: if (check(AtLeastZero(value))) s->pitch = value < 0.001f ? 0.001f : value; break;
+            case AL_GAIN: if (check(AtLeastZero(value))) s->gain = value; break;
+            case AL_MIN_GAIN: if (check(InRange(value, 0, 1))) s->minGain = value; break;
+            case AL_MAX_GAIN: if (check(InRange(value, 0, 1))) s->maxGain = value; break;
+            case AL_REFERENCE_DISTANCE: if (check(AtLeastZero(value))) s->referenceDistance = value; break;
+            case AL_ROLLOFF_FACTOR: if (check(AtLeastZero(value))) s->rolloffFactor = value; break;
+            case AL_CONE_OUTER_GAIN: if (check(InRange(value, 0, 1))) s->coneOuterGain = value; break;
+            case AL_MAX_DISTANCE: if (check(AtLeastZero(value))) s->maxDistance = value; break;
+            case AL_DOPPLER_FACTOR: if (check(InRange(value, 0, 1))) s->dopplerFactor = value; break;
+            case AL_BYTE_OFFSET: check(AtLeastZero(value)); break;
+            case AL_SEC_OFFSET:
+            case AL_SAMPLE_OFFSET: {
+                if (!check(AtLeastZero(value))) break;
+                BufferRecord* b = s->currentBuffer;
+                if (!b) break;
+                double frames =
+                    parameter == AL_SEC_OFFSET ? static_cast<double>(value) * b->frequency : value;
+                double limited = std::trunc(frames);
+                if (limited > b->length) limited = b->length;
+                s->samplePosition = static_cast<uint32_t>(limited);
+                break;
+            }
+            default: SetError(c, AL_INVALID_ENUM); break;
         }
-        default: SetError(c, AL_INVALID_ENUM); break;
-    }
+    });
 }
 
 void alSource3f(uint32_t name, int32_t parameter, float x, float y, float z) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    float* target = nullptr;
-    switch (parameter) {
-        case AL_POSITION: target = s->position; break;
-        case AL_DIRECTION: target = s->direction; break;
-        case AL_VELOCITY: target = s->velocity; break;
-        default: SetError(c, AL_INVALID_ENUM); return;
-    }
-    target[0] = x;
-    target[1] = y;
-    target[2] = z;
+    OnRecord(AL_FindSource, name, [&](ALCcontext* c, SourceRecord* s) {
+        float* target = nullptr;
+        switch (parameter) {
+            case AL_POSITION: target = s->position; break;
+            case AL_DIRECTION: target = s->direction; break;
+            case AL_VELOCITY: target = s->velocity; break;
+            default: SetError(c, AL_INVALID_ENUM); return;
+        }
+        target[0] = x;
+        target[1] = y;
+        target[2] = z;
+    });
 }
 
 void alSourcei(uint32_t name, int32_t parameter, int32_t value) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return;
-    switch (parameter) {
-        case AL_SOURCE_RELATIVE:
-        case AL_LOOPING:
-            if (value != 0 && value != 1) {
-                SetError(c, AL_INVALID_VALUE);
+    OnRecord(AL_FindSource, name, [&](ALCcontext* c, SourceRecord* s) {
+        switch (parameter) {
+            case AL_SOURCE_RELATIVE:
+            case AL_LOOPING:
+                if (value != 0 && value != 1) return SetError(c, AL_INVALID_VALUE);
+                (parameter == AL_LOOPING ? s->looping : s->relative) = static_cast<uint8_t>(value);
                 return;
-            }
-            (parameter == AL_LOOPING ? s->looping : s->relative) = static_cast<uint8_t>(value);
-            return;
-        case AL_BUFFER:
-            if (s->state != AL_STOPPED && s->state != AL_INITIAL) {
-                SetError(c, AL_INVALID_VALUE);
+            case AL_BUFFER:
+                if (s->state != AL_STOPPED && s->state != AL_INITIAL) return SetError(c, AL_INVALID_VALUE);
+                if (value != 0) {
+                    s->currentBuffer = AL_FindBuffer(c, static_cast<uint32_t>(value));
+                    if (!s->currentBuffer) s->buffersProcessed = 0;
+                } else {
+                    s->currentBuffer = nullptr;
+                    s->buffersProcessed = 0;
+                }
+                s->samplePosition = 0;
                 return;
-            }
-            if (value != 0) {
-                s->currentBuffer = AL_FindBuffer(c, static_cast<uint32_t>(value));
-                if (!s->currentBuffer) s->buffersProcessed = 0;
-            } else {
-                s->currentBuffer = nullptr;
-                s->buffersProcessed = 0;
-            }
-            s->samplePosition = 0;
-            return;
-        case AL_DISTANCE_MODEL: s->distanceModel = value; return;
-        case AL_SOURCE_NONSPATIAL: s->nonSpatial = value != 0; return;
-        default: SetError(c, AL_INVALID_ENUM); return;
-    }
+            case AL_DISTANCE_MODEL: s->distanceModel = value; return;
+            case AL_SOURCE_NONSPATIAL: s->nonSpatial = value != 0; return;
+            default: SetError(c, AL_INVALID_ENUM); return;
+        }
+    });
 }
 
 void alGetSourcef(uint32_t name, int32_t parameter, float* value) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (!value) return SetError(c, AL_INVALID_VALUE);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return SetError(c, AL_INVALID_NAME);
-    float v;
-    if (ReadFloat(s, parameter, false, &v)) *value = v;
-    else SetError(c, AL_INVALID_ENUM);
+    ReadRecord(AL_FindSource, name, value, [&](ALCcontext* c, SourceRecord* s) {
+        float v;
+        if (ReadFloat(s, parameter, false, &v)) *value = v;
+        else SetError(c, AL_INVALID_ENUM);
+    });
 }
 
 void alGetSourcei(uint32_t name, int32_t parameter, int32_t* value) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (!value) return SetError(c, AL_INVALID_VALUE);
-    SourceRecord* s = AL_FindSource(c, name);
-    if (!s) return SetError(c, AL_INVALID_NAME);
-    switch (parameter) {
-        case AL_SOURCE_RELATIVE: *value = s->relative; return;
-        case AL_LOOPING: *value = s->looping; return;
-        case AL_BUFFER: *value = s->currentBuffer ? 1 : 0; return;
-        case AL_SOURCE_STATE: *value = s->state; return;
-        case AL_BUFFERS_QUEUED: *value = s->buffersQueued; return;
-        case AL_BUFFERS_PROCESSED: *value = s->buffersProcessed; return;
-        case AL_SOURCE_TYPE: *value = s->sourceType; return;
-        case AL_DISTANCE_MODEL: *value = s->distanceModel; return;
-        default: break;
-    }
-    float v;
-    if (ReadFloat(s, parameter, true, &v)) {
-        // Truncated toward zero; the largest float must not overflow the cast.
-        double t = std::trunc(static_cast<double>(v));
-        *value = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(t);
-    } else {
-        SetError(c, AL_INVALID_ENUM);
-    }
+    ReadRecord(AL_FindSource, name, value, [&](ALCcontext* c, SourceRecord* s) {
+        switch (parameter) {
+            case AL_SOURCE_RELATIVE: *value = s->relative; return;
+            case AL_LOOPING: *value = s->looping; return;
+            case AL_BUFFER: *value = s->currentBuffer ? 1 : 0; return;
+            case AL_SOURCE_STATE: *value = s->state; return;
+            case AL_BUFFERS_QUEUED: *value = s->buffersQueued; return;
+            case AL_BUFFERS_PROCESSED: *value = s->buffersProcessed; return;
+            case AL_SOURCE_TYPE: *value = s->sourceType; return;
+            case AL_DISTANCE_MODEL: *value = s->distanceModel; return;
+            default: break;
+        }
+        float v;
+        if (ReadFloat(s, parameter, true, &v)) {
+            // Truncated toward zero; the largest float must not overflow the cast.
+            double t = std::trunc(static_cast<double>(v));
+            *value = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(t);
+        } else {
+            SetError(c, AL_INVALID_ENUM);
+        }
+    });
 }
 
 void alGenBuffers(int32_t n, uint32_t* names) {
-    ALCcontext* c = s_current;
-    if (!c || !names) return;
-    Lock lock(c->lock);
-    for (int32_t i = 0; i < n; ++i) {
+    GenerateNamed(n, names, &ALCcontext::bufferHead, &ALCcontext::bufferTail, [](ALCcontext* c) {
         auto* b = new (std::nothrow) BufferRecord;
-        if (!b) return;
-        b->name = c->nextBufferName++;
-        LinkAtTail(c->bufferHead, c->bufferTail, b);
-        names[i] = b->name;
-    }
+        if (b) b->name = c->nextBufferName++;
+        return b;
+    });
 }
 
 void alDeleteBuffers(int32_t n, const uint32_t* names) {
-    ALCcontext* c = s_current;
-    if (!c || !names) return;
-    Lock lock(c->lock);
-    for (int32_t i = 0; i < n; ++i) {
-        BufferRecord* b = AL_FindBuffer(c, names[i]);
-        if (!b) continue;
+    ForEachNamed(AL_FindBuffer, n, names, [](ALCcontext* c, BufferRecord* b) {
         Unlink(c->bufferHead, c->bufferTail, b);
         DetachBuffer(c, b);
         if (b->flags & 1u) AudioAlignedFree(const_cast<void*>(b->data));
         delete[] b->text;
         delete b;
-    }
+    });
 }
 
 void alBufferData(uint32_t name, int32_t format, const void* data, int32_t size, int32_t frequency) {
@@ -525,19 +519,15 @@ void alBufferData(uint32_t name, int32_t format, const void* data, int32_t size,
 }
 
 void alGetBufferi(uint32_t name, int32_t parameter, int32_t* value) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (!value) return SetError(c, AL_INVALID_VALUE);
-    BufferRecord* b = AL_FindBuffer(c, name);
-    if (!b) return SetError(c, AL_INVALID_NAME);
-    switch (parameter) {
-        case AL_FREQUENCY: *value = b->frequency; return;
-        case AL_BITS: *value = 8 * alFormatSampleBytes(b->format); return;
-        case AL_CHANNELS: *value = alFormatChannels(b->format); return;
-        case AL_SIZE: *value = b->size; return;
-        default: SetError(c, AL_INVALID_ENUM); return;
-    }
+    ReadRecord(AL_FindBuffer, name, value, [&](ALCcontext* c, BufferRecord* b) {
+        switch (parameter) {
+            case AL_FREQUENCY: *value = b->frequency; return;
+            case AL_BITS: *value = 8 * alFormatSampleBytes(b->format); return;
+            case AL_CHANNELS: *value = alFormatChannels(b->format); return;
+            case AL_SIZE: *value = b->size; return;
+            default: SetError(c, AL_INVALID_ENUM); return;
+        }
+    });
 }
 
 bool alIsBuffer(uint32_t name) {
@@ -607,62 +597,48 @@ void alNextPlayListenerMask(uint32_t mask) {
 }
 
 void alSourceListenerMask(uint32_t source, uint32_t mask) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (SourceRecord* s = AL_FindSource(c, source)) s->listenerMask = mask;
+    OnRecord(AL_FindSource, source, [&](ALCcontext*, SourceRecord* s) { s->listenerMask = mask; });
 }
 
 void alSourceBus(uint32_t source, MixerBus* bus) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (SourceRecord* s = AL_FindSource(c, source)) s->bus = bus;
+    OnRecord(AL_FindSource, source, [&](ALCcontext*, SourceRecord* s) { s->bus = bus; });
 }
 
 void alSourceLoopPoint(uint32_t source, int32_t parameter, double seconds) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    SourceRecord* s = AL_FindSource(c, source);
-    if (!s) return;
-    if (parameter != AL_SOURCE_LOOP_START && parameter != AL_SOURCE_LOOP_END) return SetError(c, AL_INVALID_ENUM);
-    BufferRecord* b = s->currentBuffer;
-    if (!b) return;
-    // A negative, huge or NaN time must not turn into an undefined conversion.
-    double t = std::trunc(static_cast<double>(b->frequency) * seconds);
-    uint32_t f = !(t > 0) ? 0u : t >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(t);
-    if (parameter == AL_SOURCE_LOOP_START) {
-        int64_t limit = static_cast<int64_t>(b->loopEnd != 0 ? b->loopEnd : b->length) - 1;
-        if (limit < 0) limit = 0;
-        b->loopStart = static_cast<uint32_t>(f < limit ? f : limit);
-    } else {
-        uint32_t a = f != 0 ? f : b->length;
-        uint64_t afterStart = static_cast<uint64_t>(b->loopStart) + 1;
-        uint32_t lower = static_cast<uint32_t>(afterStart < b->length ? afterStart : b->length);
-        uint32_t raised = a > lower ? a : lower;
-        b->loopEnd = raised < b->length ? raised : b->length;
-    }
+    OnRecord(AL_FindSource, source, [&](ALCcontext* c, SourceRecord* s) {
+        if (parameter != AL_SOURCE_LOOP_START && parameter != AL_SOURCE_LOOP_END)
+            return SetError(c, AL_INVALID_ENUM);
+        BufferRecord* b = s->currentBuffer;
+        if (!b) return;
+        // A negative, huge or NaN time must not turn into an undefined conversion.
+        double t = std::trunc(static_cast<double>(b->frequency) * seconds);
+        uint32_t f = !(t > 0) ? 0u : t >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(t);
+        if (parameter == AL_SOURCE_LOOP_START) {
+            int64_t limit = static_cast<int64_t>(b->loopEnd != 0 ? b->loopEnd : b->length) - 1;
+            if (limit < 0) limit = 0;
+            b->loopStart = static_cast<uint32_t>(f < limit ? f : limit);
+        } else {
+            uint32_t a = f != 0 ? f : b->length;
+            uint64_t afterStart = static_cast<uint64_t>(b->loopStart) + 1;
+            uint32_t lower = static_cast<uint32_t>(afterStart < b->length ? afterStart : b->length);
+            uint32_t raised = a > lower ? a : lower;
+            b->loopEnd = raised < b->length ? raised : b->length;
+        }
+    });
 }
 
 void alBufferName(uint32_t buffer, const char* text) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    BufferRecord* b = AL_FindBuffer(c, buffer);
-    if (!b) return;
-    delete[] b->text;
-    b->text = nullptr;
-    if (text) {
-        size_t n = std::strlen(text);
-        b->text = new char[n + 1];
-        std::memcpy(b->text, text, n + 1);
-    }
+    OnRecord(AL_FindBuffer, buffer, [&](ALCcontext*, BufferRecord* b) {
+        delete[] b->text;
+        b->text = nullptr;
+        if (text) {
+            size_t n = std::strlen(text);
+            b->text = new char[n + 1];
+            std::memcpy(b->text, text, n + 1);
+        }
+    });
 }
 
 void alBufferAdoptData(uint32_t buffer) {
-    ALCcontext* c = s_current;
-    if (!c) return;
-    Lock lock(c->lock);
-    if (BufferRecord* b = AL_FindBuffer(c, buffer)) b->flags |= 1u;
+    OnRecord(AL_FindBuffer, buffer, [](ALCcontext*, BufferRecord* b) { b->flags |= 1u; });
 }
