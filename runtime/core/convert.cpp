@@ -38,6 +38,51 @@ int64_t HexToInt64(const char* text) {
     return negative ? (int64_t)(0 - (uint64_t)number) : number;
 }
 
+// The string case the conversions share: a string without text gives 0 (or
+// false) without a report; a text that does not parse is reported by the
+// name of the target.
+template <typename Number, bool (*Parse)(const char*, Number*)>
+Number ConvertString(const RValue* value, const char* target) {
+    const char* text = StringText(value);
+    if (!text) return Number();
+    Number number;
+    if (Parse(text, &number)) return number;
+    Error_Report("unable to convert string \"%s\" to %s", text, target);
+    return Number();
+}
+
+// How a report names the target of an integer conversion: in the string
+// case, in most reports, and when the value is an array.
+struct IntegerNames {
+    const char* target;
+    const char* argument;
+    const char* arrayArgument;
+};
+
+// The two integer conversions differ only in their width, the rounding of a
+// real, the parser and the names their reports give. Inlined into each
+// public conversion: they are on the interpreter's hot path.
+template <typename Int, Int (*FromReal)(double), bool (*Parse)(const char*, Int*), Int (*Convert)(const RValue*)>
+[[gnu::always_inline]] inline Int ToInteger(const RValue* value, const IntegerNames& names) {
+    switch (uint32_t kind = value->kind & KIND_MASK) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: return FromReal(value->val);
+        case VALUE_INT32:
+        case VALUE_REF: return value->v32;
+        case VALUE_INT64:
+        case VALUE_PTR: return (Int)value->v64;
+        case VALUE_STRING: return ConvertString<Int, Parse>(value, names.target);
+        case VALUE_STRUCT: {
+            RValue number;
+            return StructToNumber(value, &number) ? Convert(&number) : 0;
+        }
+        case VALUE_UNDEFINED: Error_Report("%s argument is undefined", names.argument); return 0;
+        case VALUE_ARRAY: Error_Report("%s argument is array", names.arrayArgument); return 0;
+        case VALUE_UNSET: Error_Report("%s argument is unset", names.argument); return 0;
+        default: Error_Report("%s argument incorrect type %d", names.argument, (int)kind); return 0;
+    }
+}
+
 // ASCII letters only, whatever the locale.
 bool EqualsIgnoringCase(const char* text, const char* lower) {
     for (; *lower; ++text, ++lower) {
@@ -98,14 +143,7 @@ double RValue_ToReal(const RValue* value) {
         case VALUE_INT32:
         case VALUE_REF: return value->v32;
         case VALUE_INT64: return (double)value->v64;
-        case VALUE_STRING: {
-            const char* text = StringText(value);
-            if (!text) return 0.0;
-            double number;
-            if (Text_ToReal(text, &number)) return number;
-            Error_Report("unable to convert string \"%s\" to number", text);
-            return 0.0;
-        }
+        case VALUE_STRING: return ConvertString<double, Text_ToReal>(value, "number");
         case VALUE_STRUCT: {
             RValue number;
             return StructToNumber(value, &number) ? RValue_ToReal(&number) : 0.0;
@@ -116,57 +154,11 @@ double RValue_ToReal(const RValue* value) {
 }
 
 int32_t RValue_ToInt32(const RValue* value) {
-    switch (uint32_t kind = value->kind & KIND_MASK) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: return Real_ToInt32(value->val);
-        case VALUE_INT32:
-        case VALUE_REF:
-        case VALUE_INT64:
-        case VALUE_PTR: return (int32_t)value->v64;
-        case VALUE_STRING: {
-            const char* text = StringText(value);
-            if (!text) return 0;
-            int32_t number;
-            if (Text_ToInt32(text, &number)) return number;
-            Error_Report("unable to convert string \"%s\" to integer", text);
-            return 0;
-        }
-        case VALUE_STRUCT: {
-            RValue number;
-            return StructToNumber(value, &number) ? RValue_ToInt32(&number) : 0;
-        }
-        case VALUE_UNDEFINED: Error_Report("I32 argument is undefined"); return 0;
-        case VALUE_ARRAY: Error_Report("I32 argument is array"); return 0;
-        case VALUE_UNSET: Error_Report("I32 argument is unset"); return 0;
-        default: Error_Report("I32 argument incorrect type %d", (int)kind); return 0;
-    }
+    return ToInteger<int32_t, Real_ToInt32, Text_ToInt32, RValue_ToInt32>(value, {"integer", "I32", "I32"});
 }
 
 int64_t RValue_ToInt64(const RValue* value) {
-    switch (uint32_t kind = value->kind & KIND_MASK) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: return Real_ToInt64(value->val);
-        case VALUE_INT32:
-        case VALUE_REF: return value->v32;
-        case VALUE_INT64:
-        case VALUE_PTR: return value->v64;
-        case VALUE_STRING: {
-            const char* text = StringText(value);
-            if (!text) return 0;
-            int64_t number;
-            if (Text_ToInt64(text, &number)) return number;
-            Error_Report("unable to convert string \"%s\" to int64", text);
-            return 0;
-        }
-        case VALUE_STRUCT: {
-            RValue number;
-            return StructToNumber(value, &number) ? RValue_ToInt64(&number) : 0;
-        }
-        case VALUE_UNDEFINED: Error_Report("I64 argument is undefined"); return 0;
-        case VALUE_ARRAY: Error_Report("INT64 argument is array"); return 0;
-        case VALUE_UNSET: Error_Report("I64 argument is unset"); return 0;
-        default: Error_Report("I64 argument incorrect type %d", (int)kind); return 0;
-    }
+    return ToInteger<int64_t, Real_ToInt64, Text_ToInt64, RValue_ToInt64>(value, {"int64", "I64", "INT64"});
 }
 
 bool RValue_ToBool(const RValue* value) {
@@ -179,14 +171,7 @@ bool RValue_ToBool(const RValue* value) {
         case VALUE_PTR:
         case VALUE_STRUCT: return value->ptr != nullptr;
         case VALUE_UNDEFINED: return false;
-        case VALUE_STRING: {
-            const char* text = StringText(value);
-            if (!text) return false;
-            bool truth;
-            if (Text_ToBool(text, &truth)) return truth;
-            Error_Report("unable to convert string \"%s\" to bool", text);
-            return false;
-        }
+        case VALUE_STRING: return ConvertString<bool, Text_ToBool>(value, "bool");
         case VALUE_ARRAY: Error_Report("bool argument is array"); return false;
         case VALUE_UNSET: Error_Report("bool argument is unset"); return false;
         default: Error_Report("bool argument incorrect type %d", (int)kind); return false;
@@ -196,11 +181,11 @@ bool RValue_ToBool(const RValue* value) {
 int64_t RValue_ToPtr(const RValue* value) {
     switch (uint32_t kind = value->kind & KIND_MASK) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: return Real_ToInt64(value->val);
+        case VALUE_BOOL:
         case VALUE_INT32:
-        case VALUE_REF: return value->v32;
+        case VALUE_REF:
         case VALUE_INT64:
-        case VALUE_PTR:
+        case VALUE_PTR: return RValue_ToInt64(value);  // numbers read as an int64 does
         case VALUE_STRUCT:
         case VALUE_ARRAY: return value->v64;
         case VALUE_STRING: {
