@@ -183,6 +183,34 @@ TEST_F(Operators, PlainOperandsAndPlainForms) {
     EXPECT_EQ(ReportedBy([&] { (void)(undef + 2.5); }), "invalid type for += lhs=undefined (type=5), rhs=2.50 (type=0)");
 }
 
+TEST_F(Operators, PlainAddendByKindOfLeft) {
+    // The int64 addend does not fit 32 bits: an int32 left adds its low half.
+    const int64_t wide = ((int64_t)1 << 33) + 1;
+    const int64_t big = (int64_t)1 << 40;
+    const char* toString = "unable to add a number to string";
+    struct Row {
+        const char* what;
+        RValue left;
+        Outcome plusInt, plusInt64, plusDouble;
+    } rows[] = {
+        {"number", RValue(1.5), Num(2.5), Num(1.5 + (double)wide), Num(2)},
+        {"bool", RValue(true), Flag(2), Flag(1 + (double)wide), Flag(1.5)},
+        {"int32 max", MakeInt32(INT32_MAX), I32(INT32_MIN), I32(INT32_MIN), Num(2147483647.5)},
+        {"int64", RValue(big), I64(big + 1), I64(big + wide), Num((double)big + 0.5)},
+        {"int64 max", RValue(INT64_MAX), I64(INT64_MIN), I64(INT64_MIN + wide - 1), Num((double)INT64_MAX + 0.5)},
+        {"string", MakeString("5"), Fails(toString), Fails(toString), Fails(toString)},
+    };
+    for (Row& row : rows) {
+        RValue a(row.left), b(row.left), c(row.left);
+        EXPECT_EQ(ReportedBy([&] { a += 1; }), row.plusInt.error) << row.what;
+        EXPECT_EQ(ReportedBy([&] { b += wide; }), row.plusInt64.error) << row.what;
+        EXPECT_EQ(ReportedBy([&] { c += 0.5; }), row.plusDouble.error) << row.what;
+        if (!*row.plusInt.error) ExpectOutcome(a, row.plusInt, std::string(row.what) + " += int");
+        if (!*row.plusInt64.error) ExpectOutcome(b, row.plusInt64, std::string(row.what) + " += int64");
+        if (!*row.plusDouble.error) ExpectOutcome(c, row.plusDouble, std::string(row.what) + " += double");
+    }
+}
+
 TEST_F(Operators, IncrementAndDecrement) {
     struct Row {
         const char* what;
