@@ -3,6 +3,7 @@
 #include "runtime/core/operators.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "runtime/core/compare.h"
 #include "runtime/core/convert.h"
@@ -40,23 +41,132 @@ void StoreInt32(RValue& v, int32_t number) {
     v.kind = VALUE_INT32;
 }
 
-int32_t Add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-int32_t Sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+// Integer arithmetic wraps in its width.
+struct Plus {
+    static double Of(double a, double b) { return a + b; }
+    static int32_t Of(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+    static int64_t Of(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+};
+
+struct Minus {
+    static double Of(double a, double b) { return a - b; }
+    static int32_t Of(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+    static int64_t Of(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
+};
+
 int32_t Mul32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
-int64_t Add64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
-int64_t Sub64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
 int64_t Mul64(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
 
 // Division and remainder of the most negative integer by -1 would trap; the
 // wrapped answers are the most negative integer and 0.
-int32_t Div32(int32_t a, int32_t b) { return b == -1 ? (int32_t)(0u - (uint32_t)a) : a / b; }
-int64_t Div64(int64_t a, int64_t b) { return b == -1 ? (int64_t)(0 - (uint64_t)a) : a / b; }
-int32_t Mod32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-int64_t Mod64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+struct Quotient {
+    static int32_t Of(int32_t a, int32_t b) { return b == -1 ? (int32_t)(0u - (uint32_t)a) : a / b; }
+    static int64_t Of(int64_t a, int64_t b) { return b == -1 ? (int64_t)(0 - (uint64_t)a) : a / b; }
+};
+
+struct Remainder {
+    static int32_t Of(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
+    static int64_t Of(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+};
 
 bool IsZeroDivisor(double d) { return d == 0.0 || std::isnan(d); }
 
 void ReportStringAdd() { Error_Report("unable to add a number to string"); }
+
+// The templates below are the operators' own bodies: always inlined, so that
+// sharing them costs the hot path no call.
+
+// + and - with an int32 on the left: a number on the right makes a number, an
+// int64 widens the left, anything else converts to 32 bits.
+template <typename Op>
+[[gnu::always_inline]] inline void CombineInt32(RValue& left, const RValue& right) {
+    switch (KindOf(right)) {
+        case VALUE_NUMBER: StoreNumber(left, Op::Of((double)left.v32, right.val)); break;
+        case VALUE_INT64: StoreInt64(left, Op::Of((int64_t)left.v32, right.v64)); break;
+        default: {
+            int32_t operand = RValue_ToInt32(&right);
+            StoreInt32(left, Op::Of(left.v32, operand));
+            break;
+        }
+    }
+}
+
+// + and - with an int64 on the left: a number on the right makes a number,
+// anything else converts to 64 bits.
+template <typename Op>
+[[gnu::always_inline]] inline void CombineInt64(RValue& left, const RValue& right) {
+    if (KindOf(right) == VALUE_NUMBER)
+        StoreNumber(left, Op::Of((double)left.v64, right.val));
+    else
+        left.v64 = Op::Of(left.v64, KindOf(right) == VALUE_INT64 ? right.v64 : RValue_ToInt64(&right));
+}
+
+// / and % of two integers: a zero divisor is reported, two int32 stay int32,
+// anything else is worked in 64 bits.
+template <typename Op>
+[[gnu::always_inline]] inline void DivideIntegers(RValue& left, const RValue& right, const char* byZero) {
+    if (WideOf(right) == 0)
+        Error_ReportText(byZero);
+    else if (KindOf(left) == VALUE_INT32 && KindOf(right) == VALUE_INT32)
+        StoreInt32(left, Op::Of(left.v32, right.v32));
+    else
+        StoreInt64(left, Op::Of(WideOf(left), WideOf(right)));
+}
+
+// A plain number added to a value: an int or int64 keeps an integer left in
+// its width (an int32 adds the low half of an int64); a double makes an
+// integer left a number.
+template <typename Number>
+[[gnu::always_inline]] inline RValue& AddPlain(RValue& left, Number right) {
+    constexpr bool kReal = std::is_floating_point_v<Number>;
+    switch (KindOf(left)) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: left.val += (double)right; break;
+        case VALUE_STRING: ReportStringAdd(); break;
+        case VALUE_INT32:
+            if constexpr (kReal)
+                StoreNumber(left, left.v32 + right);
+            else
+                StoreInt32(left, Plus::Of(left.v32, (int32_t)right));
+            break;
+        case VALUE_INT64:
+            if constexpr (kReal)
+                StoreNumber(left, (double)left.v64 + right);
+            else
+                left.v64 = Plus::Of(left.v64, (int64_t)right);
+            break;
+        default: {
+            RValue number(right);
+            Error_InvalidOperands("+=", &left, &number);
+            break;
+        }
+    }
+    return left;
+}
+
+// ++ and --: a step of one in the kind of the value; ++ makes a bool a
+// number, -- keeps it a bool.
+template <typename Op, bool kBoolBecomesNumber>
+[[gnu::always_inline]] inline RValue& StepByOne(RValue& value, const char* op) {
+    switch (KindOf(value)) {
+        case VALUE_NUMBER: value.val = Op::Of(value.val, 1.0); break;
+        case VALUE_BOOL:
+            if constexpr (kBoolBecomesNumber)
+                StoreNumber(value, Op::Of(value.val, 1.0));
+            else
+                value.val = Op::Of(value.val, 1.0);
+            break;
+        case VALUE_STRING: StoreNumber(value, Op::Of(RValue_ToReal(&value), 1.0)); break;
+        case VALUE_INT32: StoreInt32(value, Op::Of(value.v32, 1)); break;
+        case VALUE_INT64: value.v64 = Op::Of(value.v64, (int64_t)1); break;
+        default: {
+            RValue one(1);
+            Error_InvalidOperands(op, &value, &one);
+            break;
+        }
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -91,75 +201,18 @@ RValue& RValue_AddValue(RValue& left, const RValue& right) {
             else
                 ReportStringAdd();
             break;
-        case VALUE_INT32:
-            switch (KindOf(right)) {
-                case VALUE_NUMBER: StoreNumber(left, left.v32 + right.val); break;
-                case VALUE_INT64: StoreInt64(left, Add64(left.v32, right.v64)); break;
-                default: {
-                    int32_t addend = RValue_ToInt32(&right);
-                    StoreInt32(left, Add32(left.v32, addend));
-                    break;
-                }
-            }
-            break;
-        case VALUE_INT64:
-            if (KindOf(right) == VALUE_NUMBER)
-                StoreNumber(left, (double)left.v64 + right.val);
-            else
-                left.v64 = Add64(left.v64, KindOf(right) == VALUE_INT64 ? right.v64 : RValue_ToInt64(&right));
-            break;
+        case VALUE_INT32: CombineInt32<Plus>(left, right); break;
+        case VALUE_INT64: CombineInt64<Plus>(left, right); break;
         default: Error_InvalidOperands("+=", &left, &right); break;
     }
     return left;
 }
 
-RValue& operator+=(RValue& left, int right) {
-    switch (KindOf(left)) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: left.val += right; break;
-        case VALUE_STRING: ReportStringAdd(); break;
-        case VALUE_INT32: StoreInt32(left, Add32(left.v32, right)); break;
-        case VALUE_INT64: left.v64 = Add64(left.v64, right); break;
-        default: {
-            RValue number(right);
-            Error_InvalidOperands("+=", &left, &number);
-            break;
-        }
-    }
-    return left;
-}
+RValue& operator+=(RValue& left, int right) { return AddPlain(left, right); }
 
-RValue& operator+=(RValue& left, int64_t right) {
-    switch (KindOf(left)) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: left.val += (double)right; break;
-        case VALUE_STRING: ReportStringAdd(); break;
-        case VALUE_INT32: StoreInt32(left, Add32(left.v32, (int32_t)right)); break;
-        case VALUE_INT64: left.v64 = Add64(left.v64, right); break;
-        default: {
-            RValue number(right);
-            Error_InvalidOperands("+=", &left, &number);
-            break;
-        }
-    }
-    return left;
-}
+RValue& operator+=(RValue& left, int64_t right) { return AddPlain(left, right); }
 
-RValue& operator+=(RValue& left, double right) {
-    switch (KindOf(left)) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: left.val += right; break;
-        case VALUE_STRING: ReportStringAdd(); break;
-        case VALUE_INT32: StoreNumber(left, left.v32 + right); break;
-        case VALUE_INT64: StoreNumber(left, (double)left.v64 + right); break;
-        default: {
-            RValue number(right);
-            Error_InvalidOperands("+=", &left, &number);
-            break;
-        }
-    }
-    return left;
-}
+RValue& operator+=(RValue& left, double right) { return AddPlain(left, right); }
 
 RValue& RValue_SubtractValue(RValue& left, const RValue& right) {
     switch (KindOf(left)) {
@@ -171,23 +224,8 @@ RValue& RValue_SubtractValue(RValue& left, const RValue& right) {
             StoreNumber(left, minuend - subtrahend);
             break;
         }
-        case VALUE_INT32:
-            switch (KindOf(right)) {
-                case VALUE_NUMBER: StoreNumber(left, left.v32 - right.val); break;
-                case VALUE_INT64: StoreInt64(left, Sub64(left.v32, right.v64)); break;
-                default: {
-                    int32_t subtrahend = RValue_ToInt32(&right);
-                    StoreInt32(left, Sub32(left.v32, subtrahend));
-                    break;
-                }
-            }
-            break;
-        case VALUE_INT64:
-            if (KindOf(right) == VALUE_NUMBER)
-                StoreNumber(left, (double)left.v64 - right.val);
-            else
-                left.v64 = Sub64(left.v64, RValue_ToInt64(&right));
-            break;
+        case VALUE_INT32: CombineInt32<Minus>(left, right); break;
+        case VALUE_INT64: CombineInt64<Minus>(left, right); break;
         default: Error_InvalidOperands("-=", &left, &right); break;
     }
     return left;
@@ -238,13 +276,7 @@ RValue& RValue_DivideValue(RValue& left, const RValue& right) {
         case VALUE_INT32:
         case VALUE_INT64:
             if (IsInteger(right)) {
-                if (WideOf(right) == 0) {
-                    Error_Report("divide by zero");
-                } else if (KindOf(left) == VALUE_INT32 && KindOf(right) == VALUE_INT32) {
-                    StoreInt32(left, Div32(left.v32, right.v32));
-                } else {
-                    StoreInt64(left, Div64(WideOf(left), WideOf(right)));
-                }
+                DivideIntegers<Quotient>(left, right, "divide by zero");
             } else if (KindOf(left) == VALUE_INT64 && KindOf(right) == VALUE_PTR) {
                 Error_InvalidOperands("/=", &left, &right);
             } else {
@@ -285,13 +317,7 @@ RValue& operator%=(RValue& left, const RValue& right) {
         case VALUE_INT32:
         case VALUE_INT64:
             if (IsInteger(right)) {
-                if (WideOf(right) == 0) {
-                    Error_Report("unable to mod by 0");
-                } else if (KindOf(left) == VALUE_INT32 && KindOf(right) == VALUE_INT32) {
-                    StoreInt32(left, Mod32(left.v32, right.v32));
-                } else {
-                    StoreInt64(left, Mod64(WideOf(left), WideOf(right)));
-                }
+                DivideIntegers<Remainder>(left, right, "unable to mod by 0");
             } else if (KindOf(right) == VALUE_PTR) {
                 Error_InvalidOperands("%=", &left, &right);
             } else {
@@ -307,37 +333,9 @@ RValue& operator%=(RValue& left, const RValue& right) {
     return left;
 }
 
-RValue& operator++(RValue& value) {
-    switch (KindOf(value)) {
-        case VALUE_NUMBER: value.val += 1; break;
-        case VALUE_BOOL: StoreNumber(value, value.val + 1); break;
-        case VALUE_STRING: StoreNumber(value, RValue_ToReal(&value) + 1); break;
-        case VALUE_INT32: StoreInt32(value, Add32(value.v32, 1)); break;
-        case VALUE_INT64: value.v64 = Add64(value.v64, 1); break;
-        default: {
-            RValue one(1);
-            Error_InvalidOperands("++", &value, &one);
-            break;
-        }
-    }
-    return value;
-}
+RValue& operator++(RValue& value) { return StepByOne<Plus, true>(value, "++"); }
 
-RValue& operator--(RValue& value) {
-    switch (KindOf(value)) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: value.val -= 1; break;  // a bool stays a bool
-        case VALUE_STRING: StoreNumber(value, RValue_ToReal(&value) - 1); break;
-        case VALUE_INT32: StoreInt32(value, Sub32(value.v32, 1)); break;
-        case VALUE_INT64: value.v64 = Sub64(value.v64, 1); break;
-        default: {
-            RValue one(1);
-            Error_InvalidOperands("--", &value, &one);
-            break;
-        }
-    }
-    return value;
-}
+RValue& operator--(RValue& value) { return StepByOne<Minus, false>(value, "--"); }
 
 RValue operator++(RValue& value, int) {
     RValue old(value);
