@@ -83,6 +83,17 @@ template <typename Int, Int (*FromReal)(double), bool (*Parse)(const char*, Int*
     }
 }
 
+// A constant of interpreter code stored as Stored, read as a real of the
+// given kind; answers the position after it.
+template <typename Stored>
+const uint8_t* LoadNumber(RValue* value, const uint8_t* position, uint32_t kind) {
+    Stored number;
+    std::memcpy(&number, position, sizeof number);
+    value->val = (double)number;
+    value->kind = kind;
+    return position + sizeof number;
+}
+
 // ASCII letters only, whatever the locale.
 bool EqualsIgnoringCase(const char* text, const char* lower) {
     for (; *lower; ++text, ++lower) {
@@ -211,35 +222,11 @@ uint32_t RValue_ToHash(const RValue* value) {
 
 const uint8_t* VM_LoadTypedValue(RValue* value, int type, const uint8_t* position) {
     switch (type) {
-        case 0: {
-            double number;
-            std::memcpy(&number, position, 8);
-            value->val = number;
-            value->kind = VALUE_NUMBER;
-            return position + 8;
-        }
-        case 1: {
-            float number;
-            std::memcpy(&number, position, 4);
-            value->val = number;
-            value->kind = VALUE_NUMBER;
-            return position + 4;
-        }
-        case 2:
-        case 4: {
-            int32_t number;
-            std::memcpy(&number, position, 4);
-            value->val = number;
-            value->kind = type == 2 ? VALUE_NUMBER : VALUE_BOOL;
-            return position + 4;
-        }
-        case 3: {
-            int64_t number;
-            std::memcpy(&number, position, 8);
-            value->val = (double)number;
-            value->kind = VALUE_NUMBER;
-            return position + 8;
-        }
+        case 0: return LoadNumber<double>(value, position, VALUE_NUMBER);
+        case 1: return LoadNumber<float>(value, position, VALUE_NUMBER);
+        case 2: return LoadNumber<int32_t>(value, position, VALUE_NUMBER);
+        case 3: return LoadNumber<int64_t>(value, position, VALUE_NUMBER);
+        case 4: return LoadNumber<int32_t>(value, position, VALUE_BOOL);
         case 5: std::memcpy(static_cast<void*>(value), position, sizeof(RValue)); return position + sizeof(RValue);
         case 6: {
             RefCountedString* record;
