@@ -210,6 +210,16 @@ inline constexpr OptionsValueField kOptionsValueFields[] = {
     {"optionQ", &OptionsChunk::optionQ, 40, 84},
 };
 
+// u32 count at the offset, then count {name, value} text pairs.
+template <class IO>
+void OptionConstants_Layout(IO& io, uint32_t at, std::vector<OptionConstant>& constants) {
+    io.Count(at, constants, 8);
+    for (uint32_t i = 0; i < constants.size(); ++i) {
+        io.Text(at + 4 + 8 * i, constants[i].name);
+        io.Text(at + 8 + 8 * i, constants[i].value);
+    }
+}
+
 // formatVersion is the header's format version (the old layout reads AA from 5 on).
 template <class IO>
 void OPTN_Layout(IO& io, OptionsChunk& o, uint32_t formatVersion) {
@@ -224,11 +234,7 @@ void OPTN_Layout(IO& io, OptionsChunk& o, uint32_t formatVersion) {
         for (const OptionsValueField& f : kOptionsValueFields) io.I32(f.newOffset, o.*f.field);
         io.Text(52, o.textT);
         io.I32(56, o.optionV);
-        io.Count(60, o.constants, 8);
-        for (uint32_t i = 0; i < o.constants.size(); ++i) {
-            io.Text(64 + 8 * i, o.constants[i].name);
-            io.Text(68 + 8 * i, o.constants[i].value);
-        }
+        OptionConstants_Layout(io, 60, o.constants);
     } else {
         for (const OptionsFlagField& f : kOptionsFlagFields) {
             if (f.oldOffset < 0) continue;
@@ -238,11 +244,7 @@ void OPTN_Layout(IO& io, OptionsChunk& o, uint32_t formatVersion) {
         for (const OptionsValueField& f : kOptionsValueFields) io.I32(uint32_t(f.oldOffset), o.*f.field);
         io.Text(104, o.textT);
         io.I32(112, o.optionV);
-        io.Count(140, o.constants, 8);
-        for (uint32_t i = 0; i < o.constants.size(); ++i) {
-            io.Text(144 + 8 * i, o.constants[i].name);
-            io.Text(148 + 8 * i, o.constants[i].value);
-        }
+        OptionConstants_Layout(io, 140, o.constants);
     }
     if constexpr (!IO::kWriting) o.optionV = o.optionV != 0;
 }
