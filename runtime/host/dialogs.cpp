@@ -277,6 +277,15 @@ int32_t Enqueue(DialogRequest request) {
     return g_queue.back().id;
 }
 
+// A request of a caption and a text (null: empty).
+DialogRequest TextRequest(DialogKind kind, const char* caption, const char* text) {
+    DialogRequest request;
+    request.kind = kind;
+    request.caption = caption ? caption : "";
+    request.text = text ? text : "";
+    return request;
+}
+
 DialogMapEntry Number(const char* key, double value) {
     return {key, false, "", value};
 }
@@ -422,28 +431,17 @@ bool Dialog_ChooseGameFile(std::string* path) {
 }
 
 int32_t InputQuery_Async(const char* caption, const char* prompt, const char* defaultText) {
-    DialogRequest request;
-    request.kind = DialogKind::Input;
-    request.caption = caption ? caption : "";
-    request.text = prompt ? prompt : "";
+    DialogRequest request = TextRequest(DialogKind::Input, caption, prompt);
     request.defaultText = Cut(defaultText, kTextBufferBytes - 1);
     return Enqueue(std::move(request));
 }
 
 int32_t Question_Async(const char* caption, const char* question) {
-    DialogRequest request;
-    request.kind = DialogKind::Question;
-    request.caption = caption ? caption : "";
-    request.text = question ? question : "";
-    return Enqueue(std::move(request));
+    return Enqueue(TextRequest(DialogKind::Question, caption, question));
 }
 
 int32_t Message_Async(const char* caption, const char* message) {
-    DialogRequest request;
-    request.kind = DialogKind::Message;
-    request.caption = caption ? caption : "";
-    request.text = message ? message : "";
-    return Enqueue(std::move(request));
+    return Enqueue(TextRequest(DialogKind::Message, caption, message));
 }
 
 int32_t Login_Async(const char* userName, const char* password) {
