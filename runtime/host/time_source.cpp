@@ -315,29 +315,26 @@ void CConfigurableTimeSource::CallCallback() {
     VM_CallMethod(global, global, &result, int(pointers.size()), &callback, pointers.data());
 }
 
-void CConfigurableTimeSource::Fire() {
+bool CConfigurableTimeSource::CountRepetition() {
     ++m_repetitionsCompleted;
     if (m_repetitionsRemaining > 0) --m_repetitionsRemaining;
     if (m_repetitionsRemaining != 0) {
         // The excess carries over; whole extra periods are dropped, so a
         // source fires at most once per pass.
         m_elapsed %= m_period;
-    } else {
-        m_elapsed = m_period;
-        m_state = TIME_SOURCE_STOPPED;
+        return false;
     }
+    m_elapsed = m_period;
+    return true;
+}
+
+void CConfigurableTimeSource::Fire() {
+    if (CountRepetition()) m_state = TIME_SOURCE_STOPPED;
     CallCallback();
 }
 
 void CSelfDestructingTimeSource::Fire() {
-    ++m_repetitionsCompleted;
-    if (m_repetitionsRemaining > 0) --m_repetitionsRemaining;
-    if (m_repetitionsRemaining != 0) {
-        m_elapsed %= m_period;
-    } else {
-        m_elapsed = m_period;
-        m_destroyPending = true;
-    }
+    if (CountRepetition()) m_destroyPending = true;
     CallCallback();
 }
 

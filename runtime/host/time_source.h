@@ -131,6 +131,9 @@ public:
     bool m_executing = false;
 
 protected:
+    // Counts a repetition and sets the time of the next one; true when that
+    // was the last one (elapsed stays at the period).
+    bool CountRepetition();
     void CallCallback();
 
     CTimeSource* m_parent;
