@@ -117,19 +117,26 @@ DS_BUILTIN(F_DsListFindIndex) {
     if (CDS_List* list = ListArg(args)) result = (double)list->FindIndex(&args[1]);
 }
 
-DS_BUILTIN(F_DsListFindValue) {
+// The item of the list of argument 0 at the position of argument 1; null when
+// there is no list or no such item.
+RValue* ListItemArg(RValue* args) {
     CDS_List* list = ListArg(args);
-    RValue* item = list ? list->GetValue(QVGetInt32(args, 1)) : nullptr;
-    if (item)
-        DsResult_Plain(result, item);
+    return list ? list->GetValue(QVGetInt32(args, 1)) : nullptr;
+}
+
+// A plain copy of the value, or undefined when there is none.
+void PlainOrUndefined(RValue& result, const RValue* value) {
+    if (value)
+        DsResult_Plain(result, value);
     else
         DsResult_Undefined(result);
 }
 
+DS_BUILTIN(F_DsListFindValue) { PlainOrUndefined(result, ListItemArg(args)); }
+
 template <uint32_t Mark>
 DS_BUILTIN(F_DsListIsMarked) {
-    CDS_List* list = ListArg(args);
-    RValue* item = list ? list->GetValue(QVGetInt32(args, 1)) : nullptr;
+    RValue* item = ListItemArg(args);
     if (item)
         result = (item->kind & Mark) != 0;
     else
@@ -138,8 +145,7 @@ DS_BUILTIN(F_DsListIsMarked) {
 
 template <uint32_t Mark>
 DS_BUILTIN(F_DsListMarkAs) {
-    CDS_List* list = ListArg(args);
-    RValue* item = list ? list->GetValue(QVGetInt32(args, 1)) : nullptr;
+    RValue* item = ListItemArg(args);
     if (!item) {
         result = -1.0;
         return;
@@ -344,10 +350,7 @@ DS_BUILTIN(F_DsMapFindValue) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     DsMapEntry* entry = map ? map->Find(&args[1]) : nullptr;
-    if (entry)
-        DsResult_Plain(result, &entry->value);
-    else
-        DsResult_Undefined(result);
+    PlainOrUndefined(result, entry ? &entry->value : nullptr);
 }
 
 template <uint32_t Mark>
@@ -361,12 +364,7 @@ DS_BUILTIN(F_DsMapIsMarked) {
         DsResult_Undefined(result);
 }
 
-void KeyResult(RValue& result, DsMapEntry* entry) {
-    if (entry)
-        DsResult_Plain(result, &entry->key);
-    else
-        DsResult_Undefined(result);
-}
+void KeyResult(RValue& result, DsMapEntry* entry) { PlainOrUndefined(result, entry ? &entry->key : nullptr); }
 
 DS_BUILTIN(F_DsMapFindPrevious) {
     DsMutexLock lock;
