@@ -23,27 +23,6 @@ const CompiledScriptEntry kEntries[] = {{nullptr, nullptr, nullptr}};
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 0, kNoRecords, kNoRecords, kEntries, nullptr};
 
-std::vector<uint8_t> PackGame() {
-    GameHeader header;
-    header.version = 15;
-    header.configName = "Default";
-    header.gameName = "window_run";
-    header.displayName = "Finestra";
-    header.windowWidth = 160;
-    header.windowHeight = 120;
-    header.roomOrder = {0};
-    header.gameSpeed = 60;
-    RoomRecord room;
-    room.present = true;
-    room.name = "rm_only";
-    room.caption = "";
-    std::vector<RoomRecord> rooms{room};
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_ROOM(writer, rooms);
-    return writer.Finish();
-}
-
 class WindowRunTest : public HostTest {
 protected:
     void SetUp() override {
@@ -64,6 +43,23 @@ protected:
         Code_SetCompiledCode(nullptr);
         Run_ResetWorld();
         HostTest::TearDown();
+    }
+
+    static std::vector<uint8_t> PackGame() {
+        GameHeader header = SmallHeader();
+        header.gameName = "window_run";
+        header.displayName = "Finestra";
+        header.windowWidth = 160;
+        header.windowHeight = 120;
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_only";
+        room.caption = "";
+        std::vector<RoomRecord> rooms{room};
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_ROOM(writer, rooms);
+        return writer.Finish();
     }
 
     fs::path m_folder, m_saved;
