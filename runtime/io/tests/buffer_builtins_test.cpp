@@ -277,6 +277,16 @@ TEST_F(BufferBuiltinsTest, VertexBuffersThroughTheLookup) {
                        {RValue(5), RValue(BUFFER_TYPE_GROW), RValue(1), RValue(3), RValue(1)});
               }),
               "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
+    // Both create variants check the vertex buffer before the alignment.
+    for (const char* name : {"buffer_create_from_vertex_buffer", "buffer_create_from_vertex_buffer_ext"}) {
+        SCOPED_TRACE(name);
+        auto zeroAlignment = [&](int vertexBuffer) {
+            Call(name, {RValue(vertexBuffer), RValue(BUFFER_TYPE_GROW), RValue(0), RValue(0), RValue(1)});
+        };
+        EXPECT_EQ(Raised([&] { zeroAlignment(5); }), std::string(name) + ": Illegal alignment size");
+        EXPECT_EQ(Raised([&] { zeroAlignment(6); }),
+                  std::string(name) + ": Specified vertex buffer doesn't exist.");
+    }
     EXPECT_EQ(Raised([&] {
                   Call("buffer_copy_from_vertex_buffer",
                        {RValue(5), RValue(0), RValue(0), RValue(whole), RValue(0)});
