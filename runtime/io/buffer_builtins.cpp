@@ -360,12 +360,16 @@ int BufferFromVertices(const BufferVertexSource& source, int first, int count, i
     return index;
 }
 
-BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
+// Both create builtins; the ranged one reads a first vertex and a count and
+// checks them last.
+template <bool Ranged>
+void CreateFromVertexBuffer(RValue& result, RValue* args, const char* prefix) {
     result = -1.0;
-    const char* prefix = "buffer_create_from_vertex_buffer: ";
     int vertexBuffer = QVGetInt32(args, 0);
     int type = QVGetInt32(args, 1);
     int alignment = QVGetInt32(args, 2);
+    int first = Ranged ? QVGetInt32(args, 3) : 0;
+    int count = Ranged ? QVGetInt32(args, 4) : 0;
     BufferVertexSource source{};
     if (!CheckVertexSource(vertexBuffer, prefix, "Specified vertex buffer doesn't exist.",
                            "create buffer from", &source))
@@ -374,27 +378,17 @@ BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
         Error_Report("%sIllegal alignment size", prefix);
         return;
     }
-    result = (double)BufferFromVertices(source, 0, source.vertexCount, type, alignment);
+    if (!Ranged) count = source.vertexCount;
+    else if (!CheckVertexRange(source, prefix, first, &count)) return;
+    result = (double)BufferFromVertices(source, first, count, type, alignment);
+}
+
+BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
+    CreateFromVertexBuffer<false>(result, args, "buffer_create_from_vertex_buffer: ");
 }
 
 BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
-    result = -1.0;
-    const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
-    int vertexBuffer = QVGetInt32(args, 0);
-    int type = QVGetInt32(args, 1);
-    int alignment = QVGetInt32(args, 2);
-    int first = QVGetInt32(args, 3);
-    int count = QVGetInt32(args, 4);
-    BufferVertexSource source{};
-    if (!CheckVertexSource(vertexBuffer, prefix, "Specified vertex buffer doesn't exist.",
-                           "create buffer from", &source))
-        return;
-    if (alignment < 1 || alignment > 1024) {
-        Error_Report("%sIllegal alignment size", prefix);
-        return;
-    }
-    if (!CheckVertexRange(source, prefix, first, &count)) return;
-    result = (double)BufferFromVertices(source, first, count, type, alignment);
+    CreateFromVertexBuffer<true>(result, args, "buffer_create_from_vertex_buffer_ext: ");
 }
 
 BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
