@@ -346,6 +346,30 @@ TEST_F(BufferBuiltinsTest, AsyncGroups) {
               "mixing async save and loads in the same group");
 }
 
+TEST_F(BufferBuiltinsTest, AsyncRequestsFromTheRuntimeStartAloneWhileAGroupIsOpen) {
+    WriteFile(Program() + "ten.bin", "0123456789");
+    int index = Create(0, BUFFER_TYPE_GROW);
+    Call("buffer_write", {RValue(index), RValue(BUFFER_DT_TEXT), Text("xy")});
+    Call("buffer_async_group_begin", {Text("g")});
+    Call("buffer_save_async", {RValue(index), Text("one.dat"), RValue(0), RValue(-1)});
+    int load = BufferAsync_QueueLoad(index, "ten.bin", 0, -1, nullptr, nullptr, false, "");
+    int save = BufferAsync_QueueSave(index, "two.dat", 0, -1, nullptr, nullptr, false, "own");
+    EXPECT_GE(load, 0);
+    EXPECT_GE(save, 0);
+    EXPECT_EQ(Raised([&] { BufferAsync_QueueSave(99, "x", 0, -1, nullptr, nullptr, false, "own"); }),
+              "Illegal Buffer Index 99");
+    int group = (int)Number("buffer_async_group_end", {});
+    BufferAsync_RunPass();
+    EXPECT_EQ(ReadFile(Save() + "g/one.dat"), "xy");
+    EXPECT_EQ(ReadFile(Save() + "own/two.dat"), "xy");
+    EXPECT_FALSE(Exists(Save() + "g/two.dat"));
+    ASSERT_EQ(g_delivered.size(), 3u);
+    EXPECT_EQ(g_delivered[0].id, load);
+    EXPECT_EQ(g_delivered[1].id, save);
+    EXPECT_EQ(g_delivered[2].id, group);
+    EXPECT_EQ(Buffer_Get(index)->size, 10);
+}
+
 TEST_F(BufferBuiltinsTest, AsyncLoadsHoldTheirBufferUntilTheEvent) {
     WriteFile(Program() + "ten.bin", "0123456789");
     int fixed = Create(4, BUFFER_TYPE_FIXED);
