@@ -151,6 +151,47 @@ char* ReadEither(const std::string& path, int64_t* size) {
     return LoadSave_ReadBundleFile(path.c_str(), size);
 }
 
+// The buffer a request names, or null after the report. A script call may not
+// put saves and loads in one group: otherKind is what the group holds of the
+// other kind.
+Buffer_Standard* RequestedBuffer(int bufferIndex, bool scriptCall, const AsyncFileEntry* otherKind) {
+    if (scriptCall && otherKind) {
+        Error_Report("mixing async save and loads in the same group");
+        return nullptr;
+    }
+    Buffer_Standard* buffer = Buffer_Get(bufferIndex);
+    if (!buffer) Error_Report("Illegal Buffer Index %d", bufferIndex);
+    return buffer;
+}
+
+// A script call's entry joins the open group and waits (-1); otherwise it
+// starts at once, as a call from the runtime does, and leaves nothing pending.
+int JoinGroupOrStart(bool isSave, AsyncFileEntry** pending, AsyncFileEntry* entry, bool scriptCall,
+                     const char* folder, BufferAsyncEventBuilder builder, void* userData) {
+    if (scriptCall) {
+        if (g_BufferGroupName) {
+            entry->next = *pending;
+            *pending = entry;
+            return -1;
+        }
+        ClearPending();
+    }
+    return StartRequest(isSave, entry, folder, builder, userData);
+}
+
+using QueueFunction = int (*)(int, const char*, int, int, BufferAsyncEventBuilder, void*, bool, const char*);
+
+// The script forms of both requests: arguments (buffer, file, offset, size),
+// files in the folder "default" unless a group names one.
+void QueueFromScript(RValue& result, RValue* args, QueueFunction queue) {
+    result = -1.0;
+    int index = QVGetInt32(args, 0);
+    const char* name = QVGetString(args, 1);
+    int offset = QVGetInt32(args, 2);
+    int size = QVGetInt32(args, 3);
+    result = (double)queue(index, name, offset, size, nullptr, nullptr, true, "default");
+}
+
 }  // namespace
 
 int32_t BufferAsync_NextId() {
@@ -164,53 +205,25 @@ bool BufferGroup_IsOpen() {
 int BufferAsync_QueueSave(int bufferIndex, const char* fileName, int offset, int size,
                           BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
                           const char* folder) {
-    if (scriptCall && g_PendingLoads) {
-        Error_Report("mixing async save and loads in the same group");
-        return -1;
-    }
-    Buffer_Standard* buffer = Buffer_Get(bufferIndex);
-    if (!buffer) {
-        Error_Report("Illegal Buffer Index %d", bufferIndex);
-        return -1;
-    }
+    Buffer_Standard* buffer = RequestedBuffer(bufferIndex, scriptCall, g_PendingLoads);
+    if (!buffer) return -1;
     int used = buffer->usedSize;
     int start = offset < 0 ? 0 : (offset > used ? used : offset);
     int count = size < 0 || size > used - start ? used - start : size;
     AsyncFileEntry* entry = NewEntry(bufferIndex, fileName, start, count, userData);
     entry->bytes = static_cast<uint8_t*>(MemoryManager::Alloc((size_t)count + 1, __FILE__, __LINE__, false));
     if (count > 0) std::memcpy(entry->bytes, buffer->data + start, (size_t)count);
-    if (!scriptCall) return MakeContext(true, entry, folder, builder, userData);
-    entry->next = g_PendingSaves;
-    g_PendingSaves = entry;
-    if (g_BufferGroupName) return -1;
-    g_PendingSaves = entry->next;
-    entry->next = nullptr;
-    ClearPending();
-    return MakeContext(true, entry, folder, builder, userData);
+    return JoinGroupOrStart(true, &g_PendingSaves, entry, scriptCall, folder, builder, userData);
 }
 
 int BufferAsync_QueueLoad(int bufferIndex, const char* fileName, int offset, int size,
                           BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
                           const char* folder) {
-    if (scriptCall && g_PendingSaves) {
-        Error_Report("mixing async save and loads in the same group");
-        return -1;
-    }
-    Buffer_Standard* buffer = Buffer_Get(bufferIndex);
-    if (!buffer) {
-        Error_Report("Illegal Buffer Index %d", bufferIndex);
-        return -1;
-    }
+    Buffer_Standard* buffer = RequestedBuffer(bufferIndex, scriptCall, g_PendingSaves);
+    if (!buffer) return -1;
     ++buffer->refCount;
     AsyncFileEntry* entry = NewEntry(bufferIndex, fileName, offset, size, userData);
-    if (!scriptCall) return StartRequest(false, entry, folder, builder, userData);
-    entry->next = g_PendingLoads;
-    g_PendingLoads = entry;
-    if (g_BufferGroupName) return -1;
-    g_PendingLoads = entry->next;
-    entry->next = nullptr;
-    ClearPending();
-    return StartRequest(false, entry, folder, builder, userData);
+    return JoinGroupOrStart(false, &g_PendingLoads, entry, scriptCall, folder, builder, userData);
 }
 
 void BufferAsync_Poll(ASYNC_SAVE_LOAD_REQ_CONTEXT* context) {
@@ -296,21 +309,11 @@ void BufferAsync_Reset() {
 }
 
 void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    result = -1.0;
-    int index = QVGetInt32(args, 0);
-    const char* name = QVGetString(args, 1);
-    int offset = QVGetInt32(args, 2);
-    int size = QVGetInt32(args, 3);
-    result = (double)BufferAsync_QueueSave(index, name, offset, size, nullptr, nullptr, true, "default");
+    QueueFromScript(result, args, BufferAsync_QueueSave);
 }
 
 void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    result = -1.0;
-    int index = QVGetInt32(args, 0);
-    const char* name = QVGetString(args, 1);
-    int offset = QVGetInt32(args, 2);
-    int size = QVGetInt32(args, 3);
-    result = (double)BufferAsync_QueueLoad(index, name, offset, size, nullptr, nullptr, true, "default");
+    QueueFromScript(result, args, BufferAsync_QueueLoad);
 }
 
 void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* args) {
