@@ -2,6 +2,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -613,40 +614,75 @@ TEST_P(GC, LargeObjectIsMarkedInPartsWhileItsMembersChange) {
     // An old object with many members has them pushed grey a part at a time.
     // Members removed or added between two parts move the others around its
     // table: none of the objects it still refers to may be missed.
-    enum Change { kRemove, kAdd };
-    for (Change change : {kRemove, kAdd}) {
-        SCOPED_TRACE(change == kRemove ? "remove" : "add");
+    enum Change { kRemoveMany, kGrow, kShiftBack };
+    for (Change change : {kRemoveMany, kGrow, kShiftBack}) {
+        SCOPED_TRACE(change);
         constexpr int kMembers = 2000;
+        // Scattered member slots, so that some crowd into the same run of
+        // the table (sequential ones spread out evenly).
+        std::vector<int> keys;
+        std::set<int> used;
+        for (uint32_t seed = 12345; (int)keys.size() < 2 * kMembers;) {
+            seed = seed * 1664525u + 1013904223u;
+            const int key = kLinkSlot + (int)(seed >> 12);
+            if (used.insert(key).second) keys.push_back(key);
+        }
         QVObjectBase* root = Make(4);
-        std::vector<QVObjectBase*> children = Members(root, kMembers);
+        std::vector<QVObjectBase*> children;
+        for (int i = 0; i < kMembers; ++i) {
+            children.push_back(Make());
+            Link(root, children.back(), keys[i]);
+        }
+        std::vector<bool> kept(kMembers, true);
+        auto reached = [&](int i) {
+            return children[i]->m_markStamp == g_GCMark.cycle || (children[i]->m_flags & OBJECT_FLAG_GREY);
+        };
+        auto reachedCount = [&] {
+            int count = 0;
+            for (int i = 0; i < kMembers; ++i) count += reached(i);
+            return count;
+        };
+        // What variable_struct_remove does.
+        auto remove = [&](int i) {
+            RValue* cell = root->FindMember(keys[i]);
+            cell->kind = VALUE_UNDEFINED;
+            ValuePool_Free(cell, nullptr);
+            root->m_pMembers->Remove(keys[i]);
+            kept[i] = false;
+        };
         GC_SetTargetFrameTime(0);
         GC_SetClock(FakeClock);
         // A collection of generation 1 scans the old object (it is remembered
         // there); it stops a quarter of the way through its members.
-        auto reached = [&] {
-            int count = 0;
-            for (QVObjectBase* child : children)
-                count += child->m_markStamp == g_GCMark.cycle || (child->m_flags & OBJECT_FLAG_GREY);
-            return count;
-        };
         do {
             GC_MarkAndSweep(1, 0, false);
-        } while (GC_CurrentPhase() == GCPhase::Mark && reached() < kMembers / 4);
+        } while (GC_CurrentPhase() == GCPhase::Mark && reachedCount() < kMembers / 4);
         ASSERT_EQ(GC_CurrentPhase(), GCPhase::Mark);
-        ASSERT_LT(reached(), kMembers / 2);
-        std::vector<bool> kept(kMembers, true);
-        if (change == kRemove) {
-            // What variable_struct_remove does, for every other member.
-            for (int i = 0; i < kMembers; i += 2) {
-                RValue* cell = root->FindMember(kLinkSlot + i);
-                cell->kind = VALUE_UNDEFINED;
-                ValuePool_Free(cell, nullptr);
-                root->m_pMembers->Remove(kLinkSlot + i);
-                kept[i] = false;
-            }
+        ASSERT_LT(reachedCount(), kMembers / 2);
+        if (change == kRemoveMany) {
+            for (int i = 0; i < kMembers; i += 2) remove(i);
+        } else if (change == kGrow) {
+            for (int i = kMembers; i < 2 * kMembers; ++i) Link(root, Make(), keys[i]);
         } else {
-            // Enough to make its table grow: every member moves.
-            Members(root, kMembers, 0, kLinkSlot + kMembers);
+            // The first member not reached yet, displaced from its home slot
+            // right after a reached one: removing that one shifts it back
+            // into the part of the table already scanned.
+            const QVMemberMap* map = root->m_pMembers;
+            bool shifted = false;
+            for (int attempt = 0; attempt < 200 && !shifted && GC_CurrentPhase() == GCPhase::Mark; ++attempt) {
+                int first = map->m_capacity;
+                for (int i = 0; i < kMembers; ++i)
+                    if (!reached(i)) first = std::min(first, map->FindIndex(keys[i]));
+                if (first > 0 && first < map->m_capacity && map->m_entries[first - 1].hash != 0 &&
+                    map->ProbeDistance(first) > 0) {
+                    const int key = map->m_entries[first - 1].key;
+                    remove((int)(std::find(keys.begin(), keys.end(), key) - keys.begin()));
+                    shifted = true;
+                } else {
+                    GC_MarkAndSweep(1, 0, false);
+                }
+            }
+            ASSERT_TRUE(shifted);
         }
         do {
             GC_MarkAndSweep(1, 0, false);
