@@ -164,6 +164,17 @@ void ReadInto(CStream& stream, int form, RValue* slot, Proxy& proxy, int32_t kin
     Ds_Store(proxy, slot, &value);
 }
 
+// Reads n values into slots through the structure's proxy.
+template <typename Proxy>
+void ReadValuesInto(CStream& stream, int form, RValue* slots, int32_t n, Proxy& proxy, int32_t kind,
+                    void* structure) {
+    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &slots[i], proxy, kind, structure);
+}
+
+void WriteValues(CStream& stream, const RValue* values, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) WriteValue(stream, &values[i]);
+}
+
 char* Finish(const CStream& stream) {
     std::string text = stream.ToHex();
     char* out = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
@@ -176,6 +187,13 @@ char* Finish(const CStream& stream) {
 int FormOf(int32_t version, int32_t base, bool legacy) {
     if (version < base + 1 || version > base + 3) return -1;
     return legacy ? kFormLegacy : version - base;
+}
+
+// Starts reading the text of a structure of the kind whose versions follow
+// base: the value form, or -1 when the text is not of the kind.
+int OpenText(CStream& stream, const char* text, int32_t base, bool legacy) {
+    stream.FromHex(text);
+    return FormOf(stream.ReadInt(), base, legacy);
 }
 
 // Exactly n records, all the number 0.
@@ -192,14 +210,13 @@ char* CDS_List::WriteText() {
     CStream stream;
     stream.WriteInt(303);
     stream.WriteInt(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, &m_pItems[i]);
+    WriteValues(stream, m_pItems, m_count);
     return Finish(stream);
 }
 
 bool CDS_List::ReadText(const char* text, bool legacy) {
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 300, legacy);
+    int form = OpenText(stream, text, 300, legacy);
     if (form < 0) return false;
     Clear();
     int32_t n = BoundCount(stream.ReadInt(), stream);
@@ -208,7 +225,7 @@ bool CDS_List::ReadText(const char* text, bool legacy) {
     m_pItems = FreshValues(n);
     m_capacity = n;
     m_count = n;
-    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &m_pItems[i], m_pProxy, DS_KIND_LIST, this);
+    ReadValuesInto(stream, form, m_pItems, n, m_pProxy, DS_KIND_LIST, this);
     return true;
 }
 
@@ -218,21 +235,20 @@ char* CDS_Stack::WriteText() {
     CStream stream;
     stream.WriteInt(103);
     stream.WriteInt(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, &m_pItems[i]);
+    WriteValues(stream, m_pItems, m_count);
     return Finish(stream);
 }
 
 bool CDS_Stack::ReadText(const char* text, bool legacy) {
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 100, legacy);
+    int form = OpenText(stream, text, 100, legacy);
     if (form < 0) return false;
     Clear();
     int32_t n = BoundCount(stream.ReadInt(), stream);
     m_pItems = FreshValues(n);
     m_capacity = n;
     m_count = n;
-    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &m_pItems[i], m_pProxy, DS_KIND_STACK, this);
+    ReadValuesInto(stream, form, m_pItems, n, m_pProxy, DS_KIND_STACK, this);
     return true;
 }
 
@@ -244,14 +260,13 @@ char* CDS_Queue::WriteText() {
     stream.WriteInt(m_tail);
     stream.WriteInt(m_head);
     stream.WriteInt(m_capacity);
-    for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, &m_pItems[i]);
+    WriteValues(stream, m_pItems, m_capacity);
     return Finish(stream);
 }
 
 bool CDS_Queue::ReadText(const char* text, bool legacy) {
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 200, legacy);
+    int form = OpenText(stream, text, 200, legacy);
     if (form < 0) return false;
     Clear();
     int32_t tail = stream.ReadInt();
@@ -266,7 +281,7 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
     m_capacity = n;
     m_tail = tail;
     m_head = head;
-    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &m_pItems[i], m_pProxy, DS_KIND_QUEUE, this);
+    ReadValuesInto(stream, form, m_pItems, n, m_pProxy, DS_KIND_QUEUE, this);
     return true;
 }
 
@@ -276,15 +291,14 @@ char* CDS_Priority::WriteText() {
     CStream stream;
     stream.WriteInt(503);
     stream.WriteInt(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, &m_pPriorities[i]);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, &m_pValues[i]);
+    WriteValues(stream, m_pPriorities, m_count);
+    WriteValues(stream, m_pValues, m_count);
     return Finish(stream);
 }
 
 bool CDS_Priority::ReadText(const char* text, bool legacy) {
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 500, legacy);
+    int form = OpenText(stream, text, 500, legacy);
     if (form < 0) return false;
     Clear();
     int32_t n = BoundCount(stream.ReadInt(), stream);
@@ -292,8 +306,8 @@ bool CDS_Priority::ReadText(const char* text, bool legacy) {
     m_pPriorities = FreshValues(n);
     m_valueCapacity = m_priorityCapacity = n;
     m_count = n;
-    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &m_pPriorities[i], m_pProxy, DS_KIND_PRIORITY, this);
-    for (int32_t i = 0; i < n; ++i) ReadInto(stream, form, &m_pValues[i], m_pProxy, DS_KIND_PRIORITY, this);
+    ReadValuesInto(stream, form, m_pPriorities, n, m_pProxy, DS_KIND_PRIORITY, this);
+    ReadValuesInto(stream, form, m_pValues, n, m_pProxy, DS_KIND_PRIORITY, this);
     return true;
 }
 
@@ -312,8 +326,7 @@ char* CDS_Grid::WriteText() {
 
 bool CDS_Grid::ReadText(const char* text, bool legacy) {
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 600, legacy);
+    int form = OpenText(stream, text, 600, legacy);
     if (form < 0) return false;
     int32_t width = stream.ReadInt();
     int32_t height = stream.ReadInt();
@@ -414,8 +427,7 @@ bool CDS_Map::ReadText(const char* text) {
         return true;
     }
     CStream stream;
-    stream.FromHex(text);
-    int form = FormOf(stream.ReadInt(), 400, false);
+    int form = OpenText(stream, text, 400, false);
     if (form < 0) return false;
     int32_t n = BoundCount(stream.ReadInt(), stream);
     for (int32_t i = 0; i < n; ++i) {
