@@ -95,13 +95,8 @@ public:
     // the offset; read by layout(ChunkIn&, record). Returns false for offset 0.
     template <class T, class Layout>
     bool Record(uint32_t at, uint32_t recordSize, T& record, Layout layout) {
-        uint32_t offset = 0;
-        U32(at, offset);
-        if (!Ok() || offset == 0) return false;
-        if (uint64_t(offset) + recordSize > m_imageSize) {
-            FailAt("a record", at, offset);
-            return false;
-        }
+        uint32_t offset = RecordOffset(at, recordSize);
+        if (offset == 0) return false;
         ChunkIn sub(*this, offset, recordSize);
         layout(sub, record);
         return Ok();
@@ -112,13 +107,8 @@ public:
     // layout(ChunkIn&, record) with every field checked against the image.
     template <class T, class Layout>
     bool OpenRecord(uint32_t at, uint32_t minSize, T& record, Layout layout) {
-        uint32_t offset = 0;
-        U32(at, offset);
-        if (!Ok() || offset == 0) return false;
-        if (uint64_t(offset) + minSize > m_imageSize) {
-            FailAt("a record", at, offset);
-            return false;
-        }
+        uint32_t offset = RecordOffset(at, minSize);
+        if (offset == 0) return false;
         ChunkIn sub(*this, offset, m_imageSize - offset);
         layout(sub, record);
         return Ok();
@@ -126,6 +116,18 @@ public:
 
 private:
     ChunkIn(ChunkIn& parent, uint32_t base, uint32_t size);
+    // The file offset stored at the offset when at least minSize bytes of the
+    // image follow it; 0 for offset 0 or a fault (recorded).
+    uint32_t RecordOffset(uint32_t at, uint32_t minSize) {
+        uint32_t offset = 0;
+        U32(at, offset);
+        if (!Ok() || offset == 0) return 0;
+        if (uint64_t(offset) + minSize > m_imageSize) {
+            FailAt("a record", at, offset);
+            return 0;
+        }
+        return offset;
+    }
     const uint8_t* Field(uint32_t at, uint32_t width);
     void FailAt(const char* what, uint32_t at, uint32_t value);
 
