@@ -274,6 +274,22 @@ TEST_F(TimeSourceTest, BuiltinsOnBuiltInSourcesAndMissingIds) {
 
     Call("time_source_pause", {RValue{0.0}});
     EXPECT_TRUE(DebugSaid("Error: Cannot change the state of a stateless built-in time source\n"));
+    struct Refusal {
+        const char* builtin;
+        double id;  // 0: the stateless root; 1: a built-in stateful source
+        int argc;
+        const char* said;
+    } refusals[] = {
+        {"time_source_start", 0, 1, "Error: Cannot change the state of a stateless built-in time source\n"},
+        {"time_source_stop", 1, 1, "Error: Cannot stop a built-in time source\n"},
+        {"time_source_reset", 1, 1, "Error: Cannot reset a built-in time source\n"},
+        {"time_source_reconfigure", 1, 4, "Error: Cannot reset a built-in time source\n"},
+    };
+    for (const Refusal& r : refusals) {
+        g_debugLines.clear();
+        Call(r.builtin, std::vector<RValue>(r.argc, RValue{r.id}));
+        EXPECT_TRUE(DebugSaid(r.said)) << r.builtin;
+    }
     CConfigurableTimeSource* child = Make(TimeSource_Game(), 1, TIME_SOURCE_FRAMES);
     child->Start();
     Call("time_source_pause", {RValue{1.0}});
