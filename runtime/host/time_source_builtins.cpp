@@ -33,6 +33,31 @@ CConfigurableTimeSource* User(CTimeSource* source) {
     return static_cast<CConfigurableTimeSource*>(source);
 }
 
+// The source as a user source, or null after saying that a built-in one
+// cannot be changed so ("destroy", "stop", "reset").
+CConfigurableTimeSource* UserOrSay(CTimeSource* source, const char* doing) {
+    if (IsUser(source)) return User(source);
+    Debug_Printf("Error: Cannot %s a built-in time source\n", doing);
+    return nullptr;
+}
+
+// The source of argument 0 when its state can change; else null after saying why.
+CStatefulTimeSource* StatefulArgOrSay(int argc, RValue* args) {
+    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
+    if (!source) return nullptr;
+    if (!IsStatefulKind(source)) {
+        Debug_Printf("Error: Cannot change the state of a stateless built-in time source\n");
+        return nullptr;
+    }
+    return static_cast<CStatefulTimeSource*>(source);
+}
+
+// The user source of argument 0, or null after saying why there is none.
+CConfigurableTimeSource* UserArgOrSay(int argc, RValue* args, const char* doing) {
+    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
+    return source ? UserOrSay(source, doing) : nullptr;
+}
+
 // Removes a source at once, or marks it when it (or, recursively, its
 // subtree) is running a callback.
 void DestroySource(CTimeSource* source, bool recursive) {
@@ -91,10 +116,7 @@ void F_Destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (!source) return;
     bool recursive = a.BoolOr(1, false);
     if (!recursive) {
-        if (!IsUser(source)) {
-            Debug_Printf("Error: Cannot destroy a built-in time source\n");
-            return;
-        }
+        if (!UserOrSay(source, "destroy")) return;
         if (!source->Children().empty()) {
             Debug_Printf(
                 "Error: Cannot destroy the time source (index %d) until its children have been destroyed\n",
@@ -106,48 +128,25 @@ void F_Destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_Start(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
-    if (!source) return;
-    if (!IsStatefulKind(source)) {
-        Debug_Printf("Error: Cannot change the state of a stateless built-in time source\n");
-        return;
-    }
-    static_cast<CStatefulTimeSource*>(source)->Start();
+    if (CStatefulTimeSource* source = StatefulArgOrSay(argc, args)) source->Start();
 }
 
 void F_Stop(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
-    if (!source) return;
-    if (!IsUser(source)) {
-        Debug_Printf("Error: Cannot stop a built-in time source\n");
-        return;
-    }
-    User(source)->Stop();
+    if (CConfigurableTimeSource* source = UserArgOrSay(argc, args, "stop")) source->Stop();
 }
 
 template <bool pause>
 void F_PauseResume(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
+    CStatefulTimeSource* source = StatefulArgOrSay(argc, args);
     if (!source) return;
-    if (!IsStatefulKind(source)) {
-        Debug_Printf("Error: Cannot change the state of a stateless built-in time source\n");
-        return;
-    }
-    auto* stateful = static_cast<CStatefulTimeSource*>(source);
     if (pause)
-        stateful->Pause();
+        source->Pause();
     else
-        stateful->Resume();
+        source->Resume();
 }
 
 void F_Reset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
-    if (!source) return;
-    if (!IsUser(source)) {
-        Debug_Printf("Error: Cannot reset a built-in time source\n");
-        return;
-    }
-    User(source)->Reset();
+    if (CConfigurableTimeSource* source = UserArgOrSay(argc, args, "reset")) source->Reset();
 }
 
 void F_Reconfigure(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -155,14 +154,10 @@ void F_Reconfigure(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         Error_Report("time_source_reconfigure: 4-7 arguments are required");
         return;
     }
-    CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
+    CConfigurableTimeSource* source = UserArgOrSay(argc, args, "reset");
     if (!source) return;
-    if (!IsUser(source)) {
-        Debug_Printf("Error: Cannot reset a built-in time source\n");
-        return;
-    }
     Settings s = ReadSettings(argc, args, 1);
-    User(source)->Configure(s.period, s.units, *s.callback, s.args, s.repetitions, s.expiry);
+    source->Configure(s.period, s.units, *s.callback, s.args, s.repetitions, s.expiry);
 }
 
 // The getters of user sources: undefined for the others.
@@ -246,10 +241,7 @@ void F_CallCancel(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         Debug_Printf("Error: Index %d does not correspond to an existing time source\n", id);
         return;
     }
-    if (!IsUser(source)) {
-        Debug_Printf("Error: Cannot destroy a built-in time source\n");
-        return;
-    }
+    if (!UserOrSay(source, "destroy")) return;
     DestroySource(source, false);
 }
 
