@@ -65,6 +65,24 @@ bool ReadCallback(Callback* callback, CInstance* self, CInstance* other, RValue*
     return true;
 }
 
+// What a walk over an array with a callback reads: (array, callback, ...)
+// with its range from position rangeFirst.
+struct ArrayWalk {
+    RValueArray* array;
+    Callback callback;
+    ArrayRange range;
+};
+
+// False, with nothing more read, when the array or the callback is wrong.
+bool ReadWalk(ArrayWalk* walk, CInstance* self, CInstance* other, int argc, RValue* args, bool writable,
+              int rangeFirst) {
+    walk->array = QVGetArray(args, 0, writable);
+    if (!walk->array) return false;
+    if (!ReadCallback(&walk->callback, self, other, args, 1)) return false;
+    walk->range = RangeOf(walk->array, argc, args, rangeFirst);
+    return true;
+}
+
 void F_array_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1 || args[0].Kind() != VALUE_ARRAY) return;
     result = (double)(args[0].pArray ? args[0].pArray->m_length : 0);
@@ -382,11 +400,9 @@ void F_array_contains_ext(RValue& result, CInstance*, CInstance*, int argc, RVal
 enum class Stop { FindIndex, Any, All, CopyWhile };
 
 void Walk(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, Stop stop) {
-    RValueArray* array = QVGetArray(args, 0, false);
-    if (!array) return;
-    Callback callback;
-    if (!ReadCallback(&callback, self, other, args, 1)) return;
-    ArrayRange range = RangeOf(array, argc, args, 2);
+    ArrayWalk walk;
+    if (!ReadWalk(&walk, self, other, argc, args, false, 2)) return;
+    auto& [array, callback, range] = walk;
     std::vector<RValue> kept;
     for (int k = 0, i = range.start; k < range.count; ++k, i += range.step) {
         RValue* element = ElementAt(array, i);
@@ -430,11 +446,9 @@ void F_array_all(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk
 void F_array_copy_while(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk(r, s, o, c, a, Stop::CopyWhile); }
 
 void F_array_foreach(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    RValueArray* array = QVGetArray(args, 0, false);
-    if (!array) return;
-    Callback callback;
-    if (!ReadCallback(&callback, self, other, args, 1)) return;
-    ArrayRange range = RangeOf(array, argc, args, 2);
+    ArrayWalk walk;
+    if (!ReadWalk(&walk, self, other, argc, args, false, 2)) return;
+    auto& [array, callback, range] = walk;
     RValue ignored;
     for (int k = 0, i = range.start; k < range.count; ++k, i += range.step) {
         RValue* element = ElementAt(array, i);
@@ -444,11 +458,9 @@ void F_array_foreach(RValue&, CInstance* self, CInstance* other, int argc, RValu
 }
 
 void Map(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, bool inPlace) {
-    RValueArray* array = QVGetArray(args, 0, inPlace);
-    if (!array) return;
-    Callback callback;
-    if (!ReadCallback(&callback, self, other, args, 1)) return;
-    ArrayRange range = RangeOf(array, argc, args, 2);
+    ArrayWalk walk;
+    if (!ReadWalk(&walk, self, other, argc, args, inPlace, 2)) return;
+    auto& [array, callback, range] = walk;
     RValue value;
     if (!inPlace) {
         Array_NewValue(&value);
@@ -471,11 +483,9 @@ void F_array_map(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Map(
 void F_array_map_ext(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Map(r, s, o, c, a, true); }
 
 void Filter(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, bool inPlace) {
-    RValueArray* array = QVGetArray(args, 0, inPlace);
-    if (!array) return;
-    Callback callback;
-    if (!ReadCallback(&callback, self, other, args, 1)) return;
-    ArrayRange range = RangeOf(array, argc, args, 2);
+    ArrayWalk walk;
+    if (!ReadWalk(&walk, self, other, argc, args, inPlace, 2)) return;
+    auto& [array, callback, range] = walk;
     std::vector<RValue> kept;
     int write = range.start;
     for (int k = 0, i = range.start; k < range.count; ++k, i += range.step) {
@@ -503,11 +513,9 @@ void F_array_filter(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { F
 void F_array_filter_ext(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Filter(r, s, o, c, a, true); }
 
 void F_array_reduce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    RValueArray* array = QVGetArray(args, 0, false);
-    if (!array) return;
-    Callback callback;
-    if (!ReadCallback(&callback, self, other, args, 1)) return;
-    ArrayRange range = RangeOf(array, argc, args, 3);
+    ArrayWalk walk;
+    if (!ReadWalk(&walk, self, other, argc, args, false, 3)) return;
+    auto& [array, callback, range] = walk;
     RValue accumulator;
     int k = 0;
     int i = range.start;
