@@ -28,21 +28,26 @@ void F_array_get(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     RValue_Copy(&result, &array->m_elements[index]);
 }
 
-// mode 0 set, 1 pre (gives the stored value), 2 post (gives the old element).
-void Set(RValue& result, int argc, RValue* args, int mode, const char* name) {
-    if (argc < 1 || !IsArrayValue(&args[0])) return Error_Report("%s :: argument 0 is not an array", name);
-    RValueArray* array = args[0].pArray;
-    if (mode != 2 && (argc != 3 || !array)) return Error_Report("%s :: takes 3 arguments", name);
-    if (!array || argc < 3) return;
-    int index = QVGetInt32(args, 1);
+// Stores value at index as mode asks (0 set, 1 pre: gives the stored value,
+// 2 post: gives the old element); an index out of range is reported.
+void StoreAt(RValue& result, RValueArray* array, int index, RValue* value, int mode, const char* name) {
     if (mode == 2) {
         if (index < 0 || index >= array->m_length)
             return Error_Report("%s :: variable Index [%d] out of range [%d]", name, index, array->m_length);
         RValue_Copy(&result, &array->m_elements[index]);
     }
     if (index < 0) return Error_Report("%s :: variable Index [%d] out of range [%d]", name, index, array->m_length);
-    Array_Store(array, &args[2], index);
-    if (mode == 1) RValue_Copy(&result, &args[2]);
+    Array_Store(array, value, index);
+    if (mode == 1) RValue_Copy(&result, value);
+}
+
+// mode 0 set, 1 pre (gives the stored value), 2 post (gives the old element).
+void Set(RValue& result, int argc, RValue* args, int mode, const char* name) {
+    if (argc < 1 || !IsArrayValue(&args[0])) return Error_Report("%s :: argument 0 is not an array", name);
+    RValueArray* array = args[0].pArray;
+    if (mode != 2 && (argc != 3 || !array)) return Error_Report("%s :: takes 3 arguments", name);
+    if (!array || argc < 3) return;
+    StoreAt(result, array, QVGetInt32(args, 1), &args[2], mode, name);
 }
 
 void F_array_set(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Set(r, c, a, 0, "array_set"); }
@@ -92,15 +97,7 @@ void Set2D(RValue& result, int argc, RValue* args, int mode, const char* lowerNa
     if (!countFirst && argc < 4) return Error_Report("%s :: takes 4 arguments", lowerName);
     RValueArray* row = RowForWriting(args[0].pArray, QVGetInt32(args, 1), lowerName, upperName);
     if (!row) return;
-    int j = QVGetInt32(args, 2);
-    if (mode == 2) {
-        if (j < 0 || j >= row->m_length)
-            return Error_Report("%s :: variable Index [%d] out of range [%d]", lowerName, j, row->m_length);
-        RValue_Copy(&result, &row->m_elements[j]);
-    }
-    if (j < 0) return Error_Report("%s :: variable Index [%d] out of range [%d]", lowerName, j, row->m_length);
-    Array_Store(row, &args[3], j);
-    if (mode == 1) RValue_Copy(&result, &args[3]);
+    StoreAt(result, row, QVGetInt32(args, 2), &args[3], mode, lowerName);
 }
 
 void F_array_set_2D(RValue& r, CInstance*, CInstance*, int c, RValue* a) {
