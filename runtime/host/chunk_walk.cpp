@@ -35,13 +35,8 @@ bool Chunk_Options(const GameChunk& chunk) {
 }
 
 bool Chunk_TexturePageEntries(const GameChunk& chunk) {
-    ChunkIn in = chunk.In();
     std::vector<TexturePageEntry> entries;
-    TPAG_Layout(in, entries);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
+    if (!GameChunk_Read(chunk, entries, TPAG_Layout<ChunkIn>)) return false;
     g_GameImage.tpag = chunk.data;
     g_GameImage.tpagSize = chunk.size;
     return true;
@@ -115,14 +110,8 @@ void GameData_Reject(const char* message) {
 }
 
 bool GEN8_Load(const GameChunk& chunk) {
-    ChunkIn in = chunk.In();
     GameHeader header;
-    GEN8_Layout(in, header);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
-    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    if (!GameData_ReadHeader(chunk, header)) return false;
     g_GameHeader = std::move(header);
     g_pHeaderChunk = chunk.data;
     const GameHeader& h = g_GameHeader;
@@ -135,13 +124,8 @@ bool GEN8_Load(const GameChunk& chunk) {
 }
 
 bool TXTR_Load(const GameChunk& chunk) {
-    ChunkIn in = chunk.In();
     std::vector<TexturePage> pages;
-    TXTR_Layout(in, pages);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
+    if (!GameChunk_Read(chunk, pages, TXTR_Layout<ChunkIn>)) return false;
     std::vector<int32_t> textureIds(pages.size());
     for (uint32_t i = 0; i < pages.size(); ++i) textureIds[i] = GameData_CreatePageTexture(pages[i], i);
 

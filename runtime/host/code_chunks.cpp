@@ -10,19 +10,10 @@
 
 namespace {
 
-template <class Table, class Layout>
-bool ReadThrough(const GameChunk& chunk, Table& table, Layout layout) {
-    ChunkIn in = chunk.In();
-    layout(in, table);
-    if (in.Ok()) return true;
-    GameData_Reject(in.Error());
-    return false;
-}
-
 bool ReadCodeList(const GameChunk& chunk, uint32_t& count, const uint8_t*& list,
                   void (*keep)(const std::vector<uint32_t>&)) {
     std::vector<uint32_t> codes;
-    if (!ReadThrough(chunk, codes, CodeList_Layout<ChunkIn>)) return false;
+    if (!GameChunk_Read(chunk, codes, CodeList_Layout<ChunkIn>)) return false;
     count = uint32_t(codes.size());
     list = chunk.data + 4;
     keep(codes);
@@ -46,7 +37,7 @@ bool NewLayout(const GameChunk& chunk) {
 
 bool SCPT_Load(const GameChunk& chunk) {
     std::vector<ScriptSource> scripts;
-    return ReadThrough(chunk, scripts, SCPT_Layout<ChunkIn>) && Script_Load(scripts);
+    return GameChunk_Read(chunk, scripts, SCPT_Layout<ChunkIn>) && Script_Load(scripts);
 }
 
 bool GLOB_Load(const GameChunk& chunk) {
@@ -59,12 +50,12 @@ bool KXEN_Load(const GameChunk& chunk) {
 
 bool VARI_Load(const GameChunk& chunk) {
     VariableTable table;
-    return NewLayout(chunk) && ReadThrough(chunk, table, VARI_Layout<ChunkIn>) &&
+    return NewLayout(chunk) && GameChunk_Read(chunk, table, VARI_Layout<ChunkIn>) &&
            Code_LoadVariableReferences(table, g_pGameData, g_GameDataSize);
 }
 
 bool FUNC_Load(const GameChunk& chunk) {
     FunctionTable table;
-    return NewLayout(chunk) && ReadThrough(chunk, table, FUNC_Layout<ChunkIn>) &&
+    return NewLayout(chunk) && GameChunk_Read(chunk, table, FUNC_Layout<ChunkIn>) &&
            Code_LoadFunctionReferences(table, g_pGameData, g_GameDataSize);
 }

@@ -108,6 +108,19 @@ void Code_FreeTables();
 
 // Reports a malformed chunk (a runtime error) and fails the load.
 void GameData_Reject(const char* message);
+// Reads the chunk through layout(ChunkIn&, table); false, with the fault
+// rejected, when it does not fit.
+template <class Table, class Layout>
+bool GameChunk_Read(const GameChunk& chunk, Table& table, Layout layout) {
+    ChunkIn in = chunk.In();
+    layout(in, table);
+    if (in.Ok()) return true;
+    GameData_Reject(in.Error());
+    return false;
+}
+// Reads the whole header (fullscreen dropped in a window); false, with the
+// fault rejected, when it does not fit.
+bool GameData_ReadHeader(const GameChunk& chunk, GameHeader& header);
 // Keeps an image made in memory (tests, a built-in image) as the game image.
 void GameData_SetImage(std::vector<uint8_t> image);
 // Forgets the image and everything kept from it.

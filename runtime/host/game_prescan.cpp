@@ -26,28 +26,10 @@ namespace {
 
 bool Prescan_Strings(const GameChunk& chunk) {
     Log_Verbose("ID_STRG\n");
-    ChunkIn in = chunk.In();
     std::vector<const char*> texts;
-    TextTable_Layout(in, texts);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
+    if (!GameChunk_Read(chunk, texts, TextTable_Layout<ChunkIn>)) return false;
     g_GameImage.stringCount = uint32_t(texts.size());
     g_GameImage.stringOffsets = chunk.data + 4;
-    return true;
-}
-
-// Reads the whole header; false (with the reason reported) when it does not fit.
-bool ReadHeader(const GameChunk& chunk, GameHeader& header) {
-    ChunkIn in = chunk.In();
-    header = GameHeader{};
-    GEN8_Layout(in, header);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
-    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
     return true;
 }
 
@@ -57,7 +39,7 @@ void WriteBuiltinStep(const char* text) {
 
 bool Prescan_Header(const GameChunk& chunk) {
     Log_Verbose("Get Header Information\n");
-    if (!ReadHeader(chunk, g_GameHeader)) return false;
+    if (!GameData_ReadHeader(chunk, g_GameHeader)) return false;
     g_pHeaderChunk = chunk.data;
     g_GameHeaderRead = true;
     const GameHeader& h = g_GameHeader;
@@ -92,6 +74,13 @@ bool Prescan_Variables(const GameChunk& chunk) {
 }
 
 }  // namespace
+
+bool GameData_ReadHeader(const GameChunk& chunk, GameHeader& header) {
+    header = GameHeader{};
+    if (!GameChunk_Read(chunk, header, GEN8_Layout<ChunkIn>)) return false;
+    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    return true;
+}
 
 const ChunkReaderRow g_PrescanReaders[] = {
     {ChunkTag("STRG"), Prescan_Strings},

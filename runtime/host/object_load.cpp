@@ -131,12 +131,10 @@ void Object_LinkAll() {
 
 bool OBJT_Load(const GameChunk& chunk) {
     std::vector<ObjectSource> records;
-    ChunkIn in = chunk.In();
-    OBJT_Layout(in, records, g_GameHeader.version);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
+    auto layout = [](ChunkIn& in, std::vector<ObjectSource>& objects) {
+        OBJT_Layout(in, objects, g_GameHeader.version);
+    };
+    if (!GameChunk_Read(chunk, records, layout)) return false;
     if (!g_ObjectHash) Object_Init();
     g_ObjectCount = int32_t(records.size());
     for (uint32_t i = 0; i < records.size(); ++i)

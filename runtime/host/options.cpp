@@ -42,14 +42,10 @@ void Options_Reset() {
 }
 
 bool OPTN_Load(const GameChunk& chunk) {
-    ChunkIn in = chunk.In();
     OptionsChunk o;
     o.arrayCopyOnWrite = g_ArrayCopyOnWrite;  // the old layout leaves it as it is
-    OPTN_Layout(in, o, g_GameHeader.version);
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
-    }
+    auto layout = [](ChunkIn& in, OptionsChunk& options) { OPTN_Layout(in, options, g_GameHeader.version); };
+    if (!GameChunk_Read(chunk, o, layout)) return false;
     if (o.newLayout && o.layoutVersion != 2) return false;
     if (g_InAWindow) o.fullscreen = false;
 
