@@ -48,12 +48,28 @@ protected:
     RaiseCaptureScope capture;
 };
 
+// A value, what a conversion gives for it, and what it reports ("" for none).
+template <typename T>
+struct ConversionRow {
+    RValue value;
+    T expected;
+    const char* error;
+};
+
+// The result is compared only where nothing is reported.
+template <typename T, size_t N>
+void ExpectConversions(T (*convert)(const RValue*), ConversionRow<T> (&rows)[N]) {
+    for (ConversionRow<T>& row : rows) {
+        T got = !row.expected;  // a value the conversion must overwrite
+        EXPECT_EQ(ReportedBy([&] { got = convert(&row.value); }), row.error) << RValue_KindName(&row.value);
+        if (!*row.error) {
+            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
+        }
+    }
+}
+
 TEST_F(Convert, ToRealByKind) {
-    struct Row {
-        RValue value;
-        double expected;
-        const char* error;
-    } rows[] = {
+    ConversionRow<double> rows[] = {
         {Num(2.5), 2.5, ""},
         {Bool(1), 1.0, ""},
         {I32(-7), -7.0, ""},
@@ -75,12 +91,8 @@ TEST_F(Convert, ToRealByKind) {
         {Make(VALUE_UNSET), 0.0, "REAL argument is unset"},
         {Make(0x4000000 | VALUE_INT32, 3), 3.0, ""},  // upper kind bits are masked off
     };
-    for (Row& row : rows) {
-        double got = -1;
-        EXPECT_EQ(ReportedBy([&] { got = RValue_ToReal(&row.value); }), row.error) << RValue_KindName(&row.value);
-        if (!*row.error) {
-            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
-        }
+    ExpectConversions(RValue_ToReal, rows);
+    for (ConversionRow<double>& row : rows) {
         ErrorSuppressScope quiet;
         EXPECT_EQ(RValue_ToReal(&row.value), row.expected);
         EXPECT_EQ(quiet.Pending(), *row.error != 0);
@@ -88,11 +100,7 @@ TEST_F(Convert, ToRealByKind) {
 }
 
 TEST_F(Convert, ToInt32ByKind) {
-    struct Row {
-        RValue value;
-        int32_t expected;
-        const char* error;
-    } rows[] = {
+    ConversionRow<int32_t> rows[] = {
         {Num(3.9), 3, ""},
         {Num(-3.9), -3, ""},
         {Num(2147483647.0), INT32_MAX, ""},
@@ -114,21 +122,11 @@ TEST_F(Convert, ToInt32ByKind) {
         {Make(VALUE_UNSET), 0, "I32 argument is unset"},
         {Make(VALUE_NULL), 0, "I32 argument incorrect type 12"},
     };
-    for (Row& row : rows) {
-        int32_t got = -1;
-        EXPECT_EQ(ReportedBy([&] { got = RValue_ToInt32(&row.value); }), row.error) << RValue_KindName(&row.value);
-        if (!*row.error) {
-            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
-        }
-    }
+    ExpectConversions(RValue_ToInt32, rows);
 }
 
 TEST_F(Convert, ToInt64ByKind) {
-    struct Row {
-        RValue value;
-        int64_t expected;
-        const char* error;
-    } rows[] = {
+    ConversionRow<int64_t> rows[] = {
         {Num(kInf), INT64_MAX, ""},
         {Num(-kInf), INT64_MIN, ""},
         {Num(kNaN), 0, ""},
@@ -145,21 +143,11 @@ TEST_F(Convert, ToInt64ByKind) {
         {Make(VALUE_UNSET), 0, "I64 argument is unset"},
         {Make(VALUE_VEC3), 0, "I64 argument incorrect type 4"},
     };
-    for (Row& row : rows) {
-        int64_t got = -1;
-        EXPECT_EQ(ReportedBy([&] { got = RValue_ToInt64(&row.value); }), row.error) << RValue_KindName(&row.value);
-        if (!*row.error) {
-            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
-        }
-    }
+    ExpectConversions(RValue_ToInt64, rows);
 }
 
 TEST_F(Convert, ToBoolByKind) {
-    struct Row {
-        RValue value;
-        bool expected;
-        const char* error;
-    } rows[] = {
+    ConversionRow<bool> rows[] = {
         {Num(0.5), false, ""},
         {Num(0.51), true, ""},
         {Bool(2), true, ""},
@@ -181,13 +169,7 @@ TEST_F(Convert, ToBoolByKind) {
         {Make(VALUE_UNSET), false, "bool argument is unset"},
         {Make(VALUE_NULL), false, "bool argument incorrect type 12"},
     };
-    for (Row& row : rows) {
-        bool got = !row.expected;
-        EXPECT_EQ(ReportedBy([&] { got = RValue_ToBool(&row.value); }), row.error) << RValue_KindName(&row.value);
-        if (!*row.error) {
-            EXPECT_EQ(got, row.expected) << RValue_KindName(&row.value);
-        }
-    }
+    ExpectConversions(RValue_ToBool, rows);
 }
 
 TEST_F(Convert, ToPtrByKind) {
