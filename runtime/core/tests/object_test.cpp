@@ -284,6 +284,28 @@ TEST(WeakRef, RetargetAndClearLeaveTheHolderList) {
     EXPECT_EQ(toInstance->m_pTarget, nullptr);
 }
 
+TEST(WeakRef, FreedHoldersAndTargetsForgetEachOther) {
+    ObjectServicesScope names;
+    // A freed holder leaves its target's list, on either thread.
+    QVObjectBase* target = NewStruct();
+    CWeakRef* freedOnMain = WeakRef_Create(target);
+    CWeakRef* freedByCollector = WeakRef_Create(target);
+    GC_UnregisterObject(freedOnMain);
+    freedOnMain->Free(false);
+    ASSERT_EQ(target->m_weakRefCount, 1u);
+    EXPECT_EQ(target->m_pWeakRefs[0], freedByCollector);
+    GC_UnregisterObject(freedByCollector);
+    freedByCollector->FreeFromGCThread(false, nullptr);
+    EXPECT_EQ(target->m_weakRefCount, 0u);
+
+    // A freed function object leaves no holder pointing at it.
+    auto* function = new CScriptRef(0, VALUE_UNSET);
+    CWeakRef* toFunction = WeakRef_Create(function);
+    GC_UnregisterObject(function);
+    function->Free(false);
+    EXPECT_EQ(toFunction->m_pTarget, nullptr);
+}
+
 TEST(Instance, ObjectPartOfTheRecord) {
     ObjectServicesScope names;
     static QVObjectBase* shared = NewStruct();
