@@ -268,8 +268,7 @@ class CWeakRef : public QVObjectBase {
 public:
     CWeakRef();
     ~CWeakRef() override;
-    void Free(bool keepSmallMap) override;
-    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
+    // Freed as any object is: clearing its weak references leaves its target too.
     void ClearWeakRefs() override;
     // Leaves the old target's holder list when the target changes.
     void Retarget(QVObjectBase* target);
@@ -284,7 +283,6 @@ public:
     ~GCObjectContainer() override;
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
     void Free(bool keepSmallMap) override;
-    void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
 
     void Insert(QVObjectBase* object);
     void Remove(QVObjectBase* object);
@@ -302,7 +300,6 @@ public:
     CScriptRef(uint32_t slotCount, uint32_t defaultSlotKind);
     ~CScriptRef() override;
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
-    void Free(bool keepSmallMap) override;
     void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
 
     struct CScript* m_pScript = nullptr;       // interpreted code

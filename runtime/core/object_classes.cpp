@@ -78,17 +78,6 @@ void CWeakRef::ClearWeakRefs() {
     QVObjectBase::ClearWeakRefs();
 }
 
-void CWeakRef::Free(bool keepSmallMap) {
-    ClearWeakRefs();
-    ReleaseMembers(keepSmallMap, nullptr);
-    delete this;
-}
-
-void CWeakRef::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) {
-    ReleaseMembers(keepSmallMap, record);
-    delete this;
-}
-
 CWeakRef* WeakRef_Create(QVObjectBase* target) {
     auto* weakRef = new CWeakRef();
     weakRef->Retarget(target);
@@ -117,11 +106,6 @@ bool GCObjectContainer::Mark(uint32_t* bitmap, int bitmapSize) {
 
 void GCObjectContainer::Free(bool keepSmallMap) {
     ReleaseMembers(keepSmallMap, nullptr);
-    delete this;
-}
-
-void GCObjectContainer::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) {
-    ReleaseMembers(keepSmallMap, record);
     delete this;
 }
 
@@ -173,12 +157,6 @@ bool CScriptRef::Mark(uint32_t* bitmap, int bitmapSize) {
     RValue_PushGrey(&m_scope);
     if (m_pStaticStruct) PushGrey(m_pStaticStruct, false);
     return true;
-}
-
-void CScriptRef::Free(bool keepSmallMap) {
-    ClearWeakRefs();
-    ReleaseMembers(keepSmallMap, nullptr);
-    delete this;
 }
 
 void CScriptRef::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) {
