@@ -360,22 +360,7 @@ void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObje
 
 void RValue_AssignProperty(RValue* slot, const RValue* newValue, QVObjectBase* self, int index) {
     if (NativeProperty_Is(slot)) {
-        QVObjectBase* property = slot->pObj;
-        auto setter = reinterpret_cast<NativeScriptFn>(property->m_pSlots[2].ptr);
-        if (!setter) {
-            Error_Report("Unable to set property");
-            return;
-        }
-        QVObjectBase* target = static_cast<QVObjectBase*>(property->m_pSlots[0].ptr);
-        if (!target) target = self;
-        if (!target) {
-            Error_Report("Dynamically bound property called with NULL self");
-            return;
-        }
-        RValue scratch;
-        RValue indexValue((int64_t)index);
-        RValue* args[2] = {const_cast<RValue*>(newValue), &indexValue};
-        setter(reinterpret_cast<CInstance*>(target), reinterpret_cast<CInstance*>(target), scratch, 1, args);
+        NativeProperty_Set(slot->pObj, newValue, self, index);
         return;
     }
     if (slot != newValue) RValue_Copy(slot, newValue);

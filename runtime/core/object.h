@@ -344,6 +344,8 @@ inline bool NativeProperty_Is(const RValue* value) {
 }
 // Calls the property's getter with (target, target, result, 1, [index as int64]).
 void NativeProperty_Get(QVObjectBase* property, RValue* result, QVObjectBase* self, int index);
+// Calls the property's setter with (target, target, scratch, 1, [new value, index as int64]).
+void NativeProperty_Set(QVObjectBase* property, const RValue* newValue, QVObjectBase* self, int index);
 
 bool RValue_IsFunction(const RValue* value);
 

@@ -25,6 +25,20 @@ void SetPointerSlot(RValue* slot, void* pointer) {
     slot->kind = VALUE_PTR;
 }
 
+// Where a native property's accessor runs: the property's own target, else
+// self. A missing accessor or target is reported and gives null.
+QVObjectBase* AccessorTarget(QVObjectBase* property, NativeScriptFn accessor, QVObjectBase* self,
+                             const char* noAccessor) {
+    if (!accessor) {
+        Error_ReportText(noAccessor);
+        return nullptr;
+    }
+    QVObjectBase* target = static_cast<QVObjectBase*>(property->m_pSlots[0].ptr);
+    if (!target) target = self;
+    if (!target) Error_Report("Dynamically bound property called with NULL self");
+    return target;
+}
+
 // The "ref" property of a weak reference: its target, or undefined once gone.
 RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
     if (args && args[0] && args[0]->v64 != ARRAY_INDEX_NONE) {
@@ -184,17 +198,8 @@ QVObjectBase* NativeProperty_Create(QVObjectBase* target, NativeScriptFn getter,
 
 void NativeProperty_Get(QVObjectBase* property, RValue* result, QVObjectBase* self, int index) {
     auto getter = reinterpret_cast<NativeScriptFn>(property->m_pSlots[1].ptr);
-    if (!getter) {
-        Error_Report("Unable to get property");
-        return;
-    }
-    QVObjectBase* target = static_cast<QVObjectBase*>(property->m_pSlots[0].ptr);
-    if (!target) target = self;
-    if (!target) {
-        Error_Report("Dynamically bound property called with NULL self");
-        return;
-    }
-    if (target->m_kind == OBJECT_KIND_PROTOTYPE) return;
+    QVObjectBase* target = AccessorTarget(property, getter, self, "Unable to get property");
+    if (!target || target->m_kind == OBJECT_KIND_PROTOTYPE) return;
     RValue indexValue((int64_t)index);
     RValue* args[1] = {&indexValue};
     getter(reinterpret_cast<CInstance*>(target), reinterpret_cast<CInstance*>(target), *result, 1, args);
@@ -203,6 +208,16 @@ void NativeProperty_Get(QVObjectBase* property, RValue* result, QVObjectBase* se
         GC_WriteBarrier(GCRoots_Top(), result->pArray->m_owner);
     else if ((kind == VALUE_STRUCT || kind == VALUE_ACCESSOR) && result->pObj)
         GC_WriteBarrier(GCRoots_Top(), result->pObj);
+}
+
+void NativeProperty_Set(QVObjectBase* property, const RValue* newValue, QVObjectBase* self, int index) {
+    auto setter = reinterpret_cast<NativeScriptFn>(property->m_pSlots[2].ptr);
+    QVObjectBase* target = AccessorTarget(property, setter, self, "Unable to set property");
+    if (!target) return;
+    RValue scratch;
+    RValue indexValue((int64_t)index);
+    RValue* args[2] = {const_cast<RValue*>(newValue), &indexValue};
+    setter(reinterpret_cast<CInstance*>(target), reinterpret_cast<CInstance*>(target), scratch, 1, args);
 }
 
 // ---- Callable values ----

@@ -296,6 +296,9 @@ TEST(Array, NativePropertyElementsCallTheirSetter) {
     RValue result;
     EXPECT_EQ(ReportedBy([&] { RValue_GetArrayElement(&result, &slot, self, ARRAY_INDEX_NONE, false, false); }),
               "Unable to get property");
+    QVObjectBase* unbound = NativeProperty_Create(nullptr, RecordSetter, nullptr);
+    EXPECT_EQ(ReportedBy([&] { NativeProperty_Get(unbound, &result, nullptr, 0); }),
+              "Dynamically bound property called with NULL self");
     RValue readOnly;
     readOnly.pObj = NativeProperty_Create(self, RecordSetter, nullptr);
     readOnly.kind = VALUE_STRUCT;
