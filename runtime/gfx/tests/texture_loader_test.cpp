@@ -238,4 +238,33 @@ TEST_F(TextureLoaderTest, EmptyDirectoryFallsBackAndUnloadCancelsQueuedPages) {
     EXPECT_EQ(PageReads(), (std::vector<std::string>{"grp_0.png", "grp_1.png"}));
 }
 
+TEST_F(TextureLoaderTest, ReadPagesAreDroppedWhenCancelledOrLoadedMeanwhile) {
+    MakeGroups(false, "");
+    PageFiles()["grp_0.png"] = TestPng(2, 1, PNG_COLOR_TYPE_GRAY, 8, {1, 2});
+    PageFiles()["grp_1.png"] = PageFiles()["grp_0.png"];
+    for (bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch ? "prefetch" : "load");
+        EXPECT_FALSE(TextureLoadManager::LoadGroup(1, prefetch, true));
+        TextureLoadManager::Update();  // both pages read, waiting to be made
+        EXPECT_EQ(PageReads(), (std::vector<std::string>{"grp_0.png", "grp_1.png"}));
+        TextureLoadManager::CancelTextureRequests(first, false);
+        NativeTexture* meanwhile = nullptr;
+        if (!prefetch) {
+            EXPECT_TRUE(GR_Texture_Ensure_Loaded(second, false, false, true, false));
+            meanwhile = GR_Texture_Find(second)->native;
+        }
+        for (int frame = 0; frame < 4; ++frame) TextureLoadManager::Update();
+        EXPECT_EQ(TextureLoadManager::TextureRequestCount(), 0);
+        EXPECT_EQ(GR_Texture_Find(first)->native, nullptr);
+        EXPECT_EQ(GR_Texture_Find(first)->loadError, 0);
+        if (!prefetch) {
+            EXPECT_EQ(GR_Texture_Find(second)->native, meanwhile);
+        }
+        TextureLoadManager::UnloadGroup(1);  // the group request still waits for the cancelled page
+        TextureLoadManager::Update();
+        EXPECT_EQ(TextureLoadManager::GroupRequestCount(), 0);
+        PageReads().clear();
+    }
+}
+
 }  // namespace
