@@ -223,6 +223,27 @@ void Fail(TextureRequest* request, GRTexture* record) {
     request->state = 12;
 }
 
+// Before each piece of work a request may have been cancelled, its texture
+// freed, or the page loaded by another request; then it ends here, letting go
+// of what it read. residentState is where a page loaded meanwhile leads.
+bool EndedEarly(TextureRequest* request, GRTexture* record, int32_t residentState) {
+    if (request->cancel) {
+        FreeData(request);
+        request->state = 9;
+        return true;
+    }
+    if (!record) {
+        request->state = 11;
+        return true;
+    }
+    if (Resident(record)) {
+        FreeData(request);
+        request->state = residentState;
+        return true;
+    }
+    return false;
+}
+
 // One pass; true when the request ended loaded.
 bool Step(TextureRequest* request, bool queue, bool* finished) {
     GRTexture* record = RecordOf(request);
@@ -232,18 +253,7 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
             request->state = record ? 1 : 11;
             break;
         case 1:
-            if (request->cancel) {
-                request->state = 9;
-                break;
-            }
-            if (!record) {
-                request->state = 11;
-                break;
-            }
-            if (Resident(record)) {
-                request->state = request->prefetch ? 7 : 8;
-                break;
-            }
+            if (EndedEarly(request, record, request->prefetch ? 7 : 8)) break;
             request->fileName = PageFileName(record);
             if (queue && g_pJobManager) {
                 request->state = 2;
@@ -261,20 +271,7 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
             *finished = true;
             return false;  // waiting for a worker
         case 3: {
-            if (request->cancel) {
-                FreeData(request);
-                request->state = 9;
-                break;
-            }
-            if (!record) {
-                request->state = 11;
-                break;
-            }
-            if (Resident(record)) {
-                FreeData(request);
-                request->state = request->prefetch ? 7 : 8;
-                break;
-            }
+            if (EndedEarly(request, record, request->prefetch ? 7 : 8)) break;
             if (!request->data) {
                 Fail(request, record);
                 break;
@@ -295,20 +292,7 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
         case 5:
         case 6: {
             bool decoded = request->state == 6;
-            if (request->cancel) {
-                FreeData(request);
-                request->state = 9;
-                break;
-            }
-            if (!record) {
-                request->state = 11;
-                break;
-            }
-            if (Resident(record)) {
-                FreeData(request);
-                request->state = decoded ? 8 : request->prefetch ? 7 : 8;
-                break;
-            }
+            if (EndedEarly(request, record, decoded ? 8 : request->prefetch ? 7 : 8)) break;
             if (!request->data || !MakeNative(request, record)) {
                 Fail(request, record);
                 break;
