@@ -31,13 +31,25 @@ namespace {
     "    out_Colour = c;\n"                                                             \
     "}\n"
 
+// Every vertex shader places the vertex and works out its fog the same way.
+#define VS_MAIN_OPENING                         \
+    "void main() {\n"                           \
+    "    vec4 p = vec4(in_Position, 1.0);\n"    \
+    "    gl_Position = p * worldviewprojmat;\n" \
+    "    v_Fog = FogOf(p);\n"
+
+// Textured and lit-off differ only in the normal they take and ignore.
+#define TEXTURED_VS_MAIN                                    \
+    "out vec4 v_Colour; out vec2 v_Tex; out float v_Fog;\n" \
+    VS_MAIN_OPENING                                         \
+    "    v_Colour = in_Colour;\n"                           \
+    "    v_Tex = in_TexCoord;\n"                            \
+    "}\n"
+
 const char kUntexturedVS[] = GLSL_HEADER VS_BLOCKS
     "in vec3 in_Position; in vec4 in_Colour;\n"
     "out vec4 v_Colour; out float v_Fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_Position, 1.0);\n"
-    "    gl_Position = p * worldviewprojmat;\n"
-    "    v_Fog = FogOf(p);\n"
+    VS_MAIN_OPENING
     "    v_Colour = in_Colour;\n"
     "}\n";
 
@@ -47,14 +59,7 @@ const char kUntexturedPS[] = GLSL_HEADER PS_BLOCK
 
 const char kTexturedVS[] = GLSL_HEADER VS_BLOCKS
     "in vec3 in_Position; in vec4 in_Colour; in vec2 in_TexCoord;\n"
-    "out vec4 v_Colour; out vec2 v_Tex; out float v_Fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_Position, 1.0);\n"
-    "    gl_Position = p * worldviewprojmat;\n"
-    "    v_Fog = FogOf(p);\n"
-    "    v_Colour = in_Colour;\n"
-    "    v_Tex = in_TexCoord;\n"
-    "}\n";
+    TEXTURED_VS_MAIN;
 
 const char kTexturedPS[] = GLSL_HEADER PS_BLOCK
     "uniform sampler2D tex0;\n"
@@ -63,14 +68,7 @@ const char kTexturedPS[] = GLSL_HEADER PS_BLOCK
 
 const char kLitOffVS[] = GLSL_HEADER VS_BLOCKS
     "in vec3 in_Position; in vec3 in_Normal; in vec4 in_Colour; in vec2 in_TexCoord;\n"
-    "out vec4 v_Colour; out vec2 v_Tex; out float v_Fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_Position, 1.0);\n"
-    "    gl_Position = p * worldviewprojmat;\n"
-    "    v_Fog = FogOf(p);\n"
-    "    v_Colour = in_Colour;\n"
-    "    v_Tex = in_TexCoord;\n"
-    "}\n";
+    TEXTURED_VS_MAIN;
 
 const char kLitVS[] = GLSL_HEADER VS_BLOCKS
     "struct Light { vec3 posdir; float range; vec4 diffusecol; };\n"
@@ -79,10 +77,7 @@ const char kLitVS[] = GLSL_HEADER VS_BLOCKS
     "};\n"
     "in vec3 in_Position; in vec3 in_Normal; in vec4 in_Colour; in vec2 in_TexCoord;\n"
     "out vec4 v_Colour; out vec2 v_Tex; out float v_Fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_Position, 1.0);\n"
-    "    gl_Position = p * worldviewprojmat;\n"
-    "    v_Fog = FogOf(p);\n"
+    VS_MAIN_OPENING
     "    v_Tex = in_TexCoord;\n"
     "    v_Colour = in_Colour;\n"
     "    if (lightingenable != 0u) {\n"
