@@ -2,6 +2,9 @@
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/texture.h"
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 class TextureTableTest : public GfxTest {
@@ -110,6 +113,34 @@ TEST_F(TextureTableTest, PageEntriesClipToTheStoredPixels) {
     EXPECT_EQ(thin.cropHeight, 1);
     EXPECT_EQ(Batched()[2].x, 1.0f);
     Graphics::Flush();
+}
+
+TEST_F(TextureTableTest, PageEntryDrawsMapTheWholeStoredRegion) {
+    int32_t page = Solid(64, 64, kWhite);
+    TPE tpe{10, 20, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)};
+    using Corner = std::tuple<float, float, uint32_t>;  // u, v, colour
+    std::vector<std::vector<Corner>> drawn;
+    auto take = [&] {
+        const Vertex24* v = Batched();
+        std::vector<Corner> seen;
+        for (int i = 0; i < 6; ++i) seen.emplace_back(v[i].u, v[i].v, v[i].colour);
+        drawn.push_back(seen);
+        Graphics::Flush();
+    };
+    Graphics::Flush();
+    ASSERT_TRUE(GR_Texture_Draw_TPE(&tpe, 0, 0, 0, 0, 1, 1, 0, -1, 1));
+    take();
+    ASSERT_TRUE(GR_Texture_Draw_Pos_TPE(&tpe, 0, 0, 16, 0, 16, 16, 0, 16, -1, 1));
+    take();
+    ASSERT_TRUE(GR_Texture_Draw_Simple_TPE(&tpe, 0, 0));
+    take();
+    EXPECT_FLOAT_EQ(std::get<0>(drawn[0][0]), 10.0f / 64);
+    EXPECT_FLOAT_EQ(std::get<1>(drawn[0][0]), 20.0f / 64);
+    EXPECT_FLOAT_EQ(std::get<0>(drawn[0][2]), 26.0f / 64);  // the opposite corner
+    EXPECT_FLOAT_EQ(std::get<1>(drawn[0][2]), 36.0f / 64);
+    EXPECT_EQ(std::get<2>(drawn[0][0]), 0xFFFFFFFFu);
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[2], drawn[0]);
 }
 
 TEST_F(TextureTableTest, TexturesDrawUprightOnTheScreen) {
