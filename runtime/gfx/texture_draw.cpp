@@ -84,6 +84,16 @@ void Rect(float uv[4][2], float u0, float v0, float u1, float v1) {
 
 GRTexture* DrawableTPE(const TPE* tpe) { return tpe ? GR_Texture_Get(tpe->texture, false, false, false, true) : nullptr; }
 
+// A page entry's whole region on the quad p, its corners in colour and alpha.
+void WriteEntry(const GRTexture* t, const TPE* tpe, const Point p[4], int32_t colour, double alpha) {
+    float uv[4][2];
+    Rect(uv, tpe->x * t->texelWidth, tpe->y * t->texelHeight, (tpe->x + tpe->w) * t->texelWidth,
+         (tpe->y + tpe->h) * t->texelHeight);
+    uint32_t colours[4];
+    Corners(colour, alpha, colours);
+    WriteSix(t->native, p, uv, colours, kUsualOrder);
+}
+
 }  // namespace
 
 bool GR_Texture_Draw(int32_t index, float xorig, float yorig, float x, float y, float xscale, float yscale,
@@ -117,12 +127,7 @@ bool GR_Texture_Draw_TPE(TPE* tpe, float xorig, float yorig, float x, float y, f
     float right = left + tpe->cropWidth * xscale, bottom = top + tpe->cropHeight * yscale;
     Point p[4];
     Quad(p, x, y, left, top, right, bottom, angle, 0.001f);
-    float uv[4][2];
-    Rect(uv, tpe->x * t->texelWidth, tpe->y * t->texelHeight, (tpe->x + tpe->w) * t->texelWidth,
-         (tpe->y + tpe->h) * t->texelHeight);
-    uint32_t colours[4];
-    Corners(colour, alpha, colours);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteEntry(t, tpe, p, colour, alpha);
     return true;
 }
 
@@ -238,12 +243,7 @@ bool GR_Texture_Draw_Pos_TPE(const TPE* tpe, float x1, float y1, float x2, float
     GRTexture* t = DrawableTPE(tpe);
     if (!t) return false;
     const Point p[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    float uv[4][2];
-    Rect(uv, tpe->x * t->texelWidth, tpe->y * t->texelHeight, (tpe->x + tpe->w) * t->texelWidth,
-         (tpe->y + tpe->h) * t->texelHeight);
-    uint32_t colours[4];
-    Corners(colour, alpha, colours);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteEntry(t, tpe, p, colour, alpha);
     return true;
 }
 
@@ -268,12 +268,7 @@ bool GR_Texture_Draw_Simple_TPE(TPE* tpe, float x, float y) {
     float left = x + tpe->xOffset, top = y + tpe->yOffset;
     const Point p[4] = {{left, top}, {left + tpe->cropWidth, top}, {left + tpe->cropWidth, top + tpe->cropHeight},
                         {left, top + tpe->cropHeight}};
-    float uv[4][2];
-    Rect(uv, tpe->x * t->texelWidth, tpe->y * t->texelHeight, (tpe->x + tpe->w) * t->texelWidth,
-         (tpe->y + tpe->h) * t->texelHeight);
-    uint32_t colours[4];
-    Corners(-1, DrawAlpha(), colours);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteEntry(t, tpe, p, -1, DrawAlpha());
     return true;
 }
 
