@@ -566,48 +566,50 @@ NativeTexture* GetRenderTarget(int32_t slot) {
     return slot >= 0 && slot < 4 ? g_levels[g_level].colours[slot] : nullptr;
 }
 
+namespace {
+
+// No render-target level may keep pointing at the freed screen texture.
+void FreeScreenTexture() {
+    if (!g_screen) return;
+    NativeTexture* screen = g_screen;
+    for (auto& level : g_levels) {
+        for (auto& colour : level.colours)
+            if (colour == screen) colour = nullptr;
+        if (level.depth == screen) level.depth = nullptr;
+    }
+    FreeTexture(screen);
+}
+
+bool ScreenIsTarget() { return g_screen && g_levels[0].colours[0] == g_screen; }
+
+// A frame drawing into the screen texture keeps drawing into its successor.
+void RetargetNewScreen(bool wasTarget) {
+    if (!wasTarget) return;
+    g_levels[0].colours[0] = g_levels[0].depth = g_screen;
+    if (g_level == 0) ApplyRenderTargets();
+}
+
+}  // namespace
+
 void FreeDefaultTextures() {
     if (g_white) FreeTexture(g_white);
-    if (g_screen) {
-        NativeTexture* screen = g_screen;
-        for (auto& level : g_levels) {
-            for (auto& colour : level.colours)
-                if (colour == screen) colour = nullptr;
-            if (level.depth == screen) level.depth = nullptr;
-        }
-        FreeTexture(screen);
-    }
+    FreeScreenTexture();
     g_white = g_screen = nullptr;
 }
 
 void RecreateDefaultTextures() {
-    // A frame drawing into the screen texture keeps drawing into its successor.
-    bool wasTarget = g_screen && g_levels[0].colours[0] == g_screen;
+    bool wasTarget = ScreenIsTarget();
     FreeDefaultTextures();
     g_white = CreateWhiteTexture();
     g_screen = CreateScreenTexture();
-    if (wasTarget) {
-        g_levels[0].colours[0] = g_levels[0].depth = g_screen;
-        if (g_level == 0) ApplyRenderTargets();
-    }
+    RetargetNewScreen(wasTarget);
 }
 
 void RecreateScreenTexture() {
-    bool wasTarget = g_screen && g_levels[0].colours[0] == g_screen;
-    if (g_screen) {
-        NativeTexture* screen = g_screen;
-        for (auto& level : g_levels) {
-            for (auto& colour : level.colours)
-                if (colour == screen) colour = nullptr;
-            if (level.depth == screen) level.depth = nullptr;
-        }
-        FreeTexture(screen);
-    }
+    bool wasTarget = ScreenIsTarget();
+    FreeScreenTexture();
     g_screen = CreateScreenTexture();
-    if (wasTarget) {
-        g_levels[0].colours[0] = g_levels[0].depth = g_screen;
-        if (g_level == 0) ApplyRenderTargets();
-    }
+    RetargetNewScreen(wasTarget);
 }
 
 NativeTexture* CreateWhiteTexture() {
