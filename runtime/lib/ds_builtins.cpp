@@ -87,20 +87,6 @@ DS_BUILTIN(F_DsListClear) {
     if (CDS_List* list = ListArg(args)) list->Clear();
 }
 
-DS_BUILTIN(F_DsListCopy) {
-    CDS_List* destination = ListArg(args, 0);
-    CDS_List* source = ListArg(args, 1);
-    if (destination && source) destination->CopyFrom(source);
-}
-
-DS_BUILTIN(F_DsListSize) {
-    if (CDS_List* list = ListArg(args)) result = (double)list->Size();
-}
-
-DS_BUILTIN(F_DsListEmpty) {
-    if (CDS_List* list = ListArg(args)) result = list->Empty() ? 1.0 : 0.0;
-}
-
 DS_BUILTIN(F_DsListInsert) {
     if (CDS_List* list = ListArg(args)) list->Insert(QVGetInt32(args, 1), &args[2]);
 }
@@ -160,17 +146,6 @@ DS_BUILTIN(F_DsListSort) {
 
 DS_BUILTIN(F_DsListShuffle) {
     if (CDS_List* list = ListArg(args)) list->Shuffle();
-}
-
-DS_BUILTIN(F_DsListWrite) {
-    if (CDS_List* list = ListArg(args)) DsResult_Text(result, list->WriteText());
-}
-
-DS_BUILTIN(F_DsListRead) {
-    CDS_List* list = ListArg(args);
-    const char* text = QVGetString(args, 1);
-    bool legacy = argc > 2 && QVGetInt32(args, 2) > 0;
-    if (list) list->ReadText(text, legacy);
 }
 
 DS_BUILTIN(F_DsListSet) {
@@ -419,9 +394,9 @@ void DsFunctions_Register() {
     Code_Function_Add("ds_list_create", F_DsListCreate, 0, 1);
     Code_Function_Add("ds_list_destroy", F_DsListDestroy, 1, 1);
     Code_Function_Add("ds_list_clear", F_DsListClear, 1, 1);
-    Code_Function_Add("ds_list_copy", F_DsListCopy, 2, 1);
-    Code_Function_Add("ds_list_size", F_DsListSize, 1, 1);
-    Code_Function_Add("ds_list_empty", F_DsListEmpty, 1, 1);
+    Code_Function_Add("ds_list_copy", DsBuiltin_Copy<CDS_List, DS_KIND_LIST>, 2, 1);
+    Code_Function_Add("ds_list_size", DsBuiltin_Size<CDS_List, DS_KIND_LIST>, 1, 1);
+    Code_Function_Add("ds_list_empty", DsBuiltin_Empty<CDS_List, DS_KIND_LIST>, 1, 1);
     Code_Function_Add("ds_list_add", DsBuiltin_AddEach<CDS_List, DS_KIND_LIST, &CDS_List::Add>, -1, 1);
     Code_Function_Add("ds_list_insert", F_DsListInsert, 3, 1);
     Code_Function_Add("ds_list_replace", F_DsListReplace, 3, 1);
@@ -434,8 +409,8 @@ void DsFunctions_Register() {
     Code_Function_Add("ds_list_mark_as_map", F_DsListMarkAs<DS_MARK_MAP>, 2, 1);
     Code_Function_Add("ds_list_sort", F_DsListSort, 2, 1);
     Code_Function_Add("ds_list_shuffle", F_DsListShuffle, 1, 1);
-    Code_Function_Add("ds_list_write", F_DsListWrite, 1, 1);
-    Code_Function_Add("ds_list_read", F_DsListRead, 2, 1);
+    Code_Function_Add("ds_list_write", DsBuiltin_Write<CDS_List, DS_KIND_LIST>, 1, 1);
+    Code_Function_Add("ds_list_read", DsBuiltin_Read<CDS_List, DS_KIND_LIST>, 2, 1);
     Code_Function_Add("ds_list_set", F_DsListSet, 3, 1);
     Code_Function_Add("ds_list_set_post", F_DsListSetPost, 3, 1);
     Code_Function_Add("ds_list_set_pre", F_DsListSetPre, 3, 1);

@@ -6,6 +6,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/lib/ds.h"
+#include "runtime/script/arg_getters.h"
 
 class CInstance;
 
@@ -26,13 +27,52 @@ void DsResult_Plain(RValue& result, const RValue* value);
 void DsResult_CopyOrUndefined(RValue& result, const RValue* value);
 void DsResult_Text(RValue& result, char* text);  // takes the text and frees it
 
+template <class T, int Kind>
+T* DsArg(RValue* args, int pos = 0) {
+    return static_cast<T*>(DsArg_Structure(args, pos, Kind));
+}
+
+// The builtins that every structure kind T (of handle kind Kind) has alike.
+
 // Adds each argument after the handle to the structure, in order.
 template <class T, int Kind, void (T::*Add)(const RValue*)>
 DS_BUILTIN(DsBuiltin_AddEach) {
     if (argc < 2) return;
-    T* structure = static_cast<T*>(DsArg_Structure(args, 0, Kind));
+    T* structure = DsArg<T, Kind>(args);
     if (!structure) return;
     for (int i = 1; i < argc; ++i) (structure->*Add)(&args[i]);
+}
+
+template <class T, int Kind>
+DS_BUILTIN(DsBuiltin_Copy) {
+    T* destination = DsArg<T, Kind>(args, 0);
+    T* source = DsArg<T, Kind>(args, 1);
+    if (destination && source) destination->CopyFrom(source);
+}
+
+template <class T, int Kind>
+DS_BUILTIN(DsBuiltin_Size) {
+    if (T* structure = DsArg<T, Kind>(args)) result = (double)structure->Size();
+}
+
+template <class T, int Kind>
+DS_BUILTIN(DsBuiltin_Empty) {
+    if (T* structure = DsArg<T, Kind>(args)) result = structure->Empty() ? 1.0 : 0.0;
+}
+
+template <class T, int Kind>
+DS_BUILTIN(DsBuiltin_Write) {
+    if (T* structure = DsArg<T, Kind>(args)) DsResult_Text(result, structure->WriteText());
+}
+
+// (handle, text [, legacy]): a priority queue's legacy flag is a boolean, the
+// others' a number above 0.
+template <class T, int Kind>
+DS_BUILTIN(DsBuiltin_Read) {
+    T* structure = DsArg<T, Kind>(args);
+    const char* text = QVGetString(args, 1);
+    bool legacy = argc > 2 && (Kind == DS_KIND_PRIORITY ? QVGetBool(args, 2) : QVGetInt32(args, 2) > 0);
+    if (structure) structure->ReadText(text, legacy);
 }
 
 // Registration of the builtins defined in the second file, in table order.

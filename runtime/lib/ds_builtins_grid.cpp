@@ -27,12 +27,6 @@ DS_BUILTIN(F_DsGridDestroy) {
     }
 }
 
-DS_BUILTIN(F_DsGridCopy) {
-    CDS_Grid* destination = GridArg(args, 0);
-    CDS_Grid* source = GridArg(args, 1);
-    if (destination && source) destination->CopyFrom(source);
-}
-
 DS_BUILTIN(F_DsGridResize) {
     if (CDS_Grid* grid = GridArg(args)) grid->Resize(QVGetInt32(args, 1), QVGetInt32(args, 2));
 }
@@ -219,17 +213,6 @@ DS_BUILTIN(F_DsGridShuffle) {
     if (CDS_Grid* grid = GridArg(args)) grid->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridWrite) {
-    if (CDS_Grid* grid = GridArg(args)) DsResult_Text(result, grid->WriteText());
-}
-
-DS_BUILTIN(F_DsGridRead) {
-    CDS_Grid* grid = GridArg(args);
-    const char* text = QVGetString(args, 1);
-    bool legacy = argc > 2 && QVGetInt32(args, 2) > 0;
-    if (grid) grid->ReadText(text, legacy);
-}
-
 DS_BUILTIN(F_DsGridSort) {
     CDS_Grid* grid = GridArg(args);
     int32_t column = QVGetInt32(args, 1);
@@ -259,7 +242,7 @@ void DsGrid_SetErrorChecking(bool on) {
 void DsBuiltins_RegisterGrids() {
     Code_Function_Add("ds_grid_create", F_DsGridCreate, 2, 1);
     Code_Function_Add("ds_grid_destroy", F_DsGridDestroy, 1, 1);
-    Code_Function_Add("ds_grid_copy", F_DsGridCopy, 2, 1);
+    Code_Function_Add("ds_grid_copy", DsBuiltin_Copy<CDS_Grid, DS_KIND_GRID>, 2, 1);
     Code_Function_Add("ds_grid_resize", F_DsGridResize, 3, 1);
     Code_Function_Add("ds_grid_width", F_DsGridWidth, 1, 1);
     Code_Function_Add("ds_grid_height", F_DsGridHeight, 1, 1);
@@ -296,8 +279,8 @@ void DsBuiltins_RegisterGrids() {
     Code_Function_Add("ds_grid_value_disk_x", F_DsGridValueDisk<1>, 5, 1);
     Code_Function_Add("ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5, 1);
     Code_Function_Add("ds_grid_shuffle", F_DsGridShuffle, 1, 1);
-    Code_Function_Add("ds_grid_write", F_DsGridWrite, 1, 1);
-    Code_Function_Add("ds_grid_read", F_DsGridRead, 2, 1);
+    Code_Function_Add("ds_grid_write", DsBuiltin_Write<CDS_Grid, DS_KIND_GRID>, 1, 1);
+    Code_Function_Add("ds_grid_read", DsBuiltin_Read<CDS_Grid, DS_KIND_GRID>, 2, 1);
     Code_Function_Add("ds_grid_sort", F_DsGridSort, 3, 1);
     Code_Function_Add("ds_grid_to_mp_grid", F_DsGridToMpGrid, -1, 1);
 }

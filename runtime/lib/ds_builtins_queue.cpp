@@ -6,12 +6,8 @@
 
 namespace {
 
-template <typename T, int Kind>
-T* Arg(RValue* args, int pos = 0) {
-    return static_cast<T*>(DsArg_Structure(args, pos, Kind));
-}
-CDS_Queue* QueueArg(RValue* args, int pos = 0) { return Arg<CDS_Queue, DS_KIND_QUEUE>(args, pos); }
-CDS_Priority* PriorityArg(RValue* args, int pos = 0) { return Arg<CDS_Priority, DS_KIND_PRIORITY>(args, pos); }
+CDS_Queue* QueueArg(RValue* args, int pos = 0) { return DsArg<CDS_Queue, DS_KIND_QUEUE>(args, pos); }
+CDS_Priority* PriorityArg(RValue* args, int pos = 0) { return DsArg<CDS_Priority, DS_KIND_PRIORITY>(args, pos); }
 
 template <typename T, int Kind>
 DS_BUILTIN(F_Create) {
@@ -33,44 +29,14 @@ DS_BUILTIN(F_Destroy) {
 
 template <typename T, int Kind>
 DS_BUILTIN(F_Clear) {
-    if (T* structure = Arg<T, Kind>(args)) structure->Clear();
-}
-
-template <typename T, int Kind>
-DS_BUILTIN(F_Copy) {
-    T* destination = Arg<T, Kind>(args, 0);
-    T* source = Arg<T, Kind>(args, 1);
-    if (destination && source) destination->CopyFrom(source);
-}
-
-template <typename T, int Kind>
-DS_BUILTIN(F_Size) {
-    if (T* structure = Arg<T, Kind>(args)) result = (double)structure->Size();
-}
-
-template <typename T, int Kind>
-DS_BUILTIN(F_Empty) {
-    if (T* structure = Arg<T, Kind>(args)) result = structure->Empty() ? 1.0 : 0.0;
-}
-
-template <typename T, int Kind>
-DS_BUILTIN(F_Write) {
-    if (T* structure = Arg<T, Kind>(args)) DsResult_Text(result, structure->WriteText());
-}
-
-template <typename T, int Kind>
-DS_BUILTIN(F_Read) {
-    T* structure = Arg<T, Kind>(args);
-    const char* text = QVGetString(args, 1);
-    bool legacy = argc > 2 && (Kind == DS_KIND_PRIORITY ? QVGetBool(args, 2) : QVGetInt32(args, 2) > 0);
-    if (structure) structure->ReadText(text, legacy);
+    if (T* structure = DsArg<T, Kind>(args)) structure->Clear();
 }
 
 // The copy of what the structure's accessor gives, or undefined when there is
 // no structure or nothing to give.
 template <typename T, int Kind, RValue* (T::*Get)()>
 DS_BUILTIN(F_CopyOf) {
-    T* structure = Arg<T, Kind>(args);
+    T* structure = DsArg<T, Kind>(args);
     DsResult_CopyOrUndefined(result, structure ? (structure->*Get)() : nullptr);
 }
 
@@ -117,39 +83,39 @@ void DsBuiltins_RegisterStacks() {
     Code_Function_Add("ds_stack_create", F_Create<CDS_Stack, DS_KIND_STACK>, 0, 1);
     Code_Function_Add("ds_stack_destroy", F_Destroy<CDS_Stack, DS_KIND_STACK>, 1, 1);
     Code_Function_Add("ds_stack_clear", F_Clear<CDS_Stack, DS_KIND_STACK>, 1, 1);
-    Code_Function_Add("ds_stack_copy", F_Copy<CDS_Stack, DS_KIND_STACK>, 2, 1);
-    Code_Function_Add("ds_stack_size", F_Size<CDS_Stack, DS_KIND_STACK>, 1, 1);
-    Code_Function_Add("ds_stack_empty", F_Empty<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_copy", DsBuiltin_Copy<CDS_Stack, DS_KIND_STACK>, 2, 1);
+    Code_Function_Add("ds_stack_size", DsBuiltin_Size<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_empty", DsBuiltin_Empty<CDS_Stack, DS_KIND_STACK>, 1, 1);
     Code_Function_Add("ds_stack_push", DsBuiltin_AddEach<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Push>, -1, 1);
     Code_Function_Add("ds_stack_pop", F_CopyOf<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Pop>, 1, 1);
     Code_Function_Add("ds_stack_top", F_CopyOf<CDS_Stack, DS_KIND_STACK, &CDS_Stack::Top>, 1, 1);
-    Code_Function_Add("ds_stack_write", F_Write<CDS_Stack, DS_KIND_STACK>, 1, 1);
-    Code_Function_Add("ds_stack_read", F_Read<CDS_Stack, DS_KIND_STACK>, 2, 1);
+    Code_Function_Add("ds_stack_write", DsBuiltin_Write<CDS_Stack, DS_KIND_STACK>, 1, 1);
+    Code_Function_Add("ds_stack_read", DsBuiltin_Read<CDS_Stack, DS_KIND_STACK>, 2, 1);
 }
 
 void DsBuiltins_RegisterQueues() {
     Code_Function_Add("ds_queue_create", F_Create<CDS_Queue, DS_KIND_QUEUE>, 0, 1);
     Code_Function_Add("ds_queue_destroy", F_Destroy<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
     Code_Function_Add("ds_queue_clear", F_Clear<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
-    Code_Function_Add("ds_queue_copy", F_Copy<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
-    Code_Function_Add("ds_queue_size", F_Size<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
-    Code_Function_Add("ds_queue_empty", F_Empty<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_copy", DsBuiltin_Copy<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
+    Code_Function_Add("ds_queue_size", DsBuiltin_Size<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_empty", DsBuiltin_Empty<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
     Code_Function_Add("ds_queue_enqueue", DsBuiltin_AddEach<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Enqueue>,
                       -1, 1);
     Code_Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1, 1);
     Code_Function_Add("ds_queue_head", F_CopyOf<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Head>, 1, 1);
     Code_Function_Add("ds_queue_tail", F_CopyOf<CDS_Queue, DS_KIND_QUEUE, &CDS_Queue::Tail>, 1, 1);
-    Code_Function_Add("ds_queue_write", F_Write<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
-    Code_Function_Add("ds_queue_read", F_Read<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
+    Code_Function_Add("ds_queue_write", DsBuiltin_Write<CDS_Queue, DS_KIND_QUEUE>, 1, 1);
+    Code_Function_Add("ds_queue_read", DsBuiltin_Read<CDS_Queue, DS_KIND_QUEUE>, 2, 1);
 }
 
 void DsBuiltins_RegisterPriorities() {
     Code_Function_Add("ds_priority_create", F_Create<CDS_Priority, DS_KIND_PRIORITY>, 0, 1);
     Code_Function_Add("ds_priority_destroy", F_Destroy<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
     Code_Function_Add("ds_priority_clear", F_Clear<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
-    Code_Function_Add("ds_priority_copy", F_Copy<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
-    Code_Function_Add("ds_priority_size", F_Size<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
-    Code_Function_Add("ds_priority_empty", F_Empty<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_copy", DsBuiltin_Copy<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
+    Code_Function_Add("ds_priority_size", DsBuiltin_Size<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_empty", DsBuiltin_Empty<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
     Code_Function_Add("ds_priority_add", F_DsPriorityValueAndPriority<&CDS_Priority::Add>, 3, 1);
     Code_Function_Add("ds_priority_change_priority",
                       F_DsPriorityValueAndPriority<&CDS_Priority::ChangePriority>, 3, 1);
@@ -161,6 +127,6 @@ void DsBuiltins_RegisterPriorities() {
     Code_Function_Add("ds_priority_delete_max", F_DsPriorityDeleteEnd<&CDS_Priority::DeleteMax>, 1, 1);
     Code_Function_Add("ds_priority_find_max",
                       F_CopyOf<CDS_Priority, DS_KIND_PRIORITY, &CDS_Priority::FindMax>, 1, 1);
-    Code_Function_Add("ds_priority_write", F_Write<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
-    Code_Function_Add("ds_priority_read", F_Read<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
+    Code_Function_Add("ds_priority_write", DsBuiltin_Write<CDS_Priority, DS_KIND_PRIORITY>, 1, 1);
+    Code_Function_Add("ds_priority_read", DsBuiltin_Read<CDS_Priority, DS_KIND_PRIORITY>, 2, 1);
 }
