@@ -12,7 +12,7 @@ namespace {
 
 // An operand: a raw item, or a value (texts from the fixture's list are values).
 struct Arg {
-    enum Form { DOUBLE, INT, INT64, BOOL, TEXT, UNDEF, NUMBER_VALUE } form;
+    enum Form { DOUBLE, INT, INT64, BOOL, BOOL_WORD, TEXT, UNDEF, NUMBER_VALUE, ARGUMENT } form;
     double d = 0;
     int64_t l = 0;
 };
@@ -37,6 +37,27 @@ Arg V(double v) {
 Arg U() {
     return {Arg::UNDEF, 0, 0};
 }
+// A bool item whose word is not 0 or 1.
+Arg BW(int32_t word) {
+    return {Arg::BOOL_WORD, 0, word};
+}
+// A value of a kind no push makes: argument n of kArgs below.
+Arg A(int n) {
+    return {Arg::ARGUMENT, 0, n};
+}
+enum { ARG_INT32_7, ARG_INT64_2POW40, ARG_TRUE, ARG_REF_3, ARG_PTR_64 };
+
+RValue OfKind(uint32_t kind, int64_t payload) {
+    RValue v;
+    v.v64 = payload;
+    v.kind = kind;
+    return v;
+}
+// The arguments every program of these tests runs with.
+std::vector<RValue> Args() {
+    return {OfKind(VALUE_INT32, 7), OfKind(VALUE_INT64, int64_t{1} << 40), RValue(true),
+            OfKind(VALUE_REF, (int64_t{1} << 32) | 3), OfKind(VALUE_PTR, 64)};
+}
 
 // Pushes the operand and answers its item type.
 int PushArg(VMAssembler& a, const Arg& x) {
@@ -53,6 +74,12 @@ int PushArg(VMAssembler& a, const Arg& x) {
         case Arg::BOOL:
             a.PushBool(x.l != 0);
             return VM_TYPE_BOOL;
+        case Arg::BOOL_WORD:
+            a.PushInt((int32_t)x.l);
+            return VM_TYPE_BOOL;
+        case Arg::ARGUMENT:
+            a.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef((int32_t)x.l));
+            return VM_TYPE_VARIABLE;
         case Arg::TEXT:
             PushTextValue(a, (int)x.l);
             return VM_TYPE_VARIABLE;
@@ -128,6 +155,15 @@ TEST_F(VMOps, BinaryOperatorsTypedForm) {
         {"mode 2 adds numerically", VM_OP_ADD, D(2), D(1), 0x200, 0, 3, nullptr},
         {"mode 1 bitwise works on 32 bits", VM_OP_OR, D(4294967296.0 + 5), D(2), 0x100, 0, 7, nullptr},
         {"mode 1 logical right shift", VM_OP_SHR, D(-1), D(28), 0x8100, 0, 15, nullptr},
+        {"or reads a bool word other than 1 as 0", VM_OP_OR, BW(2), I(0), 0, VM_TYPE_INT32, 0, nullptr},
+        {"and keeps a bool's word", VM_OP_AND, BW(2), I(3), 0, VM_TYPE_INT32, 2, nullptr},
+        {"int32 value", VM_OP_ADD, A(ARG_INT32_7), I(1), 0, 0, 8, nullptr},
+        {"int64 value", VM_OP_MUL, A(ARG_INT64_2POW40), I(2), 0, 0, 2199023255552.0, nullptr},
+        {"bool value is a number", VM_OP_ADD, A(ARG_TRUE), D(1), 0, 0, 2, nullptr},
+        {"pointer value", VM_OP_SUB, D(1), A(ARG_PTR_64), 0, 0, kText, "DoSub :1: illegal pointer use"},
+        {"reference value", VM_OP_SUB, A(ARG_REF_3), D(1), 0, 0, kText, "DoSub :2: Malformed variable"},
+        {"malformed operand of a multiply", VM_OP_MUL, A(ARG_REF_3), D(1), 0, 0, kText,
+         "DoMul :2: Variable is malformed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,10 +172,10 @@ TEST_F(VMOps, BinaryOperatorsTypedForm) {
         bool errorExpected =
             std::isnan(c.number) && (std::strchr(c.text, ':') || std::strncmp(c.text, "unable", 6) == 0);
         if (errorExpected) {
-            EXPECT_EQ(ErrorOf(program), c.text);
+            EXPECT_EQ(ErrorOf(program, Args()), c.text);
             continue;
         }
-        RValue result = Run(program);
+        RValue result = Run(program, Args());
         if (std::isnan(c.number)) {
             ASSERT_EQ(result.Kind(), VALUE_STRING);
             EXPECT_STREQ(result.CStrOrEmpty(), c.text);
@@ -176,6 +212,13 @@ TEST_F(VMOps, ComparisonKinds) {
         {"object semantics loose equality", T(0), D(2), 12, 1},
         {"object semantics less", D(1), D(2), 7, 1},
         {"object semantics greater or equal", D(1), D(2), 10, 0},
+        {"a bool word is true", BW(2), I(1), 3, 1},
+        {"bool value against an int", A(ARG_TRUE), I(1), 3, 1},
+        {"bool value against a number", A(ARG_TRUE), D(0.5), 3, 1},
+        {"reference value reads its index", A(ARG_REF_3), I(3), 3, 1},
+        {"int32 value against an int64 value", A(ARG_INT32_7), A(ARG_INT64_2POW40), 1, 1},
+        {"pointer values", A(ARG_PTR_64), A(ARG_PTR_64), 3, 1},
+        {"pointer against a number", A(ARG_PTR_64), D(64), 4, 1},
     };
     for (const Compare& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,10 +227,10 @@ TEST_F(VMOps, ComparisonKinds) {
         int rt = PushArg(a, c.right);
         a.Op(VM_OP_SET, rt, lt, (uint32_t)c.kind << 8).Ret(VM_TYPE_BOOL);
         if (c.expected < 0) {
-            EXPECT_EQ(ErrorOf(a), "unable to convert string \"abc\" to float");
+            EXPECT_EQ(ErrorOf(a, Args()), "unable to convert string \"abc\" to float");
             continue;
         }
-        RValue result = Run(a);
+        RValue result = Run(a, Args());
         EXPECT_EQ(result.Kind(), VALUE_BOOL);
         EXPECT_EQ(RValue_ToReal(&result), c.expected);
     }
@@ -214,6 +257,12 @@ TEST_F(VMOps, ConversionTable) {
          "unable to convert string \"abc\" to float"},
         {"undefined to a number", U(), VM_TYPE_DOUBLE, kText, "DoConv :1: illegal undefined/null use"},
         {"undefined to bool", U(), VM_TYPE_BOOL, 0, nullptr},
+        {"bool word to int32 is 1", BW(2), VM_TYPE_INT32, 1, nullptr},
+        {"negative bool word to bool is true", BW(-1), VM_TYPE_BOOL, 1, nullptr},
+        {"reference value to int32 is its index", A(ARG_REF_3), VM_TYPE_INT32, 3, nullptr},
+        {"pointer value to int64", A(ARG_PTR_64), VM_TYPE_INT64, 64, nullptr},
+        {"bool value to int32", A(ARG_TRUE), VM_TYPE_INT32, 1, nullptr},
+        {"int64 value to double", A(ARG_INT64_2POW40), VM_TYPE_DOUBLE, 1099511627776.0, nullptr},
     };
     for (const Conv& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,10 +280,10 @@ TEST_F(VMOps, ConversionTable) {
             continue;
         }
         if (std::isnan(c.number)) {
-            EXPECT_EQ(ErrorOf(a), c.text);
+            EXPECT_EQ(ErrorOf(a, Args()), c.text);
             continue;
         }
-        RValue result = Run(a);
+        RValue result = Run(a, Args());
         EXPECT_DOUBLE_EQ(RValue_ToReal(&result), c.number);
     }
 }
