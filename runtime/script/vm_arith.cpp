@@ -109,13 +109,12 @@ const ObjectTexts kAddNumericTexts = {"could not find variable before '+'",
                                       "Could not convert left-hand-side of add operator to a number # 2",
                                       "Could not convert right-hand-side of add operator to a number # 2"};
 
+// A bool item keeps the word it was pushed as; a reference value is malformed here.
+constexpr VMScalarRules kArithmeticRules = {
+    .boolWordAsTruth = false, .boolValueKept = false, .refAsInt32 = false};
+
 // One resolved operand of the typed form.
-struct Operand {
-    int type = VM_TYPE_DOUBLE;  // double, int32, int64, bool or string
-    double d = 0;
-    int64_t l = 0;
-    RefCountedString* s = nullptr;
-    bool variable = false;
+struct Operand : VMScalar {
     int32_t size = 0;
 };
 
@@ -136,61 +135,12 @@ void ResolveError(const Member& m, int which, ResolveFault fault, VMFrame* frame
 // Reads the item at p of the given type; false after an interpreter error.
 bool Resolve(const Member& m, uint8_t* p, int type, int which, VMFrame* frame, Operand* out) {
     out->size = g_VMItemSize[type];
-    switch (type) {
-        case VM_TYPE_DOUBLE:
-            out->type = VM_TYPE_DOUBLE;
-            out->d = VM_Read<double>(p);
-            return true;
-        case VM_TYPE_FLOAT:
-            out->type = VM_TYPE_DOUBLE;
-            out->d = VM_Read<float>(p);
-            return true;
-        case VM_TYPE_INT32:
-            out->type = VM_TYPE_INT32;
-            out->l = VM_Read<int32_t>(p);
-            return true;
-        case VM_TYPE_INT64:
-            out->type = VM_TYPE_INT64;
-            out->l = VM_Read<int64_t>(p);
-            return true;
-        case VM_TYPE_BOOL:
-            out->type = VM_TYPE_BOOL;
-            out->l = VM_Read<int32_t>(p);
-            return true;
-        case VM_TYPE_STRING:
-            out->type = VM_TYPE_STRING;
-            out->s = VM_Read<RefCountedString*>(p);
-            return true;
-        case VM_TYPE_VARIABLE:
-            break;
-        default:
-            VM_Error(frame, "%s", m.executionError);
-            return false;
-    }
-    out->variable = true;
-    const RValue* value = VM_ValueAt(p);
-    if (value->kind & ~KIND_MASK) {
-        ResolveError(m, which, FAULT_MALFORMED, frame);
+    if (VM_ReadScalar<kArithmeticRules>(p, type, out)) return true;
+    if (type != VM_TYPE_VARIABLE) {
+        VM_Error(frame, "%s", m.executionError);
         return false;
     }
-    switch (value->kind) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL:
-            out->type = VM_TYPE_DOUBLE;
-            out->d = value->val;
-            return true;
-        case VALUE_STRING:
-            out->type = VM_TYPE_STRING;
-            out->s = value->pRefString;
-            return true;
-        case VALUE_INT32:
-            out->type = VM_TYPE_INT32;
-            out->l = value->v32;
-            return true;
-        case VALUE_INT64:
-            out->type = VM_TYPE_INT64;
-            out->l = value->v64;
-            return true;
+    switch (VM_ValueAt(p)->kind) {
         case VALUE_ARRAY:
             ResolveError(m, which, FAULT_ARRAY, frame);
             return false;
@@ -206,15 +156,11 @@ bool Resolve(const Member& m, uint8_t* p, int type, int which, VMFrame* frame, O
     }
 }
 
-const char* TextOf(const RefCountedString* s) {
-    return s && s->m_text ? s->m_text : "";
-}
-
 // A string operand of the numeric members becomes a double; false after an error.
 bool StringToDouble(const Member& m, int which, Operand* operand, VMFrame* frame) {
     if (operand->type != VM_TYPE_STRING) return true;
     bool failed = false;
-    double value = VM_StringToReal(TextOf(operand->s), true, &failed);
+    double value = VM_StringToReal(VM_TextOf(operand->s), true, &failed);
     if (failed) {
         if (m.op == OP_DIV && which == 1)
             VM_Error(frame, "DoDiv :1: Execution Engine - Cannot operate on string type");
@@ -231,17 +177,11 @@ double AsDouble(const Operand& o) {
     return o.type == VM_TYPE_DOUBLE ? o.d : (double)o.l;
 }
 
-struct Result {
-    int type = VM_TYPE_DOUBLE;
-    double d = 0;
-    int64_t l = 0;
-    RefCountedString* s = nullptr;
-};
+using Result = VMScalar;
 
 // Writes the result in place of both operands and gives the new stack pointer.
 uint8_t* StoreResult(uint8_t* top, int32_t consumed, bool asValue, const Result& r) {
     if (asValue) {
-        uint8_t* at = top + consumed - 16;
         RValue value;
         value.flags = 0;
         switch (r.type) {
@@ -267,28 +207,9 @@ uint8_t* StoreResult(uint8_t* top, int32_t consumed, bool asValue, const Result&
                 value.pRefString = r.s;
                 break;
         }
-        std::memcpy(at, &value, 16);
-        value.kind = VALUE_UNDEFINED;  // the stack holds it now
-        return at;
+        return VM_PushValueMoved(top + consumed, value);
     }
-    int32_t size = r.type == VM_TYPE_INT32 || r.type == VM_TYPE_BOOL ? 4 : 8;
-    uint8_t* at = top + consumed - size;
-    switch (r.type) {
-        case VM_TYPE_DOUBLE:
-            VM_Write(at, r.d);
-            break;
-        case VM_TYPE_INT32:
-        case VM_TYPE_BOOL:
-            VM_Write(at, (int32_t)r.l);
-            break;
-        case VM_TYPE_INT64:
-            VM_Write(at, r.l);
-            break;
-        default:
-            VM_Write(at, r.s);
-            break;
-    }
-    return at;
+    return VM_PushScalarItem(top + consumed, r.type, r);
 }
 
 int64_t Wrap32(int64_t v) {
@@ -461,7 +382,7 @@ bool NumericPair(const Member& m, uint32_t word, const Operand& left, const Oper
 bool AddStrings(const Operand& left, const Operand& right, VMFrame* frame, Result* r) {
     if (left.type == VM_TYPE_STRING && right.type == VM_TYPE_STRING) {
         RValue joined;
-        RValue_SetString(&joined, TextOf(left.s));
+        RValue_SetString(&joined, VM_TextOf(left.s));
         RValue tail;
         tail.kind = VALUE_STRING;
         tail.flags = 0;
@@ -478,7 +399,7 @@ bool AddStrings(const Operand& left, const Operand& right, VMFrame* frame, Resul
         return false;
     }
     bool failed = false;
-    const char* text = TextOf(right.s);
+    const char* text = VM_TextOf(right.s);
     if (left.type == VM_TYPE_DOUBLE) {
         double parsed = VM_StringToReal(text, true, &failed);
         r->type = VM_TYPE_DOUBLE;
@@ -615,10 +536,7 @@ uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
         }
         VM_SetNumber(&result, v);
     }
-    uint8_t* at = sp + consumed - 16;
-    std::memcpy(at, &result, 16);
-    result.kind = VALUE_UNDEFINED;
-    return at;
+    return VM_PushValueMoved(sp + consumed, result);
 }
 
 uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
@@ -643,7 +561,7 @@ uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
     int32_t consumed = right.size + left.size;
     VM_ReleaseItem(sp, rt);
     VM_ReleaseItem(sp + right.size, lt);
-    return StoreResult(sp, consumed, left.variable || right.variable, r);
+    return StoreResult(sp, consumed, lt == VM_TYPE_VARIABLE || rt == VM_TYPE_VARIABLE, r);
 }
 
 // ---- Unary ----
@@ -661,14 +579,8 @@ uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame*) {
                                                    : "could not find lhs variable in binary not"));
         return sp;
     }
-    if (!negate && mode == 1) {
-        int32_t truth = JS_ToBoolean(&value) ? 0 : 1;
-        uint8_t* at = sp + size - 4;
-        value.ReleaseIfHeap();
-        value.kind = VALUE_UNDEFINED;
-        VM_Write(at, truth);
-        return at;
-    }
+    // The operand is consumed: its copy releases it on the way out.
+    if (!negate && mode == 1) return VM_PushInt32(sp + size, JS_ToBoolean(&value) ? 0 : 1);
     RValue number;
     int status = negate ? JS_ToNumber(&number, &value, false) : JS_ToInt32(&number, &value);
     if (status == 1)
@@ -680,16 +592,13 @@ uint8_t* ObjectUnary(bool negate, uint32_t word, uint8_t* sp, VMFrame*) {
     if (!negate) v = ~(int32_t)(int64_t)v;
     RValue result;
     VM_SetNumber(&result, v);
-    uint8_t* at = sp + size - 16;
-    std::memcpy(at, &result, 16);
-    result.kind = VALUE_UNDEFINED;
-    return at;
+    return VM_PushValueMoved(sp + size, result);
 }
 
 // A text operand of a unary operator as a double; false after an error.
 bool UnaryText(const char* name, const RefCountedString* s, VMFrame* frame, double* out) {
     bool failed = false;
-    *out = VM_StringToReal(TextOf(s), true, &failed);
+    *out = VM_StringToReal(VM_TextOf(s), true, &failed);
     if (!failed) return true;
     VM_Error(frame, "%s :: Execution Engine - Cannot operate on string type", name);
     return false;
@@ -721,9 +630,7 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             if (record) RefCountedString_Release(record);
             RValue result;
             VM_SetNumber(&result, -v);
-            uint8_t* at = sp + 8 - 16;
-            std::memcpy(at, &result, 16);
-            return at;
+            return VM_PushValueMoved(sp + 8, result);
         }
         case VM_TYPE_VARIABLE:
             break;

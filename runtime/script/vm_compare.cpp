@@ -52,18 +52,13 @@ bool VM_StringToBool(const char* text, bool report, bool* failed) {
 
 namespace {
 
-const char* TextOf(const RefCountedString* s) {
-    return s && s->m_text ? s->m_text : "";
-}
+// A comparison operand is a scalar (a bool being 0 or 1), or its type is one
+// of these.
+enum : int { CMP_POINTER = 16, CMP_UNDEFINED, CMP_ARRAY };
 
-// What a comparison operand is once resolved.
-enum CompareClass { CMP_NUMBER, CMP_INT, CMP_BOOL, CMP_STRING, CMP_POINTER, CMP_UNDEFINED, CMP_ARRAY };
+constexpr VMScalarRules kCompareRules = {.boolWordAsTruth = true, .boolValueKept = true, .refAsInt32 = true};
 
-struct Comparand {
-    CompareClass cls = CMP_NUMBER;
-    double d = 0;
-    int64_t l = 0;
-    const RefCountedString* s = nullptr;
+struct Comparand : VMScalar {
     const void* p = nullptr;
     int32_t size = 0;
 };
@@ -71,73 +66,24 @@ struct Comparand {
 // False after an interpreter error.
 bool ResolveComparand(uint8_t* at, int type, int which, VMFrame* frame, Comparand* out) {
     out->size = g_VMItemSize[type];
-    switch (type) {
-        case VM_TYPE_DOUBLE:
-            out->d = VM_Read<double>(at);
-            return true;
-        case VM_TYPE_FLOAT:
-            out->d = VM_Read<float>(at);
-            return true;
-        case VM_TYPE_INT32:
-            out->cls = CMP_INT;
-            out->l = VM_Read<int32_t>(at);
-            return true;
-        case VM_TYPE_INT64:
-            out->cls = CMP_INT;
-            out->l = VM_Read<int64_t>(at);
-            return true;
-        case VM_TYPE_BOOL:
-            out->cls = CMP_BOOL;
-            out->l = VM_Read<int32_t>(at) != 0;
-            return true;
-        case VM_TYPE_STRING:
-            out->cls = CMP_STRING;
-            out->s = VM_Read<RefCountedString*>(at);
-            return true;
-        case VM_TYPE_VARIABLE:
-            break;
-        default:
-            VM_Error(frame, "DoSet :: Execution Error");
-            return false;
-    }
-    const RValue* value = VM_ValueAt(at);
-    if (value->kind & ~KIND_MASK) {
-        VM_Error(frame, "DoSet :%d: Malformed variable", which);
+    if (VM_ReadScalar<kCompareRules>(at, type, out)) return true;
+    if (type != VM_TYPE_VARIABLE) {
+        VM_Error(frame, "DoSet :: Execution Error");
         return false;
     }
+    const RValue* value = VM_ValueAt(at);
     switch (value->kind) {
-        case VALUE_NUMBER:
-            out->d = value->val;
-            return true;
-        case VALUE_BOOL:
-            out->cls = CMP_BOOL;
-            out->l = value->val != 0;
-            out->d = value->val;
-            return true;
-        case VALUE_STRING:
-            out->cls = CMP_STRING;
-            out->s = value->pRefString;
-            return true;
-        case VALUE_INT32:
-        case VALUE_REF:
-            out->cls = CMP_INT;
-            out->l = value->v32;
-            return true;
-        case VALUE_INT64:
-            out->cls = CMP_INT;
-            out->l = value->v64;
-            return true;
         case VALUE_PTR:
         case VALUE_STRUCT:
-            out->cls = CMP_POINTER;
+            out->type = CMP_POINTER;
             out->p = value->ptr;
             return true;
         case VALUE_ARRAY:
-            out->cls = CMP_ARRAY;
+            out->type = CMP_ARRAY;
             out->p = value->ptr;
             return true;
         case VALUE_UNDEFINED:
-            out->cls = CMP_UNDEFINED;
+            out->type = CMP_UNDEFINED;
             return true;
         default:
             VM_Error(frame, "DoSet :%d: Malformed variable", which);
@@ -180,10 +126,11 @@ int32_t KindOfNumbers(int kind, double left, double right) {
 }
 
 double NumberOf(const Comparand& c) {
-    return c.cls == CMP_NUMBER ? c.d : (double)c.l;
+    return c.type == VM_TYPE_DOUBLE ? c.d : (double)c.l;
 }
 bool IsNumeric(const Comparand& c) {
-    return c.cls == CMP_NUMBER || c.cls == CMP_INT || c.cls == CMP_BOOL;
+    return c.type == VM_TYPE_DOUBLE || c.type == VM_TYPE_INT32 || c.type == VM_TYPE_INT64 ||
+           c.type == VM_TYPE_BOOL;
 }
 
 // A text against a number or bool: -1 when the text does not convert and the
@@ -192,10 +139,10 @@ int32_t TextAgainst(int kind, const Comparand& text, const Comparand& other, boo
     bool failed = false;
     bool report = kind != 3 && kind != 4;
     double t;
-    if (other.cls == CMP_BOOL)
-        t = VM_StringToBool(TextOf(text.s), report, &failed) ? 1 : 0;
+    if (other.type == VM_TYPE_BOOL)
+        t = VM_StringToBool(VM_TextOf(text.s), report, &failed) ? 1 : 0;
     else
-        t = VM_StringToReal(TextOf(text.s), report, &failed);
+        t = VM_StringToReal(VM_TextOf(text.s), report, &failed);
     if (failed) return kind == 4 ? 1 : 0;
     double o = NumberOf(other);
     return textOnLeft ? KindOfNumbers(kind, t, o) : KindOfNumbers(kind, o, t);
@@ -203,8 +150,8 @@ int32_t TextAgainst(int kind, const Comparand& text, const Comparand& other, boo
 
 int32_t TypedCompare(int kind, const Comparand& left, const Comparand& right) {
     if (IsNumeric(left) && IsNumeric(right)) {
-        if (left.cls == CMP_NUMBER || right.cls == CMP_NUMBER) {
-            if (left.cls == CMP_BOOL || right.cls == CMP_BOOL) {
+        if (left.type == VM_TYPE_DOUBLE || right.type == VM_TYPE_DOUBLE) {
+            if (left.type == VM_TYPE_BOOL || right.type == VM_TYPE_BOOL) {
                 double d = std::trunc(NumberOf(left) - NumberOf(right));
                 return std::isnan(d) ? 0 : KindOfDifference(kind, d);
             }
@@ -212,19 +159,19 @@ int32_t TypedCompare(int kind, const Comparand& left, const Comparand& right) {
         }
         return KindOfDifference(kind, (double)(left.l - right.l));
     }
-    if (left.cls == CMP_STRING && right.cls == CMP_STRING) {
-        int c = std::strcmp(TextOf(left.s), TextOf(right.s));
+    if (left.type == VM_TYPE_STRING && right.type == VM_TYPE_STRING) {
+        int c = std::strcmp(VM_TextOf(left.s), VM_TextOf(right.s));
         return KindOfDifference(kind, c < 0 ? -1 : c > 0 ? 1 : 0);
     }
-    if (left.cls == CMP_STRING && IsNumeric(right)) return TextAgainst(kind, left, right, true);
-    if (right.cls == CMP_STRING && IsNumeric(left)) return TextAgainst(kind, right, left, false);
-    bool lp = left.cls == CMP_POINTER || left.cls == CMP_ARRAY;
-    bool rp = right.cls == CMP_POINTER || right.cls == CMP_ARRAY;
+    if (left.type == VM_TYPE_STRING && IsNumeric(right)) return TextAgainst(kind, left, right, true);
+    if (right.type == VM_TYPE_STRING && IsNumeric(left)) return TextAgainst(kind, right, left, false);
+    bool lp = left.type == CMP_POINTER || left.type == CMP_ARRAY;
+    bool rp = right.type == CMP_POINTER || right.type == CMP_ARRAY;
     if (lp && rp) {
         intptr_t d = (intptr_t)left.p - (intptr_t)right.p;
         return KindOfDifference(kind, d < 0 ? -1 : d > 0 ? 1 : 0);
     }
-    if (left.cls == CMP_UNDEFINED && right.cls == CMP_UNDEFINED) return KindOfDifference(kind, 0);
+    if (left.type == CMP_UNDEFINED && right.type == CMP_UNDEFINED) return KindOfDifference(kind, 0);
     return kind == 4 ? 1 : 0;
 }
 
@@ -304,8 +251,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         if (!ResolveComparand(sp, rt, 1, frame, &right)) return sp;
         if (!ResolveComparand(sp + right.size, lt, 2, frame, &left)) return sp;
         bool equality = kind == 3 || kind == 4;
-        if ((right.cls == CMP_ARRAY && !equality) ||
-            (left.cls == CMP_ARRAY && !equality && right.cls != CMP_ARRAY && right.cls != CMP_UNDEFINED)) {
+        if ((right.type == CMP_ARRAY && !equality) ||
+            (left.type == CMP_ARRAY && !equality && right.type != CMP_ARRAY && right.type != CMP_UNDEFINED)) {
             VM_Error(frame, "illegal array use");
             return sp;
         }
@@ -323,50 +270,23 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
 
 namespace {
 
-// A source reduced to one of double, int32, int64, bool, string.
-struct ConvSource {
-    int type = VM_TYPE_DOUBLE;
-    double d = 0;
-    int64_t l = 0;
-    RefCountedString* s = nullptr;
-};
+constexpr VMScalarRules kConvRules = {.boolWordAsTruth = true, .boolValueKept = false, .refAsInt32 = true};
 
-bool ConvFromValue(RValue* value, int target, VMFrame* frame, ConvSource* out) {
-    if (value->kind & ~KIND_MASK) {
-        VM_Error(frame, "DoConv :1: Malformed variable");
+// A source the scalar reader leaves: a variable value of another kind, or an
+// item of no such type; false after an interpreter error.
+bool ConvFromOther(uint8_t* at, int from, int target, VMFrame* frame, VMScalar* out) {
+    if (from != VM_TYPE_VARIABLE) {
+        VM_Error(frame, "DoConv :: Execution Error");
         return false;
     }
+    const RValue* value = VM_ValueAt(at);
     switch (value->kind) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL:
-            out->type = VM_TYPE_DOUBLE;
-            out->d = value->val;
-            return true;
-        case VALUE_STRING:
-            out->type = VM_TYPE_STRING;
-            out->s = value->pRefString;
-            return true;
-        case VALUE_INT32:
-        case VALUE_REF:
-            out->type = VM_TYPE_INT32;
-            out->l = value->v32;
-            return true;
-        case VALUE_INT64:
-            out->type = VM_TYPE_INT64;
-            out->l = value->v64;
-            return true;
         case VALUE_PTR:
         case VALUE_STRUCT:
-            out->type = VM_TYPE_INT64;
-            out->l = (int64_t)(intptr_t)value->ptr;
-            return true;
+            return out->SetInteger(VM_TYPE_INT64, (int64_t)(intptr_t)value->ptr);
         case VALUE_UNDEFINED:
         case VALUE_NULL:
-            if (target == VM_TYPE_BOOL) {
-                out->type = VM_TYPE_BOOL;
-                out->l = (uint32_t)value->v32 != 0;
-                return true;
-            }
+            if (target == VM_TYPE_BOOL) return out->SetInteger(VM_TYPE_BOOL, (uint32_t)value->v32 != 0);
             VM_Error(frame, "DoConv :1: illegal undefined/null use");
             return false;
         case VALUE_ARRAY:
@@ -390,14 +310,8 @@ uint8_t* ObjectConv(uint32_t word, uint8_t* sp) {
         JS_ThrowReferenceError("could not find lhs variable on conv");
         return sp;
     }
-    if (word & 0x100) {
-        int32_t truth = JS_ToBoolean(&value) ? 1 : 0;
-        uint8_t* at = sp + size - 4;
-        value.ReleaseIfHeap();
-        value.kind = VALUE_UNDEFINED;
-        VM_Write(at, truth);
-        return at;
-    }
+    // The operand is consumed: its copy releases it on the way out.
+    if (word & 0x100) return VM_PushInt32(sp + size, JS_ToBoolean(&value) ? 1 : 0);
     RValue number;
     int status = JS_ToNumber(&number, &value, false);
     if (status == 1) Error_Report("DoConv - could not convert expr to a number");
@@ -405,10 +319,7 @@ uint8_t* ObjectConv(uint32_t word, uint8_t* sp) {
         value.kind = VALUE_UNDEFINED;
         return sp;
     }
-    uint8_t* at = sp + size - 16;
-    std::memcpy(at, &number, 16);
-    number.kind = VALUE_UNDEFINED;
-    return at;
+    return VM_PushValueMoved(sp + size, number);
 }
 
 }  // namespace
@@ -417,58 +328,25 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     if (VM_Mode(word) & 3) return ObjectConv(word, sp);
     int from = VM_Type1(word), to = VM_Type2(word);
     int32_t fromSize = g_VMItemSize[from];
-    ConvSource src;
-    RValue* fromValue = nullptr;
-    switch (from) {
-        case VM_TYPE_DOUBLE:
-            src.d = VM_Read<double>(sp);
-            break;
-        case VM_TYPE_FLOAT:
-            src.d = VM_Read<float>(sp);
-            break;
-        case VM_TYPE_INT32:
-            src.type = VM_TYPE_INT32;
-            src.l = VM_Read<int32_t>(sp);
-            break;
-        case VM_TYPE_INT64:
-            src.type = VM_TYPE_INT64;
-            src.l = VM_Read<int64_t>(sp);
-            break;
-        case VM_TYPE_BOOL:
-            src.type = VM_TYPE_BOOL;
-            src.l = VM_Read<int32_t>(sp) != 0;
-            break;
-        case VM_TYPE_STRING:
-            src.type = VM_TYPE_STRING;
-            src.s = VM_Read<RefCountedString*>(sp);
-            break;
-        case VM_TYPE_VARIABLE:
-            fromValue = VM_ValueAt(sp);
-            if (!ConvFromValue(fromValue, to, frame, &src)) return sp;
-            break;
-        default:
-            VM_Error(frame, "DoConv :: Execution Error");
-            return sp;
-    }
+    VMScalar src;
+    if (!VM_ReadScalar<kConvRules>(sp, from, &src) && !ConvFromOther(sp, from, to, frame, &src)) return sp;
     bool failed = false;
-    const char* text = TextOf(src.s);
+    const char* text = VM_TextOf(src.s);
     bool passString = false;  // the source's record goes into the result
     RValue out;               // the result as a value (type 5 targets)
-    double d = 0;
-    int64_t l = 0;
-    RefCountedString* s = nullptr;
+    VMScalar made;            // the result as a raw item (other targets)
     switch (to) {
         case VM_TYPE_DOUBLE:
         case VM_TYPE_FLOAT:
             switch (src.type) {
                 case VM_TYPE_DOUBLE:
-                    d = src.d;
+                    made.d = src.d;
                     break;
                 case VM_TYPE_STRING:
-                    d = VM_StringToReal(text, true, &failed);
+                    made.d = VM_StringToReal(text, true, &failed);
                     break;
                 default:
-                    d = (double)src.l;
+                    made.d = (double)src.l;
                     break;
             }
             break;
@@ -476,27 +354,27 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         case VM_TYPE_INT64:
             switch (src.type) {
                 case VM_TYPE_DOUBLE:
-                    l = to == VM_TYPE_INT32 ? (int64_t)Real_ToInt32(src.d) : Real_ToInt64(src.d);
+                    made.l = to == VM_TYPE_INT32 ? (int64_t)Real_ToInt32(src.d) : Real_ToInt64(src.d);
                     break;
                 case VM_TYPE_STRING:
-                    l = VM_StringToInt64(text, true, &failed);
+                    made.l = VM_StringToInt64(text, true, &failed);
                     break;
                 default:
-                    l = src.l;
+                    made.l = src.l;
                     break;
             }
-            if (to == VM_TYPE_INT32) l = (int32_t)(uint32_t)(uint64_t)l;
+            if (to == VM_TYPE_INT32) made.l = (int32_t)(uint32_t)(uint64_t)made.l;
             break;
         case VM_TYPE_BOOL:
             switch (src.type) {
                 case VM_TYPE_DOUBLE:
-                    l = src.d > 0.5;
+                    made.l = src.d > 0.5;
                     break;
                 case VM_TYPE_STRING:
-                    l = VM_StringToBool(text, true, &failed);
+                    made.l = VM_StringToBool(text, true, &failed);
                     break;
                 default:
-                    l = src.l > 0;
+                    made.l = src.l > 0;
                     break;
             }
             break;
@@ -541,7 +419,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
                     passString = true;
                     break;
             }
-            s = passString ? src.s : VM_NewStringRecord(buffer);
+            made.s = passString ? src.s : VM_NewStringRecord(buffer);
             break;
         }
         default:
@@ -550,50 +428,14 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     }
     (void)failed;
     // The source is consumed: its record passes on or is released.
-    if (!passString) {
-        if (fromValue)
-            fromValue->ReleaseIfHeap();
-        else if (from == VM_TYPE_STRING && src.s)
-            RefCountedString_Release(src.s);
-    }
-    uint8_t* at;
-    switch (to) {
-        case VM_TYPE_DOUBLE:
-            at = sp + fromSize - 8;
-            VM_Write(at, d);
-            break;
-        case VM_TYPE_FLOAT:
-            at = sp + fromSize - 4;
-            VM_Write(at, (float)d);
-            break;
-        case VM_TYPE_INT32:
-        case VM_TYPE_BOOL:
-            at = sp + fromSize - 4;
-            VM_Write(at, (int32_t)l);
-            break;
-        case VM_TYPE_INT64:
-            at = sp + fromSize - 8;
-            VM_Write(at, l);
-            break;
-        case VM_TYPE_STRING:
-            at = sp + fromSize - 8;
-            VM_Write(at, s);
-            break;
-        default:
-            at = sp + fromSize - 16;
-            std::memcpy(at, &out, 16);
-            out.kind = VALUE_UNDEFINED;
-            break;
-    }
-    return at;
+    if (!passString) VM_ReleaseItem(sp, from);
+    if (to == VM_TYPE_VARIABLE) return VM_PushValueMoved(sp + fromSize, out);
+    return VM_PushScalarItem(sp + fromSize, to, made);
 }
 
 // Decoded form of an int32-to-value conversion: the int32 becomes a number value in place.
 uint8_t* VM_ConvInt32ToValue(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) {
-    int32_t v = VM_Read<int32_t>(sp);
-    uint8_t* at = sp + 4 - 16;
     RValue value;
-    VM_SetNumber(&value, v);
-    std::memcpy(at, &value, 16);
-    return at;
+    VM_SetNumber(&value, VM_Read<int32_t>(sp));
+    return VM_PushValueMoved(sp + 4, value);
 }

@@ -33,6 +33,116 @@ inline void VM_ReleaseItem(uint8_t* p, int type) {
     }
 }
 
+inline const char* VM_TextOf(const RefCountedString* record) {
+    return record && record->m_text ? record->m_text : "";
+}
+
+// An operand reduced to one of double, int32, int64, bool or string, type
+// being the VM_TYPE_ of that form.
+struct VMScalar {
+    int type = VM_TYPE_DOUBLE;
+    double d = 0;
+    int64_t l = 0;
+    RefCountedString* s = nullptr;
+
+    // Each answers true, for the readers below.
+    bool SetReal(double v) {
+        type = VM_TYPE_DOUBLE;
+        d = v;
+        return true;
+    }
+    bool SetInteger(int integerType, int64_t v) {
+        type = integerType;
+        l = v;
+        return true;
+    }
+    bool SetText(RefCountedString* record) {
+        type = VM_TYPE_STRING;
+        s = record;
+        return true;
+    }
+};
+
+// The forms on which the readers' callers differ.
+struct VMScalarRules {
+    bool boolWordAsTruth;  // a raw bool item reads as 0 or 1, not as the word pushed
+    bool boolValueKept;    // a bool value stays a bool of 0 or 1 (its number in d), not a double
+    bool refAsInt32;       // a reference value reads as its index
+};
+
+// Reads an item into out, a variable value by its content; a float widens to
+// a double. False for a variable value of a kind that is no scalar (the
+// caller's to handle) or a type no item has.
+template <VMScalarRules kRules>
+inline bool VM_ReadScalar(uint8_t* p, int type, VMScalar* out) {
+    switch (type) {
+        case VM_TYPE_DOUBLE:
+            return out->SetReal(VM_Read<double>(p));
+        case VM_TYPE_FLOAT:
+            return out->SetReal(VM_Read<float>(p));
+        case VM_TYPE_INT32:
+            return out->SetInteger(VM_TYPE_INT32, VM_Read<int32_t>(p));
+        case VM_TYPE_INT64:
+            return out->SetInteger(VM_TYPE_INT64, VM_Read<int64_t>(p));
+        case VM_TYPE_BOOL: {
+            int32_t word = VM_Read<int32_t>(p);
+            return out->SetInteger(VM_TYPE_BOOL, kRules.boolWordAsTruth ? word != 0 : word);
+        }
+        case VM_TYPE_STRING:
+            return out->SetText(VM_Read<RefCountedString*>(p));
+        case VM_TYPE_VARIABLE:
+            break;
+        default:
+            return false;
+    }
+    const RValue* value = VM_ValueAt(p);
+    switch (value->kind) {
+        case VALUE_BOOL:
+            if (kRules.boolValueKept) {
+                out->d = value->val;
+                return out->SetInteger(VM_TYPE_BOOL, value->val != 0);
+            }
+            [[fallthrough]];
+        case VALUE_NUMBER:
+            return out->SetReal(value->val);
+        case VALUE_STRING:
+            return out->SetText(value->pRefString);
+        case VALUE_REF:
+            return kRules.refAsInt32 && out->SetInteger(VM_TYPE_INT32, value->v32);
+        case VALUE_INT32:
+            return out->SetInteger(VM_TYPE_INT32, value->v32);
+        case VALUE_INT64:
+            return out->SetInteger(VM_TYPE_INT64, value->v64);
+        default:
+            return false;
+    }
+}
+
+// Pushes a raw item of v's size.
+template <typename T>
+inline uint8_t* VM_PushItem(uint8_t* sp, T v) {
+    sp -= sizeof(T);
+    VM_Write(sp, v);
+    return sp;
+}
+
+// Pushes a scalar as a raw item of the given type: one of its forms, or float.
+inline uint8_t* VM_PushScalarItem(uint8_t* sp, int type, const VMScalar& v) {
+    switch (type) {
+        case VM_TYPE_DOUBLE:
+            return VM_PushItem(sp, v.d);
+        case VM_TYPE_FLOAT:
+            return VM_PushItem(sp, (float)v.d);
+        case VM_TYPE_INT32:
+        case VM_TYPE_BOOL:
+            return VM_PushItem(sp, (int32_t)v.l);
+        case VM_TYPE_INT64:
+            return VM_PushItem(sp, v.l);
+        default:
+            return VM_PushItem(sp, v.s);
+    }
+}
+
 inline void VM_SetUndefined(RValue* value) {
     value->v64 = 0;
     value->flags = 0;
@@ -55,15 +165,20 @@ inline uint8_t* VM_PushValueRaw(uint8_t* sp, const RValue& value) {
     std::memcpy(sp, &value, 16);
     return sp;
 }
+// The same for a local value whose count passes to the stack: it is left
+// undefined, so its destructor releases nothing.
+inline uint8_t* VM_PushValueMoved(uint8_t* sp, RValue& value) {
+    sp = VM_PushValueRaw(sp, value);
+    value.kind = VALUE_UNDEFINED;
+    return sp;
+}
 inline uint8_t* VM_PushUndefined(uint8_t* sp) {
     sp -= 16;
     VM_SetUndefined(VM_ValueAt(sp));
     return sp;
 }
 inline uint8_t* VM_PushInt32(uint8_t* sp, int32_t v) {
-    sp -= 4;
-    VM_Write(sp, v);
-    return sp;
+    return VM_PushItem(sp, v);
 }
 // A new string record holding a copy of text (null text: a record without text).
 RefCountedString* VM_NewStringRecord(const char* text);
