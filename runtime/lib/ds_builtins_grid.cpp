@@ -127,28 +127,20 @@ Rect RectArgs(RValue* args) {
     return {QVGetInt32(args, 1), QVGetInt32(args, 2), QVGetInt32(args, 3), QVGetInt32(args, 4)};
 }
 
-DS_BUILTIN(F_DsGridGetSum) {
+// Readings of the rectangle of arguments 1 to 4: a number (sum, mean) or a
+// copy of a cell (max, min).
+template <double (CDS_Grid::*Read)(int32_t, int32_t, int32_t, int32_t)>
+DS_BUILTIN(F_DsGridRectNumber) {
     CDS_Grid* grid = GridArg(args);
     Rect r = RectArgs(args);
-    if (grid) result = grid->GetSum(r.x1, r.y1, r.x2, r.y2);
+    if (grid) result = (grid->*Read)(r.x1, r.y1, r.x2, r.y2);
 }
 
-DS_BUILTIN(F_DsGridGetMax) {
+template <void (CDS_Grid::*Read)(RValue*, int32_t, int32_t, int32_t, int32_t)>
+DS_BUILTIN(F_DsGridRectValue) {
     CDS_Grid* grid = GridArg(args);
     Rect r = RectArgs(args);
-    if (grid) grid->GetMax(&result, r.x1, r.y1, r.x2, r.y2);
-}
-
-DS_BUILTIN(F_DsGridGetMin) {
-    CDS_Grid* grid = GridArg(args);
-    Rect r = RectArgs(args);
-    if (grid) grid->GetMin(&result, r.x1, r.y1, r.x2, r.y2);
-}
-
-DS_BUILTIN(F_DsGridGetMean) {
-    CDS_Grid* grid = GridArg(args);
-    Rect r = RectArgs(args);
-    if (grid) result = grid->GetMean(r.x1, r.y1, r.x2, r.y2);
+    if (grid) (grid->*Read)(&result, r.x1, r.y1, r.x2, r.y2);
 }
 
 struct Disk {
@@ -156,28 +148,19 @@ struct Disk {
 };
 Disk DiskArgs(RValue* args) { return {QVGetReal(args, 1), QVGetReal(args, 2), QVGetReal(args, 3)}; }
 
-DS_BUILTIN(F_DsGridGetDiskSum) {
+// The same over the disk of arguments 1 to 3.
+template <double (CDS_Grid::*Read)(double, double, double)>
+DS_BUILTIN(F_DsGridDiskNumber) {
     CDS_Grid* grid = GridArg(args);
     Disk d = DiskArgs(args);
-    if (grid) result = grid->GetDiskSum(d.xm, d.ym, d.r);
+    if (grid) result = (grid->*Read)(d.xm, d.ym, d.r);
 }
 
-DS_BUILTIN(F_DsGridGetDiskMax) {
+template <void (CDS_Grid::*Read)(RValue*, double, double, double)>
+DS_BUILTIN(F_DsGridDiskValue) {
     CDS_Grid* grid = GridArg(args);
     Disk d = DiskArgs(args);
-    if (grid) grid->GetDiskMax(&result, d.xm, d.ym, d.r);
-}
-
-DS_BUILTIN(F_DsGridGetDiskMin) {
-    CDS_Grid* grid = GridArg(args);
-    Disk d = DiskArgs(args);
-    if (grid) grid->GetDiskMin(&result, d.xm, d.ym, d.r);
-}
-
-DS_BUILTIN(F_DsGridGetDiskMean) {
-    CDS_Grid* grid = GridArg(args);
-    Disk d = DiskArgs(args);
-    if (grid) result = grid->GetDiskMean(d.xm, d.ym, d.r);
+    if (grid) (grid->*Read)(&result, d.xm, d.ym, d.r);
 }
 
 // 0 exists, 1 x, 2 y.
@@ -264,14 +247,14 @@ void DsBuiltins_RegisterGrids() {
     Code_Function_Add("ds_grid_multiply_grid_region", F_DsGridApplyGridRegion<DS_GRID_MULTIPLY>, 8, 1);
     Code_Function_Add("ds_grid_get", F_DsGridGetCell<true>, 3, 1);
     Builtin_AddCheckedVariants("ds_grid_get", F_DsGridGetCell<true>, F_DsGridGetCell<false>);
-    Code_Function_Add("ds_grid_get_sum", F_DsGridGetSum, 5, 1);
-    Code_Function_Add("ds_grid_get_max", F_DsGridGetMax, 5, 1);
-    Code_Function_Add("ds_grid_get_min", F_DsGridGetMin, 5, 1);
-    Code_Function_Add("ds_grid_get_mean", F_DsGridGetMean, 5, 1);
-    Code_Function_Add("ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4, 1);
-    Code_Function_Add("ds_grid_get_disk_max", F_DsGridGetDiskMax, 4, 1);
-    Code_Function_Add("ds_grid_get_disk_min", F_DsGridGetDiskMin, 4, 1);
-    Code_Function_Add("ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4, 1);
+    Code_Function_Add("ds_grid_get_sum", F_DsGridRectNumber<&CDS_Grid::GetSum>, 5, 1);
+    Code_Function_Add("ds_grid_get_max", F_DsGridRectValue<&CDS_Grid::GetMax>, 5, 1);
+    Code_Function_Add("ds_grid_get_min", F_DsGridRectValue<&CDS_Grid::GetMin>, 5, 1);
+    Code_Function_Add("ds_grid_get_mean", F_DsGridRectNumber<&CDS_Grid::GetMean>, 5, 1);
+    Code_Function_Add("ds_grid_get_disk_sum", F_DsGridDiskNumber<&CDS_Grid::GetDiskSum>, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_max", F_DsGridDiskValue<&CDS_Grid::GetDiskMax>, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_min", F_DsGridDiskValue<&CDS_Grid::GetDiskMin>, 4, 1);
+    Code_Function_Add("ds_grid_get_disk_mean", F_DsGridDiskNumber<&CDS_Grid::GetDiskMean>, 4, 1);
     Code_Function_Add("ds_grid_value_exists", F_DsGridValue<0>, 6, 1);
     Code_Function_Add("ds_grid_value_x", F_DsGridValue<1>, 6, 1);
     Code_Function_Add("ds_grid_value_y", F_DsGridValue<2>, 6, 1);
