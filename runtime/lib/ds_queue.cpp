@@ -22,6 +22,18 @@ void FreeValues(RValue*& values, int32_t& capacity) {
     capacity = 0;
 }
 
+// Stores value at slot at through the structure's proxy, growing the storage
+// by 16 records when it is full.
+void StoreGrowing(RValue*& items, int32_t& capacity, int32_t at, DS_GCProxy*& proxy, int32_t kind, void* owner,
+                  const RValue* value) {
+    if (at >= capacity) {
+        items = Ds_GrowValues(items, capacity, at + 16);
+        capacity = at + 16;
+    }
+    DsProxy_MakeFor(proxy, kind, owner, value);
+    Ds_Store(proxy, &items[at], value);
+}
+
 // Makes dst's storage exactly the source's capacity and copies every record.
 void CopyRecords(DS_GCProxy* proxy, RValue*& dst, int32_t& dstCapacity, const RValue* src, int32_t srcCapacity) {
     if (dstCapacity > srcCapacity) {
@@ -41,12 +53,7 @@ void CopyRecords(DS_GCProxy* proxy, RValue*& dst, int32_t& dstCapacity, const RV
 CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue* value) {
-    if (m_count >= m_capacity) {
-        m_pItems = Ds_GrowValues(m_pItems, m_capacity, m_count + 16);
-        m_capacity = m_count + 16;
-    }
-    DsProxy_MakeFor(m_pProxy, DS_KIND_STACK, this, value);
-    Ds_Store(m_pProxy, &m_pItems[m_count], value);
+    StoreGrowing(m_pItems, m_capacity, m_count, m_pProxy, DS_KIND_STACK, this, value);
     ++m_count;
 }
 
@@ -79,12 +86,7 @@ CDS_Queue::~CDS_Queue() {
 }
 
 void CDS_Queue::Enqueue(const RValue* value) {
-    if (m_tail >= m_capacity) {
-        m_pItems = Ds_GrowValues(m_pItems, m_capacity, m_tail + 16);
-        m_capacity = m_tail + 16;
-    }
-    DsProxy_MakeFor(m_pProxy, DS_KIND_QUEUE, this, value);
-    Ds_Store(m_pProxy, &m_pItems[m_tail], value);
+    StoreGrowing(m_pItems, m_capacity, m_tail, m_pProxy, DS_KIND_QUEUE, this, value);
     ++m_tail;
 }
 
