@@ -8,17 +8,6 @@
 
 namespace {
 
-class RecordingDialogs : public DialogHost {
-public:
-    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
-    bool Poll(DialogAnswer* answer) override {
-        answer->button = 1;
-        return true;
-    }
-    void Cancel() override {}
-    std::vector<std::string> texts;
-};
-
 class DisplayTest : public GfxTest {
 protected:
     void SetUp() override {

@@ -127,24 +127,9 @@ TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
     Display_SetHooks(DisplayHooks{});
 }
 
-}  // namespace
-
-namespace {
-
-class AnsweringDialogs : public DialogHost {
-public:
-    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
-    bool Poll(DialogAnswer* answer) override {
-        answer->button = 1;
-        return true;
-    }
-    void Cancel() override {}
-    std::vector<std::string> texts;
-};
-
 TEST(NoDeviceTest, WithoutADeviceFramesRefuseAndNothingIsDrawn) {
     HostLog_SetSink(GfxLogSink);
-    AnsweringDialogs dialogs;
+    RecordingDialogs dialogs;
     DialogHost* previous = Dialog_SetHost(&dialogs);
     *g_pRunnerBlock = kInitialRunnerBlock;
     EXPECT_TRUE(GR_D3D_Init(0, 64, 48, 0));  // no window: the context cannot be made

@@ -18,6 +18,7 @@
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/vertex_batch.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/host_log.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
@@ -35,6 +36,18 @@ inline bool GfxLogged(const std::string& line) {
         if (seen == line) return true;
     return false;
 }
+
+// Message boxes answered with the first button at once; their texts kept.
+class RecordingDialogs : public DialogHost {
+public:
+    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
+    bool Poll(DialogAnswer* answer) override {
+        answer->button = 1;
+        return true;
+    }
+    void Cancel() override {}
+    std::vector<std::string> texts;
+};
 
 struct Rgba {
     uint8_t r, g, b, a;

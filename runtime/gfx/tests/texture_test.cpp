@@ -163,17 +163,6 @@ TEST_F(TextureTest, MipChainsFollowTheMode) {
     Graphics::FreeTexture(texture);
 }
 
-class RecordingDialogs : public DialogHost {
-public:
-    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
-    bool Poll(DialogAnswer* answer) override {
-        answer->button = 1;
-        return true;
-    }
-    void Cancel() override {}
-    std::vector<std::string> texts;
-};
-
 TEST_F(TextureTest, TooLargeImagesAreRefusedWithAMessageAndDrawWhite) {
     RecordingDialogs dialogs;
     DialogHost* previous = Dialog_SetHost(&dialogs);
