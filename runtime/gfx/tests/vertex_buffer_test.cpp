@@ -5,6 +5,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
+#include "runtime/gfx/tests/builtin_calls.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
@@ -12,17 +13,13 @@
 
 namespace {
 
-struct Raised : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Builtins by name over the vertex-format and vertex-buffer tables.
 struct Builtins {
     void Start() {
         Code_Function_Free();
         InitVertexFormatFunctions();
         InitVertexBufferFunctions();
-        Error_SetRaiseHandler([](const char* message) { throw Raised(message); });
+        RaiseErrorsAsExceptions();
     }
     void Stop() {
         Error_SetRaiseHandler(nullptr);
@@ -31,17 +28,10 @@ struct Builtins {
     }
     // The message of a raised error, or "" when none.
     std::string Call(const char* name, std::vector<RValue> args = {}, double* out = nullptr) {
-        int index = Code_Function_FindBuiltin(name);
-        if (index < 0) return std::string("no builtin ") + name;
         RValue result;
-        result.kind = VALUE_UNDEFINED;
-        try {
-            Code_Function_Entry(index)->m_routine(result, nullptr, nullptr, int(args.size()), args.data());
-        } catch (const Raised& e) {
-            return e.what();
-        }
-        if (out) *out = result.val;
-        return "";
+        std::string message = CallBuiltin(name, std::move(args), &result);
+        if (out && message.empty()) *out = result.val;
+        return message;
     }
     double Value(const char* name, std::vector<RValue> args = {}) {
         double out = 0;

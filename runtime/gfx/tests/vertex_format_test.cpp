@@ -4,22 +4,19 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
+#include "runtime/gfx/tests/builtin_calls.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
 
-struct Raised : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class VertexFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Code_Function_Free();
         InitVertexFormatFunctions();
-        Error_SetRaiseHandler([](const char* message) { throw Raised(message); });
+        RaiseErrorsAsExceptions();
         while (VertexFormat_Building()) VertexFormat_End();
     }
     void TearDown() override {
@@ -28,20 +25,8 @@ protected:
         Code_Function_Free();
     }
 
-    // Calls a builtin by name; the message of a raised error, or "" when none.
-    std::string Call(const char* name, std::vector<RValue> args = {}, RValue* out = nullptr) {
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        if (index < 0) return "no builtin";
-        RValue result;
-        result.kind = VALUE_UNDEFINED;
-        try {
-            Code_Function_Entry(index)->m_routine(result, nullptr, nullptr, int(args.size()), args.data());
-        } catch (const Raised& e) {
-            return e.what();
-        }
-        if (out) *out = result;
-        return "";
+    static std::string Call(const char* name, std::vector<RValue> args = {}, RValue* out = nullptr) {
+        return CallBuiltin(name, std::move(args), out);
     }
 
     int32_t Format(std::initializer_list<const char*> adds) {
