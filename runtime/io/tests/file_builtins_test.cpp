@@ -7,19 +7,7 @@
 
 namespace {
 
-class FileBuiltinsTest : public IoSandboxTest, public BuiltinCalls {
-public:
-    void SetUp() override {
-        IoSandboxTest::SetUp();
-        Code_Function_Free();
-        FileFunctions_Register();
-    }
-    void TearDown() override {
-        FileFunctions_Shutdown();
-        Code_Function_Free();
-        IoSandboxTest::TearDown();
-    }
-};
+using FileBuiltinsTest = FileBuiltinsFixture;
 
 TEST_F(FileBuiltinsTest, ReadsLinesStringsAndNumbers) {
     WriteFile(Program() + "in.txt",

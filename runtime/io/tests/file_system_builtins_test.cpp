@@ -10,19 +10,7 @@
 
 namespace {
 
-class FileSystemBuiltinsTest : public IoSandboxTest, public BuiltinCalls {
-public:
-    void SetUp() override {
-        IoSandboxTest::SetUp();
-        Code_Function_Free();
-        FileFunctions_Register();
-    }
-    void TearDown() override {
-        FileFunctions_Shutdown();
-        Code_Function_Free();
-        IoSandboxTest::TearDown();
-    }
-};
+using FileSystemBuiltinsTest = FileBuiltinsFixture;
 
 TEST_F(FileSystemBuiltinsTest, RegistersInTheModuleOrder) {
     const char* names[] = {"file_bin_open",     "file_bin_write_byte", "file_text_open_from_string",

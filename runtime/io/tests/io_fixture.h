@@ -15,6 +15,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/value.h"
+#include "runtime/io/file_builtins.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/builtin_registry.h"
 
@@ -114,5 +115,20 @@ struct BuiltinCalls {
     static std::string String(const char* name, std::vector<RValue> args) {
         RValue result = Call(name, std::move(args));
         return result.CStrOrEmpty();
+    }
+};
+
+// The file builtins registered over the sandbox, their tables shut down after.
+class FileBuiltinsFixture : public IoSandboxTest, public BuiltinCalls {
+public:
+    void SetUp() override {
+        IoSandboxTest::SetUp();
+        Code_Function_Free();
+        FileFunctions_Register();
+    }
+    void TearDown() override {
+        FileFunctions_Shutdown();
+        Code_Function_Free();
+        IoSandboxTest::TearDown();
     }
 };
