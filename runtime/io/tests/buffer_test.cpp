@@ -212,6 +212,47 @@ TEST(BufferTest, RawAccessAndCopies) {
     EXPECT_EQ(Buffer_CopyMemoryToBuffer(&into, "zz", 2, 0, -1, 9, false, false, false), -1);
 }
 
+TEST(BufferTest, CopiesIntoBuffersAndMemoryCutAndWrapAlike) {
+    struct Case {
+        int sourceOffset, count, destinationOffset;
+        bool destinationWraps, sourceWraps;
+        int end;
+        const char* bytes;
+        int used;
+    };
+    const Case cases[] = {
+        {0, -1, 0, false, false, 4, "ABCD.", 4},
+        {2, -1, 3, false, false, 5, "...CD", 5},   // cut at both ends
+        {9, -1, 0, false, false, 1, "D....", 1},   // a far start is held at the last byte
+        {0, -1, 7, false, false, -1, ".....", 0},  // nowhere to write
+        {2, 4, 3, true, true, 2, "AB.CD", 5},
+        {-1, 3, 0, false, true, 3, "DAB..", 3},    // a wrapping source starts from its end
+        {0, -1, 7, true, false, 1, "D.ABC", 5},    // a wrapping destination takes the offset round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        char memory[5];
+        std::memset(memory, '.', 5);
+        EXPECT_EQ(Buffer_CopyToMemory(memory, 5, "ABCD", 4, c.sourceOffset, c.count, c.destinationOffset,
+                                      c.destinationWraps, c.sourceWraps),
+                  c.end);
+        EXPECT_EQ(std::string(memory, 5), c.bytes);
+
+        Buffer_Standard buffer(5, BUFFER_TYPE_FIXED, 1);
+        std::memset(buffer.data, '.', 5);
+        EXPECT_EQ(Buffer_CopyMemoryToBuffer(&buffer, "ABCD", 4, c.sourceOffset, c.count, c.destinationOffset, true,
+                                            c.destinationWraps, c.sourceWraps),
+                  c.end);
+        EXPECT_EQ(Bytes(buffer, 0, 5), c.bytes);
+        EXPECT_EQ(buffer.usedSize, c.used);
+    }
+    Buffer_Standard grow(2, BUFFER_TYPE_GROW, 1);
+    EXPECT_EQ(Buffer_CopyMemoryToBuffer(&grow, "ABCD", 4, 0, -1, 3, true, true, false), 7);
+    EXPECT_EQ(grow.size, 7);
+    EXPECT_EQ(Bytes(grow, 3, 4), "ABCD");
+    EXPECT_EQ(grow.usedSize, 7);
+}
+
 TEST(BufferTest, FillPlacesValuesAtAlignedPlaces) {
     Buffer_Standard one(10, BUFFER_TYPE_FIXED, 1);
     std::memset(one.data, 0x77, 10);
