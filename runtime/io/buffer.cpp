@@ -572,18 +572,52 @@ void Buffer_Fast::Poke(int offset, int itemType, const RValue* value) {
     data[offset] = (uint8_t)RValue_ToInt64(value);
 }
 
+namespace {
+
+// Where a copy starts in its source and how much it takes: a wrapping source
+// starts anywhere, taken round its length; a plain one is held inside and the
+// count cut at its end.
+void CopySource(int64_t length, int offset, int count, bool wraps, int64_t* start, int64_t* taken) {
+    int64_t s = offset, n = count < 0 ? length : count;
+    if (wraps) {
+        s = (s % length + length) % length;
+    } else {
+        s = std::clamp<int64_t>(s, 0, length - 1);
+        n = std::min<int64_t>(n, length - s);
+    }
+    *start = s;
+    *taken = n;
+}
+
+// Copies n bytes in pieces that never run past the end of a wrapping side,
+// which then goes on from its byte 0; reached(d) sees the destination's end
+// after each piece. Returns where the destination ends.
+template <class Reached>
+int64_t CopyInPieces(uint8_t* to, int64_t toLength, bool toWraps, int64_t d, const uint8_t* from,
+                     int64_t fromLength, bool fromWraps, int64_t s, int64_t n, Reached&& reached) {
+    while (n > 0) {
+        int64_t piece = n;
+        if (fromWraps) piece = std::min<int64_t>(piece, fromLength - s);
+        if (toWraps) piece = std::min<int64_t>(piece, toLength - d);
+        std::memmove(to + d, from + s, (size_t)piece);
+        n -= piece;
+        s += piece;
+        d += piece;
+        reached(d);
+        if (fromWraps && s >= fromLength) s = 0;
+        if (toWraps && d >= toLength) d = 0;
+    }
+    return d;
+}
+
+}  // namespace
+
 int Buffer_CopyMemoryToBuffer(Buffer_Standard* destination, const void* memory, int memoryLength,
                               int sourceOffset, int count, int destinationOffset, bool mayGrow,
                               bool destinationWraps, bool sourceWraps) {
     if (!destination || !memory || memoryLength < 1) return -1;
-    int64_t n = count < 0 ? memoryLength : count;
-    int64_t s = sourceOffset;
-    if (sourceWraps) {
-        s = (s % memoryLength + memoryLength) % memoryLength;
-    } else {
-        s = std::clamp<int64_t>(s, 0, memoryLength - 1);
-        n = std::min<int64_t>(n, memoryLength - s);
-    }
+    int64_t s, n;
+    CopySource(memoryLength, sourceOffset, count, sourceWraps, &s, &n);
     int64_t d = std::max(destinationOffset, 0);
     if (mayGrow && destination->Grows()) {
         if (d + n > INT32_MAX) return -1;
@@ -598,35 +632,20 @@ int Buffer_CopyMemoryToBuffer(Buffer_Standard* destination, const void* memory, 
             n = std::min<int64_t>(n, destination->size - d);
         }
     }
-    const uint8_t* source = static_cast<const uint8_t*>(memory);
-    while (n > 0) {
-        int64_t piece = n;
-        if (sourceWraps) piece = std::min<int64_t>(piece, memoryLength - s);
-        if (destinationWraps) piece = std::min<int64_t>(piece, destination->size - d);
-        std::memmove(destination->data + d, source + s, (size_t)piece);
-        n -= piece;
-        s += piece;
-        d += piece;
+    auto reached = [destination](int64_t end) {
         destination->usedSize =
-            (int32_t)std::min<int64_t>(std::max<int64_t>(destination->usedSize, d), destination->size);
-        if (sourceWraps && s >= memoryLength) s = 0;
-        if (destinationWraps && d >= destination->size) d = 0;
-    }
-    return (int)d;
+            (int32_t)std::min<int64_t>(std::max<int64_t>(destination->usedSize, end), destination->size);
+    };
+    return (int)CopyInPieces(destination->data, destination->size, destinationWraps, d,
+                             static_cast<const uint8_t*>(memory), memoryLength, sourceWraps, s, n, reached);
 }
 
 int Buffer_CopyToMemory(void* destination, int destinationLength, const void* source, int sourceLength,
                         int sourceOffset, int count, int destinationOffset, bool destinationWraps,
                         bool sourceWraps) {
     if (!destination || !source || sourceLength < 1 || destinationLength < 1) return -1;
-    int64_t n = count < 0 ? sourceLength : count;
-    int64_t s = sourceOffset;
-    if (sourceWraps) {
-        s = (s % sourceLength + sourceLength) % sourceLength;
-    } else {
-        s = std::clamp<int64_t>(s, 0, sourceLength - 1);
-        n = std::min<int64_t>(n, sourceLength - s);
-    }
+    int64_t s, n;
+    CopySource(sourceLength, sourceOffset, count, sourceWraps, &s, &n);
     int64_t d = std::max(destinationOffset, 0);
     if (destinationWraps) {
         d %= destinationLength;
@@ -634,18 +653,7 @@ int Buffer_CopyToMemory(void* destination, int destinationLength, const void* so
         if (d >= destinationLength) return -1;
         n = std::min<int64_t>(n, destinationLength - d);
     }
-    const uint8_t* from = static_cast<const uint8_t*>(source);
-    uint8_t* to = static_cast<uint8_t*>(destination);
-    while (n > 0) {
-        int64_t piece = n;
-        if (sourceWraps) piece = std::min<int64_t>(piece, sourceLength - s);
-        if (destinationWraps) piece = std::min<int64_t>(piece, destinationLength - d);
-        std::memmove(to + d, from + s, (size_t)piece);
-        n -= piece;
-        s += piece;
-        d += piece;
-        if (sourceWraps && s >= sourceLength) s = 0;
-        if (destinationWraps && d >= destinationLength) d = 0;
-    }
-    return (int)d;
+    return (int)CopyInPieces(static_cast<uint8_t*>(destination), destinationLength, destinationWraps, d,
+                             static_cast<const uint8_t*>(source), sourceLength, sourceWraps, s, n,
+                             [](int64_t) {});
 }

@@ -240,8 +240,8 @@ TEST(BufferTest, CopiesIntoBuffersAndMemoryCutAndWrapAlike) {
 
         Buffer_Standard buffer(5, BUFFER_TYPE_FIXED, 1);
         std::memset(buffer.data, '.', 5);
-        EXPECT_EQ(Buffer_CopyMemoryToBuffer(&buffer, "ABCD", 4, c.sourceOffset, c.count, c.destinationOffset, true,
-                                            c.destinationWraps, c.sourceWraps),
+        EXPECT_EQ(Buffer_CopyMemoryToBuffer(&buffer, "ABCD", 4, c.sourceOffset, c.count, c.destinationOffset,
+                                            true, c.destinationWraps, c.sourceWraps),
                   c.end);
         EXPECT_EQ(Bytes(buffer, 0, 5), c.bytes);
         EXPECT_EQ(buffer.usedSize, c.used);
