@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "runtime/audio/al.h"
@@ -137,9 +138,7 @@ Reader ReaderFor(int32_t channels, int32_t bytes) {
 }  // namespace
 
 MixerEndedSourcesHandler Mixer_SetEndedSourcesHandler(MixerEndedSourcesHandler handler) {
-    MixerEndedSourcesHandler old = s_endedHandler;
-    s_endedHandler = handler;
-    return old;
+    return std::exchange(s_endedHandler, handler);
 }
 
 int32_t Mixer_SourceStep(const SourceRecord* source, const BufferRecord* buffer, const ALCdevice_struct* device) {

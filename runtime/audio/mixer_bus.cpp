@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "runtime/audio/al.h"
 
@@ -151,15 +152,11 @@ void MixerBusGraph_RouteEmitterToMaster(AudioEmitter* emitter) {
 }
 
 MixerEmitterRoutedHook MixerBusGraph_SetEmitterRoutedHook(MixerEmitterRoutedHook hook) {
-    MixerEmitterRoutedHook old = s_routedHook;
-    s_routedHook = hook;
-    return old;
+    return std::exchange(s_routedHook, hook);
 }
 
 AudioEffectFactory MixerBusGraph_SetEffectFactory(AudioEffectFactory factory) {
-    AudioEffectFactory old = s_effectFactory;
-    s_effectFactory = factory;
-    return old;
+    return std::exchange(s_effectFactory, factory);
 }
 
 int32_t MixerBusGraph_CreateEffect(int32_t type, const float* parameters) {
