@@ -335,6 +335,9 @@ TEST_F(VMOps, StringToNumberTexts) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(ReportedBy([] { VM_StringToBool("maybe", true, nullptr); }),
               "unable to convert string \"maybe\" to bool");
+    EXPECT_EQ(ReportedBy([] { VM_StringToInt64("x", true, nullptr); }), "unable to convert string \"x\" to int64");
+    EXPECT_EQ(ReportedBy([] { VM_StringToReal(nullptr, true, nullptr); }), "unable to convert string \"\" to float");
+    EXPECT_EQ(ReportedBy([] { VM_StringToReal("x", false, nullptr); }), "");
 }
 
 }  // namespace
