@@ -23,31 +23,32 @@ RefCountedString* VM_NewStringRecord(const char* text) {
     return record;
 }
 
-double VM_StringToReal(const char* text, bool report, bool* failed) {
-    double value = 0;
-    bool ok = text && Text_ToReal(text, &value);
+namespace {
+
+// A text as the wanted type; a text that is none reports (when asked) and
+// gives the type's zero.
+template <typename T, bool (*kParse)(const char*, T*)>
+T StringTo(const char* text, bool report, bool* failed, const char* typeName) {
+    T value{};
+    bool ok = text && kParse(text, &value);
     if (failed) *failed = !ok;
     if (ok) return value;
-    if (report) Error_Report("unable to convert string \"%s\" to float", text ? text : "");
-    return 0;
+    if (report) Error_Report("unable to convert string \"%s\" to %s", text ? text : "", typeName);
+    return T{};
+}
+
+}  // namespace
+
+double VM_StringToReal(const char* text, bool report, bool* failed) {
+    return StringTo<double, Text_ToReal>(text, report, failed, "float");
 }
 
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed) {
-    int64_t value = 0;
-    bool ok = text && Text_ToInt64(text, &value);
-    if (failed) *failed = !ok;
-    if (ok) return value;
-    if (report) Error_Report("unable to convert string \"%s\" to int64", text ? text : "");
-    return 0;
+    return StringTo<int64_t, Text_ToInt64>(text, report, failed, "int64");
 }
 
 bool VM_StringToBool(const char* text, bool report, bool* failed) {
-    bool value = false;
-    bool ok = text && Text_ToBool(text, &value);
-    if (failed) *failed = !ok;
-    if (ok) return value;
-    if (report) Error_Report("unable to convert string \"%s\" to bool", text ? text : "");
-    return false;
+    return StringTo<bool, Text_ToBool>(text, report, failed, "bool");
 }
 
 namespace {
