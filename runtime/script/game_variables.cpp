@@ -17,6 +17,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/console.h"
 #include "runtime/script/vm_interp.h"
@@ -49,21 +50,9 @@ Captions& TheCaptions() {
 
 std::string* g_workingDirectory = nullptr;  // null while none is recorded
 
-bool Number(RValue* result, double value) {
-    result->ReleaseIfHeap();
-    result->val = value;
-    result->flags = 0;
-    result->kind = VALUE_NUMBER;
-    return true;
-}
-
-bool Undefined(RValue* result) {
-    result->ReleaseIfHeap();
-    result->v64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-    return true;
-}
+// The getters' answers, by short names.
+constexpr auto Number = BuiltinResult_Number;
+constexpr auto Undefined = BuiltinResult_Undefined;
 
 bool Text(RValue* result, const char* text) {
     RValue_SetString(result, text ? text : "");

@@ -6,6 +6,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
+#include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script_world.h"
@@ -43,21 +44,9 @@ bool State(CInstance* self, PhysicsBodyState* state) {
            g_PhysicsVariableWorld.bodyState(self, state);
 }
 
-bool Number(RValue* result, double value) {
-    result->ReleaseIfHeap();
-    result->val = value;
-    result->flags = 0;
-    result->kind = VALUE_NUMBER;
-    return true;
-}
-
-bool Undefined(RValue* result) {
-    result->ReleaseIfHeap();
-    result->v64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-    return true;
-}
+// The getters' answers, by short names.
+constexpr auto Number = BuiltinResult_Number;
+constexpr auto Undefined = BuiltinResult_Undefined;
 
 // A getter that needs only the body.
 template <typename Read>
