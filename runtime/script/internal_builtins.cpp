@@ -15,6 +15,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_results.h"
 #include "runtime/script/code.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/script/js_seams.h"
@@ -28,27 +29,6 @@ QVObjectBase* AsObject(CInstance* instance) {
 }
 CInstance* AsInstance(QVObjectBase* object) {
     return reinterpret_cast<CInstance*>(object);
-}
-
-void SetStruct(RValue& result, QVObjectBase* object) {
-    result.ReleaseIfHeap();
-    result.pObj = object;
-    result.flags = 0;
-    result.kind = VALUE_STRUCT;
-}
-
-void SetUndefined(RValue& value) {
-    value.ReleaseIfHeap();
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-}
-
-void SetBool(RValue& result, bool truth) {
-    result.ReleaseIfHeap();
-    result.val = truth ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
 }
 
 bool IsFunctionObject(const RValue& value) {
@@ -66,7 +46,7 @@ bool MakeMethod(RValue* made, const RValue& first, int32_t id, CInstance* self, 
     RValue args[2];
     args[0] = first;
     args[1] = (double)id;
-    SetUndefined(*made);
+    BuiltinResult_Undefined(made);
     return index >= 0 && Builtin_Call(index, *made, self, other, 2, args);
 }
 
@@ -145,7 +125,7 @@ void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
     void* savedOwner = g_CurrentArrayOwner;
     g_CurrentArrayOwner = nullptr;
     GCRootsScope root(AsObject(self));
-    SetUndefined(result);
+    BuiltinResult_Undefined(&result);
     // Filled from the last element, so the array is sized once.
     for (int i = argc - 1; i >= 0; --i) RValue_SetArrayElement(&result, &args[i], AsObject(self), i);
     if (argc == 0) {
@@ -158,18 +138,18 @@ void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
 }
 
 void F_This(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    SetStruct(result, AsObject(self));
+    BuiltinResult_Struct(&result, AsObject(self));
 }
 void F_Other(RValue& result, CInstance*, CInstance* other, int, RValue*) {
-    SetStruct(result, AsObject(other));
+    BuiltinResult_Struct(&result, AsObject(other));
 }
 void F_Global(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetStruct(result, g_GlobalObject);
+    BuiltinResult_Struct(&result, g_GlobalObject);
 }
 
 void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t target = argc > 0 ? RValue_ToInt32(&args[0]) : -4;
-    SetStruct(result, AsObject(Instance_FirstOfTarget(self, other, target)));
+    BuiltinResult_Struct(&result, AsObject(Instance_FirstOfTarget(self, other, target)));
 }
 
 void F_Null(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -180,7 +160,7 @@ void F_Null(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_NullObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetStruct(result, nullptr);
+    BuiltinResult_Struct(&result, nullptr);
 }
 
 void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -207,7 +187,7 @@ void F_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         cell->kind = VALUE_ACCESSOR;
         GC_WriteBarrier(accessor, cell->pObj);
     }
-    SetStruct(result, accessor);
+    BuiltinResult_Struct(&result, accessor);
 }
 
 void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args) {
@@ -233,8 +213,8 @@ void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
 }
 
 void F_Delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc > 0) SetUndefined(args[0]);
-    SetUndefined(result);
+    if (argc > 0) BuiltinResult_Undefined(&args[0]);
+    BuiltinResult_Undefined(&result);
 }
 
 const char* TypeName(const RValue& value) {
@@ -271,7 +251,7 @@ void F_Instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const RValue& value = argc > 1 ? args[1] : unset;
     if (KindOf(value) == VALUE_UNSET) return JS_ThrowReferenceError("lhs of instanceof does not exist");
     if (KindOf(function) == VALUE_UNSET) return JS_ThrowReferenceError("rhs of instanceof does not exist");
-    SetBool(result, false);
+    BuiltinResult_Bool(&result, false);
     if (KindOf(function) != VALUE_STRUCT) {
         Error_Report("Trying to look for instances of something which isn't an object");
         return;
@@ -291,7 +271,7 @@ void F_Instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         Error_Report("Left-hand side of instanceof is not an object");
         return;
     }
-    SetBool(result, answer == 1);
+    BuiltinResult_Bool(&result, answer == 1);
 }
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -24,6 +24,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/script_world.h"
@@ -35,40 +36,12 @@ namespace {
 
 // ---- Values ----
 
-void SetUndefined(RValue& value) {
-    value.ReleaseIfHeap();
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-}
-
-void SetBool(RValue& value, bool truth) {
-    value.ReleaseIfHeap();
-    value.val = truth ? 1.0 : 0.0;
-    value.flags = 0;
-    value.kind = VALUE_BOOL;
-}
-
-void SetNumber(RValue& value, double number) {
-    value.ReleaseIfHeap();
-    value.val = number;
-    value.flags = 0;
-    value.kind = VALUE_NUMBER;
-}
-
-void SetStruct(RValue& value, QVObjectBase* object) {
-    value.ReleaseIfHeap();
-    value.pObj = object;
-    value.flags = 0;
-    value.kind = VALUE_STRUCT;
-}
-
 bool IsUnset(const RValue& value) {
     return (value.kind & KIND_MASK) == VALUE_UNSET;
 }
 
 void UnsetToUndefined(RValue& value) {
-    if (IsUnset(value)) SetUndefined(value);
+    if (IsUnset(value)) BuiltinResult_Undefined(&value);
 }
 
 bool IsInstance(const QVObjectBase* object) {
@@ -192,7 +165,7 @@ void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int, RValue*
         exists = Variable_GetValueDirect(g_GlobalObject, slot, ARRAY_INDEX_NONE, &value, false, false) &&
                  !IsUnset(value);
     }
-    SetBool(result, exists);
+    BuiltinResult_Bool(&result, exists);
 }
 
 void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -244,7 +217,7 @@ void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other,
             });
         }
     }
-    SetBool(result, exists);
+    BuiltinResult_Bool(&result, exists);
 }
 
 void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
@@ -317,7 +290,7 @@ void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance* othe
 
 void F_VariableInstanceNamesCount(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
-    SetNumber(result, object ? object->MemberCount() : -1);
+    BuiltinResult_Number(&result, object ? object->MemberCount() : -1);
 }
 
 void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
@@ -326,7 +299,7 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RVa
     if (!object || slot < 0 || !object->m_pMembers) return;
     RValue* cell = object->FindMember(slot);
     if (!cell) return;
-    SetUndefined(*cell);
+    BuiltinResult_Undefined(cell);
     ValuePool_Free(cell, nullptr);
     object->m_pMembers->Remove(slot);
 }
@@ -335,7 +308,7 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RVa
 
 void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     const char* name = QVGetString(args, 0);
-    SetNumber(result, std::strcmp(name, "@@Dispose@@") == 0 ? -1 : FindAllocSlot(name));
+    BuiltinResult_Number(&result, std::strcmp(name, "@@Dispose@@") == 0 ? -1 : FindAllocSlot(name));
 }
 
 void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
@@ -377,7 +350,7 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int, RValue* ar
         RValue_Copy(&pair[1], member);
         RValue* pointers[2] = {&pair[0], &pair[1]};
         RValue answer;
-        SetUndefined(answer);
+        BuiltinResult_Undefined(&answer);
         VM_CallMethod(self, other, &answer, 2, &callable, pointers);
     }
 }
@@ -390,7 +363,7 @@ void F_StaticGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         found = args[0].pObj->m_pPrototype;
     else
         found = VM_GetStaticStruct(RValue_ToInt32(&args[0]));
-    if (found) SetStruct(result, found);
+    if (found) BuiltinResult_Struct(&result, found);
 }
 
 void F_StaticSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -454,7 +427,7 @@ void CloneArray(RValue& out, const RValue& source, double depth) {
     const RValueArray* from = source.pArray;
     for (int i = Array_Length(from) - 1; i >= 0; --i) {
         RValue element;
-        SetUndefined(element);
+        BuiltinResult_Undefined(&element);
         CloneValue(element, from->m_elements[i], depth - 1);
         // An element left unset (kinds that are not copied) stays the number 0.
         if (IsUnset(element)) continue;
@@ -491,7 +464,7 @@ void CloneStruct(RValue& out, const RValue& source, double depth) {
             else
                 RValue_Copy(&value, member);
         } else {
-            SetUndefined(value);
+            BuiltinResult_Undefined(&value);
             CloneValue(value, *member, depth - 1);
         }
         Variable_SetValueDirect(clone, slot, ARRAY_INDEX_NONE, &value);
