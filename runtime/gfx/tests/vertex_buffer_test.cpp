@@ -258,14 +258,20 @@ TEST_F(VertexBufferTest, MadeFromByteBuffers) {
         EXPECT_EQ(e->vertexCount, 1);
         EXPECT_EQ((std::vector<uint8_t>{e->data[0], e->data[7]}), c.expected);
     }
-    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(99), RValue(format)}),
-              "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
-    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(grow), RValue(1)}),
-              "vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
-    EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {RValue(grow), RValue(empty)}),
-              "vertex_create_buffer_from_buffer: could not create vertex buffer");
-    EXPECT_EQ(Call("vertex_create_buffer_from_buffer_ext", {RValue(grow), RValue(format), RValue(0)}),
-              "vertex_create_buffer_from_buffer_ext: Illegal argument count");
+    for (std::string name : {"vertex_create_buffer_from_buffer", "vertex_create_buffer_from_buffer_ext"}) {
+        SCOPED_TRACE(name);
+        bool ranged = name.ends_with("_ext");
+        auto call = [&](int source, int32_t format) {
+            std::vector<RValue> args = {RValue(source), RValue(format)};
+            if (ranged) args.insert(args.end(), {RValue(0), RValue(1)});
+            return Call(name.c_str(), args);
+        };
+        EXPECT_EQ(call(99, format), name + ": specified buffer doesn't exists");
+        EXPECT_EQ(call(grow, 1), name + ": specified vertex format doesn't exist");
+        EXPECT_EQ(call(grow, empty), name + ": could not create vertex buffer");
+        EXPECT_EQ(Call(name.c_str(), {RValue(grow), RValue(format), RValue(0)}),
+                  name + ": Illegal argument count");
+    }
     Buffer_FreeAll();
 }
 
