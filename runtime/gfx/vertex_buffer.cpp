@@ -324,30 +324,28 @@ int32_t FromBytes(Buffer_Standard* source, VertexFormat* f, bool ext, int32_t of
     return index;
 }
 
-VB_BUILTIN(F_VertexCreateBufferFromBuffer) {
+// Both create-from-buffer builtins; the ranged one also takes an offset and a
+// vertex count.
+template <bool Ranged>
+void CreateFromBuffer(RValue& result, int argc, RValue* args, const char* name) {
     SetNumber(result, -1);
-    if (argc != 2) return Error_Report("vertex_create_buffer_from_buffer: Illegal argument count");
+    if (argc != (Ranged ? 4 : 2)) return Error_Report("%s: Illegal argument count", name);
     Buffer_Standard* source = Buffer_Get(QVGetInt32(args, 0));
-    if (!source) return Error_Report("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
+    if (!source) return Error_Report("%s: specified buffer doesn't exists", name);
     VertexFormat* f = VertexFormat_Find(QVGetInt32(args, 1));
-    if (!f) return Error_Report("vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
-    int32_t index = FromBytes(source, f, false, 0, 0);
-    if (index < 0) return Error_Report("vertex_create_buffer_from_buffer: could not create vertex buffer");
+    if (!f) return Error_Report("%s: specified vertex format doesn't exist", name);
+    int32_t index = Ranged ? FromBytes(source, f, true, QVGetInt32(args, 2), QVGetInt32(args, 3))
+                           : FromBytes(source, f, false, 0, 0);
+    if (index < 0) return Error_Report("%s: could not create vertex buffer", name);
     SetNumber(result, index);
 }
 
+VB_BUILTIN(F_VertexCreateBufferFromBuffer) {
+    CreateFromBuffer<false>(result, argc, args, "vertex_create_buffer_from_buffer");
+}
+
 VB_BUILTIN(F_VertexCreateBufferFromBufferExt) {
-    SetNumber(result, -1);
-    if (argc != 4) return Error_Report("vertex_create_buffer_from_buffer_ext: Illegal argument count");
-    Buffer_Standard* source = Buffer_Get(QVGetInt32(args, 0));
-    if (!source) return Error_Report("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
-    VertexFormat* f = VertexFormat_Find(QVGetInt32(args, 1));
-    if (!f)
-        return Error_Report("vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist");
-    int32_t index = FromBytes(source, f, true, QVGetInt32(args, 2), QVGetInt32(args, 3));
-    if (index < 0)
-        return Error_Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
-    SetNumber(result, index);
+    CreateFromBuffer<true>(result, argc, args, "vertex_create_buffer_from_buffer_ext");
 }
 
 bool LookupForBuffers(int index, BufferVertexSource* out) {
