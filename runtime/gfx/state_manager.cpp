@@ -302,6 +302,14 @@ int32_t CreateSamplers() {
     return count;
 }
 
+// A uniform block built on the stack and written to the buffer of its binding.
+template <int32_t Bytes, void (*Build)(uint8_t*)>
+void UploadBuilt(PlatGpuBuffer*& buffer, int32_t binding) {
+    uint8_t bytes[Bytes];
+    Build(bytes);
+    Upload(buffer, binding, bytes, Bytes);
+}
+
 void Flush(bool upload) {
     if (g_dirty == 0) return;
     if (upload) {
@@ -313,21 +321,9 @@ void Flush(bool upload) {
             Matrix_Multiply(block[2], t.worldView, t.projection);
             Upload(g_objects.matrixBuffer, 0, block, sizeof block);
         }
-        if (g_dirty & DIRTY_VERTEX_MATERIAL) {
-            uint8_t bytes[16];
-            BuildVertexMaterial(bytes);
-            Upload(g_objects.vertexMaterial, 1, bytes, sizeof bytes);
-        }
-        if (g_dirty & DIRTY_LIGHTING) {
-            uint8_t bytes[528];
-            BuildLighting(bytes);
-            Upload(g_objects.lighting, 2, bytes, sizeof bytes);
-        }
-        if (g_dirty & DIRTY_PIXEL_MATERIAL) {
-            uint8_t bytes[32];
-            BuildPixelMaterial(bytes);
-            Upload(g_objects.pixelMaterial, 4, bytes, sizeof bytes);
-        }
+        if (g_dirty & DIRTY_VERTEX_MATERIAL) UploadBuilt<16, BuildVertexMaterial>(g_objects.vertexMaterial, 1);
+        if (g_dirty & DIRTY_LIGHTING) UploadBuilt<528, BuildLighting>(g_objects.lighting, 2);
+        if (g_dirty & DIRTY_PIXEL_MATERIAL) UploadBuilt<32, BuildPixelMaterial>(g_objects.pixelMaterial, 4);
     }
     if (g_dirty & DIRTY_BLEND) {
         uint32_t factors[4];
