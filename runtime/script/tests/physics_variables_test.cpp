@@ -115,6 +115,42 @@ TEST_F(PhysicsVariables, UnitsConvertByScaleAndSteps) {
     EXPECT_TRUE(g_woken);
 }
 
+float g_written;
+void RecordFloat(CInstance*, float v) {
+    g_written = v;
+}
+void RecordFlag(CInstance*, bool v) {
+    g_written = v ? 1.0f : 0.0f;
+}
+
+TEST_F(PhysicsVariables, BodySettersConvertTheirValue) {
+    PhysicsVariableWorld& w = g_PhysicsVariableWorld;
+    w.setRotation = w.setAngularVelocity = w.setAngularDamping = w.setLinearDamping = RecordFloat;
+    w.setActive = w.setBullet = w.setFixedRotation = RecordFlag;
+    const struct {
+        const char* name;
+        double value;
+        float written;
+    } rows[] = {
+        {"phy_rotation", 180, 3.14159265f},   {"phy_angular_velocity", -90, -1.5707963f},
+        {"phy_angular_damping", 0.5, 0.5f},   {"phy_linear_damping", 0.25, 0.25f},
+        {"phy_bullet", 0.6, 1},               {"phy_bullet", 0.5, 0},
+        {"phy_fixed_rotation", 1, 1},         {"phy_active", 0.4, 0},
+    };
+    for (const auto& row : rows) {
+        g_written = -7;
+        EXPECT_TRUE(Write(body, row.name, row.value)) << row.name;
+        EXPECT_NEAR(g_written, row.written, 1e-5) << row.name << " " << row.value;
+    }
+
+    // Without its hook a setter does not even read the value.
+    w.setRotation = nullptr;
+    RValue text;
+    RValue_SetString(&text, "abc");
+    EXPECT_EQ(ReportedBy([&] { Variable_BuiltIn_Set(body, Variable_BuiltIn_Find("phy_rotation"), INT_MIN, &text); }),
+              "");
+}
+
 TEST_F(PhysicsVariables, ContactIndicesMustNotBeNegative) {
     RValue result;
     EXPECT_EQ(ReportedBy([&] { Variable_BuiltIn_Get(body, Variable_BuiltIn_Find("phy_collision_x"), INT_MIN, &result); }),
