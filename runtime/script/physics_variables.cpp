@@ -103,6 +103,19 @@ bool Above(RValue* value) {
     return BuiltinVariable_ReadReal(value) > 0.5;
 }
 
+float Radians(RValue* value) {
+    return ValueOf(value) * kPi / 180.0f;
+}
+
+// A setter of one body property through its hook, given the value as read
+// converts it; without the hook the value is not read at all.
+template <typename Hook, typename Read>
+bool BodyHookSet(CInstance* self, Hook PhysicsVariableWorld::*hook, RValue* value, Read read) {
+    return BodySet(self, [&] {
+        if (Hook set = g_PhysicsVariableWorld.*hook) set(self, read(value));
+    });
+}
+
 // A contact point or normal coordinate of point n (the array index).
 bool ContactGet(CInstance* self, int arrayIndex, RValue* result, const char* name, bool normal, bool x) {
     if (!Room()) return Undefined(result);
@@ -216,42 +229,19 @@ bool GV_PhyColNormalY(CInstance* self, int arrayIndex, RValue* result) {
     return ContactGet(self, arrayIndex, result, "phy_col_normal_y", true, false);
 }
 
-bool SV_PhyActive(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setActive) g_PhysicsVariableWorld.setActive(self, Above(value));
-    });
-}
-bool SV_PhyRotation(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setRotation) g_PhysicsVariableWorld.setRotation(self, ValueOf(value) * kPi / 180.0f);
-    });
-}
-bool SV_PhyAngularVelocity(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setAngularVelocity)
-            g_PhysicsVariableWorld.setAngularVelocity(self, ValueOf(value) * kPi / 180.0f);
-    });
-}
-bool SV_PhyAngularDamping(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setAngularDamping) g_PhysicsVariableWorld.setAngularDamping(self, ValueOf(value));
-    });
-}
-bool SV_PhyLinearDamping(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setLinearDamping) g_PhysicsVariableWorld.setLinearDamping(self, ValueOf(value));
-    });
-}
-bool SV_PhyBullet(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setBullet) g_PhysicsVariableWorld.setBullet(self, Above(value));
-    });
-}
-bool SV_PhyFixedRotation(CInstance* self, int, RValue* value) {
-    return BodySet(self, [&] {
-        if (g_PhysicsVariableWorld.setFixedRotation) g_PhysicsVariableWorld.setFixedRotation(self, Above(value));
-    });
-}
+#define ORVENA_BODY_HOOK_SETTER(Name, hook, read)                           \
+    bool SV_##Name(CInstance* self, int, RValue* value) {                   \
+        return BodyHookSet(self, &PhysicsVariableWorld::hook, value, read); \
+    }
+ORVENA_BODY_HOOK_SETTER(PhyActive, setActive, Above)
+ORVENA_BODY_HOOK_SETTER(PhyRotation, setRotation, Radians)
+ORVENA_BODY_HOOK_SETTER(PhyAngularVelocity, setAngularVelocity, Radians)
+ORVENA_BODY_HOOK_SETTER(PhyAngularDamping, setAngularDamping, ValueOf)
+ORVENA_BODY_HOOK_SETTER(PhyLinearDamping, setLinearDamping, ValueOf)
+ORVENA_BODY_HOOK_SETTER(PhyBullet, setBullet, Above)
+ORVENA_BODY_HOOK_SETTER(PhyFixedRotation, setFixedRotation, Above)
+#undef ORVENA_BODY_HOOK_SETTER
+
 bool SV_PhyPositionX(CInstance* self, int, RValue* value) {
     return WorldSet(self, [&](const PhysicsBodyState& s, float scale) {
         if (g_PhysicsVariableWorld.setPosition) g_PhysicsVariableWorld.setPosition(self, ValueOf(value) * scale, s.positionY);
