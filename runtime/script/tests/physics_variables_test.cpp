@@ -151,6 +151,26 @@ TEST_F(PhysicsVariables, BodySettersConvertTheirValue) {
               "");
 }
 
+TEST_F(PhysicsVariables, BodyCoordinatesReadInRoomUnits) {
+    const struct {
+        const char* name;
+        float PhysicsBodyState::*field;
+    } rows[] = {{"phy_position_y", &PhysicsBodyState::positionY},
+                {"phy_com_x", &PhysicsBodyState::worldCenterX},
+                {"phy_com_y", &PhysicsBodyState::worldCenterY},
+                {"phy_linear_velocity_y", &PhysicsBodyState::linearVelocityY},
+                {"phy_position_xprevious", &PhysicsBodyState::previousX},
+                {"phy_position_yprevious", &PhysicsBodyState::previousY}};
+    for (const auto& row : rows) {
+        g_body = {};
+        g_body.*row.field = 2.5f;
+        g_world = true;
+        EXPECT_NEAR(Read(body, row.name).val, 25, 1e-4) << row.name;
+        g_world = false;
+        EXPECT_EQ(Read(body, row.name).kind, (uint32_t)VALUE_UNDEFINED) << row.name;
+    }
+}
+
 TEST_F(PhysicsVariables, ContactIndicesMustNotBeNegative) {
     RValue result;
     EXPECT_EQ(ReportedBy([&] { Variable_BuiltIn_Get(body, Variable_BuiltIn_Find("phy_collision_x"), INT_MIN, &result); }),
