@@ -171,24 +171,23 @@ bool GV_PhyInertia(CInstance* self, int, RValue* result) {
         return s.inertia + s.mass * (s.localCenterX * s.localCenterX + s.localCenterY * s.localCenterY);
     });
 }
-bool GV_PhyPositionX(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.positionX / scale; });
-}
-bool GV_PhyPositionY(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.positionY / scale; });
-}
-bool GV_PhyComX(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.worldCenterX / scale; });
-}
-bool GV_PhyComY(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.worldCenterY / scale; });
-}
-bool GV_PhyLinearVelocityX(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.linearVelocityX / scale; });
-}
-bool GV_PhyLinearVelocityY(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.linearVelocityY / scale; });
-}
+
+// Getters of a body coordinate or velocity, in room units.
+#define ORVENA_WORLD_FIELD_GETTER(Name, field)                                                   \
+    bool GV_##Name(CInstance* self, int, RValue* result) {                                       \
+        return WorldGet(self, result,                                                            \
+                        [](const PhysicsBodyState& s, float scale) { return s.field / scale; }); \
+    }
+ORVENA_WORLD_FIELD_GETTER(PhyPositionX, positionX)
+ORVENA_WORLD_FIELD_GETTER(PhyPositionY, positionY)
+ORVENA_WORLD_FIELD_GETTER(PhyComX, worldCenterX)
+ORVENA_WORLD_FIELD_GETTER(PhyComY, worldCenterY)
+ORVENA_WORLD_FIELD_GETTER(PhyLinearVelocityX, linearVelocityX)
+ORVENA_WORLD_FIELD_GETTER(PhyLinearVelocityY, linearVelocityY)
+ORVENA_WORLD_FIELD_GETTER(PhyPositionXprevious, previousX)
+ORVENA_WORLD_FIELD_GETTER(PhyPositionYprevious, previousY)
+#undef ORVENA_WORLD_FIELD_GETTER
+
 bool GV_PhySpeedX(CInstance* self, int, RValue* result) {
     return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) {
         return s.linearVelocityX / scale / StepsPerSecond();
@@ -205,12 +204,6 @@ bool GV_PhySpeed(CInstance* self, int, RValue* result) {
         float y = s.linearVelocityY / scale / StepsPerSecond();
         return std::sqrt(x * x + y * y);
     });
-}
-bool GV_PhyPositionXprevious(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.previousX / scale; });
-}
-bool GV_PhyPositionYprevious(CInstance* self, int, RValue* result) {
-    return WorldGet(self, result, [](const PhysicsBodyState& s, float scale) { return s.previousY / scale; });
 }
 bool GV_PhyCollisionPoints(CInstance* self, int, RValue* result) {
     if (!Room() || !HasWorld()) return Undefined(result);
