@@ -187,6 +187,32 @@ TEST_F(VariableBuiltins, InstanceTargetsByCode) {
     }
 }
 
+TEST_F(VariableBuiltins, ObjectTargetsSeeThisStepsChanges) {
+    CInstance* listed = world.Instance(100011, 1);
+    CInstance* changed = world.Loose(100012, 1);  // changed into the object this step
+    CInstance* waiting = world.Loose(100013, 1, INSTANCE_ON_INACTIVE_LIST);
+    CInstance* notWaiting = world.Loose(100014, 1);  // activated, but off the inactive list
+    CInstance* elsewhere = world.Loose(100015, 0);   // changed into another object
+    world.changed = {elsewhere, changed};
+    world.activation = {notWaiting, waiting};
+    RValue one(1.0);
+    const struct {
+        const char* name;
+        std::vector<CInstance*> holders;
+        bool found;
+    } rows[] = {
+        {"on_the_list", {listed}, true},  // later candidates without it do not undo the answer
+        {"changed_in", {changed}, true},
+        {"waiting", {waiting}, true},
+        {"passed_over", {notWaiting, elsewhere}, false},
+    };
+    for (const auto& row : rows) {
+        int slot = Code_Variable_FindAllocSlot(row.name);
+        for (CInstance* holder : row.holders) Variable_SetValueDirect(holder, slot, ARRAY_INDEX_NONE, &one);
+        EXPECT_EQ(Call("variable_instance_exists", {RValue(1.0), Text(row.name)}).val, row.found) << row.name;
+    }
+}
+
 TEST_F(VariableBuiltins, NamesCountAndRemoval) {
     RValue record = NewOrdinary();
     for (const char* name : {"a", "b", "c"}) Call("struct_set", {record, Text(name), Text(name)});
