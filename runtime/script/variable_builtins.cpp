@@ -105,27 +105,23 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
         Visit* visit;
         int code;
         bool stopped;
+        // Visits one candidate; false once the visit asks to stop.
+        bool Step(CInstance* instance) {
+            stopped = !(*visit)(static_cast<QVObjectBase*>(instance));
+            return !stopped;
+        }
     } context{&visit, code, false};
     if (code == TARGET_ALL) {
         if (!ScriptWorld_HasRoom() || !g_ScriptWorld.forEachRoomActive) return;
         g_ScriptWorld.forEachRoomActive(
-            [](CInstance* instance, void* c) {
-                auto* ctx = static_cast<Context*>(c);
-                return (*ctx->visit)(static_cast<QVObjectBase*>(instance));
-            },
-            &context);
+            [](CInstance* instance, void* c) { return static_cast<Context*>(c)->Step(instance); }, &context);
         return;
     }
     if (code < 0) return;
     if (!g_ScriptWorld.objectExists || !g_ScriptWorld.objectExists(code)) return;
     if (g_ScriptWorld.forEachObjectInstance) {
         g_ScriptWorld.forEachObjectInstance(
-            code,
-            [](CInstance* instance, void* c) {
-                auto* ctx = static_cast<Context*>(c);
-                ctx->stopped = !(*ctx->visit)(static_cast<QVObjectBase*>(instance));
-                return !ctx->stopped;
-            },
+            code, [](CInstance* instance, void* c) { return static_cast<Context*>(c)->Step(instance); },
             &context);
     }
     if (context.stopped) return;
@@ -133,9 +129,7 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
         g_ScriptWorld.forEachChangedObject(
             [](CInstance* instance, void* c) {
                 auto* ctx = static_cast<Context*>(c);
-                if (!ScriptWorld_InstanceIsA(instance, ctx->code)) return true;
-                ctx->stopped = !(*ctx->visit)(static_cast<QVObjectBase*>(instance));
-                return !ctx->stopped;
+                return !ScriptWorld_InstanceIsA(instance, ctx->code) || ctx->Step(instance);
             },
             &context);
     }
@@ -145,11 +139,8 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
         g_ScriptWorld.forEachActivationChanged(
             [](CInstance* instance, void* c) {
                 auto* ctx = static_cast<Context*>(c);
-                if (!(instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) ||
-                    !ScriptWorld_InstanceIsA(instance, ctx->code))
-                    return true;
-                ctx->stopped = !(*ctx->visit)(static_cast<QVObjectBase*>(instance));
-                return !ctx->stopped;
+                bool waiting = (instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
+                return !waiting || !ScriptWorld_InstanceIsA(instance, ctx->code) || ctx->Step(instance);
             },
             &context);
     }
