@@ -485,14 +485,12 @@ void CloneValue(RValue& out, const RValue& source, double depth) {
             RValue_Copy(&out, &source);
             return;
         case VALUE_ARRAY:
-            if (depth <= 0 || !source.pArray)
-                RValue_Copy(&out, &source);
-            else
-                CloneArray(out, source, depth);
-            return;
         case VALUE_STRUCT:
-            if (depth <= 0 || !source.pObj)
+            // Past the depth, and without a payload, the value itself is the copy.
+            if (depth <= 0 || !source.ptr)
                 RValue_Copy(&out, &source);
+            else if (kind == VALUE_ARRAY)
+                CloneArray(out, source, depth);
             else
                 CloneStruct(out, source, depth);
             return;
