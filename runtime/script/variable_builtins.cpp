@@ -9,6 +9,7 @@
 #include "runtime/script/variable_builtins.h"
 
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,30 @@ bool CheckSetName(const char* name, const char* emptyMessage) {
 
 // ---- Targets ----
 
+// A walk over instance lists for one visit; the list walkers call its steps
+// with the walk as their context.
+template <typename Visit>
+struct TargetWalk {
+    Visit* visit;
+    int code;
+    bool stopped;
+
+    // Visits one candidate; false once the visit asks to stop.
+    static bool Step(CInstance* instance, void* context) {
+        auto* walk = static_cast<TargetWalk*>(context);
+        walk->stopped = !(*walk->visit)(static_cast<QVObjectBase*>(instance));
+        return !walk->stopped;
+    }
+    // The same for an instance of the target object only (and, with
+    // kWaitingOnly, only while it is still on the inactive list).
+    template <bool kWaitingOnly>
+    static bool StepIfOfTarget(CInstance* instance, void* context) {
+        if (kWaitingOnly && !(instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) return true;
+        if (!ScriptWorld_InstanceIsA(instance, static_cast<TargetWalk*>(context)->code)) return true;
+        return Step(instance, context);
+    }
+};
+
 // Visits, in order, the candidates a target code selects: the object's list,
 // this step's changes into it, and its instances activated this step. visit
 // answers false to stop.
@@ -101,49 +126,21 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
     if (code == TARGET_GLOBAL) return single(g_GlobalObject);
     if (code >= TARGET_INSTANCE_BASE) return single(Instance_FindById(code));
 
-    struct Context {
-        Visit* visit;
-        int code;
-        bool stopped;
-        // Visits one candidate; false once the visit asks to stop.
-        bool Step(CInstance* instance) {
-            stopped = !(*visit)(static_cast<QVObjectBase*>(instance));
-            return !stopped;
-        }
-    } context{&visit, code, false};
+    using Walk = TargetWalk<std::remove_reference_t<Visit>>;
+    Walk walk{&visit, code, false};
     if (code == TARGET_ALL) {
-        if (!ScriptWorld_HasRoom() || !g_ScriptWorld.forEachRoomActive) return;
-        g_ScriptWorld.forEachRoomActive(
-            [](CInstance* instance, void* c) { return static_cast<Context*>(c)->Step(instance); }, &context);
+        if (ScriptWorld_HasRoom() && g_ScriptWorld.forEachRoomActive)
+            g_ScriptWorld.forEachRoomActive(Walk::Step, &walk);
         return;
     }
     if (code < 0) return;
     if (!g_ScriptWorld.objectExists || !g_ScriptWorld.objectExists(code)) return;
-    if (g_ScriptWorld.forEachObjectInstance) {
-        g_ScriptWorld.forEachObjectInstance(
-            code, [](CInstance* instance, void* c) { return static_cast<Context*>(c)->Step(instance); },
-            &context);
-    }
-    if (context.stopped) return;
-    if (g_ScriptWorld.forEachChangedObject) {
-        g_ScriptWorld.forEachChangedObject(
-            [](CInstance* instance, void* c) {
-                auto* ctx = static_cast<Context*>(c);
-                return !ScriptWorld_InstanceIsA(instance, ctx->code) || ctx->Step(instance);
-            },
-            &context);
-    }
-    if (context.stopped) return;
-    if (g_ScriptWorld.forEachActivationChanged) {
-        // Activated this step and still waiting on the inactive list.
-        g_ScriptWorld.forEachActivationChanged(
-            [](CInstance* instance, void* c) {
-                auto* ctx = static_cast<Context*>(c);
-                bool waiting = (instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
-                return !waiting || !ScriptWorld_InstanceIsA(instance, ctx->code) || ctx->Step(instance);
-            },
-            &context);
-    }
+    if (g_ScriptWorld.forEachObjectInstance) g_ScriptWorld.forEachObjectInstance(code, Walk::Step, &walk);
+    if (!walk.stopped && g_ScriptWorld.forEachChangedObject)
+        g_ScriptWorld.forEachChangedObject(Walk::template StepIfOfTarget<false>, &walk);
+    // Activated this step and still waiting on the inactive list.
+    if (!walk.stopped && g_ScriptWorld.forEachActivationChanged)
+        g_ScriptWorld.forEachActivationChanged(Walk::template StepIfOfTarget<true>, &walk);
 }
 
 // ---- Global variables ----
