@@ -12,7 +12,7 @@ namespace {
 
 // An operand: a raw item, or a value (texts from the fixture's list are values).
 struct Arg {
-    enum Form { DOUBLE, INT, INT64, BOOL, BOOL_WORD, TEXT, UNDEF, NUMBER_VALUE, ARGUMENT } form;
+    enum Form { DOUBLE, INT, INT64, BOOL, BOOL_WORD, TEXT, RAW_TEXT, UNDEF, NUMBER_VALUE, ARGUMENT } form;
     double d = 0;
     int64_t l = 0;
 };
@@ -30,6 +30,10 @@ Arg B(bool v) {
 }
 Arg T(int index) {
     return {Arg::TEXT, 0, index};
+}
+// A text from the fixture's list as a raw string item.
+Arg RT(int index) {
+    return {Arg::RAW_TEXT, 0, index};
 }
 Arg V(double v) {
     return {Arg::NUMBER_VALUE, v, 0};
@@ -83,6 +87,9 @@ int PushArg(VMAssembler& a, const Arg& x) {
         case Arg::TEXT:
             PushTextValue(a, (int)x.l);
             return VM_TYPE_VARIABLE;
+        case Arg::RAW_TEXT:
+            a.PushText((int32_t)x.l);
+            return VM_TYPE_STRING;
         case Arg::NUMBER_VALUE:
             a.PushDouble(x.d).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE);
             return VM_TYPE_VARIABLE;
@@ -309,6 +316,11 @@ TEST_F(VMOps, UnaryOperators) {
         {"not of a double", VM_OP_NOT, D(5.9), 0, VM_TYPE_DOUBLE, -6, nullptr},
         {"logical not under object semantics", VM_OP_NOT, T(1), 0x100, VM_TYPE_BOOL, 0, nullptr},
         {"unary plus converts", VM_OP_NEG, T(2), 0x200, VM_TYPE_VARIABLE, 4.9, nullptr},
+        {"negate a raw numeric text", VM_OP_NEG, RT(2), 0, VM_TYPE_VARIABLE, -4.9, nullptr},
+        {"not of a raw numeric text", VM_OP_NOT, RT(5), 0, VM_TYPE_DOUBLE, -5, nullptr},
+        {"not of a numeric text", VM_OP_NOT, T(5), 0, VM_TYPE_VARIABLE, -5, nullptr},
+        {"not of a raw text that is no number", VM_OP_NOT, RT(1), 0, VM_TYPE_DOUBLE, 0,
+         "unable to convert string \"abc\" to float"},
     };
     for (const Unary& c : cases) {
         SCOPED_TRACE(c.what);
