@@ -604,6 +604,24 @@ bool UnaryText(const char* name, const RefCountedString* s, VMFrame* frame, doub
     return false;
 }
 
+// The same for a raw text item, whose record is consumed once it converts.
+bool UnaryTextItem(const char* name, uint8_t* sp, VMFrame* frame, double* out) {
+    RefCountedString* record = VM_Read<RefCountedString*>(sp);
+    if (!UnaryText(name, record, frame, out)) return false;
+    if (record) RefCountedString_Release(record);
+    return true;
+}
+
+// The same for a text value, which becomes the number op gives for it.
+template <typename Op>
+bool UnaryTextValue(const char* name, RValue* value, VMFrame* frame, Op op) {
+    double v;
+    if (!UnaryText(name, value->pRefString, frame, &v)) return false;
+    value->ReleaseIfHeap();
+    VM_SetNumber(value, op(v));
+    return true;
+}
+
 }  // namespace
 
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
@@ -624,10 +642,8 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             VM_Write(sp, (int64_t)(0ull - (uint64_t)VM_Read<int64_t>(sp)));
             return sp;
         case VM_TYPE_STRING: {
-            RefCountedString* record = VM_Read<RefCountedString*>(sp);
             double v;
-            if (!UnaryText("DoNeg", record, frame, &v)) return sp;
-            if (record) RefCountedString_Release(record);
+            if (!UnaryTextItem("DoNeg", sp, frame, &v)) return sp;
             RValue result;
             VM_SetNumber(&result, -v);
             return VM_PushValueMoved(sp + 8, result);
@@ -650,13 +666,9 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         case VALUE_INT64:
             value->v64 = (int64_t)(0ull - (uint64_t)value->v64);
             return sp;
-        case VALUE_STRING: {
-            double v;
-            if (!UnaryText("DoNeg", value->pRefString, frame, &v)) return sp;
-            value->ReleaseIfHeap();
-            VM_SetNumber(value, -v);
+        case VALUE_STRING:
+            UnaryTextValue("DoNeg", value, frame, [](double v) { return -v; });
             return sp;
-        }
         case VALUE_ARRAY:
             VM_Error(frame, "DoNeg :1: illegal array use");
             return sp;
@@ -698,11 +710,8 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             VM_Write(sp, (int32_t)(VM_Read<int32_t>(sp) == 0));
             return sp;
         case VM_TYPE_STRING: {
-            RefCountedString* record = VM_Read<RefCountedString*>(sp);
             double v;
-            if (!UnaryText("DoNot", record, frame, &v)) return sp;
-            if (record) RefCountedString_Release(record);
-            VM_Write(sp, NotOfDouble(v));
+            if (UnaryTextItem("DoNot", sp, frame, &v)) VM_Write(sp, NotOfDouble(v));
             return sp;
         }
         case VM_TYPE_VARIABLE:
@@ -723,13 +732,9 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         case VALUE_INT64:
             value->v64 = ~value->v64;
             return sp;
-        case VALUE_STRING: {
-            double v;
-            if (!UnaryText("DoNot", value->pRefString, frame, &v)) return sp;
-            value->ReleaseIfHeap();
-            VM_SetNumber(value, NotOfDouble(v));
+        case VALUE_STRING:
+            UnaryTextValue("DoNot", value, frame, NotOfDouble);
             return sp;
-        }
         case VALUE_ARRAY:
             VM_Error(frame, "DoNot :: illegal array use");
             return sp;
