@@ -215,6 +215,8 @@ TEST_F(MemoryManagerTest, UnknownAddressesAreReportedAndLeftAlone) {
 
 TEST_F(MemoryManagerTest, FailedAllocationIsRaisedNotReturned) {
     const size_t huge = (size_t)1 << 62;
+    // Something in use, so the report has a total to give whatever ran before.
+    void* held = ALLOC(4096, false);
     auto saved = MemoryManager::SetFailureHandler([](const char* message) { throw std::runtime_error(message); });
     try {
         MemoryManager::Alloc(huge, __FILE__, __LINE__, false);
@@ -228,6 +230,7 @@ TEST_F(MemoryManagerTest, FailedAllocationIsRaisedNotReturned) {
     MemoryManager::Free(after);
     EXPECT_THROW(MemoryManager::AllocAligned(SIZE_MAX - 8, 64, __FILE__, __LINE__, false), std::runtime_error);
     MemoryManager::SetFailureHandler(saved);
+    MemoryManager::Free(held);
 }
 
 TEST_F(MemoryManagerTest, FailureWithoutARaisingHandlerStops) {

@@ -74,10 +74,13 @@ TEST(TextureGroupChunk, VersionsAndDamagedRecords) {
         {"record outside", 1, 1, false}, {"list past the end", 1, 2, false},
         {"version 1", 1, 0, true},
     };
+    // The groups point into the image they were read from, as into the
+    // loaded game data: the last image stays until the checks below.
+    ImageBuilder b;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TextureGroup_Clear();
-        ImageBuilder b;
+        b = ImageBuilder{};
         uint32_t size = 0;
         uint32_t chunk = b.Groups(
             c.version, {{"wad", "", "", false, 0, {}}, {"files", "d", ".png", true, 1, {3, 4}}}, &size);

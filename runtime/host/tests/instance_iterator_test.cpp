@@ -87,6 +87,9 @@ TEST_F(IteratorTest, TargetsSelectTheirInstancesInOrder) {
               (std::vector<int32_t>{c1->m_id, p1->m_id, c2->m_id, changed->m_id, back->m_id}))
         << "without a room the deactivated ones are not reached";
     g_pCurrentRoom = &m_room;
+    // The change was never completed: the instance still sits in its old
+    // object's lists, which it must leave when it is deleted.
+    changed->m_pObject = Object_FindByIndex(3);
 }
 
 TEST_F(IteratorTest, AnObjectWhoseInstancesAllLeftStartsWithThePendingLists) {
