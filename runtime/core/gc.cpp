@@ -351,6 +351,10 @@ void ClearBitmapFor(bool newCollection) {
     const int32_t words = (g_table.capacity + 31) / 32;
     const int32_t oldWords = g_bitmapWords;
     GrowTo(g_bitmap, g_bitmapCapacity, words, __LINE__);
+    if (words == 0) {
+        g_bitmapWords = 0;  // an empty table: no bitmap yet to clear
+        return;
+    }
     if (newCollection)
         std::memset(g_bitmap, 0, sizeof(uint32_t) * (size_t)words);
     else if (words > oldWords)
