@@ -40,6 +40,15 @@ std::string TextOfElement(RValueArray* array, int i) {
     return QVGetString(element, 0);
 }
 
+// Operations on the span of arguments 1 (index) and 2 (count) of the text of
+// argument 0. The arguments are read in order, so a fault is told in that order.
+template <std::string (*Op)(const char*, int, int)>
+void SetTextOfSpan(RValue& result, int argc, RValue* args) {
+    BuiltinArgs a{argc, args};
+    const char* text = a.String(0);
+    SetText(result, Op(text, a.Int32(1), a.Int32(2)));
+}
+
 }  // namespace
 
 std::string String_OfValue(const RValue* value) {
@@ -201,9 +210,7 @@ void F_string_count(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_string_copy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    BuiltinArgs a{argc, args};
-    const char* text = a.String(0);
-    SetText(result, String_Copy(text, a.Int32(1), a.Int32(2)));
+    SetTextOfSpan<String_Copy>(result, argc, args);
 }
 
 void F_string_char_at(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -236,9 +243,7 @@ void F_string_set_byte_at(RValue& result, CInstance*, CInstance*, int argc, RVal
 }
 
 void F_string_delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    BuiltinArgs a{argc, args};
-    const char* text = a.String(0);
-    SetText(result, String_Delete(text, a.Int32(1), a.Int32(2)));
+    SetTextOfSpan<String_Delete>(result, argc, args);
 }
 
 void F_string_insert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
