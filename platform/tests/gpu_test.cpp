@@ -101,4 +101,36 @@ TEST_F(GpuTest, ClearsOfATargetIgnoreTheScissor) {
     PlatGpu_DestroyTexture(target);
 }
 
+// A failing stage or link yields no program and leaves the driver's reason in
+// the error text; the other outcomes must not be mistaken for it.
+TEST_F(GpuTest, ProgramsReportWhyTheyFail) {
+    const char* vertex = "#version 330 core\nin vec4 in_Position;\nout vec4 v_Colour;\n"
+                         "void main() { v_Colour = vec4(1.0); gl_Position = in_Position; }\n";
+    const char* pixel = "#version 330 core\nin vec4 v_Colour;\nout vec4 out_Colour;\n"
+                        "void main() { out_Colour = v_Colour; }\n";
+    // The pixel stage reads a value of another type than the vertex stage writes: only linking sees it.
+    const char* mismatched = "#version 330 core\nin vec2 v_Colour;\nout vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(v_Colour, 0.0, 1.0); }\n";
+    const char* broken = "#version 330 core\nvoid main() { this is not a shader }\n";
+    struct Case {
+        const char* vertex;
+        const char* pixel;
+        bool links;
+    };
+    const Case cases[] = {{vertex, pixel, true},
+                          {broken, pixel, false},
+                          {vertex, broken, false},
+                          {vertex, mismatched, false}};
+    for (const Case& c : cases) {
+        char error[256] = "untouched";
+        PlatGpuProgram* program = PlatGpu_CreateProgram(c.vertex, c.pixel, error, sizeof error);
+        EXPECT_EQ(program != nullptr, c.links) << error;
+        if (c.links)
+            EXPECT_STREQ(error, "");
+        else
+            EXPECT_GT(std::strlen(error), 0u);
+        PlatGpu_DestroyProgram(program);
+    }
+}
+
 }  // namespace
