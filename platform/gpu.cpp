@@ -478,19 +478,27 @@ void PlatGpu_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
 
 namespace {
 
+// Shaders and programs report compiling and linking alike: when `status`
+// says the step failed, the driver's reason joins `log` and the object is deleted.
+template <typename GetStatus, typename GetLog, typename Delete>
+bool Succeeded(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete destroy,
+               std::string& log) {
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok) return true;
+    char text[1024] = {};
+    getLog(object, sizeof text, nullptr, text);
+    log += text;
+    destroy(object);
+    return false;
+}
+
 GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
     GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        log += text;
-        glDeleteShader(shader);
+    if (!Succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log))
         return 0;
-    }
     return shader;
 }
 
@@ -519,14 +527,7 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
         glBindAttribLocation(program, 3, "in_Normal");
         glBindFragDataLocation(program, 0, "out_Colour");
         glLinkProgram(program);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char text[1024] = {};
-            glGetProgramInfoLog(program, sizeof text, nullptr, text);
-            log += text;
-            glDeleteProgram(program);
-        } else {
+        if (Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log)) {
             GLint blocks = 0;
             glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
             for (GLint i = 0; i < blocks; ++i) {
