@@ -11,6 +11,7 @@
 #include "platform/cursor.h"
 #include "platform/display.h"
 #include "platform/gl_context.h"
+#include "platform/tests/pushed_events.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 
@@ -53,21 +54,9 @@ protected:
         return out;
     }
     void PushKey(SDL_Scancode code, bool down, bool repeat = false) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = uint32_t(window);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.repeat = repeat;
-        e.key.keysym.scancode = code;
-        SDL_PushEvent(&e);
+        PushedEvents_Key(window, code, down, repeat);
     }
-    void PushWindowEvent(uint8_t kind) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = uint32_t(window);
-        e.window.event = kind;
-        SDL_PushEvent(&e);
-    }
+    void PushWindowEvent(uint8_t kind) { PushedEvents_Window(window, kind); }
 
     uint64_t window = 0;
 };

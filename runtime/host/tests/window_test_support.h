@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/tests/pushed_events.h"
 #include "platform/window.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_window.h"
@@ -98,20 +99,8 @@ protected:
     // True when the quit message came.
     bool Pump() { return Window_PumpMessages(); }
 
-    void PushKey(SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = uint32_t(g_hWnd);
-        e.key.keysym.scancode = code;
-        SDL_PushEvent(&e);
-    }
-    void PushWindowEvent(uint8_t kind) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = uint32_t(g_hWnd);
-        e.window.event = kind;
-        SDL_PushEvent(&e);
-    }
+    void PushKey(SDL_Scancode code, bool down) { PushedEvents_Key(g_hWnd, code, down); }
+    void PushWindowEvent(uint8_t kind) { PushedEvents_Window(g_hWnd, kind); }
     int64_t Send(uint32_t message, uint64_t wParam, int64_t lParam) {
         return Win32_WindowProc(g_hWnd, message, wParam, lParam);
     }
