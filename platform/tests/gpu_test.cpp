@@ -1,5 +1,6 @@
 // The GPU layer headless: every texture format keeps its bytes through an
 // upload and a read, and rectangles count rows from row 0 of the texture.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,6 +131,26 @@ TEST_F(GpuTest, ProgramsReportWhyTheyFail) {
         else
             EXPECT_GT(std::strlen(error), 0u);
         PlatGpu_DestroyProgram(program);
+    }
+}
+
+// Each switch of the fixed-function state reaches its own capability, both ways.
+TEST_F(GpuTest, StateSwitchesReachTheirCapabilities) {
+    for (bool on : {true, false}) {
+        PlatGpuBlendState blend;
+        blend.enable = on;
+        PlatGpu_ApplyBlend(blend);
+        PlatGpuDepthStencilState depthStencil;
+        depthStencil.depthEnable = on;
+        depthStencil.stencilEnable = !on;
+        PlatGpu_ApplyDepthStencil(depthStencil, 0);
+        PlatGpuRasterState raster;
+        raster.scissor = !on;
+        PlatGpu_ApplyRaster(raster);
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, !on);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, !on);
     }
 }
 
