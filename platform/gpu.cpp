@@ -563,13 +563,21 @@ void PlatGpu_UseProgram(PlatGpuProgram* program) {
     if (g_gpu.ready) glUseProgram(program ? program->name : 0);
 }
 
+namespace {
+
+void SetCapability(GLenum capability, bool on) {
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+}  // namespace
+
 void PlatGpu_ApplyBlend(const PlatGpuBlendState& state) {
     g_gpu.blend = state;
     if (!g_gpu.ready) return;
-    if (state.enable)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
+    SetCapability(GL_BLEND, state.enable);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(BlendFactor(state.srcColour), BlendFactor(state.dstColour), BlendFactor(state.srcAlpha),
                         BlendFactor(state.dstAlpha));
@@ -583,16 +591,10 @@ void PlatGpu_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t s
     g_gpu.stencilRef = stencilRef;
     if (!g_gpu.ready) return;
     // Depth writes happen only with the depth test on, as on the device layer the runtime was written for.
-    if (state.depthEnable)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
+    SetCapability(GL_DEPTH_TEST, state.depthEnable);
     glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
     glDepthFunc(Comparison(state.depthFunc));
-    if (state.stencilEnable)
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
+    SetCapability(GL_STENCIL_TEST, state.stencilEnable);
     glStencilFunc(Comparison(state.stencilFunc), GLint(stencilRef & 0xFF), state.readMask);
     glStencilMask(state.writeMask);
     glStencilOp(StencilOp(state.stencilFail), StencilOp(state.depthFail), StencilOp(state.pass));
@@ -608,10 +610,7 @@ void PlatGpu_ApplyRaster(const PlatGpuRasterState& state) {
     } else {
         glDisable(GL_CULL_FACE);
     }
-    if (state.scissor)
-        glEnable(GL_SCISSOR_TEST);
-    else
-        glDisable(GL_SCISSOR_TEST);
+    SetCapability(GL_SCISSOR_TEST, state.scissor);
 }
 
 PlatGpuSampler* PlatGpu_CreateSampler(const PlatGpuSamplerDesc& desc) {
