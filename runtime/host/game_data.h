@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/chunk_in.h"
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_in.h"
+#include "runtime/data/chunk_layouts.h"
 
 // One chunk of the image: its tag, the file offset and size of its data.
 struct GameChunk {

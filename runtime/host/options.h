@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 
 struct GameChunk;
 class IniFile;

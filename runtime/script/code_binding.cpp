@@ -7,9 +7,9 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
+#include "runtime/data/code_references.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
-#include "runtime/script/code_references.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/image_view.h"

@@ -10,9 +10,9 @@
 #include "runtime/core/hash_map.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/data/code_references.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
-#include "runtime/script/code_references.h"
 #include "runtime/script/vm_exec.h"
 
 int g_NewRoom = -1;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/form_writer.h"
 
 // Adds a chunk of the tag and writes the record through the layout.

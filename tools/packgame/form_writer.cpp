@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 
 namespace {
 

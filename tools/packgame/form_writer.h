@@ -1,5 +1,5 @@
 // Writing a game data file: a FORM of chunks, each written through the same
-// layouts the runtime reads with (runtime/host/chunk_layouts.h).
+// layouts the runtime reads with (runtime/data/chunk_layouts.h).
 //
 // Chunks are written in the order they are added. Texts are gathered into the
 // string table (STRG), once each, in the order they are first written; file
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/host/chunk_in.h"
+#include "runtime/data/chunk_in.h"
 
 class FormWriter;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/form_writer.h"
 
 struct json_object;

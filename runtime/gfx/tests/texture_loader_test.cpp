@@ -2,13 +2,13 @@
 #include <map>
 #include <string>
 
+#include "runtime/data/chunk_layouts.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_group.h"
 #include "runtime/gfx/texture_loader.h"
-#include "runtime/host/chunk_layouts.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/value.h"
+#include "runtime/data/code_references.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
-#include "runtime/script/code_references.h"
 #include "runtime/script/script.h"
 
 namespace {

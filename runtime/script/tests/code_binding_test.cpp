@@ -11,7 +11,7 @@
 #include "runtime/script/code_binding.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
-#include "runtime/script/code_references.h"
+#include "runtime/data/code_references.h"
 #include "runtime/script/script.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_code.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "runtime/host/chunk_layouts.h"
+#include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/manifest.h"
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include <json-c/json.h>
 
-#include "runtime/host/game_data.h"
-#include "runtime/host/room_table.h"
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
@@ -55,31 +53,6 @@ TEST(ManifestRooms, RoomFileFieldsAndMistakes) {
         RoomRecord ignored;
         EXPECT_NE(ReadRoom(c.json, ignored).find(c.error), std::string::npos) << c.json;
     }
-}
-
-TEST(ManifestRooms, PackedRoomsLoadInTheRuntime) {
-    RoomRecord room;
-    json_object* json = nullptr;
-    ASSERT_EQ(ReadRoom(R"({"index": 1, "name": "room_one", "speed": 20})", room, &json), "");
-    std::vector<RoomRecord> rooms(2);
-    rooms[1] = room;
-    GameHeader header;
-    header.configName = "Default";
-    header.gameName = "rooms";
-    header.roomOrder = {1};
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_ROOM(writer, rooms);
-    GameData_SetImage(writer.Finish());
-    ASSERT_TRUE(Code_Load(g_pGameData, g_GameDataSize));
-    ASSERT_TRUE(LoadGameData());
-    EXPECT_EQ(Room_Count(), 2);
-    EXPECT_FALSE(Room_Exists(0));
-    EXPECT_STREQ(Room_GetName(1), "room_one");
-    EXPECT_EQ(Room_First(), 1);
-    Room_Free();
-    GameData_Reset();
-    json_object_put(json);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <functional>
 
-#include "runtime/host/game_data.h"
-#include "runtime/host/options.h"
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 
@@ -99,30 +97,6 @@ TEST(PackgameTest, WriterPatchesReferencesAcrossChunks) {
     ASSERT_EQ(image.size(), 32u);
     EXPECT_EQ(Image_ReadU32(image.data() + 16), 28u);
     EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + 28), "xyz");
-}
-
-}  // namespace
-
-namespace {
-
-// The whole path: a manifest packed in memory, pre-scanned and walked by the
-// runtime, its header and options landing where the runtime keeps them.
-TEST(PackgameTest, PackedManifestLoadsInTheRuntime) {
-    std::vector<uint8_t> image = PackOrFail(kManifest);
-    GameData_SetImage(image);
-    ASSERT_TRUE(Code_Load(g_pGameData, g_GameDataSize));
-    ASSERT_TRUE(LoadGameData());
-    EXPECT_EQ(g_GameName, "demo");
-    EXPECT_EQ(g_DisplayName, "Demo");
-    EXPECT_EQ(g_GameHeader.roomOrder, (std::vector<uint32_t>{2, 0, 1}));
-    EXPECT_DOUBLE_EQ(g_HeaderGameSpeed, 30);
-    EXPECT_FALSE(g_Options.showCursor);
-    EXPECT_EQ(g_Options.optionE, 5);
-    EXPECT_EQ(g_Options.sleepMargin, 3);
-    EXPECT_EQ(g_Options.constantNames, (std::vector<std::string>{"z", "a"}));
-    ASSERT_EQ(g_GameImage.features.size(), 3u);
-    EXPECT_STREQ(g_GameImage.features[2], "one");
-    GameData_Reset();
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/host/chunk_in.h"
-#include "runtime/script/code_references.h"
+#include "runtime/data/chunk_in.h"
+#include "runtime/data/code_references.h"
 
 // ---- tables of record offsets ---------------------------------------------------------------
 

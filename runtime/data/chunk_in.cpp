@@ -1,4 +1,4 @@
-#include "runtime/host/chunk_in.h"
+#include "runtime/data/chunk_in.h"
 
 #include <cstdio>
 
