@@ -182,14 +182,13 @@ const char* Runner_Token() {
     return g_token.c_str();
 }
 
-void Runner_ParseCommandLine(const char* text) {
-    Console_InstallSinks();
-    ResetDefaults();
-    if (!text || !text[0]) return;
-    g_parameters.clear();
-    size_t at = 0;
-    while (text[at]) {
-        at = Runner_NextToken(at, text);
+namespace {
+
+// Matches each token that next() gives against the options; an option reads
+// its values from the tokens after it.
+template <class NextToken>
+void ParseTokens(NextToken next) {
+    while (next()) {
         const OptionRow* option = nullptr;
         for (const OptionRow& row : kOptions) {
             if (g_token == row.name) {
@@ -200,11 +199,42 @@ void Runner_ParseCommandLine(const char* text) {
         if (!option) continue;
         std::string values[2];
         for (int i = 0; i < option->arguments; ++i) {
-            at = Runner_NextToken(at, text);
+            if (!next()) g_token.clear();
             values[i] = g_token;
         }
         option->apply(values[0], values[1]);
     }
+}
+
+}  // namespace
+
+void Runner_ParseCommandLine(const char* text) {
+    Console_InstallSinks();
+    ResetDefaults();
+    if (!text || !text[0]) return;
+    g_parameters.clear();
+    size_t at = 0;
+    ParseTokens([&] {
+        if (!text[at]) return false;
+        at = Runner_NextToken(at, text);
+        return true;
+    });
+}
+
+void Runner_ParseArguments(const std::vector<std::string>& arguments) {
+    Console_InstallSinks();
+    ResetDefaults();
+    if (arguments.empty()) return;
+    g_parameters.clear();
+    size_t at = 0;
+    ParseTokens([&] {
+        if (at == arguments.size()) return false;
+        const std::string& argument = arguments[at++];
+        // As on a one-string command line: an overlong token is taken as empty.
+        g_token = argument.size() > COMMAND_TOKEN_MAX ? std::string() : argument;
+        if (!g_token.empty() && int(g_parameters.size()) < COMMAND_PARAMETER_MAX) g_parameters.push_back(g_token);
+        return true;
+    });
 }
 
 int Runner_ParameterCount() {

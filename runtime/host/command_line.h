@@ -6,10 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Resets the per-parse defaults, then reads every token of text. Null or empty
 // text only resets the defaults (the parameter list is kept).
 void Runner_ParseCommandLine(const char* text);
+// The same for a command line that arrives already split (the process's own
+// arguments): each argument is one token as it stands, quotes and blanks
+// included. An empty list only resets the defaults.
+void Runner_ParseArguments(const std::vector<std::string>& arguments);
 
 // Reads the next token from position (an offset into text) into the token
 // buffer and returns the offset after it (at the end of text when none is left).

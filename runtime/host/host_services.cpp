@@ -36,7 +36,11 @@ void HostServices_EarlyInit() {
 
 void HostServices_AfterCommandLine() {
     if (g_CrashDumps) Crash_InstallHandlers();
-    // After the command line: it may name an input record or playback file.
+}
+
+void HostServices_InitInput() {
+    // After the header: a recording named on the command line is written
+    // into the game's save area, which the game's name decides.
     IO_Init();
 }
 

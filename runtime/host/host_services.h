@@ -10,6 +10,8 @@
 void HostServices_EarlyInit();
 // Crash handlers when dumps were asked for on the command line.
 void HostServices_AfterCommandLine();
+// Input start ("IO Init"): opens the recording or playback file when asked.
+void HostServices_InitInput();
 // Shutdown: the highscore table is saved when it changed, queued dialogs are
 // dropped, every user time source is removed, every data structure is destroyed.
 void HostServices_Shutdown();

@@ -57,6 +57,7 @@
 int g_ExitCode = 0;
 bool g_QuitRequested = false;
 std::string g_CommandLine;
+std::vector<std::string> g_CommandArguments;
 bool g_RestartRequested = false;
 
 namespace {
@@ -85,21 +86,6 @@ bool RunnerRoomIsCurrent() {
     return g_pCurrentRoom != nullptr;
 }
 
-// The program and its arguments as one command line, each quoted when it
-// holds a blank so that the parser gives it back whole. The program's path
-// comes first, as on the command line the process was given: it is the first
-// entry of the parameter list scripts read (parameter_string(0)).
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (!line.empty()) line += ' ';
-        std::string argument = argv[i];
-        bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
-        line += quote ? "\"" + argument + "\"" : argument;
-    }
-    return line;
-}
-
 // A part of a folder path that stays inside the folder.
 bool SafePart(const std::string& part) {
     return !part.empty() && part != "." && part != "..";
@@ -125,14 +111,18 @@ void StopThreadsBeforeExit(int) {
 void RunCycle() {
     g_RestartRequested = false;
     Runner_FindDefaultGameFile(Host_ProgramPath());
-    Runner_ParseCommandLine(g_CommandLine.c_str());
+    // The process's own arguments are taken as they came; only a restart's
+    // rebuilt command line is one text to split.
+    if (!g_CommandArguments.empty())
+        Runner_ParseArguments(g_CommandArguments);
+    else
+        Runner_ParseCommandLine(g_CommandLine.c_str());
     if (g_Headless) {
         // A headless run opens no visible window and no sound device, whatever
         // the machine has (a driver named by the environment stays).
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
-    HostServices_AfterCommandLine();
     HostServices_AfterCommandLine();
     if (!g_GameFilePath.empty()) {
         std::error_code error;
@@ -260,6 +250,7 @@ void Runner_StartUp() {
     Log_Verbose("Init Graphics\n");
     if (!Runner_InitTextures()) return;
     Log_Verbose("IO Init\n");
+    HostServices_InitInput();
     Log_Verbose("Process Messages\n");
     Win32_ProcessMessages();
     Log_Verbose("Splash!\n");
@@ -315,6 +306,7 @@ void Runner_BuildRestartArguments() {
     char line[4096];
     std::snprintf(line, sizeof line, "-game \"%s\"", g_ExitGamePath.c_str());
     g_CommandLine = line;
+    g_CommandArguments.clear();
     g_RestartRequested = true;
     HostServices_BeforeRestart();
     g_ExitGamePath.clear();
@@ -337,7 +329,8 @@ int Runner_Main(int argc, char** argv) {
     g_ExitCode = 0;
     g_mainThread = std::this_thread::get_id();
     t_isMainThread = true;
-    g_CommandLine = JoinArguments(argc, argv);
+    g_CommandArguments.assign(argv, argv + argc);
+    g_CommandLine.clear();
     Host_SetExitHandler(StopThreadsBeforeExit);
     Runner_TidyFolder(".");
     do {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The entry: arguments as the process received them (argv[0] is the
 // program). Returns the exit code.
@@ -34,6 +35,8 @@ void Runner_TidyFolder(const std::string& folder);
 // what game_end or the unhandled-exception handler set.
 extern int g_ExitCode;
 extern bool g_QuitRequested;
-// The command line of the next cycle (a restart replaces it).
+// The command line of the next cycle: the process's arguments as they came
+// (argv[0] first), or, after a restart, the one text the restart built.
+extern std::vector<std::string> g_CommandArguments;
 extern std::string g_CommandLine;
 extern bool g_RestartRequested;

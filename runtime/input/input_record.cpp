@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/host/host_flags.h"
 #include "runtime/input/io_state.h"
@@ -57,7 +58,22 @@ void IO_RecordFileOpen() {
     const std::string& name = !g_PlaybackFile.empty() ? g_PlaybackFile : g_RecordFile;
     if (name.empty()) return;
     g_playback = !g_PlaybackFile.empty();
-    g_file = LoadSave_wfopen(name.c_str(), g_playback ? "rb" : "w+b");
+    // The names come from the command line but go through the file sandbox
+    // like every other file a game touches: a recording is written into the
+    // save area, never over whatever path was named; a playback is read from
+    // the save area first (where a recording lands), else the program folder.
+    std::string path = LoadSave_SavePath(name.c_str());
+    if (g_playback) {
+        if (path.empty() || !LoadSave_FileExists(path.c_str())) path = LoadSave_ReadPath(name.c_str());
+    } else if (!path.empty()) {
+        File_CreatePathDirectory(path.c_str());
+    }
+    if (path.empty()) {
+        g_playback = false;
+        return;
+    }
+    g_file = LoadSave_wfopen(path.c_str(), g_playback ? "rb" : "w+b");
+    if (!g_file) g_playback = false;
     if (g_file) std::setvbuf(g_file, nullptr, _IONBF, 0);
 }
 

@@ -172,4 +172,19 @@ TEST_F(CommandLineTest, OverlongTokensAreRefusedAndTheListKeepsAHundred) {
     EXPECT_EQ(g_GameFilePath, "last.win");  // still parsed past the list's end
 }
 
+TEST_F(CommandLineTest, ArgumentsAreTokensAsTheyStand) {
+    std::string huge(COMMAND_TOKEN_MAX + 1, 'x');
+    Runner_ParseArguments({"/opt/run ner", "-game", "a \"b\" c.win", "", "-record", huge, "-monitor"});
+    EXPECT_EQ(g_GameFilePath, "a \"b\" c.win");
+    EXPECT_EQ(g_RecordFile, "");  // refused as an overlong token is
+    EXPECT_EQ(g_MonitorMode, 1);  // the missing value reads as an empty token
+    EXPECT_EQ(g_MonitorNumber, 0);
+    // Empty arguments are not kept, as empty tokens are not.
+    EXPECT_EQ(Parameters(), (std::vector<std::string>{"/opt/run ner", "-game", "a \"b\" c.win", "-record", "-monitor"}));
+
+    Runner_ParseArguments({});
+    EXPECT_EQ(Runner_ParameterCount(), 5);  // the defaults only
+    EXPECT_EQ(g_RecordFile, "");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/core/job_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/host/event_dispatch.h"
+#include "runtime/host/command_line.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
@@ -283,6 +284,28 @@ TEST_F(RunnerTest, GameThatCannotBeLoadedEndsWithExitCodeOne) {
     EXPECT_EQ(Run({"-game", game, "-headless"}), 1);
     EXPECT_EQ(g_initialiserRuns, 0);
     EXPECT_TRUE(Logged(HostConsole::Debug, "Failed to load the game\n"));
+}
+
+TEST_F(RunnerTest, ArgumentsReachTheGameAsTheyCameQuotesIncluded) {
+    std::string game = Game("my \"quoted\" game.win", PackGame());
+    EXPECT_EQ(Run({"-game", game, "say \"hi\"", "-headless"}), 0);
+    EXPECT_EQ(g_creationRuns, 1);
+    ASSERT_EQ(Runner_ParameterCount(), 5);
+    EXPECT_STREQ(Runner_ParameterString(2), game.c_str());
+    EXPECT_STREQ(Runner_ParameterString(3), "say \"hi\"");
+}
+
+TEST_F(RunnerTest, RecordingIsWrittenIntoTheSaveAreaOnly) {
+    ScopedDataHome home("orvena_runner_record");
+    std::string game = Game("game.win", PackGame());
+    TempFolder outside;
+    std::string stray = (outside.Path() / "input.rec").string();
+    EXPECT_EQ(Run({"-game", game, "-record", stray, "-headless"}), 0);
+    EXPECT_FALSE(fs::exists(stray));
+
+    EXPECT_EQ(Run({"-game", game, "-record", "input.rec", "-headless"}), 0);
+    EXPECT_TRUE(fs::is_regular_file(home.Dir() / "runner" / "input.rec"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "input.rec"));
 }
 
 }  // namespace

@@ -1,16 +1,43 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "runtime/host/host_flags.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/tests/input_test_support.h"
+#include "runtime/io/load_save.h"
 
-using InputRecordTest = InputTest;
+namespace {
 
-TEST_F(InputRecordTest, CommandLineFileRecordsAndPlaysFrames) {
-    std::string path = ::testing::TempDir() + "input_record_test.bin";
+// The recording goes to the save area: a save folder of this test's own.
+class InputRecordTest : public InputTest {
+protected:
+    void SetUp() override {
+        m_save = ::testing::TempDir() + "input_record_save_" + std::to_string(getpid()) + "/";
+        m_program = ::testing::TempDir() + "input_record_program_" + std::to_string(getpid()) + "/";
+        m_saved = LoadSave_SetFolders({Program, Save});
+        InputTest::SetUp();
+    }
+    void TearDown() override {
+        InputTest::TearDown();
+        LoadSave_SetFolders(m_saved);
+        std::filesystem::remove_all(m_save);
+        std::filesystem::remove_all(m_program);
+    }
+    static const std::string& Program() { return m_program; }
+    static const std::string& Save() { return m_save; }
+    static inline std::string m_save, m_program;
+    LoadSaveFolders m_saved{};
+};
+
+TEST_F(InputRecordTest, CommandLineFileRecordsIntoTheSaveAreaAndPlaysFrames) {
+    // A plain name is taken inside the save area, its folders made.
+    std::string path = m_save + "records/input.bin";
     IO_Shutdown();
-    g_RecordFile = path;
+    g_RecordFile = "records/input.bin";
     IO_Init();
     Frame();
     // Five frames: A down, held, B down, both up, nothing.
@@ -32,7 +59,7 @@ TEST_F(InputRecordTest, CommandLineFileRecordsAndPlaysFrames) {
     EXPECT_EQ(std::ftell(f), 6 * IO_FILE_RECORD_SIZE);
     std::fclose(f);
 
-    g_PlaybackFile = path;
+    g_PlaybackFile = "records/input.bin";
     IO_Init();
     IO_OnKeyDown(70, false);  // live input is not used while playing back
     struct Expect {
@@ -57,3 +84,33 @@ TEST_F(InputRecordTest, CommandLineFileRecordsAndPlaysFrames) {
     IO_Init();
     std::remove(path.c_str());
 }
+
+TEST_F(InputRecordTest, RecordingNeverWritesOutsideTheSaveArea) {
+    std::filesystem::create_directories(m_program);
+    std::string outside = m_program + "precious.txt";
+    std::ofstream(outside) << "keep";
+    IO_Shutdown();
+    g_RecordFile = outside;
+    IO_Init();
+    Frame();
+    IO_Shutdown();
+    g_RecordFile.clear();
+    std::ifstream in(outside);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    // Taken into the save area under the same name instead.
+    EXPECT_EQ(std::filesystem::file_size(m_save + "precious.txt"), IO_FILE_RECORD_SIZE);
+
+    // A path outside both folders is refused: nothing is written anywhere.
+    std::string stray = ::testing::TempDir() + "input_record_stray_" + std::to_string(getpid()) + ".bin";
+    g_RecordFile = stray;
+    IO_Init();
+    Frame();
+    IO_Shutdown();
+    g_RecordFile.clear();
+    EXPECT_FALSE(std::filesystem::exists(stray));
+    IO_Init();
+}
+
+}  // namespace
