@@ -3,9 +3,11 @@
 #include "runtime/host/runner.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,19 +168,40 @@ void Win32_PostQuit() {
     g_QuitPosted = true;
 }
 
+namespace {
+
+// Moves name (in the folder open as from) to last inside the folder open as
+// to, never over an existing entry: a name that is taken stays where it is.
+bool MoveWithoutReplacing(int from, const char* name, int to, const char* last) {
+    if (renameat2(from, name, to, last, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails on an
+    // existing name just the same.
+    if (linkat(from, name, to, last, 0) != 0) return false;
+    unlinkat(from, name, 0);
+    return true;
+}
+
+}  // namespace
+
 void Runner_TidyFolder(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+    if (folder.empty()) return;  // no program folder known: nothing is tidied
+    int base = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (base < 0) return;
+    DIR* dir = fdopendir(dup(base));
+    if (!dir) {
+        close(base);
+        return;
+    }
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name.find('@') != std::string::npos) names.push_back(name);
     }
     closedir(dir);
-    std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : names) {
         struct stat info;
-        if (lstat((base + name).c_str(), &info) != 0) continue;
+        if (fstatat(base, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         // Hidden, read-only and system entries and folders stay where they are.
         if (!S_ISREG(info.st_mode) || name[0] == '.' || !(info.st_mode & S_IWUSR)) continue;
         std::vector<std::string> parts;
@@ -189,15 +212,20 @@ void Runner_TidyFolder(const std::string& folder) {
         bool safe = true;
         for (const std::string& part : parts) safe = safe && SafePart(part);
         if (!safe) continue;
-        std::string path = base;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            path += parts[i];
-            mkdir(path.c_str(), 0777);  // an existing folder is fine
-            path += '/';
+        // Each folder is entered without following a link, so the move stays
+        // inside the program folder.
+        int at = dup(base);
+        for (size_t i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
+            mkdirat(at, parts[i].c_str(), 0777);  // an existing folder is fine
+            int next = openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            close(at);
+            at = next;
         }
-        path += parts.back();
-        std::rename((base + name).c_str(), path.c_str());
+        if (at < 0) continue;
+        MoveWithoutReplacing(base, name.c_str(), at, parts.back().c_str());
+        close(at);
     }
+    close(base);
 }
 
 bool Runner_EarlyInit() {
@@ -332,7 +360,9 @@ int Runner_Main(int argc, char** argv) {
     g_CommandArguments.assign(argv, argv + argc);
     g_CommandLine.clear();
     Host_SetExitHandler(StopThreadsBeforeExit);
-    Runner_TidyFolder(".");
+    // The program's own folder, never the folder it was started from: started
+    // from a user's folder, the tidy would move the user's files.
+    Runner_TidyFolder(HostPath_Folder(Host_ProgramPath()));
     do {
         RunCycle();
     } while (g_RestartRequested);

@@ -1,4 +1,4 @@
-// The process entry and the run cycle: tidy the working folder once, then run
+// The process entry and the run cycle: tidy the program folder once, then run
 // cycles (find the game file, parse the command line, initialise, start the
 // game, drive the main loop until it stops, shut down) until one ends without
 // a restart. A restart happens only when a game started with "-exit" ends: the
@@ -28,7 +28,9 @@ void Runner_ResetGlobals();
 // Moves every plain file of the folder whose name holds "@" into the nested
 // folders the name spells ("a@b@c" ends up as "a/b/c"), creating them. Hidden
 // and read-only files and folders stay. A name that would lead outside the
-// folder (an empty part, "." or "..") is left alone.
+// folder (an empty part, "." or "..") is left alone, and so is a file whose
+// place is already taken: nothing is ever replaced. The entry tidies the
+// program's folder (where the executable lies).
 void Runner_TidyFolder(const std::string& folder);
 
 // The process exit code: 0 at entry, 1 when the game cannot be loaded, else

@@ -60,6 +60,36 @@ TEST(RunnerFolder, NamesWithAtSignsMoveIntoTheFoldersTheySpell) {
     EXPECT_FALSE(fs::exists(p.parent_path() / "up"));
 }
 
+TEST(RunnerFolder, AMoveNeverReplacesAFileThatIsThere) {
+    TempFolder folder;
+    const fs::path& p = folder.Path();
+    fs::create_directories(p / "keep" / "deep");
+    std::ofstream(p / "keep" / "it.txt") << "old";
+    std::ofstream(p / "keep@it.txt") << "new";
+    std::ofstream(p / "keep@deep") << "file over folder";
+    std::ofstream(p / "keep@fresh.txt") << "moved";
+    // A link where a folder is spelled is not followed out of the folder.
+    TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.Path(), p / "link");
+    std::ofstream(p / "link@escaped.txt") << "stays";
+
+    Runner_TidyFolder(p.string());
+
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    EXPECT_EQ(text(p / "keep" / "it.txt"), "old");
+    EXPECT_EQ(text(p / "keep@it.txt"), "new");
+    EXPECT_EQ(text(p / "keep@deep"), "file over folder");
+    EXPECT_TRUE(fs::is_directory(p / "keep" / "deep"));
+    EXPECT_EQ(text(p / "keep" / "fresh.txt"), "moved");
+    EXPECT_EQ(text(p / "link@escaped.txt"), "stays");
+    EXPECT_FALSE(fs::exists(elsewhere.Path() / "escaped.txt"));
+}
+
 // ---- The whole run ----------------------------------------------------------------------
 
 inline int g_initialiserRuns = 0;
@@ -284,6 +314,24 @@ TEST_F(RunnerTest, GameThatCannotBeLoadedEndsWithExitCodeOne) {
     EXPECT_EQ(Run({"-game", game, "-headless"}), 1);
     EXPECT_EQ(g_initialiserRuns, 0);
     EXPECT_TRUE(Logged(HostConsole::Debug, "Failed to load the game\n"));
+}
+
+TEST_F(RunnerTest, EntryTidiesTheProgramFolderNotTheFolderItWasStartedFrom) {
+    std::string game = Game("game.win", PackGame());
+    std::ofstream(m_folder.Path() / "user@notes.txt") << "mine";
+    // Beside this test program, which stands for the runner's executable.
+    fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    std::string part = "orvena_tidy_" + std::to_string(getpid());
+    std::ofstream(programFolder / (part + "@moved.txt")) << "tidied";
+
+    EXPECT_EQ(Run({"-game", game, "-headless"}), 0);
+
+    EXPECT_TRUE(fs::exists(m_folder.Path() / "user@notes.txt"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "user"));
+    EXPECT_TRUE(fs::is_regular_file(programFolder / part / "moved.txt"));
+    EXPECT_FALSE(fs::exists(programFolder / (part + "@moved.txt")));
+    fs::remove_all(programFolder / part);
+    fs::remove(programFolder / (part + "@moved.txt"));
 }
 
 TEST_F(RunnerTest, ArgumentsReachTheGameAsTheyCameQuotesIncluded) {
