@@ -15,7 +15,7 @@ namespace {
 
 bool IsArrayValue(const RValue* value) { return value->Kind() == VALUE_ARRAY; }
 
-void F_array_get(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_get) {
     if (argc < 1 || !IsArrayValue(&args[0])) {
         uint32_t kind = argc < 1 ? VALUE_UNSET : args[0].kind;
         return Error_Report("array_get :: argument 0 is not an array %d(%08x)", (int)kind, kind);
@@ -50,9 +50,9 @@ void Set(RValue& result, int argc, RValue* args, int mode, const char* name) {
     StoreAt(result, array, QVGetInt32(args, 1), &args[2], mode, name);
 }
 
-void F_array_set(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Set(r, c, a, 0, "array_set"); }
-void F_array_set_pre(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Set(r, c, a, 1, "array_set_pre"); }
-void F_array_set_post(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Set(r, c, a, 2, "array_set_post"); }
+BUILTIN_ROUTINE(F_array_set) { Set(result, argc, args, 0, "array_set"); }
+BUILTIN_ROUTINE(F_array_set_pre) { Set(result, argc, args, 1, "array_set_pre"); }
+BUILTIN_ROUTINE(F_array_set_post) { Set(result, argc, args, 2, "array_set_post"); }
 
 // Row i of a two-dimensional array for writing: a missing row is created.
 // Null after a report.
@@ -78,7 +78,7 @@ RValueArray* RowForWriting(RValueArray* array, int i, const char* lowerName, con
     return row;
 }
 
-void F_array_get_2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_get_2D) {
     if (argc < 3) return Error_Report("array_get_2D :: takes 3 arguments");
     if (!IsArrayValue(&args[0]) || !args[0].pArray) return Error_Report("array_get_2D :: argument 0 is not an array");
     RValueArray* row = RowForWriting(args[0].pArray, QVGetInt32(args, 1), "array_get_2d", "array_get_2D");
@@ -100,14 +100,14 @@ void Set2D(RValue& result, int argc, RValue* args, int mode, const char* lowerNa
     StoreAt(result, row, QVGetInt32(args, 2), &args[3], mode, lowerName);
 }
 
-void F_array_set_2D(RValue& r, CInstance*, CInstance*, int c, RValue* a) {
-    Set2D(r, c, a, 0, "array_set_2d", "array_set_2D");
+BUILTIN_ROUTINE(F_array_set_2D) {
+    Set2D(result, argc, args, 0, "array_set_2d", "array_set_2D");
 }
-void F_array_set_2D_pre(RValue& r, CInstance*, CInstance*, int c, RValue* a) {
-    Set2D(r, c, a, 1, "array_set_2d_pre", "array_set_2D_pre");
+BUILTIN_ROUTINE(F_array_set_2D_pre) {
+    Set2D(result, argc, args, 1, "array_set_2d_pre", "array_set_2D_pre");
 }
-void F_array_set_2D_post(RValue& r, CInstance*, CInstance*, int c, RValue* a) {
-    Set2D(r, c, a, 2, "array_set_2d_post", "array_set_2D_post");
+BUILTIN_ROUTINE(F_array_set_2D_post) {
+    Set2D(result, argc, args, 2, "array_set_2d_post", "array_set_2D_post");
 }
 
 }  // namespace

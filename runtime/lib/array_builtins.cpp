@@ -83,12 +83,12 @@ bool ReadWalk(ArrayWalk* walk, CInstance* self, CInstance* other, int argc, RVal
     return true;
 }
 
-void F_array_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_length) {
     if (argc < 1 || args[0].Kind() != VALUE_ARRAY) return;
     result = (double)(args[0].pArray ? args[0].pArray->m_length : 0);
 }
 
-void F_array_length_2d(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_length_2d) {
     result = 0.0;
     if (argc < 2 || args[0].Kind() != VALUE_ARRAY || !args[0].pArray) return;
     int n = QVGetInt32(args, 1);
@@ -98,12 +98,12 @@ void F_array_length_2d(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (row->Kind() == VALUE_ARRAY && row->pArray) result = (double)row->pArray->m_length;
 }
 
-void F_array_height_2d(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_height_2d) {
     result = 0.0;
     if (argc == 1 && args[0].Kind() == VALUE_ARRAY && args[0].pArray) result = (double)args[0].pArray->m_length;
 }
 
-void F_array_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_create) {
     int size = QVGetInt32(args, 0);
     RValue value;
     Array_NewValue(&value);
@@ -113,11 +113,10 @@ void F_array_create(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     result = value;
 }
 
-void F_array_create_ext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_create_ext) {
     int size = QVGetInt32(args, 0);
     Callback callback;
     if (!ReadCallback(&callback, self, other, args, 1)) return;
-    (void)argc;
     RValue value;
     Array_NewValue(&value);
     for (int i = size - 1; i >= 0; --i) {
@@ -136,8 +135,8 @@ void F_array_first_or_last(RValue& result, RValue* args, bool last) {
     RValue_Copy(&result, &array->m_elements[last ? array->m_length - 1 : 0]);
 }
 
-void F_array_first(RValue& result, CInstance*, CInstance*, int, RValue* args) { F_array_first_or_last(result, args, false); }
-void F_array_last(RValue& result, CInstance*, CInstance*, int, RValue* args) { F_array_first_or_last(result, args, true); }
+BUILTIN_ROUTINE(F_array_first) { F_array_first_or_last(result, args, false); }
+BUILTIN_ROUTINE(F_array_last) { F_array_first_or_last(result, args, true); }
 
 // Writes go through the array's own owner token, so they never copy it.
 struct OwnerTokenScope {
@@ -148,7 +147,7 @@ struct OwnerTokenScope {
     ~OwnerTokenScope() { g_CurrentArrayOwner = saved; }
 };
 
-void F_array_push(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_push) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
     OwnerTokenScope owner(array);
@@ -157,21 +156,21 @@ void F_array_push(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     for (int i = argc - 1; i >= 1; --i) Array_Store(array, &args[i], base + i - 1);
 }
 
-void F_array_pop(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_array_pop) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array || array->m_length == 0) return;
     RValue_Copy(&result, &array->m_elements[array->m_length - 1]);
     Array_SetLength(array, array->m_length - 1);
 }
 
-void F_array_shift(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_array_shift) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array || array->m_length == 0) return;
     RValue_Copy(&result, &array->m_elements[0]);
     Array_DeleteRun(array, 0, 1);
 }
 
-void F_array_insert(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_insert) {
     if (argc < 3) return Error_Report("array_insert :: takes at least 3 arguments");
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
@@ -185,7 +184,7 @@ void F_array_insert(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     for (int k = count - 1; k >= 0; --k) Array_Store(array, &args[2 + k], index + k);
 }
 
-void F_array_delete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_delete) {
     if (argc < 3) return Error_Report("array_delete :: takes 3 arguments.");
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
@@ -203,13 +202,13 @@ void F_array_delete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_array_resize(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_array_resize) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
     Array_SetLength(array, QVGetInt64(args, 1));
 }
 
-void F_array_copy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_copy) {
     if (argc != 5) return Error_Report("array_copy :: takes 5 arguments");
     RValueArray* dest = QVGetArray(args, 0, true);
     if (!dest) return;
@@ -226,7 +225,7 @@ void F_array_copy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     for (int k = range.count - 1; k >= 0; --k) Array_Store(dest, &values[(size_t)k], destIndex + k);
 }
 
-void F_array_concat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_concat) {
     if (argc < 2) return Error_Report("array_concat :: needs at least 2 arguments to operate on");
     std::vector<RValueArray*> arrays;
     int total = 0;
@@ -245,7 +244,7 @@ void F_array_concat(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     result = value;
 }
 
-void F_array_equals(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_equals) {
     if (argc != 2) return Error_Report("array_equals :: takes 2 arguments");
     RValueArray* a = QVGetArray(args, 0, false);
     RValueArray* b = QVGetArray(args, 1, false);
@@ -276,7 +275,7 @@ struct ComparatorScope {
     ~ComparatorScope() { g_SortComparatorStack.pop_back(); }
 };
 
-void F_array_sort(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_sort) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array || argc < 2) return;
     if (args[1].kind == VALUE_BOOL) {
@@ -309,7 +308,7 @@ void ShuffleCells(RValue* cells, int count) {
 // The first index of the range in memory order.
 int LowestIndex(const ArrayRange& range) { return range.step > 0 ? range.start : range.start - range.count + 1; }
 
-void F_array_shuffle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_shuffle) {
     RValueArray* array = QVGetArray(args, 0, false);
     if (!array) return;
     ArrayRange range = RangeOf(array, argc, args, 1);
@@ -320,14 +319,14 @@ void F_array_shuffle(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     result = value;
 }
 
-void F_array_shuffle_ext(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_shuffle_ext) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
     ArrayRange range = RangeOf(array, argc, args, 1);
     if (range.count > 0) ShuffleCells(array->m_elements + LowestIndex(range), range.count);
 }
 
-void F_array_reverse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_reverse) {
     RValueArray* array = QVGetArray(args, 0, false);
     if (!array) return;
     ArrayRange range = RangeOf(array, argc, args, 1);
@@ -339,7 +338,7 @@ void F_array_reverse(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     result = value;
 }
 
-void F_array_reverse_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_reverse_ext) {
     RValueArray* array = QVGetArray(args, 0, true);
     if (!array) return;
     ArrayRange range = RangeOf(array, argc, args, 1);
@@ -354,13 +353,13 @@ void F_array_reverse_ext(RValue& result, CInstance*, CInstance*, int argc, RValu
     result = (double)range.count;
 }
 
-void F_array_set_owner(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_array_set_owner) {
     g_CurrentArrayOwner = (void*)(intptr_t)QVGetInt64(args, 0);
 }
 
 // ---- Range walks ----
 
-void F_array_get_index(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_get_index) {
     result = -1.0;
     RValueArray* array = QVGetArray(args, 0, false);
     if (!array || argc < 2) return;
@@ -372,12 +371,12 @@ void F_array_get_index(RValue& result, CInstance*, CInstance*, int argc, RValue*
         }
 }
 
-void F_array_contains(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_contains) {
     F_array_get_index(result, self, other, argc, args);
     result = result.val >= 0;
 }
 
-void F_array_contains_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_contains_ext) {
     RValueArray* array = QVGetArray(args, 0, false);
     if (!array) return;
     RValueArray* values = QVGetArray(args, 1, false);
@@ -440,12 +439,12 @@ void Walk(RValue& result, CInstance* self, CInstance* other, int argc, RValue* a
     }
 }
 
-void F_array_find_index(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk(r, s, o, c, a, Stop::FindIndex); }
-void F_array_any(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk(r, s, o, c, a, Stop::Any); }
-void F_array_all(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk(r, s, o, c, a, Stop::All); }
-void F_array_copy_while(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Walk(r, s, o, c, a, Stop::CopyWhile); }
+BUILTIN_ROUTINE(F_array_find_index) { Walk(result, self, other, argc, args, Stop::FindIndex); }
+BUILTIN_ROUTINE(F_array_any) { Walk(result, self, other, argc, args, Stop::Any); }
+BUILTIN_ROUTINE(F_array_all) { Walk(result, self, other, argc, args, Stop::All); }
+BUILTIN_ROUTINE(F_array_copy_while) { Walk(result, self, other, argc, args, Stop::CopyWhile); }
 
-void F_array_foreach(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_foreach) {
     ArrayWalk walk;
     if (!ReadWalk(&walk, self, other, argc, args, false, 2)) return;
     auto& [array, callback, range] = walk;
@@ -479,8 +478,8 @@ void Map(RValue& result, CInstance* self, CInstance* other, int argc, RValue* ar
         result = value;
 }
 
-void F_array_map(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Map(r, s, o, c, a, false); }
-void F_array_map_ext(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Map(r, s, o, c, a, true); }
+BUILTIN_ROUTINE(F_array_map) { Map(result, self, other, argc, args, false); }
+BUILTIN_ROUTINE(F_array_map_ext) { Map(result, self, other, argc, args, true); }
 
 void Filter(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, bool inPlace) {
     ArrayWalk walk;
@@ -509,10 +508,10 @@ void Filter(RValue& result, CInstance* self, CInstance* other, int argc, RValue*
     result = value;
 }
 
-void F_array_filter(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Filter(r, s, o, c, a, false); }
-void F_array_filter_ext(RValue& r, CInstance* s, CInstance* o, int c, RValue* a) { Filter(r, s, o, c, a, true); }
+BUILTIN_ROUTINE(F_array_filter) { Filter(result, self, other, argc, args, false); }
+BUILTIN_ROUTINE(F_array_filter_ext) { Filter(result, self, other, argc, args, true); }
 
-void F_array_reduce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_reduce) {
     ArrayWalk walk;
     if (!ReadWalk(&walk, self, other, argc, args, false, 3)) return;
     auto& [array, callback, range] = walk;
@@ -587,10 +586,10 @@ void Unique(RValue& result, int argc, RValue* args, bool inPlace) {
     result = value;
 }
 
-void F_array_unique(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Unique(r, c, a, false); }
-void F_array_unique_ext(RValue& r, CInstance*, CInstance*, int c, RValue* a) { Unique(r, c, a, true); }
+BUILTIN_ROUTINE(F_array_unique) { Unique(result, argc, args, false); }
+BUILTIN_ROUTINE(F_array_unique_ext) { Unique(result, argc, args, true); }
 
-void F_array_union(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_union) {
     if (argc < 2) return Error_Report("array_union :: needs at least 2 arguments to operate on");
     ValueSet seen;
     std::vector<RValue> out;
@@ -609,7 +608,7 @@ void F_array_union(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     result = value;
 }
 
-void F_array_intersection(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_array_intersection) {
     if (argc < 2) return Error_Report("array_intersection :: needs at least 2 arguments to operate on");
     std::vector<RValueArray*> arrays;
     for (int a = 0; a < argc; ++a) {

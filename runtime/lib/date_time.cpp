@@ -60,11 +60,11 @@ namespace {
 
 using Args = BuiltinArgs;
 
-void F_date_current_datetime(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_date_current_datetime) {
     result = Date_FromSeconds((int64_t)std::time(nullptr));
 }
 
-void F_date_create_datetime(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_create_datetime) {
     Args a{argc, args};
     std::tm fields{};
     int year = a.Int32(0) - 1900;
@@ -80,7 +80,7 @@ void F_date_create_datetime(RValue& result, CInstance*, CInstance*, int argc, RV
     result = date;
 }
 
-void F_date_valid_datetime(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_valid_datetime) {
     Args a{argc, args};
     int year = a.Int32(0), month = a.Int32(1), day = a.Int32(2), hour = a.Int32(3), minute = a.Int32(4),
         second = a.Int32(5);
@@ -91,7 +91,7 @@ void F_date_valid_datetime(RValue& result, CInstance*, CInstance*, int argc, RVa
 
 // Adds amount to one field (0 year .. 5 second; days multiplied for weeks).
 template <int field, int multiplier>
-void F_DateInc(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateInc) {
     Args a{argc, args};
     double date = a.Real(0);
     int amount = a.Int32(1) * multiplier;
@@ -105,7 +105,7 @@ void F_DateInc(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 template <int field>
-void F_DateGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateGet) {
     std::tm f;
     result = -1.0;
     if (!Date_Apart(Args{argc, args}.Real(0), &f)) return;
@@ -117,27 +117,27 @@ int64_t SecondsOfYear(const std::tm& f, int dayOffset) {
     return Date_GetSecondsOfYear(1900 + f.tm_year, f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour, f.tm_min, f.tm_sec);
 }
 
-void F_date_get_day_of_year(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_get_day_of_year) {
     std::tm f;
     result = 0.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f)) result = (double)(SecondsOfYear(f, 1) / 86400);
 }
 
 template <int divisor>
-void F_DateOfYear(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateOfYear) {
     std::tm f;
     result = 0.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f)) result = (double)(SecondsOfYear(f, 0) / divisor);
 }
 
-void F_date_get_week(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_get_week) {
     std::tm f;
     result = -1.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f)) result = std::floor((double)(SecondsOfYear(f, 1) / 86400) / 7.0);
 }
 
 template <int which>
-void F_DateSpan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateSpan) {
     Args a{argc, args};
     double first = a.Real(0);
     double days = std::fabs(first - a.Real(1));
@@ -147,7 +147,7 @@ void F_DateSpan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
 
 double Sign(double a, double b) { return a == b ? 0.0 : a > b ? 1.0 : -1.0; }
 
-void F_date_compare_datetime(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_compare_datetime) {
     Args a{argc, args};
     double first = a.Real(0);
     result = Sign(first, a.Real(1));
@@ -155,7 +155,7 @@ void F_date_compare_datetime(RValue& result, CInstance*, CInstance*, int argc, R
 
 // Dates that cannot be taken apart compare by their plain values.
 template <bool dateKey>
-void F_DateCompareKey(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateCompareKey) {
     Args a{argc, args};
     double d1 = a.Real(0), d2 = a.Real(1);
     std::tm f1, f2;
@@ -170,7 +170,7 @@ void F_DateCompareKey(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     result = Sign(key(f1), key(f2));
 }
 
-void F_date_date_of(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_date_of) {
     std::tm f;
     double made;
     result = -1.0;
@@ -179,7 +179,7 @@ void F_date_date_of(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     if (Date_Together(&f, &made)) result = made;
 }
 
-void F_date_time_of(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_time_of) {
     std::tm f;
     double made;
     result = -1.0;
@@ -193,7 +193,7 @@ void F_date_time_of(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 template <int which>
-void F_DateString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DateString) {
     std::tm f;
     if (!Date_Apart(Args{argc, args}.Real(0), &f)) return RValue_SetString(&result, "invalid time");
     static const char* const formats[3] = {"%c", "%x", "%X"};
@@ -205,25 +205,25 @@ void F_DateString(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     RValue_SetString(&result, text);
 }
 
-void F_date_days_in_month(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_days_in_month) {
     std::tm f;
     result = 0.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f)) result = (double)Date_DaysInMonth(f.tm_year + 1900, f.tm_mon + 1);
 }
 
-void F_date_days_in_year(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_days_in_year) {
     std::tm f;
     result = 365.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f) && Date_IsLeapYear(f.tm_year + 1900)) result = 366.0;
 }
 
-void F_date_leap_year(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_leap_year) {
     std::tm f;
     result = 0.0;
     if (Date_Apart(Args{argc, args}.Real(0), &f) && Date_IsLeapYear(f.tm_year + 1900)) result = 1.0;
 }
 
-void F_date_is_today(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_is_today) {
     std::tm f;
     result = 0.0;
     if (!Date_Apart(Args{argc, args}.Real(0), &f)) return;
@@ -231,12 +231,12 @@ void F_date_is_today(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     if (f.tm_year == now.tm_year && f.tm_mon == now.tm_mon && f.tm_yday == now.tm_yday) result = 1.0;
 }
 
-void F_date_set_timezone(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_date_set_timezone) {
     g_DateUseUtc = Args{argc, args}.Int32(0) != 0;
     result = 0.0;
 }
 
-void F_date_get_timezone(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_DateUseUtc ? 1.0 : 0.0; }
+BUILTIN_ROUTINE(F_date_get_timezone) { result = g_DateUseUtc ? 1.0 : 0.0; }
 
 }  // namespace
 

@@ -54,9 +54,9 @@ CDS_Map* MapArg(RValue* args, int pos = 0) { return static_cast<CDS_Map*>(DsArg_
 
 // ---- common ----
 
-DS_BUILTIN(F_DsSetPrecision) { Ds_SetPrecision(QVGetReal(args, 0)); }
+BUILTIN_ROUTINE(F_DsSetPrecision) { Ds_SetPrecision(QVGetReal(args, 0)); }
 
-DS_BUILTIN(F_DsExists) {
+BUILTIN_ROUTINE(F_DsExists) {
     DsMutexLock lock;
     int kind = QVGetInt32(args, 1);
     bool exists = false;
@@ -72,34 +72,34 @@ DS_BUILTIN(F_DsExists) {
 
 // ---- lists ----
 
-DS_BUILTIN(F_DsListCreate) {
+BUILTIN_ROUTINE(F_DsListCreate) {
     DsMutexLock lock;
     Ds_SetReference(&result, DS_KIND_LIST, DsList_Create());
 }
 
-DS_BUILTIN(F_DsListDestroy) {
+BUILTIN_ROUTINE(F_DsListDestroy) {
     int32_t index = DsArg_Index(args, 0, DS_KIND_LIST);
     DsList_Destroy(index);
 }
 
-DS_BUILTIN(F_DsListClear) {
+BUILTIN_ROUTINE(F_DsListClear) {
     DsMutexLock lock;
     if (CDS_List* list = ListArg(args)) list->Clear();
 }
 
-DS_BUILTIN(F_DsListInsert) {
+BUILTIN_ROUTINE(F_DsListInsert) {
     if (CDS_List* list = ListArg(args)) list->Insert(QVGetInt32(args, 1), &args[2]);
 }
 
-DS_BUILTIN(F_DsListReplace) {
+BUILTIN_ROUTINE(F_DsListReplace) {
     if (CDS_List* list = ListArg(args)) list->Replace(QVGetInt32(args, 1), &args[2]);
 }
 
-DS_BUILTIN(F_DsListDelete) {
+BUILTIN_ROUTINE(F_DsListDelete) {
     if (CDS_List* list = ListArg(args)) list->Delete(QVGetInt32(args, 1));
 }
 
-DS_BUILTIN(F_DsListFindIndex) {
+BUILTIN_ROUTINE(F_DsListFindIndex) {
     if (CDS_List* list = ListArg(args)) result = (double)list->FindIndex(&args[1]);
 }
 
@@ -118,10 +118,10 @@ void PlainOrUndefined(RValue& result, const RValue* value) {
         DsResult_Undefined(result);
 }
 
-DS_BUILTIN(F_DsListFindValue) { PlainOrUndefined(result, ListItemArg(args)); }
+BUILTIN_ROUTINE(F_DsListFindValue) { PlainOrUndefined(result, ListItemArg(args)); }
 
 template <uint32_t Mark>
-DS_BUILTIN(F_DsListIsMarked) {
+BUILTIN_ROUTINE(F_DsListIsMarked) {
     RValue* item = ListItemArg(args);
     if (item)
         result = (item->kind & Mark) != 0;
@@ -130,7 +130,7 @@ DS_BUILTIN(F_DsListIsMarked) {
 }
 
 template <uint32_t Mark>
-DS_BUILTIN(F_DsListMarkAs) {
+BUILTIN_ROUTINE(F_DsListMarkAs) {
     RValue* item = ListItemArg(args);
     if (!item) {
         result = -1.0;
@@ -140,15 +140,15 @@ DS_BUILTIN(F_DsListMarkAs) {
     DsResult_Plain(result, item);
 }
 
-DS_BUILTIN(F_DsListSort) {
+BUILTIN_ROUTINE(F_DsListSort) {
     if (CDS_List* list = ListArg(args)) list->Sort(QVGetBool(args, 1));
 }
 
-DS_BUILTIN(F_DsListShuffle) {
+BUILTIN_ROUTINE(F_DsListShuffle) {
     if (CDS_List* list = ListArg(args)) list->Shuffle();
 }
 
-DS_BUILTIN(F_DsListSet) {
+BUILTIN_ROUTINE(F_DsListSet) {
     CDS_List* list = ListArg(args);
     int32_t pos = QVGetInt32(args, 1);
     if (!list) return;
@@ -159,11 +159,11 @@ DS_BUILTIN(F_DsListSet) {
     list->Set(pos, &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsListSetPost) {
+BUILTIN_ROUTINE(F_DsListSetPost) {
     if (CDS_List* list = ListArg(args)) list->Set(QVGetInt32(args, 1), &args[2], &result);
 }
 
-DS_BUILTIN(F_DsListSetPre) {
+BUILTIN_ROUTINE(F_DsListSetPre) {
     if (CDS_List* list = ListArg(args)) {
         list->Set(QVGetInt32(args, 1), &args[2], nullptr);
         RValue_Copy(&result, &args[2]);
@@ -172,7 +172,7 @@ DS_BUILTIN(F_DsListSetPre) {
 
 // ---- maps (every one holds DsMutex for its whole run) ----
 
-DS_BUILTIN(F_DsMapCreate) {
+BUILTIN_ROUTINE(F_DsMapCreate) {
     DsMutexLock lock;
     int32_t buckets = argc >= 1 ? QVGetInt32(args, 0) : 256;
     // The bucket mask is n - 1, so the count must be a power of two; anything
@@ -184,46 +184,46 @@ DS_BUILTIN(F_DsMapCreate) {
     Ds_SetReference(&result, DS_KIND_MAP, index);
 }
 
-DS_BUILTIN(F_DsMapDestroy) {
+BUILTIN_ROUTINE(F_DsMapDestroy) {
     DsMutexLock lock;
     DsTable& table = Ds_Table(DS_KIND_MAP);
     int32_t index = QVGetRefIndex(args, 0, REFTYPE_DS_MAP, table.m_count, nullptr, false);
     DsMap_Destroy(index);
 }
 
-DS_BUILTIN(F_DsMapClear) {
+BUILTIN_ROUTINE(F_DsMapClear) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) map->Clear();
 }
 
-DS_BUILTIN(F_DsMapCopy) {
+BUILTIN_ROUTINE(F_DsMapCopy) {
     DsMutexLock lock;
     CDS_Map* destination = MapArg(args, 0);
     CDS_Map* source = MapArg(args, 1);
     if (destination && source) destination->CopyFrom(source);
 }
 
-DS_BUILTIN(F_DsMapSize) {
+BUILTIN_ROUTINE(F_DsMapSize) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) result = (double)map->Size();
 }
 
-DS_BUILTIN(F_DsMapEmpty) {
+BUILTIN_ROUTINE(F_DsMapEmpty) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) result = map->Empty() ? 1.0 : 0.0;
 }
 
-DS_BUILTIN(F_DsMapAdd) {
+BUILTIN_ROUTINE(F_DsMapAdd) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) result = map->Add(&args[1], &args[2]) ? 1.0 : 0.0;
 }
 
-DS_BUILTIN(F_DsMapSet) {
+BUILTIN_ROUTINE(F_DsMapSet) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsMapSetPre) {
+BUILTIN_ROUTINE(F_DsMapSetPre) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) {
         RValue_Copy(&result, &args[2]);
@@ -231,7 +231,7 @@ DS_BUILTIN(F_DsMapSetPre) {
     }
 }
 
-DS_BUILTIN(F_DsMapSetPost) {
+BUILTIN_ROUTINE(F_DsMapSetPost) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) map->Set(&args[1], &args[2], &result);
 }
@@ -244,7 +244,7 @@ RValue MarkedIndex(int32_t index, uint32_t mark) {
 }
 
 template <int Kind, uint32_t Mark>
-DS_BUILTIN(F_DsMapAddOwned) {
+BUILTIN_ROUTINE(F_DsMapAddOwned) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     int32_t index = DsArg_Index(args, 2, Kind);
@@ -253,7 +253,7 @@ DS_BUILTIN(F_DsMapAddOwned) {
     result = map->Add(&args[1], &value) ? 1.0 : 0.0;
 }
 
-DS_BUILTIN(F_DsMapReplace) {
+BUILTIN_ROUTINE(F_DsMapReplace) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) result = map->Replace(&args[1], &args[2]) ? 1.0 : 0.0;
 }
@@ -270,14 +270,14 @@ void ReplaceOwned(RValue& result, CDS_Map* map, RValue* args, int32_t index, con
     result = map->Replace(&args[1], &value) ? 1.0 : 0.0;
 }
 
-DS_BUILTIN(F_DsMapReplaceList) {
+BUILTIN_ROUTINE(F_DsMapReplaceList) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     if (!map) return;
     ReplaceOwned<DS_KIND_LIST, DS_MARK_LIST>(result, map, args, QVGetInt32(args, 2), "Invalid list index for value");
 }
 
-DS_BUILTIN(F_DsMapReplaceMap) {
+BUILTIN_ROUTINE(F_DsMapReplaceMap) {
     DsMutexLock lock;
     int32_t own = DsArg_Index(args, 0, DS_KIND_MAP);
     CDS_Map* map = static_cast<CDS_Map*>(DsTable_Get(Ds_Table(DS_KIND_MAP), own));
@@ -290,18 +290,18 @@ DS_BUILTIN(F_DsMapReplaceMap) {
     ReplaceOwned<DS_KIND_MAP, DS_MARK_MAP>(result, map, args, index, "Invalid map index for value");
 }
 
-DS_BUILTIN(F_DsMapDelete) {
+BUILTIN_ROUTINE(F_DsMapDelete) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) map->Delete(&args[1]);
 }
 
-DS_BUILTIN(F_DsMapExists) {
+BUILTIN_ROUTINE(F_DsMapExists) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) result = map->Exists(&args[1]) ? 1.0 : 0.0;
 }
 
 template <bool Keys>
-DS_BUILTIN(F_DsMapToArray) {
+BUILTIN_ROUTINE(F_DsMapToArray) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     if (!map) return;
@@ -321,7 +321,7 @@ DS_BUILTIN(F_DsMapToArray) {
     });
 }
 
-DS_BUILTIN(F_DsMapFindValue) {
+BUILTIN_ROUTINE(F_DsMapFindValue) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     DsMapEntry* entry = map ? map->Find(&args[1]) : nullptr;
@@ -329,7 +329,7 @@ DS_BUILTIN(F_DsMapFindValue) {
 }
 
 template <uint32_t Mark>
-DS_BUILTIN(F_DsMapIsMarked) {
+BUILTIN_ROUTINE(F_DsMapIsMarked) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     DsMapEntry* entry = map ? map->Find(&args[1]) : nullptr;
@@ -341,36 +341,36 @@ DS_BUILTIN(F_DsMapIsMarked) {
 
 void KeyResult(RValue& result, DsMapEntry* entry) { PlainOrUndefined(result, entry ? &entry->key : nullptr); }
 
-DS_BUILTIN(F_DsMapFindPrevious) {
+BUILTIN_ROUTINE(F_DsMapFindPrevious) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     KeyResult(result, map ? map->FindPrevious(&args[1]) : nullptr);
 }
 
-DS_BUILTIN(F_DsMapFindNext) {
+BUILTIN_ROUTINE(F_DsMapFindNext) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     KeyResult(result, map ? map->FindNext(&args[1]) : nullptr);
 }
 
-DS_BUILTIN(F_DsMapFindFirst) {
+BUILTIN_ROUTINE(F_DsMapFindFirst) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     KeyResult(result, map ? map->FindFirst() : nullptr);
 }
 
-DS_BUILTIN(F_DsMapFindLast) {
+BUILTIN_ROUTINE(F_DsMapFindLast) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     KeyResult(result, map ? map->FindLast() : nullptr);
 }
 
-DS_BUILTIN(F_DsMapWrite) {
+BUILTIN_ROUTINE(F_DsMapWrite) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(args)) DsResult_Text(result, map->WriteText());
 }
 
-DS_BUILTIN(F_DsMapRead) {
+BUILTIN_ROUTINE(F_DsMapRead) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     const char* text = QVGetString(args, 1);
@@ -381,10 +381,10 @@ DS_BUILTIN(F_DsMapRead) {
 }  // namespace
 
 // Secure map files (in their own file).
-DS_BUILTIN(F_DsMapSecureSave);
-DS_BUILTIN(F_DsMapSecureLoad);
-DS_BUILTIN(F_DsMapSecureLoadBuffer);
-DS_BUILTIN(F_DsMapSecureSaveBuffer);
+BUILTIN_ROUTINE(F_DsMapSecureSave);
+BUILTIN_ROUTINE(F_DsMapSecureLoad);
+BUILTIN_ROUTINE(F_DsMapSecureLoadBuffer);
+BUILTIN_ROUTINE(F_DsMapSecureSaveBuffer);
 
 void DsFunctions_Register() {
     Code_Function_Add("ds_set_precision", F_DsSetPrecision, 1, 1);

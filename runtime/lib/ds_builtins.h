@@ -7,12 +7,7 @@
 #include "runtime/core/value.h"
 #include "runtime/lib/ds.h"
 #include "runtime/script/arg_getters.h"
-
-class CInstance;
-
-#define DS_BUILTIN(name)                                                                               \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                       \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+#include "runtime/script/builtin_registry.h"
 
 // The structure named by argument pos, reporting a wrong type or an invalid
 // reference; null (after a suppressed report) when there is none.
@@ -36,7 +31,7 @@ T* DsArg(RValue* args, int pos = 0) {
 
 // Adds each argument after the handle to the structure, in order.
 template <class T, int Kind, void (T::*Add)(const RValue*)>
-DS_BUILTIN(DsBuiltin_AddEach) {
+BUILTIN_ROUTINE(DsBuiltin_AddEach) {
     if (argc < 2) return;
     T* structure = DsArg<T, Kind>(args);
     if (!structure) return;
@@ -44,31 +39,31 @@ DS_BUILTIN(DsBuiltin_AddEach) {
 }
 
 template <class T, int Kind>
-DS_BUILTIN(DsBuiltin_Copy) {
+BUILTIN_ROUTINE(DsBuiltin_Copy) {
     T* destination = DsArg<T, Kind>(args, 0);
     T* source = DsArg<T, Kind>(args, 1);
     if (destination && source) destination->CopyFrom(source);
 }
 
 template <class T, int Kind>
-DS_BUILTIN(DsBuiltin_Size) {
+BUILTIN_ROUTINE(DsBuiltin_Size) {
     if (T* structure = DsArg<T, Kind>(args)) result = (double)structure->Size();
 }
 
 template <class T, int Kind>
-DS_BUILTIN(DsBuiltin_Empty) {
+BUILTIN_ROUTINE(DsBuiltin_Empty) {
     if (T* structure = DsArg<T, Kind>(args)) result = structure->Empty() ? 1.0 : 0.0;
 }
 
 template <class T, int Kind>
-DS_BUILTIN(DsBuiltin_Write) {
+BUILTIN_ROUTINE(DsBuiltin_Write) {
     if (T* structure = DsArg<T, Kind>(args)) DsResult_Text(result, structure->WriteText());
 }
 
 // (handle, text [, legacy]): a priority queue's legacy flag is a boolean, the
 // others' a number above 0.
 template <class T, int Kind>
-DS_BUILTIN(DsBuiltin_Read) {
+BUILTIN_ROUTINE(DsBuiltin_Read) {
     T* structure = DsArg<T, Kind>(args);
     const char* text = QVGetString(args, 1);
     bool legacy = argc > 2 && (Kind == DS_KIND_PRIORITY ? QVGetBool(args, 2) : QVGetInt32(args, 2) > 0);

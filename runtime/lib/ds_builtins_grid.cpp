@@ -14,12 +14,12 @@ DsMpGridImport g_mpGridImport = nullptr;
 
 CDS_Grid* GridArg(RValue* args, int pos = 0) { return static_cast<CDS_Grid*>(DsArg_Structure(args, pos, DS_KIND_GRID)); }
 
-DS_BUILTIN(F_DsGridCreate) {
+BUILTIN_ROUTINE(F_DsGridCreate) {
     int32_t width = QVGetInt32(args, 0), height = QVGetInt32(args, 1);
     Ds_SetReference(&result, DS_KIND_GRID, DsGrid_Create(width, height));
 }
 
-DS_BUILTIN(F_DsGridDestroy) {
+BUILTIN_ROUTINE(F_DsGridDestroy) {
     int32_t index = DsArg_Index(args, 0, DS_KIND_GRID);
     if (CDS_Grid* grid = DsGrid_Find(index)) {
         Ds_Table(DS_KIND_GRID).m_items[index] = nullptr;
@@ -27,19 +27,19 @@ DS_BUILTIN(F_DsGridDestroy) {
     }
 }
 
-DS_BUILTIN(F_DsGridResize) {
+BUILTIN_ROUTINE(F_DsGridResize) {
     if (CDS_Grid* grid = GridArg(args)) grid->Resize(QVGetInt32(args, 1), QVGetInt32(args, 2));
 }
 
-DS_BUILTIN(F_DsGridWidth) {
+BUILTIN_ROUTINE(F_DsGridWidth) {
     if (CDS_Grid* grid = GridArg(args)) result = (double)grid->m_width;
 }
 
-DS_BUILTIN(F_DsGridHeight) {
+BUILTIN_ROUTINE(F_DsGridHeight) {
     if (CDS_Grid* grid = GridArg(args)) result = (double)grid->m_height;
 }
 
-DS_BUILTIN(F_DsGridClear) {
+BUILTIN_ROUTINE(F_DsGridClear) {
     if (CDS_Grid* grid = GridArg(args)) grid->Fill(&args[1]);
 }
 
@@ -68,7 +68,7 @@ bool GridCellInside(const GridCellArgs& cell, const char* doing) {
 
 // Single-cell writes: 0 set, 1 set returning the value, 2 returning the old cell.
 template <int Variant, bool Checked>
-DS_BUILTIN(F_DsGridSetCell) {
+BUILTIN_ROUTINE(F_DsGridSetCell) {
     GridCellArgs cell = GridCellArg(args);
     if (!cell.grid) return;
     if (!GridCellInside<Checked>(cell, "writing")) {
@@ -81,7 +81,7 @@ DS_BUILTIN(F_DsGridSetCell) {
 }
 
 template <bool Checked>
-DS_BUILTIN(F_DsGridGetCell) {
+BUILTIN_ROUTINE(F_DsGridGetCell) {
     GridCellArgs cell = GridCellArg(args);
     if (!cell.grid) return;
     if (!GridCellInside<Checked>(cell, "reading")) {
@@ -92,27 +92,27 @@ DS_BUILTIN(F_DsGridGetCell) {
 }
 
 template <int Op>
-DS_BUILTIN(F_DsGridApplyAt) {
+BUILTIN_ROUTINE(F_DsGridApplyAt) {
     GridCellArgs cell = GridCellArg(args);
     if (cell.grid) cell.grid->ApplyAt(Op, cell.x, cell.y, &args[3], cell.index);
 }
 
 template <int Op>
-DS_BUILTIN(F_DsGridApplyRegion) {
+BUILTIN_ROUTINE(F_DsGridApplyRegion) {
     CDS_Grid* grid = GridArg(args);
     int32_t x1 = QVGetInt32(args, 1), y1 = QVGetInt32(args, 2), x2 = QVGetInt32(args, 3), y2 = QVGetInt32(args, 4);
     if (grid) grid->ApplyRegion(Op, x1, y1, x2, y2, &args[5]);
 }
 
 template <int Op>
-DS_BUILTIN(F_DsGridApplyDisk) {
+BUILTIN_ROUTINE(F_DsGridApplyDisk) {
     CDS_Grid* grid = GridArg(args);
     double xm = QVGetReal(args, 1), ym = QVGetReal(args, 2), r = QVGetReal(args, 3);
     if (grid) grid->ApplyDisk(Op, xm, ym, r, &args[4]);
 }
 
 template <int Op>
-DS_BUILTIN(F_DsGridApplyGridRegion) {
+BUILTIN_ROUTINE(F_DsGridApplyGridRegion) {
     CDS_Grid* destination = GridArg(args, 0);
     CDS_Grid* source = GridArg(args, 1);
     int32_t x1 = QVGetInt32(args, 2), y1 = QVGetInt32(args, 3), x2 = QVGetInt32(args, 4), y2 = QVGetInt32(args, 5);
@@ -130,14 +130,14 @@ Rect RectArgs(RValue* args) {
 // Readings of the rectangle of arguments 1 to 4: a number (sum, mean) or a
 // copy of a cell (max, min).
 template <double (CDS_Grid::*Read)(int32_t, int32_t, int32_t, int32_t)>
-DS_BUILTIN(F_DsGridRectNumber) {
+BUILTIN_ROUTINE(F_DsGridRectNumber) {
     CDS_Grid* grid = GridArg(args);
     Rect r = RectArgs(args);
     if (grid) result = (grid->*Read)(r.x1, r.y1, r.x2, r.y2);
 }
 
 template <void (CDS_Grid::*Read)(RValue*, int32_t, int32_t, int32_t, int32_t)>
-DS_BUILTIN(F_DsGridRectValue) {
+BUILTIN_ROUTINE(F_DsGridRectValue) {
     CDS_Grid* grid = GridArg(args);
     Rect r = RectArgs(args);
     if (grid) (grid->*Read)(&result, r.x1, r.y1, r.x2, r.y2);
@@ -150,14 +150,14 @@ Disk DiskArgs(RValue* args) { return {QVGetReal(args, 1), QVGetReal(args, 2), QV
 
 // The same over the disk of arguments 1 to 3.
 template <double (CDS_Grid::*Read)(double, double, double)>
-DS_BUILTIN(F_DsGridDiskNumber) {
+BUILTIN_ROUTINE(F_DsGridDiskNumber) {
     CDS_Grid* grid = GridArg(args);
     Disk d = DiskArgs(args);
     if (grid) result = (grid->*Read)(d.xm, d.ym, d.r);
 }
 
 template <void (CDS_Grid::*Read)(RValue*, double, double, double)>
-DS_BUILTIN(F_DsGridDiskValue) {
+BUILTIN_ROUTINE(F_DsGridDiskValue) {
     CDS_Grid* grid = GridArg(args);
     Disk d = DiskArgs(args);
     if (grid) (grid->*Read)(&result, d.xm, d.ym, d.r);
@@ -173,7 +173,7 @@ void FoundResult(RValue& result, bool found, int32_t x, int32_t y) {
 }
 
 template <int What>
-DS_BUILTIN(F_DsGridValue) {
+BUILTIN_ROUTINE(F_DsGridValue) {
     CDS_Grid* grid = GridArg(args);
     Rect r = RectArgs(args);
     if (!grid) return;
@@ -183,7 +183,7 @@ DS_BUILTIN(F_DsGridValue) {
 }
 
 template <int What>
-DS_BUILTIN(F_DsGridValueDisk) {
+BUILTIN_ROUTINE(F_DsGridValueDisk) {
     CDS_Grid* grid = GridArg(args);
     Disk d = DiskArgs(args);
     if (!grid) return;
@@ -192,18 +192,18 @@ DS_BUILTIN(F_DsGridValueDisk) {
     FoundResult<What>(result, found, x, y);
 }
 
-DS_BUILTIN(F_DsGridShuffle) {
+BUILTIN_ROUTINE(F_DsGridShuffle) {
     if (CDS_Grid* grid = GridArg(args)) grid->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridSort) {
+BUILTIN_ROUTINE(F_DsGridSort) {
     CDS_Grid* grid = GridArg(args);
     int32_t column = QVGetInt32(args, 1);
     int direction = QVGetBool(args, 2) ? 1 : -1;
     if (grid) grid->SortRows(column, direction);
 }
 
-DS_BUILTIN(F_DsGridToMpGrid) {
+BUILTIN_ROUTINE(F_DsGridToMpGrid) {
     int32_t grid = QVGetInt32(args, 0);
     int32_t mpGrid = QVGetInt32(args, 1);
     RValue* function = argc >= 3 ? QVGetMethod(args, 2, self, other) : nullptr;

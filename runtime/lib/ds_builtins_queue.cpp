@@ -10,7 +10,7 @@ CDS_Queue* QueueArg(RValue* args, int pos = 0) { return DsArg<CDS_Queue, DS_KIND
 CDS_Priority* PriorityArg(RValue* args, int pos = 0) { return DsArg<CDS_Priority, DS_KIND_PRIORITY>(args, pos); }
 
 template <typename T, int Kind>
-DS_BUILTIN(F_Create) {
+BUILTIN_ROUTINE(F_Create) {
     DsTable& table = Ds_Table(Kind);
     int32_t index = DsTable_AllocIndex(table);
     table.m_items[index] = new T();
@@ -18,7 +18,7 @@ DS_BUILTIN(F_Create) {
 }
 
 template <typename T, int Kind>
-DS_BUILTIN(F_Destroy) {
+BUILTIN_ROUTINE(F_Destroy) {
     int32_t index = DsArg_Index(args, 0, Kind);
     DsTable& table = Ds_Table(Kind);
     if (T* structure = static_cast<T*>(DsTable_Get(table, index))) {
@@ -28,21 +28,21 @@ DS_BUILTIN(F_Destroy) {
 }
 
 template <typename T, int Kind>
-DS_BUILTIN(F_Clear) {
+BUILTIN_ROUTINE(F_Clear) {
     if (T* structure = DsArg<T, Kind>(args)) structure->Clear();
 }
 
 // The copy of what the structure's accessor gives, or undefined when there is
 // no structure or nothing to give.
 template <typename T, int Kind, RValue* (T::*Get)()>
-DS_BUILTIN(F_CopyOf) {
+BUILTIN_ROUTINE(F_CopyOf) {
     T* structure = DsArg<T, Kind>(args);
     DsResult_CopyOrUndefined(result, structure ? (structure->*Get)() : nullptr);
 }
 
 // ---- queues ----
 
-DS_BUILTIN(F_DsQueueDequeue) {
+BUILTIN_ROUTINE(F_DsQueueDequeue) {
     CDS_Queue* queue = QueueArg(args);
     RValue* out = queue ? queue->Dequeue() : nullptr;
     DsResult_CopyOrUndefined(result, out);
@@ -58,22 +58,22 @@ DS_BUILTIN(F_DsQueueDequeue) {
 
 // Value and priority: add, or change the priority of a value.
 template <void (CDS_Priority::*Op)(const RValue*, const RValue*)>
-DS_BUILTIN(F_DsPriorityValueAndPriority) {
+BUILTIN_ROUTINE(F_DsPriorityValueAndPriority) {
     if (CDS_Priority* priority = PriorityArg(args)) (priority->*Op)(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityFindPriority) {
+BUILTIN_ROUTINE(F_DsPriorityFindPriority) {
     CDS_Priority* priority = PriorityArg(args);
     DsResult_CopyOrUndefined(result, priority ? priority->FindPriority(&args[1]) : nullptr);
 }
 
-DS_BUILTIN(F_DsPriorityDeleteValue) {
+BUILTIN_ROUTINE(F_DsPriorityDeleteValue) {
     if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteValue(&args[1]);
 }
 
 // Removes the least or greatest entry into the result.
 template <void (CDS_Priority::*Delete)(RValue*)>
-DS_BUILTIN(F_DsPriorityDeleteEnd) {
+BUILTIN_ROUTINE(F_DsPriorityDeleteEnd) {
     if (CDS_Priority* priority = PriorityArg(args)) (priority->*Delete)(&result);
 }
 

@@ -88,7 +88,7 @@ void MapReference(RValue& result, int32_t index) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsMapSecureSave) {
+BUILTIN_ROUTINE(F_DsMapSecureSave) {
     int32_t map = DsArg_Index(args, 0, DS_KIND_MAP);
     const char* name = QVGetString(args, 1);
     result = 0.0;
@@ -97,7 +97,7 @@ DS_BUILTIN(F_DsMapSecureSave) {
     LoadSave_WriteSaveFile(name, data.data(), data.size());
 }
 
-DS_BUILTIN(F_DsMapSecureSaveBuffer) {
+BUILTIN_ROUTINE(F_DsMapSecureSaveBuffer) {
     int32_t map = DsArg_Index(args, 0, DS_KIND_MAP);
     int32_t buffer = QVGetInt32(args, 1);
     if (!DsTable_Get(Ds_Table(DS_KIND_MAP), map)) return;
@@ -110,7 +110,7 @@ DS_BUILTIN(F_DsMapSecureSaveBuffer) {
     result = (double)g_buffers->writeText(buffer, data.c_str());
 }
 
-DS_BUILTIN(F_DsMapSecureLoad) {
+BUILTIN_ROUTINE(F_DsMapSecureLoad) {
     const char* name = QVGetString(args, 0);
     result = -1.0;
     char path[1024];
@@ -126,7 +126,7 @@ DS_BUILTIN(F_DsMapSecureLoad) {
     MapReference(result, DsMap_FromSecureData(data.data(), got));
 }
 
-DS_BUILTIN(F_DsMapSecureLoadBuffer) {
+BUILTIN_ROUTINE(F_DsMapSecureLoadBuffer) {
     int32_t buffer = QVGetInt32(args, 0);
     result = -1.0;
     int64_t size = g_buffers ? g_buffers->size(buffer) : -1;

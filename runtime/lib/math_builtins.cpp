@@ -19,7 +19,7 @@ constexpr double kPi = 3.141592653589793;
 using Unary = double (*)(double);
 
 template <Unary op>
-void F_Unary(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Unary) {
     result = op(BuiltinArgs{argc, args}.Real(0));
 }
 
@@ -51,7 +51,7 @@ bool InverseArgument(double x, const char* message, double* clamped) {
 }
 
 template <bool cosine, bool degrees>
-void F_Inverse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Inverse) {
     BuiltinArgs a{argc, args};
     double x = cosine ? a.Real(0) : (double)a.Float(0);
     double c;
@@ -61,31 +61,31 @@ void F_Inverse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = degrees ? r * 180.0 / kPi : r;
 }
 
-void F_Sign(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Sign) {
     result = Fast_Sign(BuiltinArgs{argc, args}.Real(0));
 }
 
-void F_Sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Sqrt) {
     double x = BuiltinArgs{argc, args}.Real(0);
     if (std::isnan(x)) return Error_Report("Cannot apply sqrt to NaN");
     if (x < 0) return Error_Report("Cannot apply sqrt to negative number.");
     result = std::sqrt(x);
 }
 
-void F_Power(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Power) {
     BuiltinArgs a{argc, args};
     double x = a.Real(0);
     result = std::pow(x, a.Real(1));
 }
 
-void F_Logn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Logn) {
     BuiltinArgs a{argc, args};
     double n = a.Real(0);
     result = std::log(a.Real(1)) / std::log(n);
 }
 
 template <bool degrees>
-void F_ArcTan2(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_ArcTan2) {
     BuiltinArgs a{argc, args};
     double y = a.Real(0);
     double r = std::atan2(y, a.Real(1));
@@ -93,7 +93,7 @@ void F_ArcTan2(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 template <bool larger>
-void F_Extreme(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Extreme) {
     if (argc <= 0) {
         result = 0.0;
         return;
@@ -110,25 +110,25 @@ void F_Extreme(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_Copy(&result, &args[best]);
 }
 
-void F_Mean(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Mean) {
     double sum = 0;
     for (int i = 0; i < argc; ++i) sum += QVGetReal(args, i);
     result = argc > 0 ? sum / argc : 0.0;
 }
 
-void F_Median(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Median) {
     std::vector<double> numbers;
     for (int i = 0; i < argc; ++i) numbers.push_back(QVGetReal(args, i));
     result = Math_Median(numbers.data(), argc);
 }
 
-void F_Choose(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Choose) {
     std::vector<RValue*> pointers;
     for (int i = 0; i < argc; ++i) pointers.push_back(&args[i]);
     Fast_Choose(result, argc, pointers.data());
 }
 
-void F_Clamp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Clamp) {
     BuiltinArgs a{argc, args};
     double x = a.Real(0);
     double lo = a.Real(1);
@@ -136,14 +136,14 @@ void F_Clamp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = std::fmin(hi, std::fmax(lo, x));
 }
 
-void F_Lerp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Lerp) {
     BuiltinArgs a{argc, args};
     double from = a.Real(0);
     double to = a.Real(1);
     result = from + (to - from) * a.Real(2);
 }
 
-void F_Real(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Real) {
     if (argc < 1) return Error_Report("REAL argument is unset");
     const RValue* x = &args[0];
     switch (x->Kind()) {
@@ -163,15 +163,15 @@ void F_Real(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_Bool(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Bool) {
     result = argc > 0 ? RValue_ToBool(&args[0]) : false;
 }
 
-void F_Int64(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Int64) {
     result = (int64_t)(argc > 0 ? RValue_ToInt64(&args[0]) : 0);
 }
 
-void F_Ptr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Ptr) {
     int64_t address = argc > 0 ? RValue_ToPtr(&args[0]) : 0;
     result.ReleaseIfHeap();
     result.v64 = address;
@@ -179,100 +179,100 @@ void F_Ptr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result.kind = VALUE_PTR;
 }
 
-void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_MathSetEpsilon) {
     Math_SetEpsilon(BuiltinArgs{argc, args}.Real(0));
 }
 
-void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_MathEpsilon; }
+BUILTIN_ROUTINE(F_MathGetEpsilon) { result = g_MathEpsilon; }
 
-void F_PointDirection(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_PointDirection) {
     BuiltinArgs a{argc, args};
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     result = (double)Fast_PointDirection(x1, y1, x2, y2);
 }
 
-void F_PointDistance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_PointDistance) {
     BuiltinArgs a{argc, args};
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     result = (double)Math_PointDistance(x1, y1, x2, y2);
 }
 
-void F_PointDistance3d(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_PointDistance3d) {
     BuiltinArgs a{argc, args};
     float dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
     result = (double)std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 template <bool y>
-void F_Lengthdir(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Lengthdir) {
     BuiltinArgs a{argc, args};
     float length = a.Float(0);
     float direction = a.Float(1);
     result = (double)(y ? Fast_LengthdirY(length, direction) : Fast_LengthdirX(length, direction));
 }
 
-void F_DotProduct(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DotProduct) {
     BuiltinArgs a{argc, args};
     double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
     result = x1 * x2 + y1 * y2;
 }
 
-void F_DotProduct3d(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DotProduct3d) {
     BuiltinArgs a{argc, args};
     double x1 = a.Real(0), y1 = a.Real(1), z1 = a.Real(2), x2 = a.Real(3), y2 = a.Real(4), z2 = a.Real(5);
     result = x1 * x2 + y1 * y2 + z1 * z2;
 }
 
-void F_DotProductNormalised(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DotProductNormalised) {
     BuiltinArgs a{argc, args};
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
     result = (double)((x1 * x2 + y1 * y2) / lengths);
 }
 
-void F_DotProduct3dNormalised(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DotProduct3dNormalised) {
     BuiltinArgs a{argc, args};
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2), x2 = a.Float(3), y2 = a.Float(4), z2 = a.Float(5);
     float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
     result = (double)((x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
 
-void F_AngleDifference(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_AngleDifference) {
     BuiltinArgs a{argc, args};
     float from = a.Float(0);
     result = (double)Math_AngleDifference(from, a.Float(1));
 }
 
-void F_Random(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Random) {
     result = Fast_Random(BuiltinArgs{argc, args}.Real(0));
 }
 
-void F_RandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_RandomRange) {
     BuiltinArgs a{argc, args};
     double from = a.Real(0);
     result = Fast_RandomRange(from, a.Real(1));
 }
 
-void F_IRandom(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_IRandom) {
     result = Fast_IRandom(BuiltinArgs{argc, args}.Int64(0));
 }
 
-void F_IRandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_IRandomRange) {
     BuiltinArgs a{argc, args};
     int64_t from = a.Int64(0);
     result = Fast_IRandomRange(from, a.Int64(1));
 }
 
-void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_RandomSetSeed) {
     uint32_t seed = BuiltinArgs{argc, args}.Uint32(0);
     if (g_RandomSeedLocked) return Error_Report("The random number seed is set to be read-only");
     Random_SetSeed(seed);
     result = 0.0;
 }
 
-void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int, RValue*) { result = (double)Random_GetSeed(); }
+BUILTIN_ROUTINE(F_RandomGetSeed) { result = (double)Random_GetSeed(); }
 
-void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_Randomize) {
     if (g_RandomSeedLocked) return Error_Report("The random number seed is set to be read-only");
     result = (double)Math_Randomize();
 }

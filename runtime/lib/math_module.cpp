@@ -59,7 +59,7 @@ const MathRow kRows[] = {
 
 // A name whose builtin this build does not have reports it when called rather
 // than pretending to succeed.
-void F_Unavailable(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_Unavailable) {
     Error_Report("%s :: not available in this build", Builtin_RunningName());
 }
 

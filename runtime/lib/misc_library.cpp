@@ -28,7 +28,7 @@ void WriteLine(const char* format, const char* text) {
         std::printf(format, text);
 }
 
-void F_show_debug_message(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_show_debug_message) {
     if (argc < 1) return;
     if (argc > 1 && args[0].Kind() == VALUE_STRING) {
         std::vector<std::string> texts;
@@ -38,7 +38,7 @@ void F_show_debug_message(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     Debug_WriteMessage(args[0].Kind() == VALUE_STRING ? std::string(args[0].CStrOrEmpty()) : String_OfValue(&args[0]));
 }
 
-void F_show_debug_message_ext(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_show_debug_message_ext) {
     if (argc < 1 || args[0].Kind() != VALUE_STRING) return Error_Report("string_build_ext :: argument 0 is not a string");
     if (argc < 2 || args[1].Kind() != VALUE_ARRAY) return Error_Report("string_build_ext :: argument 1 is not an array");
     std::vector<std::string> texts;

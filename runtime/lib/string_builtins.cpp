@@ -122,7 +122,7 @@ std::vector<std::string> String_Split(const char* text, const std::vector<std::s
     return pieces;
 }
 
-void F_string(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string) {
     // Called without any argument: the empty text.
     if (argc < 1) return SetText(result, "");
     if (argc > 1 && args[0].Kind() == VALUE_STRING) {
@@ -133,7 +133,7 @@ void F_string(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetText(result, String_OfValue(&args[0]));
 }
 
-void F_string_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_ext) {
     if (argc < 1 || args[0].Kind() != VALUE_STRING) return Error_Report("string_ext :: argument 0 is not a string");
     std::vector<std::string> texts;
     if (argc > 1) {
@@ -144,13 +144,13 @@ void F_string_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     SetText(result, String_FormatPlaceholders(args[0].CStrOrEmpty(), texts));
 }
 
-void F_string_format(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_format) {
     BuiltinArgs a{argc, args};
     if (argc > 0 && args[0].kind == VALUE_STRING) return SetText(result, args[0].CStrOrEmpty());
     SetText(result, String_FormatNumber(a.Real(0), a.Int32(1), a.Int32(2)));
 }
 
-void F_chr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_chr) {
     uint32_t code = (uint32_t)BuiltinArgs{argc, args}.Int32(0);
     char buffer[5] = {};
     char* cursor = buffer;
@@ -158,30 +158,30 @@ void F_chr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetString(&result, buffer);
 }
 
-void F_ansi_char(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_ansi_char) {
     char buffer[2] = {(char)(BuiltinArgs{argc, args}.Int32(0) & 0xFF), 0};
     RValue_SetString(&result, buffer);
 }
 
-void F_ord(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_ord) {
     result = (double)utf8_peek_char(BuiltinArgs{argc, args}.String(0));
 }
 
-void F_string_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_length) {
     result = (double)utf8_strlen(BuiltinArgs{argc, args}.String(0));
 }
 
-void F_string_byte_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_byte_length) {
     result = (double)std::strlen(BuiltinArgs{argc, args}.String(0));
 }
 
-void F_string_pos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_pos) {
     BuiltinArgs a{argc, args};
     const char* needle = a.String(0);
     result = (double)String_Pos(needle, a.String(1), 1);
 }
 
-void F_string_pos_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_pos_ext) {
     BuiltinArgs a{argc, args};
     const char* needle = a.String(0);
     const char* text = a.String(1);
@@ -189,13 +189,13 @@ void F_string_pos_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     result = start < 0 ? 0.0 : (double)String_Pos(needle, text, start);
 }
 
-void F_string_last_pos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_last_pos) {
     BuiltinArgs a{argc, args};
     const char* needle = a.String(0);
     result = (double)String_LastPos(needle, a.String(1), -1);
 }
 
-void F_string_last_pos_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_last_pos_ext) {
     BuiltinArgs a{argc, args};
     const char* needle = a.String(0);
     const char* text = a.String(1);
@@ -203,35 +203,35 @@ void F_string_last_pos_ext(RValue& result, CInstance*, CInstance*, int argc, RVa
     result = start <= 0 ? 0.0 : (double)String_LastPos(needle, text, start);
 }
 
-void F_string_count(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_count) {
     BuiltinArgs a{argc, args};
     const char* needle = a.String(0);
     result = (double)String_Count(needle, a.String(1));
 }
 
-void F_string_copy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_copy) {
     SetTextOfSpan<String_Copy>(result, argc, args);
 }
 
-void F_string_char_at(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_char_at) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     SetText(result, String_CharAt(text, a.Int32(1)));
 }
 
-void F_string_ord_at(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_ord_at) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     result = String_OrdAt(text, a.Int32(1));
 }
 
-void F_string_byte_at(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_byte_at) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     result = (double)String_ByteAt(text, a.Int32(1));
 }
 
-void F_string_set_byte_at(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_set_byte_at) {
     BuiltinArgs a{argc, args};
     std::string text = a.String(0);
     int pos = a.Int32(1);
@@ -242,58 +242,58 @@ void F_string_set_byte_at(RValue& result, CInstance*, CInstance*, int argc, RVal
     RValue_SetString(&result, text.c_str());
 }
 
-void F_string_delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_delete) {
     SetTextOfSpan<String_Delete>(result, argc, args);
 }
 
-void F_string_insert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_insert) {
     BuiltinArgs a{argc, args};
     const char* insert = a.String(0);
     const char* text = a.String(1);
     SetText(result, String_Insert(insert, text, a.Int32(2)));
 }
 
-void F_string_lower(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_lower) {
     SetText(result, String_ChangeCase(BuiltinArgs{argc, args}.String(0), false));
 }
 
-void F_string_upper(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_upper) {
     SetText(result, String_ChangeCase(BuiltinArgs{argc, args}.String(0), true));
 }
 
-void F_string_repeat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_repeat) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     SetText(result, String_Repeat(text, a.Int32(1)));
 }
 
-void F_string_letters(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_letters) {
     SetText(result, String_Filter(BuiltinArgs{argc, args}.String(0), 0));
 }
 
-void F_string_digits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_digits) {
     SetText(result, String_Filter(BuiltinArgs{argc, args}.String(0), 1));
 }
 
-void F_string_lettersdigits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_lettersdigits) {
     SetText(result, String_Filter(BuiltinArgs{argc, args}.String(0), 2));
 }
 
-void F_string_replace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_replace) {
     BuiltinArgs a{argc, args};
     std::string text = a.String(0);
     std::string needle = a.String(1);
     SetText(result, String_Replace(text.c_str(), needle.c_str(), a.String(2), false));
 }
 
-void F_string_replace_all(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_replace_all) {
     BuiltinArgs a{argc, args};
     std::string text = a.String(0);
     std::string needle = a.String(1);
     SetText(result, String_Replace(text.c_str(), needle.c_str(), a.String(2), true));
 }
 
-void F_string_hash_to_newline(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_hash_to_newline) {
     SetText(result, String_HashToNewline(BuiltinArgs{argc, args}.String(0)));
 }
 
@@ -317,27 +317,27 @@ void Trim(RValue& result, int argc, RValue* args, bool start, bool end, const ch
 
 }  // namespace
 
-void F_string_trim_start(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_trim_start) {
     Trim(result, argc, args, true, false, "string_trim_start",
          "string_trim_start:: function expects either 1 or 2 arguments");
 }
 
-void F_string_trim_end(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_trim_end) {
     Trim(result, argc, args, false, true, "string_trim_end",
          "string_trim_end :: function expects either 1 or 2 arguments");
 }
 
-void F_string_trim(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_trim) {
     Trim(result, argc, args, true, true, "string_trim", "string_trim :: function expects either 1 or 2 arguments");
 }
 
-void F_string_starts_with(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_starts_with) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     result = String_StartsWith(text, a.String(1));
 }
 
-void F_string_ends_with(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_ends_with) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     result = String_EndsWith(text, a.String(1));
@@ -367,13 +367,13 @@ void SplitWith(RValue& result, int argc, RValue* args, const std::vector<std::st
 
 }  // namespace
 
-void F_string_split(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_split) {
     BuiltinArgs a{argc, args};
     std::vector<std::string> delimiters{a.StringOr(1, "")};
     SplitWith(result, argc, args, delimiters);
 }
 
-void F_string_split_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_split_ext) {
     if (argc < 2 || args[1].Kind() != VALUE_ARRAY) return Error_Report("string_split_ext :: argument 1 is not an array");
     std::vector<std::string> delimiters;
     RValueArray* array = args[1].pArray;
@@ -397,7 +397,7 @@ void AppendRange(std::string& out, RValueArray* array, int argc, RValue* args, i
 
 }  // namespace
 
-void F_string_join(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_join) {
     std::string out;
     if (argc >= 2) {
         std::string delimiter = QVGetString(args, 0);
@@ -409,7 +409,7 @@ void F_string_join(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     SetText(result, out);
 }
 
-void F_string_join_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_join_ext) {
     std::string out;
     if (argc >= 2) {
         if (args[1].Kind() != VALUE_ARRAY) return Error_Report("string_build_ext :: argument 1 is not an array");
@@ -419,22 +419,21 @@ void F_string_join_ext(RValue& result, CInstance*, CInstance*, int argc, RValue*
     SetText(result, out);
 }
 
-void F_string_concat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_concat) {
     if (argc < 1) return Error_Report("string_concat :: needs at least 1 argument to operate on");
     std::string out;
     for (int i = 0; i < argc; ++i) out += QVGetString(args, i);
     SetText(result, out);
 }
 
-void F_string_concat_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_string_concat_ext) {
     if (argc < 1 || args[0].Kind() != VALUE_ARRAY) return Error_Report("string_build_ext :: argument 0 is not an array");
     std::string out;
     AppendRange(out, args[0].pArray, argc, args, 1, nullptr);
     SetText(result, out);
 }
 
-void F_string_foreach(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    (void)result;
+BUILTIN_ROUTINE(F_string_foreach) {
     BuiltinArgs a{argc, args};
     std::string text = a.String(0);
     RValue* function = QVGetMethod(args, 1, self, other);

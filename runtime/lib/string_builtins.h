@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-struct RValue;
-class CInstance;
+#include "runtime/script/builtin_registry.h"
 
 #define ORVENA_STRING_BUILTINS(X)                                                                  \
     X(string) X(string_ext) X(string_format) X(chr) X(ansi_char) X(ord) X(string_length)           \
@@ -20,7 +19,7 @@ class CInstance;
     X(string_split_ext) X(string_join) X(string_join_ext) X(string_concat) X(string_concat_ext)    \
     X(string_foreach)
 
-#define ORVENA_DECLARE_BUILTIN(name) void F_##name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+#define ORVENA_DECLARE_BUILTIN(name) BUILTIN_ROUTINE(F_##name);
 ORVENA_STRING_BUILTINS(ORVENA_DECLARE_BUILTIN)
 
 // Each placeholder "{k}" for k below the count of texts is replaced by text k;

@@ -38,29 +38,29 @@ CScriptRef* FunctionObjectOf(const RValue* value) {
 }
 
 template <uint32_t kindWord>
-void F_IsKindWord(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_IsKindWord) {
     result = argc > 0 && args[0].kind == kindWord;
 }
 
-void F_is_handle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_handle) {
     result = argc > 0 && args[0].Kind() == VALUE_REF;
 }
 
-void F_is_numeric(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_numeric) {
     uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNSET;
     result = kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF;
 }
 
-void F_is_struct(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_struct) {
     QVObjectBase* object = argc > 0 && args[0].kind == VALUE_STRUCT ? args[0].pObj : nullptr;
     result = object != nullptr && object->m_kind != OBJECT_KIND_INSTANCE;
 }
 
-void F_is_method(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_method) {
     result = argc > 0 && args[0].kind == VALUE_STRUCT && FunctionObjectOf(&args[0]) != nullptr;
 }
 
-void F_is_callable(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_callable) {
     result = argc > 0 && RValue_IsFunction(&args[0]);
 }
 
@@ -71,7 +71,7 @@ bool QuietReal(const RValue* value, double* out) {
     return !quiet.Pending();
 }
 
-void F_is_nan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_nan) {
     if (argc < 1) return;
     const RValue* x = &args[0];
     switch (x->Kind()) {
@@ -88,17 +88,17 @@ void F_is_nan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_is_infinity(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_infinity) {
     double v;
     result = argc > 0 && QuietReal(&args[0], &v) && std::isinf(v);
 }
 
-void F_typeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_typeof) {
     if (argc < 1 || args[0].Kind() == VALUE_UNSET) return Error_Report("typeof : argument is unset");
     RValue_SetString(&result, RValue_KindName(&args[0]));
 }
 
-void F_qvAsm(RValue&, CInstance*, CInstance*, int, RValue* args) { QVGetString(args, 0); }
+BUILTIN_ROUTINE(F_qvAsm) { QVGetString(args, 0); }
 
 // The class name of an ordinary struct as instanceof gives it.
 const char* StructClassName(QVObjectBase* object) {
@@ -110,7 +110,7 @@ const char* StructClassName(QVObjectBase* object) {
     return name;
 }
 
-void F_instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_instanceof) {
     if (argc != 1) return Error_Report("too many arguments to instanceof");
     QVObjectBase* object = ObjectOf(&args[0]);
     if (!object) return;
@@ -135,7 +135,7 @@ CScript* ScriptOfId(int id) {
     return id < FUNCTION_ID_SCRIPT_BASE ? Script_FindByCodeIndex(id) : Script_GetByIndex(id - FUNCTION_ID_SCRIPT_BASE);
 }
 
-void F_is_instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_is_instanceof) {
     result = false;
     if (argc < 2) return;
     const char* name = nullptr;
@@ -208,9 +208,7 @@ void MethodResult(RValue& result, CScriptRef* function, QVObjectBase* target, in
     }
 }
 
-void F_method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    (void)self;
-    (void)other;
+BUILTIN_ROUTINE(F_method) {
     if (argc < 2) return;
     QVObjectBase* target = nullptr;
     if (args[0].Kind() == VALUE_STRUCT) {
@@ -274,12 +272,12 @@ int Method_GetFunctionIndex(CScriptRef* function) {
 
 namespace {
 
-void F_method_get_index(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_method_get_index) {
     CScriptRef* function = argc > 0 ? FunctionObjectOf(&args[0]) : nullptr;
     if (function) result = (double)Method_GetFunctionIndex(function);
 }
 
-void F_method_get_self(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_method_get_self) {
     CScriptRef* function = argc > 0 ? FunctionObjectOf(&args[0]) : nullptr;
     if (!function || function->m_boundSelf.kind != VALUE_STRUCT || !function->m_boundSelf.pObj) return;
     QVObjectBase* bound = function->m_boundSelf.pObj;
@@ -289,7 +287,7 @@ void F_method_get_self(RValue& result, CInstance*, CInstance*, int argc, RValue*
         SetStruct(result, bound);
 }
 
-void F_method_call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_method_call) {
     if (argc < 2) return;
     if (args[1].Kind() != VALUE_ARRAY) return Error_Report("method_call : argument 1 must be an array");
     RValueArray* array = args[1].pArray;
@@ -312,7 +310,7 @@ void F_method_call(RValue& result, CInstance* self, CInstance* other, int argc, 
 
 // ---- Weak references ----
 
-void F_weak_ref_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_weak_ref_create) {
     if (argc != 1) return Error_Report("incorrect number of arguments to weak_ref_create");
     QVObjectBase* target = ObjectOf(&args[0]);
     if (!target) return Error_Report("invalid argument passed to weak_ref_create");
@@ -324,12 +322,12 @@ CWeakRef* WeakRefOf(const RValue* value) {
     return object && object->m_kind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(object) : nullptr;
 }
 
-void F_weak_ref_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_weak_ref_alive) {
     if (argc != 1) return Error_Report("incorrect number of arguments to weak_ref_alive");
     if (CWeakRef* weak = WeakRefOf(&args[0])) result = weak->m_pTarget != nullptr;
 }
 
-void F_weak_ref_any_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_weak_ref_any_alive) {
     if (argc < 1 || argc > 3) return Error_Report("incorrect number of arguments to weak_ref_any_alive");
     if (args[0].Kind() != VALUE_ARRAY) return Error_Report("first argument to weak_ref_any_alive is not an array");
     RValueArray* array = args[0].pArray;

@@ -19,6 +19,13 @@ class CInstance;
 // arguments and raises errors as script exceptions, never as return codes.
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// The one way a builtin is declared and defined, so every body sees the same
+// parameter names and none has to silence the ones it does not read:
+//   BUILTIN_ROUTINE(F_StringLength) { ... result ... args ... }
+#define BUILTIN_ROUTINE(name)                                                                           \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                        \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
 struct RFunction {
     const char* m_name;  // the registrar's constant text, not copied
     TRoutine m_routine;
