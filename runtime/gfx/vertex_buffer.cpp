@@ -105,31 +105,26 @@ void WriteWord(VertexBuffer* b, uint32_t word, int32_t usage, int32_t type, cons
     if (uint8_t* at = TakeElement(b, usage, type, name, byUsage)) std::memcpy(at, &word, 4);
 }
 
-#define VB_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-
-VB_BUILTIN(F_VertexCreateBuffer) {
-    (void)args;
+BUILTIN_ROUTINE(F_VertexCreateBuffer) {
     if (argc != 0) return Error_Report("vertex_create_buffer: Illegal argument count");
     SetNumber(result, VertexBuffer_Create(32768));
 }
 
-VB_BUILTIN(F_VertexCreateBufferExt) {
-    (void)argc;
+BUILTIN_ROUTINE(F_VertexCreateBufferExt) {
     uint32_t size = QVGetUint32(args, 0);
     // Sizes that read as negative numbers are refused rather than allocated.
     if (size >= 0x80000000u) return SetNumber(result, -1);
     SetNumber(result, VertexBuffer_Create(std::max(size, 256u)));
 }
 
-VB_BUILTIN(F_VertexDeleteBuffer) {
+BUILTIN_ROUTINE(F_VertexDeleteBuffer) {
     if (argc != 1) return Error_Report("vertex_delete_buffer: Illegal argument count");
     if (!VertexBuffer_Delete(int32_t(QVGetUint32(args, 0))))
         return Error_Report("vertex_delete_buffer: Invalid vertex buffer specified");
     SetNumber(result, -1);
 }
 
-VB_BUILTIN(F_VertexBegin) {
-    (void)result, (void)argc;
+BUILTIN_ROUTINE(F_VertexBegin) {
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
     if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified");
     int32_t id = QVGetInt32(args, 1);
@@ -142,8 +137,7 @@ VB_BUILTIN(F_VertexBegin) {
     b->buildingFormat = f;
 }
 
-VB_BUILTIN(F_VertexEnd) {
-    (void)result, (void)argc;
+BUILTIN_ROUTINE(F_VertexEnd) {
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
     if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified.");
     if (b->writtenMask) return Error_Report("Must finish writing vertex before end.");
@@ -152,32 +146,32 @@ VB_BUILTIN(F_VertexEnd) {
     b->buildingFormat = nullptr;
 }
 
-VB_BUILTIN(F_VertexPosition) {
+BUILTIN_ROUTINE(F_VertexPosition) {
     WriteFloats(result, argc, args, 2, 1, VERTEX_TYPE_FLOAT2, "vertex_position", true);
 }
-VB_BUILTIN(F_VertexPosition3d) {
+BUILTIN_ROUTINE(F_VertexPosition3d) {
     WriteFloats(result, argc, args, 3, 1, VERTEX_TYPE_FLOAT3, "vertex_position_3d", true);
 }
-VB_BUILTIN(F_VertexTexcoord) {
+BUILTIN_ROUTINE(F_VertexTexcoord) {
     WriteFloats(result, argc, args, 2, 4, VERTEX_TYPE_FLOAT2, "vertex_texcoord", true);
 }
-VB_BUILTIN(F_VertexNormal) {
+BUILTIN_ROUTINE(F_VertexNormal) {
     WriteFloats(result, argc, args, 3, 3, VERTEX_TYPE_FLOAT3, "vertex_normal", true);
 }
-VB_BUILTIN(F_VertexFloat1) {
+BUILTIN_ROUTINE(F_VertexFloat1) {
     WriteFloats(result, argc, args, 1, -1, VERTEX_TYPE_FLOAT1, "vertex_float1", false);
 }
-VB_BUILTIN(F_VertexFloat2) {
+BUILTIN_ROUTINE(F_VertexFloat2) {
     WriteFloats(result, argc, args, 2, -1, VERTEX_TYPE_FLOAT2, "vertex_float2", false);
 }
-VB_BUILTIN(F_VertexFloat3) {
+BUILTIN_ROUTINE(F_VertexFloat3) {
     WriteFloats(result, argc, args, 3, -1, VERTEX_TYPE_FLOAT3, "vertex_float3", false);
 }
-VB_BUILTIN(F_VertexFloat4) {
+BUILTIN_ROUTINE(F_VertexFloat4) {
     WriteFloats(result, argc, args, 4, -1, VERTEX_TYPE_FLOAT4, "vertex_float4", false);
 }
 
-VB_BUILTIN(F_VertexColour) {
+BUILTIN_ROUTINE(F_VertexColour) {
     VertexBuffer* b = CheckWrite(result, argc, 3, args);
     if (!b) return;
     uint32_t colour = QVGetUint32(args, 1);
@@ -187,13 +181,13 @@ VB_BUILTIN(F_VertexColour) {
     WriteWord(b, uint32_t(alpha) << 24 | (colour & 0xFFFFFF), 2, VERTEX_TYPE_COLOUR, "vertex_colour", true);
 }
 
-VB_BUILTIN(F_VertexArgb) {
+BUILTIN_ROUTINE(F_VertexArgb) {
     VertexBuffer* b = CheckWrite(result, argc, 2, args);
     if (!b) return;
     WriteWord(b, QVGetUint32(args, 1), 2, VERTEX_TYPE_COLOUR, "vertex_argb", true);
 }
 
-VB_BUILTIN(F_VertexUbyte4) {
+BUILTIN_ROUTINE(F_VertexUbyte4) {
     VertexBuffer* b = CheckWrite(result, argc, 5, args);
     if (!b) return;
     uint32_t word = 0;
@@ -250,7 +244,7 @@ void Submit(VertexBuffer* b, int32_t type, NativeTexture* texture) {
     }
 }
 
-VB_BUILTIN(F_VertexSubmit) {
+BUILTIN_ROUTINE(F_VertexSubmit) {
     SetNumber(result, -1);
     if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
@@ -262,7 +256,7 @@ VB_BUILTIN(F_VertexSubmit) {
     Submit(b, type, SubmitTexture(args));
 }
 
-VB_BUILTIN(F_VertexFreeze) {
+BUILTIN_ROUTINE(F_VertexFreeze) {
     if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
     if (!b || b->frozen) return Error_Report("vertex_freeze: Illegal vertex buffer specified.");
@@ -281,7 +275,7 @@ VB_BUILTIN(F_VertexFreeze) {
     SetNumber(result, 0);
 }
 
-VB_BUILTIN(F_VertexGetNumber) {
+BUILTIN_ROUTINE(F_VertexGetNumber) {
     SetNumber(result, 0);
     if (argc != 1) return Error_Report("vertex_get_number: Illegal argument count");
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
@@ -289,8 +283,7 @@ VB_BUILTIN(F_VertexGetNumber) {
     SetNumber(result, b->vertexCount);
 }
 
-VB_BUILTIN(F_VertexGetBufferSize) {
-    (void)argc;
+BUILTIN_ROUTINE(F_VertexGetBufferSize) {
     SetNumber(result, -1);
     VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
     if (!b) return Error_Report("Vertex Buffer index is out of range");
@@ -340,11 +333,11 @@ void CreateFromBuffer(RValue& result, int argc, RValue* args, const char* name) 
     SetNumber(result, index);
 }
 
-VB_BUILTIN(F_VertexCreateBufferFromBuffer) {
+BUILTIN_ROUTINE(F_VertexCreateBufferFromBuffer) {
     CreateFromBuffer<false>(result, argc, args, "vertex_create_buffer_from_buffer");
 }
 
-VB_BUILTIN(F_VertexCreateBufferFromBufferExt) {
+BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
     CreateFromBuffer<true>(result, argc, args, "vertex_create_buffer_from_buffer_ext");
 }
 

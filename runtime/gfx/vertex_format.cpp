@@ -189,31 +189,31 @@ void AddNamed(const char* name, int32_t type, int32_t usage) {
     VertexFormat_Add(type, usage);
 }
 
-void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatBegin) {
     if (argc != 0) return Error_Report("vertex_format_begin(): Illegal argument count");
     if (!VertexFormat_Begin())
         return Error_Report("vertex_format_begin(): Can't start a new format, still creating another one.");
     SetNumber(result, -1);
 }
 
-void F_VertexFormatAddPosition(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatAddPosition) {
     AddNamed("vertex_format_add_position", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION);
 }
-void F_VertexFormatAddPosition3d(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatAddPosition3d) {
     AddNamed("vertex_format_add_position_3d", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION);
 }
-void F_VertexFormatAddColour(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatAddColour) {
     AddNamed("vertex_format_add_colour", VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR);
 }
-void F_VertexFormatAddNormal(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatAddNormal) {
     AddNamed("vertex_format_add_normal", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL);
 }
-void F_VertexFormatAddTexcoord(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatAddTexcoord) {
     AddNamed("vertex_format_add_textcoord", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD);
 }
 
 // Outside a format or past 32 elements it reports like the named adds.
-void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
     int32_t type = QVGetInt32(args, 0);
     int32_t usage = QVGetInt32(args, 1);
     if (type < 1 || type > 6) return Error_Report("vertex_format_add_custom(): illegal types");
@@ -222,13 +222,13 @@ void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int, RValue* args)
     AddNamed("vertex_format_add_custom", type, usage);
 }
 
-void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_VertexFormatEnd) {
     if (!g_building)
         return Error_Report("vertex_format_end(): Can't end format, you haven't started one yet.");
     SetNumber(result, VertexFormat_End());
 }
 
-void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VertexFormatDelete) {
     VertexFormat_Delete(QVGetUint32(args, 0));
 }
 

@@ -92,7 +92,7 @@ Settings ReadSettings(int argc, RValue* args, int first) {
     return s;
 }
 
-void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Create) {
     result = -1.0;
     if (argc < 4 || argc > 7) {
         Error_Report("time_source_create: 4-7 arguments are required");
@@ -110,7 +110,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = double(made->Id());
 }
 
-void F_Destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Destroy) {
     BuiltinArgs a{argc, args};
     CTimeSource* source = FindOrSay(a.Int32(0));
     if (!source) return;
@@ -127,16 +127,16 @@ void F_Destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DestroySource(source, recursive);
 }
 
-void F_Start(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Start) {
     if (CStatefulTimeSource* source = StatefulArgOrSay(argc, args)) source->Start();
 }
 
-void F_Stop(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Stop) {
     if (CConfigurableTimeSource* source = UserArgOrSay(argc, args, "stop")) source->Stop();
 }
 
 template <bool pause>
-void F_PauseResume(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_PauseResume) {
     CStatefulTimeSource* source = StatefulArgOrSay(argc, args);
     if (!source) return;
     if (pause)
@@ -145,11 +145,11 @@ void F_PauseResume(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         source->Resume();
 }
 
-void F_Reset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Reset) {
     if (CConfigurableTimeSource* source = UserArgOrSay(argc, args, "reset")) source->Reset();
 }
 
-void F_Reconfigure(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Reconfigure) {
     if (argc < 4 || argc > 7) {
         Error_Report("time_source_reconfigure: 4-7 arguments are required");
         return;
@@ -162,7 +162,7 @@ void F_Reconfigure(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 // The getters of user sources: undefined for the others.
 template <double (*read)(CConfigurableTimeSource*)>
-void F_UserGetter(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_UserGetter) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
     if (!source || !IsUser(source)) return SetUndefined(result);
     result = read(User(source));
@@ -187,13 +187,13 @@ double ParentOf(CConfigurableTimeSource* s) {
     return double(s->GetParent()->Id());
 }
 
-void F_GetState(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GetState) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
     if (!source || !IsStatefulKind(source)) return SetUndefined(result);
     result = double(static_cast<CStatefulTimeSource*>(source)->State());
 }
 
-void F_GetChildren(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GetChildren) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
     if (!source) return;
     RValue list;
@@ -208,16 +208,16 @@ void F_GetChildren(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     result = list;
 }
 
-void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Exists) {
     result = TimeSource_Find(BuiltinArgs{argc, args}.Int32(0)) != nullptr;
 }
 
-void F_Tempo(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Tempo) {
     double x = BuiltinArgs{argc, args}.Real(0);
     result = x > 0 ? 60.0 / x : std::numeric_limits<double>::infinity();
 }
 
-void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_CallLater) {
     result = -1.0;
     BuiltinArgs a{argc, args};
     if (argc < 3) {
@@ -234,7 +234,7 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     result = double(made->Id());
 }
 
-void F_CallCancel(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_CallCancel) {
     int32_t id = BuiltinArgs{argc, args}.Int32(0);
     CTimeSource* source = TimeSource_CallLaterRoot()->FindById(id);
     if (!source) {

@@ -74,44 +74,44 @@ bool Fast_KeyboardCheck(uint32_t key) {
     return key < uint32_t(IO_KEYS) && CheckKey(g_IOFrame.keyHeld, int32_t(key));
 }
 
-void F_KeyboardGetNumlock(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_KeyboardGetNumlock) {
     result = Number(NumLockOn());
 }
 
-void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardSetNumlock) {
     if (QVGetBool(args, 0) == NumLockOn()) return;
     Synthesize(kNumLock, false);
     Synthesize(kNumLock, true);
 }
 
-void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardKeyPress) {
     Synthesize(QVGetInt32(args, 0), false);
 }
-void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardKeyRelease) {
     Synthesize(QVGetInt32(args, 0), true);
 }
 
-void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardSetMap) {
     IO_KeyMapSet(QVGetInt32(args, 0), QVGetInt32(args, 1));
 }
-void F_KeyboardGetMap(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardGetMap) {
     result = double(IO_KeyMapGet(QVGetInt32(args, 0)));
 }
-void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_KeyboardUnsetMap) {
     IO_KeyMapReset();
 }
 
-void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardCheck) {
     result = Number(CheckKey(g_IOFrame.keyHeld, QVGetInt32(args, 0)));
 }
-void F_KeyboardCheckPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardCheckPressed) {
     result = Number(CheckKey(g_IOFrame.keyPressed, QVGetInt32(args, 0)));
 }
-void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardCheckReleased) {
     result = Number(CheckKey(g_IOFrame.keyReleased, QVGetInt32(args, 0)));
 }
 
-void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardCheckDirect) {
     int32_t key = QVGetInt32(args, 0);
     bool down = false;
     if (key == 1) {
@@ -122,30 +122,30 @@ void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int, RValue* 
     result = Number(down);
 }
 
-void F_MouseCheckButton(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_MouseCheckButton) {
     Mouse_CheckButton(result, QVGetInt32(args, 0), 0);
 }
-void F_MouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_MouseCheckButtonPressed) {
     Mouse_CheckButtonPressed(result, QVGetInt32(args, 0), 0);
 }
-void F_MouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_MouseCheckButtonReleased) {
     Mouse_CheckButtonReleased(result, QVGetInt32(args, 0), 0);
 }
-void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_MouseWheelUp) {
     result = Number(IO_WheelUp(0));
 }
-void F_MouseWheelDown(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_MouseWheelDown) {
     result = Number(IO_WheelDown(0));
 }
 
-void F_InputNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_InputNothing) {}
 
-void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_KeyboardClear) {
     Pump();
     IO_ClearKey(QVGetInt32(args, 0));
 }
 
-void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_MouseClear) {
     Pump();
     int32_t button = QVGetInt32(args, 0);
     if (button == -1) {
@@ -155,12 +155,12 @@ void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
     }
 }
 
-void F_IoClear(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_IoClear) {
     Pump();
     IO_Clear();
 }
 
 // Registered with no arguments but read with one, as scripts call it.
-void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) {
     if (argc > 0) g_MouseDoubleClickEnabled = QVGetBool(args, 0);
 }

@@ -50,72 +50,72 @@ void DebugLine(const char* line) {
     if (g_InteractionServices.debugLogLine && Newer()) g_InteractionServices.debugLogLine(line);
 }
 
-void F_ShowMessage(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_ShowMessage) {
     std::string text = Printable(&args[0]);
     DebugLine("Show modal dialog");
     ShowMessageBox(text.c_str());
     IO_Clear();
 }
 
-void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_ShowQuestion) {
     std::string text = Printable(&args[0]);
     DebugLine("Show modal dialog");
     result = Question_Modal(g_dialogCaption.c_str(), text.c_str()) ? 1.0 : 0.0;
     IO_Clear();
 }
 
-void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_ShowMessageAsync) {
     std::string text = Printable(&args[0]);
     result = double(Message_Async(g_dialogCaption.c_str(), text.c_str()));
     IO_Clear();
 }
 
-void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_ShowQuestionAsync) {
     std::string text = Printable(&args[0]);
     result = double(Question_Async(g_dialogCaption.c_str(), text.c_str()));
     IO_Clear();
 }
 
 // The message is taken as it stands: a "%" in it is no format directive.
-void F_ShowError(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_ShowError) {
     std::string text = TextArg(args, 0);
     QVGetBool(args, 1);
     Error_Report("%s", text.c_str());
     DebugLine("Show error");
 }
 
-void F_ShowInfo(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_ShowInfo) {
     Log_Runner("show_info(str) not supported\n");
     IO_Clear();
 }
 
-void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_LoadInfo) {
     Log_Runner("load_info(str) not supported\n");
     result = 0.0;
 }
 
-void F_HighscoreClear(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_HighscoreClear) {
     HighScore_Clear();
 }
-void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_HighscoreAdd) {
     std::string name = TextArg(args, 0);
     HighScore_Add(name.c_str(), QVGetInt32(args, 1));
 }
-void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_HighscoreValue) {
     result = double(HighScore_GetValue(QVGetInt32(args, 0)));
 }
-void F_HighscoreName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_HighscoreName) {
     const char* name = HighScore_GetName(QVGetInt32(args, 0));
     RValue_SetString(&result, name ? name : "");
 }
 
-void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_DrawHighscore) {
     int32_t x1 = QVGetInt32(args, 0), y1 = QVGetInt32(args, 1), x2 = QVGetInt32(args, 2),
             y2 = QVGetInt32(args, 3);
     Highscore_Draw(x1, y1, x2, y2);
 }
 
-void F_GetInteger(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_GetInteger) {
     std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]), answer;
     if (InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) {
         double value = 0;
@@ -125,25 +125,25 @@ void F_GetInteger(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     IO_Clear();
 }
 
-void F_GetString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_GetString) {
     std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]), answer;
     if (!InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
     SetText(result, answer);
     IO_Clear();
 }
 
-void F_GetAsyncQuery(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_GetAsyncQuery) {
     std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]);
     result = double(InputQuery_Async(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str()));
 }
 
-void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_GetLoginAsync) {
     std::string user = TextArg(args, 0), password = TextArg(args, 1);
     result = double(Login_Async(user.c_str(), password.c_str()));
 }
 
 template <bool kSave, bool kExtended>
-void F_GetFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_GetFilename) {
     std::string filter = TextArg(args, 0), name = TextArg(args, 1);
     std::string folder = kExtended ? TextArg(args, 2) : "", caption = kExtended ? TextArg(args, 3) : "";
     const char* folderArg = kExtended ? folder.c_str() : nullptr;

@@ -308,15 +308,15 @@ void BufferAsync_Reset() {
     g_BufferGroupName = nullptr;
 }
 
-void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_BUFFER_Save_Async) {
     QueueFromScript(result, args, BufferAsync_QueueSave);
 }
 
-void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_BUFFER_Load_Async) {
     QueueFromScript(result, args, BufferAsync_QueueLoad);
 }
 
-void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Begin) {
     const char* name = QVGetString(args, 0);
     if (g_BufferGroupName) {
         Error_Report("only one buffer group at a time");
@@ -329,7 +329,7 @@ void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* ar
     g_BufferGroupName = CopyText(name);
 }
 
-void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_End) {
     result = -1.0;
     if (!g_BufferGroupName) {
         Error_Report("no matching buffer_group_begin");
@@ -357,7 +357,7 @@ void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValu
     result = (double)id;
 }
 
-void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Option) {
     result = 0.0;
     std::string option = QVGetString(args, 0);
     auto text = [&](std::string* slot, bool emptyClears) {

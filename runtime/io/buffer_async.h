@@ -3,11 +3,11 @@
 
 #include "runtime/script/builtin_registry.h"
 
-void F_BUFFER_Save_Async(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Load_Async(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_Begin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_End(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_Option(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_BUFFER_Save_Async);
+BUILTIN_ROUTINE(F_BUFFER_Load_Async);
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Begin);
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_End);
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Option);
 
 #include <cstdint>
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 // The buffer named by the argument, or null after reporting the index.
 Buffer_Standard* IndexedBuffer(RValue* args, int position) {
@@ -42,7 +41,7 @@ Buffer_Standard* QuietBuffer(const RValue* value) {
     }
 }
 
-BUILTIN(F_BUFFER_Create) {
+BUILTIN_ROUTINE(F_BUFFER_Create) {
     result = -1.0;
     int size = QVGetInt32(args, 0);
     int type = QVGetInt32(args, 1);
@@ -59,13 +58,12 @@ BUILTIN(F_BUFFER_Create) {
     if (index >= 0) result = (double)index;
 }
 
-BUILTIN(F_BUFFER_Delete) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Delete) {
     int count = Buffer_DeleteUnlessInUse(QVGetInt32(args, 0));
     if (count > 0) Error_Report("Cannot delete buffer, it's in use by %d others", count);
 }
 
-BUILTIN(F_BUFFER_Write) {
+BUILTIN_ROUTINE(F_BUFFER_Write) {
     result = -1.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
@@ -73,7 +71,7 @@ BUILTIN(F_BUFFER_Write) {
     result = (double)buffer->Write(type, &args[2]);
 }
 
-BUILTIN(F_BUFFER_Read) {
+BUILTIN_ROUTINE(F_BUFFER_Read) {
     result = 0.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
@@ -84,8 +82,7 @@ BUILTIN(F_BUFFER_Read) {
     }
 }
 
-BUILTIN(F_BUFFER_Poke) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Poke) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int offset = QVGetInt32(args, 1);
@@ -93,7 +90,7 @@ BUILTIN(F_BUFFER_Poke) {
     buffer->Poke(offset, type, &args[3]);
 }
 
-BUILTIN(F_BUFFER_Peek) {
+BUILTIN_ROUTINE(F_BUFFER_Peek) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     result.ReleaseIfHeap();
@@ -103,7 +100,7 @@ BUILTIN(F_BUFFER_Peek) {
     buffer->Peek(offset, type, &result);
 }
 
-BUILTIN(F_BUFFER_Seek) {
+BUILTIN_ROUTINE(F_BUFFER_Seek) {
     result = -1.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
@@ -112,15 +109,14 @@ BUILTIN(F_BUFFER_Seek) {
     result = (double)buffer->Seek(base, offset);
 }
 
-BUILTIN(F_BUFFER_Save) {
+BUILTIN_ROUTINE(F_BUFFER_Save) {
     result = 0.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     buffer->Save(QVGetString(args, 1), 0, -1);
 }
 
-BUILTIN(F_BUFFER_Save_Ext) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Save_Ext) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     const char* name = QVGetString(args, 1);
@@ -129,7 +125,7 @@ BUILTIN(F_BUFFER_Save_Ext) {
     buffer->Save(name, offset, size);
 }
 
-BUILTIN(F_BUFFER_Load) {
+BUILTIN_ROUTINE(F_BUFFER_Load) {
     result = -1.0;
     const char* name = QVGetString(args, 0);
     Buffer_Standard* buffer = Buffer_Standard::Empty();
@@ -141,16 +137,14 @@ BUILTIN(F_BUFFER_Load) {
     result = (double)Buffer_Adopt(buffer);
 }
 
-BUILTIN(F_BUFFER_Load_Ext) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Load_Ext) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     const char* name = QVGetString(args, 1);
     buffer->Load(name, 0, -1, QVGetInt32(args, 2));
 }
 
-BUILTIN(F_BUFFER_Load_Partial) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Load_Partial) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     const char* name = QVGetString(args, 1);
@@ -159,7 +153,7 @@ BUILTIN(F_BUFFER_Load_Partial) {
     buffer->Load(name, sourceOffset, sourceSize, QVGetInt32(args, 4));
 }
 
-BUILTIN(F_BUFFER_Copy) {
+BUILTIN_ROUTINE(F_BUFFER_Copy) {
     result = 0.0;
     int sourceIndex = QVGetInt32(args, 0);
     int sourceOffset = QVGetInt32(args, 1);
@@ -183,22 +177,21 @@ BUILTIN(F_BUFFER_Copy) {
     source->Copy(sourceOffset, size, destination, destinationOffset);
 }
 
-BUILTIN(F_BUFFER_Exists) {
+BUILTIN_ROUTINE(F_BUFFER_Exists) {
     result = QuietBuffer(&args[0]) != nullptr;
 }
 
-BUILTIN(F_BUFFER_Get_Type) {
+BUILTIN_ROUTINE(F_BUFFER_Get_Type) {
     Buffer_Standard* buffer = QuietBuffer(&args[0]);
     result = buffer ? (double)buffer->type : -1.0;
 }
 
-BUILTIN(F_BUFFER_Get_Alignment) {
+BUILTIN_ROUTINE(F_BUFFER_Get_Alignment) {
     Buffer_Standard* buffer = QuietBuffer(&args[0]);
     result = buffer ? (double)buffer->alignment : -1.0;
 }
 
-BUILTIN(F_BUFFER_Fill) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Fill) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int offset = QVGetInt32(args, 1);
@@ -207,20 +200,19 @@ BUILTIN(F_BUFFER_Fill) {
     buffer->Fill(offset, size, type, &args[3], -1, true);
 }
 
-BUILTIN(F_BUFFER_Get_Size) {
+BUILTIN_ROUTINE(F_BUFFER_Get_Size) {
     result = -1.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (buffer) result = (double)buffer->size;
 }
 
-BUILTIN(F_BUFFER_Tell) {
+BUILTIN_ROUTINE(F_BUFFER_Tell) {
     result = -1.0;
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (buffer) result = (double)buffer->position;
 }
 
-BUILTIN(F_BUFFER_Resize) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Resize) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int size = QVGetInt32(args, 1);
@@ -229,7 +221,7 @@ BUILTIN(F_BUFFER_Resize) {
 }
 
 template <void (Buffer_Standard::*Digest)(RValue*, int, int)>
-BUILTIN(F_BUFFER_Digest) {
+BUILTIN_ROUTINE(F_BUFFER_Digest) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int offset = QVGetInt32(args, 1);
@@ -237,7 +229,7 @@ BUILTIN(F_BUFFER_Digest) {
     (buffer->*Digest)(&result, offset, size);
 }
 
-BUILTIN(F_BUFFER_Base64_Decode) {
+BUILTIN_ROUTINE(F_BUFFER_Base64_Decode) {
     result = -1.0;
     const char* text = QVGetString(args, 0);
     Buffer_Standard* buffer = Buffer_Standard::Empty();
@@ -248,19 +240,18 @@ BUILTIN(F_BUFFER_Base64_Decode) {
     result = (double)Buffer_Adopt(buffer);
 }
 
-BUILTIN(F_BUFFER_Base64_Decode_Ext) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Base64_Decode_Ext) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     const char* text = QVGetString(args, 1);
     buffer->Base64Decode(text, QVGetInt32(args, 2), -1);
 }
 
-BUILTIN(F_BUFFER_Sizeof) {
+BUILTIN_ROUTINE(F_BUFFER_Sizeof) {
     result = (double)Buffer_TypeSize(QVGetInt32(args, 0));
 }
 
-BUILTIN(F_BUFFER_Get_Address) {
+BUILTIN_ROUTINE(F_BUFFER_Get_Address) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     result.ReleaseIfHeap();
@@ -277,8 +268,7 @@ int ExistingSurface(RValue* args, int position) {
     return -1;
 }
 
-BUILTIN(F_BUFFER_Get_Surface) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Get_Surface) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int surface = ExistingSurface(args, 1);
@@ -287,8 +277,7 @@ BUILTIN(F_BUFFER_Get_Surface) {
     buffer->GetSurface(surface);
 }
 
-BUILTIN(F_BUFFER_Set_Surface) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Set_Surface) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int surface = ExistingSurface(args, 1);
@@ -296,8 +285,7 @@ BUILTIN(F_BUFFER_Set_Surface) {
     buffer->SetSurface(surface, QVGetInt32(args, 2));
 }
 
-BUILTIN(F_BUFFER_Set_Used_Size) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Set_Used_Size) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
     int size = QVGetInt32(args, 1);
@@ -383,16 +371,15 @@ void CreateFromVertexBuffer(RValue& result, RValue* args, const char* prefix) {
     result = (double)BufferFromVertices(source, first, count, type, alignment);
 }
 
-BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer) {
     CreateFromVertexBuffer<false>(result, args, "buffer_create_from_vertex_buffer: ");
 }
 
-BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
     CreateFromVertexBuffer<true>(result, args, "buffer_create_from_vertex_buffer_ext: ");
 }
 
-BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
-    (void)result;
+BUILTIN_ROUTINE(F_BUFFER_Copy_From_Vertex_Buffer) {
     const char* prefix = "buffer_copy_from_vertex_buffer: ";
     int vertexBuffer = QVGetInt32(args, 0);
     int first = QVGetInt32(args, 1);
@@ -427,7 +414,7 @@ int AdoptCompressed(void* memory, int length, const Buffer_Standard* source) {
     return index;
 }
 
-BUILTIN(F_BUFFER_Compress) {
+BUILTIN_ROUTINE(F_BUFFER_Compress) {
     result = -1.0;
     int index = QVGetInt32(args, 0);
     Buffer_Standard* buffer = Buffer_Get(index);
@@ -440,7 +427,7 @@ BUILTIN(F_BUFFER_Compress) {
     result = (double)AdoptCompressed(memory, length, buffer);
 }
 
-BUILTIN(F_BUFFER_Decompress) {
+BUILTIN_ROUTINE(F_BUFFER_Decompress) {
     result = -1.0;
     int index = QVGetInt32(args, 0);
     Buffer_Standard* buffer = Buffer_Get(index);

@@ -31,7 +31,6 @@ struct TextFile {
 BinFile g_BinFiles[FILE_SLOTS];
 TextFile g_TextFiles[FILE_SLOTS];
 
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 // The existing file of a name: the save area's, else the program folder's; "" when neither.
 std::string ExistingPath(const char* name) {
@@ -75,7 +74,7 @@ FOpenFile* Writing(RValue* args) {
     return TextFor(args, 2, "File not opened for writing.");
 }
 
-BUILTIN(F_FileTextOpenRead) {
+BUILTIN_ROUTINE(F_FileTextOpenRead) {
     result = -1.0;
     const char* name = QVGetString(args, 0);
     std::string path = ExistingPath(name);
@@ -86,13 +85,13 @@ BUILTIN(F_FileTextOpenRead) {
     result = (double)OpenText(path, "rt", 1);
 }
 
-BUILTIN(F_FileTextOpenWrite) {
+BUILTIN_ROUTINE(F_FileTextOpenWrite) {
     result = -1.0;
     std::string path = LoadSave_SavePath(QVGetString(args, 0));
     result = (double)OpenText(path, "wt", 2);
 }
 
-BUILTIN(F_FileTextOpenAppend) {
+BUILTIN_ROUTINE(F_FileTextOpenAppend) {
     result = -1.0;
     const char* name = QVGetString(args, 0);
     std::string path = LoadSave_SavePath(name);
@@ -109,7 +108,7 @@ BUILTIN(F_FileTextOpenAppend) {
     result = (double)OpenText(path, "ab", 2);
 }
 
-BUILTIN(F_FileTextOpenFromString) {
+BUILTIN_ROUTINE(F_FileTextOpenFromString) {
     result = -1.0;
     if (args[0].Kind() != VALUE_STRING) {
         Debug_Printf("ERROR!!! :: wrong type for filename\n");
@@ -129,8 +128,7 @@ BUILTIN(F_FileTextOpenFromString) {
     result = (double)slot;
 }
 
-BUILTIN(F_FileTextClose) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileTextClose) {
     int handle = QVGetInt32(args, 0);
     if (handle < 1 || handle >= FILE_SLOTS) {
         Error_Report("Trying to close text file that has not been opened.");
@@ -146,7 +144,7 @@ void SetText(RValue& result, const std::string& bytes) {
     RValue_SetString(&result, bytes.c_str());
 }
 
-BUILTIN(F_FileTextReadString) {
+BUILTIN_ROUTINE(F_FileTextReadString) {
     RValue_SetString(&result, "");
     FOpenFile* file = Reading(args);
     if (!file) return;
@@ -162,7 +160,7 @@ BUILTIN(F_FileTextReadString) {
     SetText(result, text);
 }
 
-BUILTIN(F_FileTextReadReal) {
+BUILTIN_ROUTINE(F_FileTextReadReal) {
     result = 0.0;
     FOpenFile* file = Reading(args);
     if (!file) return;
@@ -171,7 +169,7 @@ BUILTIN(F_FileTextReadReal) {
     result = value;
 }
 
-BUILTIN(F_FileTextReadln) {
+BUILTIN_ROUTINE(F_FileTextReadln) {
     RValue_SetString(&result, "");
     FOpenFile* file = Reading(args);
     if (!file) return;
@@ -184,24 +182,22 @@ BUILTIN(F_FileTextReadln) {
     SetText(result, text);
 }
 
-BUILTIN(F_FileTextEof) {
+BUILTIN_ROUTINE(F_FileTextEof) {
     result = 0.0;
     if (FOpenFile* file = Reading(args)) result = file->Eof() ? 1.0 : 0.0;
 }
 
-BUILTIN(F_FileTextEoln) {
+BUILTIN_ROUTINE(F_FileTextEoln) {
     result = 0.0;
     if (FOpenFile* file = Reading(args)) result = file->Eoln() ? 1.0 : 0.0;
 }
 
-BUILTIN(F_FileTextWriteString) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileTextWriteString) {
     FOpenFile* file = Writing(args);
     if (file) file->WriteText(QVGetString(args, 1));
 }
 
-BUILTIN(F_FileTextWriteReal) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileTextWriteReal) {
     FOpenFile* file = Writing(args);
     if (!file) return;
     char text[64];
@@ -209,8 +205,7 @@ BUILTIN(F_FileTextWriteReal) {
     file->WriteText(text);
 }
 
-BUILTIN(F_FileTextWriteln) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileTextWriteln) {
     if (FOpenFile* file = Writing(args)) file->WriteText("\r\n");
 }
 
@@ -218,7 +213,7 @@ const char* BinModeLetters(int mode) {
     return mode == 0 ? "rb" : mode == 1 ? "wb" : "rw";
 }
 
-BUILTIN(F_FileBinOpen) {
+BUILTIN_ROUTINE(F_FileBinOpen) {
     result = -1.0;
     const char* name = QVGetString(args, 0);
     int mode = QVGetInt32(args, 1);
@@ -250,8 +245,7 @@ BinFile* BinFor(RValue* args, const char* message) {
     return &g_BinFiles[handle];
 }
 
-BUILTIN(F_FileBinRewrite) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileBinRewrite) {
     BinFile* bin = BinFor(args, "Trying to rewrite unopened file.");
     if (!bin) return;
     bin->file->Close();
@@ -259,20 +253,19 @@ BUILTIN(F_FileBinRewrite) {
     bin->mode = 1;
 }
 
-BUILTIN(F_FileBinClose) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileBinClose) {
     BinFile* bin = BinFor(args, "Trying to close unopened file.");
     if (!bin) return;
     bin->file->Close();
     *bin = BinFile{};
 }
 
-BUILTIN(F_FileBinPosition) {
+BUILTIN_ROUTINE(F_FileBinPosition) {
     result = 0.0;
     if (BinFile* bin = BinFor(args, "File is not opened.")) result = (double)bin->file->Tell();
 }
 
-BUILTIN(F_FileBinSize) {
+BUILTIN_ROUTINE(F_FileBinSize) {
     result = 0.0;
     BinFile* bin = BinFor(args, "File is not opened.");
     if (!bin) return;
@@ -281,13 +274,12 @@ BUILTIN(F_FileBinSize) {
     bin->file->Seek(position, 0);
 }
 
-BUILTIN(F_FileBinSeek) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileBinSeek) {
     BinFile* bin = BinFor(args, "File is not opened.");
     if (bin) bin->file->Seek(QVGetInt32(args, 1), 0);
 }
 
-BUILTIN(F_FileBinReadByte) {
+BUILTIN_ROUTINE(F_FileBinReadByte) {
     result = 0.0;
     BinFile* bin = BinFor(args, "File is not opened.");
     if (!bin) return;
@@ -299,8 +291,7 @@ BUILTIN(F_FileBinReadByte) {
     result = (double)byte;
 }
 
-BUILTIN(F_FileBinWriteByte) {
-    (void)result;
+BUILTIN_ROUTINE(F_FileBinWriteByte) {
     BinFile* bin = BinFor(args, "File is not opened.");
     if (!bin) return;
     uint8_t byte = (uint8_t)QVGetInt32(args, 1);

@@ -20,7 +20,6 @@
 
 namespace {
 
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 struct FileFindList {
     std::vector<std::string> names;
@@ -38,17 +37,17 @@ size_t LastSeparator(const std::string& path) {
     return path.find_last_of("/\\");
 }
 
-BUILTIN(F_FileExists) {
+BUILTIN_ROUTINE(F_FileExists) {
     const char* name = QVGetString(args, 0);
     result = (LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name)) ? 1.0 : 0.0;
 }
 
-BUILTIN(F_FileDelete) {
+BUILTIN_ROUTINE(F_FileDelete) {
     const char* name = QVGetString(args, 0);
     result = (LoadSave_SaveFileExists(name) && LoadSave_DeleteFile(name)) ? 1.0 : 0.0;
 }
 
-BUILTIN(F_FileRename) {
+BUILTIN_ROUTINE(F_FileRename) {
     const char* from = QVGetString(args, 0);
     const char* to = QVGetString(args, 1);
     result = 0.0;
@@ -59,7 +58,7 @@ BUILTIN(F_FileRename) {
     result = std::rename(source.c_str(), target.c_str()) == 0 ? 1.0 : 0.0;
 }
 
-BUILTIN(F_FileCopy) {
+BUILTIN_ROUTINE(F_FileCopy) {
     const char* from = QVGetString(args, 0);
     const char* to = QVGetString(args, 1);
     result = -1.0;
@@ -87,20 +86,19 @@ BUILTIN(F_FileCopy) {
     result = ok ? 0.0 : -1.0;
 }
 
-BUILTIN(F_DirectoryExists) {
+BUILTIN_ROUTINE(F_DirectoryExists) {
     const char* name = QVGetString(args, 0);
     std::string save = LoadSave_SavePath(name);
     std::string read = LoadSave_ReadPath(name);
     result = (File_DirectoryExists(save.c_str()) || File_DirectoryExists(read.c_str())) ? 1.0 : 0.0;
 }
 
-BUILTIN(F_DirectoryCreate) {
+BUILTIN_ROUTINE(F_DirectoryCreate) {
     std::string path = LoadSave_SavePath(QVGetString(args, 0));
     result = (!path.empty() && File_CreateDirectoryRecursive(path.c_str())) ? 1.0 : 0.0;
 }
 
-BUILTIN(F_DirectoryDestroy) {
-    (void)result;
+BUILTIN_ROUTINE(F_DirectoryDestroy) {
     std::string path = LoadSave_SavePath(QVGetString(args, 0));
     // Never the save area itself, only what lies below it.
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -111,7 +109,7 @@ BUILTIN(F_DirectoryDestroy) {
     std::filesystem::remove_all(path, ignored);
 }
 
-BUILTIN(F_FileFindFirst) {
+BUILTIN_ROUTINE(F_FileFindFirst) {
     const char* mask = QVGetString(args, 0);
     int filter = QVGetInt32(args, 1);
     g_FileFindList = FileFindList{};
@@ -124,8 +122,7 @@ BUILTIN(F_FileFindFirst) {
     SetString(result, g_FileFindList.names[0]);
 }
 
-BUILTIN(F_FileFindNext) {
-    (void)args;
+BUILTIN_ROUTINE(F_FileFindNext) {
     if (g_FileFindList.active && ++g_FileFindList.cursor < (int32_t)g_FileFindList.names.size()) {
         SetString(result, g_FileFindList.names[(size_t)g_FileFindList.cursor]);
         return;
@@ -134,18 +131,16 @@ BUILTIN(F_FileFindNext) {
     SetString(result, "");
 }
 
-BUILTIN(F_FileFindClose) {
-    (void)result;
-    (void)args;
+BUILTIN_ROUTINE(F_FileFindClose) {
     if (g_FileFindList.active) g_FileFindList = FileFindList{};
 }
 
-BUILTIN(F_FileAttributes) {
+BUILTIN_ROUTINE(F_FileAttributes) {
     const char* name = QVGetString(args, 0);
     result = (double)(LoadSave_FileAttributes(name) & QVGetInt32(args, 1));
 }
 
-BUILTIN(F_FilenameName) {
+BUILTIN_ROUTINE(F_FilenameName) {
     std::string path = QVGetString(args, 0);
     size_t cut = LastSeparator(path);
     SetString(result, cut == std::string::npos ? path : path.substr(cut + 1));
@@ -163,7 +158,7 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? "" : found.substr(0, cut + 1);
 }
 
-BUILTIN(F_FilenamePath) {
+BUILTIN_ROUTINE(F_FilenamePath) {
     if (args[0].Kind() == VALUE_STRING && !args[0].CStrOrNull()) {
         Error_Report("null string passed to filename_path");
         return;
@@ -171,7 +166,7 @@ BUILTIN(F_FilenamePath) {
     SetString(result, FolderOf(QVGetString(args, 0)));
 }
 
-BUILTIN(F_FilenameDir) {
+BUILTIN_ROUTINE(F_FilenameDir) {
     if (args[0].Kind() == VALUE_STRING && !args[0].CStrOrNull()) {
         Error_Report("null string passed to filename_dir");
         return;
@@ -181,18 +176,18 @@ BUILTIN(F_FilenameDir) {
     SetString(result, folder);
 }
 
-BUILTIN(F_FilenameDrive) {
+BUILTIN_ROUTINE(F_FilenameDrive) {
     std::string path = QVGetString(args, 0);
     bool drive = path.size() >= 2 && path[1] == ':' &&
                  ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     SetString(result, drive ? path.substr(0, 2) : "");
 }
 
-BUILTIN(F_FilenameExt) {
+BUILTIN_ROUTINE(F_FilenameExt) {
     SetString(result, File_GetExtension(QVGetString(args, 0)));
 }
 
-BUILTIN(F_FilenameChangeExt) {
+BUILTIN_ROUTINE(F_FilenameChangeExt) {
     std::string path = QVGetString(args, 0);
     std::string ext = QVGetString(args, 1);
     size_t dot = path.rfind('.');
@@ -204,17 +199,16 @@ BUILTIN(F_FilenameChangeExt) {
         SetString(result, path + "." + ext);
 }
 
-BUILTIN(F_ParameterCount) {
-    (void)args;
+BUILTIN_ROUTINE(F_ParameterCount) {
     result = (double)Parameter_Count();
 }
 
-BUILTIN(F_ParameterString) {
+BUILTIN_ROUTINE(F_ParameterString) {
     const char* text = Parameter_Get(QVGetInt32(args, 0));
     SetString(result, text ? text : "");
 }
 
-BUILTIN(F_EnvironmentGetVariable) {
+BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
     const char* value = std::getenv(QVGetString(args, 0));
     SetString(result, value ? value : "");
 }

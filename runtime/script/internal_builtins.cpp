@@ -51,7 +51,7 @@ bool MakeMethod(RValue* made, const RValue& first, int32_t id, CInstance* self, 
 }
 
 // "@@NewKXLObject@@": argument 0 names the constructor, the rest are its arguments.
-void F_NewKXLObject(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_NewKXLObject) {
     JS_NewObject(&result);
     QVObjectBase* made = result.pObj;
     RValue constructor;
@@ -121,7 +121,7 @@ void F_NewKXLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
     VM_CallMethod(AsInstance(made), self, &scratch, count, &constructor, pointers);
 }
 
-void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_NewKXLArray) {
     void* savedOwner = g_CurrentArrayOwner;
     g_CurrentArrayOwner = nullptr;
     GCRootsScope root(AsObject(self));
@@ -137,33 +137,33 @@ void F_NewKXLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
     g_CurrentArrayOwner = savedOwner;
 }
 
-void F_This(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_This) {
     BuiltinResult_Struct(&result, AsObject(self));
 }
-void F_Other(RValue& result, CInstance*, CInstance* other, int, RValue*) {
+BUILTIN_ROUTINE(F_Other) {
     BuiltinResult_Struct(&result, AsObject(other));
 }
-void F_Global(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_Global) {
     BuiltinResult_Struct(&result, g_GlobalObject);
 }
 
-void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GetInstance) {
     int32_t target = argc > 0 ? RValue_ToInt32(&args[0]) : -4;
     BuiltinResult_Struct(&result, AsObject(Instance_FirstOfTarget(self, other, target)));
 }
 
-void F_Null(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_Null) {
     result.ReleaseIfHeap();
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_NULL;
 }
 
-void F_NullObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_NullObject) {
     BuiltinResult_Struct(&result, nullptr);
 }
 
-void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_NewObject) {
     JS_NewObject(&result);
     // A name without its value (an odd last argument) is left out.
     for (int i = 0; i + 1 < argc; i += 2) {
@@ -173,7 +173,7 @@ void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     }
 }
 
-void F_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_NewProperty) {
     QVObjectBase* accessor = QVObjectBase::Allocate(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR, true);
     // Argument 1 is the getter (slot 0), argument 0 the setter (slot 1).
     for (int slot = 0; slot < 2; ++slot) {
@@ -190,7 +190,7 @@ void F_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     BuiltinResult_Struct(&result, accessor);
 }
 
-void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_New) {
     if (argc == 0 || KindOf(args[0]) == VALUE_UNSET) {
         JS_ThrowReferenceError("Trying to find a constructor which does not exist");
         return;
@@ -212,7 +212,7 @@ void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
     function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
 }
 
-void F_Delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Delete) {
     if (argc > 0) BuiltinResult_Undefined(&args[0]);
     BuiltinResult_Undefined(&result);
 }
@@ -240,12 +240,12 @@ const char* TypeName(const RValue& value) {
     }
 }
 
-void F_Typeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Typeof) {
     RValue unset;
     RValue_SetString(&result, TypeName(argc > 0 ? args[0] : unset));
 }
 
-void F_Instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Instanceof) {
     RValue unset;
     const RValue& function = argc > 0 ? args[0] : unset;
     const RValue& value = argc > 1 ? args[1] : unset;
@@ -274,29 +274,29 @@ void F_Instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     BuiltinResult_Bool(&result, answer == 1);
 }
 
-void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Throw) {
     RValue undefined;
     undefined.kind = VALUE_UNDEFINED;
     JS_Throw(argc > 0 ? &args[0] : &undefined);
 }
 
-void F_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_TryHook) {
     int32_t catchPosition = argc > 0 ? RValue_ToInt32(&args[0]) : -1;
     int32_t finallyPosition = argc > 1 ? RValue_ToInt32(&args[1]) : -1;
     JS_TryHook(catchPosition, finallyPosition);
 }
 
-void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_TryUnhook) {
     JS_TryUnhook();
 }
-void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_FinishCatch) {
     JS_FinishCatch();
 }
-void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN_ROUTINE(F_FinishFinally) {
     JS_FinishFinally(&result);
 }
 
-void F_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_CopyStatic) {
     if (argc < 1 || !self) return;
     int32_t id = RValue_ToInt32(&args[0]);
     int index = id >= FUNCTION_ID_SCRIPT_BASE ? id - FUNCTION_ID_SCRIPT_BASE : id;
@@ -308,7 +308,7 @@ void F_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, RValue* args) 
     if (staticStruct && prototype) prototype->SetPrototype(staticStruct);
 }
 
-void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_ExceptionUnhandledHandler) {
     RValue handler;
     handler.kind = VALUE_UNDEFINED;
     if (argc > 0) handler = args[0];
@@ -343,12 +343,12 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
     JS_SetUnhandledExceptionHandler(&handler, &result);
 }
 
-void F_Print(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Print) {
     if (argc < 1) return;
     Debug_Printf("%s", QVGetString(args, 0));
 }
 
-void F_Fail(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_Fail) {
     Error_Report("%s", argc > 0 ? QVGetString(args, 0) : "");
 }
 

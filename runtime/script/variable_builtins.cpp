@@ -145,7 +145,7 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
 
 // ---- Global variables ----
 
-void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableGlobalExists) {
     int slot = FindSlot(QVGetString(args, 0));
     bool exists = false;
     if (slot >= 0 && g_GlobalObject) {
@@ -156,14 +156,14 @@ void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int, RValue*
     BuiltinResult_Bool(&result, exists);
 }
 
-void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableGlobalGet) {
     int slot = FindSlot(QVGetString(args, 0));
     if (slot < 0 || slot < g_BuiltinInstanceVarCount || !g_GlobalObject) return;
     Variable_GetValueDirect(g_GlobalObject, slot, ARRAY_INDEX_NONE, &result, false, false);
     UnsetToUndefined(result);
 }
 
-void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableGlobalSet) {
     const char* name = QVGetString(args, 0);
     if (!g_GlobalObject) return;
     int builtin = Variable_BuiltIn_Find(name);
@@ -188,7 +188,7 @@ bool HasVariable(QVObjectBase* object, int slot) {
     return false;
 }
 
-void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableInstanceExists) {
     const char* name = QVGetString(args, 1);
     bool exists = false;
     if ((args[0].kind & KIND_MASK) == VALUE_STRUCT) {
@@ -208,7 +208,7 @@ void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other,
     BuiltinResult_Bool(&result, exists);
 }
 
-void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableInstanceGet) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     int slot = FindSlot(QVGetString(args, 1));
     if (!object || slot < 0) return;
@@ -216,7 +216,7 @@ void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance* other, in
     UnsetToUndefined(result);
 }
 
-void F_VariableInstanceSet(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableInstanceSet) {
     const char* name = QVGetString(args, 1);
     if (!CheckSetName(name, "variable_struct_set: illegal to use empty names")) return;
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
@@ -252,15 +252,15 @@ void SetAndReturn(RValue& result, CInstance* self, CInstance* other, RValue* arg
     if (!returnPrevious) RValue_Copy(&result, &args[2]);
 }
 
-void F_VariableStructSetPre(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableStructSetPre) {
     SetAndReturn(result, self, other, args, false, "illegal to use empty names");
 }
 
-void F_VariableStructSetPost(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableStructSetPost) {
     SetAndReturn(result, self, other, args, true, "variable_struct_set: illegal to use empty names");
 }
 
-void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableInstanceGetNames) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     NewArray(result);
     if (!object) return;
@@ -276,12 +276,12 @@ void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance* othe
     }
 }
 
-void F_VariableInstanceNamesCount(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableInstanceNamesCount) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     BuiltinResult_Number(&result, object ? object->MemberCount() : -1);
 }
 
-void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableStructRemove) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     int slot = FindSlot(QVGetString(args, 1));
     if (!object || slot < 0 || !object->m_pMembers) return;
@@ -294,12 +294,12 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RVa
 
 // ---- Hashes ----
 
-void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_VariableGetHash) {
     const char* name = QVGetString(args, 0);
     BuiltinResult_Number(&result, std::strcmp(name, "@@Dispose@@") == 0 ? -1 : FindAllocSlot(name));
 }
 
-void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_StructGetFromHash) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     int slot = QVGetInt32(args, 1);
     if (!object || slot < 0) return;
@@ -307,7 +307,7 @@ void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int,
     UnsetToUndefined(result);
 }
 
-void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_StructSetFromHash) {
     QVObjectBase* object = VariableBuiltins_TargetObject(&args[0], self, other);
     int slot = QVGetInt32(args, 1);
     if (!object || slot < 0) return;
@@ -316,7 +316,7 @@ void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int, RValue
 
 // ---- Visiting ----
 
-void F_StructForeach(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+BUILTIN_ROUTINE(F_StructForeach) {
     if (args[0].kind != VALUE_STRUCT) {
         Error_Report("struct_foreach :: argument 0 should be of type struct");
         return;
@@ -345,7 +345,7 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int, RValue* ar
 
 // ---- Static structs ----
 
-void F_StaticGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_StaticGet) {
     QVObjectBase* found;
     if ((args[0].kind & KIND_MASK) == VALUE_STRUCT && args[0].pObj && !IsInstance(args[0].pObj))
         found = args[0].pObj->m_pPrototype;
@@ -354,7 +354,7 @@ void F_StaticGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     if (found) BuiltinResult_Struct(&result, found);
 }
 
-void F_StaticSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN_ROUTINE(F_StaticSet) {
     QVObjectBase* object = QVGetStruct(args, 0);
     QVObjectBase* prototype = QVGetStruct(args, 1);
     if (object) object->SetPrototype(prototype);
@@ -499,7 +499,7 @@ void CloneValue(RValue& out, const RValue& source, double depth) {
     }
 }
 
-void F_VariableClone(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_VariableClone) {
     double depth = 128;
     if (argc >= 2) {
         depth = QVGetReal(args, 1);

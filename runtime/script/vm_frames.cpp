@@ -77,7 +77,7 @@ QVObjectBase* FrameStaticStruct() {
 
 }  // namespace
 
-void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_DebugGetCallstack) {
     int depth = 100;
     if (argc > 0) {
         depth = RValue_ToInt32(&args[0]);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/vm_buffer.h"
 
 class CCode;
@@ -158,7 +159,7 @@ void Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue
                  RValue* args);
 
 // The builtin debug_get_callstack([max depth]).
-void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_DebugGetCallstack);
 // Start-up ("VM Init"): the frame view for try blocks and unwinding, the
 // frame's self and static struct for variable access, a free breakpoint table
 // and a zero branch counter. The builtin debug_get_callstack is registered by
