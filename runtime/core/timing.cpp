@@ -18,6 +18,14 @@ std::atomic<TimingMessagePump> g_pump{nullptr};
 // Window messages belong to the thread that owns the window: the one that
 // started the clock. Other threads' precise sleeps only spin.
 std::atomic<std::thread::id> g_pumpThread{};
+std::atomic<const TimingClock*> g_fakeClock{nullptr};
+
+// The fake clock's wait stands in for the main thread's sleeps only.
+const TimingClock* FakeWaitHere() {
+    const TimingClock* fake = g_fakeClock.load(std::memory_order_acquire);
+    if (!fake || g_pumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return nullptr;
+    return fake;
+}
 
 int64_t MonotonicNs() {
     timespec now;
@@ -43,15 +51,24 @@ void Timing_Init() {
     g_pumpThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
-int64_t Timing_Now() { return (MonotonicNs() - g_startNs.load(std::memory_order_relaxed)) / 1000; }
+int64_t Timing_Now() {
+    if (const TimingClock* fake = g_fakeClock.load(std::memory_order_acquire)) return fake->now();
+    return (MonotonicNs() - g_startNs.load(std::memory_order_relaxed)) / 1000;
+}
+
+void Timing_SetClock(const TimingClock* clock) { g_fakeClock.store(clock, std::memory_order_release); }
 
 TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump) { return g_pump.exchange(pump); }
 
 void Timing_Sleep(int64_t microseconds, bool precise) {
     if (microseconds <= 0) return;
     if (microseconds > kMaxSleep) microseconds = kMaxSleep;
+    const TimingClock* fake = FakeWaitHere();
     if (!precise) {
-        SleepNs(microseconds * 1000);
+        if (fake)
+            fake->wait(microseconds);
+        else
+            SleepNs(microseconds * 1000);
         return;
     }
     int64_t start = Timing_Now();
@@ -59,7 +76,12 @@ void Timing_Sleep(int64_t microseconds, bool precise) {
                                  ? g_pump.load(std::memory_order_relaxed)
                                  : nullptr;
     int64_t wholeMs = (microseconds - (int64_t)g_SleepMargin * 1000) / 1000;
-    if (wholeMs > 0) SleepNs(wholeMs * 1000000);
+    if (wholeMs > 0) {
+        if (fake)
+            fake->wait(wholeMs * 1000);
+        else
+            SleepNs(wholeMs * 1000000);
+    }
     for (;;) {
         if (pump) pump();
         int64_t now = Timing_Now();

@@ -15,6 +15,17 @@ void Timing_Sleep(int64_t microseconds, bool precise);
 // Milliseconds left to the precise sleep's spinning; 10 unless changed.
 extern int g_SleepMargin;
 
+// A fake clock for tests. Timing_Now answers its `now` on every thread; the
+// sleeps of the thread that started the clock (the main thread) call its
+// `wait` for each coarse wait instead of sleeping, so pacing is seen without
+// time passing; other threads go on sleeping for real. Null puts the
+// monotonic clock back.
+struct TimingClock {
+    int64_t (*now)();
+    void (*wait)(int64_t microseconds);
+};
+void Timing_SetClock(const TimingClock* clock);
+
 using TimingMessagePump = void (*)();
 // Returns the previous pump; null installs none.
 TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump);

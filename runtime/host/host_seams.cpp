@@ -23,6 +23,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/script/code_binding.h"
 #include "runtime/host/host_flags.h"
+#include "runtime/input/io_state.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
@@ -67,7 +68,9 @@ const char* Host_TimelineName(int32_t) {
 const char* Host_CurrentRoomName() {
     return g_pCurrentRoom ? Room_GetName(g_CurrentRoomIndex) : "<undefined>";
 }
-void Host_ClearInput() {}
+void Host_ClearInput() {
+    IO_Clear();
+}
 void Host_PostQuit() {
     g_QuitPosted = true;
 }

@@ -27,7 +27,7 @@ HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 const char* Host_ObjectName(int32_t objectIndex);
 const char* Host_TimelineName(int32_t timelineIndex);
 const char* Host_CurrentRoomName();
-// Clears all keyboard, mouse and character input state. Interim: nothing.
+// Clears all keyboard, mouse and character input state.
 void Host_ClearInput();
 // Ends the tick loop (posts the quit message): the main loop's next drain of
 // the messages takes g_QuitPosted as the quit message.

@@ -109,6 +109,21 @@ void Room_RemoveInstance(CRoom* room, CInstance* instance) {
     GCRoots_RemovePermanent(instance);
 }
 
+void InstanceHash_DeleteAll() {
+    if (!g_InstanceHash) return;
+    for (int32_t b = 0; b <= g_InstanceHash->m_mask; ++b) {
+        CHashBucket& bucket = g_InstanceHash->m_buckets[b];
+        while (CHashNode* node = bucket.first) {
+            auto* instance = static_cast<CInstance*>(node->value);
+            g_InstanceHash->DeleteNode(node);
+            if (!instance) continue;
+            Detach(instance);
+            GCRoots_RemovePermanent(instance);
+        }
+    }
+    g_InstanceHash->Clear(nullptr);
+}
+
 void Room_UpdateActivation(CRoom* room) {
     for (CInstance* instance = room->m_pFirstInactive; instance;) {
         CInstance* next = instance->m_pNext;

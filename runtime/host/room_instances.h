@@ -40,3 +40,10 @@ void Room_RemoveInstance(CRoom* room, CInstance* instance);
 // object's lists; deactivated ones go to the end of the inactive list, leave
 // their object's lists and are marked as stored there.
 void Room_UpdateActivation(CRoom* room);
+
+// Shutdown: every instance the instance-id table still holds (those of no
+// room among them) leaves the table, its object's lists and the pending
+// lists, and its root is dropped; the table ends empty. The collector frees
+// the instances: another collected object may still refer to one, and the
+// collector must never meet a freed object.
+void InstanceHash_DeleteAll();

@@ -111,6 +111,11 @@ void Win32_SetSchedulerResolution(int ms) {
     g_SleepMargin = std::min(g_SleepMargin, period);
 }
 
+void Run_SetSleepMargin(int ms) {
+    g_SleepMargin = std::max(ms, 0);
+    if (g_timerActive) g_savedSleepMargin = g_SleepMargin;
+}
+
 int Run_SchedulerResolution() {
     return g_timerActive ? g_timerPeriod : -1;
 }

@@ -47,6 +47,9 @@ bool Run_ChooseVSyncInterval(float refreshRate, int rate, int* interval);
 void Win32_SetSchedulerResolution(int ms);
 // The active period, or -1 when none.
 int Run_SchedulerResolution();
+// The sleep margin the game or the user chose (milliseconds): it holds from
+// now on, also after a timer period that lowered the margin ends.
+void Run_SetSleepMargin(int ms);
 
 // The frame lock "g_pBufferMutex": held while a frame runs.
 Mutex* Run_FrameLock();

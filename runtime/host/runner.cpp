@@ -300,6 +300,8 @@ void Runner_StartUp() {
         g_ExitCode = 1;
         return;
     }
+    // The options chunk, the options file and "-sleepmargin" have all been read.
+    Run_SetSleepMargin(Options_SleepMargin());
     GC_StartThread();
     // From here on a runtime error is raised as a script exception.
     Error_InstallRuntimeReporter();
@@ -315,6 +317,7 @@ void Runner_Shutdown() {
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();
+    InstanceHash_DeleteAll();
     Run_FreeRoomLists();
     Object_Free();
     Script_Free();

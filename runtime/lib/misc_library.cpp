@@ -7,10 +7,12 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
 #include "runtime/lib/date_time.h"
+#include "runtime/lib/gc_builtins.h"
 #include "runtime/lib/string_builtins.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
+#include "runtime/script/vm_interp.h"
 
 namespace {
 
@@ -58,8 +60,10 @@ void Debug_WriteMessage(const std::string& text) {
 }
 
 void MiscLibrary_Register() {
+    GcBuiltins_Register();
     Code_Function_Add("show_debug_message", F_show_debug_message, -1, 0);
     Code_Function_Add("show_debug_message_ext", F_show_debug_message_ext, 2, 0);
+    Code_Function_Add("debug_get_callstack", F_DebugGetCallstack, -1, 0);
     Date_RegisterBuiltins();
 }
 

@@ -1,6 +1,6 @@
-// The library's share of the miscellaneous module: the date builtins and the
-// debug-message builtins, registered after what the module's slot already
-// holds.
+// The library's share of the miscellaneous module: the collector's controls,
+// the debug-message builtins, the call stack and the date builtins,
+// registered after what the module's slot already holds.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,66 @@ TEST(Timing, NothingForZeroOrLessAndAtMostThreeSeconds) {
     int64_t slept = Timing_Now() - start;
     EXPECT_GE(slept, 3000000);
     EXPECT_LT(slept, 3500000);
+}
+
+// A fake clock that moves one microsecond per read on the thread that
+// started it (so a spin ends) and by the whole wait when the sleep waits.
+struct FakeClock {
+    static inline int64_t now = 0;
+    static inline std::vector<int64_t> waits;
+    static inline std::thread::id owner;
+    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now; }
+    static void Wait(int64_t micros) {
+        waits.push_back(micros);
+        now += micros;
+    }
+    static constexpr TimingClock kClock{Now, Wait};
+};
+
+class FakeTiming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Timing_Init();
+        FakeClock::now = 0;
+        FakeClock::waits.clear();
+        FakeClock::owner = std::this_thread::get_id();
+        m_margin = g_SleepMargin;
+        Timing_SetClock(&FakeClock::kClock);
+    }
+    void TearDown() override {
+        Timing_SetClock(nullptr);
+        g_SleepMargin = m_margin;
+    }
+    int m_margin = 10;
+};
+
+TEST_F(FakeTiming, PreciseSleepWaitsTheWholeMillisecondsAboveTheMarginAndSpinsTheRest) {
+    struct Case {
+        int margin;
+        int64_t request;
+        std::vector<int64_t> waits;
+    } cases[] = {
+        {5, 20000, {15000}},
+        {10, 16666, {6000}},
+        {0, 16666, {16000}},
+        {20, 16666, {}},  // all of it spun
+    };
+    for (const Case& c : cases) {
+        g_SleepMargin = c.margin;
+        FakeClock::waits.clear();
+        int64_t start = Timing_Now();
+        Timing_Sleep(c.request, true);
+        EXPECT_EQ(FakeClock::waits, c.waits) << "margin " << c.margin;
+        EXPECT_GE(Timing_Now() - start, c.request);
+    }
+}
+
+TEST_F(FakeTiming, OnlyTheMainThreadsSleepsAreFaked) {
+    Timing_Sleep(4000, false);
+    EXPECT_EQ(FakeClock::waits, std::vector<int64_t>{4000});
+    std::thread worker([] { Timing_Sleep(1000, false); });
+    worker.join();
+    EXPECT_EQ(FakeClock::waits, std::vector<int64_t>{4000});
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+// The smaller run-time services on the real run cycle: a small packed game
+// runs through Runner_Main on the fake clock (no real sleeping), and the
+// tests look at what the game sees: its pacing, its frames while the window
+// has no focus, the builtins its code calls, and what is left after it ends.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/tests/pushed_events.h"
+#include "runtime/core/array.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/game_window.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_state.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/input/io_state.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Game time that moves one microsecond per read on the main thread and by the
+// whole wait when the tick sleeps; the waits are kept.
+struct FakeClock {
+    static inline int64_t now = 0;
+    static inline std::vector<int64_t> waits;
+    static inline std::thread::id owner;
+    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now; }
+    static void Wait(int64_t micros) {
+        waits.push_back(micros);
+        now += micros;
+    }
+    static constexpr TimingClock kClock{Now, Wait};
+};
+
+// What the game's code saw, frame by frame.
+inline int g_steps = 0;
+inline int g_ticks = 0;
+inline int g_endAtStep = 3;
+inline std::vector<int> g_marginSeen;
+inline void (*g_onStep)(CInstance* self) = nullptr;
+inline void (*g_onCreate)(CInstance* self) = nullptr;
+
+void ObjectCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_onCreate) g_onCreate(self);
+}
+void ObjectStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_probe_Step_0", 4);
+    ++g_steps;
+    g_marginSeen.push_back(g_SleepMargin);
+    if (g_onStep) g_onStep(self);
+    if (g_steps == g_endAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_probe_Create_0", Code_EventAsEntry(ObjectCreate), nullptr},
+    {"kxl_Object_obj_probe_Step_0", Code_EventAsEntry(ObjectStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+
+EventSource Handler(uint32_t number, uint32_t codeIndex) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = codeIndex;
+    return event;
+}
+
+// One room holding one instance of obj_probe, whose create and step events
+// are the entries above. 25 frames a second: a display at 60 Hz cannot pace
+// that rate, so every tick sleeps.
+std::vector<uint8_t> PackGame(OptionsChunk options) {
+    GameHeader header;
+    header.version = 15;
+    header.configName = "Default";
+    header.gameName = "services";
+    header.displayName = "Services";
+    header.windowWidth = 64;
+    header.windowHeight = 48;
+    header.roomOrder = {0};
+    header.gameSpeed = 25;
+    RoomRecord room;
+    room.present = true;
+    room.name = "rm_probe";
+    room.caption = "";
+    RoomInstanceEntry instance;
+    instance.object = 0;
+    room.instances = {instance};
+    std::vector<RoomRecord> rooms{room};
+    ObjectSource object;
+    object.present = true;
+    object.name = "obj_probe";
+    object.events.resize(8);
+    object.events[0] = {Handler(0, 0)};
+    object.events[3] = {Handler(0, 1)};
+    std::vector<ObjectSource> objects{object};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OPTN(writer, options, header.version);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+    return writer.Finish();
+}
+
+class ServicesRun : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Code_SetCompiledCode(&kProgram);
+        g_steps = g_ticks = 0;
+        g_endAtStep = 3;
+        g_marginSeen.clear();
+        g_onStep = nullptr;
+        g_onCreate = nullptr;
+        m_folder = fs::temp_directory_path() / ("orvena_services_" + std::to_string(getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_saved = fs::current_path();
+        fs::current_path(m_folder);
+        FakeClock::now = 0;
+        FakeClock::waits.clear();
+        FakeClock::owner = std::this_thread::get_id();
+        Timing_SetClock(&FakeClock::kClock);
+        // A run that does not end as the test expects still ends.
+        g_RunWorld.pollDebugger = [] {
+            if (++g_ticks > 200) Win32_PostQuit();
+        };
+    }
+    void TearDown() override {
+        Timing_SetClock(nullptr);
+        fs::current_path(m_saved);
+        fs::remove_all(m_folder);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+    std::string Game(const std::vector<uint8_t>& image) {
+        std::ofstream(m_folder / "game.win", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return (m_folder / "game.win").string();
+    }
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "orvena");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        return Runner_Main(int(argv.size()), argv.data());
+    }
+
+    fs::path m_folder, m_saved;
+};
+
+// ---- Pacing ---------------------------------------------------------------------------------
+
+TEST_F(ServicesRun, TheSleepMarginOfEachSourcePacesEveryTick) {
+    // At 25 frames a second a tick has 40000 us; the precise sleep waits the
+    // whole milliseconds above the margin and spins the rest.
+    struct Case {
+        const char* constant;       // the game's "@@SleepMargin", or none
+        const char* ini;            // options.ini's "SleepMargin", or none
+        const char* commandLine;    // "-sleepmargin", or none
+        int margin;
+        int64_t wait;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 10, 29000}, {"3", nullptr, nullptr, 3, 36000},
+        {"3", "5", nullptr, 5, 34000},          {"3", "5", "4", 4, 35000},
+        {"3", "-5", nullptr, 0, 39000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        OptionsChunk options;
+        if (c.constant) options.constants = {{"@@SleepMargin", c.constant}};
+        std::string game = Game(PackGame(options));
+        fs::remove(m_folder / "options.ini");
+        if (c.ini) std::ofstream(m_folder / "options.ini") << "[Windows]\nSleepMargin=" << c.ini << "\n";
+        std::vector<std::string> arguments{"-game", game};
+        if (c.commandLine) arguments.insert(arguments.end(), {"-sleepmargin", c.commandLine});
+        g_steps = 0;
+        g_marginSeen.clear();
+        FakeClock::waits.clear();
+        g_SleepMarginGiven = false;
+        Options_Reset();
+        g_Options.ini = {};
+
+        EXPECT_EQ(Run(arguments), 0);
+        EXPECT_EQ(g_marginSeen, std::vector<int>(3, c.margin));
+        ASSERT_FALSE(FakeClock::waits.empty());
+        for (int64_t wait : FakeClock::waits) EXPECT_EQ(wait, c.wait);
+    }
+}
+
+TEST_F(ServicesRun, FreezeWhenInactiveStopsEveryEventWhileAnotherWindowHasTheFocus) {
+    static std::vector<int> stepsPerTick;
+    stepsPerTick.clear();
+    // The user clicks into another window after the third tick and comes back
+    // after the eighth; the game ends on its seventh step.
+    g_RunWorld.pollDebugger = [] {
+        stepsPerTick.push_back(g_steps);
+        ++g_ticks;
+        if (g_ticks == 3) PushedEvents_Window(g_hWnd, SDL_WINDOWEVENT_FOCUS_LOST);
+        if (g_ticks == 8) PushedEvents_Window(g_hWnd, SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (g_ticks > 200) Win32_PostQuit();
+    };
+    g_endAtStep = 7;
+    OptionsChunk options;
+    options.freezeWhenInactive = true;
+    EXPECT_EQ(Run({"-game", Game(PackGame(options))}), 0);
+    EXPECT_EQ(stepsPerTick, (std::vector<int>{1, 2, 3, 3, 3, 3, 3, 3, 4, 5, 6}));
+}
+
+TEST_F(ServicesRun, WithoutFreezeWhenInactiveTheGameRunsOnWithoutTheFocus) {
+    g_RunWorld.pollDebugger = [] {
+        if (++g_ticks == 1) PushedEvents_Window(g_hWnd, SDL_WINDOWEVENT_FOCUS_LOST);
+        if (g_ticks > 200) Win32_PostQuit();
+    };
+    g_endAtStep = 5;
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    EXPECT_EQ(g_ticks, 4);  // the fifth step ended the game within its tick
+}
+
+// ---- Builtins the game calls ---------------------------------------------------------------
+
+RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+    RValue result;
+    result.kind = VALUE_UNDEFINED;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+
+inline std::vector<std::string> g_seen;
+
+TEST_F(ServicesRun, TheGamesCodeReachesTheCollectorTheCallStackAndCsvFiles) {
+    std::ofstream(m_folder / "table.csv") << "name,age\n\"Rossi, Ada\",36\n\nBo\n";
+    g_seen.clear();
+    g_endAtStep = 1;
+    g_onStep = [](CInstance* self) {
+        auto text = [](const RValue& v) { return v.Kind() == VALUE_STRING ? v.CStrOrEmpty() : std::to_string(double(v)); };
+        CallBuiltin("gc_enable", {RValue(false)});
+        g_seen.push_back("enabled " + text(CallBuiltin("gc_is_enabled", {})));
+        CallBuiltin("gc_enable", {RValue(true)});
+        g_seen.push_back("enabled " + text(CallBuiltin("gc_is_enabled", {})));
+        CallBuiltin("gc_target_frame_time", {RValue(-3)});
+        RValue budget = CallBuiltin("gc_get_target_frame_time", {RValue(0)});
+        g_seen.push_back("budget " + std::to_string(budget.Kind()) + " " + std::to_string(int64_t(budget)));
+        CallBuiltin("gc_target_frame_time", {RValue(250)});
+        g_seen.push_back("budget " + std::to_string(int64_t(CallBuiltin("gc_get_target_frame_time", {RValue(0)}))));
+        RValue stats = CallBuiltin("gc_get_stats", {});
+        RValue* generations = stats.Kind() == VALUE_STRUCT ? stats.pObj->GetMemberByName("num_generations") : nullptr;
+        g_seen.push_back("generations " + (generations ? text(*generations) : std::string("none")));
+
+        RValue stack = CallBuiltin("debug_get_callstack", {}, self);
+        if (stack.Kind() == VALUE_ARRAY && stack.pArray->m_length >= 2) {
+            g_seen.push_back("innermost " + text(stack.pArray->m_elements[0]));
+            g_seen.push_back("last " + text(stack.pArray->m_elements[stack.pArray->m_length - 1]));
+        }
+
+        RValue name;
+        RValue_SetString(&name, "table.csv");
+        RValue grid = CallBuiltin("load_csv", {name});
+        g_seen.push_back("size " + text(CallBuiltin("ds_grid_width", {grid})) + "x" +
+                         text(CallBuiltin("ds_grid_height", {grid})));
+        g_seen.push_back("cell " + text(CallBuiltin("ds_grid_get", {grid, RValue(0), RValue(1)})));
+        g_seen.push_back("cell " + text(CallBuiltin("ds_grid_get", {grid, RValue(1), RValue(2)})));
+        RValue missing;
+        RValue_SetString(&missing, "missing.csv");
+        g_seen.push_back("missing " + text(CallBuiltin("load_csv", {missing})));
+    };
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{
+                          "enabled 0.000000", "enabled 1.000000", "budget 10 0", "budget 250", "generations 5.000000",
+                          "innermost kxl_Object_obj_probe_Step_0:5", "last 0.000000", "size 2.000000x3.000000",
+                          "cell Rossi, Ada", "cell 0.000000", "missing -1.000000"}));
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+// After an error dialog nothing the user held or typed before stays stuck.
+TEST(HostClearInput, ForgetsKeysButtonsAndTypedText) {
+    IO_Init();
+    g_IOMessage.keyHeld['A'] = g_IOFrame.keyHeld['A'] = 1;
+    g_IOFrame.mouseHeld[0][0] = 1;
+    IO_SetKeyboardString("ciao");
+    ASSERT_TRUE(IO_KeyCheck('A'));
+    ASSERT_TRUE(IO_DeviceButtonCheck(1, 0));
+
+    Host_ClearInput();
+    EXPECT_FALSE(IO_KeyCheck('A'));
+    EXPECT_EQ(g_IOMessage.keyHeld['A'], 0);
+    EXPECT_FALSE(IO_DeviceButtonCheck(1, 0));
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    IO_Shutdown();
+}
+
+// ---- Shutdown -------------------------------------------------------------------------------
+
+TEST_F(ServicesRun, ShutdownEmptiesTheInstanceTableOfRoomlessInstancesToo) {
+    static CInstance* roomless = nullptr;
+    g_onCreate = [](CInstance*) {
+        // An instance that no room lists, as the layer scripts' own instance is.
+        roomless = new CInstance(0, 0, 7777777, 0, false);
+        GCRoots_AddPermanent(roomless);
+        g_InstanceHash->Insert(roomless->m_id, roomless);
+    };
+    g_endAtStep = 1;
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    EXPECT_EQ(g_InstanceHash->m_count, 0);
+    EXPECT_EQ(Instance_FindById(7777777), nullptr);
+}
+
+}  // namespace
