@@ -1,21 +1,17 @@
 // The format table (128 chained buckets keyed by id, with a one-entry cache
 // for the common case of one format used repeatedly), the builder behind
-// vertex_format_begin ... vertex_format_end, and the builtins.
+// vertex_format_begin ... vertex_format_end, and the batch's format lookups.
 //
 // GPU attribute locations: the first position, colour, texture coordinate
 // and normal go to 0, 1, 2 and 3 (where the built-in shaders read them);
 // every other element takes the next location from 4 up, in element order.
 #include "runtime/gfx/vertex_format.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/gpu.h"
-#include "runtime/core/error_report.h"
-#include "runtime/core/value.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
-#include "runtime/script/builtin_registry.h"
 
 namespace {
 
@@ -74,16 +70,6 @@ void BuildInputElements(VertexFormat* f) {
     }
 }
 
-bool LookupForBatch(int32_t id, VertexFormatDesc* out) {
-    VertexFormat* f = VertexFormat_Find(id);
-    if (!f) return false;
-    out->stride = int32_t(f->stride);
-    out->usageMask = f->usageMask;
-    out->elements = f->attributes;
-    out->elementCount = f->elementCount;
-    return true;
-}
-
 }  // namespace
 
 int32_t VertexFormat_TypeSize(int32_t type) {
@@ -113,6 +99,10 @@ const char* VertexFormat_SemanticName(int32_t usage) {
 
 bool VertexFormat_Building() {
     return g_building != nullptr;
+}
+
+bool VertexFormat_Full() {
+    return g_building && g_nextBit == 0;
 }
 
 bool VertexFormat_Begin() {
@@ -175,80 +165,12 @@ void VertexFormat_FreeAll() {
     g_cache = nullptr;
 }
 
-namespace {
-
-void SetNumber(RValue& result, double value) {
-    result.kind = VALUE_NUMBER;
-    result.val = value;
-}
-
-// The named add builtins: a format must be under construction and have room.
-void AddNamed(const char* name, int32_t type, int32_t usage) {
-    if (!g_building) return Error_Report("%s(): haven't started a new format.", name);
-    if (g_nextBit == 0) return Error_Report("%s(): Too many elements", name);
-    VertexFormat_Add(type, usage);
-}
-
-BUILTIN_ROUTINE(F_VertexFormatBegin) {
-    if (argc != 0) return Error_Report("vertex_format_begin(): Illegal argument count");
-    if (!VertexFormat_Begin())
-        return Error_Report("vertex_format_begin(): Can't start a new format, still creating another one.");
-    SetNumber(result, -1);
-}
-
-BUILTIN_ROUTINE(F_VertexFormatAddPosition) {
-    AddNamed("vertex_format_add_position", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION);
-}
-BUILTIN_ROUTINE(F_VertexFormatAddPosition3d) {
-    AddNamed("vertex_format_add_position_3d", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION);
-}
-BUILTIN_ROUTINE(F_VertexFormatAddColour) {
-    AddNamed("vertex_format_add_colour", VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR);
-}
-BUILTIN_ROUTINE(F_VertexFormatAddNormal) {
-    AddNamed("vertex_format_add_normal", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL);
-}
-BUILTIN_ROUTINE(F_VertexFormatAddTexcoord) {
-    AddNamed("vertex_format_add_textcoord", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD);
-}
-
-// Outside a format or past 32 elements it reports like the named adds.
-BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
-    int32_t type = QVGetInt32(args, 0);
-    int32_t usage = QVGetInt32(args, 1);
-    if (type < 1 || type > 6) return Error_Report("vertex_format_add_custom(): illegal types");
-    if (usage < 1 || usage > 14) return Error_Report("vertex_format_add_custom(): illegal usage");
-    if (usage == 5 || usage == 6) usage = VERTEX_USAGE_TEXCOORD;
-    AddNamed("vertex_format_add_custom", type, usage);
-}
-
-BUILTIN_ROUTINE(F_VertexFormatEnd) {
-    if (!g_building)
-        return Error_Report("vertex_format_end(): Can't end format, you haven't started one yet.");
-    SetNumber(result, VertexFormat_End());
-}
-
-BUILTIN_ROUTINE(F_VertexFormatDelete) {
-    VertexFormat_Delete(QVGetUint32(args, 0));
-}
-
-}  // namespace
-
-void InitVertexFormatFunctions() {
-    Code_Function_Add("vertex_format_begin", F_VertexFormatBegin, 0, 1);
-    Code_Function_Add("vertex_format_add_position", F_VertexFormatAddPosition, 0, 1);
-    Code_Function_Add("vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0, 1);
-    Code_Function_Add("vertex_format_add_colour", F_VertexFormatAddColour, 0, 1);
-    Code_Function_Add("vertex_format_add_color", F_VertexFormatAddColour, 0, 1);
-    Code_Function_Add("vertex_format_add_normal", F_VertexFormatAddNormal, 0, 1);
-    Code_Function_Add("vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, 1);
-    Code_Function_Add("vertex_format_add_texcoord", F_VertexFormatAddTexcoord, 0, 1);
-    Code_Function_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 2, 1);
-    Code_Function_Add("vertex_format_end", F_VertexFormatEnd, 0, 1);
-    Code_Function_Add("vertex_format_delete", F_VertexFormatDelete, 1, 1);
-}
-
-void VertexFormat_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_FORMATS, InitVertexFormatFunctions);
-    Graphics_SetVertexFormatLookup(LookupForBatch);
+bool VertexFormat_LookupForBatch(int32_t id, VertexFormatDesc* out) {
+    VertexFormat* f = VertexFormat_Find(id);
+    if (!f) return false;
+    out->stride = int32_t(f->stride);
+    out->usageMask = f->usageMask;
+    out->elements = f->attributes;
+    out->elementCount = f->elementCount;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct PlatGpuVertexElement;
+struct VertexFormatDesc;
 
 enum : int32_t {
     VERTEX_TYPE_FLOAT1 = 1,
@@ -59,9 +60,13 @@ bool VertexFormat_Add(int32_t type, int32_t usage);
 int32_t VertexFormat_End();  // -1 when no format is being built
 void VertexFormat_Delete(uint32_t id);
 bool VertexFormat_Building();
+// A format is being built and already holds its 32 elements.
+bool VertexFormat_Full();
 
 VertexFormat* VertexFormat_Find(int32_t id);
 void VertexFormat_FreeAll();
+// The batch's view of a format; false when there is no such format.
+bool VertexFormat_LookupForBatch(int32_t id, VertexFormatDesc* out);
 
 // Registers the builtins.
 void InitVertexFormatFunctions();
