@@ -9,6 +9,7 @@
 #include "runtime/lib/date_time.h"
 #include "runtime/lib/gc_builtins.h"
 #include "runtime/lib/string_builtins.h"
+#include "runtime/lib/string_ops.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"

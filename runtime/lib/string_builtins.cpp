@@ -59,69 +59,6 @@ std::string String_OfValue(const RValue* value) {
     return text;
 }
 
-std::string String_FormatPlaceholders(const char* format, const std::vector<std::string>& texts) {
-    if (texts.empty()) return format;
-    // Built once and kept: placeholder k is "{k}".
-    static std::vector<std::string> g_PlaceholderTexts;
-    while (g_PlaceholderTexts.size() < texts.size())
-        g_PlaceholderTexts.push_back("{" + std::to_string(g_PlaceholderTexts.size()) + "}");
-    std::string out;
-    out.reserve(std::max<size_t>(128, std::strlen(format)));
-    const char* copy = format;
-    const char* p = std::strchr(format, '{');
-    while (p && *p) {
-        bool replaced = false;
-        for (size_t k = 0; k < texts.size(); ++k) {
-            const std::string& placeholder = g_PlaceholderTexts[k];
-            if (std::strncmp(p, placeholder.c_str(), placeholder.size()) == 0) {
-                out.append(copy, p);
-                out += texts[k];
-                p += placeholder.size();
-                copy = p;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) p += utf8_char_span(p);
-        p = std::strchr(p, '{');
-    }
-    out += copy;
-    return out;
-}
-
-std::vector<std::string> String_Split(const char* text, const std::vector<std::string>& delimiters, bool removeEmpty,
-                                      int maxSplits) {
-    std::vector<std::string> pieces;
-    size_t length = std::strlen(text);
-    const char* end = text + length;
-    const char* pieceStart = text;
-    const char* p = text;
-    int splits = 0;
-    while (*p && splits < maxSplits) {
-        bool fits = false;
-        size_t matched = 0;
-        for (const std::string& d : delimiters) {
-            if (d.empty() || d.size() > (size_t)(end - p)) continue;
-            fits = true;
-            if (std::memcmp(p, d.data(), d.size()) == 0) {
-                matched = d.size();
-                break;
-            }
-        }
-        if (!fits) break;
-        if (matched) {
-            if (!(removeEmpty && p == pieceStart)) pieces.emplace_back(pieceStart, p);
-            p += matched;
-            pieceStart = p;
-            ++splits;
-        } else {
-            p += utf8_char_span(p);
-        }
-    }
-    if (!(removeEmpty && *pieceStart == 0)) pieces.emplace_back(pieceStart);
-    return pieces;
-}
-
 BUILTIN_ROUTINE(F_string) {
     // Called without any argument: the empty text.
     if (argc < 1) return SetText(result, "");

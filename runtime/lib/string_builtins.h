@@ -22,11 +22,5 @@
 #define ORVENA_DECLARE_BUILTIN(name) BUILTIN_ROUTINE(F_##name);
 ORVENA_STRING_BUILTINS(ORVENA_DECLARE_BUILTIN)
 
-// Each placeholder "{k}" for k below the count of texts is replaced by text k;
-// replaced texts are never scanned again; every other brace stays.
-std::string String_FormatPlaceholders(const char* format, const std::vector<std::string>& texts);
-// The pieces of string_split and string_split_ext.
-std::vector<std::string> String_Split(const char* text, const std::vector<std::string>& delimiters, bool removeEmpty,
-                                      int maxSplits);
 // The printable text of a value, as string() gives it.
 std::string String_OfValue(const RValue* value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RValueArray;
 
@@ -31,3 +32,9 @@ int String_TrimStartBySet(const char* text, const RValueArray* set);
 int String_TrimEndBySet(const char* text, int length, const RValueArray* set);
 std::string String_HashToNewline(const char* text);
 std::string String_FormatNumber(double value, int total, int decimals);
+// Each placeholder "{k}" for k below the count of texts is replaced by text k;
+// replaced texts are never scanned again; every other brace stays.
+std::string String_FormatPlaceholders(const char* format, const std::vector<std::string>& texts);
+// The pieces of string_split and string_split_ext.
+std::vector<std::string> String_Split(const char* text, const std::vector<std::string>& delimiters, bool removeEmpty,
+                                      int maxSplits);
