@@ -38,13 +38,16 @@ CCode::~CCode() {
     }
 }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+namespace {
+
+// Bytecode runs with the arguments given (none for events and plain code).
+bool Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc, RValue* args) {
     if (g_ScriptWorld.oldExec && g_ScriptWorld.oldExec()) return true;
     // Each run starts without an error pending from an earlier one.
     g_ErrorPending = false;
     if (!code) return true;
     if (code->m_pVM) {
-        VM_ExecCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
+        VM_ExecCode(code, self, other, result, nullptr, argc, args, nullptr);
         return true;
     }
     if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
@@ -59,10 +62,16 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return true;
 }
 
+}  // namespace
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+    return Run(self, other, code, result, 0, nullptr);
+}
+
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {
     return Code_Execute(self, other, code, result, argc);
 }
 
-bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {
-    return Code_Execute(self, other, code, result, argc);
+bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int) {
+    return Run(self, other, code, result, g_VMArgCount, g_VMArgs);
 }

@@ -54,4 +54,6 @@ extern int g_TotalCodeBlocks;
 // code with bytecode runs in the interpreter. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
+// As Code_Execute, with the interpreter's current argument array
+// (g_VMArgs, g_VMArgCount) as the arguments of bytecode.
 bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);

@@ -14,6 +14,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/vm_exec.h"
+#include "runtime/script/vm_interp.h"
 
 int g_NewRoom = -1;
 
@@ -225,10 +226,55 @@ CScript* Script_FindByCodeIndex(int index) {
     return found;
 }
 
+namespace {
+
+// The interpreter's current argument array for the length of one script run;
+// put back also when an error unwinds through the run.
+class VMArgumentsScope {
+public:
+    VMArgumentsScope(RValue* args, int argc) : m_args(g_VMArgs), m_count(g_VMArgCount) {
+        g_VMArgs = args;
+        g_VMArgCount = argc;
+    }
+    ~VMArgumentsScope() {
+        g_VMArgs = m_args;
+        g_VMArgCount = m_count;
+    }
+    VMArgumentsScope(const VMArgumentsScope&) = delete;
+    VMArgumentsScope& operator=(const VMArgumentsScope&) = delete;
+
+private:
+    RValue* m_args;
+    int32_t m_count;
+};
+
+bool PerformInterpreted(CCode* code, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
+    // Code that came with a compiled entry, or without bytecode, has nothing to interpret.
+    if (code->m_pEntry || !code->m_pVM) return true;
+    bool done;
+    {
+        VMArgumentsScope arguments(args, argc);
+        // Under suppressed errors a failing run leaves a report pending.
+        done = Code_ExecuteForScript(self, other, code, result, argc) && !g_ErrorPending;
+    }
+    // The arguments were the script's: the caller finds them spent.
+    for (int i = 0; i < argc; ++i) {
+        args[i].ReleaseIfHeap();
+        args[i].v64 = 0;
+        args[i].flags = 0;
+        args[i].kind = VALUE_UNDEFINED;
+    }
+    return done;
+}
+
+}  // namespace
+
 bool Script_Perform(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
     CScript* script = Script_GetByIndex(ScriptIndexOfId(id));
-    if (!script || !script->m_pEntry || !script->m_pEntry->function) return false;
-    if (argc < 0) argc = 0;
+    if (!script) return false;
+    if (argc < 0 || !args) argc = 0;
+    if (script->m_code) return PerformInterpreted(script->m_code, self, other, argc, result, args);
+    if (!script->m_pEntry || !script->m_pEntry->function) return false;
     RValue* small[16];
     std::vector<RValue*> large;
     RValue** pointers = small;

@@ -136,6 +136,33 @@ TEST_F(VMExec, NestedScriptCallsReturnInPlaceOfTheirArguments) {
     EXPECT_EQ(RValue_ToReal(&result), 107);
 }
 
+TEST_F(VMExec, ScriptPerformRunsAnInterpretedScriptWithItsArgumentsAndSpendsThem) {
+    VMAssembler difference;  // argument 0 minus argument 1
+    difference.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0)).PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(1));
+    difference.Op(VM_OP_SUB, kValue, kValue).Ret();
+    auto* empty = new CCode(-1, 0);  // no bytecode: nothing to run
+    m_codes.emplace_back(empty);
+    Scripts({MakeCode(difference, 2), empty});
+
+    RValue* outerArgs = g_VMArgs;
+    int32_t outerCount = g_VMArgCount;
+    RValue args[2];
+    RValue_SetString(&args[0], "10");
+    args[1] = 3.0;
+    RValue result;
+    EXPECT_TRUE(Script_Perform(100000, nullptr, nullptr, 2, &result, args));
+    EXPECT_EQ(RValue_ToReal(&result), 7);
+    EXPECT_EQ(args[0].Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(args[1].Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(g_VMArgs, outerArgs);
+    EXPECT_EQ(g_VMArgCount, outerCount);
+
+    RValue untouched = 5.0;
+    EXPECT_TRUE(Script_Perform(1, nullptr, nullptr, 0, &untouched, nullptr));
+    EXPECT_EQ(RValue_ToReal(&untouched), 5);
+    EXPECT_FALSE(Script_Perform(100002, nullptr, nullptr, 0, &result, nullptr));
+}
+
 TEST_F(VMExec, CallThroughTheScriptIdArgument) {
     VMAssembler twice;
     twice.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(0))
