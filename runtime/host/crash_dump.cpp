@@ -1,64 +1,151 @@
 #include "runtime/host/crash_dump.h"
 
+#include <execinfo.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "runtime/core/stack_trace.h"
-#include "runtime/host/error_runtime.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 
 namespace {
 
-void PrintScriptStack(FILE* out) {
-    for (StackTraceFrame* frame = g_StackTraceTop; frame; frame = frame->m_previous) {
-        const char* name = frame->m_name ? frame->m_name : "";
-        if (frame->m_line >= 0)
-            std::fprintf(out, "%s (line %d)\n", name, frame->m_line);
-        else
-            std::fprintf(out, "%s\n", name);
+// Everything the handler needs, ready before the crash. Written only on the
+// main thread outside the handler; the handler only reads it.
+char g_reportPath[4096];
+char g_reportUuid[40];
+
+// A line formatted without the C library's printf family (not safe in a
+// signal handler): texts and numbers are appended by hand, a line longer than
+// the buffer is cut.
+class SafeLine {
+public:
+    SafeLine& Text(const char* text) {
+        for (; text && *text && m_used < sizeof m_text; ++text) m_text[m_used++] = *text;
+        return *this;
+    }
+    SafeLine& Decimal(int64_t value) {
+        char digits[24];
+        int count = 0;
+        uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+        do {
+            digits[count++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (value < 0) Text("-");
+        while (count > 0) Char(digits[--count]);
+        return *this;
+    }
+    SafeLine& Hex(uint64_t value, int minimumDigits) {
+        char digits[16];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 15];
+            value >>= 4;
+        } while (value);
+        for (int i = count; i < minimumDigits; ++i) Char('0');
+        while (count > 0) Char(digits[--count]);
+        return *this;
+    }
+    // As "%p" prints a pointer.
+    SafeLine& Pointer(const void* address) {
+        if (!address) return Text("(nil)");
+        return Text("0x").Hex(reinterpret_cast<uintptr_t>(address), 1);
+    }
+    void WriteTo(int fd) const { WriteAll(fd, m_text, m_used); }
+
+    static void WriteAll(int fd, const char* bytes, size_t count) {
+        while (count > 0) {
+            ssize_t wrote = write(fd, bytes, count);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return;
+            bytes += wrote;
+            count -= size_t(wrote);
+        }
+    }
+
+private:
+    SafeLine& Char(char c) {
+        if (m_used < sizeof m_text) m_text[m_used++] = c;
+        return *this;
+    }
+    char m_text[512];
+    size_t m_used = 0;
+};
+
+void Out(int fd, const char* text) {
+    SafeLine::WriteAll(fd, text, std::strlen(text));
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+        default: return "signal";
     }
 }
 
-void CopyFile(const char* path, FILE* out) {
-    FILE* in = std::fopen(path, "r");
-    if (!in) return;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, got, out);
-    std::fclose(in);
+void WriteScriptStack(int fd) {
+    for (StackTraceFrame* frame = g_StackTraceTop; frame; frame = frame->m_previous) {
+        Out(fd, frame->m_name ? frame->m_name : "");
+        if (frame->m_line >= 0) SafeLine().Text(" (line ").Decimal(frame->m_line).Text(")").WriteTo(fd);
+        Out(fd, "\n");
+    }
 }
+
+void CopyFile(const char* path, int out) {
+    int in = open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        SafeLine::WriteAll(out, buffer, size_t(got));
+    }
+    close(in);
+}
+
+std::atomic<bool> g_handling{false};
 
 // Runs on the faulting thread. The process ends here whatever the report does.
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
-    std::printf("\n");
-    std::printf("Exception detected during headless!\n");
-    std::printf("KXL stack frame is!\n");
-    PrintScriptStack(stdout);
+    // A second thread that crashes meanwhile waits for the first to end the process.
+    if (g_handling.exchange(true)) {
+        for (;;) pause();
+    }
+    Out(STDOUT_FILENO, "\nException detected during headless!\nKXL stack frame is!\n");
+    WriteScriptStack(STDOUT_FILENO);
     const void* address = info ? info->si_addr : nullptr;
     if (g_CrashDumps) CreateMiniDump(signal, address);
-    std::fflush(stdout);
-    char message[128];
-    std::snprintf(message, sizeof message, "Exception happened code=%08x address=%p", unsigned(signal),
-                  address);
-    // Reported, never raised: nothing may unwind out of a signal handler.
-    Error_RaiseRuntime(message, true, true);
-    std::fflush(stdout);
+    // What the error reporter would print: it cannot run here (it allocates
+    // and takes locks), and nothing may unwind out of a signal handler.
+    SafeLine()
+        .Text("ERROR!!! :: Exception happened code=")
+        .Hex(uint32_t(signal), 8)
+        .Text(" address=")
+        .Pointer(address)
+        .Text("\n")
+        .WriteTo(STDOUT_FILENO);
     _exit(1);
 }
 
 }  // namespace
 
 void Crash_InstallHandlers() {
+    Crash_PrepareReport();
     static char alternateStack[65536];
     stack_t stack{};
     stack.ss_sp = alternateStack;
@@ -71,10 +158,32 @@ void Crash_InstallHandlers() {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 
+void Crash_PrepareReport() {
+    // The first backtrace loads the unwinder, which allocates: done here, not in the handler.
+    void* frames[4];
+    backtrace(frames, 4);
+
+    g_reportPath[0] = 0;
+    std::string uuid = CrashDump_NewUuid();
+    std::snprintf(g_reportUuid, sizeof g_reportUuid, "%s", uuid.c_str());
+    std::string folder = g_CrashDumpFolder.empty() ? Win32_GetSaveDirectory() : g_CrashDumpFolder;
+    if (folder.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);  // an existing folder is fine
+    std::filesystem::path path = std::filesystem::absolute(CrashDump_Path(folder, uuid), error);
+    if (error || path.string().size() >= sizeof g_reportPath) return;
+    std::snprintf(g_reportPath, sizeof g_reportPath, "%s", path.lexically_normal().c_str());
+}
+
+const char* Crash_ReportPath() {
+    return g_reportPath;
+}
+
 std::string CrashDump_Path(const std::string& folder, const std::string& uuid) {
+    if (folder.empty()) return "";
     std::string base = folder;
     while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
-    return (folder.empty() ? "" : base + "/") + uuid + ".dmp";
+    return base + "/" + uuid + ".dmp";
 }
 
 std::string CrashDump_NewUuid() {
@@ -90,35 +199,52 @@ std::string CrashDump_NewUuid() {
     return text;
 }
 
-std::string CreateMiniDump(int signal, const void* address) {
-    std::string uuid = CrashDump_NewUuid();
-    Log_Debug("CreateMiniDump called...\n");
-    Log_Debug("minidump - %s\n", uuid.c_str());
-    std::string folder = g_CrashDumpFolder.empty() ? Win32_GetSaveDirectory() : g_CrashDumpFolder;
-    if (!folder.empty()) mkdir(folder.c_str(), 0755);  // an existing folder is fine
-    std::string path = CrashDump_Path(folder, uuid);
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        std::printf("CreateFile %s failed. Error: %u \n", path.c_str(), unsigned(errno));
-        return "";
+const char* CreateMiniDump(int signal, const void* address) {
+    Out(STDOUT_FILENO, "CreateMiniDump called...\n");
+    SafeLine().Text("minidump - ").Text(g_reportUuid).Text("\n").WriteTo(STDOUT_FILENO);
+    if (!g_reportPath[0]) {
+        Out(STDOUT_FILENO, "No folder for crash reports is known: no report written.\n");
+        return nullptr;
     }
-    std::fprintf(file, "Crash report %s\nsignal %d (%s) at address %p\n", uuid.c_str(), signal,
-                 strsignal(signal), address);
-    std::fprintf(file, "\nScript call stack:\n");
-    PrintScriptStack(file);
+    int file = open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        SafeLine()
+            .Text("CreateFile ")
+            .Text(g_reportPath)
+            .Text(" failed. Error: ")
+            .Decimal(errno)
+            .Text(" \n")
+            .WriteTo(STDOUT_FILENO);
+        return nullptr;
+    }
+    SafeLine()
+        .Text("Crash report ")
+        .Text(g_reportUuid)
+        .Text("\nsignal ")
+        .Decimal(signal)
+        .Text(" (")
+        .Text(SignalName(signal))
+        .Text(") at address ")
+        .Pointer(address)
+        .Text("\n\nScript call stack:\n")
+        .WriteTo(file);
+    WriteScriptStack(file);
+    Out(file, "\nNative call stack:\n");
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), file);
     if (g_FullCrashDumps) {
-        std::fprintf(file, "\nMemory map:\n");
+        Out(file, "\nMemory map:\n");
         CopyFile("/proc/self/maps", file);
-        std::fprintf(file, "\nProcess status:\n");
+        Out(file, "\nProcess status:\n");
         CopyFile("/proc/self/status", file);
     }
-    bool written = std::ferror(file) == 0;
-    std::fclose(file);
+    bool written = fsync(file) == 0 || errno == EINVAL;
+    int failure = errno;
+    written = close(file) == 0 && written;
     if (written)
-        std::printf("Minidump created.\n");
+        Out(STDOUT_FILENO, "Minidump created.\n");
     else
-        std::printf("MiniDumpWriteDump failed. Error: %u \n", unsigned(errno));
-    char resolved[PATH_MAX];
-    std::printf("Minidump filepath is %s.\n", realpath(path.c_str(), resolved) ? resolved : path.c_str());
-    return path;
+        SafeLine().Text("MiniDumpWriteDump failed. Error: ").Decimal(failure).Text(" \n").WriteTo(STDOUT_FILENO);
+    SafeLine().Text("Minidump filepath is ").Text(g_reportPath).Text(".\n").WriteTo(STDOUT_FILENO);
+    return g_reportPath;
 }

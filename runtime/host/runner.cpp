@@ -25,6 +25,7 @@
 #include "runtime/core/support.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/command_line.h"
+#include "runtime/host/crash_dump.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
@@ -273,6 +274,8 @@ void Runner_StartUp() {
         g_ExitCode = 1;
         return;
     }
+    // The header has named the save folder: crash reports go there.
+    if (g_CrashDumps) Crash_PrepareReport();
     Log_Verbose("Create Window\n");
     Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Log_Verbose("Init Graphics\n");

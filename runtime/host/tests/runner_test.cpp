@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,7 +101,13 @@ inline int g_framesToRun = 0;
 inline bool g_workersRan = false;
 inline int g_framesRun = 0;
 
+inline bool g_crashInInit = false;
+
 RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    if (g_crashInInit) {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     ++g_initialiserRuns;
     g_workersRan = g_pJobManager && g_pJobManager->WorkerCount() >= 1;
     return result;
@@ -354,6 +362,39 @@ TEST_F(RunnerTest, RecordingIsWrittenIntoTheSaveAreaOnly) {
     EXPECT_EQ(Run({"-game", game, "-record", "input.rec", "-headless"}), 0);
     EXPECT_TRUE(fs::is_regular_file(home.Dir() / "runner" / "input.rec"));
     EXPECT_FALSE(fs::exists(m_folder.Path() / "input.rec"));
+}
+
+TEST_F(RunnerTest, ACrashWritesItsReportIntoTheSaveFolder) {
+    // The save folder's parents do not exist yet: they are made before any crash.
+    ScopedDataHome home("orvena_runner_crash");
+    fs::path data = home.Dir() / "not" / "yet";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::string game = Game("game.win", PackGame());
+    fs::path output = m_folder.Path() / "stdout.txt";
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        g_crashInInit = true;
+        Run({"-game", game, "-headless"});
+        _exit(2);  // the crash did not end the run
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<fs::path> reports;
+    if (fs::exists(data / "runner"))
+        for (const auto& entry : fs::directory_iterator(data / "runner")) reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].extension(), ".dmp");
+    std::ifstream in(output);
+    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("Minidump filepath is " + reports[0].string() + ".\n"), std::string::npos) << printed;
+    // Nothing lands in the folder the program was started from.
+    for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+        EXPECT_NE(entry.path().extension(), ".dmp") << entry.path();
 }
 
 }  // namespace
