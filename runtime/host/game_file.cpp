@@ -1,7 +1,10 @@
 // Finding and reading the game data file, the options file and the
 // debug-symbols file beside it; releasing them at shutdown.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "runtime/host/game_data.h"
@@ -23,25 +26,46 @@ namespace {
 std::vector<uint8_t> g_image;
 std::string g_gameFileName;
 
-// The whole file, or false when it cannot be read or does not fit the
-// 32-bit sizes of the format.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+enum class FileRead { Read, Missing, NotRegular, TooLarge, Failed };
+
+// The whole of a regular file that fits the format's 32-bit sizes. Anything
+// else is refused before a byte is read: a FIFO or a terminal would block the
+// start-up, a device such as /dev/zero would never end.
+FileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    uint8_t buffer[65536];
-    size_t got;
-    bool fits = true;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (bytes.size() + got > 0xffffffffu) {
-            fits = false;
-            break;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::Missing;
+    struct stat info;
+    FileRead result = FileRead::Read;
+    if (fstat(fd, &info) != 0)
+        result = FileRead::Failed;
+    else if (!S_ISREG(info.st_mode))
+        result = FileRead::NotRegular;
+    else if (uint64_t(info.st_size) > 0xffffffffu)
+        result = FileRead::TooLarge;
+    if (result == FileRead::Read) {
+        bytes.resize(size_t(info.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) result = FileRead::Failed;
+            if (n <= 0) break;
+            got += size_t(n);
         }
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        bytes.resize(got);  // a file that shrank while it was read keeps what was there
     }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return fits && !failed;
+    close(fd);
+    if (result != FileRead::Read) bytes.clear();
+    return result;
+}
+
+// Shown, then the process ends with exit code 1.
+[[noreturn]] void RefuseGameFile(const char* format, const std::string& path) {
+    char message[1100];
+    std::snprintf(message, sizeof message, format, path.c_str());
+    Host_ShowMessage("Error", message);
+    Host_Exit(1);
 }
 
 std::string BaseName(const std::string& path) {
@@ -60,7 +84,7 @@ std::string DebugSymbolsPath(const std::string& gamePath) {
 void ReadDebugSymbols(const std::string& path) {
     DebugSymbols& d = g_DebugSymbols;
     d = DebugSymbols{};
-    if (!HostPath_FileExists(path) || !ReadWholeFile(path, d.file)) return;
+    if (!HostPath_FileExists(path) || ReadWholeFile(path, d.file) != FileRead::Read) return;
     uint32_t size = uint32_t(d.file.size());
     if (size < 8 || Image_ReadU32(d.file.data() + 4) != size - 8) {
         d = DebugSymbols{};  // a file whose size does not match is ignored
@@ -154,6 +178,9 @@ void RunnerLoadGame() {
     std::string readPath;
     if (!g_GameFilePath.empty()) {
         GameData_RecordWorkingDirectory();
+        struct stat info;
+        if (stat(g_GameFilePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            RefuseGameFile("Unable to load game!!: %s is not a regular file", g_GameFilePath);
         if (HostPath_FileExists(g_GameFilePath)) {
             readPath = g_GameFilePath;
         } else {
@@ -181,7 +208,7 @@ void RunnerLoadGame() {
         // Read here, not through the file sandbox: this file lies beside the
         // game, wherever that is, and is never written back.
         std::vector<uint8_t> text;
-        if (ReadWholeFile(iniPath, text)) {
+        if (ReadWholeFile(iniPath, text) == FileRead::Read) {
             text.push_back(0);
             IniFile ini;
             IniFile_OpenText(&ini, reinterpret_cast<const char*>(text.data()));
@@ -193,7 +220,12 @@ void RunnerLoadGame() {
 
     Log_Verbose("Reading File %s\n", readPath.c_str());
     std::vector<uint8_t> image;
-    if (ReadWholeFile(readPath, image) && !image.empty()) {
+    FileRead read = ReadWholeFile(readPath, image);
+    if (read == FileRead::NotRegular)
+        RefuseGameFile("Unable to load game!!: %s is not a regular file", readPath);
+    if (read == FileRead::TooLarge)
+        RefuseGameFile("Unable to load game!!: %s is larger than a game file can be (4 GB)", readPath);
+    if (read == FileRead::Read && !image.empty()) {
         Log_Verbose("Loaded File %s(%d)\n", readPath.c_str(), int(image.size()));
     } else {
         image.clear();

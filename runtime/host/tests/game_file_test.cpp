@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,25 @@ TEST_F(GameFileTest, MissingGameFileEndsWithExitCode1) {
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
     g_Headless = false;  // a cancelled chooser ends the same way
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(GameFileTest, OnlyARegularFileIsReadAsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each would block the start-up or read without end: refused at once.
+    ASSERT_EQ(mkfifo(Path("pipe.win").c_str(), 0600), 0);
+    fs::create_directory(Path("folder.win"));
+    for (std::string path : {Path("pipe.win"), std::string("/dev/zero"), Path("folder.win")}) {
+        g_GameFilePath = path;
+        // (The death test's child makes its own temporary folder: only the name is matched.)
+        EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
+                    "Unable to load game!!: .*" + fs::path(path).filename().string() + " is not a regular file");
+    }
+    // Larger than the format's sizes can describe (a sparse file: no disk is used).
+    { std::ofstream(Path("huge.win")); }
+    fs::resize_file(Path("huge.win"), 0x100000000ull);
+    g_GameFilePath = Path("huge.win");
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
+                "Unable to load game!!: .*huge.win is larger than a game file can be");
 }
 
 TEST_F(GameFileTest, GameFileOnlyInTheSaveAreaIsReadFromThere) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -228,6 +229,35 @@ protected:
         for (std::string& argument : arguments) argv.push_back(argument.data());
         return Runner_Main(int(argv.size()), argv.data());
     }
+    // Runs the program with the arguments in a child process (for runs that
+    // end the process) and returns its exit code, -1 when it did not exit by
+    // itself; what it printed is in *output (standard output and error).
+    int RunInChild(std::vector<std::string> arguments, std::string* output, void (*before)() = nullptr) {
+        fs::path printed = m_folder.Path() / "printed.txt";
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            if (before) before();
+            _exit(Run(std::move(arguments)) + 100);  // returned instead of ending the process
+        }
+        int status = 0;
+        // Only a run that hangs waits here this long.
+        for (int tries = 0; tries < 1200 && waitpid(child, &status, WNOHANG) == 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(child, &status, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the run hung";
+        }
+        std::ifstream in(printed);
+        output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        fs::remove(printed);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::string Game(const std::string& name, const std::vector<uint8_t>& image) {
         m_folder.Write(name, image);
         return (m_folder.Path() / name).string();
@@ -370,31 +400,26 @@ TEST_F(RunnerTest, ACrashWritesItsReportIntoTheSaveFolder) {
     fs::path data = home.Dir() / "not" / "yet";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     std::string game = Game("game.win", PackGame());
-    fs::path output = m_folder.Path() / "stdout.txt";
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        g_crashInInit = true;
-        Run({"-game", game, "-headless"});
-        _exit(2);  // the crash did not end the run
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string printed;
+    EXPECT_EQ(RunInChild({"-game", game, "-headless"}, &printed, [] { g_crashInInit = true; }), 1) << printed;
     std::vector<fs::path> reports;
     if (fs::exists(data / "runner"))
         for (const auto& entry : fs::directory_iterator(data / "runner")) reports.push_back(entry.path());
-    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports.size(), 1u) << printed;
     EXPECT_EQ(reports[0].extension(), ".dmp");
-    std::ifstream in(output);
-    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find("Minidump filepath is " + reports[0].string() + ".\n"), std::string::npos) << printed;
     // Nothing lands in the folder the program was started from.
     for (const auto& entry : fs::directory_iterator(m_folder.Path()))
         EXPECT_NE(entry.path().extension(), ".dmp") << entry.path();
+}
+
+TEST_F(RunnerTest, AGameFileThatIsNoRegularFileIsRefusedAtOnce) {
+    std::string pipe = (m_folder.Path() / "pipe.win").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string printed;
+    EXPECT_EQ(RunInChild({"-game", pipe}, &printed), 1);
+    EXPECT_NE(printed.find("Unable to load game!!: " + pipe + " is not a regular file\n"), std::string::npos)
+        << printed;
 }
 
 }  // namespace
