@@ -5,6 +5,8 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/mutex.h"
+#include "runtime/io/async_request.h"
 #include "runtime/lib/ds_list.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/arg_getters.h"
@@ -450,4 +452,9 @@ void DsFunctions_Register() {
     DsBuiltins_RegisterGrids();
 }
 
-void DsFunctions_Install() { Builtin_SetModuleInit(BUILTIN_MODULE_DS, DsFunctions_Register); }
+void DsFunctions_Install() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_DS, DsFunctions_Register);
+    // The request list below this module makes and destroys its event maps here.
+    AsyncRequests_SetMapServices({DsMap_CreateFromEntries, DsMap_Destroy, [] { Ds_Mutex()->Lock(); },
+                                  [] { Ds_Mutex()->Unlock(); }});
+}

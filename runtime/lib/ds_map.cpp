@@ -7,6 +7,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/support.h"
+#include "runtime/io/async_request.h"
 #include "runtime/lib/ds_list.h"
 #include "runtime/script/arg_getters.h"
 
@@ -236,6 +237,17 @@ void DsMap_Destroy(int32_t index) {
     table.m_items[index] = nullptr;
 }
 
+namespace {
+// The slot is filled before the lock is left: an empty slot would be handed
+// out again, and the table may move when another thread grows it.
+int32_t StoreNewMap(CDS_Map* map) {
+    DsMutexLock lock;
+    int32_t index = DsTable_AllocIndex(Ds_Table(DS_KIND_MAP));
+    Ds_Table(DS_KIND_MAP).m_items[index] = map;
+    return index;
+}
+}  // namespace
+
 int32_t DsMap_CreateFromPairs(int n, ...) {
     CDS_Map* map = new CDS_Map();
     va_list args;
@@ -247,12 +259,13 @@ int32_t DsMap_CreateFromPairs(int n, ...) {
         map->AddCStr(key, number, text);
     }
     va_end(args);
-    // The slot is filled before the lock is left: an empty slot would be
-    // handed out again, and the table may move when another thread grows it.
-    DsMutexLock lock;
-    int32_t index = DsTable_AllocIndex(Ds_Table(DS_KIND_MAP));
-    Ds_Table(DS_KIND_MAP).m_items[index] = map;
-    return index;
+    return StoreNewMap(map);
+}
+
+int32_t DsMap_CreateFromEntries(const AsyncMapEntry* entries, int32_t count) {
+    CDS_Map* map = new CDS_Map();
+    for (int32_t i = 0; i < count; ++i) map->AddCStr(entries[i].key, entries[i].number, entries[i].text);
+    return StoreNewMap(map);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "runtime/lib/ds.h"
 
 class CHash;
+struct AsyncMapEntry;
 
 struct DsMapEntry {
     RValue key;
@@ -71,6 +72,8 @@ void DsMap_Destroy(int32_t index);
 // The map of an asynchronous event from n (key, number, text or null)
 // triples; the first of a repeated key wins. Safe beside the main thread.
 int32_t DsMap_CreateFromPairs(int n, ...);
+// The same from a table of entries (the request list's maps).
+int32_t DsMap_CreateFromEntries(const AsyncMapEntry* entries, int32_t count);
 bool DsMap_AddReal(int32_t index, const char* key, double number);
 bool DsMap_AddBool(int32_t index, const char* key, bool flag);
 // Hold DsMutex throughout; the map must be live.
