@@ -1,14 +1,13 @@
 // The asynchronous pass and the asynchronous event raiser.
-#include <atomic>
 #include <deque>
 
-#include "runtime/core/mutex.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/event_pass_walk.h"
 #include "runtime/host/event_passes.h"
 #include "runtime/host/run_state.h"
+#include "runtime/io/async_request.h"
 #include "runtime/script/vm_exec.h"
 
 namespace {
@@ -20,7 +19,6 @@ struct DeferredCall {
     bool rootedArgument;
 };
 std::deque<DeferredCall> g_deferredCalls;
-std::atomic<Mutex*> g_httpMutex{nullptr};
 
 // A collected value held by the queue lives in the root container until it is
 // called; one that was a root already (an instance, the global struct) stays
@@ -36,18 +34,6 @@ void Unroot(const RValue& value, bool rooted) {
     if (rooted) GCRoots_RemovePermanent(value.pObj);
 }
 
-class DataStructuresLockScope {
-public:
-    DataStructuresLockScope() {
-        if (g_EventPassServices.dataStructuresLock) g_EventPassServices.dataStructuresLock();
-    }
-    ~DataStructuresLockScope() {
-        if (g_EventPassServices.dataStructuresUnlock) g_EventPassServices.dataStructuresUnlock();
-    }
-    DataStructuresLockScope(const DataStructuresLockScope&) = delete;
-    DataStructuresLockScope& operator=(const DataStructuresLockScope&) = delete;
-};
-
 }  // namespace
 
 void Async_QueueDeferredCall(const RValue& callable, const RValue& argument) {
@@ -62,8 +48,7 @@ int32_t Async_DeferredCallCount() {
 
 void Run_AsyncPass() {
     if (g_EventPassServices.webCollect) g_EventPassServices.webCollect();
-    MutexScope http(Mutex_CreateOnce(g_httpMutex, "HttpMutex"));
-    DataStructuresLockScope dataStructures;
+    AsyncRequestLock locks;
     while (!g_deferredCalls.empty()) {
         DeferredCall call = std::move(g_deferredCalls.front());
         g_deferredCalls.pop_front();
@@ -81,6 +66,7 @@ void Run_AsyncPass() {
         VM_CallMethod(global, global, &result, 1, &call.callable, arguments);
     }
     if (g_EventPassServices.webDispatch) g_EventPassServices.webDispatch();
+    Async_DeliverRequests(Async_DispatchEvent);
 }
 
 void Async_DispatchEvent(int32_t number) {

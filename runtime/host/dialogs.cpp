@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <thread>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "platform/dialog_program.h"
+#include "runtime/core/mutex.h"
+#include "runtime/core/number_text.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
-#include "runtime/host/host_seams.h"
 #include "runtime/host/window_services.h"
+#include "runtime/io/async_request.h"
+#include "runtime/lib/ds_map.h"
 
 namespace {
 
@@ -247,34 +251,142 @@ DialogHost* g_host = &g_programHost;
 
 // ---- Asynchronous requests ----
 
-struct AsyncRequest {
-    int32_t id;
+constexpr int32_t kNoDialog = -1;
+
+// One asynchronous dialog: its request on the request list (which owns it),
+// and its place in the dialog queue until its event map is built.
+class DIALOG_REQ_CONTEXT final : public HTTP_REQ_CONTEXT {
+public:
+    explicit DIALOG_REQ_CONTEXT(DialogRequest dialog);
+    ~DIALOG_REQ_CONTEXT() override;
+
     DialogRequest request;
-    bool shown = false;
-    bool finished = false;
-    DialogEvent event;
+    // The answer, as the dialog completes the request: the value, the text
+    // (the login's is "user#password" with the "#" made a zero when there is
+    // a user name) and its length (the text's size with its terminator; the
+    // login's the user name's length).
+    int32_t value = 0;
+    std::string result;
+    int32_t resultLength = 0;
 };
 
-std::deque<AsyncRequest> g_queue;  // oldest first; only the front is on screen
+// Oldest first; only the front is on screen. The shown dialog's request id,
+// and whether it has its answer already (its event still to come).
+std::deque<DIALOG_REQ_CONTEXT*> g_queue;
+int32_t g_shownId = kNoDialog;
+bool g_shownAnswered = false;
 
-int32_t NextRequestId() {
-    return Host_NewAsyncRequestId();
+void ShowNext() {
+    g_shownId = kNoDialog;
+    if (g_queue.empty()) return;
+    g_shownId = g_queue.front()->id;
+    g_shownAnswered = false;
+    g_host->Begin(g_queue.front()->request);
 }
 
-void ShowFront() {
-    if (g_queue.empty() || g_queue.front().shown) return;
-    g_queue.front().shown = true;
-    g_host->Begin(g_queue.front().request);
+bool AsyncDialogWaiting() {
+    return g_shownId != kNoDialog && !g_shownAnswered;
+}
+
+double LeadingNumber(const std::string& text) {
+    double value = 0;
+    if (Text_ScanReal(text.c_str(), &value) == text.c_str()) value = 0;
+    return value;
+}
+
+// Builds the event map, lets the next dialog come up, and answers the dialog event.
+int32_t ProcessDialog(HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
+    auto* dialog = static_cast<DIALOG_REQ_CONTEXT*>(context);
+    const char* none = nullptr;
+    double id = dialog->id, value = dialog->value;
+    switch (dialog->request.kind) {
+        case DialogKind::Input:
+        case DialogKind::Question:
+            *mapIndex = DsMap_CreateFromPairs(4, "id", id, none, "result", 0.0, dialog->result.c_str(), "value",
+                                              LeadingNumber(dialog->result), none, "status", value, none);
+            break;
+        case DialogKind::Login: {
+            // The user name is the first n bytes; the password whatever follows
+            // the separator, zeroed or not; a cancelled login has neither.
+            size_t n = size_t(dialog->resultLength);
+            std::string user = dialog->result.substr(0, n);
+            std::string password = dialog->result.size() > n ? dialog->result.substr(n + 1) : "";
+            *mapIndex = DsMap_CreateFromPairs(4, "id", id, none, "username", 0.0, user.c_str(), "password", 0.0,
+                                              password.c_str(), "status", value, none);
+            break;
+        }
+        default:
+            *mapIndex = DsMap_CreateFromPairs(2, "id", id, none, "status", value, none);
+            break;
+    }
+    std::erase(g_queue, dialog);
+    ShowNext();
+    return DIALOG_EVENT_NUMBER;
+}
+
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogRequest dialog)
+    : HTTP_REQ_CONTEXT(nullptr, 0, ProcessDialog, nullptr, nullptr), request(std::move(dialog)) {}
+
+// Dropped with the list while still queued: its dialog goes away too, and
+// no other comes up.
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
+    if (std::find(g_queue.begin(), g_queue.end(), this) == g_queue.end()) return;
+    std::erase(g_queue, this);
+    if (g_shownId == id) {
+        if (!g_shownAnswered) g_host->Cancel();
+        g_shownId = kNoDialog;
+    }
+}
+
+// Writes the answer into the request that is still on the list; the next
+// asynchronous pass raises its event. Nothing when the request is gone.
+void CompleteRequest(int32_t id, DialogKind kind, const DialogAnswer& answer) {
+    int32_t value = answer.button ? 1 : 0;
+    std::string text;
+    switch (kind) {
+        case DialogKind::Input:
+            text = answer.button ? answer.text : "";
+            break;
+        case DialogKind::Question:
+            text = answer.button ? "1" : "";
+            break;
+        case DialogKind::Message:
+            value = 1;  // a message has only OK
+            text = "OK";
+            break;
+        default:
+            break;
+    }
+    int32_t length = int32_t(text.size() + 1);
+    if (kind == DialogKind::Login) {
+        length = 0;
+        value = 0;
+        if (answer.button) {
+            text = answer.text + "#" + answer.second;
+            length = int32_t(answer.text.size());
+            if (length > 0) {
+                text[size_t(length)] = '\0';
+                value = length + 1;
+            }
+        }
+    }
+    MutexScope lock(Http_Mutex());
+    for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context; context = context->next) {
+        if (context->id != id) continue;
+        auto* dialog = static_cast<DIALOG_REQ_CONTEXT*>(context);
+        dialog->value = value;
+        dialog->result = std::move(text);
+        dialog->resultLength = length;
+        dialog->status = HTTP_STATE_DONE;
+        return;
+    }
 }
 
 int32_t Enqueue(DialogRequest request) {
-    AsyncRequest entry;
-    entry.id = NextRequestId();
-    entry.request = std::move(request);
-    bool wasEmpty = g_queue.empty();
-    g_queue.push_back(std::move(entry));
-    if (wasEmpty) ShowFront();
-    return g_queue.back().id;
+    auto* dialog = new DIALOG_REQ_CONTEXT(std::move(request));
+    g_queue.push_back(dialog);
+    if (g_queue.size() == 1) ShowNext();
+    return dialog->id;
 }
 
 // A request of a caption and a text (null: empty).
@@ -284,53 +396,6 @@ DialogRequest TextRequest(DialogKind kind, const char* caption, const char* text
     request.caption = caption ? caption : "";
     request.text = text ? text : "";
     return request;
-}
-
-DialogMapEntry Number(const char* key, double value) {
-    return {key, false, "", value};
-}
-DialogMapEntry Text(const char* key, std::string value) {
-    return {key, true, std::move(value), 0};
-}
-
-double DecimalValue(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
-}
-
-// The event map of an answered request, as its completion fills the record.
-DialogEvent BuildEvent(int32_t id, DialogKind kind, const DialogAnswer& answer) {
-    DialogEvent event;
-    event.id = id;
-    event.map.push_back(Number("id", id));
-    switch (kind) {
-        case DialogKind::Input:
-        case DialogKind::Question: {
-            std::string result = answer.button ? (kind == DialogKind::Question ? "1" : answer.text) : "";
-            double value = DecimalValue(result);
-            event.map.push_back(Text("result", result));
-            event.map.push_back(Number("value", value));
-            event.map.push_back(Number("status", answer.button ? 1 : 0));
-            break;
-        }
-        case DialogKind::Message:
-            event.map.push_back(Number("status", 1));
-            break;
-        case DialogKind::Login: {
-            // OK gives "user#password" and n = the user name's length; the
-            // status is n + 1 when n > 0, else 0. The password is what follows
-            // the separator in either case; a cancelled login has none.
-            std::string user = answer.button ? answer.text : "";
-            std::string password = answer.button ? answer.second : "";
-            double status = answer.button && !user.empty() ? double(user.size() + 1) : 0;
-            event.map.push_back(Text("username", user));
-            event.map.push_back(Text("password", password));
-            event.map.push_back(Number("status", status));
-            break;
-        }
-        default:
-            break;
-    }
-    return event;
 }
 
 }  // namespace
@@ -344,9 +409,15 @@ DialogHost* Dialog_GetHost() {
 }
 
 DialogAnswer Dialog_RunModal(const DialogRequest& request) {
+    // The host shows one dialog at a time: an asynchronous dialog still
+    // waiting for its answer steps aside and comes back afterwards, rather
+    // than being lost to the modal one.
+    bool resume = AsyncDialogWaiting();
+    if (resume) g_host->Cancel();
     g_host->Begin(request);
     DialogAnswer answer;
     while (!g_host->Poll(&answer)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (resume) g_host->Begin(g_queue.front()->request);
     return answer;
 }
 
@@ -454,25 +525,14 @@ int32_t Login_Async(const char* userName, const char* password) {
 }
 
 void Dialog_PollAsync() {
-    if (g_queue.empty()) return;
-    AsyncRequest& front = g_queue.front();
-    if (!front.shown || front.finished) return;
+    if (!AsyncDialogWaiting()) return;
     DialogAnswer answer;
     if (!g_host->Poll(&answer)) return;
-    if (front.request.kind == DialogKind::Question)
+    g_shownAnswered = true;
+    DialogKind kind = g_queue.front()->request.kind;
+    if (kind == DialogKind::Question)
         Log_Debug(answer.button ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-    front.finished = true;
-    front.event = BuildEvent(front.id, front.request.kind, answer);
-}
-
-std::vector<DialogEvent> Dialog_TakeFinishedEvents() {
-    std::vector<DialogEvent> events;
-    while (!g_queue.empty() && g_queue.front().finished) {
-        events.push_back(std::move(g_queue.front().event));
-        g_queue.pop_front();
-    }
-    ShowFront();
-    return events;
+    CompleteRequest(g_shownId, kind, answer);
 }
 
 int Dialog_PendingCount() {
@@ -480,6 +540,9 @@ int Dialog_PendingCount() {
 }
 
 void Dialog_ResetAsync() {
-    if (!g_queue.empty() && g_queue.front().shown && !g_queue.front().finished) g_host->Cancel();
-    g_queue.clear();
+    if (AsyncDialogWaiting()) g_host->Cancel();
+    g_shownId = kNoDialog;
+    std::deque<DIALOG_REQ_CONTEXT*> queued;
+    queued.swap(g_queue);
+    for (DIALOG_REQ_CONTEXT* dialog : queued) Http_UnlinkAndDelete(dialog);
 }

@@ -5,15 +5,14 @@
 // without such a program every dialog answers at once as cancelled, so
 // nothing ever blocks. Tests install a host that gives recorded answers.
 //
-// Modal dialogs wait for their answer; asynchronous ones are queued, only the
-// oldest is on screen, and each answer becomes an event map (kind 63) that
-// the asynchronous pass takes with Dialog_TakeFinishedEvents.
+// Modal dialogs wait for their answer; asynchronous ones are requests on the
+// request list, queued so that only the oldest is on screen; each answer
+// reaches scripts as the dialog event (63) with async_load naming its map.
 // Everything runs on the main thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 enum class DialogKind { Input, Question, Message, Login, OpenFile, SaveFile, ChooseGameFile, Error };
 
@@ -80,25 +79,14 @@ int32_t Question_Async(const char* caption, const char* question);
 int32_t Message_Async(const char* caption, const char* message);
 int32_t Login_Async(const char* userName, const char* password);
 
-// One entry of an event map, keys in their order.
-struct DialogMapEntry {
-    std::string key;
-    bool isText = false;
-    std::string text;
-    double number = 0;
-};
-struct DialogEvent {
-    int32_t id = 0;
-    std::vector<DialogMapEntry> map;
-};
 constexpr int32_t DIALOG_EVENT_NUMBER = 63;
 
-// Checks the dialog on screen; when it was answered its event is ready.
+// Checks the asynchronous dialog on screen (the message pump calls it): an
+// answer completes its request, whose event (63) the next asynchronous pass
+// raises; building that event's map lets the next queued dialog come up.
 void Dialog_PollAsync();
-// The finished requests' event maps in the order they finished; each
-// finished request leaves the queue and the next queued dialog comes up.
-std::vector<DialogEvent> Dialog_TakeFinishedEvents();
-// Queued and shown asynchronous requests, the one on screen first.
+// Queued and shown asynchronous requests, the one on screen first, until
+// their event maps are built.
 int Dialog_PendingCount();
 // Drops every asynchronous request (shutdown, tests).
 void Dialog_ResetAsync();

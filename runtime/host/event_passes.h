@@ -46,8 +46,8 @@ void Joystick_RefreshPresence();
 void Joystick_Reset();
 // The asynchronous pass: the web-request module collects finished request
 // threads and starts waiting ones; then, under the "HttpMutex" lock and the
-// data-structure lock, the deferred calls run in queue order and the
-// web-request module raises the progress and completion events of its requests.
+// data-structure lock, the deferred calls run in queue order and the request
+// list's progress and finished events are raised with Async_DispatchEvent.
 void Run_AsyncPass();
 // Queues a call of the callable with one argument for the next asynchronous
 // pass, with the global struct as self and other (the debug overlay's buttons).
@@ -76,8 +76,5 @@ struct EventPassServices {
     // walking its requests (under them, raising events with Async_DispatchEvent).
     void (*webCollect)();
     void (*webDispatch)();
-    // The data-structure lock, held while event maps are made and destroyed.
-    void (*dataStructuresLock)();
-    void (*dataStructuresUnlock)();
 };
 extern EventPassServices g_EventPassServices;

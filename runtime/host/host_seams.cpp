@@ -32,7 +32,6 @@
 namespace {
 HostExitHandler g_exitHandler = nullptr;
 int32_t g_nextTextureId = 0;
-int32_t g_nextRequestId = 0;
 PageTextureFactory g_pageTextureFactory = nullptr;
 }  // namespace
 
@@ -51,10 +50,6 @@ const char* Host_ChooseGameFile() {
     static std::string chosen;
     if (!Dialog_ChooseGameFile(&chosen)) chosen.clear();
     return chosen.c_str();
-}
-
-int32_t Host_NewAsyncRequestId() {
-    return g_nextRequestId++;
 }
 
 bool g_QuitPosted = false;

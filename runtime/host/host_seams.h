@@ -13,9 +13,6 @@ struct TexturePage;
 void Host_ShowMessage(const char* caption, const char* text);
 // Asks for the game file with a file chooser; empty when cancelled.
 const char* Host_ChooseGameFile();
-// The id of a new asynchronous request (dialogs, and web requests once they
-// share the request list). Interim: a counter from 0.
-int32_t Host_NewAsyncRequestId();
 // Ends the process with the exit code (tests replace it to see the code).
 [[noreturn]] void Host_Exit(int code);
 using HostExitHandler = void (*)(int code);

@@ -12,6 +12,7 @@
 #include "runtime/host/runner_block.h"
 #include "runtime/host/time_source.h"
 #include "runtime/input/io_state.h"
+#include "runtime/io/async_request.h"
 #include "runtime/lib/csv_grid.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/math_builtins.h"
@@ -58,6 +59,8 @@ void HostServices_Shutdown() {
     HighScore_Save();
     Dialog_ResetAsync();
     TimeSource_DestroyAll();
+    // Before the maps go: pending requests destroy the maps they hold.
+    AsyncRequests_Reset();
     Ds_FreeAll();
     IO_Shutdown();
     HostFiles_Shutdown();

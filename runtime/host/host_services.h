@@ -13,7 +13,8 @@ void HostServices_AfterCommandLine();
 // Input start ("IO Init"): opens the recording or playback file when asked.
 void HostServices_InitInput();
 // Shutdown: the highscore table is saved when it changed, queued dialogs are
-// dropped, every user time source is removed, every data structure is destroyed.
+// dropped, every user time source is removed, the pending asynchronous
+// requests are dropped without their events, every data structure is destroyed.
 void HostServices_Shutdown();
 // Before a restart: the error that ended the last game no longer blocks reports.
 void HostServices_BeforeRestart();

@@ -26,6 +26,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/crash_dump.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_log.h"
@@ -159,6 +160,9 @@ void Win32_ProcessMessages() {
     bool quit = g_QuitPosted;
     g_QuitPosted = false;
     if (g_RunWorld.pumpMessages && g_RunWorld.pumpMessages()) quit = true;
+    // The asynchronous dialog on screen is served with the messages, as a
+    // modeless dialog is.
+    Dialog_PollAsync();
     if (quit) {
         g_Running = false;
         g_QuitRequested = true;

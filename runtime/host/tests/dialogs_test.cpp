@@ -5,40 +5,76 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <list>
+#include <map>
 #include <sstream>
 
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/host/window_services.h"
+#include "runtime/io/async_request.h"
+#include "runtime/lib/ds.h"
+#include "runtime/lib/ds_map.h"
+#include "runtime/script/game_variables.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The dialog events that reached the asynchronous pass, each with its map
+// read while it was async_load: key to "t:text" or "n:number".
+using EventMap = std::map<std::string, std::string>;
+struct SeenEvent {
+    int32_t number;
+    EventMap map;
+};
+std::vector<SeenEvent> g_seen;
+
+EventMap ReadMap(int32_t index) {
+    EventMap read;
+    CDS_Map* map = DsMap_Get(index);
+    if (!map) return read;
+    map->ForEach([&](DsMapEntry* entry) {
+        char number[32];
+        std::snprintf(number, sizeof number, "n:%g", entry->value.val);
+        bool text = (entry->value.kind & KIND_MASK) == VALUE_STRING;
+        read[entry->key.CStrOrEmpty()] = text ? std::string("t:") + entry->value.CStrOrEmpty() : number;
+    });
+    return read;
+}
+
+void See(int32_t number) {
+    g_seen.push_back({number, ReadMap(g_GameVariables.asyncMap)});
+}
+
 class DialogsTest : public HostTest {
 protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        DsFunctions_Install();  // the event maps are real ds_maps
+        g_seen.clear();
+    }
     void TearDown() override {
         Dialog_ResetAsync();
+        AsyncRequests_Reset();
         HostTest::TearDown();
     }
 
-    static const DialogMapEntry* Entry(const DialogEvent& event, const char* key) {
-        for (const DialogMapEntry& entry : event.map)
-            if (entry.key == key) return &entry;
-        return nullptr;
-    }
-    static std::vector<std::string> Keys(const DialogEvent& event) {
-        std::vector<std::string> keys;
-        for (const DialogMapEntry& entry : event.map) keys.push_back(entry.key);
-        return keys;
-    }
-    // Shows, answers and takes one asynchronous event.
-    static DialogEvent AnswerAsync() {
+    // The message pump's turn and then the asynchronous pass's, as a frame has them.
+    static std::vector<SeenEvent> Frame() {
+        g_seen.clear();
         Dialog_PollAsync();
-        std::vector<DialogEvent> events = Dialog_TakeFinishedEvents();
+        Async_DeliverRequests(See);
+        return g_seen;
+    }
+    // Shows, answers and delivers one asynchronous dialog event.
+    static EventMap AnswerAsync() {
+        std::vector<SeenEvent> events = Frame();
         EXPECT_EQ(events.size(), 1u);
-        return events.empty() ? DialogEvent{} : events[0];
+        if (events.empty()) return {};
+        EXPECT_EQ(events[0].number, DIALOG_EVENT_NUMBER);
+        return events[0].map;
     }
 };
 
@@ -88,17 +124,29 @@ TEST_F(DialogsTest, SecondAsyncDialogWaitsForTheFirstAnswersEvent) {
     EXPECT_NE(first, second);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].text, "First");
-    Dialog_PollAsync();
-    EXPECT_TRUE(Dialog_TakeFinishedEvents().empty());
+    EXPECT_TRUE(Frame().empty());
     dialogs.hold = false;
     dialogs.Answer(1, "x");
     Dialog_PollAsync();
-    EXPECT_EQ(dialogs.requests.size(), 1u);  // answered, but its event not yet taken
-    DialogEvent event = Dialog_TakeFinishedEvents().at(0);
-    EXPECT_EQ(event.id, first);
+    EXPECT_EQ(dialogs.requests.size(), 1u);  // answered, but its event not yet raised
+    EXPECT_EQ(AnswerAsync().at("id"), "n:" + std::to_string(first));
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(dialogs.requests[1].text, "Second");
     EXPECT_EQ(Dialog_PendingCount(), 1);
+    // The second is answered in a later frame, not in the pass that showed it.
+    dialogs.Answer(0);
+    EXPECT_EQ(AnswerAsync().at("id"), "n:" + std::to_string(second));
+    EXPECT_EQ(Dialog_PendingCount(), 0);
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+}
+
+TEST_F(DialogsTest, AsyncRequestsShareTheIdsOfEveryOtherRequest) {
+    RecordedDialogs dialogs;
+    dialogs.hold = true;
+    int32_t dialog = Message_Async("c", "m");
+    Async_PostEvent(-1, 75);
+    int32_t next = Question_Async("c", "q");
+    EXPECT_EQ(next, dialog + 2);  // the posted event took the id between them
 }
 
 TEST_F(DialogsTest, AsyncEventMapsOfEachKind) {
@@ -107,62 +155,40 @@ TEST_F(DialogsTest, AsyncEventMapsOfEachKind) {
         const char* name;
         int32_t (*open)();
         DialogAnswer answer;
-        std::vector<std::string> keys;
-        const char* result;  // null: no "result" key checked
-        double value;
-        double status;
+        EventMap map;  // without "id"
     } cases[] = {
         {"input digits then letters",
          [] { return InputQuery_Async("c", "p", ""); },
          {1, "12abc", ""},
-         {"id", "result", "value", "status"},
-         "12abc",
-         12,
-         1},
+         {{"result", "t:12abc"}, {"value", "n:12"}, {"status", "n:1"}}},
         {"input letters",
          [] { return InputQuery_Async("c", "p", ""); },
          {1, "abc", ""},
-         {"id", "result", "value", "status"},
-         "abc",
-         0,
-         1},
+         {{"result", "t:abc"}, {"value", "n:0"}, {"status", "n:1"}}},
         {"input cancelled",
          [] { return InputQuery_Async("c", "p", ""); },
          {0, "typed", ""},
-         {"id", "result", "value", "status"},
-         "",
-         0,
-         0},
+         {{"result", "t:"}, {"value", "n:0"}, {"status", "n:0"}}},
         {"question yes",
          [] { return Question_Async("c", "q"); },
          {1, "", ""},
-         {"id", "result", "value", "status"},
-         "1",
-         1,
-         1},
+         {{"result", "t:1"}, {"value", "n:1"}, {"status", "n:1"}}},
         {"question no",
          [] { return Question_Async("c", "q"); },
          {0, "", ""},
-         {"id", "result", "value", "status"},
-         "",
-         0,
-         0},
-        {"message", [] { return Message_Async("c", "m"); }, {1, "", ""}, {"id", "status"}, nullptr, 0, 1},
+         {{"result", "t:"}, {"value", "n:0"}, {"status", "n:0"}}},
+        {"message", [] { return Message_Async("c", "m"); }, {1, "", ""}, {{"status", "n:1"}}},
+        {"message closed", [] { return Message_Async("c", "m"); }, {0, "", ""}, {{"status", "n:1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.answers.push_back(c.answer);
         int32_t id = c.open();
-        DialogEvent event = AnswerAsync();
-        EXPECT_EQ(event.id, id);
-        EXPECT_EQ(Keys(event), c.keys);
-        EXPECT_EQ(Entry(event, "id")->number, id);
-        EXPECT_EQ(Entry(event, "status")->number, c.status);
-        if (c.result) {
-            EXPECT_EQ(Entry(event, "result")->text, c.result);
-            EXPECT_EQ(Entry(event, "value")->number, c.value);
-        }
+        EventMap expected = c.map;
+        expected["id"] = "n:" + std::to_string(id);
+        EXPECT_EQ(AnswerAsync(), expected);
     }
+    EXPECT_EQ(g_GameVariables.asyncMap, -1);
 }
 
 TEST_F(DialogsTest, LoginStatusIsTheUserNameLengthPlusOne) {
@@ -170,24 +196,51 @@ TEST_F(DialogsTest, LoginStatusIsTheUserNameLengthPlusOne) {
     struct Case {
         DialogAnswer answer;
         const char *user, *password;
-        double status;
+        const char* status;
     } cases[] = {
-        {{1, "ada", "secret"}, "ada", "secret", 4},
-        {{1, "", "secret"}, "", "secret", 0},
-        {{0, "ada", "secret"}, "", "", 0},
+        {{1, "ada", "secret"}, "t:ada", "t:secret", "n:4"},
+        {{1, "", "secret"}, "t:", "t:secret", "n:0"},
+        {{1, "ada", ""}, "t:ada", "t:", "n:4"},
+        {{0, "ada", "secret"}, "t:", "t:", "n:0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.text + "/" + std::to_string(c.answer.button));
         dialogs.answers.push_back(c.answer);
-        Login_Async("preset", "pw");
-        DialogEvent event = AnswerAsync();
-        EXPECT_EQ(Keys(event), (std::vector<std::string>{"id", "username", "password", "status"}));
-        EXPECT_EQ(Entry(event, "username")->text, c.user);
-        EXPECT_EQ(Entry(event, "password")->text, c.password);
-        EXPECT_EQ(Entry(event, "status")->number, c.status);
+        int32_t id = Login_Async("preset", "pw");
+        EXPECT_EQ(AnswerAsync(), (EventMap{{"id", "n:" + std::to_string(id)},
+                                           {"username", c.user},
+                                           {"password", c.password},
+                                           {"status", c.status}}));
     }
     EXPECT_EQ(dialogs.requests[0].defaultText, "preset");
     EXPECT_EQ(dialogs.requests[0].secondText, "pw");
+}
+
+TEST_F(DialogsTest, AModalDialogLeavesTheWaitingAsyncDialogToComeBack) {
+    RecordedDialogs dialogs;
+    dialogs.hold = true;
+    int32_t id = Question_Async("c", "Later?");
+    dialogs.hold = false;
+    dialogs.Answer(1);
+    ShowMessageBox("now");
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[1].text, "now");
+    EXPECT_EQ(dialogs.requests[2].text, "Later?");
+    dialogs.Answer(1);
+    EXPECT_EQ(AnswerAsync().at("id"), "n:" + std::to_string(id));
+}
+
+TEST_F(DialogsTest, DroppedRequestsTakeTheirDialogAway) {
+    RecordedDialogs dialogs;
+    dialogs.hold = true;
+    InputQuery_Async("c", "p", "");
+    InputQuery_Async("c", "p", "");
+    AsyncRequests_Reset();  // the game ends with both pending
+    EXPECT_EQ(Dialog_PendingCount(), 0);
+    dialogs.hold = false;
+    dialogs.Answer(1, "late");
+    EXPECT_TRUE(Frame().empty());
+    EXPECT_EQ(dialogs.requests.size(), 1u) << "no second dialog comes up";
 }
 
 TEST_F(DialogsTest, SaveFilterGivesItsDefaultExtension) {
@@ -261,19 +314,15 @@ TEST_F(DialogProgramTest, InputAndLoginGoThroughTheProgram) {
 
     FakeZenity("ada|pass|word", 0);
     Login_Async("", "");
-    DialogEvent event;
-    for (int i = 0; i < 500 && Dialog_PendingCount() > 0; ++i) {
-        Dialog_PollAsync();
-        std::vector<DialogEvent> events = Dialog_TakeFinishedEvents();
-        if (!events.empty())
-            event = events[0];
-        else
-            usleep(10000);
+    std::vector<SeenEvent> events;
+    for (int i = 0; i < 500 && events.empty(); ++i) {
+        events = Frame();
+        if (events.empty()) usleep(10000);
     }
-    ASSERT_EQ(event.map.size(), 4u);
-    EXPECT_EQ(event.map[1].text, "ada");
-    EXPECT_EQ(event.map[2].text, "pass|word");
-    EXPECT_EQ(event.map[3].number, 4);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].map.at("username"), "t:ada");
+    EXPECT_EQ(events[0].map.at("password"), "t:pass|word");
+    EXPECT_EQ(events[0].map.at("status"), "n:4");
 }
 
 TEST_F(DialogProgramTest, CancelAndFileFiltersAndErrorButtons) {

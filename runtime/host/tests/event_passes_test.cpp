@@ -5,6 +5,7 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/io/async_request.h"
 
 using namespace events_test;
 
@@ -445,8 +446,8 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     g_GlobalObject = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     g_asyncSteps.clear();
     g_EventPassServices.webCollect = [] { g_asyncSteps.push_back("collect"); };
-    g_EventPassServices.dataStructuresLock = [] { g_asyncSteps.push_back("lock"); };
-    g_EventPassServices.dataStructuresUnlock = [] { g_asyncSteps.push_back("unlock"); };
+    AsyncMapServices savedMaps = AsyncRequests_SetMapServices(
+        {nullptr, nullptr, [] { g_asyncSteps.push_back("lock"); }, [] { g_asyncSteps.push_back("unlock"); }});
     g_EventPassServices.webDispatch = [] { g_asyncSteps.push_back("web"); };
     auto* function = new CScriptRef(0, VALUE_UNSET);
     function->m_compiled = [](CInstance* self, CInstance* other, RValue& result, int argc,
@@ -463,8 +464,9 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     EXPECT_TRUE(g_GCRootContainer->Contains(function)) << "kept alive while queued";
     EXPECT_EQ(Async_DeferredCallCount(), 2);
     Run_AsyncPass();
-    EXPECT_EQ(g_asyncSteps,
-              (std::vector<std::string>{"collect", "lock", "call 1", "call 2", "web", "unlock"}));
+    // The request walk after the web part takes the (recursive) locks once more.
+    EXPECT_EQ(g_asyncSteps, (std::vector<std::string>{"collect", "lock", "call 1", "call 2", "web", "lock",
+                                                      "unlock", "unlock"}));
     EXPECT_EQ(Async_DeferredCallCount(), 0);
     EXPECT_FALSE(g_GCRootContainer->Contains(function));
 
@@ -473,6 +475,7 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     Async_QueueDeferredCall(callable, RValue(3.0));
     Run_AsyncPass();
     EXPECT_TRUE(g_GCRootContainer->Contains(function));
+    AsyncRequests_SetMapServices(savedMaps);
     g_GCRootContainer = savedRoots;
     g_GlobalObject = savedGlobal;
 }
