@@ -13,7 +13,9 @@
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
+#include "runtime/host/view_mapping.h"
 #include "runtime/script/script.h"
+#include "runtime/world/room.h"
 
 int64_t g_FrameDelta = 0;
 int32_t g_FrameCounter = 0;
@@ -40,6 +42,38 @@ std::vector<CInstance*> TakeList(PointerList& list) {
 // Runs a pass when the world has it.
 void Pass(RunPass pass) {
     if (g_RunWorld.pass[pass]) g_RunWorld.pass[pass]();
+}
+
+// The room the mouse is mapped into: its size, and which of its views are
+// shown and draw to the screen.
+void FeedViewMapping(const CRoom* room) {
+    ViewMappingInputs& in = g_ViewMappingInputs;
+    in.hasRoom = room != nullptr;
+    in.roomWidth = room ? room->m_width : 0;
+    in.roomHeight = room ? room->m_height : 0;
+    for (int i = 0; i < 8; ++i) {
+        in.roomViews[i].visible = room && room->m_views[i].visible;
+        in.roomViews[i].surfaceId = room ? room->m_views[i].surfaceId : -1;
+    }
+}
+
+// The views this frame draws, as the room's view pass shows them: the next
+// frame maps the mouse through these. A room without views enabled shows
+// none, and the mouse is then scaled to the room.
+void RecordDrawnViews(const CRoom* room) {
+    for (int i = 0; i < 8; ++i) {
+        const CView& v = room->m_views[i];
+        ViewSlot slot;
+        bool shown = room->m_enableViews && v.visible;
+        if (shown) {
+            slot.viewX = v.xview, slot.viewY = v.yview, slot.viewWidth = v.wview, slot.viewHeight = v.hview;
+            slot.portX = float(v.xport), slot.portY = float(v.yport);
+            slot.portWidth = float(v.wport), slot.portHeight = float(v.hport);
+            slot.angle = v.angle;
+            slot.cameraId = v.cameraId;
+        }
+        ViewSlot_Set(i, shown, slot);
+    }
 }
 
 }  // namespace
@@ -107,6 +141,7 @@ void Run_Frame() {
     g_FrameDelta = now - g_frameStart;
     g_frameStart = now;
     if (g_RunWorld.reapplyRenderStates) g_RunWorld.reapplyRenderStates();
+    FeedViewMapping(g_pCurrentRoom);
     if (g_RunWorld.inputUpdate) g_RunWorld.inputUpdate();
     if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive && g_RunWorld.gameWindowInactive()) return;
 
@@ -116,6 +151,7 @@ void Run_Frame() {
     if (g_RunWorld.textureLoadStep) g_RunWorld.textureLoadStep();
     if (room && g_RunWorld.roomRemoveDestroyed) g_RunWorld.roomRemoveDestroyed(room, false);
     if (!g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled()) {
+        if (room) RecordDrawnViews(room);
         if (room && g_RunWorld.drawRoom) g_RunWorld.drawRoom(room);
         Run_FlushPending();
     }

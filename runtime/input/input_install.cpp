@@ -2,6 +2,7 @@
 // services and the platform as its default services.
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "runtime/host/event_passes.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
@@ -11,6 +12,7 @@
 #include "runtime/input/interaction.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/input/io_state.h"
+#include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/game_variables.h"
@@ -73,6 +75,10 @@ void Input_Install() {
     v.setLastChar = IO_SetLastChar;
     v.keyboardString = IO_GetKeyboardString;
     v.setKeyboardString = IO_SetKeyboardString;
+
+    EventPassServices& e = g_EventPassServices;
+    if (!e.joystickPresent) e.joystickPresent = Input_JoystickPresent;
+    if (!e.joystickRead) e.joystickRead = Input_JoystickRead;
 
     RunWorld entries = {};
     entries.inputUpdate = IO_Update;

@@ -1,5 +1,6 @@
 #include "runtime/input/io_messages.h"
 
+#include "runtime/host/event_passes.h"
 #include "runtime/host/window_input.h"
 #include "runtime/input/io_state.h"
 
@@ -23,6 +24,8 @@ public:
     void WheelUp(int64_t, int32_t) override { IO_OnWheelUp(); }
     void WheelDown(int64_t, int32_t) override { IO_OnWheelDown(); }
     void ClearKeysAndMouse0() override { IO_OnActivateApp(); }
+    // A joystick plugged in or out: the joystick events look again at which are there.
+    void DevicesChanged(bool) override { Joystick_RefreshPresence(); }
     void SetSettleCount(int32_t frames) override { g_IOFrame.lockSkipFrames = frames; }
     // Device 0's position comes from mouse moves (and the first touch
     // contact); it reaches the frame copy at the merge.

@@ -5,6 +5,7 @@
 
 #include "runtime/host/window_input.h"
 #include "runtime/input/input_record.h"
+#include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
 
 InputFrameState g_IOFrame;
@@ -356,4 +357,5 @@ void IO_Update() {
 void IO_Shutdown() {
     IO_RecordFileClose();
     IO_VirtualKeysFree();
+    Input_JoysticksClose();
 }

@@ -21,9 +21,11 @@
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
+#include "runtime/world/room.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 
@@ -64,13 +66,24 @@ void ObjectStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_steps == g_endAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
 }
 
+inline std::vector<std::string> g_seen;
+
+void JoystickLeft(CInstance*, CInstance*, CCode*, RValue*) {
+    g_seen.push_back("left");
+}
+void JoystickButton8(CInstance*, CInstance*, CCode*, RValue*) {
+    g_seen.push_back("button 8");
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_probe_Create_0", Code_EventAsEntry(ObjectCreate), nullptr},
     {"kxl_Object_obj_probe_Step_0", Code_EventAsEntry(ObjectStep), nullptr},
+    {"kxl_Object_obj_probe_Mouse_16", Code_EventAsEntry(JoystickLeft), nullptr},
+    {"kxl_Object_obj_probe_Mouse_28", Code_EventAsEntry(JoystickButton8), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 EventSource Handler(uint32_t number, uint32_t codeIndex) {
     EventSource event;
@@ -83,20 +96,29 @@ EventSource Handler(uint32_t number, uint32_t codeIndex) {
 // One room holding one instance of obj_probe, whose create and step events
 // are the entries above. 25 frames a second: a display at 60 Hz cannot pace
 // that rate, so every tick sleeps.
-std::vector<uint8_t> PackGame(OptionsChunk options) {
+struct GameShape {
+    int32_t windowWidth = 64, windowHeight = 48;
+    int32_t roomWidth = 640, roomHeight = 480;
+    uint32_t gameModel = 2;  // 2: layers and cameras
+};
+
+std::vector<uint8_t> PackGame(OptionsChunk options, GameShape shape = {}) {
     GameHeader header;
     header.version = 15;
     header.configName = "Default";
     header.gameName = "services";
     header.displayName = "Services";
-    header.windowWidth = 64;
-    header.windowHeight = 48;
+    header.windowWidth = uint32_t(shape.windowWidth);
+    header.windowHeight = uint32_t(shape.windowHeight);
     header.roomOrder = {0};
     header.gameSpeed = 25;
+    header.gameModel = shape.gameModel;
     RoomRecord room;
     room.present = true;
     room.name = "rm_probe";
     room.caption = "";
+    room.width = shape.roomWidth;
+    room.height = shape.roomHeight;
     RoomInstanceEntry instance;
     instance.object = 0;
     room.instances = {instance};
@@ -107,6 +129,7 @@ std::vector<uint8_t> PackGame(OptionsChunk options) {
     object.events.resize(8);
     object.events[0] = {Handler(0, 0)};
     object.events[3] = {Handler(0, 1)};
+    object.events[6] = {Handler(16, 2), Handler(28, 3)};  // joystick 1 left, its button 8
     std::vector<ObjectSource> objects{object};
     FormWriter writer;
     Pack_GEN8(writer, header);
@@ -232,6 +255,37 @@ TEST_F(ServicesRun, WithoutFreezeWhenInactiveTheGameRunsOnWithoutTheFocus) {
     EXPECT_EQ(g_ticks, 4);  // the fifth step ended the game within its tick
 }
 
+// ---- Joysticks -----------------------------------------------------------------------------
+
+TEST_F(ServicesRun, TheFirstJoystickRaisesItsDirectionAndButtonEventsWhileHeld) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 16, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    if (index != 0) {
+        SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        GTEST_SKIP() << "a real joystick is attached";
+    }
+    static SDL_Joystick* controller = nullptr;
+    controller = SDL_JoystickOpen(index);
+    ASSERT_NE(controller, nullptr) << SDL_GetError();
+    // The stick pushed left and start held, let go during the second step.
+    SDL_JoystickSetVirtualAxis(controller, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualButton(controller, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    g_seen.clear();
+    g_onStep = [](CInstance*) {
+        g_seen.push_back("step");
+        if (g_steps != 2) return;
+        SDL_JoystickSetVirtualAxis(controller, SDL_CONTROLLER_AXIS_LEFTX, 0);
+        SDL_JoystickSetVirtualButton(controller, SDL_CONTROLLER_BUTTON_START, SDL_RELEASED);
+    };
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    SDL_JoystickClose(controller);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"left", "button 8", "step", "left", "button 8", "step", "step"}));
+}
+
 // ---- Builtins the game calls ---------------------------------------------------------------
 
 RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
@@ -242,8 +296,6 @@ RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance* self =
     Builtin_Call(index, result, self, self, int(args.size()), args.data());
     return result;
 }
-
-inline std::vector<std::string> g_seen;
 
 TEST_F(ServicesRun, TheGamesCodeReachesTheCollectorTheCallStackAndCsvFiles) {
     std::ofstream(m_folder / "table.csv") << "name,age\n\"Rossi, Ada\",36\n\nBo\n";
@@ -286,6 +338,61 @@ TEST_F(ServicesRun, TheGamesCodeReachesTheCollectorTheCallStackAndCsvFiles) {
                           "enabled 0.000000", "enabled 1.000000", "budget 10 0", "budget 250", "generations 5.000000",
                           "innermost kxl_Object_obj_probe_Step_0:5", "last 0.000000", "size 2.000000x3.000000",
                           "cell Rossi, Ada", "cell 0.000000", "missing -1.000000"}));
+}
+
+// ---- The mouse in the room ------------------------------------------------------------------
+
+void PushMouseMove(int32_t x, int32_t y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = uint32_t(g_hWnd);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+std::string MouseInRoom(CInstance* self) {
+    RValue x, y;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("mouse_x"), INT32_MIN, &x);
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("mouse_y"), INT32_MIN, &y);
+    return std::to_string(int(double(x))) + "," + std::to_string(int(double(y)));
+}
+
+TEST_F(ServicesRun, TheMouseIsMappedIntoTheRoomThroughTheViewsDrawnInTheLastFrame) {
+    g_seen.clear();
+    g_endAtStep = 3;
+    g_onStep = [](CInstance* self) {
+        switch (g_steps) {
+            case 1:
+                PushMouseMove(100, 50);
+                break;
+            case 2: {
+                // No view is drawn: the window is scaled to the room.
+                g_seen.push_back(MouseInRoom(self));
+                // The game shows the room's part at (100, 100) of 320 x 240 in the whole window.
+                CRoom* room = g_pCurrentRoom;
+                room->m_enableViews = true;
+                CView& view = room->m_views[0];
+                view.visible = true;
+                view.xview = 100, view.yview = 100, view.wview = 320, view.hview = 240;
+                view.xport = 0, view.yport = 0, view.wport = 640, view.hport = 480;
+                // Until this frame draws the view, the mouse keeps its old mapping.
+                g_seen.push_back(MouseInRoom(self));
+                break;
+            }
+            case 3:
+                g_seen.push_back(MouseInRoom(self));
+                break;
+        }
+    };
+    GameShape shape;
+    shape.windowWidth = 640, shape.windowHeight = 480;
+    shape.roomWidth = 1280, shape.roomHeight = 960;
+    // Views of the layer model map through their cameras; these views have a
+    // rectangle of the room instead.
+    shape.gameModel = 1;
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}, shape))}), 0);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"200,100", "200,100", "150,125"}));
 }
 
 // ---- Input ----------------------------------------------------------------------------------
