@@ -5,6 +5,7 @@
 // last collected one, which becomes self at once; the cursor starts at the
 // array's end and steps back. Single targets need no array.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/core/chash.h"
@@ -24,16 +25,33 @@ constexpr char kVMExecFile[] = "Files/Code/VM_Exec";
 // The collection list of VM_WithBegin: an instance added again moves to the
 // tail, so each is listed once, at its last position. Used only inside one
 // VM_WithBegin, so nested statements share it safely.
+//
+// Collecting stays linear in the instances: candidates are appended as they
+// come, and only when a list that can repeat one (this step's change lists)
+// added something are the earlier copies dropped, in one pass from the tail.
+// Searching the list on every add made a with over a large object quadratic.
 std::vector<CInstance*> g_scratch;
+bool g_scratchMayRepeat = false;
 
-void MoveToTail(CInstance* instance) {
-    auto found = std::find(g_scratch.begin(), g_scratch.end(), instance);
-    if (found != g_scratch.end()) g_scratch.erase(found);
+void AddToTail(CInstance* instance) {
     g_scratch.push_back(instance);
 }
 
+void KeepLastOfEach() {
+    if (!g_scratchMayRepeat) return;
+    g_scratchMayRepeat = false;
+    std::unordered_set<CInstance*> seen;
+    seen.reserve(g_scratch.size());
+    auto kept = g_scratch.end();
+    for (auto at = g_scratch.end(); at != g_scratch.begin();) {
+        --at;
+        if (seen.insert(*at).second) *--kept = *at;
+    }
+    g_scratch.erase(g_scratch.begin(), kept);
+}
+
 bool CollectEligible(CInstance* instance, void*) {
-    if (Instance_IsEligible(instance)) MoveToTail(instance);
+    if (Instance_IsEligible(instance)) AddToTail(instance);
     return true;
 }
 
@@ -42,8 +60,11 @@ struct Matching {
 };
 
 bool CollectMatching(CInstance* instance, void* context) {
-    if (Instance_IsEligible(instance) && ScriptWorld_InstanceIsA(instance, static_cast<Matching*>(context)->objectIndex))
-        MoveToTail(instance);
+    int32_t objectIndex = static_cast<Matching*>(context)->objectIndex;
+    if (Instance_IsEligible(instance) && ScriptWorld_InstanceIsA(instance, objectIndex)) {
+        AddToTail(instance);
+        g_scratchMayRepeat = true;
+    }
     return true;
 }
 
@@ -64,6 +85,7 @@ void CollectObject(int32_t objectIndex) {
 // Fills the iterator from the collected list and empties it; the answer is
 // the number of instances.
 int TakeCollected(WithIterator* iterator, CInstance** self, CInstance** other) {
+    KeepLastOfEach();
     int count = (int)g_scratch.size();
     if (count == 0) return 0;
     if (count > 1) {

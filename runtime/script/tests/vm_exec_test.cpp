@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,41 @@ TEST_F(CompiledGlue, WithVisitsFromTheTailOfTheCollectedList) {
     world.room = false;
     world.active.clear();
     EXPECT_TRUE(Visits(-3, &answer, start).empty());
+}
+
+// Collecting the instances of an object is linear in them. The bound is
+// generous on purpose: the linear walk takes milliseconds even on a loaded
+// machine, while the quadratic one it replaces needs far longer than the
+// bound at this size, every instance being met twice (once in the object's
+// list, once in this step's change list).
+TEST_F(CompiledGlue, WithOverALargeObjectIsLinearInItsInstances) {
+    constexpr int kInstances = 200000;
+    world.Object(0, "oSwarm");
+    std::vector<std::unique_ptr<CInstance>> made;
+    made.reserve(kInstances);
+    for (int i = 0; i < kInstances; ++i) {
+        made.emplace_back(new CInstance(0, 0, 100001 + i, 0, false));
+        world.objects[0].push_back(made.back().get());
+    }
+    // This step's change list meets them all again, in reverse: each moves to the tail.
+    for (int i = kInstances - 1; i >= 0; --i) world.changed.push_back(made[i].get());
+
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    WithIterator iterator;
+    RValue target(0.0);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(VM_WithBegin(&iterator, &self, &other, &target), kInstances);
+    auto took = std::chrono::steady_clock::now() - started;
+    int visits = 1;
+    EXPECT_EQ(self, made[0].get());
+    while (VM_WithNext(&iterator, &self)) ++visits;
+    EXPECT_EQ(self, made[kInstances - 1].get());
+    EXPECT_EQ(visits, kInstances);
+    VM_WithEnd(&iterator, &self, &other);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    world.objects.clear();
+    world.changed.clear();
 }
 
 TEST_F(CompiledGlue, AWithRecordLeftByAnErrorFreesItsArray) {
