@@ -6,6 +6,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/script_args.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void CallAccessor(CScriptRef* function, CInstance* self, RValue* result, int arg
     }
     GCRootsScope root(AsObject(self));
     if (function->m_builtin) {
-        function->m_builtin(*result, self, self, argc, args);
+        Native_CallBuiltin(function->m_builtin, -1, *result, self, self, argc, args);
     } else if (function->m_compiled) {
         // Compiled getters and setters are called like native ones rather than
         // being dropped silently.
@@ -98,7 +99,7 @@ int JS_CallFunctionObject(CInstance* self, CInstance* other, RValue* result, CSc
         if (g_interpretedCall) g_interpretedCall(function, self, other, result, argc, args, false);
     } else if (function->m_builtin) {
         GCRootsScope root(AsObject(self));
-        function->m_builtin(*result, self, other, argc, args);
+        Native_CallBuiltin(function->m_builtin, -1, *result, self, other, argc, args);
     } else if (function->m_compiled) {
         GCRootsScope root(AsObject(self));
         CallCompiled(function->m_compiled, self, other, *result, argc, args);

@@ -111,7 +111,7 @@ RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int ar
     const RFunction* entry = Code_Function_Entry(index);
     if (!entry || !entry->m_routine) return result;
     RunningBuiltinScope running(entry);
-    entry->m_routine(*result, self, other, argc, contiguous);
+    Native_CallBuiltin(entry->m_routine, entry->m_argc, *result, self, other, argc, contiguous);
     return result;
 }
 

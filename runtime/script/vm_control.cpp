@@ -13,6 +13,7 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/script_args.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
@@ -74,7 +75,8 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
         GCRootsScope roots(frame->locals);
         RunningBuiltinScope running(function);
         StackTraceFrame trace(function->m_name, -1);
-        function->m_routine(result, frame->self, frame->other, argc, VM_ValueAt(sp));
+        Native_CallBuiltin(function->m_routine, function->m_argc, result, frame->self, frame->other, argc,
+                           VM_ValueAt(sp));
     }
     g_VMCurrentFrame = frame;
     if (Unwinding()) {

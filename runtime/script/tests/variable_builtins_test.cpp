@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
+#include "runtime/core/script_args.h"
 #include "runtime/core/tests/js_fixture.h"
 #include "runtime/core/tests/raise_capture.h"
 #include "runtime/script/builtin_registry.h"
@@ -13,6 +15,7 @@
 #include "runtime/script/object_services.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_builtins.h"
+#include "runtime/script/vm_exec.h"
 #include "script_world_fixture.h"
 
 namespace {
@@ -332,6 +335,66 @@ TEST_F(VariableBuiltins, CloneRebindsMethodsBoundToTheSource) {
 
     QVObjectBase* shared = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
     EXPECT_EQ(ReportedBy([&] { Call("variable_clone", {Obj(shared)}); }), "Unable to clone a static structure");
+}
+
+// The kinds a builtin found in the slots from its count up to the floor.
+std::vector<uint32_t> g_kindsPast;
+void RecordKindsPast(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    g_kindsPast.clear();
+    for (int i = argc; i < NATIVE_ARGUMENT_FLOOR; ++i) g_kindsPast.push_back(args[i].kind & KIND_MASK);
+    result = (double)argc;
+}
+
+// A builtin called with fewer arguments than it reads sees undefined past
+// them, by whichever path it is called, never what lies beyond the caller's
+// arguments. Each caller here holds four numbers and passes fewer.
+TEST_F(VariableBuiltins, BuiltinsCalledShortSeeUndefinedPastTheirArguments) {
+    Code_Function_Add("test_kinds_past", RecordKindsPast, 3, 0);
+    Code_Function_Add("test_kinds_past_any", RecordKindsPast, -1, 0);
+    using Path = std::function<RValue(int index, int argc, RValue* args)>;
+    const struct {
+        const char* name;
+        Path call;
+    } paths[] = {
+        {"by index",
+         [](int index, int argc, RValue* args) {
+             RValue result;
+             result.kind = VALUE_UNDEFINED;
+             Builtin_Call(index, result, nullptr, nullptr, argc, args);
+             return result;
+         }},
+        {"compiled glue",
+         [](int index, int argc, RValue* args) {
+             RValue* pointers[] = {&args[0], &args[1], &args[2], &args[3]};
+             RValue result;
+             VM_CallBuiltin(nullptr, nullptr, &result, argc, index, pointers);
+             return result;
+         }},
+        {"function value",
+         [](int index, int argc, RValue* args) {
+             RValue* pointers[] = {&args[0], &args[1], &args[2], &args[3]};
+             RValue method;
+             VM_NewBuiltinScriptRef(&method, index);
+             RValue result;
+             VM_CallMethod(nullptr, nullptr, &result, argc, &method, pointers);
+             return result;
+         }},
+    };
+    const std::vector<uint32_t> undefinedFromOne(NATIVE_ARGUMENT_FLOOR - 1, VALUE_UNDEFINED);
+    const std::vector<uint32_t> undefinedFromZero(NATIVE_ARGUMENT_FLOOR, VALUE_UNDEFINED);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        RValue args[4] = {RValue(1.0), RValue(2.0), RValue(3.0), RValue(4.0)};
+        EXPECT_EQ(path.call(Code_Function_FindBuiltin("variable_clone"), 0, args).kind, VALUE_UNDEFINED);
+        RValue count = path.call(Code_Function_FindBuiltin("test_kinds_past"), 1, args);
+        EXPECT_EQ(RValue_ToReal(&count), 1);
+        EXPECT_EQ(g_kindsPast, undefinedFromOne);
+        path.call(Code_Function_FindBuiltin("test_kinds_past_any"), 0, args);
+        EXPECT_EQ(g_kindsPast, undefinedFromZero);
+        // What was passed stays the caller's, unchanged.
+        EXPECT_EQ(args[0].kind, VALUE_NUMBER);
+        EXPECT_EQ(args[0].val, 1.0);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "runtime/script/script.h"
 #include "runtime/script/tests/script_world_fixture.h"
 #include "runtime/script/tests/vm_fixture.h"
+#include "runtime/script/variable_builtins.h"
 #include "runtime/script/vm_variable.h"
 
 namespace {
@@ -201,6 +202,35 @@ TEST_F(VMExec, BuiltinCallLeavesTheSameStackDecodedOrNot) {
     EXPECT_EQ(word, VM_BREAK_WORD);  // armed again after the hit
     Debug_DisarmBreakpoints();
     Debug_FreeAllBreakpoints();
+}
+
+// What a builtin declared with three arguments found in the two it was not given.
+std::vector<uint32_t> g_kindsPast;
+void KindsPastOne(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    g_kindsPast = {args[1].kind & KIND_MASK, args[2].kind & KIND_MASK};
+    result = (double)argc;
+}
+
+// A builtin called with fewer arguments than it reads sees undefined past
+// them, not the values the expression pushed before its arguments.
+TEST_F(VMExec, BuiltinCalledShortSeesUndefinedNotTheStackBelow) {
+    if (Code_Function_FindBuiltin("variable_clone") < 0) VariableBuiltins_Register();
+    int clone = Code_Function_FindBuiltin("variable_clone");
+    VMAssembler a;  // 7, then variable_clone() on top of it
+    PushNumber(a, 7);
+    a.Call(clone, 0).Ret();
+    EXPECT_EQ(Run(a).kind, VALUE_UNDEFINED);
+
+    if (Code_Function_FindBuiltin("test_vm_kinds_past") < 0)
+        Code_Function_Add("test_vm_kinds_past", KindsPastOne, 3, 0);
+    VMAssembler b;  // 7, 8, then kinds_past(1)
+    PushNumber(b, 7);
+    PushNumber(b, 8);
+    PushNumber(b, 1);
+    b.Call(Code_Function_FindBuiltin("test_vm_kinds_past"), 1).Ret();
+    RValue count = Run(b);
+    EXPECT_EQ(RValue_ToReal(&count), 1);
+    EXPECT_EQ(g_kindsPast, (std::vector<uint32_t>{VALUE_UNDEFINED, VALUE_UNDEFINED}));
 }
 
 TEST_F(VMExec, ThrowInANestedCallResumesTheCallersCatch) {
