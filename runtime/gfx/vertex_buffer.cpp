@@ -44,6 +44,15 @@ void Grow(VertexBuffer* b, uint32_t stride) {
     b->capacity = capacity;
 }
 
+// The vertices of the data that are whole in format f. A buffer begun again
+// keeps its earlier format id until vertex_end, while its count and bytes are
+// the new build's; read with a wider earlier format, the count alone would
+// reach past the bytes written.
+int32_t WrittenVertices(const VertexBuffer* b, const VertexFormat* f) {
+    if (!b->data || !f || f->stride == 0 || b->vertexCount <= 0) return 0;
+    return int32_t(std::min<int64_t>(b->vertexCount, b->usedSize / f->stride));
+}
+
 // Validation shared by the checked writers; null when it raised.
 VertexBuffer* CheckWrite(RValue& result, int argc, int expected, RValue* args) {
     SetNumber(result, 0);
@@ -217,10 +226,11 @@ void Submit(VertexBuffer* b, int32_t type, NativeTexture* texture) {
             "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
             "position "
             "and colour)");
-    if (!b->data || f->stride == 0 || b->vertexCount <= 0) return;
-    int64_t bytes = int64_t(b->vertexCount) * f->stride;
-    if (bytes < Graphics::MinRingBufferSize() && b->vertexCount < kMaxBatchVertices) {
-        if (void* to = Graphics::AllocVerts(type, texture, b->formatId, b->vertexCount))
+    int32_t vertices = WrittenVertices(b, f);
+    if (vertices == 0) return;
+    int64_t bytes = int64_t(vertices) * f->stride;
+    if (bytes < Graphics::MinRingBufferSize() && vertices < kMaxBatchVertices) {
+        if (void* to = Graphics::AllocVerts(type, texture, b->formatId, vertices))
             std::memcpy(to, b->data, size_t(bytes));
         return;
     }
@@ -235,8 +245,8 @@ void Submit(VertexBuffer* b, int32_t type, NativeTexture* texture) {
     int32_t chunk = std::min(Graphics::MinRingBufferSize() / int32_t(f->stride), kMaxBatchVertices);
     chunk -= chunk % multiple;
     if (chunk <= 0) return;
-    for (int32_t done = 0; done < b->vertexCount;) {
-        int32_t count = std::min(b->vertexCount - done, chunk);
+    for (int32_t done = 0; done < vertices;) {
+        int32_t count = std::min(vertices - done, chunk);
         void* to = Graphics::AllocVerts(type, texture, b->formatId, count);
         if (!to) return;
         std::memcpy(to, b->data + size_t(done) * f->stride, size_t(count) * f->stride);
@@ -346,7 +356,7 @@ bool LookupForBuffers(int index, BufferVertexSource* out) {
     if (!b) return false;
     VertexFormat* f = VertexFormat_Find(b->formatId);
     out->data = b->data;
-    out->vertexCount = b->vertexCount;
+    out->vertexCount = WrittenVertices(b, f);
     out->frozen = b->frozen;
     out->vertexSize = f ? int(f->stride) : -1;
     return true;

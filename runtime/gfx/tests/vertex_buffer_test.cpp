@@ -9,6 +9,7 @@
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
+#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
@@ -219,6 +220,49 @@ TEST_F(VertexBufferDrawTest, SubmittedAndFrozenBuffersDraw) {
 #include "runtime/io/buffer_table.h"
 
 namespace {
+
+// A buffer begun again keeps its earlier format until vertex_end, while its
+// count and bytes are the new build's. Begun again with a narrower format,
+// drawing or copying it takes only the whole vertices of the earlier format
+// that the new bytes hold, never the count times the wider stride.
+TEST_F(VertexBufferDrawTest, ABufferBegunAgainNarrowerReadsOnlyTheBytesWritten) {
+    int32_t wide = Format({{VERTEX_TYPE_FLOAT2, 1}, {VERTEX_TYPE_COLOUR, 2}, {VERTEX_TYPE_FLOAT4, 4}});  // 28
+    int32_t narrow = Format({{VERTEX_TYPE_FLOAT2, 1}, {VERTEX_TYPE_COLOUR, 2}});                         // 12
+    RValue vb = Value("vertex_create_buffer");
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(wide)}), "");
+    for (int i = 0; i < 3; ++i) {
+        Call("vertex_position", {vb, RValue(0), RValue(0)});
+        Call("vertex_argb", {vb, RValue(double(kRed))});
+        Call("vertex_float4", {vb, RValue(0), RValue(0), RValue(0), RValue(0)});
+    }
+    EXPECT_EQ(Call("vertex_end", {vb}), "");
+    constexpr int kNarrowVertices = 40000;
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(narrow)}), "");
+    for (int i = 0; i < kNarrowVertices; ++i) {
+        Call("vertex_position", {vb, RValue(i % 50), RValue(i % 40)});
+        Call("vertex_argb", {vb, RValue(double(kGreen))});
+    }
+    ASSERT_EQ(Value("vertex_get_number", {vb}), double(kNarrowVertices));
+    constexpr int kWholeWide = kNarrowVertices * 12 / 28;  // 17142
+
+    // 17142 list vertices go in two batch reservations (40000 would take three).
+    Graphics::FrameStats() = Graphics::BatchStats{};
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(4), RValue(-1)}), "");
+    EXPECT_EQ(Graphics::FrameStats().reservations, 2);
+    Graphics::Flush();
+
+    BuiltinModuleInit previousInit = Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, nullptr);
+    VertexBuffer_Install();  // for its lookup of vertex buffers by the buffer builtins
+    BufferFunctions_Register();
+    RValue bytes = Value("buffer_create_from_vertex_buffer", {vb, RValue(BUFFER_TYPE_FIXED), RValue(1)});
+    EXPECT_EQ(Value("buffer_get_size", {bytes}), double(kWholeWide * 28));
+    RValue part = Value("buffer_create_from_vertex_buffer_ext",
+                        {vb, RValue(BUFFER_TYPE_FIXED), RValue(1), RValue(kWholeWide - 1), RValue(100)});
+    EXPECT_EQ(Value("buffer_get_size", {part}), 28.0);
+    Buffer_FreeAll();
+    Buffer_SetVertexLookup(nullptr);
+    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, previousInit);
+}
 
 TEST_F(VertexBufferTest, MadeFromByteBuffers) {
     int32_t format = Format({{VERTEX_TYPE_FLOAT1, 4}, {VERTEX_TYPE_UBYTE4, 1}});  // stride 8
