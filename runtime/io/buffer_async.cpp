@@ -384,8 +384,7 @@ BUILTIN_ROUTINE(F_BUFFER_Async_Group_Option) {
         g_options.showDialog = QVGetBool(args, 1);
         result = 1.0;
     } else if (option == "temprloc") {
-        std::string folder = LoadSave_FullPath(QVGetString(args, 1));
-        Whitelist_Add(&chosenSaveFiles, folder.c_str(), true);
+        LoadSave_WhitelistSaveFolder(QVGetString(args, 1));
     } else if (option == "savepadindex")
         g_options.savePadIndex = QVGetInt32(args, 1);
     else if (option == "saveslotsize")

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
@@ -367,6 +368,52 @@ bool Whitelist_Matches(const WhitelistEntry* list, const char* path) {
         if (LowerUnits(entry->path) == lowered) return true;
     }
     return false;
+}
+
+namespace {
+
+// The path with every folder that exists resolved through its symlinks; the
+// part that does not exist yet is kept as written (FullPath folded it).
+std::string ResolvedExisting(const std::string& full) {
+    std::string head = full;
+    std::string tail;
+    while (!head.empty()) {
+        if (char* real = realpath(head.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            if (resolved.back() != '/') resolved += '/';
+            return resolved + tail;
+        }
+        while (head.size() > 1 && head.back() == '/') head.pop_back();
+        size_t cut = head.rfind('/');
+        if (cut == std::string::npos || head == "/") break;
+        tail = head.substr(cut + 1) + (tail.empty() ? "" : "/") + tail;
+        head.resize(cut + 1);
+    }
+    return full;
+}
+
+// Inside (or equal to) the folder, both as written and once symlinks are resolved.
+bool InsideFolder(const std::string& folderPath, const std::string& root) {
+    if (root.empty() || RestInside(folderPath, root) == std::string::npos) return false;
+    std::string resolvedRoot = ResolvedExisting(root);
+    if (resolvedRoot.back() != '/') resolvedRoot += '/';
+    return RestInside(ResolvedExisting(folderPath), resolvedRoot) != std::string::npos;
+}
+
+}  // namespace
+
+bool LoadSave_WhitelistSaveFolder(const char* folder) {
+    std::string full = folder && folder[0] ? LoadSave_FullPath(folder) : std::string();
+    // A folder entry matches by prefix, so it must end at a folder boundary:
+    // "/a/save" would also let "/a/save2/..." through.
+    if (!full.empty() && full.back() != '/') full += '/';
+    if (full.empty() || (!InsideFolder(full, SaveArea()) && !InsideFolder(full, g_folders.program()))) {
+        Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+        return false;
+    }
+    Whitelist_Add(&chosenSaveFiles, full.c_str(), true);
+    return true;
 }
 
 void Whitelist_Clear() {

@@ -90,6 +90,12 @@ bool Whitelist_MatchesDirectory(const WhitelistEntry* list, const char* path);
 bool Whitelist_Matches(const WhitelistEntry* list, const char* path);
 // Empties both lists (a new run, and tests).
 void Whitelist_Clear();
+// Lets saves go below a folder the program names (its "temprloc" option), but
+// only a folder inside the save area or the program folder: anything else
+// (the root, a climb out through "..", a symlink leading out) would open the
+// whole disk to a program's writes. Refused: false, with the sandbox's
+// refusal line on the debug console.
+bool LoadSave_WhitelistSaveFolder(const char* folder);
 
 // File attribute bits as programs see them.
 enum : int {

@@ -346,6 +346,41 @@ TEST_F(BufferBuiltinsTest, AsyncGroups) {
               "mixing async save and loads in the same group");
 }
 
+// The temprloc option lets saves go below a folder of the save area or the
+// program folder, and nowhere else: not the root, not a climb out, not a
+// folder that merely begins like the save area, not a symlink leading out.
+TEST_F(BufferBuiltinsTest, TemprlocOpensNoFolderOutsideTheSandbox) {
+    std::filesystem::create_directories(Root() + "/elsewhere");
+    std::filesystem::create_symlink(Root() + "/elsewhere", Save() + "link");
+    const struct {
+        std::string folder;
+        bool accepted;
+    } cases[] = {
+        {"/", false},
+        {"", false},
+        {Save() + "..", false},
+        {Save() + "slots/../../elsewhere", false},
+        {Root() + "/elsewhere", false},
+        {Root() + "/save2", false},
+        {Save() + "link", false},
+        {Save() + "link/deeper", false},
+        {Save() + "slots", true},
+        {Program() + "saves/", true},
+        {Root() + "/save", true},  // the save area itself, written without its "/"
+    };
+    const std::string outside[] = {Root() + "/elsewhere/x.sav", Root() + "/save2/x.sav", "/x.sav"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Whitelist_Clear();
+        Console().clear();
+        EXPECT_EQ(Number("buffer_async_group_option", {Text("temprloc"), Text(c.folder.c_str())}), 0);
+        EXPECT_EQ(chosenSaveFiles != nullptr, c.accepted);
+        EXPECT_EQ(Console().empty(), c.accepted);
+        for (const std::string& path : outside) EXPECT_EQ(LoadSave_SavePath(path.c_str()), "") << path;
+    }
+    EXPECT_EQ(LoadSave_SavePath((Save() + "slots/a.sav").c_str()), Save() + "slots/a.sav");
+}
+
 TEST_F(BufferBuiltinsTest, AsyncRequestsFromTheRuntimeStartAloneWhileAGroupIsOpen) {
     WriteFile(Program() + "ten.bin", "0123456789");
     int index = Create(0, BUFFER_TYPE_GROW);
