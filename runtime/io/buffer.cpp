@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value_print.h"
@@ -538,6 +539,15 @@ void Buffer_Standard::Copy(int sourceOffset, int count, Buffer_Standard* destina
     int64_t available = (int64_t)usedSize - std::min(sourceOffset, usedSize);
     if (std::min<int64_t>(count, available) == 0) return;
     bool mayGrow = destination->Grows() || destination->size == 0;
+    if (destination == this) {
+        // Into itself the copy reads what it writes: growing frees the bytes
+        // being read, and a wrapping copy's later pieces would read what its
+        // earlier pieces wrote. It reads a snapshot taken before instead.
+        std::vector<uint8_t> before(data, data + size);
+        Buffer_CopyMemoryToBuffer(this, before.data(), size, sourceOffset, count, destinationOffset, mayGrow,
+                                  Wraps(), Wraps());
+        return;
+    }
     Buffer_CopyMemoryToBuffer(destination, data, size, sourceOffset, count, destinationOffset, mayGrow,
                               destination->Wraps(), Wraps());
 }

@@ -1,8 +1,11 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/support.h"
@@ -251,6 +254,34 @@ TEST(BufferTest, CopiesIntoBuffersAndMemoryCutAndWrapAlike) {
     EXPECT_EQ(grow.size, 7);
     EXPECT_EQ(Bytes(grow, 3, 4), "ABCD");
     EXPECT_EQ(grow.usedSize, 7);
+}
+
+// A buffer copied into itself reads its bytes as they were before the copy:
+// also when it must grow for the copy (which moves its memory) and when a
+// wrapping copy overlaps itself across the end.
+TEST(BufferTest, CopyIntoItselfReadsTheBytesAsTheyWere) {
+    struct Case {
+        int type;
+        const char* before;
+        int sourceOffset, count, destinationOffset;
+        const char* after;
+    } cases[] = {
+        {BUFFER_TYPE_GROW, "abcd", 0, 4, 2, "ababcd"},
+        {BUFFER_TYPE_WRAP, "abcdef", 4, 4, 0, "efabef"},
+        {BUFFER_TYPE_FIXED, "abcdef", 0, 4, 2, "ababcd"},
+        {BUFFER_TYPE_FIXED, "abcdef", 2, 4, 0, "cdefef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        int size = (int)std::strlen(c.before);
+        Buffer_Standard buffer(size, c.type, 1);
+        std::memcpy(buffer.data, c.before, (size_t)size);
+        buffer.usedSize = size;
+        buffer.Copy(c.sourceOffset, c.count, &buffer, c.destinationOffset);
+        ASSERT_EQ(buffer.size, (int)std::strlen(c.after));
+        EXPECT_EQ(Bytes(buffer, 0, buffer.size), c.after);
+        EXPECT_EQ(buffer.usedSize, buffer.size);
+    }
 }
 
 TEST(BufferTest, FillPlacesValuesAtAlignedPlaces) {
