@@ -139,6 +139,17 @@ int Buffer_CopyToMemory(void* destination, int destinationLength, const void* so
                         int sourceOffset, int count, int destinationOffset, bool destinationWraps,
                         bool sourceWraps);
 
+// The most a decompression may give: 256 MB. A few kilobytes of zlib can
+// inflate to gigabytes; past this the inflation stops as a failure instead of
+// taking the machine's memory. Far more than any save or asset a program
+// packs, and well inside the 2 GB a buffer can address.
+constexpr int64_t BUFFER_INFLATE_LIMIT = int64_t(256) << 20;
+// Inflates a zlib stream into new memory (MemoryManager) of exactly the
+// inflated length. Null, with zlib's reason on the debug console, when the
+// stream is broken or would give more than limit bytes. growths, when given,
+// counts how often the output block had to grow.
+void* Buffer_Inflate(const void* bytes, int64_t length, int64_t limit, int* outLength, int* growths);
+
 // Surfaces as buffers see them; the drawing layer installs the real ones.
 struct BufferSurfaceServices {
     bool (*exists)(int surface);

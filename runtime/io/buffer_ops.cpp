@@ -205,9 +205,11 @@ void* Buffer_Standard::Compress(int offset, int count, int* outLength) {
     return memory;
 }
 
-void* Buffer_Standard::Decompress(int* outLength) {
+void* Buffer_Inflate(const void* bytes, int64_t length, int64_t limit, int* outLength, int* growths) {
     if (outLength) *outLength = 0;
-    if (!data || usedSize <= 0) return nullptr;
+    if (growths) *growths = 0;
+    if (!bytes || length <= 0 || length > UINT_MAX) return nullptr;
+    limit = std::clamp<int64_t>(limit, 0, INT32_MAX - 1);
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     int result = inflateInit(&stream);
@@ -215,20 +217,32 @@ void* Buffer_Standard::Decompress(int* outLength) {
         Debug_Printf("inflateInit failed with error:%d\n", result);
         return nullptr;
     }
-    size_t step = std::max<size_t>(2 * (size_t)usedSize, 8192);
-    size_t capacity = step;
+    // One byte past the limit tells a stream of exactly the limit from a longer one.
+    size_t ceiling = (size_t)limit + 1;
+    size_t capacity = std::min(std::max<size_t>(2 * (size_t)length, 8192), ceiling);
     uint8_t* memory = static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
-    stream.next_in = data;
-    stream.avail_in = (uInt)usedSize;
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    stream.avail_in = (uInt)length;
+    bool tooLarge = false;
     for (;;) {
         if (stream.total_out >= capacity) {
-            capacity += step;
+            if (capacity >= ceiling) {
+                tooLarge = true;
+                break;
+            }
+            // Doubling keeps the copies of growth linear in the output; growing
+            // by a fixed step made large outputs quadratic.
+            capacity = std::min(2 * capacity, ceiling);
             memory = static_cast<uint8_t*>(MemoryManager::Realloc(memory, capacity, __FILE__, __LINE__));
+            if (growths) ++*growths;
         }
         stream.next_out = memory + stream.total_out;
         stream.avail_out = (uInt)(capacity - stream.total_out);
         result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) break;
+        if (result == Z_STREAM_END) {
+            tooLarge = stream.total_out > (uLong)limit;
+            break;
+        }
         if (result != Z_OK) {
             Debug_Printf("inflate failed with error:%d %s\n", result, stream.msg ? stream.msg : "");
             inflateEnd(&stream);
@@ -236,16 +250,24 @@ void* Buffer_Standard::Decompress(int* outLength) {
             return nullptr;
         }
     }
-    // The total is bounded by what was allocated, which stays far below 2 GB
-    // for any buffer a program can hold; a larger result is refused.
-    if (stream.total_out > INT32_MAX) {
-        inflateEnd(&stream);
+    size_t total = stream.total_out;
+    inflateEnd(&stream);
+    if (tooLarge) {
+        Debug_Printf("inflate failed with error:%d %s\n", Z_MEM_ERROR, "output larger than the limit");
         MemoryManager::Free(memory);
         return nullptr;
     }
-    if (outLength) *outLength = (int)stream.total_out;
-    inflateEnd(&stream);
+    // The block is handed on as a buffer's memory: no need to keep the slack of the last doubling.
+    if (total > 0 && total < capacity)
+        memory = static_cast<uint8_t*>(MemoryManager::Realloc(memory, total, __FILE__, __LINE__));
+    if (outLength) *outLength = (int)total;
     return memory;
+}
+
+void* Buffer_Standard::Decompress(int* outLength) {
+    if (outLength) *outLength = 0;
+    if (!data || usedSize <= 0) return nullptr;
+    return Buffer_Inflate(data, usedSize, BUFFER_INFLATE_LIMIT, outLength, nullptr);
 }
 
 void Buffer_Standard::GetSurface(int surface) {

@@ -256,6 +256,20 @@ TEST_F(BufferBuiltinsTest, LoadSaveBase64AndCompression) {
     }
 }
 
+// A decompression bomb, a megabyte of zlib that would inflate past the limit,
+// fails the way buffer_decompress reports failures: -1 and the reason on the
+// console, no new buffer.
+TEST_F(BufferBuiltinsTest, DecompressingABombFailsAtTheLimit) {
+    std::vector<uint8_t> bomb = PackedZeros(BUFFER_INFLATE_LIMIT + 1);
+    int packed = Create(0, BUFFER_TYPE_GROW);
+    ASSERT_EQ(Buffer_Get(packed)->WriteRaw(bomb.data(), 1, (int)bomb.size()), (int)bomb.size());
+    Console().clear();
+    EXPECT_EQ(Number("buffer_decompress", {RValue(packed)}), -1);
+    EXPECT_EQ(Console(),
+              std::vector<std::string>{"inflate failed with error:-4 output larger than the limit\n"});
+    EXPECT_EQ(Buffer_Get(packed + 1), nullptr);
+}
+
 TEST_F(BufferBuiltinsTest, VertexBuffersThroughTheLookup) {
     static const uint8_t vertices[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     BufferVertexLookup previous = Buffer_SetVertexLookup([](int vb, BufferVertexSource* out) {

@@ -284,6 +284,43 @@ TEST(BufferTest, CopyIntoItselfReadsTheBytesAsTheyWere) {
     }
 }
 
+// The output grows by doubling, so 50 MB out of some 50 KB of zlib takes a
+// handful of growths (it took one per 100 KB, and time quadratic in the
+// output). Past the limit the inflation fails with the reason on the console.
+TEST(BufferTest, InflationDoublesItsOutputAndStopsAtTheLimit) {
+    constexpr int kLarge = 50 << 20;
+    std::vector<uint8_t> large = PackedZeros(kLarge);
+    int length = 0, growths = 0;
+    void* out = Buffer_Inflate(large.data(), (int64_t)large.size(), BUFFER_INFLATE_LIMIT, &length, &growths);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(length, kLarge);
+    EXPECT_LE(growths, 12);
+    EXPECT_EQ(static_cast<uint8_t*>(out)[kLarge - 1], 0);
+    MemoryManager::Free(out);
+
+    constexpr int kSmall = 1 << 20;
+    std::vector<uint8_t> small = PackedZeros(kSmall);
+    struct Case {
+        int64_t limit;
+        bool fits;
+    } cases[] = {{kSmall, true}, {kSmall + 1, true}, {kSmall - 1, false}, {8192, false}, {0, false}};
+    DebugOutputSink previous =
+        Debug_SetOutputSink([](const char* line) { IoSandboxTest::Console().push_back(line); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        IoSandboxTest::Console().clear();
+        out = Buffer_Inflate(small.data(), (int64_t)small.size(), c.limit, &length, nullptr);
+        EXPECT_EQ(out != nullptr, c.fits);
+        EXPECT_EQ(length, c.fits ? kSmall : 0);
+        if (out) MemoryManager::Free(out);
+        EXPECT_EQ(
+            IoSandboxTest::Console(),
+            c.fits ? std::vector<std::string>{}
+                   : std::vector<std::string>{"inflate failed with error:-4 output larger than the limit\n"});
+    }
+    Debug_SetOutputSink(previous);
+}
+
 TEST(BufferTest, FillPlacesValuesAtAlignedPlaces) {
     Buffer_Standard one(10, BUFFER_TYPE_FIXED, 1);
     std::memset(one.data, 0x77, 10);

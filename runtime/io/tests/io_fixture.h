@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -132,3 +135,27 @@ public:
         IoSandboxTest::TearDown();
     }
 };
+
+// zlib bytes of count zero bytes, made in pieces so the test never holds them all.
+inline std::vector<uint8_t> PackedZeros(int64_t count) {
+    std::vector<uint8_t> zeros(1 << 20), packed, piece(1 << 16);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+    for (int64_t left = count;;) {
+        uInt take = (uInt)std::min<int64_t>(left, (int64_t)zeros.size());
+        left -= take;
+        stream.next_in = zeros.data();
+        stream.avail_in = take;
+        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            stream.next_out = piece.data();
+            stream.avail_out = (uInt)piece.size();
+            result = deflate(&stream, flush);
+            packed.insert(packed.end(), piece.data(), piece.data() + (piece.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (result == Z_STREAM_END) break;
+    }
+    deflateEnd(&stream);
+    return packed;
+}
