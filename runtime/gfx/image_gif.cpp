@@ -6,7 +6,7 @@
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

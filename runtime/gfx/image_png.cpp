@@ -10,8 +10,8 @@
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
-#include "runtime/host/host_log.h"
 #include "runtime/io/load_save.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/dialogs.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

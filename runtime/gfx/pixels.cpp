@@ -12,7 +12,7 @@
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 const RenderStateKey g_RenderStateKeys[] = {
     {"ztestenable", 1, false},      {"zwriteenable", 4, false},   {"alphatestenable", 5, false},

@@ -23,8 +23,8 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_group.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/host_log.h"
 #include "runtime/io/load_save.h"
+#include "runtime/script/console_log.h"
 
 namespace TextureLoadManager {
 

@@ -14,12 +14,12 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/vertex_format.h"
-#include "runtime/host/host_log.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_table.h"
+#include "runtime/script/console_log.h"
 
 double g_HeaderGameSpeed = 0;
 

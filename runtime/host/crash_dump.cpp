@@ -16,6 +16,7 @@
 #include "runtime/core/stack_trace.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

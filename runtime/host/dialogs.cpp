@@ -17,10 +17,10 @@
 #include "runtime/core/mutex.h"
 #include "runtime/core/number_text.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/window_services.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds_map.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "runtime/host/dialogs.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/script/code_variable.h"

@@ -9,10 +9,10 @@
 #include "runtime/host/event_pass_walk.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/time_source.h"
+#include "runtime/script/console_log.h"
 #include "runtime/world/room.h"
 
 EventPassServices g_EventPassServices = {};

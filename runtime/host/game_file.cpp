@@ -9,11 +9,11 @@
 
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/io/ini_file.h"
+#include "runtime/script/console_log.h"
 
 uint8_t* g_pGameData = nullptr;
 uint32_t g_GameDataSize = 0;

@@ -9,9 +9,9 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/host/event_passes.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/room_instances.h"
 #include "runtime/script/code.h"
+#include "runtime/script/console_log.h"
 
 int32_t g_ObjectCount = 0;
 int32_t g_InternalObjectIndex = 0;

@@ -7,10 +7,10 @@
 #include "runtime/core/error_report.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
+#include "runtime/script/console_log.h"
 
 GameHeader g_GameHeader;
 const uint8_t* g_pHeaderChunk = nullptr;

@@ -9,12 +9,12 @@
 #include "platform/window.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/window_input.h"
 #include "runtime/host/window_services.h"
+#include "runtime/script/console_log.h"
 
 uint64_t g_hWnd = 0;
 GameWindowState g_GameWindow;

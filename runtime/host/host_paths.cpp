@@ -6,7 +6,7 @@
 
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 std::string g_programDirectory;

@@ -16,7 +16,7 @@
 #include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/game_object.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_frame.h"

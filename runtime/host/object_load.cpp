@@ -6,8 +6,8 @@
 #include "runtime/core/timing.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
-#include "runtime/host/host_log.h"
 #include "runtime/script/code.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "runtime/core/array.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/io/ini_file.h"
+#include "runtime/script/console_log.h"
 
 OptionsRecord g_Options;
 int32_t g_SleepMarginCommandLine = 10;

@@ -1,7 +1,7 @@
 // Graphics start and the preparation of the game after the walk.
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/script/console_log.h"
 
 bool Runner_InitTextures() {
     Log_Verbose("GR_D3D_Init()\n");

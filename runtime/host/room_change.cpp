@@ -10,7 +10,6 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/timing.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
@@ -18,6 +17,7 @@
 #include "runtime/host/runner.h"
 #include "runtime/host/value_scope.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
 
 int g_PreviousRoomIndex = -1;

@@ -11,11 +11,11 @@
 #include "runtime/core/object.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_world.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
 
 GameClock g_GameClock;

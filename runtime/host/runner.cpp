@@ -29,7 +29,7 @@
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/room_instances.h"

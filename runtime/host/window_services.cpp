@@ -9,12 +9,12 @@
 #include "platform/window.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
+#include "runtime/script/console_log.h"
 
 int32_t g_PendingWindowWidth = -1, g_PendingWindowHeight = -1;
 bool g_WindowResized = false;

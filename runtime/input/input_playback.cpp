@@ -8,10 +8,10 @@
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/random.h"
-#include "runtime/host/host_log.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
+#include "runtime/script/console_log.h"
 
 InputPlayback g_InputPlayback;
 void (*g_InputPlaybackStopped)() = nullptr;

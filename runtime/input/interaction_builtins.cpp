@@ -12,11 +12,11 @@
 #include "runtime/core/value.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
-#include "runtime/host/host_log.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
+#include "runtime/script/console_log.h"
 
 InteractionServices g_InteractionServices = {};
 

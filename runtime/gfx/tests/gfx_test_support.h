@@ -19,10 +19,10 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/dialogs.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/window_services.h"
+#include "runtime/script/console_log.h"
 
 inline std::vector<std::string>& GfxLogLines() {
     static std::vector<std::string> lines;

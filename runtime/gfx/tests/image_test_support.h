@@ -15,7 +15,7 @@
 
 #include <jpeglib.h>
 
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 using Bytes = std::vector<uint8_t>;
 inline std::vector<std::string>& ImageLogLines();

@@ -9,7 +9,7 @@
 
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/state_manager.h"
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "runtime/core/error_report.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/host/tests/recorded_dialogs.h"
+#include "runtime/script/console_log.h"
 #include "tools/packgame/chunk_writers.h"
 
 struct CapturedLine {

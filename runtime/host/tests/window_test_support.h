@@ -15,13 +15,13 @@
 #include "platform/window.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_window.h"
-#include "runtime/host/host_log.h"
 #include "runtime/host/options.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
 #include "runtime/host/window_services.h"
+#include "runtime/script/console_log.h"
 
 // Every call of the input layer as a line of text.
 class RecordingInput : public WindowInput {

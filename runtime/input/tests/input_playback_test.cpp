@@ -5,10 +5,10 @@
 #include <zlib.h>
 
 #include "runtime/core/random.h"
-#include "runtime/host/host_log.h"
 #include "runtime/input/input_playback.h"
 #include "runtime/input/tests/input_test_support.h"
 #include "runtime/io/load_save.h"
+#include "runtime/script/console_log.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The host's shorthand for its three consoles: Log_Debug writes on the debug
-// console, Log_Runner on the runner console and Log_Verbose on the verbose
-// console (see runtime/script/console.h for where their lines go).
+// The runtime's one logger, a shorthand for its three consoles: Log_Debug
+// writes on the debug console, Log_Runner on the runner console and
+// Log_Verbose on the verbose console (see console.h beside it for where their
+// lines go). Every area at or above the consoles logs through these.
 #pragma once
 
 enum class HostConsole { Debug, Runner, Verbose };

@@ -1,4 +1,4 @@
-#include "runtime/host/host_log.h"
+#include "runtime/script/console_log.h"
 
 #include <cstdarg>
 #include <cstdio>
