@@ -155,8 +155,12 @@ void ResetDefaults() {
 
 }  // namespace
 
-size_t Runner_NextToken(size_t position, const char* text) {
-    g_token.clear();
+namespace {
+
+// One token of text from position into token (empty for one past the
+// length limit); the offset after it.
+size_t ScanToken(size_t position, const char* text, std::string& token) {
+    token.clear();
     size_t at = position;
     while (text[at] && IsBreak(text[at])) ++at;
     if (!text[at]) return at;
@@ -167,15 +171,30 @@ size_t Runner_NextToken(size_t position, const char* text) {
             quoted = !quoted;
             continue;
         }
-        if (g_token.size() == COMMAND_TOKEN_MAX) tooLong = true;
-        if (!tooLong) g_token.push_back(text[at]);
+        if (token.size() == COMMAND_TOKEN_MAX) tooLong = true;
+        if (!tooLong) token.push_back(text[at]);
     }
-    if (tooLong) {
-        g_token.clear();
-        return at;
-    }
+    if (tooLong) token.clear();
+    return at;
+}
+
+}  // namespace
+
+size_t Runner_NextToken(size_t position, const char* text) {
+    size_t at = ScanToken(position, text, g_token);
     if (!g_token.empty() && int(g_parameters.size()) < COMMAND_PARAMETER_MAX) g_parameters.push_back(g_token);
     return at;
+}
+
+std::vector<std::string> Runner_SplitCommandLine(const char* text) {
+    std::vector<std::string> tokens;
+    if (!text) return tokens;
+    std::string token;
+    for (size_t at = 0; text[at];) {
+        at = ScanToken(at, text, token);
+        if (!token.empty()) tokens.push_back(token);
+    }
+    return tokens;
 }
 
 const char* Runner_Token() {

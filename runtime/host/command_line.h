@@ -20,6 +20,9 @@ void Runner_ParseArguments(const std::vector<std::string>& arguments);
 // Reads the next token from position (an offset into text) into the token
 // buffer and returns the offset after it (at the end of text when none is left).
 size_t Runner_NextToken(size_t position, const char* text);
+// The non-empty tokens of a one-string command line, by the same rules, with
+// nothing kept in the parameter list.
+std::vector<std::string> Runner_SplitCommandLine(const char* text);
 // The token last read (empty when none).
 const char* Runner_Token();
 

@@ -248,7 +248,11 @@ void Win32_CreateGameWindow(int32_t w, int32_t h) {
     g_GameWindow.baseHeight = int32_t(g_GameHeader.windowHeight);
 
     uint64_t window = 0;
-    if (g_OwnsWindow) {
+    // A process a game change started draws in the window its chain's first
+    // process made only where that window can be reached from here; the
+    // platform's windows belong to the process that made them, so the child
+    // makes its own.
+    if (g_OwnsWindow || !PlatWindow_Exists(block.window)) {
         Log_Verbose("AdjustWindowRectEx\n");
         Log_Verbose("RegisterClassEx\n");
         Log_Verbose("CreateWindowEx\n");

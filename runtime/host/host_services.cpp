@@ -3,6 +3,7 @@
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/error_runtime.h"
+#include "runtime/host/game_change.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
@@ -33,6 +34,7 @@ void HostServices_EarlyInit() {
     DsFunctions_Install();
     HostFiles_Install();
     CsvGrid_InstallBuiltin();
+    GameChange_InstallBuiltin();
     HighScore_InstallLoader();
     HighScore_Clear();
     Input_Install();

@@ -43,6 +43,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/runner_block.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/host/view_mapping.h"
 #include "runtime/host/window_input.h"
@@ -106,10 +107,13 @@ void Unhandled(Step step) {
     }
 }
 
-// The game cannot be loaded: the process ends, but never with threads of its own still running.
+// The process ends from inside a run (the game cannot be loaded, a game
+// change): never with threads of its own still running, nor with its
+// temporary folder left behind.
 void StopThreadsBeforeExit(int) {
     GC_StopThread();
     if (g_pJobManager) g_pJobManager->StopThreads();
+    TempDirectory_Remove();
 }
 
 void RunCycle() {
@@ -242,6 +246,7 @@ bool Runner_EarlyInit() {
     Timing_SetMessagePump(Win32_ProcessMessages);
     RawInputBlock_Clear();
     SharedRunnerBlock_Init();
+    Win32_InitTempDirectory();
     ViewSlots_Reset();
     Variable_BuiltIn_Init();
     VariableWorld_Install();
@@ -337,6 +342,7 @@ void Runner_Shutdown() {
     GC_ResetRoots();
     GC_CollectAll();
     GC_ResetGenerations();
+    TempDirectory_Remove();
 }
 
 void Runner_BuildRestartArguments() {

@@ -45,8 +45,19 @@ extern bool g_OwnsWindow;
 extern bool g_DirectInput;
 extern bool g_RunnerBlockValid;
 
-// Makes the block for this process: the initial values in a record of the
-// process, owning the window and taking its input directly. A game change
-// (another process inheriting the block) is the seam left open here: such a
-// process would map the parent's record instead and clear g_OwnsWindow.
+// The environment variable that hands the block to a process started by a
+// game change: the number of the block's file descriptor in hexadecimal.
+constexpr const char* kRunnerBlockVariable = "TESSARON_RUNNER_BLOCK_HANDLE";
+
+// Puts the block in place for this run. The first call of a process either
+// maps the block a parent handed down through kRunnerBlockVariable (this
+// process then does not own the window), or makes one in shared memory with
+// the initial values and names it in the environment for the processes that
+// game changes start. A mapping that cannot be made leaves the block a record
+// of this process (game changes then hand nothing over). Later calls (a new
+// run of the same process) keep the block; an owner's starts again from the
+// initial values. A handed-down block that cannot be mapped ends the process
+// with exit code 1.
 void SharedRunnerBlock_Init();
+// The block's file descriptor, -1 when it is only a record of this process.
+int SharedRunnerBlock_Descriptor();

@@ -12,6 +12,7 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/host/window_services.h"
 #include "runtime/lib/misc_library.h"
 #include "runtime/script/game_variables.h"
@@ -27,14 +28,6 @@ const char* ProgramDirectory() {
     folder = Host_ProgramPath();
     size_t separator = folder.rfind('/');
     folder = separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
-    return folder.c_str();
-}
-
-const char* TempDirectory() {
-    static std::string folder;
-    const char* tmp = std::getenv("TMPDIR");
-    folder = tmp && tmp[0] ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
     return folder.c_str();
 }
 
@@ -65,7 +58,7 @@ void VariableWorld_Install() {
     game.debuggerQuiet = [] { return (uint32_t)g_GameHeader.debuggerQuiet; };
     game.saveDirectory = [] { return Win32_GetSaveDirectory().c_str(); };
     game.programDirectory = ProgramDirectory;
-    game.tempDirectory = TempDirectory;
+    game.tempDirectory = [] { return Win32_GetTempDirectory().c_str(); };
     game.mouseX = [] { return Window_ViewsMouseGetX(0); };
     game.mouseY = [] { return Window_ViewsMouseGetY(0); };
 

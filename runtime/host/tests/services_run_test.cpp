@@ -2,6 +2,7 @@
 // runs through Runner_Main on the fake clock (no real sleeping), and the
 // tests look at what the game sees: its pacing, its frames while the window
 // has no focus, the builtins its code calls, and what is left after it ends.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/timing.h"
+#include "runtime/host/game_change.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_state.h"
@@ -412,6 +414,48 @@ TEST(HostClearInput, ForgetsKeysButtonsAndTypedText) {
     EXPECT_FALSE(IO_DeviceButtonCheck(1, 0));
     EXPECT_STREQ(IO_GetKeyboardString(), "");
     IO_Shutdown();
+}
+
+// ---- Temporary folder and game change --------------------------------------------------------
+
+TEST_F(ServicesRun, TheRunsTemporaryFolderIsPrivateAndGoesWithTheRun) {
+    SavedEnv savedTmp("TMPDIR");
+    setenv("TMPDIR", m_folder.c_str(), 1);
+    static std::string folder;
+    static unsigned mode = 0;
+    folder.clear();
+    g_endAtStep = 1;
+    g_onStep = [](CInstance* self) {
+        RValue value;
+        Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("temp_directory"), INT32_MIN, &value);
+        folder = value.CStrOrEmpty();
+        struct stat info {};
+        if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) mode = info.st_mode & 0777;
+    };
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::path(folder).parent_path().parent_path(), m_folder);  // a folder of its own in TMPDIR
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(mode, 0700u);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(ServicesRun, AGameChangeThatCannotStartLeavesTheGameRunning) {
+    static bool registered = false;
+    g_endAtStep = 3;
+    g_onStep = [](CInstance*) {
+        if (g_steps != 1) return;
+        registered = Code_Function_FindBuiltin("game_change") >= 0;
+        Win32_GameChange("/no/such/program", "-game elsewhere.win", "");
+        Win32_GameChange(HOST_TEST_GAME_CHANGE_CHILD, "", "/no/such/folder");
+    };
+    EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(g_steps, 3);
+    int failures = 0;
+    for (const CapturedLine& line : g_capturedLines)
+        failures += line.console == HostConsole::Debug && line.text == "CreateProcess() failed with error code: 0x2\n";
+    EXPECT_EQ(failures, 2);
 }
 
 // ---- Shutdown -------------------------------------------------------------------------------

@@ -1,0 +1,15 @@
+// The run's temporary folder (temp_directory): a new folder that only this
+// user may enter (0700), made under $TMPDIR (else /tmp) when a run starts and
+// removed with everything in it when the run ends or the process exits.
+#pragma once
+
+#include <string>
+
+// Makes the folder; when none can be made the system's temporary folder
+// itself stands in, and nothing is removed at the end.
+void Win32_InitTempDirectory();
+// The folder with a trailing "/"; empty before the first run.
+const std::string& Win32_GetTempDirectory();
+// Removes the folder this process made and forgets it (links inside are
+// removed, never followed). Safe to call more than once.
+void TempDirectory_Remove();
