@@ -126,10 +126,7 @@ void GCArrayThing::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record
         if (record && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
             GCDeferredRelease_AddValue(record, element, false);
         } else {
-            element->ReleaseIfHeap();
-            element->v64 = 0;
-            element->flags = 0;
-            element->kind = VALUE_UNDEFINED;
+            element->SetUndefined();
         }
     }
     // The deferred elements stay in the buffer until the main thread has

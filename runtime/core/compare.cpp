@@ -100,11 +100,6 @@ int CompareReals(double left, double right, double epsilon) {
     return std::fabs(d) <= epsilon ? 0 : SignOf(d);
 }
 
-// The text of a string side; a string without a record or text reads as "".
-const char* TextOf(const RValue* v) {
-    const char* text = v->pRefString ? v->pRefString->m_text : nullptr;
-    return text ? text : "";
-}
 
 double RealOf(const RValue* v) {
     switch (v->kind & KIND_MASK) {
@@ -120,8 +115,8 @@ int64_t Int64Of(const RValue* v) { return (v->kind & KIND_MASK) == VALUE_INT64 ?
 bool IsString(const RValue* v) { return (v->kind & KIND_MASK) == VALUE_STRING; }
 
 int CompareStrings(const RValue* left, const RValue* right) {
-    const char* a = left->pRefString ? left->pRefString->m_text : nullptr;
-    const char* b = right->pRefString ? right->pRefString->m_text : nullptr;
+    const char* a = left->CStrOrNull();
+    const char* b = right->CStrOrNull();
     // A missing text equals an empty one and is unequal (1) to any other.
     if (!a || !b) {
         const char* present = a ? a : b;
@@ -137,7 +132,7 @@ int CompareWithString(Rule rule, const RValue* left, const RValue* right, double
     bool stringOnLeft = IsString(left);
     const RValue* text = stringOnLeft ? left : right;
     const RValue* other = stringOnLeft ? right : left;
-    const char* s = TextOf(text);
+    const char* s = text->CStrOrEmpty();
     int result;
     switch (rule) {
         case REAL_STRING: {

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The text of a string value, or null when it has no record or no text.
-const char* StringText(const RValue* value) { return value->pRefString ? value->pRefString->m_text : nullptr; }
 
 // A struct converts through the script conversion to a number, then again.
 bool StructToNumber(const RValue* value, RValue* number) { return JS_ToNumber(number, value, false) == 0; }
@@ -43,7 +41,7 @@ int64_t HexToInt64(const char* text) {
 // name of the target.
 template <typename Number, bool (*Parse)(const char*, Number*)>
 Number ConvertString(const RValue* value, const char* target) {
-    const char* text = StringText(value);
+    const char* text = value->CStrOrNull();
     if (!text) return Number();
     Number number;
     if (Parse(text, &number)) return number;
@@ -200,7 +198,7 @@ int64_t RValue_ToPtr(const RValue* value) {
         case VALUE_STRUCT:
         case VALUE_ARRAY: return value->v64;
         case VALUE_STRING: {
-            const char* text = StringText(value);
+            const char* text = value->CStrOrNull();
             return text ? HexToInt64(text) : 0;
         }
         case VALUE_UNDEFINED: Error_Report("PTR argument is undefined"); return 0;

@@ -14,13 +14,6 @@ JSInterpretedCallFn g_interpretedCall = nullptr;
 
 const char kSourceFile[] = "Files/Object/JS_Call.cpp";
 
-void SetUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 QVObjectBase* AsObject(CInstance* instance) {
     return reinterpret_cast<QVObjectBase*>(instance);
 }
@@ -116,7 +109,7 @@ void JS_CallAccessorGetter(CInstance* self, RValue* result, const RValue* access
     if (!JS_IsAccessorProperty(accessor)) return;
     CScriptRef* getter = AccessorFunction(accessor, 0);
     if (!getter) {
-        SetUndefined(result);
+        result->SetUndefined();
         return;
     }
     CallAccessor(getter, self, result, 0, nullptr, result);

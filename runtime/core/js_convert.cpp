@@ -38,17 +38,6 @@ void SetNumber(RValue* out, double number) {
     out->kind = VALUE_NUMBER;
 }
 
-void SetUndefined(RValue* out) {
-    out->ReleaseIfHeap();
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNDEFINED;
-}
-
-const char* TextOf(const RValue* value) {
-    const char* text = value->CStrOrNull();
-    return text ? text : "";
-}
 
 // The number of a primitive of a numeric kind, as JS_ToNumber gives it.
 double NumericPayload(const RValue* value) {
@@ -172,7 +161,7 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64Preference) {
             SetNumber(out, 0.0);
             return 0;
         case VALUE_STRING: {
-            const char* text = value->pRefString ? value->pRefString->m_text : nullptr;
+            const char* text = value->CStrOrNull();
             NumberText_Parse(text, int64Preference, out);
             return 0;
         }
@@ -253,7 +242,7 @@ bool JS_ToBoolean(const RValue* value) {
         case VALUE_STRUCT:
             return true;
         case VALUE_STRING:
-            return *TextOf(value) != 0;
+            return *value->CStrOrEmpty() != 0;
         case VALUE_BOOL:
             return value->val != 0.0;
         case VALUE_UNDEFINED:
@@ -320,7 +309,7 @@ int JS_LooseEquals(double* out, const RValue* left, const RValue* right) {
                     *out = a.val == b.val ? 1.0 : 0.0;
                     break;
                 case VALUE_STRING:
-                    *out = std::strcmp(TextOf(&a), TextOf(&b)) == 0 ? 1.0 : 0.0;
+                    *out = std::strcmp(a.CStrOrEmpty(), b.CStrOrEmpty()) == 0 ? 1.0 : 0.0;
                     break;
                 case VALUE_UNDEFINED:
                 case VALUE_NULL:
@@ -377,7 +366,7 @@ bool JS_StrictEquals(const RValue* left, const RValue* right) {
         case VALUE_NULL:
             return true;
         case VALUE_STRING:
-            return std::strcmp(TextOf(left), TextOf(right)) == 0;
+            return std::strcmp(left->CStrOrEmpty(), right->CStrOrEmpty()) == 0;
         case VALUE_STRUCT:
             return left->pObj == right->pObj;
         default:
@@ -398,7 +387,7 @@ int JS_RelationalCompare(RValue* out, const RValue* left, const RValue* right, b
     if (status == 1) Error_Report("Comparison failed to convert left argument to primitive value.");
     if (status != 0) return status;
     if ((a.kind & KIND_MASK) == VALUE_STRING && (b.kind & KIND_MASK) == VALUE_STRING) {
-        SetNumber(out, TextLess(TextOf(&a), TextOf(&b)) ? 1.0 : 0.0);
+        SetNumber(out, TextLess(a.CStrOrEmpty(), b.CStrOrEmpty()) ? 1.0 : 0.0);
         return 0;
     }
     RValue na, nb;
@@ -406,7 +395,7 @@ int JS_RelationalCompare(RValue* out, const RValue* left, const RValue* right, b
     JS_ToNumber(&nb, &b, false);
     double x = NumericPayload(&na), y = NumericPayload(&nb);
     if (std::isnan(x) || std::isnan(y)) {
-        SetUndefined(out);
+        out->SetUndefined();
         return 0;
     }
     bool less;

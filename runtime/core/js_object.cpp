@@ -47,12 +47,6 @@ void SetUnset(RValue* value) {
     value->kind = VALUE_UNSET;
 }
 
-void SetUndefined(RValue* value) {
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 // Bitwise view of a value: never released by its holder.
 struct BorrowedValue {
     RValue value;
@@ -161,7 +155,7 @@ void ElementPut(QVObjectBase* elements, int32_t index, const RValue* value, uint
     }
     if (wanted > elements->m_slotCount) {
         for (uint32_t i = elements->m_slotCount; i < (uint32_t)index; ++i)
-            if ((elements->m_pSlots[i].kind & KIND_MASK) == VALUE_UNSET) SetUndefined(&elements->m_pSlots[i]);
+            if ((elements->m_pSlots[i].kind & KIND_MASK) == VALUE_UNSET) elements->m_pSlots[i].SetUndefined();
         elements->m_slotCount = wanted;
     }
     StoreCell(elements, &elements->m_pSlots[index], value, attributes);
@@ -232,8 +226,7 @@ void JS_GetPropertyValue(QVObjectBase* object, RValue* out, const char* name) {
     BorrowedValue found;
     JS_GetProperty(object, &found.value, name);
     if (JS_IsAccessorProperty(&found.value)) {
-        out->ReleaseIfHeap();
-        SetUndefined(out);
+        out->SetUndefined();
         JS_CallAccessorGetter(reinterpret_cast<CInstance*>(object), out, &found.value);
         return;
     }
@@ -263,7 +256,7 @@ bool JS_GetElement(const RValue* objectValue, const RValue* key, RValue* out) {
         if (elements && number >= 0.0 && number < (double)elements->m_slotCount)
             BorrowInto(out, &elements->m_pSlots[(uint32_t)number]);
         else
-            SetUndefined(out);
+            out->SetUndefined();
         return true;
     }
     RValue nameText;
@@ -378,8 +371,7 @@ void JS_DefaultDeleteProperty(QVObjectBase* object, RValue* out, const char* nam
         QVObjectBase* elements = ElementObject(object);
         if (elements && (uint32_t)index < elements->m_slotCount) {
             RValue* element = &elements->m_pSlots[index];
-            element->ReleaseIfHeap();
-            SetUndefined(element);
+            element->SetUndefined();
         } else {
             out->val = 0.0;
         }
@@ -394,8 +386,7 @@ void JS_DefaultDeleteProperty(QVObjectBase* object, RValue* out, const char* nam
         return;
     }
     member->ReleaseIfHeap();
-    SetUndefined(member);
-    member->kind = VALUE_UNSET;
+    SetUnset(member);
 }
 
 // ---- Objects ----
@@ -517,7 +508,7 @@ void JS_NewArgumentsObject(RValue* out, CScriptRef* function, int argc, const RV
     uint32_t count = (uint32_t)(length > argc ? length : argc);
     QVObjectBase* elements = QVObjectBase::Allocate(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
     EnsureSlotCount(elements, count);
-    for (uint32_t i = 0; i < count; ++i) SetUndefined(&elements->m_pSlots[i]);
+    for (uint32_t i = 0; i < count; ++i) elements->m_pSlots[i].SetUndefined();
     for (int i = argc - 1; i >= 0; --i)
         StoreCell(elements, &elements->m_pSlots[i], &args[i],
                   MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE);

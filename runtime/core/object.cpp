@@ -43,17 +43,6 @@ QVObjectBase* PopFree(int32_t kind) {
     return object;
 }
 
-void SetUndefined(RValue* value) {
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
-void ReleaseToUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    SetUndefined(value);
-}
-
 void PresetKinds(RValue* slots, uint32_t count, uint32_t kind) {
     for (uint32_t i = 0; i < count; ++i) slots[i].kind = kind;
 }
@@ -86,13 +75,13 @@ QVObjectBase::~QVObjectBase() {
     for (uint32_t i = 0; i < m_weakRefCount; ++i)
         if (m_pWeakRefs[i]) m_pWeakRefs[i]->m_pTarget = nullptr;
     if (m_pSlots) {
-        for (uint32_t i = 0; i < m_slotCount; ++i) ReleaseToUndefined(&m_pSlots[i]);
+        for (uint32_t i = 0; i < m_slotCount; ++i) m_pSlots[i].SetUndefined();
         MemoryManager::Free(m_pSlots);
         m_pSlots = nullptr;
     }
     if (m_pMembers) {
         m_pMembers->ForEach([](QVMemberMap::Entry& e) {
-            ReleaseToUndefined(e.value);
+            e.value->SetUndefined();
             ValuePool_Free(e.value, nullptr);
         });
         delete m_pMembers;
@@ -295,7 +284,7 @@ void QVObjectBase::MarkChildren(uint32_t* bitmap, int bitmapSize) {
 
 void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) {
     if (m_pSlots) {
-        for (uint32_t i = 0; i < m_slotCount; ++i) ReleaseToUndefined(&m_pSlots[i]);
+        for (uint32_t i = 0; i < m_slotCount; ++i) m_pSlots[i].SetUndefined();
         MemoryManager::Free(m_pSlots);
         m_pSlots = nullptr;
         m_slotCount = 0;
@@ -315,7 +304,7 @@ void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) 
                 // Strings and arrays are released on the main thread only.
                 GCDeferredRelease_AddValue(record, cell, true);
             } else {
-                ReleaseToUndefined(cell);
+                cell->SetUndefined();
                 ValuePool_Free(cell, cells);
             }
         }
@@ -478,7 +467,7 @@ void QVObjectBase::InitNativeClass(QVObjectBase* object, QVObjectBase** prototyp
             if (slot < 0) slot = s.findAllocSlot ? s.findAllocSlot(properties[i].name) : -1;
             if (slot < 0) continue;
             RValue* member = proto->GetMemberRef(slot);
-            ReleaseToUndefined(member);
+            member->SetUndefined();
             QVObjectBase* property = NativeProperty_Create(nullptr, properties[i].getter, properties[i].setter);
             member->pObj = property;
             member->kind = VALUE_STRUCT;

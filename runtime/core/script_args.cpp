@@ -15,16 +15,12 @@ ScriptArgs::ScriptArgs(int32_t count, const RValue* const* values) : m_count(cou
     for (int32_t i = 0; i < m_count; ++i) {
         // The compiled copy: an array's count goes up as for any compiled copy.
         m_values[i] = i < count ? new (&slots[i]) RValue(*values[i]) : new (&slots[i]) RValue();
-        if (i >= count) m_values[i]->kind = VALUE_UNDEFINED;
+        if (i >= count) m_values[i]->SetUndefined();
     }
 }
 
 ScriptArgs::~ScriptArgs() {
-    for (int32_t i = 0; i < m_count; ++i) {
-        m_values[i]->ReleaseIfHeap();
-        m_values[i]->v64 = 0;
-        m_values[i]->kind = VALUE_UNDEFINED;
-    }
+    for (int32_t i = 0; i < m_count; ++i) m_values[i]->SetUndefined();
     Code_Free(m_values);
 }
 

@@ -136,6 +136,21 @@ struct RValue {
         if (Kind_HoldsRef(kind)) RValue_Release(this);
     }
 
+    // Releases what the value held, then makes it undefined.
+    void SetUndefined() {
+        ReleaseIfHeap();
+        SetUndefinedNoRelease();
+    }
+    // Makes the record undefined without releasing its old content: only for
+    // a record that owns nothing, such as an interpreter stack slot whose
+    // value was moved elsewhere or a bitwise view of another value, where a
+    // release would drop a count that belongs to someone else.
+    void SetUndefinedNoRelease() {
+        v64 = 0;
+        flags = 0;
+        kind = VALUE_UNDEFINED;
+    }
+
     RValue& operator=(const RValue& other);
     RValue& operator=(int v) { return SetNumber(v); }
     RValue& operator=(double v) { return SetNumber(v); }

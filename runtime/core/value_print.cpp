@@ -193,6 +193,20 @@ void RValue_AppendText(char** position, char** start, int* capacity, const RValu
     }
 }
 
+std::string RValue_ToText(const RValue* value) {
+    int capacity = 256;
+    char* start = static_cast<char*>(Code_Alloc((size_t)capacity));
+    char* position = start;
+    *start = 0;
+    // Given back also when printing an unset element raises.
+    struct Temporary {
+        char*& text;
+        ~Temporary() { Code_Free(text); }
+    } temporary{start};
+    RValue_AppendText(&position, &start, &capacity, value);
+    return std::string(start, (size_t)(position - start));
+}
+
 PrintContainerScope::PrintContainerScope(const void* address) : m_address(address), m_position(-1) {
     if (g_printGuard.callDepth == 0) {
         g_printGuard.count = 0;

@@ -7,9 +7,14 @@
 // container inside itself prints a warning instead of recursing for ever.
 #pragma once
 
+#include <string>
+
 struct RValue;
 
 void RValue_AppendText(char** position, char** start, int* capacity, const RValue* value);
+// The printable form of a value as a text of its own: a string's own text
+// unquoted, every other kind as RValue_AppendText writes it.
+std::string RValue_ToText(const RValue* value);
 void RValue_AppendCText(char** position, char** start, int* capacity, const char* text);
 
 // The guard is ordered by address; Enter gives the position for Leave.

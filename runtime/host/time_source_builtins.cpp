@@ -12,11 +12,6 @@
 
 namespace {
 
-void SetUndefined(RValue& result) {
-    result = RValue();
-    result.kind = VALUE_UNDEFINED;
-}
-
 CTimeSource* FindOrSay(int32_t id) {
     CTimeSource* source = TimeSource_Find(id);
     if (!source) Debug_Printf("Error: Index %d does not correspond to an existing time source\n", id);
@@ -164,7 +159,7 @@ BUILTIN_ROUTINE(F_Reconfigure) {
 template <double (*read)(CConfigurableTimeSource*)>
 BUILTIN_ROUTINE(F_UserGetter) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
-    if (!source || !IsUser(source)) return SetUndefined(result);
+    if (!source || !IsUser(source)) return result.SetUndefined();
     result = read(User(source));
 }
 
@@ -189,7 +184,7 @@ double ParentOf(CConfigurableTimeSource* s) {
 
 BUILTIN_ROUTINE(F_GetState) {
     CTimeSource* source = FindOrSay(BuiltinArgs{argc, args}.Int32(0));
-    if (!source || !IsStatefulKind(source)) return SetUndefined(result);
+    if (!source || !IsStatefulKind(source)) return result.SetUndefined();
     result = double(static_cast<CStatefulTimeSource*>(source)->State());
 }
 

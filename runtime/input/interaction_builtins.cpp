@@ -8,8 +8,8 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/number_text.h"
-#include "runtime/core/text_buffer.h"
 #include "runtime/core/value.h"
+#include "runtime/core/value_print.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
 #include "runtime/input/input_builtins.h"
@@ -23,15 +23,6 @@ InteractionServices g_InteractionServices = {};
 namespace {
 
 std::string g_dialogCaption;
-
-// The printable text of any value.
-std::string Printable(const RValue* value) {
-    TextBuffer text;
-    text.AppendValue(value);
-    std::string out = text.CStr();
-    text.Free();
-    return out;
-}
 
 const char* TextArg(RValue* args, int i) {
     const char* text = QVGetString(args, i);
@@ -51,27 +42,27 @@ void DebugLine(const char* line) {
 }
 
 BUILTIN_ROUTINE(F_ShowMessage) {
-    std::string text = Printable(&args[0]);
+    std::string text = RValue_ToText(&args[0]);
     DebugLine("Show modal dialog");
     ShowMessageBox(text.c_str());
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_ShowQuestion) {
-    std::string text = Printable(&args[0]);
+    std::string text = RValue_ToText(&args[0]);
     DebugLine("Show modal dialog");
     result = Question_Modal(g_dialogCaption.c_str(), text.c_str()) ? 1.0 : 0.0;
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_ShowMessageAsync) {
-    std::string text = Printable(&args[0]);
+    std::string text = RValue_ToText(&args[0]);
     result = double(Message_Async(g_dialogCaption.c_str(), text.c_str()));
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_ShowQuestionAsync) {
-    std::string text = Printable(&args[0]);
+    std::string text = RValue_ToText(&args[0]);
     result = double(Question_Async(g_dialogCaption.c_str(), text.c_str()));
     IO_Clear();
 }
@@ -116,7 +107,7 @@ BUILTIN_ROUTINE(F_DrawHighscore) {
 }
 
 BUILTIN_ROUTINE(F_GetInteger) {
-    std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]), answer;
+    std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]), answer;
     if (InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) {
         double value = 0;
         if (Text_ScanReal(answer.c_str(), &value) == answer.c_str()) value = 0;
@@ -126,14 +117,14 @@ BUILTIN_ROUTINE(F_GetInteger) {
 }
 
 BUILTIN_ROUTINE(F_GetString) {
-    std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]), answer;
+    std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]), answer;
     if (!InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
     SetText(result, answer);
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_GetAsyncQuery) {
-    std::string prompt = TextArg(args, 0), fallback = Printable(&args[1]);
+    std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]);
     result = double(InputQuery_Async(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str()));
 }
 

@@ -33,23 +33,8 @@ void SetText(RValue* out, const uint8_t* bytes, size_t length) {
 
 // The value's text: a string's own, any other kind's printable form.
 std::string ValueText(const RValue* value, bool* isNull) {
-    *isNull = false;
-    if (!value) {
-        *isNull = true;
-        return std::string();
-    }
-    if (value->Kind() == VALUE_STRING) {
-        const char* text = value->CStrOrNull();
-        if (!text) *isNull = true;
-        return text ? std::string(text) : std::string();
-    }
-    char* start = nullptr;
-    char* position = nullptr;
-    int capacity = 0;
-    RValue_AppendText(&position, &start, &capacity, value);
-    std::string text(start ? start : "");
-    if (start) MemoryManager::Free(start);
-    return text;
+    *isNull = !value || (value->Kind() == VALUE_STRING && !value->CStrOrNull());
+    return *isNull ? std::string() : RValue_ToText(value);
 }
 
 // The bytes of one typed value; false for a type outside 1..13 or no text.

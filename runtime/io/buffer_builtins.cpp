@@ -93,8 +93,7 @@ BUILTIN_ROUTINE(F_BUFFER_Poke) {
 BUILTIN_ROUTINE(F_BUFFER_Peek) {
     Buffer_Standard* buffer = IndexedBuffer(args, 0);
     if (!buffer) return;
-    result.ReleaseIfHeap();
-    result.kind = VALUE_UNDEFINED;
+    result.SetUndefined();
     int offset = QVGetInt32(args, 1);
     int type = QVGetInt32(args, 2);
     buffer->Peek(offset, type, &result);

@@ -25,13 +25,6 @@ int32_t DsArg_Index(RValue* args, int pos, int kind) {
     return QVGetRefIndex(args, pos, Ds_TypeCode(kind), table.m_count, table.m_items, false);
 }
 
-void DsResult_Undefined(RValue& result) {
-    result.ReleaseIfHeap();
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-}
-
 void DsResult_Plain(RValue& result, const RValue* value) {
     RValue_Copy(&result, value);
     result.kind &= KIND_MASK;
@@ -41,7 +34,7 @@ void DsResult_CopyOrUndefined(RValue& result, const RValue* value) {
     if (value)
         RValue_Copy(&result, value);
     else
-        DsResult_Undefined(result);
+        result.SetUndefined();
 }
 
 void DsResult_Text(RValue& result, char* text) {
@@ -117,7 +110,7 @@ void PlainOrUndefined(RValue& result, const RValue* value) {
     if (value)
         DsResult_Plain(result, value);
     else
-        DsResult_Undefined(result);
+        result.SetUndefined();
 }
 
 BUILTIN_ROUTINE(F_DsListFindValue) { PlainOrUndefined(result, ListItemArg(args)); }
@@ -128,7 +121,7 @@ BUILTIN_ROUTINE(F_DsListIsMarked) {
     if (item)
         result = (item->kind & Mark) != 0;
     else
-        DsResult_Undefined(result);
+        result.SetUndefined();
 }
 
 template <uint32_t Mark>
@@ -307,7 +300,7 @@ BUILTIN_ROUTINE(F_DsMapToArray) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(args);
     if (!map) return;
-    DsResult_Undefined(result);
+    result.SetUndefined();
     int32_t i = 0;
     if (argc >= 2) {
         if ((args[1].kind & KIND_MASK) != VALUE_ARRAY) {
@@ -338,7 +331,7 @@ BUILTIN_ROUTINE(F_DsMapIsMarked) {
     if (entry)
         result = (entry->value.kind & Mark) != 0;
     else
-        DsResult_Undefined(result);
+        result.SetUndefined();
 }
 
 void KeyResult(RValue& result, DsMapEntry* entry) { PlainOrUndefined(result, entry ? &entry->key : nullptr); }

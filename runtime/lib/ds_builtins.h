@@ -15,7 +15,6 @@ void* DsArg_Structure(RValue* args, int pos, int kind);
 // The slot index named by argument pos, validated the same way.
 int32_t DsArg_Index(RValue* args, int pos, int kind);
 
-void DsResult_Undefined(RValue& result);
 // A copy of value with the top byte of its kind word cleared (no marks).
 void DsResult_Plain(RValue& result, const RValue* value);
 // A copy of value, or undefined when there is none.

@@ -72,7 +72,7 @@ BUILTIN_ROUTINE(F_DsGridSetCell) {
     GridCellArgs cell = GridCellArg(args);
     if (!cell.grid) return;
     if (!GridCellInside<Checked>(cell, "writing")) {
-        if (Variant != 0) DsResult_Undefined(result);
+        if (Variant != 0) result.SetUndefined();
         return;
     }
     if (Variant == 2) RValue_Copy(&result, cell.grid->Cell(cell.x, cell.y));
@@ -85,7 +85,7 @@ BUILTIN_ROUTINE(F_DsGridGetCell) {
     GridCellArgs cell = GridCellArg(args);
     if (!cell.grid) return;
     if (!GridCellInside<Checked>(cell, "reading")) {
-        DsResult_Undefined(result);
+        result.SetUndefined();
         return;
     }
     RValue_Copy(&result, cell.grid->Cell(cell.x, cell.y));

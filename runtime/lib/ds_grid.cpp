@@ -232,10 +232,7 @@ void CDS_Grid::Extreme(RValue* out, bool disk, int32_t x1, int32_t y1, int32_t x
     if (best) {
         RValue_Copy(out, best);
     } else {
-        out->ReleaseIfHeap();
-        out->v64 = 0;
-        out->flags = 0;
-        out->kind = VALUE_UNDEFINED;
+        out->SetUndefined();
     }
 }
 

@@ -18,13 +18,6 @@ int CompareItems(const void* a, const void* b) {
     return Ds_Compare(static_cast<const RValue*>(a), static_cast<const RValue*>(b)) * g_sortDirection;
 }
 
-void SetUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 }  // namespace
 
 CDS_List::CDS_List() = default;
@@ -135,7 +128,7 @@ void CDS_List::Clear() {
     m_stamp = DsVisitScope::Stamp();
     for (int32_t i = 0; i < m_count; ++i) {
         Ds_DestroyOwned(&m_pItems[i]);
-        SetUndefined(&m_pItems[i]);
+        m_pItems[i].SetUndefined();
     }
     m_count = 0;
     DsProxy_Release(m_pProxy);

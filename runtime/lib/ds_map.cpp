@@ -19,13 +19,6 @@ bool Matches(const CHashNode* node, uint32_t hash, const RValue* key) {
     return (uint32_t)node->key == hash && Ds_Compare(&static_cast<DsMapEntry*>(node->value)->key, key) == 0;
 }
 
-void SetUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 bool IllegalKey(uint32_t kind) {
     return kind == VALUE_VEC3 || kind == VALUE_VEC4 || kind == VALUE_VEC44 || kind == VALUE_ACCESSOR ||
            kind == VALUE_NULL || kind == VALUE_ITERATOR || kind > VALUE_REF;
@@ -36,7 +29,7 @@ bool IllegalKey(uint32_t kind) {
 uint32_t DsMap_HashKey(const RValue* key) {
     switch (key->kind & KIND_MASK) {
         case VALUE_NUMBER: return HashBytes(&key->val);
-        case VALUE_STRING: return crc32_string(key->pRefString ? key->pRefString->m_text : nullptr);
+        case VALUE_STRING: return crc32_string(key->CStrOrNull());
         case VALUE_ARRAY:
         case VALUE_PTR:
         case VALUE_VEC3:
@@ -194,8 +187,8 @@ void CDS_Map::Clear() {
     m_stamp = DsVisitScope::Stamp();
     ForEach([](DsMapEntry* entry) {
         Ds_DestroyOwned(&entry->value);
-        SetUndefined(&entry->key);
-        SetUndefined(&entry->value);
+        entry->key.SetUndefined();
+        entry->value.SetUndefined();
     });
     FreeEntries();
     DsProxy_Release(m_pProxy);

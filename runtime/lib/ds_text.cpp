@@ -34,13 +34,6 @@ int32_t BoundCount(int64_t count, const CStream& stream) {
     return (int32_t)count;
 }
 
-void SetUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 void WriteValue(CStream& stream, const RValue* value) {
     uint32_t kind = value->kind & KIND_MASK;
     stream.WriteInt((int32_t)kind);
@@ -97,7 +90,7 @@ void ReadRow(CStream& stream, int form, RValue* out, int depth) {
 
 void ReadArray(CStream& stream, int form, RValue* out, int depth) {
     if (depth >= kMaxDepth) {
-        SetUndefined(out);
+        out->SetUndefined();
         return;
     }
     if (form == 3) {
@@ -138,7 +131,7 @@ void ReadValue(CStream& stream, int form, RValue* out, int depth) {
             RValue_Copy(out, &wide);
             return;
         }
-        case VALUE_UNDEFINED: SetUndefined(out); return;
+        case VALUE_UNDEFINED: out->SetUndefined(); return;
         case VALUE_INT32: {
             RValue small;
             small.v64 = 0;
@@ -150,7 +143,7 @@ void ReadValue(CStream& stream, int form, RValue* out, int depth) {
         }
         default:
             Debug_Printf("Attempting to ReadValue for unsupported type %d\n", kind);
-            SetUndefined(out);
+            out->SetUndefined();
             return;
     }
 }

@@ -6,6 +6,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
+#include "runtime/core/value_print.h"
 #include "runtime/lib/date_time.h"
 #include "runtime/lib/gc_builtins.h"
 #include "runtime/lib/string_builtins.h"
@@ -38,7 +39,7 @@ BUILTIN_ROUTINE(F_show_debug_message) {
         for (int i = 1; i < argc; ++i) texts.emplace_back(QVGetString(args, i));
         return Debug_WriteMessage(String_FormatPlaceholders(args[0].CStrOrEmpty(), texts));
     }
-    Debug_WriteMessage(args[0].Kind() == VALUE_STRING ? std::string(args[0].CStrOrEmpty()) : String_OfValue(&args[0]));
+    Debug_WriteMessage(args[0].Kind() == VALUE_STRING ? std::string(args[0].CStrOrEmpty()) : RValue_ToText(&args[0]));
 }
 
 BUILTIN_ROUTINE(F_show_debug_message_ext) {

@@ -8,8 +8,8 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
-#include "runtime/core/text_buffer.h"
 #include "runtime/core/value.h"
+#include "runtime/core/value_print.h"
 #include "runtime/lib/array_range.h"
 #include "runtime/lib/string_ops.h"
 #include "runtime/lib/utf8.h"
@@ -51,14 +51,6 @@ void SetTextOfSpan(RValue& result, int argc, RValue* args) {
 
 }  // namespace
 
-std::string String_OfValue(const RValue* value) {
-    TextBuffer buffer;
-    buffer.AppendValue(value);
-    std::string text = buffer.CStr();
-    buffer.Free();
-    return text;
-}
-
 BUILTIN_ROUTINE(F_string) {
     // Called without any argument: the empty text.
     if (argc < 1) return SetText(result, "");
@@ -67,7 +59,7 @@ BUILTIN_ROUTINE(F_string) {
         for (int i = 1; i < argc; ++i) texts.emplace_back(QVGetString(args, i));
         return SetText(result, String_FormatPlaceholders(args[0].CStrOrEmpty(), texts));
     }
-    SetText(result, String_OfValue(&args[0]));
+    SetText(result, RValue_ToText(&args[0]));
 }
 
 BUILTIN_ROUTINE(F_string_ext) {

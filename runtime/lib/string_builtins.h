@@ -21,6 +21,3 @@
 
 #define ORVENA_DECLARE_BUILTIN(name) BUILTIN_ROUTINE(F_##name);
 ORVENA_STRING_BUILTINS(ORVENA_DECLARE_BUILTIN)
-
-// The printable text of a value, as string() gives it.
-std::string String_OfValue(const RValue* value);

@@ -6,10 +6,7 @@
 #include "runtime/core/value.h"
 
 inline bool BuiltinResult_Undefined(RValue* result) {
-    result->ReleaseIfHeap();
-    result->v64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
+    result->SetUndefined();
     return true;
 }
 

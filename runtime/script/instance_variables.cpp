@@ -378,9 +378,7 @@ bool GV_SequenceInstance(CInstance* self, int, RValue* result) {
     // The owning sequence field holds the collected sequence-instance object.
     auto* sequence = static_cast<QVObjectBase*>(self->m_pOwningSequence);
     if (!sequence) {
-        result->v64 = 0;
-        result->flags = 0;
-        result->kind = VALUE_UNDEFINED;
+        result->SetUndefined();
         return true;
     }
     result->pObj = sequence;

@@ -26,9 +26,7 @@ void ResetScriptObjectRoots() {
 // arguments; a method that is not callable is left alone.
 void CallDisposer(RValue* method, QVObjectBase* self) {
     RValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
+    result.SetUndefined();
     JS_CallValue(reinterpret_cast<CInstance*>(self), &result, method, 0, nullptr);
     result.ReleaseIfHeap();
 }

@@ -319,10 +319,7 @@ bool Variable_GetValueById(int target, int slot, int arrayIndex, RValue* result,
     } else if (target == TARGET_GLOBAL) {
         ok = g_GlobalObject && Variable_GetValueDirect(g_GlobalObject, slot, arrayIndex, result, writeMode, grow);
     } else if (target == TARGET_NOONE) {
-        result->ReleaseIfHeap();
-        result->v64 = 0;
-        result->flags = 0;
-        result->kind = VALUE_UNDEFINED;
+        result->SetUndefined();
         return true;
     } else if (target >= TARGET_INSTANCE_BASE) {
         CInstance* instance = Instance_FindAlive(target);

@@ -28,17 +28,6 @@ constexpr char kVMExecFile[] = "Files/Code/VM_Exec";
 // Static structs by function id - 100000, misses included.
 CHashMapIntPtr* g_staticStructs = nullptr;
 
-void SetUndefined(RValue* value) {
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
-void ReleaseToUndefined(RValue* value) {
-    value->ReleaseIfHeap();
-    SetUndefined(value);
-}
-
 void HoldObject(RValue* value, QVObjectBase* object) {
     value->pObj = object;
     value->flags = 0;
@@ -75,7 +64,7 @@ void MethodOfId(RValue* out, int32_t id) {
     int method = Code_Function_FindBuiltin("method");
     if (method >= 0) {
         RValue args[2];
-        SetUndefined(&args[0]);
+        args[0].SetUndefined();
         args[1] = (double)id;
         Builtin_Call(method, *out, nullptr, nullptr, 2, args);
         return;
@@ -105,7 +94,7 @@ RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int ar
     if (argc < 0) argc = 0;
     auto* contiguous = static_cast<RValue*>(alloca(sizeof(RValue) * (size_t)(argc ? argc : 1)));
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&contiguous[i]), args[i], sizeof(RValue));
-    ReleaseToUndefined(result);
+    result->SetUndefined();
     // Compiled code only names bound indices; an index outside the table
     // calls nothing rather than a stray entry.
     const RFunction* entry = Code_Function_Entry(index);
@@ -133,7 +122,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int arg
     int32_t id;
     if (FunctionIdOf(method, &id)) {
         if (IsValidFunctionId(id)) {
-            SetUndefined(&wrapped);
+            wrapped.SetUndefined();
             MethodOfId(&wrapped, id);
         } else {
             Error_Report("attempting to call invalid function with script index %d", id);
@@ -146,7 +135,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int arg
         return result;
     }
     auto* function = static_cast<CScriptRef*>(object);
-    ReleaseToUndefined(result);
+    result->SetUndefined();
     if (function->m_compiled) {
         CInstance* callSelf = self;
         if ((function->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT)
@@ -217,7 +206,8 @@ void VM_NewBuiltinScriptRef(RValue* value, int index) {
 }
 
 void VM_SetStringValue(RValue* value, const char* text) {
-    SetUndefined(value);
+    // The slot's old content is not this value's to release.
+    value->SetUndefinedNoRelease();
     RValue_SetString(value, text);
 }
 

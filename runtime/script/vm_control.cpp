@@ -69,7 +69,7 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
         return sp;
     }
     RValue result;
-    VM_SetUndefined(&result);
+    result.SetUndefined();
     frame->sp = sp + 16 * argc;
     {
         GCRootsScope roots(frame->locals);
@@ -80,8 +80,7 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
     }
     g_VMCurrentFrame = frame;
     if (Unwinding()) {
-        result.ReleaseIfHeap();
-        VM_SetUndefined(&result);
+        result.SetUndefined();
         return sp;
     }
     return ReplaceArguments(sp, argc, &result);
@@ -93,7 +92,7 @@ uint8_t* CallScriptId(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
     if (script && (!code || !code->m_pVM) && script->m_pEntry) {
         // A script that exists only as compiled code runs natively.
         RValue result;
-        VM_SetUndefined(&result);
+        result.SetUndefined();
         frame->sp = sp + 16 * argc;
         Script_Perform(id, frame->self, frame->other, argc, &result, VM_ValueAt(sp));
         g_VMCurrentFrame = frame;
@@ -104,7 +103,7 @@ uint8_t* CallScriptId(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
 
 uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMFrame* frame) {
     RValue result;
-    VM_SetUndefined(&result);
+    result.SetUndefined();
     std::vector<RValue*> pointers((size_t)argc + 1);
     for (int i = 0; i < argc; ++i) pointers[(size_t)i] = VM_ValueAt(sp + 16 * i);
     frame->sp = sp + 16 * argc;
@@ -151,12 +150,12 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMFrame* frame) {
     RValue callee, selfValue;
     std::memcpy(static_cast<void*>(&callee), sp, 16);
     std::memcpy(static_cast<void*>(&selfValue), sp + 16, 16);
-    VM_SetUndefined(VM_ValueAt(sp));
-    VM_SetUndefined(VM_ValueAt(sp + 16));
+    VM_ValueAt(sp)->SetUndefinedNoRelease();
+    VM_ValueAt(sp + 16)->SetUndefinedNoRelease();
     uint8_t* args = sp + 32;
     uint32_t kind = callee.Kind();
     RValue result;
-    VM_SetUndefined(&result);
+    result.SetUndefined();
 
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
         kind == VALUE_REF) {
@@ -220,7 +219,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMFrame* frame) {
         if (padded > total) {
             start = base - 16 * (padded - total);
             std::memmove(start, base, (size_t)(16 * total));
-            for (int i = total; i < padded; ++i) VM_SetUndefined(VM_ValueAt(start + 16 * i));
+            for (int i = total; i < padded; ++i) VM_ValueAt(start + 16 * i)->SetUndefinedNoRelease();
         }
         QVObjectBase* locals = nullptr;
         if (!(code->m_flags & 4)) {
@@ -321,7 +320,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     if (size > 0)
         std::memcpy(at, item, (size_t)size);
     else
-        VM_SetUndefined(VM_ValueAt(at));
+        VM_ValueAt(at)->SetUndefinedNoRelease();
     return at;
 }
 
@@ -388,7 +387,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         RValue target;
         if (code == -9) {
             std::memcpy(static_cast<void*>(&target), sp, 16);
-            VM_SetUndefined(VM_ValueAt(sp));
+            VM_ValueAt(sp)->SetUndefinedNoRelease();
             sp += 16;
         } else {
             target.v64 = 0;

@@ -161,7 +161,7 @@ uint8_t* VM_CallScript(CCode* callee, int argc, uint8_t* sp, VMFrame* frame, QVO
     if (!callee->m_pVM) {
         for (int i = 0; i < argc; ++i) VM_ValueAt(sp + 16 * i)->ReleaseIfHeap();
         uint8_t* at = sp + 16 * argc - 16;
-        VM_SetUndefined(VM_ValueAt(at));
+        VM_ValueAt(at)->SetUndefinedNoRelease();
         return at;
     }
     if (g_VMTrace) Debug_Printf("script call = %s\n", callee->m_name ? callee->m_name : "");
@@ -177,7 +177,7 @@ uint8_t* VM_CallScript(CCode* callee, int argc, uint8_t* sp, VMFrame* frame, QVO
     if (count > argc) {
         argsBase = sp - 16 * (count - argc);
         std::memmove(argsBase, sp, (size_t)(16 * argc));
-        for (int i = argc; i < count; ++i) VM_SetUndefined(VM_ValueAt(argsBase + 16 * i));
+        for (int i = argc; i < count; ++i) VM_ValueAt(argsBase + 16 * i)->SetUndefinedNoRelease();
     }
     auto* header = reinterpret_cast<VMFrameHeader*>(argsBase - sizeof(VMFrameHeader));
     VMFrameHeader h{};
@@ -239,10 +239,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMFrame* frame) {
     if (!frame->localsSupplied) ReclaimLocals(frame->locals);
     FreeTryRecords(h.tryRecord);
     uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * frame->argCount;
-    for (int i = 0; i < frame->argCount; ++i) {
-        frame->args[i].ReleaseIfHeap();
-        VM_SetUndefined(&frame->args[i]);
-    }
+    for (int i = 0; i < frame->argCount; ++i) frame->args[i].SetUndefined();
     frame->pc = h.pc;
     frame->argCount = h.argCount;
     frame->stackStart = frame->AtFromEnd(h.stackStart);
@@ -594,7 +591,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
         if (i < argc)
             RValue_Copy(&frame.args[i], &args[i]);
         else
-            VM_SetUndefined(&frame.args[i]);
+            frame.args[i].SetUndefined();
     }
 
     ExecGuard guard{&frame, g_VMArgCount, g_VMArgs, g_CurrentArrayOwner, args, argc};

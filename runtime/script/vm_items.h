@@ -143,11 +143,6 @@ inline uint8_t* VM_PushScalarItem(uint8_t* sp, int type, const VMScalar& v) {
     }
 }
 
-inline void VM_SetUndefined(RValue* value) {
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
 inline void VM_SetUnset(RValue* value) {
     value->v64 = 0;
     value->flags = 0;
@@ -174,7 +169,7 @@ inline uint8_t* VM_PushValueMoved(uint8_t* sp, RValue& value) {
 }
 inline uint8_t* VM_PushUndefined(uint8_t* sp) {
     sp -= 16;
-    VM_SetUndefined(VM_ValueAt(sp));
+    VM_ValueAt(sp)->SetUndefinedNoRelease();
     return sp;
 }
 inline uint8_t* VM_PushInt32(uint8_t* sp, int32_t v) {

@@ -106,7 +106,7 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f
     }
     sp -= 16;
     RValue* value = new (sp) RValue();
-    VM_SetUndefined(value);
+    value->SetUndefined();
     VM_BuiltinGet(slot, nullptr, INT_MIN, value);
     return sp;
 }
@@ -218,7 +218,7 @@ bool PopAssigned(int type, uint8_t** sp, RValue* out, bool int64AsNumber) {
             return true;
         case VM_TYPE_VARIABLE:
             std::memcpy(static_cast<void*>(out), p, 16);
-            VM_SetUndefined(VM_ValueAt(p));
+            VM_ValueAt(p)->SetUndefinedNoRelease();
             *sp = p + 16;
             return true;
         case VM_TYPE_STRING:
@@ -282,7 +282,7 @@ uint8_t* VM_PopLocalShortcut(uint32_t word, uint8_t* sp, const uint8_t* operand,
     if (!(reference & 0x20000000u)) sp += 4;
     RValue value;
     std::memcpy(static_cast<void*>(&value), sp, 16);
-    VM_SetUndefined(VM_ValueAt(sp));
+    VM_ValueAt(sp)->SetUndefinedNoRelease();
     sp += 16;
     (void)word;
     VM_StoreLocal(frame, (int32_t)(reference & 0x7ffffff), index, &value);

@@ -76,13 +76,13 @@ uint8_t* Decode(uint32_t reference, uint32_t word, uint8_t* sp, bool forRead, Re
     if (reference & 0x40000000u) r->scope += 100000;
     if (r->scope == VM_SCOPE_STACK_TARGET) {
         std::memcpy(static_cast<void*>(&r->target), sp, 16);
-        VM_SetUndefined(VM_ValueAt(sp));
+        VM_ValueAt(sp)->SetUndefinedNoRelease();
         sp += 16;
     } else if (r->scope == VM_SCOPE_STACK_CONTAINER) {
         std::memcpy(static_cast<void*>(&r->target), sp, 16);
-        VM_SetUndefined(VM_ValueAt(sp));
+        VM_ValueAt(sp)->SetUndefinedNoRelease();
         std::memcpy(static_cast<void*>(&r->key), sp + 16, 16);
-        VM_SetUndefined(VM_ValueAt(sp + 16));
+        VM_ValueAt(sp + 16)->SetUndefinedNoRelease();
         sp += 32;
     }
     return sp;
@@ -246,7 +246,7 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
             bool ignored;
             QVObjectBase* object = StackTargetObject(r.target, r, frame, &ignored, false);
             if (ignored) {
-                VM_SetUndefined(result);
+                result->SetUndefinedNoRelease();
                 return sp;
             }
             ok = object && Variable_GetValueDirect(object, r.slot, r.index, result, r.writeMode, r.grow);
@@ -273,12 +273,12 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
                 bool ignored;
                 QVObjectBase* object = StackTargetObject(r.target, r, frame, &ignored, true);
                 if (ignored) {
-                    VM_SetUndefined(result);
+                    result->SetUndefinedNoRelease();
                     return sp;
                 }
                 ok = object && Variable_GetValueDirect(object, r.slot, r.index, result, r.writeMode, r.grow);
             }
-            if (ok && result->kind == VALUE_UNSET) VM_SetUndefined(result);
+            if (ok && result->kind == VALUE_UNSET) result->SetUndefinedNoRelease();
             break;
         }
         case VM_SCOPE_ENCLOSING_ARGUMENT: {
@@ -286,7 +286,7 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
             if (value)
                 RValue_Copy(result, value);
             else
-                VM_SetUndefined(result);
+                result->SetUndefinedNoRelease();
             ok = true;
             break;
         }
@@ -300,7 +300,7 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
             if (!ArgumentOf(r, &value, &element)) break;
             ok = true;
             if (!value)
-                VM_SetUndefined(result);
+                result->SetUndefinedNoRelease();
             else if (element == INT_MIN)
                 RValue_Copy(result, value);
             else
@@ -358,8 +358,7 @@ void VM_StoreLocal(VMFrame* frame, int32_t slot, int32_t index, RValue* value) {
     } else {
         RValue_SetArrayElement(holder, value, AsObject(frame->self), index);
     }
-    value->ReleaseIfHeap();
-    VM_SetUndefined(value);
+    value->SetUndefined();
 }
 
 namespace {
@@ -393,8 +392,7 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
                 answer = frame->locals &&
                          (!local || local->Kind() == VALUE_UNDEFINED || local->Kind() == VALUE_UNSET);
                 if (local) {
-                    local->ReleaseIfHeap();
-                    VM_SetUndefined(local);
+                    local->SetUndefined();
                 }
             } else if ((r.scope == VM_SCOPE_STACK_TARGET || r.scope == VM_SCOPE_STACK_CONTAINER) &&
                        r.target.kind == VALUE_UNSET) {
@@ -543,8 +541,7 @@ uint8_t* VM_StoreVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFram
             }
             break;
     }
-    value->ReleaseIfHeap();
-    VM_SetUndefined(value);
+    value->SetUndefined();
     if (ok) return sp;
     if (ArrayBoundsError.pending)
         VM_Error(frame, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",

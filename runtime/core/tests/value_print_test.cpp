@@ -70,6 +70,25 @@ TEST_F(ValuePrint, ScalarKinds) {
     EXPECT_EQ(ReportedBy([&] { Printed(unset); }), "STRING argument is unset");
 }
 
+// The text-of-its-own form prints exactly what the growable text gets, also
+// past its starting room, and raises like it.
+TEST_F(ValuePrint, ToTextMatchesTheGrowableText) {
+    std::string longText(1000, 'x');
+    RValue rows[] = {RValue(2.5),
+                     MakeString("plain"),
+                     MakeString(nullptr),
+                     MakeValue(VALUE_UNDEFINED),
+                     MakeArray({MakeString("a"), RValue(1)}),
+                     MakeString(longText.c_str()),
+                     MakeArray({MakeString(longText.c_str()), MakeString(longText.c_str())})};
+    for (const RValue& row : rows) EXPECT_EQ(RValue_ToText(&row), Printed(row));
+    EXPECT_EQ(RValue_ToText(&rows[1]), "plain");
+
+    RValue broken = MakeArray({RValue(1), RValue()});
+    EXPECT_EQ(ReportedBy([&] { RValue_ToText(&broken); }), "STRING argument is unset");
+    EXPECT_EQ(RValue_ToText(&rows[1]), "plain");  // no stale container depth: still unquoted
+}
+
 TEST_F(ValuePrint, ArraysQuoteStringsAndGuardAgainstThemselves) {
     RValue pair = MakeArray({MakeString("a"), RValue(1)});
     EXPECT_EQ(Printed(pair), "[ \"a\",1 ]");

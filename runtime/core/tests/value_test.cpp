@@ -108,6 +108,33 @@ TEST(Value, CopiesShareTheStringRecord) {
     EXPECT_EQ(a.pRefString->m_count, 1);
 }
 
+// SetUndefined gives back the value's own count; the no-release form leaves
+// every count alone, because the record it overwrites never held one.
+TEST(Value, SetUndefinedReleasesOnlyWhenAskedTo) {
+    RValue owner;
+    RValue_SetString(&owner, "counted");
+    RValue copy(owner);
+    ASSERT_EQ(owner.pRefString->m_count, 2);
+
+    RValue view;
+    std::memcpy(static_cast<void*>(&view), &owner, sizeof view);  // a bitwise view: no count of its own
+    view.SetUndefinedNoRelease();
+    EXPECT_EQ(view.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(owner.pRefString->m_count, 2);
+
+    copy.SetUndefined();
+    EXPECT_EQ(copy.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(copy.v64, 0);
+    EXPECT_EQ(copy.flags, 0u);
+    EXPECT_EQ(owner.pRefString->m_count, 1);
+
+    RValue number(4.5);
+    number.flags = 3;
+    number.SetUndefined();
+    EXPECT_EQ(number.kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(number.flags, 0u);
+}
+
 // An array record built by hand: enough to see counts and owners move.
 struct TestArray {
     RValueArray record{};
