@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/host/host_seams.h"
 #include "runtime/script/console_log.h"
 
 const SharedRunnerBlock kInitialRunnerBlock = {
@@ -64,7 +63,8 @@ bool Inherit(const char* variable) {
     SharedRunnerBlock* block = Map(descriptor);
     if (!block) {
         Log_Debug("Unable to map inherited SharedRunnerBlock (error %u)!\n", unsigned(errno));
-        Host_Exit(1);
+        // Only the first run decides, before any thread of the runtime starts.
+        std::exit(1);
     }
     fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     g_sharedBlock = block;

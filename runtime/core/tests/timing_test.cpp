@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -59,10 +60,10 @@ TEST(Timing, NothingForZeroOrLessAndAtMostThreeSeconds) {
 // A fake clock that moves one microsecond per read on the thread that
 // started it (so a spin ends) and by the whole wait when the sleep waits.
 struct FakeClock {
-    static inline int64_t now = 0;
+    static inline std::atomic<int64_t> now{0};
     static inline std::vector<int64_t> waits;
     static inline std::thread::id owner;
-    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now; }
+    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now.load(); }
     static void Wait(int64_t micros) {
         waits.push_back(micros);
         now += micros;

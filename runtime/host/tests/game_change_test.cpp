@@ -139,7 +139,6 @@ TEST_F(GameChangeChain, EachGameRunsInItsOwnProcessWhileTheFirstHostsTheChain) {
     if (m_first == 0) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv(kRunnerBlockVariable);
         g_folder = m_folder.string();
         g_firstParameters = second;
         std::atexit(RecordFirstExit);

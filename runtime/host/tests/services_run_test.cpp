@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <thread>
 
 #include "platform/tests/pushed_events.h"
@@ -38,10 +39,10 @@ namespace {
 // Game time that moves one microsecond per read on the main thread and by the
 // whole wait when the tick sleeps; the waits are kept.
 struct FakeClock {
-    static inline int64_t now = 0;
+    static inline std::atomic<int64_t> now{0};
     static inline std::vector<int64_t> waits;
     static inline std::thread::id owner;
-    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now; }
+    static int64_t Now() { return std::this_thread::get_id() == owner ? ++now : now.load(); }
     static void Wait(int64_t micros) {
         waits.push_back(micros);
         now += micros;
