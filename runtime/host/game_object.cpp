@@ -171,11 +171,6 @@ bool CObject::SetParent(int32_t parentIndex) {
 // ---- the object table --------------------------------------------------------------------
 
 void Object_Init() {
-    Events_InstallScriptWorld();
-    // Instances join their object's lists through the object model's hooks;
-    // a fuller instance layer installed before the load keeps its own.
-    if (!g_QVObjectServices.instanceSetObjectIndex && !g_QVObjectServices.instanceDetach)
-        Instance_InstallObjectHooks();
     // Each run of a game works out again whether its objects want joystick events.
     Joystick_Reset();
     Object_Free();

@@ -1,43 +1,62 @@
 #include "runtime/host/host_services.h"
 
+#include <cstring>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/gc.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
+#include "runtime/core/timing.h"
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_change.h"
+#include "runtime/host/game_data.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_flags.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/time_source.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/async_request.h"
-#include "runtime/lib/csv_grid.h"
 #include "runtime/lib/ds.h"
-#include "runtime/lib/math_builtins.h"
-#include "runtime/script/object_services.h"
+#include "runtime/script/vm_interp.h"
+#include "runtime/script/vm_variable.h"
 
 namespace {
 void TimeSourcePass() {
     TimeSource_Update(g_GameClock.frameDuration);
 }
+
+// The text of a game-data string entry at a file offset (after its 4-byte
+// length), for interpreted string constants; null for an offset that does not
+// lead to a terminated text inside the image.
+const char* GameString(int32_t offset) {
+    if (!g_pGameData || offset <= 0 || uint64_t(offset) + 4 >= g_GameDataSize) return nullptr;
+    const char* text = reinterpret_cast<const char*>(g_pGameData) + offset + 4;
+    size_t room = g_GameDataSize - (uint32_t(offset) + 4);
+    return std::memchr(text, 0, room) ? text : nullptr;
+}
 }  // namespace
 
-void HostServices_EarlyInit() {
-    Error_InstallRuntimeReporter();
-    // Structs' members by name, prototypes, function objects and disposers.
-    ScriptObjects_InstallServices();
+void HostServices_Install() {
+    MemoryManager::SetFailureHandler(Error_ReportText);
+    g_QVObjectServices.gameRunning = [] { return g_Running; };
+    g_GCServices.isHeadless = [] { return g_Headless; };
+    g_GCServices.roomIsCurrent = [] { return g_pCurrentRoom != nullptr; };
+    // Precise sleeping and the interpreter's long loops keep the window answering.
+    Timing_SetMessagePump(Win32_ProcessMessages);
+    g_VMProcessMessages = Win32_ProcessMessages;
+    VM_GameStringLookup = GameString;
     TimeSource_InstallBuiltins();
-    Math_InstallBuiltins();
-    DsFunctions_Install();
-    HostFiles_Install();
-    CsvGrid_InstallBuiltin();
     GameChange_InstallBuiltin();
     HighScore_InstallLoader();
-    HighScore_Clear();
-    Input_Install();
     RunWorld entries{};
     entries.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
     entries.advanceTimeSources = TimeSource_AddRealTime;
@@ -45,6 +64,11 @@ void HostServices_EarlyInit() {
     // has lost the focus to another window.
     entries.gameWindowInactive = [] { return g_hWnd != 0 && !g_pRunnerBlock->hasFocus; };
     Run_InstallWorld(entries);
+}
+
+void HostServices_EarlyInit() {
+    Error_InstallRuntimeReporter();
+    HighScore_Clear();
 }
 
 void HostServices_AfterCommandLine() {

@@ -3,10 +3,14 @@
 // cycle calls these at its start-up and shutdown.
 #pragma once
 
-// Early initialisation: Error_Report raises through the runtime reporter,
-// the time, data-structure and highscore-load registration slots are filled, the highscore
-// table takes its defaults, and the time sources join the main loop (real
+// The host's wiring (a row of the composition root): the memory manager's
+// failure report, the collector's questions about the run, the message pump
+// of precise sleeps and long interpreter loops, the time-source and
+// highscore-load module slots, and the time sources in the main loop (real
 // time each tick, the frame's duration in the time-source pass).
+void HostServices_Install();
+// Early initialisation of a run: Error_Report raises through the runtime
+// reporter and the highscore table takes its defaults.
 void HostServices_EarlyInit();
 // Crash handlers when dumps were asked for on the command line.
 void HostServices_AfterCommandLine();

@@ -67,29 +67,13 @@ bool g_RestartRequested = false;
 
 namespace {
 
-// The text of a game-data string entry at a file offset (after its 4-byte
-// length), for interpreted string constants; null for an offset that does not
-// lead to a terminated text inside the image.
-const char* Runner_GameString(int32_t offset) {
-    if (!g_pGameData || offset <= 0 || uint64_t(offset) + 4 >= g_GameDataSize) return nullptr;
-    const char* text = reinterpret_cast<const char*>(g_pGameData) + offset + 4;
-    size_t room = g_GameDataSize - (uint32_t(offset) + 4);
-    return std::memchr(text, 0, room) ? text : nullptr;
-}
-
-
 // The runtime's version, shown in the start-up banner.
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 0, kVersionRevision = 0;
 
 std::thread::id g_mainThread;
 thread_local bool t_isMainThread = false;
 
-bool RunnerIsHeadless() {
-    return g_Headless;
-}
-bool RunnerRoomIsCurrent() {
-    return g_pCurrentRoom != nullptr;
-}
+std::vector<std::string> g_startUpSteps;
 
 // A part of a folder path that stays inside the folder.
 bool SafePart(const std::string& part) {
@@ -118,6 +102,7 @@ void StopThreadsBeforeExit(int) {
 
 void RunCycle() {
     g_RestartRequested = false;
+    g_startUpSteps.clear();
     Runner_FindDefaultGameFile(Host_ProgramPath());
     // The process's own arguments are taken as they came; only a restart's
     // rebuilt command line is one text to split.
@@ -237,29 +222,36 @@ void Runner_TidyFolder(const std::string& folder) {
     close(base);
 }
 
+void Runner_RecordStep(const char* step) {
+    g_startUpSteps.push_back(step);
+}
+
+const std::vector<std::string>& Runner_StartUpSteps() {
+    return g_startUpSteps;
+}
+
 bool Runner_EarlyInit() {
-    MemoryManager::SetFailureHandler(Error_ReportText);
+    Runner_RecordStep("clock");
     Timing_Init();
     crc32_init_table();
-    HostServices_EarlyInit();
-    Instance_InstallObjectHooks();
-    Timing_SetMessagePump(Win32_ProcessMessages);
+    Runner_RecordStep("window records");
     RawInputBlock_Clear();
     SharedRunnerBlock_Init();
+    Runner_RecordStep("temporary folder");
     Win32_InitTempDirectory();
+    Runner_RecordStep("drawing");
     ViewSlots_Reset();
-    Variable_BuiltIn_Init();
-    VariableWorld_Install();
-    g_GCServices.isHeadless = RunnerIsHeadless;
-    g_GCServices.roomIsCurrent = RunnerRoomIsCurrent;
     g_Running = false;
     g_QuitRequested = false;
     // The code the last game ended with must not end the next one before its
     // first room (a return to the game named by "-exit").
     g_NewRoom = ROOM_CHANGE_NONE;
     g_DebuggerPaused = false;
-    Run_ClearPendingActivation();
+    Runner_RecordStep("builtin variables");
+    Variable_BuiltIn_Init();
     HostServices_EarlyInit();
+    Run_ClearPendingActivation();
+    Runner_RecordStep("messages");
     Win32_ProcessMessages();
     return true;
 }
@@ -267,6 +259,7 @@ bool Runner_EarlyInit() {
 void Runner_StartUp() {
     t_isMainThread = true;
     Log_Verbose("Create Error Form\n");
+    Runner_RecordStep("job manager");
     if (!g_pJobManager) {
         g_pJobManager = new JobManager;
         g_pJobManager->Init();
@@ -276,8 +269,10 @@ void Runner_StartUp() {
     Log_Verbose("\n***************************************\n*     Ruvo Games Runner v%d.%d(%d)[r%d]    *\n"
                 "***************************************\t \n",
                 kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+    Runner_RecordStep("game file");
     RunnerLoadGame();
     Log_Verbose("Get Resolution\n");
+    Runner_RecordStep("pre-scan");
     if (!Code_Load(g_pGameData, g_GameDataSize)) {
         Log_Debug("Failed to load the game\n");
         g_ExitCode = 1;
@@ -286,27 +281,31 @@ void Runner_StartUp() {
     // The header has named the save folder: crash reports go there.
     if (g_CrashDumps) Crash_PrepareReport();
     Log_Verbose("Create Window\n");
+    Runner_RecordStep("window");
     Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Log_Verbose("Init Graphics\n");
+    Runner_RecordStep("graphics");
     if (!Runner_InitTextures()) return;
     Log_Verbose("IO Init\n");
+    Runner_RecordStep("input");
     HostServices_InitInput();
     Log_Verbose("Process Messages\n");
+    Runner_RecordStep("messages");
     Win32_ProcessMessages();
     Log_Verbose("Splash!\n");
     Log_Verbose("Start Frame\n");
     Log_Verbose("Part Create Textures\n");
     Log_Verbose("Debug Init Remote Interface\n");
     Log_Verbose("VM Init\n");
+    Runner_RecordStep("interpreter");
     VM_Init();
     g_VMTrace = g_TraceOption || g_Options.ini.trace;
-    g_VMProcessMessages = Win32_ProcessMessages;
-    VM_GameStringLookup = Runner_GameString;
     if (g_WallpaperMode) Log_Verbose("Wallpaper Network\n");
     Log_Verbose("Create Load Form\n");
     Log_Verbose("Do The Work\n");
     std::srand(unsigned(std::time(nullptr)));
     crc32_init_table();
+    Runner_RecordStep("game data");
     if (!LoadGameData()) {
         Log_Debug("Failed to load the game\n");
         g_ExitCode = 1;
@@ -318,10 +317,13 @@ void Runner_StartUp() {
     // From here on a runtime error is raised as a script exception.
     Error_InstallRuntimeReporter();
     Log_Runner("Variable_Global_Init()\n");
+    Runner_RecordStep("global variables");
     Variable_Global_Init();
     Log_Runner("PrepareGame()\n");
+    Runner_RecordStep("prepare game");
     if (!PrepareGame()) return;
     Log_Runner("Run_Start\n");
+    Runner_RecordStep("run start");
     Run_Start();
 }
 
@@ -352,7 +354,6 @@ void Runner_BuildRestartArguments() {
     g_CommandLine = line;
     g_CommandArguments.clear();
     g_RestartRequested = true;
-    HostServices_BeforeRestart();
     g_ExitGamePath.clear();
     g_ExitGameGiven = false;
     HostServices_BeforeRestart();

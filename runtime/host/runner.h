@@ -20,6 +20,10 @@ void Win32_PostQuit();
 bool Runner_IsMainThread();
 
 bool Runner_EarlyInit();
+// The steps of early initialisation and start-up of the current run cycle, in
+// the order they ran (each step records itself as it begins).
+void Runner_RecordStep(const char* step);
+const std::vector<std::string>& Runner_StartUpSteps();
 void Runner_StartUp();
 void Runner_Shutdown();
 void Runner_BuildRestartArguments();

@@ -2,6 +2,7 @@
 // services and the platform as its default services.
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "runtime/core/service_census.h"
 #include "runtime/host/event_passes.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/run_world.h"
@@ -55,6 +56,8 @@ void Input_Install() {
     if (!s.cursorScreen) s.cursorScreen = CursorScreen;
     if (!s.keyDown) s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
 
+    ServiceCensus_Add("InputServices", g_InputServices);
+    ServiceCensus_Add("InputBuiltinServices", g_InputBuiltinServices);
     InputBuiltinServices& b = g_InputBuiltinServices;
     if (!b.pumpMessages) b.pumpMessages = Win32_ProcessMessages;
     if (!b.keyDownNow) b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };

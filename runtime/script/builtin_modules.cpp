@@ -78,6 +78,10 @@ BuiltinModuleInit Builtin_SetModuleInit(BuiltinModule module, BuiltinModuleInit 
     return previous;
 }
 
+BuiltinModuleInit Builtin_GetModuleInit(BuiltinModule module) {
+    return module >= 0 && module < BUILTIN_MODULE_COUNT ? g_moduleInits[module] : nullptr;
+}
+
 BuiltinLogSink Builtin_SetLogSink(BuiltinLogSink sink) {
     BuiltinLogSink previous = g_logSink;
     g_logSink = sink;

@@ -43,6 +43,8 @@ enum BuiltinModule : int {
 using BuiltinModuleInit = void (*)();
 // Installs a module's registration function; returns the previous one.
 BuiltinModuleInit Builtin_SetModuleInit(BuiltinModule module, BuiltinModuleInit init);
+// The registration function in a module's slot; null when the module is not in the program.
+BuiltinModuleInit Builtin_GetModuleInit(BuiltinModule module);
 
 // Set by "-steam" or the game header's flag bit 12: the misc module then leaves
 // out external_define, external_call and external_free.

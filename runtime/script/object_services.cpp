@@ -1,7 +1,9 @@
 #include "runtime/script/object_services.h"
 
 #include "runtime/core/gc.h"
+#include "runtime/core/js_convert.h"
 #include "runtime/core/js_object.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -10,13 +12,26 @@
 #include "runtime/script/js_exception.h"
 #include "runtime/script/js_interpreted_call.h"
 #include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
+
+// The shared "[[Instance]]" prototype of every instance, made on first use;
+// a permanent root until the game ends.
+QVObjectBase* g_instancePrototype = nullptr;
+QVObjectBase* InstancePrototype() {
+    if (!g_instancePrototype) {
+        g_instancePrototype = Code_NewStaticStruct();
+        g_instancePrototype->m_className = "[[Instance]]";
+    }
+    return g_instancePrototype;
+}
 
 // Game end: the shared prototypes and the exception state go with the roots;
 // whatever reset was installed before still runs.
 void (*g_previousResetRoots)() = nullptr;
 void ResetScriptObjectRoots() {
+    g_instancePrototype = nullptr;
     JS_ResetSharedPrototypes();
     JS_ResetExceptionState();
     if (g_previousResetRoots) g_previousResetRoots();
@@ -31,9 +46,24 @@ void CallDisposer(RValue* method, QVObjectBase* self) {
     result.ReleaseIfHeap();
 }
 
+// A plain struct reclaimed on the main thread: its "dispose" member, found
+// along the prototype chain, is called once when it is callable.
+void CallDisposeMember(QVObjectBase* object) {
+    RValue method;
+    JS_GetProperty(object, &method, "dispose");
+    if ((method.kind & KIND_MASK) == VALUE_STRUCT && JS_IsCallable(&method)) {
+        RValue result;
+        JS_CallValue(reinterpret_cast<CInstance*>(object), &result, &method, 0, nullptr);
+        result.ReleaseIfHeap();
+    }
+    method.ReleaseIfHeap();
+}
+
 }  // namespace
 
 void ScriptObjects_InstallServices() {
+    ServiceCensus_Add("QVObjectServices", g_QVObjectServices);
+    ServiceCensus_Add("GCServices", g_GCServices);
     QVObjectServices& s = g_QVObjectServices;
     s.findAllocSlot = Code_Variable_FindAllocSlot;
     s.findSlot = Code_Variable_FindSlot;
@@ -42,6 +72,8 @@ void ScriptObjects_InstallServices() {
     s.slotName = Code_Variable_GetName;
     s.builtinCount = Code_Function_Count;
     s.scriptExists = [](int index) { return Script_GetByIndex(index) != nullptr; };
+    s.instancePrototype = InstancePrototype;
+    s.callDispose = CallDisposeMember;
     JS_InstallObjectServices();
     JS_InstallInterpretedCall();
     g_GCServices.callValue = CallDisposer;

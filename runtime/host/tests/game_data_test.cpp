@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 
+#include "runtime/script/builtin_registry.h"
 #include "runtime/host/tests/host_test_support.h"
 
 namespace {
@@ -278,6 +279,8 @@ TEST_F(GameDataTest, DamagedFilesNeverReadOutsideTheImage) {
         }
         g_capturedLines.clear();
         g_capturedErrors.clear();
+        // Each round is a run of its own: the last one's shutdown freed its builtins.
+        Code_Function_Free();
         refused += !Load(image);
     }
     EXPECT_GT(refused, 0);

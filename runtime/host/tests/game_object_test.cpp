@@ -240,9 +240,8 @@ TEST_F(ObjectsTest, InstanceListsKeepJoiningOrderUpTheTree) {
 }
 
 TEST_F(ObjectsTest, LoadedGamesTieNewInstancesToTheirObjects) {
+    // The object model's instance hooks as the composition root installed them.
     QVObjectServices saved = g_QVObjectServices;
-    g_QVObjectServices.instanceSetObjectIndex = nullptr;
-    g_QVObjectServices.instanceDetach = nullptr;
     ObjectSource solid = Obj("S", -1, {});
     solid.solid = true;
     solid.visible = false;

@@ -17,6 +17,7 @@
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/script/console_log.h"
 #include "tools/packgame/chunk_writers.h"
@@ -85,6 +86,8 @@ protected:
     RecordedDialogs m_dialogs;
 
     void SetUp() override {
+        // Wired as the program wires itself; a test's own entries go in after.
+        Runtime_InstallAll();
         // A run creates the game window: never a visible one, never a sound device.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -13,6 +13,7 @@
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
 
@@ -196,6 +197,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Run_ResetWorld();
+        // Wired as the program wires itself; the test's own entries go in after.
+        Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_initialiserRuns = g_creationRuns = g_framesSeen = 0;
         g_framesToRun = 0;

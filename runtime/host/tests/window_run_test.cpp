@@ -8,6 +8,7 @@
 
 #include "runtime/host/game_window.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/window_services.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
@@ -28,6 +29,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Run_ResetWorld();
+        // Wired as the program wires itself; the test's own entries go in after.
+        Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_worldLog.clear();
         g_frames = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/gc.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
@@ -55,6 +56,30 @@ TEST_F(ScriptObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
     }
     EXPECT_EQ(g_disposedSelf, reinterpret_cast<CInstance*>(object));
     EXPECT_LE(GCObjectTable::LiveCount(), liveBefore - 2);
+}
+
+TEST_F(ScriptObjectServices, AStructReclaimedOnTheMainThreadCallsItsDisposeMemberOnce) {
+    g_disposeCalls = 0;
+    g_disposedSelf = nullptr;
+    QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_builtin = CountDispose;
+    object->SetMemberObject("dispose", method, 0);
+    QVObjectBase::Reclaim(object, false);
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_EQ(g_disposedSelf, reinterpret_cast<CInstance*>(object));
+
+    QVObjectBase* plain = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    plain->SetMemberObject("dispose", QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false), 0);
+    QVObjectBase::Reclaim(plain, false);  // a member that cannot be called is left alone
+    EXPECT_EQ(g_disposeCalls, 1);
+}
+
+TEST_F(ScriptObjectServices, InstancesShareOneInstancePrototype) {
+    CInstance a(0, 0, 1, 0, false), b(0, 0, 2, 0, false);
+    ASSERT_NE(a.m_pPrototype, nullptr);
+    EXPECT_EQ(a.m_pPrototype, b.m_pPrototype);
+    EXPECT_STREQ(a.m_pPrototype->m_className, "[[Instance]]");
 }
 
 TEST_F(ScriptObjectServices, StructMembersByNameUseTheVariableSlots) {

@@ -1,0 +1,50 @@
+// The composition root's table. A new area adds its row here, where the
+// start-up brings it up; its install function lives in the area itself.
+#include "runtime/host/runtime_install.h"
+
+#include "runtime/host/game_object.h"
+#include "runtime/host/host_files.h"
+#include "runtime/host/host_services.h"
+#include "runtime/host/room_instances.h"
+#include "runtime/host/variable_world.h"
+#include "runtime/input/io_state.h"
+#include "runtime/lib/lib_install.h"
+#include "runtime/script/script_install.h"
+
+namespace {
+
+std::vector<std::string> g_installed;
+
+// Instances joining their object's lists through the object model's hooks,
+// and the rooms, objects and pending lists that scripts walk.
+void World_Install() {
+    Instance_InstallObjectHooks();
+    Events_InstallScriptWorld();
+}
+
+}  // namespace
+
+const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
+    static const std::vector<RuntimeInstallRow> rows = {
+        {"host", HostServices_Install},
+        {"script", Script_Install},
+        {"lib", Lib_Install},
+        {"variables", VariableWorld_Install},
+        {"world", World_Install},
+        {"files", HostFiles_Install},
+        {"input", Input_Install},
+    };
+    return rows;
+}
+
+void Runtime_InstallAll() {
+    g_installed.clear();
+    for (const RuntimeInstallRow& row : Runtime_InstallRows()) {
+        row.install();
+        g_installed.push_back(row.name);
+    }
+}
+
+const std::vector<std::string>& Runtime_InstalledRows() {
+    return g_installed;
+}

@@ -1,0 +1,228 @@
+// The program's own start-up on a small packed game, headless: the
+// composition root wires every area, every builtin module of the program is
+// registered and every builtin name resolves, no service entry the program
+// needs is left at its default, and the start-up steps run once each in
+// their order.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "runtime/core/gc.h"
+#include "runtime/core/object.h"
+#include "runtime/core/service_census.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/input/input_builtins.h"
+#include "runtime/input/io_state.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the running game saw of the builtin table, taken by its create event
+// (shutdown frees the table before the test could look).
+struct BuiltinCensus {
+    int count = 0;
+    std::vector<std::string> unresolved;
+};
+BuiltinCensus g_builtins;
+int g_creates = 0;
+
+void CheckBuiltins(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_creates;
+    g_builtins = {};
+    g_builtins.count = Code_Function_Count();
+    for (int i = 0; i < g_builtins.count; ++i) {
+        const RFunction* entry = Code_Function_Entry(i);
+        int32_t id = FUNCTION_ID_NONE;
+        // A name registered twice resolves to its first entry.
+        if (!Code_Function_Find(entry->m_name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT_BASE ||
+            std::string(Code_Function_Entry(id)->m_name) != entry->m_name)
+            g_builtins.unresolved.push_back(entry->m_name);
+    }
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_census_Create_0", Code_EventAsEntry(CheckBuiltins), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+class StartUpTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Code_SetCompiledCode(&kProgram);
+        g_builtins = {};
+        g_creates = 0;
+        m_folder = fs::temp_directory_path() / ("orvena_start_up_" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        fs::remove_all(m_folder);
+        Code_SetCompiledCode(nullptr);
+        HostTest::TearDown();
+    }
+
+    std::string PackGame() const {
+        GameHeader header = SmallHeader();
+        header.gameName = "start_up";
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_census";
+        room.caption = "";
+        RoomInstanceEntry instance;
+        room.instances = {instance};
+        ObjectSource object;
+        object.present = true;
+        object.name = "obj_census";
+        object.events.resize(8);
+        EventSource create;
+        create.hasCode = true;
+        create.codeIndex = 0;
+        object.events[0] = {create};
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{object};
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        fs::path path = m_folder / "game.win";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+
+    // The program's own start-up: the composition root, then the run.
+    static int RunProgram(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "orvena");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        Runtime_InstallAll();
+        return Runner_Main(int(argv.size()), argv.data());
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(StartUpTest, TheRootRunsEachRowOnceInItsOrder) {
+    std::vector<std::string> names;
+    std::set<std::string> distinct;
+    for (const RuntimeInstallRow& row : Runtime_InstallRows()) {
+        ASSERT_NE(row.install, nullptr) << row.name;
+        names.push_back(row.name);
+        EXPECT_TRUE(distinct.insert(row.name).second) << "two rows named " << row.name;
+    }
+    Runtime_InstallAll();
+    EXPECT_EQ(Runtime_InstalledRows(), names);
+}
+
+TEST_F(StartUpTest, StepsRunOnceEachInTheirOrder) {
+    std::string game = PackGame();
+    ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
+    const std::vector<std::string> expected = {
+        // early initialisation
+        "clock", "window records", "temporary folder", "drawing", "builtin variables", "messages",
+        // start-up
+        "job manager", "game file", "pre-scan", "window", "graphics", "input", "messages", "interpreter",
+        "game data", "global variables", "prepare game",
+        // the game's preparation
+        "audio", "game state", "scripts", "timelines", "objects", "rooms", "sequences", "sounds",
+        "render states",
+        "run start"};
+    EXPECT_EQ(Runner_StartUpSteps(), expected);
+    EXPECT_EQ(g_creates, 1);
+}
+
+// Every module the program links fills its slot; the others stay empty until
+// their area is built, and this table says which.
+TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
+    struct Module {
+        BuiltinModule slot;
+        const char* name;
+        bool linked;
+    };
+    const Module kModules[] = {
+        {BUILTIN_MODULE_HIGHSCORE_LOAD, "highscore load", true},
+        {BUILTIN_MODULE_GAME, "game", true},
+        {BUILTIN_MODULE_MATH, "math", true},
+        {BUILTIN_MODULE_GRAPHIC, "graphic", false},
+        {BUILTIN_MODULE_FILE, "file", true},
+        {BUILTIN_MODULE_RESOURCE, "resource", false},
+        {BUILTIN_MODULE_INPUT, "input", true},
+        {BUILTIN_MODULE_MESSAGES, "messages", false},
+        {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
+        {BUILTIN_MODULE_GESTURES, "gestures", false},
+        {BUILTIN_MODULE_GPU, "gpu", false},
+        {BUILTIN_MODULE_PARTICLE, "particle", false},
+        {BUILTIN_MODULE_MISC, "misc", true},
+        {BUILTIN_MODULE_TIME, "time", true},
+        {BUILTIN_MODULE_DS, "ds", true},
+        {BUILTIN_MODULE_SOUND, "sound", false},
+        {BUILTIN_MODULE_PHYSICS, "physics", false},
+        {BUILTIN_MODULE_GAMEPAD, "gamepad", false},
+        {BUILTIN_MODULE_BUFFERS, "buffers", true},
+        {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", false},
+        {BUILTIN_MODULE_NETWORKING, "networking", false},
+        {BUILTIN_MODULE_SHADERS, "shaders", false},
+        {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", false},
+        {BUILTIN_MODULE_PLATFORM, "platform", false},
+        {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
+        {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},
+        {BUILTIN_MODULE_LAYERS, "layers", false},
+        {BUILTIN_MODULE_ROLLBACK, "rollback", false},
+        {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
+    };
+    static_assert(std::size(kModules) == BUILTIN_MODULE_COUNT, "one row per module slot");
+    std::string game = PackGame();
+    ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
+    for (const Module& module : kModules)
+        EXPECT_EQ(Builtin_GetModuleInit(module.slot) != nullptr, module.linked) << module.name;
+    ASSERT_EQ(g_creates, 1);
+    EXPECT_GT(g_builtins.count, 0);
+    EXPECT_EQ(g_builtins.unresolved, std::vector<std::string>{});
+}
+
+// The entries each listed table may keep at their defaults, because what
+// fills them belongs to an area not built yet. Any other entry at its
+// default is a service the program needs and nothing installed.
+TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
+    std::string game = PackGame();
+    ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
+    const std::map<std::string, std::set<size_t>> kWaiting = {
+        // physics bodies
+        {"QVObjectServices", {ServiceCensus_Position(&QVObjectServices::instanceRemovePhysics)}},
+        {"GCServices", {}},
+        {"InputServices",
+         {
+             ServiceCensus_Position(&InputServices::gamepadUpdate),     // gamepads
+             ServiceCensus_Position(&InputServices::overlayCharacter),  // the debug overlay
+             ServiceCensus_Position(&InputServices::beginScreenSpace),
+             ServiceCensus_Position(&InputServices::endScreenSpace),
+             ServiceCensus_Position(&InputServices::surfaceRect),       // the application surface and GUI
+             ServiceCensus_Position(&InputServices::windowToGui),
+             ServiceCensus_Position(&InputServices::guiSize),
+             ServiceCensus_Position(&InputServices::windowVisible),     // wallpaper mode's covered window
+             ServiceCensus_Position(&InputServices::pointInInstance),   // precise collisions
+             ServiceCensus_Position(&InputServices::gestureProcess),    // gestures
+             ServiceCensus_Position(&InputServices::newerGeneration),   // always the newer generation
+         }},
+        {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
+    };
+    for (const ServiceTableView& table : ServiceCensus_Tables()) {
+        auto waiting = kWaiting.find(table.name);
+        ASSERT_NE(waiting, kWaiting.end()) << "a new service table: say what it may leave at its defaults: "
+                                           << table.name;
+        std::vector<size_t> atDefault = ServiceCensus_EntriesAtDefault(table);
+        EXPECT_EQ(std::set<size_t>(atDefault.begin(), atDefault.end()), waiting->second) << table.name;
+    }
+}
+
+}  // namespace
