@@ -28,10 +28,11 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
     static const std::vector<RuntimeInstallRow> rows = {
         {"host", HostServices_Install},
         {"script", Script_Install},
+        // The library chains load_csv after the file module's builtins.
+        {"files", HostFiles_Install},
         {"lib", Lib_Install},
         {"variables", VariableWorld_Install},
         {"world", World_Install},
-        {"files", HostFiles_Install},
         {"input", Input_Install},
     };
     return rows;

@@ -92,6 +92,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Run_ResetWorld();
+        // Wired as the program wires itself; the test's own entries go in after.
+        Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_firstId = g_secondId = -1;
         g_answersSeen = g_frames = 0;

@@ -147,6 +147,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Run_ResetWorld();
+        // Wired as the program wires itself; the test's own entries go in after.
+        Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_steps = g_ticks = 0;
         g_endAtStep = 3;
