@@ -18,6 +18,7 @@
 #include "runtime/host/command_line.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/script/builtin_registry.h"
@@ -80,5 +81,6 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEn
 int main(int argc, char** argv) {
     g_arguments.assign(argv, argv + argc);
     Code_SetCompiledCode(&kProgram);
+    Runtime_InstallAll();
     return Runner_Main(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/game_change.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/runner_block.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/compiled_code.h"
@@ -143,6 +144,7 @@ TEST_F(GameChangeChain, EachGameRunsInItsOwnProcessWhileTheFirstHostsTheChain) {
         g_firstParameters = second;
         std::atexit(RecordFirstExit);
         Code_SetCompiledCode(&kFirstProgram);
+        Runtime_InstallAll();
         std::string game = At("first.win");
         std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data(),
                                    const_cast<char*>("-headless")};
