@@ -65,7 +65,6 @@ void Run_AsyncPass() {
         RValue* arguments[] = {&call.argument};
         VM_CallMethod(global, global, &result, 1, &call.callable, arguments);
     }
-    if (g_EventPassServices.webDispatch) g_EventPassServices.webDispatch();
     Async_DeliverRequests(Async_DispatchEvent);
 }
 

@@ -302,8 +302,9 @@ int32_t ProcessDialog(HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
     switch (dialog->request.kind) {
         case DialogKind::Input:
         case DialogKind::Question:
-            *mapIndex = DsMap_CreateFromPairs(4, "id", id, none, "result", 0.0, dialog->result.c_str(), "value",
-                                              LeadingNumber(dialog->result), none, "status", value, none);
+            *mapIndex =
+                DsMap_CreateFromPairs(4, "id", id, none, "result", 0.0, dialog->result.c_str(), "value",
+                                      LeadingNumber(dialog->result), none, "status", value, none);
             break;
         case DialogKind::Login: {
             // The user name is the first n bytes; the password whatever follows
@@ -311,8 +312,8 @@ int32_t ProcessDialog(HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
             size_t n = size_t(dialog->resultLength);
             std::string user = dialog->result.substr(0, n);
             std::string password = dialog->result.size() > n ? dialog->result.substr(n + 1) : "";
-            *mapIndex = DsMap_CreateFromPairs(4, "id", id, none, "username", 0.0, user.c_str(), "password", 0.0,
-                                              password.c_str(), "status", value, none);
+            *mapIndex = DsMap_CreateFromPairs(4, "id", id, none, "username", 0.0, user.c_str(), "password",
+                                              0.0, password.c_str(), "status", value, none);
             break;
         }
         default:

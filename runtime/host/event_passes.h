@@ -71,10 +71,8 @@ struct EventPassServices {
     // centre 32768) and buttons (bit b: button b + 1), false when it cannot be read.
     bool (*joystickPresent)(int32_t joystick);
     bool (*joystickRead)(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);
-    // The web-request module's parts of the asynchronous pass: collecting
-    // finished threads and starting waiting requests (before the locks), and
-    // walking its requests (under them, raising events with Async_DispatchEvent).
+    // The web-request module's part of the asynchronous pass before its
+    // locks: collecting finished threads and starting waiting requests.
     void (*webCollect)();
-    void (*webDispatch)();
 };
 extern EventPassServices g_EventPassServices;

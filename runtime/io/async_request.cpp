@@ -132,6 +132,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestUrl, int32_t capacity, Asy
     url = CopyText(requestUrl);
     id = AsyncRequestNextId++;
     responseHeaders = g_AsyncMapServices.create(nullptr, 0);
+    m_linkedAtTail = linkAtTail;
     HTTP_REQ_CONTEXT** link = &AsyncRequestList;
     if (linkAtTail)
         while (*link) link = &(*link)->next;
@@ -184,9 +185,14 @@ void Async_DeliverRequests(void (*deliver)(int32_t eventNumber)) {
     AsyncRequestLock lock;
     if (++g_passStamp == 0) g_passStamp = 1;
     uint32_t pass = g_passStamp;
+    // The walk starts again from the head after each finished context, where
+    // it would meet requests made by the events it raised: those wait for the
+    // next pass, or a handler that always starts another request (a save that
+    // asks for the next save) would keep one frame from ever ending.
+    int32_t firstNewId = AsyncRequestNextId;
     HTTP_REQ_CONTEXT* context = AsyncRequestList;
     while (context) {
-        if (!context->active) {
+        if (!context->active || (context->id >= firstNewId && !context->m_linkedAtTail)) {
             context = context->next;
             continue;
         }
@@ -197,9 +203,7 @@ void Async_DeliverRequests(void (*deliver)(int32_t eventNumber)) {
             context = AsyncRequestList;
             continue;
         }
-        // The walk starts again from the head after each finished context, so
-        // a download still receiving would otherwise report its progress more
-        // than once in one frame.
+        // Met again after each restart: progress is reported once a pass.
         if (status == HTTP_STATE_RECEIVING && context->process && context->m_progressPass != pass) {
             context->m_progressPass = pass;
             DeliverProgress(context, deliver);

@@ -74,6 +74,8 @@ private:
     friend void Async_DeliverRequests(void (*deliver)(int32_t eventNumber));
     // The pass that last raised this context's progress event: one per pass.
     uint32_t m_progressPass = 0;
+    // Linked at the tail, as posted events are: a pass that is running reaches it.
+    bool m_linkedAtTail = false;
 };
 
 // The pending contexts, newest request first, posted events last; and the
@@ -130,7 +132,8 @@ void Http_UnlinkAndDelete(HTTP_REQ_CONTEXT* context);
 // The request walk of the asynchronous pass, under both locks: progress
 // events (62) for contexts still receiving, and the finished contexts'
 // events, each handed to deliver with `async_load` naming its map. Events
-// posted during delivery are delivered in the same pass.
+// posted during delivery are delivered in the same pass; requests made
+// during it wait for the next.
 void Async_DeliverRequests(void (*deliver)(int32_t eventNumber));
 
 // Drops every pending context, completing each without an event (shutdown, tests).

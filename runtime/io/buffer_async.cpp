@@ -20,10 +20,6 @@ namespace {
 
 constexpr int EVENT_SAVE_LOAD = 72;
 
-ASYNC_SAVE_LOAD_REQ_CONTEXT* g_requests = nullptr;  // oldest first
-int32_t g_nextId = 0;
-BufferAsyncDelivery g_delivery = nullptr;
-
 char* g_BufferGroupName = nullptr;
 AsyncFileEntry* g_PendingLoads = nullptr;
 AsyncFileEntry* g_PendingSaves = nullptr;
@@ -60,28 +56,14 @@ void ReleaseLoadCounts(AsyncFileEntry* entry) {
         if (Buffer_Standard* buffer = Buffer_Get(entry->bufferIndex)) --buffer->refCount;
 }
 
-void DestroyContext(ASYNC_SAVE_LOAD_REQ_CONTEXT* context) {
-    FreeEntries(context->files);
-    if (context->folder) MemoryManager::Free(context->folder);
-    delete context;
-}
-
-int MakeContext(bool isSave, AsyncFileEntry* entries, const char* folder, BufferAsyncEventBuilder builder,
+// The context joins the request list, which owns it from here on.
+int MakeContext(bool isSave, AsyncFileEntry* entries, const char* folder, AsyncProcessFn builder,
                 void* userData) {
-    ASYNC_SAVE_LOAD_REQ_CONTEXT* context = new ASYNC_SAVE_LOAD_REQ_CONTEXT{};
-    context->id = BufferAsync_NextId();
-    context->status = 1;
-    context->process = builder ? builder : BufferAsync_Process;
-    context->userData = userData;
+    auto* context = new ASYNC_SAVE_LOAD_REQ_CONTEXT(builder ? builder : BufferAsync_Process, userData);
     context->files = entries;
     context->folder = CopyText(folder ? folder : "");
     context->isSave = isSave ? 1 : 0;
-    context->resultStatus = 1;
-    context->resultError = 0;
     context->noFolder = !folder || !folder[0];
-    ASYNC_SAVE_LOAD_REQ_CONTEXT** tail = &g_requests;
-    while (*tail) tail = &(*tail)->next;
-    *tail = context;
     return context->id;
 }
 
@@ -103,7 +85,7 @@ void ClearPending() {
     g_PendingLoads = nullptr;
 }
 
-int StartRequest(bool isSave, AsyncFileEntry* entries, const char* folder, BufferAsyncEventBuilder builder,
+int StartRequest(bool isSave, AsyncFileEntry* entries, const char* folder, AsyncProcessFn builder,
                  void* userData) {
     if (!isSave) {
         int count = 0;
@@ -167,7 +149,7 @@ Buffer_Standard* RequestedBuffer(int bufferIndex, bool scriptCall, const AsyncFi
 // A script call's entry joins the open group and waits (-1); otherwise it
 // starts at once, as a call from the runtime does, and leaves nothing pending.
 int JoinGroupOrStart(bool isSave, AsyncFileEntry** pending, AsyncFileEntry* entry, bool scriptCall,
-                     const char* folder, BufferAsyncEventBuilder builder, void* userData) {
+                     const char* folder, AsyncProcessFn builder, void* userData) {
     if (scriptCall) {
         if (g_BufferGroupName) {
             entry->next = *pending;
@@ -179,7 +161,7 @@ int JoinGroupOrStart(bool isSave, AsyncFileEntry** pending, AsyncFileEntry* entr
     return StartRequest(isSave, entry, folder, builder, userData);
 }
 
-using QueueFunction = int (*)(int, const char*, int, int, BufferAsyncEventBuilder, void*, bool, const char*);
+using QueueFunction = int (*)(int, const char*, int, int, AsyncProcessFn, void*, bool, const char*);
 
 // The script forms of both requests: arguments (buffer, file, offset, size),
 // files in the folder "default" unless a group names one.
@@ -194,8 +176,14 @@ void QueueFromScript(RValue& result, RValue* args, QueueFunction queue) {
 
 }  // namespace
 
-int32_t BufferAsync_NextId() {
-    return g_nextId++;
+ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncProcessFn processFn, void* user)
+    : HTTP_REQ_CONTEXT(nullptr, 0, processFn, nullptr, user) {
+    poll = BufferAsync_Poll;
+}
+
+ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() {
+    FreeEntries(files);
+    if (folder) MemoryManager::Free(folder);
 }
 
 bool BufferGroup_IsOpen() {
@@ -203,7 +191,7 @@ bool BufferGroup_IsOpen() {
 }
 
 int BufferAsync_QueueSave(int bufferIndex, const char* fileName, int offset, int size,
-                          BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
+                          AsyncProcessFn builder, void* userData, bool scriptCall,
                           const char* folder) {
     Buffer_Standard* buffer = RequestedBuffer(bufferIndex, scriptCall, g_PendingLoads);
     if (!buffer) return -1;
@@ -217,7 +205,7 @@ int BufferAsync_QueueSave(int bufferIndex, const char* fileName, int offset, int
 }
 
 int BufferAsync_QueueLoad(int bufferIndex, const char* fileName, int offset, int size,
-                          BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
+                          AsyncProcessFn builder, void* userData, bool scriptCall,
                           const char* folder) {
     Buffer_Standard* buffer = RequestedBuffer(bufferIndex, scriptCall, g_PendingSaves);
     if (!buffer) return -1;
@@ -226,8 +214,9 @@ int BufferAsync_QueueLoad(int bufferIndex, const char* fileName, int offset, int
     return JoinGroupOrStart(false, &g_PendingLoads, entry, scriptCall, folder, builder, userData);
 }
 
-void BufferAsync_Poll(ASYNC_SAVE_LOAD_REQ_CONTEXT* context) {
-    if (context->status == 7) return;
+void BufferAsync_Poll(HTTP_REQ_CONTEXT* request) {
+    auto* context = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+    if (context->status == HTTP_STATE_DONE) return;
     if (context->isSave) {
         std::string folder = context->folder && context->folder[0] ? LoadSave_SavePath(context->folder) : "";
         for (AsyncFileEntry* entry = context->files; entry; entry = entry->next) {
@@ -252,10 +241,11 @@ void BufferAsync_Poll(ASYNC_SAVE_LOAD_REQ_CONTEXT* context) {
             MemoryManager::Free(memory);
         }
     }
-    context->status = 7;
+    context->status = HTTP_STATE_DONE;
 }
 
-int BufferAsync_Process(ASYNC_SAVE_LOAD_REQ_CONTEXT* context, void*) {
+int32_t BufferAsync_Process(HTTP_REQ_CONTEXT* request, void*, int32_t* mapIndex) {
+    auto* context = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
     if (!context->isSave) {
         for (AsyncFileEntry* entry = context->files; entry; entry = entry->next) {
             int highest = 0, tableSize = 0;
@@ -274,34 +264,23 @@ int BufferAsync_Process(ASYNC_SAVE_LOAD_REQ_CONTEXT* context, void*) {
             if (--buffer->refCount < 0) Debug_Printf("Decrementing buffer ref count to less than zero\n");
         }
     }
-    if (g_delivery) g_delivery(EVENT_SAVE_LOAD, context->id, context->resultStatus, context->resultError);
+    const AsyncMapEntry entries[] = {
+        {"id", double(context->id), nullptr},
+        {"status", double(context->resultStatus), nullptr},
+        {"error", double(context->resultError), nullptr},
+    };
+    *mapIndex = g_AsyncMapServices.create(entries, 3);
     return EVENT_SAVE_LOAD;
 }
 
-BufferAsyncDelivery BufferAsync_SetDelivery(BufferAsyncDelivery delivery) {
-    BufferAsyncDelivery previous = g_delivery;
-    g_delivery = delivery;
-    return previous;
-}
-
-void BufferAsync_RunPass() {
-    // Requests made while delivering wait for the next pass.
-    ASYNC_SAVE_LOAD_REQ_CONTEXT* batch = g_requests;
-    g_requests = nullptr;
-    while (batch) {
-        ASYNC_SAVE_LOAD_REQ_CONTEXT* context = batch;
-        batch = batch->next;
-        BufferAsync_Poll(context);
-        context->process(context, context->userData);
-        DestroyContext(context);
-    }
-}
-
 void BufferAsync_Reset() {
-    while (g_requests) {
-        ASYNC_SAVE_LOAD_REQ_CONTEXT* context = g_requests;
-        g_requests = context->next;
-        DestroyContext(context);
+    {
+        AsyncRequestLock lock;
+        for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context;) {
+            HTTP_REQ_CONTEXT* next = context->next;
+            if (dynamic_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(context)) Http_UnlinkAndDelete(context);
+            context = next;
+        }
     }
     ClearPending();
     if (g_BufferGroupName) MemoryManager::Free(g_BufferGroupName);

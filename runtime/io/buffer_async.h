@@ -11,6 +11,8 @@ BUILTIN_ROUTINE(F_BUFFER_Async_Group_Option);
 
 #include <cstdint>
 
+#include "runtime/io/async_request.h"
+
 // One file of a request.
 struct AsyncFileEntry {
     AsyncFileEntry* next;
@@ -23,48 +25,34 @@ struct AsyncFileEntry {
     uint8_t skip;
 };
 
-// A save or load request waiting for the next asynchronous pass. Until the
-// shared request list exists, the buffer module keeps its own list and hands
-// each finished request to the delivery hook below.
-struct ASYNC_SAVE_LOAD_REQ_CONTEXT;
-// Builds the event of a finished request: its number (72 for the buffer
-// builtins), or below 60 for nothing. The default reports id, status and error.
-using BufferAsyncEventBuilder = int (*)(ASYNC_SAVE_LOAD_REQ_CONTEXT* context, void* userData);
-struct ASYNC_SAVE_LOAD_REQ_CONTEXT {
-    ASYNC_SAVE_LOAD_REQ_CONTEXT* next;
-    int32_t id;
-    int32_t status;  // 1 created, 7 done
-    BufferAsyncEventBuilder process;
-    void* userData;
-    AsyncFileEntry* files;
-    char* folder;
-    uint8_t isSave;
-    int32_t resultStatus;
-    int32_t resultError;
-    uint8_t noFolder;
+// A save or load request on the request list. Its poll does the file work at
+// the first asynchronous pass after it was made, and its process (the
+// builder given to the queue operations, BufferAsync_Process when none)
+// answers the event: 72 with a map of "id", "status" and "error" for the
+// buffer builtins, or below 60 for none. The list owns it; its destructor
+// frees the entries and the folder.
+class ASYNC_SAVE_LOAD_REQ_CONTEXT final : public HTTP_REQ_CONTEXT {
+public:
+    ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncProcessFn process, void* userData);
+    ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
+
+    AsyncFileEntry* files = nullptr;
+    char* folder = nullptr;  // the group name, "default" for a script's single request, "" for the runtime's
+    uint8_t isSave = 0;
+    int32_t resultStatus = 1;  // 0 as soon as one file fails
+    int32_t resultError = 0;
+    uint8_t noFolder = 0;
 };
 
-int BufferAsync_QueueSave(int bufferIndex, const char* fileName, int offset, int size,
-                          BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
-                          const char* folder);
-int BufferAsync_QueueLoad(int bufferIndex, const char* fileName, int offset, int size,
-                          BufferAsyncEventBuilder builder, void* userData, bool scriptCall,
-                          const char* folder);
+int BufferAsync_QueueSave(int bufferIndex, const char* fileName, int offset, int size, AsyncProcessFn builder,
+                          void* userData, bool scriptCall, const char* folder);
+int BufferAsync_QueueLoad(int bufferIndex, const char* fileName, int offset, int size, AsyncProcessFn builder,
+                          void* userData, bool scriptCall, const char* folder);
 bool BufferGroup_IsOpen();
-void BufferAsync_Poll(ASYNC_SAVE_LOAD_REQ_CONTEXT* context);
+// The request's file work, once; the status is then done.
+void BufferAsync_Poll(HTTP_REQ_CONTEXT* context);
 // The default event builder: gives the loads' reference counts back, reports
 // the result and returns 72.
-int BufferAsync_Process(ASYNC_SAVE_LOAD_REQ_CONTEXT* context, void* userData);
-
-// Where finished requests' results go: (event number, id, status, error).
-// The asynchronous event pass installs the real delivery (a ds_map with "id",
-// "status" and "error" as async_load); until then results are dropped.
-using BufferAsyncDelivery = void (*)(int eventNumber, int id, int status, int error);
-BufferAsyncDelivery BufferAsync_SetDelivery(BufferAsyncDelivery delivery);
-// Does the work of every pending request and delivers its event, in the
-// order the requests were made. The frame loop calls it once per frame.
-void BufferAsync_RunPass();
-// Drops every pending request and the open group (game end, tests).
+int32_t BufferAsync_Process(HTTP_REQ_CONTEXT* context, void* userData, int32_t* mapIndex);
+// Drops every pending request (without its event) and the open group (game end, tests).
 void BufferAsync_Reset();
-// The next request id (shared by every asynchronous request of the runtime).
-int32_t BufferAsync_NextId();

@@ -438,6 +438,15 @@ RValue StructValue(QVObjectBase* object) {
     return value;
 }
 
+// The outermost taking and leaving of the data-structure lock.
+int g_lockDepth = 0;
+void LockStep() {
+    if (g_lockDepth++ == 0) g_asyncSteps.push_back("lock");
+}
+void UnlockStep() {
+    if (--g_lockDepth == 0) g_asyncSteps.push_back("unlock");
+}
+
 TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsSelf) {
     QVObjectBase* savedGlobal = g_GlobalObject;
     GCObjectContainer* savedRoots = g_GCRootContainer;
@@ -446,9 +455,7 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     g_GlobalObject = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     g_asyncSteps.clear();
     g_EventPassServices.webCollect = [] { g_asyncSteps.push_back("collect"); };
-    AsyncMapServices savedMaps = AsyncRequests_SetMapServices(
-        {nullptr, nullptr, [] { g_asyncSteps.push_back("lock"); }, [] { g_asyncSteps.push_back("unlock"); }});
-    g_EventPassServices.webDispatch = [] { g_asyncSteps.push_back("web"); };
+    AsyncMapServices savedMaps = AsyncRequests_SetMapServices({nullptr, nullptr, LockStep, UnlockStep});
     auto* function = new CScriptRef(0, VALUE_UNSET);
     function->m_compiled = [](CInstance* self, CInstance* other, RValue& result, int argc,
                               RValue** args) -> RValue& {
@@ -456,6 +463,7 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
         EXPECT_EQ(self, other);
         EXPECT_EQ(argc, 1);
         g_asyncSteps.push_back("call " + std::to_string(int(args[0]->val)));
+        Async_PostEvent(-1, 75);
         return result;
     };
     RValue callable = StructValue(function);
@@ -464,9 +472,8 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     EXPECT_TRUE(g_GCRootContainer->Contains(function)) << "kept alive while queued";
     EXPECT_EQ(Async_DeferredCallCount(), 2);
     Run_AsyncPass();
-    // The request walk after the web part takes the (recursive) locks once more.
-    EXPECT_EQ(g_asyncSteps, (std::vector<std::string>{"collect", "lock", "call 1", "call 2", "web", "lock",
-                                                      "unlock", "unlock"}));
+    EXPECT_EQ(g_asyncSteps, (std::vector<std::string>{"collect", "lock", "call 1", "call 2", "unlock"}));
+    EXPECT_EQ(AsyncRequests_Count(), 0) << "the request walk after the calls delivered their events";
     EXPECT_EQ(Async_DeferredCallCount(), 0);
     EXPECT_FALSE(g_GCRootContainer->Contains(function));
 

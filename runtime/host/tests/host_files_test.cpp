@@ -14,6 +14,7 @@
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/load_save.h"
+#include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/game_variables.h"
 
@@ -29,21 +30,18 @@ protected:
         m_dir = m_data->Dir();
         g_GameName = "files";
         HostPaths_Reset();
-        m_services = g_EventPassServices;
         m_folders = LoadSave_SetFolders({nullptr, nullptr});
         HostFiles_Install();
+        DsFunctions_Install();  // the event maps are real ds_maps
     }
     void TearDown() override {
         HostFiles_Shutdown();
-        BufferAsync_SetDelivery(nullptr);
         LoadSave_SetFolders(m_folders);
-        g_EventPassServices = m_services;
         m_data.reset();
         HostTest::TearDown();
     }
     std::optional<ScopedDataHome> m_data;
     fs::path m_dir;
-    EventPassServices m_services{};
     LoadSaveFolders m_folders{};
 };
 
@@ -60,9 +58,8 @@ TEST_F(HostFilesTest, TheAsynchronousPassWritesSavesAndFreesTheEventMap) {
     Buffer_Get(index)->WriteRaw("abc", 1, 3);
     int id = BufferAsync_QueueSave(index, "s.dat", 0, -1, nullptr, nullptr, true, "default");
     ASSERT_GE(id, 0);
-    ASSERT_NE(g_EventPassServices.webDispatch, nullptr);
     int32_t probe = DsMap_CreateFromPairs(0);  // the next map takes the slot after it
-    g_EventPassServices.webDispatch();
+    Run_AsyncPass();
     std::ifstream in(m_dir / "files" / "default" / "s.dat", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "abc");
     EXPECT_EQ(g_GameVariables.asyncMap, -1);

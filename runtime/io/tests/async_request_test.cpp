@@ -117,13 +117,20 @@ TEST_F(AsyncRequestTest, PostedEventsArriveInPostingOrderAndTheirMapsGoAfterward
     EXPECT_EQ(FakeMaps::lockDepth, 0);
 }
 
+int32_t Download(HTTP_REQ_CONTEXT*, void*, int32_t* map) {
+    *map = Map("done");
+    return 62;
+}
+
 TEST_F(AsyncRequestTest, AnEventPostedDuringDeliveryArrivesInTheSamePassARequestStartedThereLater) {
     static HTTP_REQ_CONTEXT* started = nullptr;
     started = nullptr;
     g_onDeliver = [](int32_t number) {
         if (number != 63) return;
         Async_PostEvent(Map("inner"), 70);
-        started = new HTTP_REQ_CONTEXT(nullptr, 0, Async_ProcessPosted, nullptr, nullptr);
+        // A request whose work is done at its first poll, as a buffer save's is.
+        started = new HTTP_REQ_CONTEXT(nullptr, 0, Download, nullptr, nullptr);
+        started->poll = [](HTTP_REQ_CONTEXT* context) { context->status = HTTP_STATE_DONE; };
     };
     Async_PostEvent(Map("outer"), 63);
     Pass();
@@ -133,8 +140,7 @@ TEST_F(AsyncRequestTest, AnEventPostedDuringDeliveryArrivesInTheSamePassARequest
     g_onDeliver = nullptr;
     g_delivered.clear();
     Pass();
-    EXPECT_TRUE(g_delivered.empty());
-    Http_UnlinkAndDelete(started);
+    EXPECT_EQ(g_delivered, (std::vector<Delivered>{{62, "k=done;"}}));
 }
 
 int32_t ProcessBelow60(HTTP_REQ_CONTEXT*, void*, int32_t* map) {
@@ -155,11 +161,6 @@ TEST_F(AsyncRequestTest, AProcessAnsweringBelow60DeliversNothingButTheContextSti
     EXPECT_EQ(g_completed, 1);
     EXPECT_EQ(AsyncRequests_Count(), 0);
     EXPECT_TRUE(FakeMaps::live.empty()) << "the map it made is destroyed too";
-}
-
-int32_t Download(HTTP_REQ_CONTEXT*, void*, int32_t* map) {
-    *map = Map("done");
-    return 62;
 }
 
 TEST_F(AsyncRequestTest, ADownloadReportsProgressOncePerPassThenItsResult) {

@@ -1,11 +1,14 @@
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "runtime/io/buffer.h"
+#include "runtime/io/async_request.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/tests/io_fixture.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/game_variables.h"
 
 namespace {
 
@@ -13,6 +16,30 @@ struct Delivered {
     int event, id, status, error;
 };
 std::vector<Delivered> g_delivered;
+
+// The event maps the buffer requests make ("id", "status", "error"), by slot.
+std::map<int32_t, Delivered> g_maps;
+int32_t CreateMap(const AsyncMapEntry* entries, int32_t count) {
+    if (count == 0) return -1;  // a request's header map: not needed here
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(entries[0].key, "id");
+    EXPECT_STREQ(entries[1].key, "status");
+    EXPECT_STREQ(entries[2].key, "error");
+    int32_t index = g_maps.empty() ? 0 : g_maps.rbegin()->first + 1;
+    g_maps[index] = {0, int(entries[0].number), int(entries[1].number), int(entries[2].number)};
+    return index;
+}
+void (*g_onDeliver)() = nullptr;
+void Deliver(int32_t number) {
+    Delivered delivered = g_maps.at(g_GameVariables.asyncMap);
+    delivered.event = number;
+    g_delivered.push_back(delivered);
+    if (g_onDeliver) g_onDeliver();
+}
+// The request walk of the asynchronous pass.
+void RunPass() {
+    Async_DeliverRequests(Deliver);
+}
 
 class BufferBuiltinsTest : public IoSandboxTest, public BuiltinCalls {
 public:
@@ -23,13 +50,14 @@ public:
         Buffer_FreeAll();
         BufferAsync_Reset();
         g_delivered.clear();
-        m_previousDelivery = BufferAsync_SetDelivery([](int event, int id, int status, int error) {
-            g_delivered.push_back({event, id, status, error});
-        });
+        g_onDeliver = nullptr;
+        g_maps.clear();
+        m_previousMaps = AsyncRequests_SetMapServices(
+            {CreateMap, [](int32_t index) { g_maps.erase(index); }, nullptr, nullptr});
     }
     void TearDown() override {
-        BufferAsync_SetDelivery(m_previousDelivery);
         BufferAsync_Reset();
+        AsyncRequests_SetMapServices(m_previousMaps);
         Buffer_FreeAll();
         Code_Function_Free();
         IoSandboxTest::TearDown();
@@ -40,7 +68,7 @@ public:
     }
 
 private:
-    BufferAsyncDelivery m_previousDelivery = nullptr;
+    AsyncMapServices m_previousMaps{};
 };
 
 TEST_F(BufferBuiltinsTest, RegistersEveryBuiltinInOrder) {
@@ -320,12 +348,30 @@ TEST_F(BufferBuiltinsTest, AsyncSaveCopiesNowAndWritesAtThePass) {
     EXPECT_GE(id, 0);
     Call("buffer_poke", {RValue(index), RValue(0), RValue(BUFFER_DT_U8), RValue('z')});
     EXPECT_FALSE(Exists(Save() + "default/save.dat"));
-    BufferAsync_RunPass();
+    RunPass();
     EXPECT_EQ(ReadFile(Save() + "default/save.dat"), "abc");
     ASSERT_EQ(g_delivered.size(), 1u);
     EXPECT_EQ(g_delivered[0].event, 72);
     EXPECT_EQ(g_delivered[0].id, id);
     EXPECT_EQ(g_delivered[0].status, 1);
+}
+
+TEST_F(BufferBuiltinsTest, ASaveMadeInItsOwnEventWaitsForTheNextPass) {
+    static int index = 0;
+    index = Create(0, BUFFER_TYPE_GROW);
+    Call("buffer_write", {RValue(index), RValue(BUFFER_DT_TEXT), Text("a")});
+    // Every event asks for the next save (a few times, so a pass that took
+    // them all would still end).
+    g_onDeliver = [] {
+        if (g_delivered.size() < 5)
+            Call("buffer_save_async", {RValue(index), Text("chain.dat"), RValue(0), RValue(-1)});
+    };
+    Call("buffer_save_async", {RValue(index), Text("chain.dat"), RValue(0), RValue(-1)});
+    RunPass();
+    EXPECT_EQ(g_delivered.size(), 1u);
+    RunPass();
+    EXPECT_EQ(g_delivered.size(), 2u);
+    EXPECT_EQ(g_delivered[1].id, g_delivered[0].id + 1);
 }
 
 TEST_F(BufferBuiltinsTest, AsyncGroups) {
@@ -346,7 +392,7 @@ TEST_F(BufferBuiltinsTest, AsyncGroups) {
               "mixing async save and loads in the same group");
     int id = (int)Number("buffer_async_group_end", {});
     EXPECT_GE(id, 0);
-    BufferAsync_RunPass();
+    RunPass();
     EXPECT_EQ(ReadFile(Save() + "slot1/one.dat"), "xy");
     EXPECT_EQ(ReadFile(Save() + "slot1/two.dat"), "y");
     ASSERT_EQ(g_delivered.size(), 1u);
@@ -408,14 +454,15 @@ TEST_F(BufferBuiltinsTest, AsyncRequestsFromTheRuntimeStartAloneWhileAGroupIsOpe
     EXPECT_EQ(Raised([&] { BufferAsync_QueueSave(99, "x", 0, -1, nullptr, nullptr, false, "own"); }),
               "Illegal Buffer Index 99");
     int group = (int)Number("buffer_async_group_end", {});
-    BufferAsync_RunPass();
+    RunPass();
     EXPECT_EQ(ReadFile(Save() + "g/one.dat"), "xy");
     EXPECT_EQ(ReadFile(Save() + "own/two.dat"), "xy");
     EXPECT_FALSE(Exists(Save() + "g/two.dat"));
+    // Requests join the list at its head: the newest is delivered first.
     ASSERT_EQ(g_delivered.size(), 3u);
-    EXPECT_EQ(g_delivered[0].id, load);
+    EXPECT_EQ(g_delivered[0].id, group);
     EXPECT_EQ(g_delivered[1].id, save);
-    EXPECT_EQ(g_delivered[2].id, group);
+    EXPECT_EQ(g_delivered[2].id, load);
     EXPECT_EQ(Buffer_Get(index)->size, 10);
 }
 
@@ -429,12 +476,12 @@ TEST_F(BufferBuiltinsTest, AsyncLoadsHoldTheirBufferUntilTheEvent) {
     Call("buffer_load_async", {RValue(missing), Text("none.bin"), RValue(0), RValue(-1)});
     EXPECT_EQ(Raised([&] { Call("buffer_delete", {RValue(fixed)}); }),
               "Cannot delete buffer, it's in use by 1 others");
-    BufferAsync_RunPass();
+    RunPass();
     EXPECT_EQ(std::string((char*)Buffer_Get(fixed)->data, 4), "0123");
     EXPECT_EQ(Buffer_Get(grow)->size, 10);
-    ASSERT_EQ(g_delivered.size(), 3u);
-    EXPECT_EQ(g_delivered[0].status, 1);
-    EXPECT_EQ(g_delivered[2].status, 0);
+    ASSERT_EQ(g_delivered.size(), 3u);  // newest first
+    EXPECT_EQ(g_delivered[0].status, 0);
+    EXPECT_EQ(g_delivered[2].status, 1);
     Call("buffer_delete", {RValue(fixed)});
     EXPECT_EQ(Buffer_Get(fixed), nullptr);
 }
