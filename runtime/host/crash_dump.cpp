@@ -16,6 +16,7 @@
 #include "runtime/core/stack_trace.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/script/console_log.h"
 
 namespace {
@@ -140,6 +141,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
         .Pointer(address)
         .Text("\n")
         .WriteTo(STDOUT_FILENO);
+    TempDirectory_RemoveFromSignal();
     _exit(1);
 }
 

@@ -1,6 +1,10 @@
 #include "runtime/host/temp_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,13 @@
 namespace {
 std::string g_folder;
 bool g_made = false;
+// The folder's path for the signal handler, which may not touch g_folder.
+char g_signalPath[4096] = "";
+
+void KeepForSignal(const std::string& folder) {
+    if (folder.size() >= sizeof g_signalPath) return;
+    for (size_t i = 0; i <= folder.size(); ++i) g_signalPath[i] = folder.c_str()[i];
+}
 }  // namespace
 
 void Win32_InitTempDirectory() {
@@ -26,6 +37,7 @@ void Win32_InitTempDirectory() {
     if (mkdtemp(name.data())) {
         g_folder = std::string(name.data()) + "/";
         g_made = true;
+        KeepForSignal(g_folder);
     } else {
         Log_Debug("Unable to make a temporary folder in %s; using it as it is\n", root.c_str());
         g_folder = root;
@@ -39,7 +51,27 @@ const std::string& Win32_GetTempDirectory() {
 void TempDirectory_Remove() {
     if (!g_made) return;
     std::error_code error;
+    g_signalPath[0] = 0;
     std::filesystem::remove_all(g_folder, error);
     g_made = false;
     g_folder.clear();
+}
+
+void TempDirectory_RemoveFromSignal() {
+    if (!g_signalPath[0]) return;
+    int folder = open(g_signalPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    static char entries[8192];
+    long got;
+    while ((got = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
+        for (long at = 0; at < got;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+            if (unlinkat(folder, name, 0) != 0) unlinkat(folder, name, AT_REMOVEDIR);
+        }
+    }
+    close(folder);
+    rmdir(g_signalPath);
 }

@@ -13,3 +13,7 @@ const std::string& Win32_GetTempDirectory();
 // Removes the folder this process made and forgets it (links inside are
 // removed, never followed). Safe to call more than once.
 void TempDirectory_Remove();
+// The same from a fatal signal's handler, with async-signal-safe calls only:
+// the files directly in the folder and its empty subfolders go, then the
+// folder when that left it empty.
+void TempDirectory_RemoveFromSignal();

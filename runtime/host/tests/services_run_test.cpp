@@ -2,7 +2,9 @@
 // runs through Runner_Main on the fake clock (no real sleeping), and the
 // tests look at what the game sees: its pacing, its frames while the window
 // has no focus, the builtins its code calls, and what is left after it ends.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,12 +20,14 @@
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/timing.h"
+#include "runtime/host/crash_dump.h"
 #include "runtime/host/game_change.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/world/room.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/input/io_state.h"
@@ -441,6 +445,29 @@ TEST_F(ServicesRun, TheRunsTemporaryFolderIsPrivateAndGoesWithTheRun) {
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(mode, 0700u);
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// A crash cannot run the shutdown; its handler still takes the folder away.
+TEST(TempFolder, ACrashLeavesNoTemporaryFolderBehind) {
+    fs::path root = fs::temp_directory_path() / ("orvena_crash_temp_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("TMPDIR", root.c_str(), 1);
+        Win32_InitTempDirectory();
+        std::ofstream(Win32_GetTempDirectory() + "scratch.txt") << "x";
+        fs::create_directory(Win32_GetTempDirectory() + "empty");
+        Crash_InstallHandlers();
+        raise(SIGSEGV);
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(fs::is_empty(root));
+    fs::remove_all(root);
 }
 
 TEST_F(ServicesRun, AGameChangeThatCannotStartLeavesTheGameRunning) {
