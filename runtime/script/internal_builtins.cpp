@@ -17,8 +17,8 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/code.h"
+#include "runtime/script/instance_select.h"
 #include "runtime/script/js_exception.h"
-#include "runtime/script/js_seams.h"
 #include "runtime/script/script.h"
 #include "runtime/script/vm_exec.h"
 

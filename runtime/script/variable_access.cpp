@@ -21,6 +21,7 @@
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code_variable.h"
+#include "runtime/script/instance_select.h"
 #include "runtime/script/script_world.h"
 
 bool g_VariableInstanceNotFound = false;
@@ -71,64 +72,6 @@ int ShownTarget(int target) {
     if (target != TARGET_SELF) return target;
     CInstance* self = ScriptWorld_FrameSelf();
     return self ? self->m_id : target;
-}
-
-template <typename Match>
-CInstance* FirstEligible(void (*walk)(ScriptWorldVisit, void*), Match&& match) {
-    struct Search {
-        Match* match;
-        CInstance* found;
-    } search{&match, nullptr};
-    if (!walk) return nullptr;
-    walk(
-        [](CInstance* instance, void* context) {
-            auto* s = static_cast<Search*>(context);
-            if (!Instance_IsEligible(instance) || !(*s->match)(instance)) return true;
-            s->found = instance;
-            return false;
-        },
-        &search);
-    return search.found;
-}
-
-CInstance* FirstInObjectList(int objectIndex) {
-    if (!g_ScriptWorld.forEachObjectInstance || !g_ScriptWorld.objectExists ||
-        !g_ScriptWorld.objectExists(objectIndex))
-        return nullptr;
-    struct Search {
-        CInstance* found;
-    } search{nullptr};
-    g_ScriptWorld.forEachObjectInstance(
-        objectIndex,
-        [](CInstance* instance, void* context) {
-            if (!Instance_IsEligible(instance)) return true;
-            static_cast<Search*>(context)->found = instance;
-            return false;
-        },
-        &search);
-    return search.found;
-}
-
-CInstance* FirstChangedMatch(int objectIndex) {
-    return FirstEligible(g_ScriptWorld.forEachChangedObject,
-                         [objectIndex](CInstance* i) { return ScriptWorld_InstanceIsA(i, objectIndex); });
-}
-
-CInstance* FirstActivationMatch(int objectIndex) {
-    return FirstEligible(g_ScriptWorld.forEachActivationChanged,
-                         [objectIndex](CInstance* i) { return ScriptWorld_InstanceIsA(i, objectIndex); });
-}
-
-CInstance* FirstActive() {
-    return FirstEligible(g_ScriptWorld.forEachRoomActive, [](CInstance*) { return true; });
-}
-
-// The instance that a read by object index reads: the object's own list
-// first, then the two lists of this step's changes.
-CInstance* FirstOfObject(int objectIndex) {
-    if (CInstance* found = FirstInObjectList(objectIndex)) return found;
-    if (CInstance* found = FirstChangedMatch(objectIndex)) return found;
-    return FirstActivationMatch(objectIndex);
 }
 
 // The failure report of the reads, most specific cause first.
@@ -274,7 +217,7 @@ bool Variable_SetValueDirect(QVObjectBase* object, int slot, int arrayIndex, RVa
 
 bool Variable_TryGetValueByObject(int objectIndex, int slot, int arrayIndex, RValue* result, bool writeMode,
                                   bool grow) {
-    CInstance* instance = FirstOfObject(objectIndex);
+    CInstance* instance = Instance_FirstOfObject(objectIndex);
     if (!instance) {
         g_VariableInstanceNotFound = true;
         return false;
@@ -286,7 +229,7 @@ bool Variable_TryGetValueById(int target, int slot, int arrayIndex, RValue* resu
     g_VariableInstanceNotFound = false;
     CInstance* instance = nullptr;
     if (target == TARGET_ALL) {
-        instance = FirstActive();
+        instance = Instance_FirstActive();
     } else if (target >= 0 && target < TARGET_INSTANCE_BASE) {
         return Variable_TryGetValueByObject(target, slot, arrayIndex, result, writeMode, grow);
     } else if (target >= TARGET_INSTANCE_BASE) {
@@ -301,7 +244,7 @@ bool Variable_TryGetValueById(int target, int slot, int arrayIndex, RValue* resu
 
 bool Variable_GetValueByObject(int objectIndex, int slot, int arrayIndex, RValue* result, bool writeMode,
                                bool grow) {
-    CInstance* instance = FirstOfObject(objectIndex);
+    CInstance* instance = Instance_FirstOfObject(objectIndex);
     if (!instance) return true;
     return Variable_GetValueDirect(instance, slot, arrayIndex, result, writeMode, grow);
 }
@@ -311,7 +254,7 @@ bool Variable_GetValueById(int target, int slot, int arrayIndex, RValue* result,
     bool ok = false;
     if (target == TARGET_ALL) {
         if (!ScriptWorld_HasRoom()) return false;
-        CInstance* instance = FirstActive();
+        CInstance* instance = Instance_FirstActive();
         if (instance)
             ok = Variable_GetValueDirect(instance, slot, arrayIndex, result, writeMode, grow);
         else
@@ -437,11 +380,7 @@ bool Variable_SetValueChecked(RValue* target, int slot, int arrayIndex, RValue* 
 
 QVObjectBase* Variable_ResolveTarget(int target) {
     if (target >= 0 && target < TARGET_INSTANCE_BASE) {
-        // Of this step's changes, the later list wins.
-        CInstance* found = FirstInObjectList(target);
-        if (CInstance* changed = FirstChangedMatch(target)) found = changed;
-        if (CInstance* activated = FirstActivationMatch(target)) found = activated;
-        if (found) return found;
+        if (CInstance* found = Instance_LatestOfObject(target)) return found;
     }
     if (target >= 0) {
         if (CInstance* instance = Instance_FindById(target)) return instance;
@@ -460,11 +399,11 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int target
     } else if (target == TARGET_GLOBAL) {
         object = g_GlobalObject;
     } else if (target == TARGET_ALL) {
-        object = FirstActive();
+        object = Instance_FirstActive();
     } else if (target >= TARGET_INSTANCE_BASE) {
         object = Instance_FindById(target);
     } else if (target >= 0) {
-        object = FirstOfObject(target);
+        object = Instance_FirstOfObject(target);
     }
     if (object) {
         if (IsInstance(object)) {
