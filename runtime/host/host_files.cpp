@@ -1,8 +1,10 @@
 #include "runtime/host/host_files.h"
 
+#include "runtime/core/service_census.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/options.h"
+#include "runtime/io/async_request.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/file_builtins.h"
@@ -15,6 +17,8 @@ void HostFiles_Install() {
     BufferFunctions_InstallBuiltins();
     FileFunctions_InstallBuiltins();
     FileFunctions_SetParameterSource({Runner_ParameterCount, Runner_ParameterString});
+    // The data-structure module lends the request list its maps (the lib row).
+    ServiceCensus_Add("AsyncMapServices", g_AsyncMapServices);
 }
 
 void HostFiles_Shutdown() {

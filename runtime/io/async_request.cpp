@@ -18,14 +18,6 @@ constexpr int32_t FIRST_ASYNC_EVENT = 60;
 std::atomic<Mutex*> g_httpMutex{nullptr};
 uint32_t g_passStamp = 0;
 
-int32_t NoMap(const AsyncMapEntry*, int32_t) {
-    return -1;
-}
-void NoMapToDestroy(int32_t) {}
-void NoLock() {}
-
-constexpr AsyncMapServices kNoMaps{NoMap, NoMapToDestroy, NoLock, NoLock};
-
 // What a posted event carries to its delivery.
 struct AsyncEventData {
     int32_t mapIndex;
@@ -96,14 +88,21 @@ void DeliverFinished(HTTP_REQ_CONTEXT* context, void (*deliver)(int32_t)) {
 
 }  // namespace
 
-AsyncMapServices g_AsyncMapServices = kNoMaps;
+int32_t AsyncMap_CreateNone(const AsyncMapEntry*, int32_t) {
+    return -1;
+}
+void AsyncMap_DestroyNone(int32_t) {}
+void AsyncMap_NoLock() {}
+
+AsyncMapServices g_AsyncMapServices;
 
 AsyncMapServices AsyncRequests_SetMapServices(const AsyncMapServices& services) {
+    const AsyncMapServices defaults;
     AsyncMapServices previous = g_AsyncMapServices;
-    g_AsyncMapServices.create = services.create ? services.create : kNoMaps.create;
-    g_AsyncMapServices.destroy = services.destroy ? services.destroy : kNoMaps.destroy;
-    g_AsyncMapServices.lock = services.lock ? services.lock : kNoMaps.lock;
-    g_AsyncMapServices.unlock = services.unlock ? services.unlock : kNoMaps.unlock;
+    g_AsyncMapServices.create = services.create ? services.create : defaults.create;
+    g_AsyncMapServices.destroy = services.destroy ? services.destroy : defaults.destroy;
+    g_AsyncMapServices.lock = services.lock ? services.lock : defaults.lock;
+    g_AsyncMapServices.unlock = services.unlock ? services.unlock : defaults.unlock;
     return previous;
 }
 

@@ -103,14 +103,17 @@ struct AsyncMapEntry {
     double number;
     const char* text;  // null: the entry is the number
 };
+int32_t AsyncMap_CreateNone(const AsyncMapEntry* entries, int32_t count);
+void AsyncMap_DestroyNone(int32_t index);
+void AsyncMap_NoLock();
 struct AsyncMapServices {
     // A new ds_map in the lowest free slot holding the entries; its index.
-    int32_t (*create)(const AsyncMapEntry* entries, int32_t count);
+    int32_t (*create)(const AsyncMapEntry* entries, int32_t count) = AsyncMap_CreateNone;
     // Destroys the map in the slot, if there is one.
-    void (*destroy)(int32_t index);
+    void (*destroy)(int32_t index) = AsyncMap_DestroyNone;
     // The data-structure lock (recursive on the same thread).
-    void (*lock)();
-    void (*unlock)();
+    void (*lock)() = AsyncMap_NoLock;
+    void (*unlock)() = AsyncMap_NoLock;
 };
 extern AsyncMapServices g_AsyncMapServices;
 // Fills the table; null entries get the defaults. Returns the previous table.
