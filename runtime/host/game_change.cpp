@@ -14,11 +14,13 @@
 #include "runtime/core/gc.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/command_line.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runner_block.h"
+#include "runtime/io/async_request.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
 #include "runtime/script/arg_getters.h"
@@ -150,7 +152,10 @@ void Win32_GameChange(const char* program, const char* parameters, const char* w
     if (!g_OwnsWindow) Host_Exit(0);
 
     // Nothing of this game runs again here: what it held goes, and so does its
-    // window, the new game having its own.
+    // window, the new game having its own. Its dialogs leave the screen, and
+    // its pending requests give their maps back before the maps go.
+    Dialog_ResetAsync();
+    AsyncRequests_Reset();
     Buffer_FreeAll();
     GC_ResetRoots();
     Ds_FreeAll();
