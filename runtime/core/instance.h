@@ -111,6 +111,16 @@ public:
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
 
+    // Motion of one step (instance_motion.cpp). Friction slows the speed
+    // towards 0 without ever reversing it; gravity adds to hspeed and vspeed.
+    void ApplyFrictionGravity();
+    // The image advances by image_speed (times the sprite's own speed in the
+    // layer game model) and wraps into the sprite's frames once; each wrap
+    // performs the animation-end event. Without frames nothing wraps.
+    void AdvanceAnimation();
+    // One step along the path; true when its end was reached in this step.
+    bool AdvancePath();
+
     int64_t m_creationStamp;
     CObject* m_pObject = nullptr;
     void* m_pPhysicsBody = nullptr;

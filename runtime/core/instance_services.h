@@ -8,12 +8,21 @@
 
 class CInstance;
 
+// How a sprite's playback speed is counted.
+enum : int32_t {
+    SPRITE_SPEED_FRAMES_PER_SECOND = 0,
+    SPRITE_SPEED_FRAMES_PER_GAME_FRAME = 1,
+};
+
 struct CInstanceSpriteInfo {
     int32_t frameCount;
     float width;
     float height;
     float xorigin;
     float yorigin;
+    // Frames the sprite advances per unit of its speed type, at image_speed 1.
+    float playbackSpeed = 1.0f;
+    int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
 };
 
 struct CInstanceServices {
@@ -41,5 +50,15 @@ struct CInstanceServices {
     // current room has that layer, adds the instance to it (fallback: stores
     // the id).
     void (*moveToLayer)(CInstance* instance, int32_t layerId);
+    // The layer-and-camera game model, where sprites animate at their own
+    // playback speed (fallback: false, image_speed alone moves the frame).
+    bool (*newGameModel)();
+    // The game clock's steps per second (fallback: 30).
+    double (*gameSpeed)();
+    // Performs an event on the instance with itself as other (fallback: nothing).
+    void (*performEvent)(CInstance* instance, int32_t type, int32_t number);
+    // One step along the instance's path; true when the path's end was reached
+    // in this step (fallback: false, no instance follows a path).
+    bool (*advancePath)(CInstance* instance);
 };
 extern CInstanceServices g_InstanceServices;
