@@ -11,6 +11,7 @@
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
+#include "runtime/host/room_instances.h"
 #include "runtime/host/room_table.h"
 #include "runtime/script/console_log.h"
 
@@ -116,6 +117,8 @@ bool GEN8_Load(const GameChunk& chunk) {
     g_pHeaderChunk = chunk.data;
     const GameHeader& h = g_GameHeader;
     Room_LoadOrder(h.roomOrder);
+    // New instances and tiles are numbered on from the ids the room data uses.
+    Instance_SetIdCounters(h.nextInstanceId, h.secondIdCounter);
     if (h.version >= 14 && h.gameModel >= 2) {
         g_HeaderGameSpeed = h.gameSpeed;
         GameData_SetGameSpeed(g_HeaderGameSpeed);

@@ -12,6 +12,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_change.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/game_save.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
@@ -55,6 +56,9 @@ void HostServices_Install() {
     g_VMProcessMessages = Win32_ProcessMessages;
     VM_GameStringLookup = GameString;
     TimeSource_InstallBuiltins();
+    // The game module's builtins register in its order: game_change follows
+    // the saves, so it chains after them.
+    GameSave_InstallBuiltins();
     GameChange_InstallBuiltin();
     HighScore_InstallLoader();
     RunWorld entries{};
@@ -83,6 +87,7 @@ void HostServices_InitInput() {
 
 void HostServices_Shutdown() {
     HighScore_Save();
+    Game_ClearPendingLoad();
     Dialog_ResetAsync();
     TimeSource_DestroyAll();
     // Before the maps go: pending requests destroy the maps they hold.

@@ -1,6 +1,7 @@
 // Room start, room end and room changes.
 #include "runtime/host/room_change.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,9 +101,24 @@ int Run_CarriedCount() {
     return int(g_carried.size());
 }
 
-void Run_FreeRoomLists() {
+bool Run_IsCarried(const CInstance* instance) {
+    return std::find(g_carried.begin(), g_carried.end(), instance) != g_carried.end();
+}
+
+CInstance* Run_FindCarried(int32_t id) {
     for (CInstance* instance : g_carried)
-        if (instance && (!GC_IsEnabled() || instance->m_tableIndex >= 0)) delete instance;
+        if (instance && instance->m_id == id) return instance;
+    return nullptr;
+}
+
+void Run_FreeRoomLists() {
+    for (CInstance* instance : g_carried) {
+        if (!instance || (GC_IsEnabled() && instance->m_tableIndex < 0)) continue;
+        if (g_RunWorld.releaseInstance) g_RunWorld.releaseInstance(instance);
+        // With the collector on, another object may still refer to the
+        // instance: unrooted, it is the collector's to free when nothing does.
+        if (!GC_IsEnabled()) delete instance;
+    }
     g_carried.clear();
     g_carriedLayers.clear();
 }
@@ -114,6 +130,21 @@ void Run_FreeLiveRooms() {
     }
     g_liveRooms.clear();
     g_pCurrentRoom = nullptr;
+}
+
+int Run_LiveRoomCount() {
+    return int(g_liveRooms.size());
+}
+
+CRoom* Run_LiveRoom(int index) {
+    return index >= 0 && size_t(index) < g_liveRooms.size() ? g_liveRooms[size_t(index)] : nullptr;
+}
+
+void Run_ReplaceLiveRooms(CRoom* const* rooms, int count, int current) {
+    Run_FreeLiveRooms();
+    g_liveRooms.assign(rooms, rooms + count);
+    g_pCurrentRoom = Run_LiveRoom(current);
+    g_CurrentRoomIndex = current;
 }
 
 bool Run_HandleRoomChange() {
@@ -250,8 +281,12 @@ void Run_InitFirstRoom() {
     Log_Runner("Done Extension_Initialize\n");
     GrowLiveRooms(Room_Count() - 1);
     if (!g_carried.empty()) {
-        // A restart: the instances of the old run are not carried into the new one.
+        // A restart: the instances of the old run are not carried into the new
+        // one. Nothing is destroyed, but they leave every list and table, or
+        // they would still receive the new run's events.
         Log_Runner("Doing Persistent Instances\n");
+        if (g_RunWorld.releaseInstance)
+            for (CInstance* instance : g_carried) g_RunWorld.releaseInstance(instance);
         g_carried.clear();
         Log_Runner("Done Persistent Instances\n");
     }

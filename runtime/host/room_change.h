@@ -56,8 +56,18 @@ void Run_EndGame();
 // (layerName: its layer's name, null when none).
 void Run_AddCarriedInstance(CInstance* instance, const char* layerName);
 int Run_CarriedCount();
+bool Run_IsCarried(const CInstance* instance);
+// The carried instance with that id, or null.
+CInstance* Run_FindCarried(int32_t id);
 // Shutdown: deletes the carried instances (only those the collector knows
 // while it is on) and empties the lists.
 void Run_FreeRoomLists();
 // Deletes every live room copy; no room is current afterwards.
 void Run_FreeLiveRooms();
+// The live-room array: its size, and the copy at an index (null where that
+// room has none, and outside the array).
+int Run_LiveRoomCount();
+CRoom* Run_LiveRoom(int index);
+// A loaded game's rooms take the place of every live copy: the old copies
+// are deleted with their instances, and rooms[current] becomes the current room.
+void Run_ReplaceLiveRooms(CRoom* const* rooms, int count, int current);

@@ -8,12 +8,16 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/game_save.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/run_world.h"
 #include "runtime/host/view_mapping.h"
+#include "runtime/host/window_services.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/room.h"
 
@@ -141,6 +145,7 @@ void Run_Frame() {
     g_FrameDelta = now - g_frameStart;
     g_frameStart = now;
     if (g_RunWorld.reapplyRenderStates) g_RunWorld.reapplyRenderStates();
+    Game_PerformPendingLoad();
     FeedViewMapping(g_pCurrentRoom);
     if (g_RunWorld.inputUpdate) g_RunWorld.inputUpdate();
     if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive && g_RunWorld.gameWindowInactive()) return;
@@ -163,6 +168,12 @@ void Run_Frame() {
 
 void Game_Prepare() {
     if (g_NewGameModel) g_GameClock.SetFPS(g_HeaderGameSpeed);
+    g_GameVariables.score = 0;
+    g_GameVariables.lives = -1;
+    g_TransitionKind = 0;
+    g_GameVariables.cursorSprite = -1;
     g_FrameCounter = 0;
+    Window_SetCursor(g_Options.showCursor ? 0 : -1);
+    // The draw colour and the texture interpolation belong to the drawing layers.
     if (g_RunWorld.prepareGameState) g_RunWorld.prepareGameState();
 }

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/event_passes.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/host/room_change.h"
 #include "runtime/host/room_instances.h"
 #include "runtime/host/game_window.h"
 #include "runtime/host/window_services.h"
@@ -27,11 +29,12 @@ RunWorld g_RunWorld;
 
 namespace {
 
-// What a room keeps of its room data: the instances to make, and those made
-// by the last copy whose create events are still to run.
+// What a room keeps of its room data: the instances to make, and the ids of
+// those the last copy made (or left to a carried instance) whose create
+// events are still to run.
 struct InterimRoomData {
     std::vector<RoomInstanceEntry> entries;
-    std::vector<std::pair<CInstance*, RoomInstanceEntry>> created;
+    std::vector<std::pair<int32_t, RoomInstanceEntry>> created;
 };
 std::unordered_map<const CRoom*, InterimRoomData> g_roomData;
 
@@ -62,6 +65,13 @@ CRoom* Interim_New() {
     return new CRoom;
 }
 void Interim_Delete(CRoom* room) {
+    // Persistent instances on their way to the next room leave with their
+    // object, not with this room.
+    for (CInstance* instance = room->m_pFirstActive; instance;) {
+        CInstance* next = instance->m_pNext;
+        if (Run_IsCarried(instance)) Room_DetachInstance(room, instance);
+        instance = next;
+    }
     RemoveAll(room, false);
     g_roomData.erase(room);
     delete room;
@@ -91,16 +101,33 @@ void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool createInsta
     data.entries = entries;
     if (!createInstances) return;
     for (const RoomInstanceEntry& entry : entries) {
-        CInstance* instance = Room_CreateInstance(target, float(entry.x), float(entry.y), entry.object);
-        data.created.emplace_back(instance, entry);
+        if (entry.object < 0) continue;
+        // A carried persistent instance takes the place of the room's own.
+        if (entry.id > 0 && Run_FindCarried(entry.id)) {
+            data.created.emplace_back(entry.id, entry);
+            continue;
+        }
+        CInstance* instance = Room_CreateInstance(target, float(entry.x), float(entry.y), entry.object, entry.id);
+        instance->SetImageXScale(entry.xscale);
+        instance->SetImageYScale(entry.yscale);
+        instance->m_imageSpeed = entry.imageSpeed;
+        instance->m_imageIndex = float(entry.imageIndex);
+        instance->m_sequencePlayhead = instance->m_sequencePlayheadPrevious = float(entry.imageIndex);
+        instance->m_imageBlend = entry.colour & 0xFFFFFF;
+        instance->m_imageAlpha = float(entry.colour >> 24) / 255.0f;
+        instance->UpdateSimpleDrawFlag();
+        instance->SetImageAngle(entry.rotation);
+        data.created.emplace_back(instance->m_id, entry);
     }
 }
 void Interim_CreateInstances(CRoom* room) {
     auto found = g_roomData.find(room);
     if (found == g_roomData.end()) return;
-    std::vector<std::pair<CInstance*, RoomInstanceEntry>> created = std::move(found->second.created);
+    std::vector<std::pair<int32_t, RoomInstanceEntry>> created = std::move(found->second.created);
     found->second.created.clear();
-    for (auto& [instance, entry] : created) {
+    for (auto& [id, entry] : created) {
+        CInstance* instance = Instance_FindById(id);
+        if (!instance) continue;
         if (instance->m_instanceFlags & INSTANCE_CARRIED) {
             instance->m_instanceFlags &= ~INSTANCE_CARRIED;
             continue;
@@ -137,23 +164,6 @@ bool Interim_RunCreationCode(CRoom* room, CInstance* self) {
     return RunCode(room->m_creationCode, self);
 }
 
-// The first pass of the update: previous positions; what the room's instances need.
-RunInstanceSummary Interim_UpdateInstances() {
-    RunInstanceSummary summary;
-    if (!g_pCurrentRoom) return summary;
-    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
-        instance->m_xprevious = instance->m_x;
-        instance->m_yprevious = instance->m_y;
-        CInstancePathTimeline* record = instance->m_pPathTimeline;
-        if (record && record->path_index >= 0) {
-            record->path_positionprevious = record->path_position;
-            summary.anyPath = true;
-        }
-        if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
-    }
-    return summary;
-}
-
 void Dispatch_SwapEventContext(int32_t& object, int32_t& type, int32_t& number) {
     std::swap(object, g_EventObject);
     std::swap(type, g_EventType);
@@ -175,7 +185,6 @@ RunWorld InterimWorld() {
     world.roomCreateInstances = Interim_CreateInstances;
     world.roomRemoveDestroyed = Interim_RemoveDestroyed;
     world.applyActivation = Room_UpdateActivation;
-    world.updateInstances = Interim_UpdateInstances;
     world.clearInputState = Host_ClearInput;
     world.performEventAll = PerformEventAll;
     world.swapEventContext = Dispatch_SwapEventContext;

@@ -73,6 +73,9 @@ struct RunWorld {
     void (*roomMarkCachesDirty)(CRoom* room);
     void (*roomKeepForNextVisit)(CRoom* room);  // a persistent room keeps its other instances
     void (*roomReleaseLayers)(CRoom* room);
+    // An instance left in no room (one a restart no longer carries): out of
+    // every list and table, its collector root dropped. No event runs.
+    void (*releaseInstance)(CInstance* instance);
 
     // ---- Room start ----------------------------------------------------------------------
     void (*clearInputState)();

@@ -5,6 +5,7 @@
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/motion_pass.h"
 #include "runtime/host/room_instances.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
@@ -16,10 +17,13 @@ namespace {
 std::vector<std::string> g_installed;
 
 // Instances joining their object's lists through the object model's hooks,
-// and the rooms, objects and pending lists that scripts walk.
+// the rooms, objects and pending lists that scripts walk, instances moving
+// and animating in the frame, and persistent instances and rooms.
 void World_Install() {
     Instance_InstallObjectHooks();
     Events_InstallScriptWorld();
+    Motion_Install();
+    Room_InstallPersistence();
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+#include "runtime/host/game_save.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/value.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/room_instances.h"
+#include "runtime/host/room_save.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/save_stream.h"
+#include "runtime/input/virtual_keys.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/io/load_save.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/console_log.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/room_variables.h"
+#include "runtime/script/script.h"
+#include "runtime/script/variable_global.h"
+
+namespace {
+
+// Opens the runner block, so a buffer that holds no save fails at once.
+constexpr int32_t kRunnerBlockMark = 852;
+constexpr int kSaveFileBufferSize = 0x20000;
+
+// The one load that may wait for the next frame: a buffer read from a file
+// (ours to delete), or a script's buffer by its index (looked up again when
+// the load runs, so a buffer deleted meanwhile is never read).
+struct PendingLoad {
+    bool queued = false;
+    std::unique_ptr<Buffer_Standard> file;
+    int32_t bufferIndex = -1;
+};
+PendingLoad g_pending;
+
+// ---- Runner block ------------------------------------------------------------------------
+
+struct RunnerState {
+    int32_t gameId = 0, room = -1, newRoom = -1, transitionKind = 0, score = 0;
+    bool showScore = false, showScoreSet = false;
+    std::string captionScore;
+    int32_t lives = 0;
+    bool showLives = false;
+    std::string captionLives;
+    double health = 0;
+    bool showHealth = false;
+    std::string captionHealth;
+    int32_t cursorSprite = -1, cursorFrames = 0;
+    bool drawEvent = true;
+};
+
+void WriteRunner(SaveWriter& out) {
+    const GameVariables& g = g_GameVariables;
+    out.S32(kRunnerBlockMark);
+    out.S32(int32_t(g_GameHeader.gameId[0]));
+    out.S32(g_CurrentRoomIndex);
+    out.S32(g_NewRoom);
+    out.S32(g_TransitionKind);
+    out.S32(g.score);
+    out.Flag(g.showScore);
+    out.Flag(g.showScoreSet);
+    out.Text(GameVariables_CaptionScore());
+    out.S32(g.lives);
+    out.Flag(g.showLives);
+    out.Text(GameVariables_CaptionLives());
+    out.F64(g.health);
+    out.Flag(g.showHealth);
+    out.Text(GameVariables_CaptionHealth());
+    out.S32(g.cursorSprite);
+    out.S32(0);  // the cursor sprite's frame counter: no cursor sprite is drawn yet
+    out.Flag(!g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled());
+}
+
+bool ReadRunner(SaveReader& in, RunnerState& s) {
+    if (in.S32() != kRunnerBlockMark) return false;
+    s.gameId = in.S32();
+    s.room = in.S32();
+    s.newRoom = in.S32();
+    s.transitionKind = in.S32();
+    s.score = in.S32();
+    s.showScore = in.Flag();
+    s.showScoreSet = in.Flag();
+    s.captionScore = in.Text();
+    s.lives = in.S32();
+    s.showLives = in.Flag();
+    s.captionLives = in.Text();
+    s.health = in.F64();
+    s.showHealth = in.Flag();
+    s.captionHealth = in.Text();
+    s.cursorSprite = in.S32();
+    s.cursorFrames = in.S32();
+    s.drawEvent = in.Flag();
+    return in.Ok();
+}
+
+void SetCaption(bool (*setter)(CInstance*, int, RValue*), const std::string& text) {
+    RValue value;
+    RValue_SetString(&value, text.c_str());
+    setter(nullptr, 0, &value);
+}
+
+// The room index waits for the rooms block, which makes that room current.
+void ApplyRunner(const RunnerState& s) {
+    GameVariables& g = g_GameVariables;
+    g_NewRoom = s.newRoom;
+    g_TransitionKind = s.transitionKind;
+    g.score = s.score;
+    g.showScore = s.showScore;
+    g.showScoreSet = s.showScoreSet;
+    SetCaption(SV_CaptionScore, s.captionScore);
+    g.lives = s.lives;
+    g.showLives = s.showLives;
+    SetCaption(SV_CaptionLives, s.captionLives);
+    g.health = s.health;
+    g.showHealth = s.showHealth;
+    SetCaption(SV_CaptionHealth, s.captionHealth);
+    g.cursorSprite = s.cursorSprite;
+    // The draw-event switch belongs to the drawing layer, which keeps its own.
+}
+
+// ---- Camera block ------------------------------------------------------------------------
+// There are no cameras yet: the block holds an empty camera table, and a
+// save that holds a camera cannot be read back here.
+
+void WriteCameras(SaveWriter& out) {
+    out.S32(0);
+}
+
+bool ReadCameras(SaveReader& in) {
+    int32_t slots = in.Count(4);
+    for (int32_t i = 0; i < slots && in.Ok(); ++i)
+        if (in.Flag()) in.Fail();
+    return in.Ok();
+}
+
+// ---- Rooms block -------------------------------------------------------------------------
+
+void WriteRooms(SaveWriter& out) {
+    int count = Run_LiveRoomCount();
+    out.S32(count);
+    out.S32(g_NextInstanceId);
+    out.S32(g_NextTileId);
+    for (int i = 0; i < count; ++i) {
+        CRoom* room = Run_LiveRoom(i);
+        out.Flag(room != nullptr);
+        if (room) Room_WriteToBuffer(room, out);
+    }
+}
+
+// Every room is read aside first: only a block read whole replaces the live
+// rooms, so a damaged one leaves the game as it was.
+bool ReadRooms(SaveReader& in, int32_t current) {
+    int32_t count = in.Count(4);
+    int32_t lastInstanceId = in.S32();
+    int32_t lastTileId = in.S32();
+    std::vector<CRoom*> rooms(size_t(in.Ok() ? count : 0), nullptr);
+    for (CRoom*& room : rooms) {
+        if (!in.Flag()) continue;
+        room = g_RunWorld.roomNew();
+        if (!Room_ReadFromBuffer(room, in)) break;
+    }
+    if (!in.Ok() || current < 0 || size_t(current) >= rooms.size() || !rooms[size_t(current)]) {
+        for (CRoom* room : rooms)
+            if (room) g_RunWorld.roomDelete(room);
+        return false;
+    }
+    Run_ReplaceLiveRooms(rooms.data(), int(rooms.size()), current);
+    Instance_SetIdCounters(lastInstanceId, lastTileId);
+    Room_RegisterInstances(rooms[size_t(current)]);
+    return true;
+}
+
+// ---- Virtual-key block -------------------------------------------------------------------
+
+// Each key: two s16 and ten s32.
+constexpr int32_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
+
+void WriteVirtualKeys(SaveWriter& out) {
+    // Without a key table the block is still whole: its mark and no keys.
+    if (IO_VirtualKeysSave(out.Buffer())) return;
+    out.S32(IO_VIRTUAL_KEY_SAVE_TAG);
+    out.S32(0);
+}
+
+// The key table reads what it is given; a block cut short is refused here
+// before it is read.
+bool ReadVirtualKeys(Buffer_Standard* buffer) {
+    int32_t start = buffer->position;
+    SaveReader in(buffer);
+    in.S32();
+    int32_t keys = std::min(in.Count(0), IO_VIRTUAL_KEY_SLOTS);
+    if (!in.Ok() || buffer->Remaining() < int64_t(keys) * kVirtualKeyBytes) return false;
+    buffer->Seek(0, start);
+    return IO_VirtualKeysLoad(buffer);
+}
+
+// ---- Builtins ----------------------------------------------------------------------------
+
+const char* NameArgument(int argc, RValue* args) {
+    return argc > 0 ? QVGetString(args, 0) : nullptr;
+}
+
+void F_GameLoad(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Game_LoadFromFile(NameArgument(argc, args));
+}
+void F_GameSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Game_SaveToFile(NameArgument(argc, args));
+}
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Game_SaveToBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
+}
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Game_LoadFromBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
+}
+
+// The game module's builtins, in the module's registration order; the rest of
+// the module (instances, motion, rooms) joins this list in its places.
+void Function_Game_Init() {
+    Code_Function_Add("game_load", F_GameLoad, 1, 0);
+    Code_Function_Add("game_save", F_GameSave, 1, 0);
+    Code_Function_Add("game_save_buffer", F_GameSaveBuffer, 1, 0);
+    Code_Function_Add("game_load_buffer", F_GameLoadBuffer, 1, 0);
+}
+
+// The path a load reads: the save area's file when there is one, else the
+// program folder's; empty when neither exists.
+std::string LoadPath(const char* name) {
+    std::string path = LoadSave_SavePath(name);
+    if (!path.empty() && LoadSave_FileExists(path.c_str())) return path;
+    path = LoadSave_ReadPath(name);
+    return !path.empty() && LoadSave_FileExists(path.c_str()) ? path : std::string();
+}
+
+}  // namespace
+
+void Game_WriteSave(Buffer_Standard* buffer) {
+    SaveWriter out(buffer);
+    WriteRunner(out);
+    Variable_Global_Save(buffer);
+    WriteCameras(out);
+    WriteRooms(out);
+    WriteVirtualKeys(out);
+}
+
+bool Game_ReadSave(Buffer_Standard* buffer) {
+    SaveReader in(buffer);
+    RunnerState runner;
+    if (!ReadRunner(in, runner)) return false;
+    ApplyRunner(runner);
+    return Variable_Global_Load(buffer) && ReadCameras(in) && ReadRooms(in, runner.room) &&
+           ReadVirtualKeys(buffer);
+}
+
+void Game_SaveToFile(const char* name) {
+    Buffer_Standard buffer(kSaveFileBufferSize, BUFFER_TYPE_GROW, 1);
+    Game_WriteSave(&buffer);
+    if (!LoadSave_WriteSaveFile(name, buffer.data, buffer.position))
+        Log_Debug("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+}
+
+bool Game_SaveToBuffer(int32_t bufferIndex) {
+    Buffer_Standard* buffer = Buffer_Get(bufferIndex);
+    if (!buffer) return false;
+    Game_WriteSave(buffer);
+    return true;
+}
+
+void Game_LoadFromFile(const char* name) {
+    if (!name) {
+        Log_Debug("WARNING: Game load failed, null filename passed\n");
+        return;
+    }
+    std::string path = LoadPath(name);
+    int64_t size = 0;
+    char* bytes = path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), &size);
+    if (!bytes) {
+        Log_Debug("WARNING: Game load failed, %s not found\n", path.c_str());
+        return;
+    }
+    if (g_pending.queued || size > INT_MAX) {
+        if (g_pending.queued)
+            Log_Debug("WARNING: Load game being ignored due to load game already queued\n");
+        else
+            Log_Debug("WARNING: Game load failed, %s is too large\n", path.c_str());
+        MemoryManager::Free(bytes);
+        return;
+    }
+    g_pending.file.reset(Buffer_Standard::FromMemory(bytes, int(size), BUFFER_TYPE_GROW, 1, true));
+    g_pending.file->usedSize = int(size);
+    g_pending.bufferIndex = -1;
+    g_pending.queued = true;
+}
+
+bool Game_LoadFromBuffer(int32_t bufferIndex) {
+    if (g_pending.queued) {
+        Log_Debug("WARNING: Load game being ignored due to load game already queued\n");
+        return false;
+    }
+    if (!Buffer_Get(bufferIndex)) {
+        Log_Debug("WARNING: No buffer available for %d\n", bufferIndex);
+        return false;
+    }
+    g_pending.file.reset();
+    g_pending.bufferIndex = bufferIndex;
+    g_pending.queued = true;
+    return true;
+}
+
+bool Game_PerformPendingLoad() {
+    if (!g_pending.queued) return false;
+    PendingLoad load = std::move(g_pending);
+    g_pending = PendingLoad{};
+    Buffer_Standard* buffer = load.file ? load.file.get() : Buffer_Get(load.bufferIndex);
+    if (!buffer) {
+        Log_Debug("WARNING: No buffer available for %d\n", load.bufferIndex);
+        return false;
+    }
+    buffer->Seek(0, 0);
+    bool loaded = Game_ReadSave(buffer);
+    if (!loaded) Log_Debug("WARNING: Game load failed, the saved game could not be read\n");
+    return loaded;
+}
+
+void Game_ClearPendingLoad() {
+    g_pending = PendingLoad{};
+}
+
+void GameSave_InstallBuiltins() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
+}

@@ -1,0 +1,67 @@
+#include "runtime/host/motion_pass.h"
+
+#include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
+#include "runtime/host/event_dispatch.h"
+#include "runtime/host/game_data.h"
+#include "runtime/host/game_object.h"
+#include "runtime/host/run_state.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/world/room.h"
+
+namespace {
+
+constexpr int32_t kOtherEndOfPath = 8;
+
+bool Passed(const CInstance* instance) {
+    return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
+}
+
+void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
+    PerformEventSafe(instance, instance, type, number);
+}
+
+}  // namespace
+
+RunInstanceSummary Run_AdvanceInstances() {
+    RunInstanceSummary summary;
+    if (!g_pCurrentRoom) return summary;
+    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        CInstancePathTimeline* record = instance->m_pPathTimeline;
+        if (record && record->path_index >= 0) {
+            record->path_positionprevious = record->path_position;
+            summary.anyPath = true;
+        }
+        instance->AdvanceAnimation();
+        if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
+    }
+    return summary;
+}
+
+void Run_MotionPass() {
+    CRoom* room = g_pCurrentRoom;
+    if (!room) return;
+    // The physics world steps its bodies and moves their instances itself.
+    if (g_RunWorld.roomHasPhysicsWorld && g_RunWorld.roomHasPhysicsWorld(room)) return;
+    int64_t stamp = Run_TakeCreationStamp();
+    for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
+        if (Passed(instance)) continue;
+        instance->ApplyFrictionGravity();
+        // An instance made during this pass has had no step on its path yet.
+        if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
+            PerformOwnEvent(instance, EVENT_OTHER, kOtherEndOfPath);
+        instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    }
+}
+
+void Motion_Install() {
+    RunWorld entries{};
+    entries.updateInstances = Run_AdvanceInstances;
+    entries.pass[RUN_PASS_MOTION] = Run_MotionPass;
+    Run_InstallWorld(entries);
+    g_InstanceServices.newGameModel = [] { return g_NewGameModel; };
+    g_InstanceServices.gameSpeed = [] { return g_GameClock.GetFPS(); };
+    g_InstanceServices.performEvent = PerformOwnEvent;
+}

@@ -1,0 +1,18 @@
+// The instances' own motion in the frame: before any event of a step each
+// active instance remembers where it was and its image advances; after the
+// step events friction, gravity and its path act on its speed and it moves
+// by (hspeed, vspeed). A room with a physics world moves its instances
+// through the world instead.
+#pragma once
+
+#include "runtime/host/run_world.h"
+
+// The first pass of the update: previous positions and path positions, the
+// image advanced (with its animation-end event); what the room's instances need.
+RunInstanceSummary Run_AdvanceInstances();
+// Friction, gravity, one path step (its end-of-path event, except for
+// instances created during the pass) and the move, per active instance.
+void Run_MotionPass();
+// Puts both passes into the run cycle and answers what instances ask while
+// they move: the game model, the clock's speed and their events.
+void Motion_Install();

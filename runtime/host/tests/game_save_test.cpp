@@ -1,0 +1,176 @@
+#include <vector>
+
+#include "runtime/host/game_save.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/tests/events_test_support.h"
+#include "runtime/input/virtual_keys.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/script/game_variables.h"
+
+using namespace events_test;
+
+namespace {
+
+std::vector<int32_t> Ids(CInstance* first) {
+    std::vector<int32_t> ids;
+    for (CInstance* i = first; i; i = i->m_pNext) ids.push_back(i->m_id);
+    return ids;
+}
+
+// A loaded game whose one live room is current, with the virtual-key table
+// the save includes.
+class GameSaveTest : public RoomEventsTest {
+protected:
+    void SetUp() override {
+        RoomEventsTest::SetUp();
+        Run_ResetWorld();
+        ASSERT_TRUE(LoadObjects({Obj("obj_a", -1, {}), Obj("obj_b", -1, {})}));
+        CRoom* live = g_RunWorld.roomNew();
+        Run_ReplaceLiveRooms(&live, 1, 0);
+        IO_VirtualKeysCreate();
+        g_GameVariables.score = 0;
+        Game_ClearPendingLoad();
+    }
+    void TearDown() override {
+        Game_ClearPendingLoad();
+        Run_FreeLiveRooms();
+        IO_VirtualKeysFree();
+        Run_ResetWorld();
+        g_pCurrentRoom = &m_room;
+        RoomEventsTest::TearDown();
+    }
+    CInstance* MakeLive(int32_t object, float x) {
+        return Room_CreateInstance(g_pCurrentRoom, x, 0, object);
+    }
+    std::vector<uint8_t> Save() {
+        Buffer_Standard buffer(64, BUFFER_TYPE_GROW, 1);
+        Game_WriteSave(&buffer);
+        return std::vector<uint8_t>(buffer.data, buffer.data + buffer.position);
+    }
+    static bool Read(std::vector<uint8_t> bytes) {
+        Buffer_Standard* buffer = Buffer_Standard::FromMemory(bytes.data(), int(bytes.size()), BUFFER_TYPE_FIXED, 1, false);
+        bool read = Game_ReadSave(buffer);
+        delete buffer;
+        return read;
+    }
+};
+
+TEST_F(GameSaveTest, AReadBackSaveRestoresTheRoomsInstancesAndScore) {
+    CInstance* a = MakeLive(0, 12.5f);
+    a->SetSpeed(3);
+    a->m_friction = 0.25f;
+    a->m_alarm[11] = 7;
+    a->m_instanceFlags |= INSTANCE_PERSISTENT;
+    a->SetPathPosition(0.5f);
+    RValue note(42.0);
+    RValue_Copy(a->GetMemberRef(100003), &note);
+    CInstance* b = MakeLive(1, 3);
+    b->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    Room_UpdateActivation(g_pCurrentRoom);
+    int32_t idA = a->m_id, idB = b->m_id;
+    g_GameVariables.score = 77;
+    int32_t nextId = g_NextInstanceId;
+    CRoom* before = g_pCurrentRoom;
+    std::vector<uint8_t> save = Save();
+
+    // Everything changes after the save.
+    g_GameVariables.score = 1;
+    MakeLive(0, 99);
+    a->SetPosition(500, 500);
+
+    ASSERT_TRUE(Read(save));
+    EXPECT_NE(g_pCurrentRoom, before) << "the loaded room replaces the live copy";
+    EXPECT_EQ(g_GameVariables.score, 77);
+    EXPECT_EQ(g_NextInstanceId, nextId);
+    EXPECT_EQ(Ids(g_pCurrentRoom->m_pFirstActive), (std::vector<int32_t>{idA}));
+    EXPECT_EQ(Ids(g_pCurrentRoom->m_pFirstInactive), (std::vector<int32_t>{idB}));
+
+    CInstance* loaded = Instance_FindById(idA);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, a);
+    EXPECT_FLOAT_EQ(loaded->m_x, 12.5f);
+    EXPECT_FLOAT_EQ(loaded->m_speed, 3);
+    EXPECT_FLOAT_EQ(loaded->m_hspeed, 3);
+    EXPECT_FLOAT_EQ(loaded->m_friction, 0.25f);
+    EXPECT_EQ(loaded->m_alarm[11], 7);
+    EXPECT_TRUE(loaded->m_instanceFlags & INSTANCE_PERSISTENT);
+    ASSERT_NE(loaded->m_pPathTimeline, nullptr);
+    EXPECT_FLOAT_EQ(loaded->m_pPathTimeline->path_position, 0.5f);
+    ASSERT_NE(loaded->FindMember(100003), nullptr);
+    EXPECT_EQ(loaded->FindMember(100003)->val, 42.0);
+    // Only the active instance joins its object's lists; the inactive one is
+    // still known by its id.
+    EXPECT_EQ(Object_FindByIndex(0)->m_directInstances.m_count, 1);
+    EXPECT_EQ(Object_FindByIndex(1)->m_directInstances.m_count, 0);
+    ASSERT_NE(Instance_FindById(idB), nullptr);
+    EXPECT_EQ(Instance_FindById(idB)->m_pPathTimeline, nullptr) << "no path record was saved for it";
+}
+
+TEST_F(GameSaveTest, ACutShortSaveNeverReplacesTheRoomsWithPartOfThem) {
+    MakeLive(0, 1)->m_instanceFlags |= INSTANCE_PERSISTENT;
+    MakeLive(1, 2);
+    RValue text;
+    RValue_SetString(&text, "kept");
+    RValue_Copy(g_pCurrentRoom->m_pFirstActive->GetMemberRef(100001), &text);
+    g_GameVariables.score = 5;
+    std::vector<uint8_t> save = Save();
+    // The virtual-key block closes the save: its mark, its count and 128 keys.
+    size_t roomsEnd = save.size() - (8 + 128 * 44);
+    CRoom* room = g_pCurrentRoom;
+    std::vector<int32_t> ids = Ids(room->m_pFirstActive);
+
+    for (size_t length = 0; length < save.size(); ++length) {
+        std::vector<uint8_t> cut(save.begin(), save.begin() + std::ptrdiff_t(length));
+        EXPECT_FALSE(Read(cut)) << length;
+        if (length >= roomsEnd) continue;
+        ASSERT_EQ(g_pCurrentRoom, room) << length;
+        EXPECT_EQ(Ids(room->m_pFirstActive), ids) << length;
+        for (int32_t id : ids) EXPECT_NE(Instance_FindById(id), nullptr) << length;
+    }
+}
+
+TEST_F(GameSaveTest, AQueuedLoadWaitsForTheFrameAndTheFirstOneWins) {
+    g_GameVariables.score = 31;
+    std::vector<uint8_t> save = Save();
+    int first = Buffer_Create(int(save.size()), BUFFER_TYPE_GROW, 1);
+    int second = Buffer_Create(8, BUFFER_TYPE_GROW, 1);
+    Buffer_Get(first)->WriteBytes(BUFFER_DT_U8, save.data(), int(save.size()));
+    g_GameVariables.score = 0;
+
+    EXPECT_TRUE(Game_LoadFromBuffer(first));
+    EXPECT_FALSE(Game_LoadFromBuffer(second));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "WARNING: Load game being ignored due to load game already queued\n"));
+    EXPECT_EQ(g_GameVariables.score, 0) << "nothing happens before the next frame";
+    EXPECT_TRUE(Game_PerformPendingLoad());
+    EXPECT_EQ(g_GameVariables.score, 31);
+    EXPECT_TRUE(Buffer_Get(first)) << "the script keeps its buffer";
+    EXPECT_FALSE(Game_PerformPendingLoad()) << "nothing is queued any more";
+
+    // A buffer deleted while its load waits is never read.
+    EXPECT_TRUE(Game_LoadFromBuffer(second));
+    Buffer_Delete(second);
+    EXPECT_FALSE(Game_PerformPendingLoad());
+    EXPECT_TRUE(Logged(HostConsole::Debug, "WARNING: No buffer available for " + std::to_string(second) + "\n"));
+    Buffer_Delete(first);
+}
+
+TEST_F(GameSaveTest, LoadsThatFindNothingToReadChangeNothing) {
+    g_GameVariables.score = 12;
+    Game_LoadFromFile(nullptr);
+    EXPECT_TRUE(Logged(HostConsole::Debug, "WARNING: Game load failed, null filename passed\n"));
+    Game_LoadFromFile("never_saved.sav");
+    EXPECT_TRUE(Logged(HostConsole::Debug, "WARNING: Game load failed,  not found\n"));
+    EXPECT_FALSE(Game_LoadFromBuffer(4000));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "WARNING: No buffer available for 4000\n"));
+    EXPECT_FALSE(Game_PerformPendingLoad());
+
+    // A buffer that does not open with the runner block's mark fails at once.
+    std::vector<uint8_t> save = Save();
+    save[0] ^= 1;
+    EXPECT_FALSE(Read(save));
+    EXPECT_EQ(g_GameVariables.score, 12);
+}
+
+}  // namespace

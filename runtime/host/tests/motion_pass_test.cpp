@@ -1,0 +1,94 @@
+#include "runtime/core/instance_services.h"
+#include "runtime/host/motion_pass.h"
+#include "runtime/host/tests/events_test_support.h"
+
+using namespace events_test;
+
+namespace {
+
+class MotionPassTest : public RoomEventsTest {
+protected:
+    void SetUp() override {
+        RoomEventsTest::SetUp();
+        m_services = g_InstanceServices;
+        m_world = g_RunWorld;
+        Motion_Install();
+    }
+    void TearDown() override {
+        g_InstanceServices = m_services;
+        g_RunWorld = m_world;
+        RoomEventsTest::TearDown();
+    }
+
+private:
+    CInstanceServices m_services{};
+    RunWorld m_world{};
+};
+
+TEST_F(MotionPassTest, PathEndsAreToldOnlyToInstancesThatWereThereBeforeThePass) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {{EVENT_OTHER, 8, A}})}));
+    // Every path ends at once, and the first end makes a new walker.
+    g_InstanceServices.advancePath = [](CInstance*) { return true; };
+    CInstance* first = Make(0, 10, 10);
+    first->m_friction = 1;
+    first->SetHSpeed(3);
+    CInstance* second = Make(0, 0, 0);
+    CInstance* made = nullptr;
+    g_onCall = [&](const char*, CInstance* self) {
+        if (self == first) made = Make(0, 50, 50);
+    };
+
+    Run_MotionPass();
+
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + std::to_string(first->m_id), "a:" + std::to_string(second->m_id)}));
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(first->m_x, 12) << "friction acts before the move";
+    EXPECT_FLOAT_EQ(made->m_x, 50);
+}
+
+TEST_F(MotionPassTest, InstancesOnTheirWayOutDoNotMove) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    struct Row {
+        uint32_t flag;
+        float x;
+    } rows[] = {{0, 11}, {INSTANCE_DESTROYED, 10}, {INSTANCE_AWAITING_MANAGED_DESTROY, 10}};
+    for (const Row& row : rows) {
+        CInstance* instance = Make(0, 10, 0);
+        instance->SetHSpeed(1);
+        instance->m_instanceFlags |= row.flag;
+        Run_MotionPass();
+        EXPECT_FLOAT_EQ(instance->m_x, row.x) << row.flag;
+        Room_RemoveInstance(&m_room, instance);
+        delete instance;
+    }
+}
+
+TEST_F(MotionPassTest, ARoomWithAPhysicsWorldMovesItsInstancesItself) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    CInstance* instance = Make(0, 10, 0);
+    instance->SetHSpeed(1);
+    g_RunWorld.roomHasPhysicsWorld = [](const CRoom*) { return true; };
+    Run_MotionPass();
+    EXPECT_FLOAT_EQ(instance->m_x, 10);
+}
+
+TEST_F(MotionPassTest, TheFirstPassRemembersWhereEachInstanceWas) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    CInstance* still = Make(0, 4, 5);
+    CInstance* onPath = Make(0, 1, 2);
+    onPath->PathTimeline()->path_index = 0;
+    onPath->SetPathPosition(0.25f);
+    onPath->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    still->SetPosition(6, 7);
+
+    RunInstanceSummary summary = Run_AdvanceInstances();
+
+    EXPECT_FLOAT_EQ(still->m_xprevious, 6);
+    EXPECT_FLOAT_EQ(still->m_yprevious, 7);
+    EXPECT_FLOAT_EQ(onPath->m_pPathTimeline->path_positionprevious, 0.25f);
+    EXPECT_FLOAT_EQ(still->m_imageIndex, 1) << "without a sprite the image still counts";
+    EXPECT_TRUE(summary.anyPath);
+    EXPECT_TRUE(summary.anyTimelineRunning);
+}
+
+}  // namespace
