@@ -9,6 +9,7 @@
 #include <set>
 
 #include "runtime/core/gc.h"
+#include "runtime/core/instance_services.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
 #include "runtime/host/runner.h"
@@ -216,6 +217,18 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
         {"AsyncMapServices", {}},
+        {"CInstanceServices",
+         {
+             ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites
+             ServiceCensus_Position(&CInstanceServices::collisionMarkDirty),  // the collision tree
+             ServiceCensus_Position(&CInstanceServices::collisionRemove),
+             ServiceCensus_Position(&CInstanceServices::collisionKeeps),
+             ServiceCensus_Position(&CInstanceServices::computeBoundingBox),  // masks and bounding boxes
+             ServiceCensus_Position(&CInstanceServices::depthChanged),        // layers
+             ServiceCensus_Position(&CInstanceServices::layerIsStatic),
+             ServiceCensus_Position(&CInstanceServices::moveToLayer),
+             ServiceCensus_Position(&CInstanceServices::advancePath),         // paths
+         }},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);
