@@ -6,6 +6,9 @@
 #include "runtime/core/timing.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/tests/run_world_fake.h"
+#include "runtime/host/window_services.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/room_variables.h"
 #include "runtime/world/room.h"
 
 namespace {
@@ -156,6 +159,26 @@ TEST_F(FrameTest, RoomChangeInAPassEndsTheFrameBeforeDrawing) {
     EXPECT_FALSE(WorldLogged("draw"));
     EXPECT_EQ(g_FrameCounter, frames);
     EXPECT_EQ(g_NewRoom, 1);
+}
+
+TEST_F(FrameTest, PreparingTheGameResetsItsCountersAndTheCursor) {
+    g_GameVariables.score = 40;
+    g_GameVariables.lives = 3;
+    g_TransitionKind = 2;
+    g_GameVariables.cursorSprite = 5;
+    g_FrameCounter = 9;
+    for (bool shown : {true, false}) {
+        g_Options.showCursor = shown;
+        Window_SetCursor(-3);
+        Game_Prepare();
+        EXPECT_EQ(g_GameVariables.score, 0);
+        EXPECT_EQ(g_GameVariables.lives, -1);
+        EXPECT_EQ(g_TransitionKind, 0);
+        EXPECT_EQ(g_GameVariables.cursorSprite, -1);
+        EXPECT_EQ(g_FrameCounter, 0);
+        EXPECT_EQ(Window_GetCursor(), shown ? 0 : -1) << "the default arrow, or none";
+    }
+    g_Options.showCursor = true;
 }
 
 TEST_F(FrameTest, FlushCompletesObjectChangesAndEmptiesEveryList) {
