@@ -12,9 +12,9 @@
 
 namespace {
 
-// The smallest an instance record can be: its fixed fields up to the
-// variable count, with no path record and no variables.
-constexpr int32_t kInstanceRecordMinBytes = 4 * 52;
+// The smallest an instance record can be: its 46 four-byte fields, with no
+// path record and no variables.
+constexpr int32_t kInstanceRecordMinBytes = 4 * 46;
 // A variable is at least its slot id and a value's kind.
 constexpr int32_t kVariableMinBytes = 8;
 

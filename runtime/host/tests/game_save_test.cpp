@@ -2,7 +2,9 @@
 
 #include "runtime/host/game_save.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/room_save.h"
 #include "runtime/host/run_world.h"
+#include "runtime/host/save_stream.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/io/buffer.h"
@@ -129,6 +131,24 @@ TEST_F(GameSaveTest, ACutShortSaveNeverReplacesTheRoomsWithPartOfThem) {
         EXPECT_EQ(Ids(room->m_pFirstActive), ids) << length;
         for (int32_t id : ids) EXPECT_NE(Instance_FindById(id), nullptr) << length;
     }
+}
+
+TEST_F(GameSaveTest, ARoomRecordThatEndsTheDataIsReadWhole) {
+    // The smallest instance records: no path, no variables.
+    for (float x : {1.0f, 2.0f, 3.0f}) MakeLive(0, x);
+    Buffer_Standard out(64, BUFFER_TYPE_GROW, 1);
+    SaveWriter writer(&out);
+    Room_WriteToBuffer(g_pCurrentRoom, writer);
+    std::vector<uint8_t> bytes(out.data, out.data + out.position);
+
+    Buffer_Standard* in = Buffer_Standard::FromMemory(bytes.data(), int(bytes.size()), BUFFER_TYPE_FIXED, 1, false);
+    SaveReader reader(in);
+    CRoom* room = g_RunWorld.roomNew();
+    EXPECT_TRUE(Room_ReadFromBuffer(room, reader));
+    EXPECT_EQ(room->m_activeCount, 3);
+    EXPECT_EQ(in->Remaining(), 0);
+    g_RunWorld.roomDelete(room);
+    delete in;
 }
 
 TEST_F(GameSaveTest, AQueuedLoadWaitsForTheFrameAndTheFirstOneWins) {
