@@ -1,11 +1,5 @@
-// Texture and group requests and their state machines.
-//
-// Texture request states: 0 new, 1 find the file, 2 waiting for the read,
-// 3 start the decode, 4 waiting for the decode, 5 make the native from the
-// encoded data, 6 make it and upload the decoded pixels, 7 prefetch,
-// 8/9 done (loaded / cancelled), 10 finished, 11-14 failed.
-// Group request states: 0 new, 1 waiting for the group, 2/3 done (loaded /
-// cancelled), 5/6 failed, 4 finished.
+// Texture and group requests and their state machines (the states are
+// named in texture_loader.h).
 #include "runtime/gfx/texture_loader.h"
 
 #include <atomic>
@@ -37,6 +31,9 @@ int32_t g_LoadingSprite = -1;
 
 namespace {
 
+using TextureLoadManager::GroupRequestState;
+using TextureLoadManager::TextureRequestState;
+
 struct TextureRequest {
     int32_t id = 0;
     int32_t texture = -1;
@@ -47,7 +44,7 @@ struct TextureRequest {
     uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0;
     int32_t decoderKind = -1;
-    std::atomic<int32_t> state{0};
+    std::atomic<TextureRequestState> state{TextureRequestState::New};
     std::atomic<bool> cancel{false};
 };
 
@@ -55,7 +52,7 @@ struct GroupRequest {
     int32_t id = 0;
     int32_t group = -1;
     bool prefetch = false;
-    int32_t state = 0;
+    GroupRequestState state = GroupRequestState::New;
     bool cancel = false;
 };
 
@@ -137,7 +134,7 @@ void DecodeDone(int32_t id, uint8_t* pixels, int32_t width, int32_t height) {
     request->pixels = pixels;
     request->width = width;
     request->height = height;
-    request->state.exchange(pixels ? 6 : 13);
+    request->state.exchange(pixels ? TextureRequestState::Decoded : TextureRequestState::DecodeFailed);
 }
 
 void RunDecode(void* data) {
@@ -165,10 +162,11 @@ void RunRead(void* data) {
         if (request && ok) {
             request->data = bytes;
             request->length = length;
-            request->state.exchange(request->prefetch ? 3 : 5);
+            request->state.exchange(request->prefetch ? TextureRequestState::Read
+                                                      : TextureRequestState::Create);
         } else {
             if (ok) MemoryManager::Free(bytes);
-            if (request) request->state.exchange(12);
+            if (request) request->state.exchange(TextureRequestState::ReadFailed);
         }
     }
     delete job;
@@ -220,20 +218,25 @@ bool MakeNative(TextureRequest* request, GRTexture* record) {
 void Fail(TextureRequest* request, GRTexture* record) {
     FreeData(request);
     if (record) record->loadError = -1;
-    request->state = 12;
+    request->state = TextureRequestState::ReadFailed;
+}
+
+// Where a request goes once its texture is resident.
+TextureRequestState AfterLoad(const TextureRequest* request) {
+    return request->prefetch ? TextureRequestState::Prefetch : TextureRequestState::Loaded;
 }
 
 // Before each piece of work a request may have been cancelled, its texture
 // freed, or the page loaded by another request; then it ends here, letting go
 // of what it read. residentState is where a page loaded meanwhile leads.
-bool EndedEarly(TextureRequest* request, GRTexture* record, int32_t residentState) {
+bool EndedEarly(TextureRequest* request, GRTexture* record, TextureRequestState residentState) {
     if (request->cancel) {
         FreeData(request);
-        request->state = 9;
+        request->state = TextureRequestState::Cancelled;
         return true;
     }
     if (!record) {
-        request->state = 11;
+        request->state = TextureRequestState::NoTexture;
         return true;
     }
     if (Resident(record)) {
@@ -249,50 +252,52 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
     GRTexture* record = RecordOf(request);
     *finished = false;
     switch (request->state.load()) {
-        case 0:
-            request->state = record ? 1 : 11;
+        case TextureRequestState::New:
+            request->state = record ? TextureRequestState::Start : TextureRequestState::NoTexture;
             break;
-        case 1:
-            if (EndedEarly(request, record, request->prefetch ? 7 : 8)) break;
+        case TextureRequestState::Start:
+            if (EndedEarly(request, record, AfterLoad(request))) break;
             request->fileName = PageFileName(record);
             if (queue && g_pJobManager) {
-                request->state = 2;
+                request->state = TextureRequestState::Reading;
                 g_pJobManager->SubmitTask(RunRead, 0, new ReadJob{request->id, request->fileName}, -1,
                                           nullptr, 0, false);
                 break;
             }
             if (g_reader(request->fileName.c_str(), &request->data, &request->length))
-                request->state = !queue || !request->prefetch ? 5 : 3;
+                request->state =
+                    !queue || !request->prefetch ? TextureRequestState::Create : TextureRequestState::Read;
             else
                 Fail(request, record);
             break;
-        case 2:
-        case 4:
+        case TextureRequestState::Reading:
+        case TextureRequestState::Decoding:
             *finished = true;
             return false;  // waiting for a worker
-        case 3: {
-            if (EndedEarly(request, record, request->prefetch ? 7 : 8)) break;
+        case TextureRequestState::Read: {
+            if (EndedEarly(request, record, AfterLoad(request))) break;
             if (!request->data) {
                 Fail(request, record);
                 break;
             }
             request->decoderKind = DecoderKind(request->data, request->length);
             if (request->decoderKind < 0 || !g_pJobManager) {
-                request->state = 5;
+                request->state = TextureRequestState::Create;
                 break;
             }
-            request->state = 4;
+            request->state = TextureRequestState::Decoding;
             auto* job = new DecodeJob{request->id, request->data, request->length};
             if (g_pJobManager->SubmitTask(RunDecode, 0, job, -1, nullptr, 0, false) < 0) {
                 delete job;
-                request->state = 5;
+                request->state = TextureRequestState::Create;
             }
             break;
         }
-        case 5:
-        case 6: {
-            bool decoded = request->state == 6;
-            if (EndedEarly(request, record, decoded ? 8 : request->prefetch ? 7 : 8)) break;
+        case TextureRequestState::Create:
+        case TextureRequestState::Decoded: {
+            bool decoded = request->state == TextureRequestState::Decoded;
+            if (EndedEarly(request, record, decoded ? TextureRequestState::Loaded : AfterLoad(request)))
+                break;
             if (!request->data || !MakeNative(request, record)) {
                 Fail(request, record);
                 break;
@@ -301,32 +306,32 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
                 Graphics::UploadTexture(record->native, request->pixels, request->width, request->height);
                 MemoryManager::Free(request->pixels);
                 request->pixels = nullptr;
-                request->state = 8;
+                request->state = TextureRequestState::Loaded;
             } else {
-                request->state = request->prefetch ? 7 : 8;
+                request->state = AfterLoad(request);
             }
             break;
         }
-        case 7:
+        case TextureRequestState::Prefetch:
             if (request->cancel) {
-                request->state = 9;
+                request->state = TextureRequestState::Cancelled;
                 break;
             }
             if (Resident(record)) Graphics::PrefetchTexture(record->native);
-            request->state = 8;
+            request->state = TextureRequestState::Loaded;
             break;
-        case 8:
-        case 9:
+        case TextureRequestState::Loaded:
+        case TextureRequestState::Cancelled:
             if (record) TextureGroup_Update_Status(record->group);
-            request->state = 10;
+            request->state = TextureRequestState::Finished;
             *finished = true;
             return record != nullptr;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
+        case TextureRequestState::NoTexture:
+        case TextureRequestState::ReadFailed:
+        case TextureRequestState::DecodeFailed:
+        case TextureRequestState::Failed:
             if (record) TextureGroup_Update_Status(record->group);
-            request->state = 10;
+            request->state = TextureRequestState::Finished;
             *finished = true;
             return false;
         default:
@@ -338,8 +343,8 @@ bool Step(TextureRequest* request, bool queue, bool* finished) {
 
 bool ProcessTextureRequest(TextureRequest* request, bool queue) {
     bool finished = false, result = false;
-    if (request->state == 0) {
-        request->state = RecordOf(request) ? 1 : 11;
+    if (request->state == TextureRequestState::New) {
+        request->state = RecordOf(request) ? TextureRequestState::Start : TextureRequestState::NoTexture;
         if (queue) {
             MutexScope scope(&Lock());
             g_textureRequests.push_back(request);
@@ -364,9 +369,9 @@ bool ProcessGroupRequest(GroupRequest* request, bool queue) {
     TextureGroup* group = TextureGroup_Get(request->group);
     for (;;) {
         switch (request->state) {
-            case 0:
+            case GroupRequestState::New:
                 if (!group) {
-                    request->state = 5;
+                    request->state = GroupRequestState::NoGroup;
                 } else {
                     for (int32_t i = 0; i < group->textureCount; ++i) {
                         int32_t texture = group->textures[i];
@@ -378,7 +383,7 @@ bool ProcessGroupRequest(GroupRequest* request, bool queue) {
                         ProcessTextureRequest(t, queue);
                         if (!queue) delete t;
                     }
-                    request->state = 1;
+                    request->state = GroupRequestState::Waiting;
                 }
                 if (queue) {
                     MutexScope scope(&Lock());
@@ -386,29 +391,29 @@ bool ProcessGroupRequest(GroupRequest* request, bool queue) {
                     return false;
                 }
                 break;
-            case 1:
+            case GroupRequestState::Waiting:
                 if (request->cancel)
-                    request->state = 3;
+                    request->state = GroupRequestState::Cancelled;
                 else if (!group)
-                    request->state = 5;
+                    request->state = GroupRequestState::NoGroup;
                 else if (group->status[2])
-                    request->state = 6;
+                    request->state = GroupRequestState::Failed;
                 else if (group->status[0] && (!request->prefetch || group->status[1]))
-                    request->state = 2;
+                    request->state = GroupRequestState::Loaded;
                 else if (queue)
                     return false;
                 else if (PagesPending(group))
                     TextureLoadManager::Update();
-                else
-                    request->state = 6;  // nothing left that could load it: never wait forever
+                else  // nothing left that could load it: never wait forever
+                    request->state = GroupRequestState::Failed;
                 break;
-            case 2:
-            case 3:
-                request->state = 4;
+            case GroupRequestState::Loaded:
+            case GroupRequestState::Cancelled:
+                request->state = GroupRequestState::Finished;
                 return true;
-            case 5:
-            case 6:
-                request->state = 4;
+            case GroupRequestState::NoGroup:
+            case GroupRequestState::Failed:
+                request->state = GroupRequestState::Finished;
                 return false;
             default:
                 return false;
@@ -462,10 +467,10 @@ bool GroupRequestExists(int32_t id) {
     return false;
 }
 
-int32_t FindTextureRequestState(int32_t id) {
+TextureRequestState FindTextureRequestState(int32_t id) {
     MutexScope scope(&Lock());
     TextureRequest* r = FindTexture(id);
-    return r ? r->state.load() : -1;
+    return r ? r->state.load() : TextureRequestState::None;
 }
 
 void CancelGroupRequests(int32_t group, bool cascade) {
@@ -504,8 +509,8 @@ void Update() {
     for (auto it = g_textureRequests.begin(); it != g_textureRequests.end();) {
         TextureRequest* r = *it;
         bool finished = false;
-        if (r->state != 10) Step(r, true, &finished);
-        if (r->state == 10) {
+        if (r->state != TextureRequestState::Finished) Step(r, true, &finished);
+        if (r->state == TextureRequestState::Finished) {
             it = g_textureRequests.erase(it);
             FreeData(r);
             delete r;
@@ -515,9 +520,11 @@ void Update() {
     }
     for (auto it = g_groupRequests.begin(); it != g_groupRequests.end();) {
         GroupRequest* r = *it;
-        if (r->state != 4) ProcessGroupRequest(r, true);
-        if (r->state == 2 || r->state == 3 || r->state == 5 || r->state == 6) ProcessGroupRequest(r, true);
-        if (r->state == 4) {
+        if (r->state != GroupRequestState::Finished) ProcessGroupRequest(r, true);
+        if (r->state == GroupRequestState::Loaded || r->state == GroupRequestState::Cancelled ||
+            r->state == GroupRequestState::NoGroup || r->state == GroupRequestState::Failed)
+            ProcessGroupRequest(r, true);
+        if (r->state == GroupRequestState::Finished) {
             it = g_groupRequests.erase(it);
             delete r;
         } else {

@@ -6,12 +6,43 @@
 // objects. Read and decode completions arrive on job workers; they store
 // their result into the request found by id and change its state, under
 // "TextureLoadMutex", which every list walk also holds. A request waiting for
-// a completion (states 2 and 4) is never deleted, so a completion always finds it.
+// a completion (Reading, Decoding) is never deleted, so a completion always finds it.
 #pragma once
 
 #include <cstdint>
 
 namespace TextureLoadManager {
+
+// A page request's states, in the order a load goes through them.
+enum class TextureRequestState : int32_t {
+    None = -1,         // no such request
+    New = 0,           // the texture's record is looked up
+    Start = 1,         // the page file is named, then read or its read started
+    Reading = 2,       // waiting for a worker's read
+    Read = 3,          // the bytes are in: a worker's decode is started
+    Decoding = 4,      // waiting for a worker's decode
+    Create = 5,        // the native is made from the encoded bytes (decoded when first bound)
+    Decoded = 6,       // the native is made and the decoded pixels uploaded
+    Prefetch = 7,      // the GPU is asked to have the texture ready
+    Loaded = 8,        // ends true
+    Cancelled = 9,     // ends true
+    Finished = 10,     // Update unlinks and deletes it
+    NoTexture = 11,    // ends false: the index names no texture
+    ReadFailed = 12,   // ends false: the page file could not be read or made into a texture
+    DecodeFailed = 13, // ends false: a worker could not decode it
+    Failed = 14,       // ends false
+};
+
+// A group request's states.
+enum class GroupRequestState : int32_t {
+    New = 0,        // a page request is made for each texture of the group
+    Waiting = 1,    // until the group has loaded, failed or been cancelled
+    Loaded = 2,     // ends true
+    Cancelled = 3,  // ends true
+    Finished = 4,   // Update deletes it
+    NoGroup = 5,    // ends false
+    Failed = 6,     // ends false
+};
 
 void Init();
 // Drops every request (shutdown, tests); none may be waiting for a completion.
@@ -22,7 +53,7 @@ void Update();
 // Id of a group request for the group (with prefetch set when prefetch is asked), or -1.
 int32_t FindGroupRequest(int32_t group, bool prefetch);
 bool GroupRequestExists(int32_t id);
-int32_t FindTextureRequestState(int32_t id);  // -1 when no such request
+TextureRequestState FindTextureRequestState(int32_t id);
 void CancelGroupRequests(int32_t group, bool cascade);
 void CancelTextureRequests(int32_t texture, bool cascade);
 int32_t TextureRequestCount();
