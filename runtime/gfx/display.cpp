@@ -107,7 +107,8 @@ void BlitScreen() {
     StateManager::SetRenderState(RS_CULLMODE, 0);
     StateManager::SetRenderState(RS_ZTESTENABLE, 0);
     GR_D3D_SetViewport(0, 0, g_display.swapWidth, g_display.swapHeight);
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, screen, 24, 4));
+    auto* v =
+        static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, screen, VertexKind::Textured, 4));
     v[0] = Vertex24{0.0f, 1.0f, 0xFFFFFFFFu, -1.0f, -1.0f, 0.0f};
     v[1] = Vertex24{0.0f, 0.0f, 0xFFFFFFFFu, -1.0f, 1.0f, 0.0f};
     v[2] = Vertex24{1.0f, 1.0f, 0xFFFFFFFFu, 1.0f, -1.0f, 0.0f};

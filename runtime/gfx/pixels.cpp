@@ -137,7 +137,7 @@ void SurfaceCopy(NativeTexture* destination, float x, float y, NativeTexture* so
     GR_Set_Ortho_View(0.0f, 0.0f, float(destination->width), float(destination->height), 0.0f);
     float u0 = sx / float(source->width), u1 = (sx + w) / float(source->width);
     float v0 = sy / float(source->height), v1 = (sy + h) / float(source->height);
-    auto* v = static_cast<Vertex24*>(AllocVerts(PRIM_TRIANGLELIST, source, 24, 6));
+    auto* v = static_cast<Vertex24*>(AllocVerts(PRIM_TRIANGLELIST, source, VertexKind::Textured, 6));
     float z = GR_Draw_Get_Depth();
     const Vertex24 corners[4] = {{u0, v0, 0xFFFFFFFFu, x, y, z},
                                  {u1, v0, 0xFFFFFFFFu, x + w, y, z},

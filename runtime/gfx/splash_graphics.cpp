@@ -31,8 +31,8 @@ void DrawSplashQuad(void* texture, float x0, float y0, float x1, float y1) {
     int32_t w = 0, h = 0;
     GR_Get_Drawing_Area(w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
-    auto* v = static_cast<Vertex24*>(
-        Graphics::AllocVerts(PRIM_TRIANGLEFAN, static_cast<NativeTexture*>(texture), 24, 4));
+    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(
+        PRIM_TRIANGLEFAN, static_cast<NativeTexture*>(texture), VertexKind::Textured, 4));
     if (!v) return;
     constexpr uint32_t kWhite = 0xFFFFFFFFu;
     v[0] = Vertex24{0, 0, kWhite, x0, y0, 1};

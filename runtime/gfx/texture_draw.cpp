@@ -65,7 +65,8 @@ void Quad(Point p[4], float x, float y, float left, float top, float right, floa
 
 void WriteSix(NativeTexture* native, const Point p[4], const float uv[4][2], const uint32_t colours[4],
               const int order[6]) {
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, native, 24, 6));
+    auto* v =
+        static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, native, VertexKind::Textured, 6));
     float z = GR_Draw_Get_Depth();
     for (int i = 0; i < 6; ++i) {
         int k = order[i];
@@ -301,7 +302,8 @@ bool GR_Texture_Draw_Tiled(int32_t index, float xorig, float yorig, float x, flo
     for (int64_t row : rows)
         for (int64_t column : columns) {
             float x0 = float(column) - xorig * xscale, y0 = float(row) - yorig * yscale;
-            auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLEFAN, t->native, 24, 4));
+            auto* v = static_cast<Vertex24*>(
+                Graphics::AllocVerts(PRIM_TRIANGLEFAN, t->native, VertexKind::Textured, 4));
             v[0] = Vertex24{0, 0, word, x0, y0, z};
             v[1] = Vertex24{u1, 0, word, x0 + w, y0, z};
             v[2] = Vertex24{u1, v1, word, x0 + w, y0 + h, z};

@@ -265,12 +265,18 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
             mask = format.usageMask;
             elements = format.elements;
             elementCount = format.elementCount;
-        } else if (layout == 16) {
-            mask = 6, elements = kLayoutB, elementCount = 2;
-        } else if (layout == 24) {
-            mask = 22, elements = kLayoutC, elementCount = 3;
-        } else if (layout == 36) {
-            mask = 30, elements = kLayoutA, elementCount = 4;
+        } else {
+            switch (static_cast<VertexKind>(layout)) {
+                case VertexKind::Untextured:
+                    mask = 6, elements = kLayoutB, elementCount = 2;
+                    break;
+                case VertexKind::Textured:
+                    mask = 22, elements = kLayoutC, elementCount = 3;
+                    break;
+                case VertexKind::Lit:
+                    mask = 30, elements = kLayoutA, elementCount = 4;
+                    break;
+            }
         }
         if (mask == 6)
             program = g_programs[0];
@@ -354,7 +360,7 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
     int32_t passes = targetCount ? targetCount : 1;
     for (int32_t i = 0; i < passes; ++i) {
         if (several) SetRenderTarget(0, targets[i]);
-        auto* v = static_cast<Vertex16*>(AllocVerts(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+        auto* v = static_cast<Vertex16*>(AllocVerts(PRIM_TRIANGLESTRIP, nullptr, VertexKind::Untextured, 4));
         const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
         for (int k = 0; k < 4; ++k) v[k] = Vertex16{corners[k][0], corners[k][1], depth, colour};
         Flush();

@@ -4,10 +4,8 @@
 // drawn whenever one of those changes, a render state is dirty, or a strip,
 // line strip or fan was reserved last.
 //
-// Layouts: a vertex format id (bit 24 set) or one of the built-in strides
-//   16: f32 x, y, z, u32 colour
-//   24: f32 u, v, u32 colour, f32 x, y, z
-//   36: f32 x, y, z, nx, ny, nz, u32 colour, f32 u, v
+// Layouts: a vertex format id (bit 24 set) or one of the built-in vertex
+// kinds below, whose values are their strides.
 // A colour word is alpha << 24 | blue << 16 | green << 8 | red.
 // Primitive types: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle
 // strip, 6 fan (drawn as triangles).
@@ -27,6 +25,12 @@ enum : int32_t {
     PRIM_TRIANGLELIST = 4,
     PRIM_TRIANGLESTRIP = 5,
     PRIM_TRIANGLEFAN = 6,
+};
+
+enum class VertexKind : int32_t {
+    Untextured = 16,  // Vertex16: f32 x, y, z, u32 colour
+    Textured = 24,    // Vertex24: f32 u, v, u32 colour, f32 x, y, z
+    Lit = 36,         // Vertex36: f32 x, y, z, nx, ny, nz, u32 colour, f32 u, v
 };
 
 struct Vertex16 {
@@ -72,6 +76,9 @@ void Graphics_GiveUserShaderMatrices();
 namespace Graphics {
 
 void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t count);
+inline void* AllocVerts(int32_t type, NativeTexture* texture, VertexKind kind, int32_t count) {
+    return AllocVerts(type, texture, static_cast<int32_t>(kind), count);
+}
 void ReturnVertices(int32_t count);
 void Flush();
 void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer);

@@ -28,7 +28,8 @@ void IO_VirtualKeysDraw() {
     if (count == 0) return;
 
     if (g_InputServices.beginScreenSpace) g_InputServices.beginScreenSpace();
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 24, count * 6));
+    auto* v = static_cast<Vertex24*>(
+        Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, VertexKind::Textured, count * 6));
     if (v) {
         for (int32_t i = 0; i < count * 6; ++i)
             v[i] = Vertex24{0.0f, 0.0f, 0xFFFFFFFFu, xy[size_t(i) * 2], xy[size_t(i) * 2 + 1], 0.5f};
