@@ -13,6 +13,15 @@ class QVObjectBase;
 class VMBuffer;
 struct CompiledScriptEntry;
 
+// Bits of a code object's flags word: bits 13-15 of its argument word
+// shifted down, and bit 31 from the top bit of the code index it was made with.
+enum class CodeFlag : int32_t {
+    ArgumentsObject = 0x1,    // a call makes an arguments object
+    LocalsOutlive = 0x2,      // the Locals struct made for a call is left to the collector
+    NoLocals = 0x4,           // calls get no Locals struct
+    Constructor = INT32_MIN,  // self's prototype is set on entry
+};
+
 class CCode {
 public:
     CCode(int index, int kind);
@@ -36,7 +45,8 @@ public:
     bool m_scriptStyle = false;
     int32_t m_argCount = 0;
     int32_t m_localCount = 0;
-    int32_t m_flags = 0;
+    int32_t m_flags = 0;  // CodeFlag bits
+    bool HasFlag(CodeFlag flag) const { return (m_flags & static_cast<int32_t>(flag)) != 0; }
     // Byte offset in the bytecode where this function begins (nested functions
     // share their enclosing entry's bytes).
     int32_t m_offset = 0;

@@ -55,12 +55,12 @@ void CallInterpreted(CScriptRef* function, CInstance* self, CInstance* other, RV
             args = padded.values;
             argc = length;
         }
-        if (code->m_flags & CODE_FLAG_ARGUMENTS_OBJECT)
+        if (code->HasFlag(CodeFlag::ArgumentsObject))
             JS_NewArgumentsObject(&argumentsObject, function, argc, args, false);
     }
     VM_ExecCode(code, self, other, result, locals, argc, args, &argumentsObject);
-    bool keep = (code->m_flags & CODE_FLAG_LOCALS_OUTLIVE) ||
-                (!accessorCall && (code->m_flags & CODE_FLAG_ARGUMENTS_OBJECT));
+    bool keep =
+        code->HasFlag(CodeFlag::LocalsOutlive) || (!accessorCall && code->HasFlag(CodeFlag::ArgumentsObject));
     if (!keep) {
         GC_ForgetObject(locals);
         QVObjectBase::Reclaim(locals, true);

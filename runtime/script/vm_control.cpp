@@ -222,14 +222,14 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMFrame* frame) {
             for (int i = total; i < padded; ++i) VM_ValueAt(start + 16 * i)->SetUndefinedNoRelease();
         }
         QVObjectBase* locals = nullptr;
-        if (!(code->m_flags & 4)) {
+        if (!code->HasFlag(CodeFlag::NoLocals)) {
             int largest = Code_Variable_LocalCount();
             locals = Code_NewLocals(largest > code->m_localCount ? largest : code->m_localCount);
             if (function->m_scope.Kind() == VALUE_STRUCT && function->m_scope.pObj)
                 locals->SetPrototype(function->m_scope.pObj);
         }
         uint8_t* at = VM_CallScript(code, padded, start, frame, locals);
-        frame->localsSupplied = locals && !(code->m_flags & 2) ? 0 : 1;
+        frame->localsSupplied = locals && !code->HasFlag(CodeFlag::LocalsOutlive) ? 0 : 1;
         frame->self = self;
         g_CurrentArrayOwner = self;
         return at;

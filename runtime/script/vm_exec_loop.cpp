@@ -88,7 +88,7 @@ void LoadHandlerIndex(VMFrame* frame) {
 }
 
 bool IsConstructor(const CCode* code) {
-    return code && (code->m_flags & (int32_t)0x80000000);
+    return code && code->HasFlag(CodeFlag::Constructor);
 }
 
 void FreeTryRecords(TryRecord* record);
@@ -214,7 +214,7 @@ uint8_t* VM_CallScript(CCode* callee, int argc, uint8_t* sp, VMFrame* frame, QVO
     g_VMArgCount = count;
     g_VMArgs = frame->args;
     g_CurrentArrayOwner = frame->self;
-    if (callee->m_flags & 4) {
+    if (callee->HasFlag(CodeFlag::NoLocals)) {
         frame->localsSupplied = 1;
         frame->locals = nullptr;
     } else if (locals) {

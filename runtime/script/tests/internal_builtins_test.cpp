@@ -538,7 +538,7 @@ TEST_F(Internals, InterpretedCallsPadArgumentsToTheDeclaredLength) {
     EXPECT_EQ(g_execCount, 1);
     EXPECT_EQ(g_execKinds, (std::vector<uint32_t>{VALUE_NUMBER, VALUE_UNDEFINED, VALUE_UNDEFINED}));
     EXPECT_FALSE(g_execArguments);
-    code.m_flags = CODE_FLAG_ARGUMENTS_OBJECT;
+    code.m_flags = static_cast<int32_t>(CodeFlag::ArgumentsObject);
     JS_CallFunctionObject(nullptr, nullptr, &result, function, 1, &one);
     EXPECT_TRUE(g_execArguments);
     code.m_pVM = nullptr;
