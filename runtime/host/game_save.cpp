@@ -209,16 +209,16 @@ const char* NameArgument(int argc, RValue* args) {
     return argc > 0 ? QVGetString(args, 0) : nullptr;
 }
 
-void F_GameLoad(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GameLoad) {
     Game_LoadFromFile(NameArgument(argc, args));
 }
-void F_GameSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GameSave) {
     Game_SaveToFile(NameArgument(argc, args));
 }
-void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GameSaveBuffer) {
     Game_SaveToBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
 }
-void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+BUILTIN_ROUTINE(F_GameLoadBuffer) {
     Game_LoadFromBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
 }
 
