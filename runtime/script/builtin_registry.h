@@ -21,7 +21,7 @@ using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int
 
 // The one way a builtin is declared and defined, so every body sees the same
 // parameter names and none has to silence the ones it does not read:
-//   BUILTIN_ROUTINE(F_StringLength) { ... result ... args ... }
+//   BUILTIN_ROUTINE(F_string_length) { result = ... args[0] ...; }
 #define BUILTIN_ROUTINE(name)                                                                           \
     void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                        \
               [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
