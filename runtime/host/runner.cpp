@@ -242,6 +242,8 @@ bool Runner_EarlyInit() {
     Runner_RecordStep("drawing");
     ViewSlots_Reset();
     g_Running = false;
+    // The quit that ended the last run (posted at its end) is not this run's.
+    g_QuitPosted = false;
     g_QuitRequested = false;
     // The code the last game ended with must not end the next one before its
     // first room (a return to the game named by "-exit").
@@ -325,6 +327,9 @@ void Runner_StartUp() {
     Log_Runner("Run_Start\n");
     Runner_RecordStep("run start");
     Run_Start();
+    // A quit asked for while the game loaded (an interrupt, the window's
+    // close) was seen before the game ran; it ends the game now that it has.
+    if (g_QuitRequested) g_Running = false;
 }
 
 void Runner_Shutdown() {

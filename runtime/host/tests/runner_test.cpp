@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,11 +105,18 @@ inline bool g_workersRan = false;
 inline int g_framesRun = 0;
 
 inline bool g_crashInInit = false;
+inline bool g_interruptInInit = false;
 
 RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
     if (g_crashInInit) {
         volatile int* volatile nowhere = nullptr;
         *nowhere = 1;
+    }
+    if (g_interruptInInit) {
+        // Ctrl-C while the game loads, seen by a wait that pumps the messages
+        // (a message box, a precise sleep).
+        raise(SIGINT);
+        Win32_ProcessMessages();
     }
     ++g_initialiserRuns;
     g_workersRan = g_pJobManager && g_pJobManager->WorkerCount() >= 1;
@@ -206,6 +214,7 @@ protected:
         g_worldLog.clear();
         g_ExitGamePath.clear();
         g_ExitGameGiven = false;
+        g_interruptInInit = false;
         // A run that fails to end as the test expects still ends: tests never hang.
         g_framesRun = 0;
         g_RunWorld.pass[RUN_PASS_PARTICLES] = [] {
@@ -336,6 +345,15 @@ TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
     EXPECT_TRUE(g_QuitRequested);
     EXPECT_EQ(g_worldLog.back(), "game end");
     EXPECT_NE(std::find(g_worldLog.begin(), g_worldLog.end(), "room_end"), g_worldLog.end());
+}
+
+TEST_F(RunnerTest, AnInterruptWhileLoadingEndsTheGameOnceItHasStarted) {
+    std::string game = Game("game.win", PackGame());
+    g_interruptInInit = true;
+    EXPECT_EQ(Run({"-game", game}), 0);
+    EXPECT_TRUE(g_QuitRequested);
+    // Started, then ended at once: no frame ran, the end events still did.
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"create", "game start", "room creation", "game end"}));
 }
 
 TEST_F(RunnerTest, ExitOptionPlaysTheOtherGameThenReturns) {
