@@ -6,6 +6,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/host/code_chunks.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_flags.h"
@@ -200,6 +201,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
 
 bool LoadGameData() {
     Log_Verbose("LoadGameData()\n");
+    ErrorLoadingScope loading;
     // Objects made while the game data loads live in the oldest generation;
     // the name binding after the walk makes new objects young again.
     GC_SetAllocGeneration(4);

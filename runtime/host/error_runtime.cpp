@@ -45,8 +45,12 @@ bool g_dialogIgnoreAllowed = false;
 constexpr size_t kHeaderBytes = 32768;
 constexpr int kRoomChangeQuit = -400;
 
-// The script runtime is ready once the game's variables have been bound.
+bool g_gameDataLoading = false;
+
+// The script runtime is ready once the game's variables have been bound, and
+// not while the game data is still being read.
 bool ScriptRuntimeReady() {
+    if (g_gameDataLoading) return false;
     return Code_Variable_GlobalCount() != 0 || Code_Variable_PresetCount() != 0;
 }
 
@@ -119,6 +123,13 @@ void ReplaceLastError(const char* text) {
 }
 
 }  // namespace
+
+ErrorLoadingScope::ErrorLoadingScope() : m_saved(g_gameDataLoading) {
+    g_gameDataLoading = true;
+}
+ErrorLoadingScope::~ErrorLoadingScope() {
+    g_gameDataLoading = m_saved;
+}
 
 InterpreterErrorQuery Error_SetInterpreterQuery(InterpreterErrorQuery query) {
     return std::exchange(g_interpreterQuery, query);

@@ -63,6 +63,21 @@ ErrorDebuggerHandOver Error_SetDebuggerHandOver(ErrorDebuggerHandOver handOver);
 const std::string& Error_DialogRequestText();
 bool Error_DialogRequestIgnoreAllowed();
 
+// While the game data loads (the pre-scan and the chunk walk), the script
+// runtime is not ready, whatever the variable tables read so far hold: an
+// error is reported directly and the load fails, never raised as a script
+// exception that no script could catch. Scopes nest.
+class ErrorLoadingScope {
+public:
+    ErrorLoadingScope();
+    ~ErrorLoadingScope();
+    ErrorLoadingScope(const ErrorLoadingScope&) = delete;
+    ErrorLoadingScope& operator=(const ErrorLoadingScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
 // Makes Error_Report raise through Error_RaiseRuntime, and a runtime error
 // escaping an event handler end in Code_HandleUnhandledException.
 void Error_InstallRuntimeReporter();

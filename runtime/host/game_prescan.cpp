@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/core/error_report.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_flags.h"
 #include "runtime/host/host_seams.h"
@@ -94,6 +95,7 @@ const ChunkReaderRow g_PrescanReaders[] = {
 };
 
 bool Code_Load(uint8_t* image, uint32_t size) {
+    ErrorLoadingScope loading;
     g_pGameData = image;
     g_GameDataSize = size;
     g_pGameDataEnd = image ? image + size : nullptr;

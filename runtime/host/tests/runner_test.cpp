@@ -11,6 +11,7 @@
 
 #include "runtime/core/job_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/runner.h"
@@ -164,7 +165,7 @@ EventSource Handler(uint32_t number, uint32_t codeIndex) {
     return event;
 }
 
-std::vector<uint8_t> PackGame(float gameSpeed = 60) {
+std::vector<uint8_t> PackGame(float gameSpeed = 60, VariableTable* variables = nullptr) {
     GameHeader header;
     header.version = 15;
     header.configName = "Default";
@@ -194,6 +195,7 @@ std::vector<uint8_t> PackGame(float gameSpeed = 60) {
     std::vector<ObjectSource> objects{object};
     FormWriter writer;
     Pack_GEN8(writer, header);
+    if (variables) Pack_VARI(writer, *variables);
     Pack_GLOB(writer, globals);
     Pack_OBJT(writer, objects, header.version);
     Pack_ROOM(writer, rooms);
@@ -215,6 +217,7 @@ protected:
         g_ExitGamePath.clear();
         g_ExitGameGiven = false;
         g_interruptInInit = false;
+        Error_ResetState();  // an error that ended an earlier test's run is not this run's
         // A run that fails to end as the test expects still ends: tests never hang.
         g_framesRun = 0;
         g_RunWorld.pass[RUN_PASS_PARTICLES] = [] {
@@ -244,6 +247,7 @@ protected:
     // Runs the program with the arguments in a child process (for runs that
     // end the process) and returns its exit code, -1 when it did not exit by
     // itself; what it printed is in *output (standard output and error).
+    // before, when given, runs in the child first.
     int RunInChild(std::vector<std::string> arguments, std::string* output, void (*before)() = nullptr) {
         fs::path printed = m_folder.Path() / "printed.txt";
         std::fflush(stdout);
@@ -253,8 +257,10 @@ protected:
             int fd = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
+            // The consoles write where a user would see them.
+            HostLog_SetSink(nullptr);
             if (before) before();
-            _exit(Run(std::move(arguments)) + 100);  // returned instead of ending the process
+            _exit(Run(std::move(arguments)));  // as the program's main returns it
         }
         int status = 0;
         // Only a run that hangs waits here this long.
@@ -441,6 +447,28 @@ TEST_F(RunnerTest, AGameFileThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(RunInChild({"-game", pipe}, &printed), 1);
     EXPECT_NE(printed.find("Unable to load game!!: " + pipe + " is not a regular file\n"), std::string::npos)
         << printed;
+}
+
+TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
+    // The variable table sizes the script runtime's tables as it is read, but
+    // the game is still loading: its errors are reported there and then, and
+    // the load fails in order, never as a script exception nothing can catch.
+    for (uint32_t globals : {0u, 1u}) {
+        SCOPED_TRACE(globals);
+        VariableTable variables;
+        variables.globals = globals;
+        variables.references = {{"speed", 0, 0, 1, 0xffffff00}};
+        variables.empty = false;
+        std::string game = Game("game.win", PackGame(60, &variables));
+        std::string printed;
+        EXPECT_EQ(RunInChild({"-game", game, "-headless"}, &printed), 1) << printed;
+        EXPECT_NE(printed.find("ERROR!!! :: ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
+                               "Error on load\nAn occurrence of variable speed at 4294967040 lies outside the game "
+                               "data\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find("Failed to load the game\n"), std::string::npos) << printed;
+    }
 }
 
 }  // namespace
