@@ -261,8 +261,8 @@ void TextTable_Layout(IO& io, std::vector<const char*>& texts) {
 // ---- TXTR: texture pages ------------------------------------------------------------------
 
 struct TexturePage {
-    uint32_t flags = 0;  // bit 0 is passed on to the texture's creation
-    uint32_t scale = 0;
+    uint32_t flags = 0;      // bit 0 is passed on to the texture's creation
+    uint32_t mipLevels = 0;  // extra mip levels the page allows; 0 for none
     uint32_t width = 0, height = 0;
     uint32_t groupValue = 0;
     ImageBytes data;  // encoded image; none for a page without data
@@ -273,7 +273,7 @@ constexpr uint32_t TEXTURE_PAGE_RECORD_SIZE = 28;
 template <class IO>
 void TexturePage_Layout(IO& io, TexturePage& p) {
     io.U32(0, p.flags);
-    io.U32(4, p.scale);
+    io.U32(4, p.mipLevels);
     io.U32(12, p.width);
     io.U32(16, p.height);
     io.U32(20, p.groupValue);

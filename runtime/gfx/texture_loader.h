@@ -75,6 +75,9 @@ void SetFileReader(FileReader reader);
 // installs the page factory and the chunk readers (made by Init).
 void TextureLoadManager_InstallGameData();
 struct TexturePage;
+// The texture of one texture page record; its mip-level count is held to
+// PAGE_MIP_LEVELS_MAX.
 int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex);
+constexpr uint32_t PAGE_MIP_LEVELS_MAX = 31;
 
 bool TextureLoadManager_EnsureLoaded(int32_t index, bool report, bool force, bool sync, bool allowGroup);

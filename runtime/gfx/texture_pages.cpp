@@ -1,6 +1,9 @@
 // Texture pages of the game data: one texture per page record, and the
 // texture-group and embedded-image chunks bound to them.
+#include <algorithm>
 #include <vector>
+
+#include "runtime/gfx/native_texture.h"
 
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_group.h"
@@ -35,6 +38,8 @@ void Link() {
 
 // A page with data decodes when first used; a page without data (its group
 // loads from files) keeps the record's size until the loader brings it in.
+// A page with data that allows mip levels is marked for mip-maps, its chain
+// capped at that many levels beyond the first.
 int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex) {
     if (pageIndex == 0) g_pageTextures.clear();
     int32_t index =
@@ -42,6 +47,14 @@ int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex) 
     GRTexture* record = GR_Texture_Find(index);
     record->pageNumber = int32_t(pageIndex);
     record->indexInGroup = int32_t(page.groupValue);
+    // The count comes from the file: no texture has more levels than this,
+    // and the cap is added to, so it must stay far from the integer's end.
+    const int32_t mipLevels = int32_t(std::min(page.mipLevels, PAGE_MIP_LEVELS_MAX));
+    record->mipLevels = mipLevels;
+    if (page.data.data && mipLevels > 0 && record->native) {
+        record->native->flags |= NATIVE_MIPMAPPED;
+        record->native->mipLevels = mipLevels;
+    }
     if (!page.data.data) {
         record->width = record->nativeWidth = int16_t(page.width);
         record->height = record->nativeHeight = int16_t(page.height);

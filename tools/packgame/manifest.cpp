@@ -104,7 +104,7 @@ void PackTexturePages(json_object* value, ManifestPack& pack) {
             ManifestMembers m(json_object_array_get_idx(value, i), where);
             TexturePage page;
             Manifest_TakeUnsigned(m, "flags", page.flags);
-            Manifest_TakeUnsigned(m, "scale", page.scale);
+            Manifest_TakeUnsigned(m, "mipLevels", page.mipLevels);
             Manifest_TakeUnsigned(m, "width", page.width);
             Manifest_TakeUnsigned(m, "height", page.height);
             Manifest_TakeUnsigned(m, "group", page.groupValue);

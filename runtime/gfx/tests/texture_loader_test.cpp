@@ -4,6 +4,7 @@
 
 #include "runtime/data/chunk_layouts.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/gfx/texture.h"
@@ -172,6 +173,47 @@ protected:
     Bytes image;
     int32_t first = -1, second = -1;
 };
+
+TEST_F(TextureLoaderTest, APagesMipLevelCountMarksItsTextureAndCapsTheChain) {
+    Bytes pixels(8 * 4 * 4, 255);
+    Bytes png = TestPng(8, 4, PNG_COLOR_TYPE_RGBA, 8, pixels);
+    struct Case {
+        uint32_t mipLevels;
+        int32_t kept;
+        int32_t levels;  // of the chain made when drawn with mip-maps for marked textures
+    } cases[] = {
+        {0, 0, 1},            // not marked: no chain
+        {1, 1, 2},            // the first level and one more
+        {2, 2, 3},
+        {9, 9, 4},            // 8 x 4 has four levels in all
+        {0xffffffffu, int32_t(PAGE_MIP_LEVELS_MAX), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mipLevels);
+        TexturePage page;
+        page.mipLevels = c.mipLevels;
+        page.data = {png.data(), uint32_t(png.size())};
+        int32_t texture = GR_Texture_Create_For_Page(page, 0);
+        GRTexture* record = GR_Texture_Find(texture);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mipLevels, c.kept);
+        NativeTexture* native = GR_Texture_Get_Native(texture);
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ((native->flags & NATIVE_MIPMAPPED) != 0, c.kept > 0);
+        Graphics::PrepareTexture(native, true, 2);
+        ASSERT_NE(native->resources, nullptr);
+        EXPECT_EQ(native->resources->levels, c.levels);
+        GR_Texture_Free(texture);
+    }
+    // A page without data keeps the count for when its file is loaded.
+    TexturePage page;
+    page.mipLevels = 3;
+    page.width = 16;
+    page.height = 16;
+    int32_t texture = GR_Texture_Create_For_Page(page, 0);
+    EXPECT_EQ(GR_Texture_Find(texture)->mipLevels, 3);
+    GR_Texture_Free(texture);
+}
 
 TEST_F(TextureLoaderTest, DrawingQueuesOneGroupRequestThatLoadsThePages) {
     MakeGroups(false, "");

@@ -314,7 +314,7 @@ TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
     GameData_SetPageTextureFactory(previous);
     ASSERT_EQ(g_createdPages.size(), 2u);
     EXPECT_EQ(g_createdPages[0].flags, 1u);
-    EXPECT_EQ(g_createdPages[0].scale, 2u);
+    EXPECT_EQ(g_createdPages[0].mipLevels, 2u);
     EXPECT_EQ(g_createdPages[0].groupValue, 7u);
     ASSERT_EQ(g_createdPages[0].data.size, 5u);
     EXPECT_EQ(std::memcmp(g_createdPages[0].data.data, pixels, 5), 0);
