@@ -118,9 +118,11 @@ bool GameChunk_Read(const GameChunk& chunk, Table& table, Layout layout) {
     GameData_Reject(in.Error());
     return false;
 }
-// Reads the whole header (fullscreen dropped in a window); false, with the
-// fault rejected, when it does not fit.
+// Reads the whole header (fullscreen dropped in a window, a window side above
+// HEADER_WINDOW_SIDE_MAX held to it); false, with the fault rejected, when it
+// does not fit.
 bool GameData_ReadHeader(const GameChunk& chunk, GameHeader& header);
+constexpr uint32_t HEADER_WINDOW_SIDE_MAX = 16384;
 // Keeps an image made in memory (tests, a built-in image) as the game image.
 void GameData_SetImage(std::vector<uint8_t> image);
 // Forgets the image and everything kept from it.

@@ -2,6 +2,7 @@
 // of every chunk are checked, the header is read and every builtin is
 // registered; the string, code and variable tables and the extensions are
 // taken on the way.
+#include <algorithm>
 #include <cstdio>
 
 #include "runtime/core/error_report.h"
@@ -80,6 +81,14 @@ bool GameData_ReadHeader(const GameChunk& chunk, GameHeader& header) {
     header = GameHeader{};
     if (!GameChunk_Read(chunk, header, GEN8_Layout<ChunkIn>)) return false;
     if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    // The window size is read as a signed size by everything that places and
+    // sizes the window: a word beyond the largest window is held to it.
+    if (header.windowWidth > HEADER_WINDOW_SIDE_MAX || header.windowHeight > HEADER_WINDOW_SIDE_MAX) {
+        Log_Debug("Game header window size %ux%u is held to %u\n", header.windowWidth, header.windowHeight,
+                  HEADER_WINDOW_SIDE_MAX);
+        header.windowWidth = std::min(header.windowWidth, HEADER_WINDOW_SIDE_MAX);
+        header.windowHeight = std::min(header.windowHeight, HEADER_WINDOW_SIDE_MAX);
+    }
     return true;
 }
 

@@ -60,6 +60,10 @@ void GameClock::Reset() {
 }
 
 void GameClock::SetFPS(double framesPerSecond) {
+    // The rate comes from the game data and from scripts. A positive one is
+    // held to what a tick's arithmetic can carry (a frame in microseconds as
+    // a whole number); 0, below 0 and not-a-number stay real time.
+    if (framesPerSecond > 0) framesPerSecond = std::clamp(framesPerSecond, GAME_CLOCK_MIN_FPS, GAME_CLOCK_MAX_FPS);
     fps = framesPerSecond;
     Reset();
     // The collector thread paces its freeing to the game's frames.

@@ -9,8 +9,15 @@
 
 class Mutex;
 
+// The bounds of a positive clock rate: as the old game model repairs a room
+// speed below 1, a rate below one frame a second is raised to it; above a
+// million a frame would last less than the clock's microsecond.
+constexpr double GAME_CLOCK_MIN_FPS = 1;
+constexpr double GAME_CLOCK_MAX_FPS = 1000000;
+
 // Game time. With a rate above 0 each tick advances exactly 1/fps seconds,
 // whatever the wall clock did; with 0 or below each tick takes the wall clock.
+// SetFPS holds a positive rate within the bounds above.
 struct GameClock {
     int64_t elapsed = 0;    // microseconds of unpaused game time
     int64_t lastTick = 0;   // microseconds (Timing_Now) of the last frame boundary

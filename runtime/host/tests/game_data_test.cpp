@@ -81,6 +81,26 @@ TEST_F(GameDataTest, InAWindowClearsTheFullscreenBit) {
     EXPECT_EQ(g_GameHeader.windowFlags, 0x40u);
 }
 
+TEST_F(GameDataTest, WindowSidesBeyondTheLargestWindowAreHeldToIt) {
+    struct Case {
+        uint32_t width, height, keptWidth, keptHeight;
+    } cases[] = {
+        {0x80000000u, 480, HEADER_WINDOW_SIDE_MAX, 480},
+        {640, 0xffffffffu, 640, HEADER_WINDOW_SIDE_MAX},
+        {HEADER_WINDOW_SIDE_MAX, HEADER_WINDOW_SIDE_MAX + 1, HEADER_WINDOW_SIDE_MAX, HEADER_WINDOW_SIDE_MAX},
+        {0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        GameHeader header = SmallHeader();
+        header.windowWidth = c.width;
+        header.windowHeight = c.height;
+        ASSERT_TRUE(Load(Pack(header)));
+        EXPECT_EQ(g_GameHeader.windowWidth, c.keptWidth);
+        EXPECT_EQ(g_GameHeader.windowHeight, c.keptHeight);
+    }
+}
+
 TEST_F(GameDataTest, GameSpeedOnlyFromVersion14WithTheNewGameModel) {
     struct Case {
         uint8_t version;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <limits>
 
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -35,6 +36,37 @@ TEST(GameClock, FixedRateAdvancesExactlyOneFramePerTick) {
     EXPECT_DOUBLE_EQ(clock.GetFPS(), 30);  // no frame measured yet
     clock.frameDuration = 20000;
     EXPECT_DOUBLE_EQ(clock.GetFPS(), 50);
+}
+
+TEST(GameClock, RatesBeyondReasonAreHeldToWhatATickCanCarry) {
+    Timing_Init();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double given;
+        double kept;            // the clock's rate afterwards
+        int64_t frame;          // microseconds a tick advances (-1: real time)
+    } cases[] = {
+        {1e-30, 1, 1000000},         {0.5, 1, 1000000},        {1e30, 1000000, 1},
+        {inf, 1000000, 1},           {60, 60, 16666},          {0, 0, -1},
+        {-5, -5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        GameClock clock;
+        clock.SetFPS(c.given);
+        EXPECT_EQ(clock.fps, c.kept);
+        int64_t before = clock.lastTick;
+        clock.Tick();
+        if (c.frame >= 0) {
+            EXPECT_EQ(clock.lastTick - before, c.frame);
+        }
+        EXPECT_GT(clock.GetFPS(), 0);
+    }
+    GameClock clock;
+    clock.SetFPS(nan);  // not a rate: real time
+    clock.Tick();
+    EXPECT_GE(clock.frameDuration, 0);
 }
 
 TEST(FramePacing, VerticalSyncPacesOnlyNearSmallWholeMultiples) {

@@ -14,6 +14,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/command_line.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/run_world_fake.h"
@@ -165,7 +166,8 @@ EventSource Handler(uint32_t number, uint32_t codeIndex) {
     return event;
 }
 
-std::vector<uint8_t> PackGame(float gameSpeed = 60, VariableTable* variables = nullptr) {
+// The test game; adjust, when given, changes its header before it is packed.
+std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)(GameHeader&) = nullptr) {
     GameHeader header;
     header.version = 15;
     header.configName = "Default";
@@ -173,7 +175,7 @@ std::vector<uint8_t> PackGame(float gameSpeed = 60, VariableTable* variables = n
     header.windowWidth = 320;
     header.windowHeight = 240;
     header.roomOrder = {0};
-    header.gameSpeed = gameSpeed;
+    header.gameSpeed = 60;
     RoomRecord room;
     room.present = true;
     room.name = "rm_first";
@@ -193,6 +195,7 @@ std::vector<uint8_t> PackGame(float gameSpeed = 60, VariableTable* variables = n
     object.events[3] = {Handler(0, 4)};
     object.events[7] = {Handler(2, 3), Handler(3, 5)};
     std::vector<ObjectSource> objects{object};
+    if (adjust) adjust(header);
     FormWriter writer;
     Pack_GEN8(writer, header);
     if (variables) Pack_VARI(writer, *variables);
@@ -459,7 +462,7 @@ TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
         variables.globals = globals;
         variables.references = {{"speed", 0, 0, 1, 0xffffff00}};
         variables.empty = false;
-        std::string game = Game("game.win", PackGame(60, &variables));
+        std::string game = Game("game.win", PackGame(&variables));
         std::string printed;
         EXPECT_EQ(RunInChild({"-game", game, "-headless"}, &printed), 1) << printed;
         EXPECT_NE(printed.find("ERROR!!! :: ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
@@ -469,6 +472,22 @@ TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
             << printed;
         EXPECT_NE(printed.find("Failed to load the game\n"), std::string::npos) << printed;
     }
+}
+
+TEST_F(RunnerTest, HeaderSizesAndSpeedBeyondReasonAreHeldBeforeUse) {
+    // Words with the top bit set would turn negative where the window is
+    // sized and centred; a speed beyond a million frames a second would make
+    // a frame shorter than the clock can count.
+    std::string game = Game("game.win", PackGame(nullptr, [](GameHeader& h) {
+        h.windowWidth = 0x80000000u;
+        h.windowHeight = 0xfffffff0u;
+        h.gameSpeed = 1e30f;
+    }));
+    g_framesToRun = 3;
+    EXPECT_EQ(Run({"-game", game}), 0);
+    EXPECT_EQ(g_framesSeen, 3);
+    EXPECT_TRUE(Logged(HostConsole::Debug, "Game header window size 2147483648x4294967280 is held to 16384\n"));
+    EXPECT_EQ(g_GameClock.fps, GAME_CLOCK_MAX_FPS);
 }
 
 }  // namespace
