@@ -44,19 +44,6 @@ TEST(Timing, OtherThreadsNeverPumpTheWindow) {
     EXPECT_EQ(g_pumped, 0);
 }
 
-TEST(Timing, NothingForZeroOrLessAndAtMostThreeSeconds) {
-    Timing_Init();
-    int64_t start = Timing_Now();
-    Timing_Sleep(0, true);
-    Timing_Sleep(-5, false);
-    EXPECT_LT(Timing_Now() - start, 10000);
-    start = Timing_Now();
-    Timing_Sleep(5000000, false);
-    int64_t slept = Timing_Now() - start;
-    EXPECT_GE(slept, 3000000);
-    EXPECT_LT(slept, 3500000);
-}
-
 // A fake clock that moves one microsecond per read on the thread that
 // started it (so a spin ends) and by the whole wait when the sleep waits.
 struct FakeClock {
@@ -115,6 +102,20 @@ TEST_F(FakeTiming, OnlyTheMainThreadsSleepsAreFaked) {
     std::thread worker([] { Timing_Sleep(1000, false); });
     worker.join();
     EXPECT_EQ(FakeClock::waits, std::vector<int64_t>{4000});
+}
+
+TEST_F(FakeTiming, NothingForZeroOrLessAndAtMostThreeSeconds) {
+    Timing_Sleep(0, true);
+    Timing_Sleep(-5, false);
+    EXPECT_TRUE(FakeClock::waits.empty());
+    Timing_Sleep(5000000, false);
+    EXPECT_EQ(FakeClock::waits, std::vector<int64_t>{3000000});
+    // The precise form is capped the same: three seconds in all, waited and spun.
+    g_SleepMargin = 10;
+    int64_t start = Timing_Now();
+    Timing_Sleep(5000000, true);
+    EXPECT_EQ(FakeClock::waits, (std::vector<int64_t>{3000000, 2990000}));
+    EXPECT_GE(Timing_Now() - start, 3000000);
 }
 
 }  // namespace

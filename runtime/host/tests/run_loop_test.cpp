@@ -1,5 +1,5 @@
-#include <chrono>
 #include <limits>
+#include <vector>
 
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -269,23 +269,39 @@ TEST_F(FrameTest, OldModelRepairsARoomSpeedBelowOneAndPacesToIt) {
     EXPECT_EQ(g_pCurrentRoom->m_speed, 1);
     EXPECT_EQ(g_TargetFrameRate, 1);
 
-    // A fixed 25-frame clock on a 60 Hz display cannot be paced by presenting: the tick sleeps.
+    // A fixed 25-frame clock on a 60 Hz display cannot be paced by presenting:
+    // the tick sleeps out the frame. The clock moves one microsecond per read
+    // and by each wait, so what the tick slept is seen without time passing.
+    static int64_t now = 0;
+    static std::vector<int64_t> waits;
+    static const TimingClock fake{[] { return ++now; },
+                                  [](int64_t microseconds) {
+                                      waits.push_back(microseconds);
+                                      now += microseconds;
+                                  }};
+    Timing_Init();
+    Timing_SetClock(&fake);
     g_NewGameModel = true;
     g_FramePacing = true;
     g_GameClock.SetFPS(25);
     Run_Tick();  // the frame start is now behind
-    auto start = std::chrono::steady_clock::now();
+    waits.clear();
+    int64_t start = now;
     Run_Tick();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_FALSE(waits.empty());
+    EXPECT_GE(now - start, 40000 - 100);  // the frame, less the few reads before the tick measured it
     EXPECT_EQ(g_TargetFrameRate, 25);
     // At 60 on a 60 Hz display presenting paces the frame: no sleep.
     g_RunWorld.endFrame = [](bool) {};
     g_GameClock.SetFPS(60);
     Run_Tick();
-    start = std::chrono::steady_clock::now();
+    waits.clear();
+    start = now;
     Run_Tick();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(14));
+    EXPECT_TRUE(waits.empty());
+    EXPECT_LT(now - start, 1000);  // only the reads of the clock moved it
     EXPECT_EQ(g_VSyncInterval, 1);
+    Timing_SetClock(nullptr);
     g_GameClock.SetFPS(0);
     g_FramePacing = pacing;
     g_NewGameModel = model;
