@@ -11,6 +11,7 @@
 // strip, 6 fan (drawn as triangles).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct NativeTexture;
@@ -47,6 +48,10 @@ struct Vertex36 {
     uint32_t colour;
     float u, v;
 };
+// A kind's value is the size of its record: the batch strides by it.
+static_assert(sizeof(Vertex16) == static_cast<size_t>(VertexKind::Untextured));
+static_assert(sizeof(Vertex24) == static_cast<size_t>(VertexKind::Textured));
+static_assert(sizeof(Vertex36) == static_cast<size_t>(VertexKind::Lit));
 
 uint32_t Colour_CombineAlpha(uint32_t colour, uint32_t alpha);
 uint32_t Colour_Blend(uint32_t a, uint32_t b, double amount);
