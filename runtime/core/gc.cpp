@@ -34,9 +34,11 @@
 #include "runtime/core/hash_map.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/service_census.h"
 
 GCMarkState g_GCMark;
-GCServices g_GCServices = {};
+GCServices g_GCServices;
+const bool g_gcServicesListed = (ServiceCensus_Add("GCServices", g_GCServices), true);
 QVObjectBase* g_GCHeldLayerObject = nullptr;
 QVObjectBase* g_GCHeldCameraObject = nullptr;
 QVObjectBase* g_GCHeldWatchObject = nullptr;
@@ -490,8 +492,8 @@ int32_t DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
 // Calls the dispose method of every unreachable object not yet disposed.
 // False when the slice's time ran out first.
 bool DisposeStep(int generation, Budget& budget) {
-    if (g_disposeSlot < 0 && g_QVObjectServices.findSlot) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
-    if (g_disposeSlot < 0 || !g_GCServices.callValue) return true;
+    if (g_disposeSlot < 0) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
+    if (g_disposeSlot < 0) return true;
     for (; g_work.disposeIndex < g_rangeHigh; ++g_work.disposeIndex) {
         if (budget.Spend(1)) return false;
         const int32_t index = g_work.disposeIndex;
@@ -974,7 +976,7 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     if (g_work.phase == GCPhase::Mark) {
         ClearBitmapFor(newCollection);
         g.rootCount = 0;
-        if (g_GCServices.roomIsCurrent && g_GCServices.roomIsCurrent()) {
+        if (g_GCServices.roomIsCurrent()) {
             PushRoot(g, g_GCHeldLayerObject);
             PushRoot(g, g_GCHeldCameraObject);
             PushRoot(g, g_GCHeldWatchObject);
@@ -1105,7 +1107,7 @@ void GC_Collect(int generation) {
 }
 
 void GC_CollectAll() {
-    if (g_GCServices.isHeadless && g_GCServices.isHeadless()) return;
+    if (g_GCServices.isHeadless()) return;
     const bool saved = g_enabled;
     g_enabled = true;
     GC_Collect(4);
@@ -1142,7 +1144,7 @@ void GC_ResetRoots() {
     if (g_GlobalObject) ForgetUpTo(g_GlobalObject->m_generation, g_GlobalObject);
     g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
-    if (g_GCServices.resetRoots) g_GCServices.resetRoots();
+    g_GCServices.resetRoots();
 }
 
 void GC_ResetGenerations() {

@@ -92,17 +92,18 @@ void GC_FreeGenerations();
 void GC_ConstructObjectTable();
 void GC_FreeObjectTable();
 
-// What the collector asks of other layers; null entries mean "none".
+// What the collector asks of other layers. Every entry starts at the neutral
+// answer written beside it; the owners fill their entries at install.
 struct GCServices {
-    // Headless run (-headless): GC_CollectAll does nothing.
-    bool (*isHeadless)();
-    // While a room is current the held objects below are roots.
-    bool (*roomIsCurrent)();
-    // Calls a method with the object as self, no other, no arguments.
-    void (*callValue)(RValue* method, QVObjectBase* self);
+    // Headless run (-headless): GC_CollectAll does nothing (not headless).
+    bool (*isHeadless)() = [] { return false; };
+    // While a room is current the held objects below are roots (no room).
+    bool (*roomIsCurrent)() = [] { return false; };
+    // Calls a method with the object as self, no other, no arguments (no call).
+    void (*callValue)(RValue* method, QVObjectBase* self) = [](RValue*, QVObjectBase*) {};
     // Game end: clears the other layers' root pointers (prototypes, global
-    // scope, the interpreter's call marker).
-    void (*resetRoots)();
+    // scope, the interpreter's call marker); nothing to clear.
+    void (*resetRoots)() = [] {};
 };
 extern GCServices g_GCServices;
 

@@ -10,20 +10,21 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     m_kind = OBJECT_KIND_INSTANCE;
     for (int32_t& alarm : m_alarm) alarm = -1;
     Register();
-    if (g_QVObjectServices.instancePrototype) SetPrototype(g_QVObjectServices.instancePrototype());
-    if (g_QVObjectServices.instanceSetObjectIndex)
-        g_QVObjectServices.instanceSetObjectIndex(this, objectIndex, joinLists);
-    else
-        m_objectIndex = objectIndex;
+    SetPrototype(g_QVObjectServices.instancePrototype());
+    g_QVObjectServices.instanceSetObjectIndex(this, objectIndex, joinLists);
     m_x = m_xstart = m_xprevious = x;
     m_y = m_ystart = m_yprevious = y;
     m_id = id;
 }
 
+void CInstance_StoreObjectIndex(CInstance* instance, int32_t objectIndex, bool) {
+    instance->m_objectIndex = objectIndex;
+}
+
 void CInstance::Detach() {
     if (m_detached) return;
     m_detached = true;
-    if (g_QVObjectServices.instanceDetach) g_QVObjectServices.instanceDetach(this);
+    g_QVObjectServices.instanceDetach(this);
 }
 
 CInstance::~CInstance() {

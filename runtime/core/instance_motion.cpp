@@ -15,11 +15,11 @@ constexpr int32_t kEventOther = 7;
 constexpr int32_t kOtherAnimationEnd = 7;
 
 bool NewGameModel() {
-    return g_InstanceServices.newGameModel && g_InstanceServices.newGameModel();
+    return g_InstanceServices.newGameModel();
 }
 
 double GameSpeed() {
-    return g_InstanceServices.gameSpeed ? g_InstanceServices.gameSpeed() : 30.0;
+    return g_InstanceServices.gameSpeed();
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void CInstance::ApplyFrictionGravity() {
 
 void CInstance::AdvanceAnimation() {
     CInstanceSpriteInfo sprite{};
-    bool hasSprite = g_InstanceServices.spriteInfo && g_InstanceServices.spriteInfo(m_spriteIndex, &sprite);
+    bool hasSprite = g_InstanceServices.spriteInfo(m_spriteIndex, &sprite);
     if (hasSprite && NewGameModel()) {
         if (sprite.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
             m_imageIndex += m_imageSpeed * sprite.playbackSpeed;
@@ -67,9 +67,9 @@ void CInstance::AdvanceAnimation() {
         m_imageIndex += frames;
     else
         return;
-    if (g_InstanceServices.performEvent) g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
+    g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
 }
 
 bool CInstance::AdvancePath() {
-    return g_InstanceServices.advancePath && g_InstanceServices.advancePath(this);
+    return g_InstanceServices.advancePath(this);
 }

@@ -6,8 +6,10 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
+#include "runtime/core/service_census.h"
 
-CInstanceServices g_InstanceServices = {};
+CInstanceServices g_InstanceServices;
+const bool g_instanceServicesListed = (ServiceCensus_Add("CInstanceServices", g_InstanceServices), true);
 
 namespace {
 
@@ -22,16 +24,20 @@ float Snap(float value) {
 
 }  // namespace
 
+void CInstance_StoreLayer(CInstance* instance, int32_t layerId) {
+    instance->m_layer = layerId;
+}
+
 void CInstance::CollisionMarkDirty() {
-    if (g_InstanceServices.collisionMarkDirty) g_InstanceServices.collisionMarkDirty(this);
+    g_InstanceServices.collisionMarkDirty(this);
 }
 
 void CInstance::CollisionRemove() {
-    if (g_InstanceServices.collisionRemove) g_InstanceServices.collisionRemove(this);
+    g_InstanceServices.collisionRemove(this);
 }
 
 void CInstance::ComputeBoundingBox() {
-    if (g_InstanceServices.computeBoundingBox) g_InstanceServices.computeBoundingBox(this);
+    g_InstanceServices.computeBoundingBox(this);
 }
 
 void CInstance::SetPosition(float x, float y) {
@@ -130,7 +136,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     // layer makes a new one when it asks for it.
     m_pSkeletonAnimation = nullptr;
     CInstanceSpriteInfo info{};
-    int32_t frames = g_InstanceServices.spriteInfo && g_InstanceServices.spriteInfo(sprite, &info) ? info.frameCount : 0;
+    int32_t frames = g_InstanceServices.spriteInfo(sprite, &info) ? info.frameCount : 0;
     if (std::trunc(m_imageIndex) >= (float)frames) m_imageIndex = 0.0f;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionMarkDirty();
@@ -150,7 +156,7 @@ float CInstance::GetImageIndex() {
 
 int32_t CInstance::GetImageNumber() {
     CInstanceSpriteInfo info{};
-    if (!g_InstanceServices.spriteInfo || !g_InstanceServices.spriteInfo(m_spriteIndex, &info)) return 0;
+    if (!g_InstanceServices.spriteInfo(m_spriteIndex, &info)) return 0;
     return info.frameCount;
 }
 

@@ -1,7 +1,7 @@
 // What the instance operations ask of subsystems above the core: sprites,
-// the collision tree, layers and the bounding box. Each subsystem fills in its
-// entries when it starts; while an entry is null its stated fallback applies,
-// so instances keep their fields consistent before those subsystems exist.
+// the collision tree, layers and the bounding box. Every entry starts at the
+// neutral answer written beside it, so instances keep their fields consistent
+// before those subsystems exist; each fills in its entries at install.
 #pragma once
 
 #include <cstdint>
@@ -25,40 +25,44 @@ struct CInstanceSpriteInfo {
     int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
 };
 
+// The fallback of moveToLayer: the instance only records the layer id.
+void CInstance_StoreLayer(CInstance* instance, int32_t layerId);
+
 struct CInstanceServices {
     // True with the sprite's size, origin and frame count when the index names
-    // an existing sprite (fallback: false, no sprite exists).
-    bool (*spriteInfo)(int32_t sprite, CInstanceSpriteInfo* info);
+    // an existing sprite (no sprite exists: false).
+    bool (*spriteInfo)(int32_t sprite, CInstanceSpriteInfo* info) = [](int32_t, CInstanceSpriteInfo*) {
+        return false;
+    };
     // Queues the instance for a collision-tree update when it is solid or its
-    // object takes part in collisions (fallback: nothing).
-    void (*collisionMarkDirty)(CInstance* instance);
-    // Takes the instance out of the collision tree (fallback: nothing).
-    void (*collisionRemove)(CInstance* instance);
+    // object takes part in collisions (nothing).
+    void (*collisionMarkDirty)(CInstance* instance) = [](CInstance*) {};
+    // Takes the instance out of the collision tree (nothing).
+    void (*collisionRemove)(CInstance* instance) = [](CInstance*) {};
     // True when the instance's object takes part in collisions, or the
-    // collision system treats every object as colliding (fallback: false).
-    bool (*collisionKeeps)(CInstance* instance);
+    // collision system treats every object as colliding (false).
+    bool (*collisionKeeps)(CInstance* instance) = [](CInstance*) { return false; };
     // Recomputes the box from the mask or sprite and clears
-    // INSTANCE_BBOX_DIRTY (fallback: nothing).
-    void (*computeBoundingBox)(CInstance* instance);
+    // INSTANCE_BBOX_DIRTY (nothing).
+    void (*computeBoundingBox)(CInstance* instance) = [](CInstance*) {};
     // A changed depth: the instance joins the pending layer-move list unless it
-    // is already there (fallback: nothing).
-    void (*depthChanged)(CInstance* instance);
+    // is already there (nothing).
+    void (*depthChanged)(CInstance* instance) = [](CInstance*) {};
     // True when the current room has a layer of that id that the runtime did
-    // not make for a depth (fallback: false).
-    bool (*layerIsStatic)(int32_t layerId);
+    // not make for a depth (false).
+    bool (*layerIsStatic)(int32_t layerId) = [](int32_t) { return false; };
     // Takes the instance off its layer, stores the new id and, when the
-    // current room has that layer, adds the instance to it (fallback: stores
-    // the id).
-    void (*moveToLayer)(CInstance* instance, int32_t layerId);
+    // current room has that layer, adds the instance to it.
+    void (*moveToLayer)(CInstance* instance, int32_t layerId) = CInstance_StoreLayer;
     // The layer-and-camera game model, where sprites animate at their own
-    // playback speed (fallback: false, image_speed alone moves the frame).
-    bool (*newGameModel)();
-    // The game clock's steps per second (fallback: 30).
-    double (*gameSpeed)();
-    // Performs an event on the instance with itself as other (fallback: nothing).
-    void (*performEvent)(CInstance* instance, int32_t type, int32_t number);
+    // playback speed (false: image_speed alone moves the frame).
+    bool (*newGameModel)() = [] { return false; };
+    // The game clock's steps per second (30).
+    double (*gameSpeed)() = [] { return 30.0; };
+    // Performs an event on the instance with itself as other (nothing).
+    void (*performEvent)(CInstance* instance, int32_t type, int32_t number) = [](CInstance*, int32_t, int32_t) {};
     // One step along the instance's path; true when the path's end was reached
-    // in this step (fallback: false, no instance follows a path).
-    bool (*advancePath)(CInstance* instance);
+    // in this step (false: no instance follows a path).
+    bool (*advancePath)(CInstance* instance) = [](CInstance*) { return false; };
 };
 extern CInstanceServices g_InstanceServices;

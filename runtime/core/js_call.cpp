@@ -41,7 +41,7 @@ RValue& CallCompiled(NativeScriptFn function, CInstance* self, CInstance* other,
 // "[[Call_Cpp_Builtin]]" holds a pointer to a function of (self, other, value).
 using CppAccessorFn = void (*)(CInstance* self, CInstance* other, RValue* value);
 CppAccessorFn CppAccessorOf(QVObjectBase* function) {
-    int slot = g_QVObjectServices.findSlot ? g_QVObjectServices.findSlot("[[Call_Cpp_Builtin]]") : -1;
+    int slot = g_QVObjectServices.findSlot("[[Call_Cpp_Builtin]]");
     RValue* member = slot < 0 ? nullptr : function->FindMember(slot);
     if (!member || (member->kind & KIND_MASK) != VALUE_PTR) return nullptr;
     return reinterpret_cast<CppAccessorFn>(member->ptr);

@@ -416,7 +416,6 @@ int JS_RelationalCompare(RValue* out, const RValue* left, const RValue* right, b
 }
 
 RValue* JS_FindMember(QVObjectBase* object, const char* name) {
-    if (!g_QVObjectServices.findSlot) return nullptr;
     int slot = g_QVObjectServices.findSlot(name);
     if (slot < 0) return nullptr;
     for (QVObjectBase* holder = object; holder; holder = holder->m_pPrototype)

@@ -38,7 +38,7 @@ void RootSharedPrototypes() {
 }
 
 int SlotOf(const char* name) {
-    return g_QVObjectServices.findAllocSlot ? g_QVObjectServices.findAllocSlot(name) : -1;
+    return g_QVObjectServices.findAllocSlot(name);
 }
 
 void SetUnset(RValue* value) {
@@ -377,7 +377,7 @@ void JS_DefaultDeleteProperty(QVObjectBase* object, RValue* out, const char* nam
         }
         return;
     }
-    int slot = g_QVObjectServices.findSlot ? g_QVObjectServices.findSlot(name) : -1;
+    int slot = g_QVObjectServices.findSlot(name);
     RValue* member = slot < 0 ? nullptr : object->FindMember(slot);
     if (!member || (member->kind & KIND_MASK) == VALUE_UNSET) return;
     if (!(member->flags & MEMBER_CONFIGURABLE)) {
@@ -547,7 +547,7 @@ struct TextBuilder {
 };
 
 void AppendMember(TextBuilder& text, bool& first, int slot, const RValue* value, QVObjectBase* self) {
-    const char* name = g_QVObjectServices.slotName ? g_QVObjectServices.slotName(slot) : nullptr;
+    const char* name = g_QVObjectServices.slotName(slot);
     text.Add(first ? "" : ", ");
     first = false;
     text.Add(name ? name : "");

@@ -9,8 +9,10 @@
 #include "runtime/core/frame_arena.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 
-QVObjectServices g_QVObjectServices = {};
+QVObjectServices g_QVObjectServices;
+const bool g_objectServicesListed = (ServiceCensus_Add("QVObjectServices", g_QVObjectServices), true);
 
 namespace {
 
@@ -58,7 +60,7 @@ RValue* ScratchValue() {
 
 int DisposeSlot() {
     static int slot = -1;
-    if (slot < 0 && g_QVObjectServices.findSlot) slot = g_QVObjectServices.findSlot("@@Dispose@@");
+    if (slot < 0) slot = g_QVObjectServices.findSlot("@@Dispose@@");
     return slot;
 }
 
@@ -139,17 +141,17 @@ RValue* QVObjectBase::GetMemberRef(int slot) {
 }
 
 RValue* QVObjectBase::GetMemberByName(const char* name) {
-    int slot = g_QVObjectServices.findAllocSlot ? g_QVObjectServices.findAllocSlot(name) : -1;
+    int slot = g_QVObjectServices.findAllocSlot(name);
     return slot < 0 ? nullptr : GetMemberRef(slot);
 }
 
 RValue* QVObjectBase::FindMemberByName(const char* name) {
-    int slot = g_QVObjectServices.findSlotForObject ? g_QVObjectServices.findSlotForObject(this, name) : -1;
+    int slot = g_QVObjectServices.findSlotForObject(this, name);
     return slot < 0 ? nullptr : GetMemberRef(slot);
 }
 
 bool QVObjectBase::HasMember(const char* name) const {
-    if (!m_pMembers || !g_QVObjectServices.findSlot) return false;
+    if (!m_pMembers) return false;
     int slot = g_QVObjectServices.findSlot(name);
     if (slot < 0) return false;
     RValue* member = FindMember(slot);
@@ -341,7 +343,7 @@ void QVObjectBase::ClearWeakRefs() {
 }
 
 RValue* QVObjectBase::GetDisposeMethod() {
-    if (!g_QVObjectServices.gameRunning || !g_QVObjectServices.gameRunning()) return nullptr;
+    if (!g_QVObjectServices.gameRunning()) return nullptr;
     int slot = DisposeSlot();
     if (slot < 0) return nullptr;
     RValue* member = FindMember(slot);
@@ -410,7 +412,7 @@ void QVObjectBase::Reclaim(QVObjectBase* object, bool keepSmallMap) {
     }
     if (object->m_tableIndex >= 0) GC_UnregisterObject(object);
     object->m_generation = 0;
-    if (object->m_kind == OBJECT_KIND_STRUCT && !object->m_pSlots && g_QVObjectServices.callDispose)
+    if (object->m_kind == OBJECT_KIND_STRUCT && !object->m_pSlots)
         g_QVObjectServices.callDispose(object);
     object->m_className = nullptr;
     object->m_pPrototype = nullptr;
@@ -455,7 +457,7 @@ void QVObjectBase::InitNativeClass(QVObjectBase* object, QVObjectBase** prototyp
     object->m_className = className;
     if (!prototypeHolder) return;
     if (!*prototypeHolder) {
-        QVObjectBase* root = s.objectPrototype ? s.objectPrototype() : nullptr;
+        QVObjectBase* root = s.objectPrototype();
         QVObjectBase* proto = Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->m_flags |= OBJECT_FLAG_EXTENSIBLE;
         proto->SetPrototype(root);
@@ -463,8 +465,8 @@ void QVObjectBase::InitNativeClass(QVObjectBase* object, QVObjectBase** prototyp
         proto->m_kind = OBJECT_KIND_PROTOTYPE;
         proto->m_getOwnProperty = s.getOwnProperty;
         for (int i = 0; i < propertyCount; ++i) {
-            int slot = s.builtinVariableFind ? s.builtinVariableFind(properties[i].name) : -1;
-            if (slot < 0) slot = s.findAllocSlot ? s.findAllocSlot(properties[i].name) : -1;
+            int slot = s.builtinVariableFind(properties[i].name);
+            if (slot < 0) slot = s.findAllocSlot(properties[i].name);
             if (slot < 0) continue;
             RValue* member = proto->GetMemberRef(slot);
             member->SetUndefined();

@@ -95,46 +95,56 @@ using NativeScriptFn = RValue& (*)(CInstance* self, CInstance* other, RValue& re
 // The builtin calling convention.
 using NativeBuiltinFn = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// What the object model asks of the layers above it. Each layer fills in its
-// entries at start-up; while an entry is null the stated fallback applies.
+// The fallbacks of the object model's services that need the object model
+// itself: a plain extensible "Object" with the ordinary handlers and no
+// prototype, and an instance that only records its object index.
+void QVObject_InitPlainStruct(QVObjectBase* object);
+void CInstance_StoreObjectIndex(CInstance* instance, int32_t objectIndex, bool joinLists);
+
+// What the object model asks of the layers above it. Every entry starts at
+// the neutral answer written beside it, so the object model works before
+// those layers are installed; each layer fills in its entries at install.
 struct QVObjectServices {
-    // Variable-name registry: slot id of a name, allocating one for a new name
-    // (fallback: none, -1); slot id of a known name, or < 0 (also as seen from
-    // an object); builtin-variable index or < 0.
-    int (*findAllocSlot)(const char* name);
-    int (*findSlot)(const char* name);
-    int (*findSlotForObject)(const void* object, const char* name);
-    int (*builtinVariableFind)(const char* name);
-    // The name of a slot id (fallback: none, null).
-    const char* (*slotName)(int slot);
-    // The ordinary property handlers of the script-object layer (fallback: null handlers).
-    QVGetOwnPropertyFn getOwnProperty;
-    QVDeletePropertyFn deleteProperty;
-    QVDefineOwnPropertyFn defineOwnProperty;
-    // Makes a new object a plain script struct (fallback: extensible, class
-    // "Object", the ordinary handlers, no prototype).
-    void (*structInitAsObject)(QVObjectBase* object);
-    // The root "Object" prototype, made on first call (fallback: none).
-    QVObjectBase* (*objectPrototype)();
-    // The shared "[[Method]]" prototype of function objects (fallback: none).
-    QVObjectBase* (*methodPrototype)();
-    // The shared "[[Instance]]" prototype (fallback: none).
-    QVObjectBase* (*instancePrototype)();
+    // Variable-name registry: slot id of a name, allocating one for a new name;
+    // slot id of a known name, or < 0 (also as seen from an object);
+    // builtin-variable index or < 0 (no registry: -1).
+    int (*findAllocSlot)(const char* name) = [](const char*) { return -1; };
+    int (*findSlot)(const char* name) = [](const char*) { return -1; };
+    int (*findSlotForObject)(const void* object, const char* name) = [](const void*, const char*) { return -1; };
+    int (*builtinVariableFind)(const char* name) = [](const char*) { return -1; };
+    // The name of a slot id (none: null).
+    const char* (*slotName)(int slot) = [](int) -> const char* { return nullptr; };
+    // The ordinary property handlers of the script-object layer, stored into
+    // new objects rather than called through here: null handlers defer to the
+    // prototype chain and to plain member access.
+    QVGetOwnPropertyFn getOwnProperty = nullptr;
+    QVDeletePropertyFn deleteProperty = nullptr;
+    QVDefineOwnPropertyFn defineOwnProperty = nullptr;
+    // Makes a new object a plain script struct.
+    void (*structInitAsObject)(QVObjectBase* object) = QVObject_InitPlainStruct;
+    // The root "Object" prototype, made on first call (none: null).
+    QVObjectBase* (*objectPrototype)() = [] () -> QVObjectBase* { return nullptr; };
+    // The shared "[[Method]]" prototype of function objects (none: null).
+    QVObjectBase* (*methodPrototype)() = [] () -> QVObjectBase* { return nullptr; };
+    // The shared "[[Instance]]" prototype (none: null).
+    QVObjectBase* (*instancePrototype)() = [] () -> QVObjectBase* { return nullptr; };
     // Calls the "dispose" member of a struct reclaimed on the main thread when
-    // it is callable (fallback: nothing).
-    void (*callDispose)(QVObjectBase* object);
-    // True while a game is running (fallback: false).
-    bool (*gameRunning)();
-    // Number of builtin functions, and whether a script index exists (RValue_IsFunction).
-    int (*builtinCount)();
-    bool (*scriptExists)(int index);
+    // it is callable (nothing).
+    void (*callDispose)(QVObjectBase* object) = [](QVObjectBase*) {};
+    // True while a game is running (false).
+    bool (*gameRunning)() = [] { return false; };
+    // Number of builtin functions, and whether a script index exists, for
+    // RValue_IsFunction (none of either).
+    int (*builtinCount)() = [] { return 0; };
+    bool (*scriptExists)(int index) = [](int) { return false; };
     // The instance layer: destroys an instance's physics body when it stops
     // being a permanent root; detaches an instance from the runtime before its
-    // weak references are cleared or it is deleted (fallback: nothing).
-    void (*instanceRemovePhysics)(CInstance* instance);
-    void (*instanceDetach)(CInstance* instance);
-    // Makes an instance an instance of an object (fallback: stores the index).
-    void (*instanceSetObjectIndex)(CInstance* instance, int32_t objectIndex, bool joinLists);
+    // weak references are cleared or it is deleted (nothing).
+    void (*instanceRemovePhysics)(CInstance* instance) = [](CInstance*) {};
+    void (*instanceDetach)(CInstance* instance) = [](CInstance*) {};
+    // Makes an instance an instance of an object.
+    void (*instanceSetObjectIndex)(CInstance* instance, int32_t objectIndex, bool joinLists) =
+        CInstance_StoreObjectIndex;
 };
 extern QVObjectServices g_QVObjectServices;
 

@@ -60,18 +60,18 @@ RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int, RValue*
 
 }  // namespace
 
+void QVObject_InitPlainStruct(QVObjectBase* object) {
+    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->m_className = "Object";
+    InitOrdinaryHandlers(object);
+}
+
 // ---- Weak references ----
 
 CWeakRef::CWeakRef() : QVObjectBase(0, VALUE_UNSET) {
     m_kind = OBJECT_KIND_WEAKREF;
     Register();
-    if (g_QVObjectServices.structInitAsObject) {
-        g_QVObjectServices.structInitAsObject(this);
-    } else {
-        m_flags |= OBJECT_FLAG_EXTENSIBLE;
-        m_className = "Object";
-        InitOrdinaryHandlers(this);
-    }
+    g_QVObjectServices.structInitAsObject(this);
     m_className = "WeakRef";
     if (m_flags & OBJECT_FLAG_EXTENSIBLE)
         SetMemberObject("ref", NativeProperty_Create(this, WeakRef_GetRef, nullptr), 0);
@@ -147,7 +147,7 @@ void GCRoots_AddPermanent(QVObjectBase* object) {
 }
 
 void GCRoots_RemovePermanent(QVObjectBase* object) {
-    if (object && object->m_kind == OBJECT_KIND_INSTANCE && g_QVObjectServices.instanceRemovePhysics)
+    if (object && object->m_kind == OBJECT_KIND_INSTANCE)
         g_QVObjectServices.instanceRemovePhysics(reinterpret_cast<CInstance*>(object));
     if (!g_GCRootContainer || !object) return;
     g_GCRootContainer->Remove(object);
@@ -160,7 +160,7 @@ void GCRoots_RemovePermanent(QVObjectBase* object) {
 CScriptRef::CScriptRef(uint32_t slotCount, uint32_t defaultSlotKind) : QVObjectBase(slotCount, defaultSlotKind) {
     m_kind = OBJECT_KIND_SCRIPTREF;
     Register();
-    if (g_QVObjectServices.methodPrototype) SetPrototype(g_QVObjectServices.methodPrototype());
+    SetPrototype(g_QVObjectServices.methodPrototype());
 }
 
 CScriptRef::~CScriptRef() = default;
@@ -240,9 +240,9 @@ bool RValue_IsFunction(const RValue* value) {
         default:
             return false;
     }
-    int builtins = g_QVObjectServices.builtinCount ? g_QVObjectServices.builtinCount() : 0;
+    int builtins = g_QVObjectServices.builtinCount();
     if (id >= 0 && id < builtins) return true;
     if (id > 99999 && id <= INT32_MAX)
-        return g_QVObjectServices.scriptExists && g_QVObjectServices.scriptExists((int)(id - 100000));
+        return g_QVObjectServices.scriptExists((int)(id - 100000));
     return false;
 }

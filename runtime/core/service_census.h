@@ -1,10 +1,11 @@
 // The census of service tables. A service table is a struct of function
 // pointers through which a lower area reaches a service that an area above it
 // (or one built later) provides; every entry starts at a working default and
-// the owner fills it from its install function. Each table is listed here once
-// (by whoever installs it, or by its own module), so that the program's
-// start-up check can see which entries still hold their defaults after the
-// composition root ran.
+// the owner fills it from its install function. Each table is listed here by
+// the module that defines it, as the program starts, so no table escapes the
+// program's start-up check, which sees which entries still hold their
+// defaults after the composition root ran. Assigning a value-initialised
+// table (`g_XServices = {}`) puts every default back, as tests do.
 //
 // An entry is "at its default" when its bytes equal those of the table's
 // default-constructed value. Only tables made of function pointers can be

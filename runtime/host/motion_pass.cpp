@@ -2,7 +2,6 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
-#include "runtime/core/service_census.h"
 #include "runtime/host/event_dispatch.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_object.h"
@@ -65,5 +64,4 @@ void Motion_Install() {
     g_InstanceServices.newGameModel = [] { return g_NewGameModel; };
     g_InstanceServices.gameSpeed = [] { return g_GameClock.GetFPS(); };
     g_InstanceServices.performEvent = PerformOwnEvent;
-    ServiceCensus_Add("CInstanceServices", g_InstanceServices);
 }

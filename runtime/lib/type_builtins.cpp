@@ -186,7 +186,7 @@ CScriptRef* NewScriptFunction(CScript* script) {
     if (script->m_pEntry) function->m_compiled = script->m_pEntry->function;
     if (!function->m_compiled) function->m_pScript = script;
     if (script->m_codeIndex & 0x80000000u) function->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
-    if (g_QVObjectServices.methodPrototype) function->SetPrototype(g_QVObjectServices.methodPrototype());
+    function->SetPrototype(g_QVObjectServices.methodPrototype());
     if (!script->m_pStaticStruct) {
         script->m_pStaticStruct = Code_NewStaticStruct();
         script->m_pStaticStruct->m_className = script->m_name;

@@ -69,7 +69,7 @@ int32_t SpriteIndexOf(RValue* value) {
 // sprite index names no sprite.
 bool SpriteMeasure(RValue* result, const CInstance* self, float CInstanceSpriteInfo::*field, bool horizontal) {
     CInstanceSpriteInfo info{};
-    if (!g_InstanceServices.spriteInfo || !g_InstanceServices.spriteInfo(self->m_spriteIndex, &info))
+    if (!g_InstanceServices.spriteInfo(self->m_spriteIndex, &info))
         return Number(result, 0.0);
     float scale = horizontal ? self->m_imageXScale : self->m_imageYScale;
     return Number(result, (double)(float)(info.*field * scale));
@@ -212,8 +212,7 @@ bool SV_Solid(CInstance* self, int, RValue* value) {
         return true;
     }
     self->m_instanceFlags &= ~INSTANCE_SOLID;
-    bool keeps = g_InstanceServices.collisionKeeps && g_InstanceServices.collisionKeeps(self);
-    if (!keeps) self->CollisionRemove();
+    if (!g_InstanceServices.collisionKeeps(self)) self->CollisionRemove();
     return true;
 }
 
@@ -222,22 +221,19 @@ bool SV_Depth(CInstance* self, int, RValue* value) {
     float depth = ReadFloat(value);
     if (depth == self->m_depth) return true;
     self->m_depth = depth;
-    if (g_InstanceServices.depthChanged) g_InstanceServices.depthChanged(self);
+    g_InstanceServices.depthChanged(self);
     return true;
 }
 
 bool GV_Layer(CInstance* self, int, RValue* result) {
-    bool onStaticLayer = (self->m_instanceFlags & INSTANCE_ON_LAYER) && g_InstanceServices.layerIsStatic &&
-                         g_InstanceServices.layerIsStatic(self->m_layer);
+    bool onStaticLayer =
+        (self->m_instanceFlags & INSTANCE_ON_LAYER) && g_InstanceServices.layerIsStatic(self->m_layer);
     return Number(result, onStaticLayer ? self->m_layer : -1);
 }
 bool SV_Layer(CInstance* self, int, RValue* value) {
     double truncated = std::trunc(BuiltinVariable_ReadReal(value));
     int32_t layer = truncated >= -2147483648.0 && truncated <= 2147483647.0 ? (int32_t)truncated : INT32_MIN;
-    if (g_InstanceServices.moveToLayer)
-        g_InstanceServices.moveToLayer(self, layer);
-    else
-        self->m_layer = layer;
+    g_InstanceServices.moveToLayer(self, layer);
     return true;
 }
 

@@ -73,7 +73,7 @@ BUILTIN_ROUTINE(F_NewKXLObject) {
             if (scriptName && std::strlen(scriptName) > 11) {
                 // The global variable is named as the script without "kxl_Script_".
                 const char* name = scriptName + 11;
-                int slot = g_QVObjectServices.findSlot ? g_QVObjectServices.findSlot(name) : -1;
+                int slot = g_QVObjectServices.findSlot(name);
                 RValue* global = (slot >= 0 && g_GlobalObject) ? g_GlobalObject->FindMember(slot) : nullptr;
                 if (!global || KindOf(*global) == VALUE_UNSET) {
                     RValue noObject;

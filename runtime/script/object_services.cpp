@@ -3,7 +3,6 @@
 #include "runtime/core/gc.h"
 #include "runtime/core/js_convert.h"
 #include "runtime/core/js_object.h"
-#include "runtime/core/service_census.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -62,8 +61,6 @@ void CallDisposeMember(QVObjectBase* object) {
 }  // namespace
 
 void ScriptObjects_InstallServices() {
-    ServiceCensus_Add("QVObjectServices", g_QVObjectServices);
-    ServiceCensus_Add("GCServices", g_GCServices);
     QVObjectServices& s = g_QVObjectServices;
     s.findAllocSlot = Code_Variable_FindAllocSlot;
     s.findSlot = Code_Variable_FindSlot;
@@ -86,7 +83,7 @@ void ScriptObjects_InstallServices() {
 QVObjectBase* CCode_GetMethodPrototype(CCode* code) {
     if (code->m_pMethodPrototype) return code->m_pMethodPrototype;
     const QVObjectServices& s = g_QVObjectServices;
-    QVObjectBase* root = s.objectPrototype ? s.objectPrototype() : nullptr;
+    QVObjectBase* root = s.objectPrototype();
     QVObjectBase* method = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     method->SetPrototype(root);
     method->m_flags |= OBJECT_FLAG_EXTENSIBLE;

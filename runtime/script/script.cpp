@@ -125,7 +125,7 @@ bool Script_Load(const std::vector<ScriptSource>& records) {
 bool Script_Prepare() {
     // The shared prototype of function objects exists from here on, made once
     // by the script-object layer and kept as a permanent root.
-    if (g_QVObjectServices.methodPrototype) g_QVObjectServices.methodPrototype();
+    g_QVObjectServices.methodPrototype();
     for (CScript* script : g_table.scripts) {
         if (!script || script->Prepare()) continue;
         char reason[64];

@@ -45,8 +45,7 @@ json_object* Struct_ToJsonObject(QVObjectBase* object) {
             members.push_back({slot, *value});
         });
         for (Member& member : members) {
-            const char* name =
-                g_QVObjectServices.slotName ? g_QVObjectServices.slotName(member.slot) : nullptr;
+            const char* name = g_QVObjectServices.slotName(member.slot);
             if (!name || json_object_object_get_ex(json, name, nullptr)) continue;
             RValue read;
             const RValue* value = &member.value;

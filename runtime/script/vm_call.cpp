@@ -235,7 +235,7 @@ QVObjectBase* Code_NewStaticStruct() {
     QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_className = "[[Method]]";
-    object->SetPrototype(s.objectPrototype ? s.objectPrototype() : nullptr);
+    object->SetPrototype(s.objectPrototype());
     object->m_getOwnProperty = s.getOwnProperty;
     GCRoots_AddPermanent(object);
     return object;
