@@ -107,6 +107,18 @@ void ChunkIn::Text(uint32_t at, const char*& value) {
     if (!value) FailAt("a text", at, offset);
 }
 
+void ChunkIn::SizedData(uint32_t at, ImageBytes& bytes) {
+    uint32_t offset = 0;
+    U32(at, offset);
+    bytes = {};
+    if (!Ok() || offset == 0) return;
+    if (uint64_t(offset) + 4 > m_imageSize) return FailAt("sized data", at, offset);
+    uint32_t length = Image_ReadU32(m_image + offset);
+    if (uint64_t(offset) + 4 + length > m_imageSize) return FailAt("sized data", at, offset);
+    bytes.data = m_image + offset + 4;
+    bytes.size = length;
+}
+
 void ChunkIn::Blob(uint32_t offsetAt, uint32_t lengthAt, ImageBytes& bytes) {
     uint32_t offset = 0, length = 0;
     U32(offsetAt, offset);

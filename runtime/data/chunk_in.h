@@ -75,6 +75,9 @@ public:
     void Text(uint32_t at, const char*& value);
     // Data reached through a file offset and a length stored in this chunk.
     void Blob(uint32_t offsetAt, uint32_t lengthAt, ImageBytes& bytes);
+    // Data reached through the file offset stored at the offset, where a u32
+    // length leads the bytes (offset 0: none).
+    void SizedData(uint32_t at, ImageBytes& bytes);
 
     // A u32 count at the offset, followed in this chunk by count items of
     // bytesEach bytes; the vector is sized to the count once it fits.

@@ -258,6 +258,46 @@ void TextTable_Layout(IO& io, std::vector<const char*>& texts) {
     for (uint32_t i = 0; i < texts.size(); ++i) io.Text(4 + 4 * i, texts[i]);
 }
 
+// ---- SOND: sounds -------------------------------------------------------------------------
+
+// The fields of a sound record the runtime reads (36 bytes are read; a record
+// may be longer).
+struct SoundRecord {
+    bool present = false;
+    int32_t kind = 0;         // 100: streamed from its own file; see the audio engine's kinds
+    const char* file = nullptr;  // the sound's file name; its name is the text before the last "."
+    float volume = 1.0f;
+    int32_t group = 0;        // audio group
+    int32_t fileIndex = 0;    // its entry in that group's AUDO table
+};
+
+constexpr uint32_t SOUND_RECORD_SIZE = 36;
+
+template <class IO>
+void SoundRecord_Layout(IO& io, SoundRecord& r) {
+    io.I32(4, r.kind);
+    io.Text(12, r.file);
+    io.F32(20, r.volume);
+    io.I32(28, r.group);
+    io.I32(32, r.fileIndex);
+}
+
+// u32 count, then count file offsets of sound records (0: no sound at that index).
+template <class IO>
+void SOND_Layout(IO& io, std::vector<SoundRecord>& sounds) {
+    OptionalRecordTable_Layout(io, sounds, SOUND_RECORD_SIZE, SoundRecord_Layout<IO>);
+}
+
+// ---- AUDO: the audio files of group 0 -----------------------------------------------------
+
+// u32 count, then count file offsets of entries (0: none); an entry is a u32
+// byte length followed by the bytes of a sound file (RIFF WAVE or Ogg Vorbis).
+template <class IO>
+void AUDO_Layout(IO& io, std::vector<ImageBytes>& files) {
+    io.Count(0, files, 4);
+    for (uint32_t i = 0; i < files.size(); ++i) io.SizedData(4 + 4 * i, files[i]);
+}
+
 // ---- TXTR: texture pages ------------------------------------------------------------------
 
 struct TexturePage {

@@ -17,6 +17,14 @@ void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages) {
     Pack_Chunk(writer, ChunkTag("TXTR"), pages, TXTR_Layout<ChunkOut>);
 }
 
+void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds) {
+    Pack_Chunk(writer, ChunkTag("SOND"), sounds, SOND_Layout<ChunkOut>);
+}
+
+void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files) {
+    Pack_Chunk(writer, ChunkTag("AUDO"), files, AUDO_Layout<ChunkOut>);
+}
+
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }

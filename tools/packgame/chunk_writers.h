@@ -18,6 +18,8 @@ void Pack_GEN8(FormWriter& writer, GameHeader& header);
 void Pack_OPTN(FormWriter& writer, OptionsChunk& options, uint32_t formatVersion);
 void Pack_FEAT(FormWriter& writer, std::vector<const char*>& features);
 void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
+void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds);
+void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);

@@ -81,6 +81,16 @@ void ChunkOut::ReferTo(uint32_t at, uint32_t chunkPosition) {
     m_writer->AddReference({m_chunk, m_base + at}, {m_chunk, chunkPosition});
 }
 
+void ChunkOut::SizedData(uint32_t at, const ImageBytes& bytes) {
+    U32(at, 0);
+    if (!bytes.data) return;
+    uint32_t length = bytes.size;
+    uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    uint32_t place = Append(head, 4);
+    Append(bytes.data, bytes.size);
+    ReferTo(at, place);
+}
+
 void ChunkOut::Blob(uint32_t offsetAt, uint32_t lengthAt, const ImageBytes& bytes) {
     U32(lengthAt, bytes.data ? bytes.size : 0);
     U32(offsetAt, 0);

@@ -48,6 +48,7 @@ public:
     void Bit(uint32_t at, unsigned bit, const bool& value);
     void Text(uint32_t at, const char* const& value);
     void Blob(uint32_t offsetAt, uint32_t lengthAt, const ImageBytes& bytes);
+    void SizedData(uint32_t at, const ImageBytes& bytes);
     void Bytes(uint32_t at, const void* data, uint32_t size) { Put(at, data, size); }
 
     // Writes the count and reserves its table, so that records appended

@@ -197,3 +197,64 @@ TEST(PackgameTest, OptionsFieldsStandAtTheirOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data of the chunk with the tag in a finished file, as the runtime reads it.
+template <class T, class Layout>
+bool ReadChunk(const std::vector<uint8_t>& image, uint32_t tag, T& out, Layout layout, std::string* error) {
+    for (size_t at = 8; at + 8 <= image.size(); at += 8 + Image_ReadU32(image.data() + at + 4)) {
+        if (Image_ReadU32(image.data() + at) != tag) continue;
+        ChunkIn in(image.data(), uint32_t(image.size()), uint32_t(at + 8), Image_ReadU32(image.data() + at + 4), tag);
+        layout(in, out);
+        if (!in.Ok()) *error = in.Error();
+        return in.Ok();
+    }
+    *error = "no such chunk";
+    return false;
+}
+
+TEST(PackgameTest, SoundsAndTheirAudioFilesReadBackThroughTheSharedLayouts) {
+    SoundRecord beep;
+    beep.present = true;
+    beep.kind = 101;
+    beep.file = "beep.wav";
+    beep.volume = 0.5f;
+    beep.group = 0;
+    beep.fileIndex = 1;
+    std::vector<SoundRecord> sounds{beep, SoundRecord{}};
+    const uint8_t wave[] = {'R', 'I', 'F', 'F', 9, 8, 7};
+    std::vector<ImageBytes> files{ImageBytes{}, ImageBytes{wave, sizeof wave}};
+    FormWriter writer;
+    Pack_SOND(writer, sounds);
+    Pack_AUDO(writer, files);
+    std::vector<uint8_t> image = writer.Finish();
+
+    std::string error;
+    std::vector<SoundRecord> readSounds;
+    ASSERT_TRUE(ReadChunk(image, ChunkTag("SOND"), readSounds, SOND_Layout<ChunkIn>, &error)) << error;
+    ASSERT_EQ(readSounds.size(), 2u);
+    EXPECT_TRUE(readSounds[0].present);
+    EXPECT_FALSE(readSounds[1].present);
+    EXPECT_EQ(readSounds[0].kind, 101);
+    EXPECT_STREQ(readSounds[0].file, "beep.wav");
+    EXPECT_EQ(readSounds[0].volume, 0.5f);
+    EXPECT_EQ(readSounds[0].fileIndex, 1);
+
+    std::vector<ImageBytes> readFiles;
+    ASSERT_TRUE(ReadChunk(image, ChunkTag("AUDO"), readFiles, AUDO_Layout<ChunkIn>, &error)) << error;
+    ASSERT_EQ(readFiles.size(), 2u);
+    EXPECT_EQ(readFiles[0].data, nullptr);
+    ASSERT_EQ(readFiles[1].size, sizeof wave);
+    EXPECT_EQ(std::memcmp(readFiles[1].data, wave, sizeof wave), 0);
+    // The length leads the bytes, as the engine's entries are laid out.
+    EXPECT_EQ(Image_ReadU32(readFiles[1].data - 4), sizeof wave);
+
+    // A length that runs past the end of the file is refused, never read.
+    std::vector<uint8_t> damaged = image;
+    size_t lengthAt = size_t(readFiles[1].data - image.data()) - 4;
+    damaged[lengthAt + 3] = 0x7f;
+    EXPECT_FALSE(ReadChunk(damaged, ChunkTag("AUDO"), readFiles, AUDO_Layout<ChunkIn>, &error));
+}
+
+}  // namespace
