@@ -1,9 +1,13 @@
-// What the decoders need of a sound: its name, its Ogg bytes (or, for a
-// streamed sound, its file) and the facts the probe fills in. The sound
-// records module owns the full record.
+// A playable sound: what the decoders need of it (its name, its Ogg bytes or,
+// for a streamed sound, its file, and the facts the probe fills in) and what
+// the engine keeps besides (gain, pitch, loop points, its data and AL buffer).
+// The sound table (audio_sounds.h) owns the records of the sound assets.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/audio/audio_fade.h"
+#include "runtime/data/chunk_in.h"
 
 struct SAudioSound {
     const char* name = "";
@@ -11,10 +15,25 @@ struct SAudioSound {
     uint32_t oggSize = 0;
     bool streamed = false;
     const char* path = nullptr;  // UTF-8; streamed sounds only
-    float length = 0.0f;         // seconds
+    float length = 0.0f;         // seconds; 0 or less until known
     int32_t sampleRate = 0;
     int32_t channels = 0;
     int64_t totalSamples = 0;
+
+    // What the engine keeps of a playable sound besides.
+    SAudioFade gain;                // set at once to an asset's volume
+    float pitch = 1.0f;
+    double loopStart = 0.0, loopEnd = 0.0;  // seconds; 0 for none
+    ImageBytes data;                // the audio file's bytes inside the game data; none until attached
+    int32_t dataIndex = -1;         // its entry in its group's AUDO table
+    uint32_t alBuffer = 0;          // 0: none; all ones once an unload deleted it
+    bool compressed = false;        // Ogg decoded while playing
+    bool decompressOnLoad = false;  // Ogg decoded whole into the AL buffer at load
+    float startPosition = 0.0f;     // where voices start when the play gives no offset
+    int32_t group = 0;
+
+    // Streamed and compressed sounds play through a decoding channel, never an AL buffer.
+    bool ChannelPlayed() const { return streamed || compressed; }
 };
 
 // A RIFF WAVE image as an AL buffer that points into the image; 0 on failure.

@@ -1,0 +1,222 @@
+#include "runtime/audio/audio_front.h"
+
+#include <cmath>
+#include <vector>
+
+#include "runtime/audio/audio_sounds.h"
+#include "runtime/audio/audio_voices.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/data/chunk_layouts.h"
+#include "runtime/io/async_request.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_results.h"
+
+namespace {
+
+bool g_audioOn = false;
+bool g_engineUp = false;
+
+constexpr int32_t kEventSystem = 75;
+constexpr int32_t kEventPlaybackEnded = 80;
+
+int32_t SoundArgument(RValue* args, int position, bool quiet) {
+    return QVGetRefIndexChecked(args, position, REFTYPE_SOUND, Audio_IsPlayable, quiet);
+}
+
+// ---- builtins -------------------------------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioSystem) {
+    result.kind = VALUE_INT32;
+    result.v32 = 1;
+}
+
+// audio_play_sound(sound, priority, loop, [gain], [offset], [pitch], [listener_mask])
+BUILTIN_ROUTINE(F_AudioPlaySound) {
+    if (argc < 3) {
+        Error_Report("audio_play_sound requires at least 3 arguments");
+        return;
+    }
+    AudioPlayParams params;
+    params.sound = SoundArgument(args, 0, false);
+    params.priority = QVGetReal(args, 1);
+    params.loop = QVGetBool(args, 2);
+    int extra = argc - 3;
+    // More optional arguments than there are: none of them is read.
+    if (extra <= 4) {
+        auto optional = [&](int i, double& into) {
+            if (i < extra && args[3 + i].Kind() != VALUE_UNDEFINED) {
+                double value = QVGetReal(args, 3 + i);
+                into = value > 0.0 ? value : 0.0;  // negative and NaN give 0
+            }
+        };
+        optional(0, params.gain);
+        optional(1, params.offset);
+        optional(2, params.pitch);
+        if (extra >= 4 && args[6].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, 6);
+    }
+    BuiltinResult_Number(&result, g_audioOn ? Audio_Play(params) : -1);
+}
+
+BUILTIN_ROUTINE(F_AudioStopSound) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn) Audio_StopSound(id);
+}
+
+BUILTIN_ROUTINE(F_AudioIsPlaying) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn && Audio_IsPlaying(id) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioExists) {
+    int32_t id = g_audioOn ? SoundArgument(args, 0, true) : -1;
+    BuiltinResult_Number(&result, id >= 0 && Audio_IsPlayable(id) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioSystemIsAvailable) {
+    BuiltinResult_Bool(&result, g_audioOn);
+}
+
+BUILTIN_ROUTINE(F_AudioSystemIsInitialised) {
+    BuiltinResult_Bool(&result, true);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundIsPlayable) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn && Audio_IsPlayable(id) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioGetType) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = Audio_FindVoice(id);
+        id = voice ? int32_t(voice->soundId) : -1;
+    }
+    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundType(id) : -1);
+}
+
+BUILTIN_ROUTINE(F_AudioStopAll) {
+    if (g_audioOn) Audio_StopAll(false);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundLength) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = Audio_FindVoice(id);
+        id = voice ? int32_t(voice->soundId) : -1;
+    }
+    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundLength(id) : -1.0);
+}
+
+BUILTIN_ROUTINE(F_AudioGetName) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = Audio_FindVoice(id);
+        id = voice ? int32_t(voice->soundId) : -1;
+    }
+    const char* name = g_audioOn ? Audio_SoundName(id) : nullptr;
+    RValue_SetString(&result, name ? name : "<undefined>");
+}
+
+BUILTIN_ROUTINE(F_LinToDb) {
+    BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
+}
+
+BUILTIN_ROUTINE(F_DbToLin) {
+    BuiltinResult_Number(&result, std::pow(10.0, QVGetReal(args, 0) / 20.0));
+}
+
+// In the order of the sound module's registration (the builtins not built
+// yet leave their places out).
+void Function_Sound_Init() {
+    Code_Function_Add("audio_system", F_AudioSystem, 0, 0);
+    Code_Function_Add("audio_play_sound", F_AudioPlaySound, -1, 0);
+    Code_Function_Add("audio_stop_sound", F_AudioStopSound, 1, 0);
+    Code_Function_Add("audio_is_playing", F_AudioIsPlaying, 1, 0);
+    Code_Function_Add("audio_exists", F_AudioExists, 1, 0);
+    Code_Function_Add("audio_system_is_available", F_AudioSystemIsAvailable, 0, 0);
+    Code_Function_Add("audio_system_is_initialised", F_AudioSystemIsInitialised, 0, 0);
+    Code_Function_Add("audio_sound_is_playable", F_AudioSoundIsPlayable, 1, 0);
+    Code_Function_Add("audio_get_type", F_AudioGetType, 1, 0);
+    Code_Function_Add("audio_stop_all", F_AudioStopAll, 0, 0);
+    Code_Function_Add("audio_sound_length", F_AudioSoundLength, 1, 0);
+    Code_Function_Add("audio_get_name", F_AudioGetName, 1, 0);
+    Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
+    Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
+}
+
+void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber) {
+    int32_t map = g_AsyncMapServices.create(entries, count);
+    if (map >= 0) Async_PostEvent(map, eventNumber);
+}
+
+}  // namespace
+
+void Audio_Init(bool on) {
+    g_audioOn = on;
+    if (!on || g_engineUp) return;
+    Audio_EngineInit();
+    g_engineUp = true;
+}
+
+bool Audio_IsOn() {
+    return g_audioOn;
+}
+
+void Audio_PrepareSounds() {
+    if (g_audioOn) Audio_LoadGroupSounds(0);
+}
+
+void Audio_Update() {
+    if (!g_audioOn || !g_engineUp) return;
+    Audio_Tick();
+    AudioEndedVoice ended[64];
+    while (int32_t count = Audio_TakeEndedVoices(ended, 64)) {
+        for (int32_t i = 0; i < count; ++i) {
+            const AsyncMapEntry entries[] = {{"sound_id", double(ended[i].voiceId), nullptr},
+                                             {"asset_id", double(ended[i].soundId), nullptr},
+                                             {"was_stopped", ended[i].wasStopped ? 1.0 : 0.0, nullptr}};
+            PostEvent(entries, 3, kEventPlaybackEnded);
+        }
+    }
+}
+
+void Audio_PostSystemStatus() {
+    const AsyncMapEntry entries[] = {{"event_type", 0.0, "audio_system_status"},
+                                     {"status", 0.0, g_audioOn ? "available" : "unavailable"}};
+    PostEvent(entries, 2, kEventSystem);
+}
+
+void Audio_Shutdown() {
+    if (!g_engineUp) return;
+    Audio_EngineShutdown();
+    g_engineUp = false;
+}
+
+bool SOND_Load(ChunkIn& in) {
+    std::vector<SoundRecord> sounds;
+    SOND_Layout(in, sounds);
+    if (!in.Ok()) return false;
+    for (const SoundRecord& record : sounds) {
+        if (!record.present) continue;
+        // A streamed sound plays from its own file, through a decoding
+        // channel this engine does not have yet: it is registered without one.
+        AudioSoundDesc desc{record.file, nullptr, record.kind, record.volume, record.group, record.fileIndex};
+        Audio_RegisterSound(desc);
+    }
+    return true;
+}
+
+bool AUDO_Load(ChunkIn& in) {
+    std::vector<ImageBytes> files;
+    AUDO_Layout(in, files);
+    if (!in.Ok()) return false;
+    for (uint32_t i = 0; i < files.size(); ++i) Audio_AttachSoundData(0, int32_t(i), files[i].data, files[i].size);
+    return true;
+}
+
+void Audio_Install() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_SOUND, Function_Sound_Init);
+}

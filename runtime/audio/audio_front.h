@@ -1,0 +1,33 @@
+// The audio front end: the one gate between the rest of the runtime and the
+// audio engine. With audio off ("-noaudio") every operation answers its
+// default and the engine is never made, so a game runs the same without
+// sound. The front end reads the game data's sound chunks, starts and stops
+// the engine, runs its tick once per frame and turns what the engine finished
+// into asynchronous events. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class ChunkIn;
+
+// Start-up (the game's preparation): audio is on unless the command line
+// turned it off; when on, the engine starts on the platform's output.
+void Audio_Init(bool on);
+bool Audio_IsOn();
+// After the game's preparation: the sounds of group 0 get their data.
+void Audio_PrepareSounds();
+// Once per tick before the frame: the engine's tick, then "Playback Ended"
+// events for the voices that ended.
+void Audio_Update();
+// Posts the start-up event that says whether audio is available.
+void Audio_PostSystemStatus();
+// Shutdown: the engine stops and frees everything (nothing when audio is off).
+void Audio_Shutdown();
+
+// The chunk readers: false when the chunk cannot be read (in.Error() says why).
+bool SOND_Load(ChunkIn& in);
+bool AUDO_Load(ChunkIn& in);
+
+// The audio area's part of the program's wiring (called by the composition
+// root): the sound builtins' module.
+void Audio_Install();

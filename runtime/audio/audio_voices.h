@@ -1,0 +1,75 @@
+// The voices of the audio engine: the sound instances a play starts, each on
+// its own AL source (voice i always uses source i), the ids scripts hold for
+// them, choosing or stealing a voice, stopping (at once or silently over two
+// ticks) and the per-frame tick. Also the engine's life: start-up with its
+// sources, channel count and shutdown. Main thread only.
+//
+// Voice ids start at 400001 and rise for every play while the program runs,
+// so an id is never reused. Sounds that play through a decoding channel
+// (streamed or compressed) have no channel to play on yet: their plays fail.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/audio/audio_fade.h"
+
+struct SAudioVoice {
+    bool active = false;
+    int32_t stopCountdown = 0;  // 1 to 3 during a soft stop
+    bool channelPlayed = false;
+    bool stoppedByRequest = false;
+    int32_t sourceIndex = -1;
+    uint32_t voiceId = 0;
+    uint32_t soundId = 0;
+    float priority = 0.0f;
+    bool loop = false;
+    SAudioFade gain;
+    float offset = -1.0f;  // seconds; -1: the sound's own start
+    float pitch = 1.0f;
+    uint32_t listenerMask = 1;
+    double loopStart = 0.0, loopEnd = 0.0;
+};
+
+// One play, as the builtins fill it (only plain plays, kind 0, are built).
+struct AudioPlayParams {
+    int32_t kind = 0;
+    int32_t sound = -1;
+    double priority = 0.0;
+    bool loop = false;
+    double gain = 1.0;
+    double offset = -1.0;
+    double pitch = 1.0;
+    uint32_t listenerMask = 1;
+};
+
+// Opens the device and context, makes the bus graph and 128 sources.
+void Audio_EngineInit();
+// Stops every voice, frees the voices, the sources, the sounds and the device.
+void Audio_EngineShutdown();
+// Makes n sources and as many voices at most.
+void Audio_GenerateSources(int32_t n);
+int32_t Audio_ChannelCount();
+
+// Plays; the new voice's id, or -1.
+int32_t Audio_Play(const AudioPlayParams& params);
+// A voice id stops its voice, a sound id every voice of it; silently, over two ticks.
+void Audio_StopSound(int32_t id);
+void Audio_StopAll(bool hard);
+// A sound: any voice of it plays (a paused one counts); a voice: that voice.
+bool Audio_IsPlaying(int32_t id);
+// A sound id: the sound resolves; a voice id: the voice plays and its sound resolves.
+bool Audio_IsPlayable(int32_t id);
+// The active voice of an id, or null (also for a voice that is stopping).
+SAudioVoice* Audio_FindVoice(int32_t voiceId);
+
+// Once per frame: soft stops run their course and gains follow their fades.
+void Audio_Tick();
+
+// Voices that ended since the last call: each {voice id, sound id, stopped
+// by a request}, in the order they ended (the "Playback Ended" records).
+struct AudioEndedVoice {
+    int32_t voiceId;
+    int32_t soundId;
+    bool wasStopped;
+};
+int32_t Audio_TakeEndedVoices(AudioEndedVoice* out, int32_t capacity);

@@ -1,0 +1,207 @@
+// The engine behind the sound builtins: sound assets and their data, voices
+// and their ids, stealing, the silent two-tick stop, the ended records, and
+// the builtins' answers with audio on and off. The engine runs on the
+// platform's output (the silent dummy driver in tests).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/al.h"
+#include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_sound_data.h"
+#include "runtime/audio/audio_sounds.h"
+#include "runtime/audio/audio_voices.h"
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+// A RIFF WAVE image of 16-bit PCM: frames of the given channel count, each
+// sample the same value.
+std::vector<uint8_t> Wave(int channels, int rate, uint32_t dataBytes, int16_t sample = 1000) {
+    std::vector<uint8_t> bytes(44 + dataBytes);
+    auto u32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto u16 = [&](size_t at, uint16_t v) {
+        bytes[at] = uint8_t(v);
+        bytes[at + 1] = uint8_t(v >> 8);
+    };
+    std::memcpy(&bytes[0], "RIFF", 4);
+    u32(4, 36 + dataBytes);
+    std::memcpy(&bytes[8], "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, uint16_t(channels));
+    u32(24, uint32_t(rate));
+    u32(28, uint32_t(rate * channels * 2));
+    u16(32, uint16_t(channels * 2));
+    u16(34, 16);
+    std::memcpy(&bytes[36], "data", 4);
+    u32(40, dataBytes);
+    for (uint32_t i = 0; i + 1 < dataBytes; i += 2) u16(44 + i, uint16_t(sample));
+    return bytes;
+}
+
+class AudioEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        Audio_Init(true);
+        m_wave = Wave(1, 48000, 9600);
+    }
+    void TearDown() override {
+        Audio_Shutdown();
+        Audio_Init(false);
+    }
+
+    // A sound asset of kind 101 with the test's wave as its data; its id.
+    int32_t Sound(const char* file, int32_t kind = 101) {
+        int32_t index = Audio_SoundCount();
+        Audio_RegisterSound({file, nullptr, kind, 1.0f, 0, index});
+        Audio_AttachSoundData(0, index, m_wave.data(), uint32_t(m_wave.size()));
+        Audio_LoadGroupSounds(0);
+        return index;
+    }
+    static int32_t Play(int32_t sound, double priority = 5, bool loop = true) {
+        AudioPlayParams params;
+        params.sound = sound;
+        params.priority = priority;
+        params.loop = loop;
+        return Audio_Play(params);
+    }
+
+    std::vector<uint8_t> m_wave;
+};
+
+TEST_F(AudioEngine, SoundsAreNamedWithoutTheirExtensionAndFoundByTheLaterName) {
+    int32_t first = Sound("beep.wav");
+    int32_t second = Sound("beep.ogg");
+    int32_t plain = Sound("plain");
+    EXPECT_STREQ(Audio_SoundName(first), "beep");
+    EXPECT_STREQ(Audio_SoundName(plain), "plain");
+    EXPECT_EQ(Audio_FindSoundByName("beep"), second);
+    EXPECT_EQ(Audio_FindSoundByName("Beep"), -1);
+    EXPECT_EQ(Audio_SoundType(first), 0);
+    for (int32_t none : {-1, 3, 100000, 300000})
+        EXPECT_EQ(Audio_SoundType(none), -1) << none;
+}
+
+TEST_F(AudioEngine, AWaveLoadsIntoABufferAndKnowsItsLength) {
+    m_wave = Wave(2, 44100, 176400);
+    int32_t sound = Sound("second.wav");
+    ASSERT_NE(Audio_GetSound(sound)->alBuffer, 0u);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(sound), 1.0f);
+    // A compressed sound plays through a decoding channel, never a buffer.
+    int32_t compressed = Sound("music.ogg", 102);
+    EXPECT_EQ(Audio_GetSound(compressed)->alBuffer, 0u);
+    EXPECT_EQ(Play(compressed), -1);
+}
+
+TEST_F(AudioEngine, PlaysTakeRisingIdsAndOnlyALowerPriorityIsStolen) {
+    int32_t sound = Sound("loop.wav");
+    std::vector<int32_t> voices;
+    for (int i = 0; i < Audio_ChannelCount(); ++i) voices.push_back(Play(sound));
+    for (size_t i = 1; i < voices.size(); ++i) ASSERT_EQ(voices[i], voices[i - 1] + 1);
+    EXPECT_GT(voices[0], AUDIO_VOICE_THRESHOLD);
+    EXPECT_EQ(Play(sound, 5), -1);  // no voice has a strictly lower priority
+    int32_t louder = Play(sound, 6);
+    EXPECT_EQ(louder, voices.back() + 1);
+    EXPECT_FALSE(Audio_IsPlaying(voices[0]));  // the first of equals went
+    EXPECT_TRUE(Audio_IsPlaying(voices[1]));
+    EXPECT_TRUE(Audio_IsPlaying(louder));
+    EXPECT_TRUE(Audio_IsPlaying(sound));
+}
+
+TEST_F(AudioEngine, ASoftStopSilencesAtOnceAndFreesTheVoiceOnTheSecondTick) {
+    int32_t sound = Sound("loop.wav");
+    int32_t voice = Play(sound);
+    ASSERT_GE(voice, 0);
+    Audio_StopSound(voice);
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    EXPECT_FALSE(Audio_IsPlayable(voice));
+    SourceRecord* source = nullptr;
+    for (SourceRecord* s = alcGetCurrentContext()->sourceHead; s; s = s->next)
+        if (s->state == AL_PLAYING) source = s;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->gain, 0.0f);
+    Audio_Tick();
+    EXPECT_EQ(source->state, AL_PLAYING);  // still sounding, silently
+    Audio_Tick();
+    EXPECT_EQ(source->state, AL_STOPPED);
+    AudioEndedVoice ended[4];
+    ASSERT_EQ(Audio_TakeEndedVoices(ended, 4), 1);
+    EXPECT_EQ(ended[0].voiceId, voice);
+    EXPECT_EQ(ended[0].soundId, sound);
+    EXPECT_TRUE(ended[0].wasStopped);
+    EXPECT_EQ(Audio_TakeEndedVoices(ended, 4), 0);
+}
+
+// The sound module's builtins, called by name as scripts call them.
+class SoundBuiltins : public AudioEngine {
+protected:
+    void SetUp() override {
+        AudioEngine::SetUp();
+        Code_Function_Free();
+        Audio_Install();
+        Builtin_GetModuleInit(BUILTIN_MODULE_SOUND)();
+    }
+    void TearDown() override {
+        Code_Function_Free();
+        AudioEngine::TearDown();
+    }
+    static RValue Call(const char* name, std::vector<RValue> args) {
+        RValue result;
+        int index = Code_Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
+        return result;
+    }
+};
+
+TEST_F(SoundBuiltins, OptionalArgumentsOfAPlayAreReadByTheirCount) {
+    int32_t sound = Sound("loop.wav");
+    RValue undefined;
+    undefined.kind = VALUE_UNDEFINED;
+    struct Case {
+        std::vector<RValue> extra;
+        float gain, offset;
+    } cases[] = {
+        {{RValue(0.5)}, 0.5f, -1.0f},
+        {{undefined, RValue(2.0)}, 1.0f, 2.0f},
+        {{RValue(-1.0)}, 0.0f, -1.0f},
+        // More than four extra arguments: none of them is read.
+        {{RValue(0.5), RValue(1.0), RValue(1.0), RValue(1.0), RValue(1.0)}, 1.0f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args = {RValue(sound), RValue(10), RValue(false)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RValue voiceId = Call("audio_play_sound", args);
+        SAudioVoice* voice = Audio_FindVoice(int32_t(voiceId.val));
+        ASSERT_NE(voice, nullptr) << c.extra.size();
+        EXPECT_EQ(voice->gain.current, c.gain) << c.extra.size();
+        EXPECT_EQ(voice->offset, c.offset) << c.extra.size();
+    }
+    EXPECT_EQ(Call("audio_is_playing", {RValue(sound)}).val, 1.0);
+    EXPECT_STREQ(Call("audio_get_name", {RValue(sound)}).CStrOrEmpty(), "loop");
+}
+
+TEST_F(SoundBuiltins, WithAudioOffEveryAnswerIsItsDefault) {
+    int32_t sound = Sound("loop.wav");
+    Audio_Init(false);
+    EXPECT_EQ(Call("audio_play_sound", {RValue(sound), RValue(1), RValue(false)}).val, -1.0);
+    EXPECT_EQ(Call("audio_is_playing", {RValue(sound)}).val, 0.0);
+    EXPECT_STREQ(Call("audio_get_name", {RValue(sound)}).CStrOrEmpty(), "<undefined>");
+    EXPECT_EQ(Call("audio_system", {}).v32, 1);
+    EXPECT_EQ(Call("audio_system_is_available", {}).val, 0.0);
+    EXPECT_EQ(Call("audio_sound_length", {RValue(sound)}).val, -1.0);
+    EXPECT_TRUE(std::isinf(Call("lin_to_db", {RValue(0.0)}).val));
+    EXPECT_EQ(Call("db_to_lin", {RValue(0.0)}).val, 1.0);
+}
+
+}  // namespace
