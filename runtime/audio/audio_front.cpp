@@ -35,6 +35,8 @@ BUILTIN_ROUTINE(F_AudioSystem) {
 
 // audio_play_sound(sound, priority, loop, [gain], [offset], [pitch], [listener_mask])
 BUILTIN_ROUTINE(F_AudioPlaySound) {
+    // With audio off there are no sounds to check the argument against.
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     if (argc < 3) {
         Error_Report("audio_play_sound requires at least 3 arguments");
         return;
@@ -57,7 +59,7 @@ BUILTIN_ROUTINE(F_AudioPlaySound) {
         optional(2, params.pitch);
         if (extra >= 4 && args[6].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, 6);
     }
-    BuiltinResult_Number(&result, g_audioOn ? Audio_Play(params) : -1);
+    BuiltinResult_Number(&result, Audio_Play(params));
 }
 
 BUILTIN_ROUTINE(F_AudioStopSound) {
@@ -190,7 +192,9 @@ void Audio_PostSystemStatus() {
 }
 
 void Audio_Shutdown() {
-    if (!g_engineUp) return;
+    // Sounds read from a game that never started the engine go too: the next
+    // run's sound ids start again at 0.
+    if (!g_engineUp) return Audio_FreeSounds();
     Audio_EngineShutdown();
     g_engineUp = false;
 }

@@ -211,10 +211,11 @@ int32_t Audio_ChannelCount() {
 }
 
 void Audio_EngineInit() {
+    // In place before the device thread starts mixing: it calls the handler.
+    Mixer_SetEndedSourcesHandler(SourcesEnded);
     QVAL_Init(nullptr, 0);
     Audio_ReportALError("Initialising AL");
     if (!g_MixerBusGraph.load()) MixerBusGraph_Create();
-    Mixer_SetEndedSourcesHandler(SourcesEnded);
     Audio_GenerateSources(128);
     alDistanceModel(AL_INVERSE_DISTANCE);
     alListener3f(AL_POSITION, 0, 0, 0);
@@ -233,8 +234,8 @@ void Audio_EngineShutdown() {
         std::lock_guard<std::mutex> guard(g_tracker.lock);
         g_tracker.ended.clear();
     }
-    Mixer_SetEndedSourcesHandler(nullptr);
     QVAL_Shutdown();
+    Mixer_SetEndedSourcesHandler(nullptr);
     MixerBusGraph_Destroy();
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/audio/mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ MixedBlockLog g_MixedBlockLog = {nullptr, 0, 0, 0};
 namespace {
 
 MixerEndedSourcesHandler s_endedHandler = nullptr;
+std::atomic<MixerOutputObserver> s_outputObserver{nullptr};
 
 constexpr uint32_t kFracBits = 14;
 constexpr uint32_t kFracMask = (1u << kFracBits) - 1;
@@ -137,6 +139,10 @@ Reader ReaderFor(int32_t channels, int32_t bytes) {
 
 }  // namespace
 
+MixerOutputObserver Mixer_SetOutputObserver(MixerOutputObserver observer) {
+    return s_outputObserver.exchange(observer, std::memory_order_acq_rel);
+}
+
 MixerEndedSourcesHandler Mixer_SetEndedSourcesHandler(MixerEndedSourcesHandler handler) {
     return std::exchange(s_endedHandler, handler);
 }
@@ -248,6 +254,8 @@ void Mixer_MixDevice(ALCdevice_struct* device, void* output, int32_t frames) {
 
     const float* mixed = graph->scratch.data;
     const int32_t total = outChannels * frames;
+    if (MixerOutputObserver observer = s_outputObserver.load(std::memory_order_acquire); observer && mixed)
+        observer(mixed, outChannels, frames);
     if (mixed && outBytes == 2) {
         auto* out = static_cast<int16_t*>(output);
         for (int32_t i = 0; i < total; ++i) {

@@ -49,6 +49,12 @@ void Mixer_MixChannels(const ALCdevice_struct* device, int32_t a, const float* s
 // The per-output-frame position step of a source on a buffer.
 int32_t Mixer_SourceStep(const SourceRecord* source, const BufferRecord* buffer, const ALCdevice_struct* device);
 
+// Sees every block the device mixes, on the device thread, as interleaved
+// floats before they are converted for the output: what a listener would
+// hear. Returns the previous observer; null for none.
+using MixerOutputObserver = void (*)(const float* samples, int32_t channels, int32_t frames);
+MixerOutputObserver Mixer_SetOutputObserver(MixerOutputObserver observer);
+
 // Where ended sources go: the playback-end tracker installs itself here. It is
 // called on the device thread with no audio lock held.
 using MixerEndedSourcesHandler = void (*)(const uint32_t* names, int32_t count);

@@ -3,6 +3,7 @@
 // until a subsystem has one, its row accepts the chunk and reads nothing.
 #include <cstdio>
 
+#include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/host/code_chunks.h"
@@ -55,6 +56,17 @@ bool Chunk_Features(const GameChunk& chunk) {
     return true;
 }
 
+// Sounds and their audio files go to the audio engine; with audio off
+// nothing of them is read.
+template <bool (*Load)(ChunkIn&)>
+bool Chunk_Audio(const GameChunk& chunk) {
+    if (g_NoAudio) return true;
+    ChunkIn in = chunk.In();
+    if (Load(in)) return true;
+    GameData_Reject(in.Error());
+    return false;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -67,9 +79,9 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("OPTN"), Chunk_Options},
     {ChunkTag("LANG"), Chunk_NotYetRead},  // language table
     {ChunkTag("EXTN"), Chunk_Skip},        // read by the pre-scan
-    {ChunkTag("SOND"), Chunk_NotYetRead},  // sounds
+    {ChunkTag("SOND"), Chunk_Audio<SOND_Load>},
     {ChunkTag("AGRP"), Chunk_NotYetRead},  // audio groups
-    {ChunkTag("AUDO"), Chunk_NotYetRead},  // embedded audio
+    {ChunkTag("AUDO"), Chunk_Audio<AUDO_Load>},  // the audio files of group 0
     {ChunkTag("SPRT"), Chunk_NotYetRead},  // sprites
     {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds
     {ChunkTag("PATH"), Chunk_NotYetRead},  // paths

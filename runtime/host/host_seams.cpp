@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/audio/audio_front.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/object.h"
 #include "runtime/host/code_chunks.h"
@@ -159,6 +160,7 @@ bool GameData_InitGraphics() {
     return true;
 }
 bool GameData_PrepareAudio() {
+    Audio_Init(!g_NoAudio);
     return true;
 }
 bool GameData_PrepareGameState() {
@@ -177,6 +179,8 @@ bool GameData_PrepareObjects() {
 bool GameData_PrepareSequences() {
     return true;
 }
-void GameData_FinishAudio() {}
+void GameData_FinishAudio() {
+    Audio_PrepareSounds();
+}
 void GameData_PushRenderStates() {}
 void GameData_FreePathsAndTimelines() {}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/job_manager.h"
@@ -327,6 +328,8 @@ void Runner_StartUp() {
     Log_Runner("Run_Start\n");
     Runner_RecordStep("run start");
     Run_Start();
+    Runner_RecordStep("audio status");
+    Audio_PostSystemStatus();
     // A quit asked for while the game loaded (an interrupt, the window's
     // close) was seen before the game ran; it ends the game now that it has.
     if (g_QuitRequested) g_Running = false;
@@ -343,6 +346,7 @@ void Runner_Shutdown() {
     Variable_BuiltIn_Clear();
     Code_FreeTables();
     Variable_Global_FreeFlags();
+    Audio_Shutdown();
     if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);
     // Nothing of this run's window (its quit message among them) reaches the next run.
     PlatVideo_Quit();

@@ -2,11 +2,13 @@
 // start-up brings it up; its install function lives in the area itself.
 #include "runtime/host/runtime_install.h"
 
+#include "runtime/audio/audio_front.h"
 #include "runtime/host/game_object.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/room_instances.h"
+#include "runtime/host/run_world.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
 #include "runtime/lib/lib_install.h"
@@ -26,6 +28,14 @@ void World_Install() {
     Room_InstallPersistence();
 }
 
+// The sound builtins, and the engine's tick in the main loop.
+void AudioRow() {
+    Audio_Install();
+    RunWorld entries{};
+    entries.audioUpdate = Audio_Update;
+    Run_InstallWorld(entries);
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -38,6 +48,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"variables", VariableWorld_Install},
         {"world", World_Install},
         {"input", Input_Install},
+        {"audio", AudioRow},
     };
     return rows;
 }

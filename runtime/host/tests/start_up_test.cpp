@@ -137,7 +137,7 @@ TEST_F(StartUpTest, StepsRunOnceEachInTheirOrder) {
         // the game's preparation
         "audio", "game state", "scripts", "timelines", "objects", "rooms", "sequences", "sounds",
         "render states",
-        "run start"};
+        "run start", "audio status"};
     EXPECT_EQ(Runner_StartUpSteps(), expected);
     EXPECT_EQ(g_creates, 1);
 }
@@ -166,7 +166,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_MISC, "misc", true},
         {BUILTIN_MODULE_TIME, "time", true},
         {BUILTIN_MODULE_DS, "ds", true},
-        {BUILTIN_MODULE_SOUND, "sound", false},
+        {BUILTIN_MODULE_SOUND, "sound", true},
         {BUILTIN_MODULE_PHYSICS, "physics", false},
         {BUILTIN_MODULE_GAMEPAD, "gamepad", false},
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
