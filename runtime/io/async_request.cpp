@@ -4,6 +4,7 @@
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/mutex.h"
+#include "runtime/core/service_census.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/game_variables.h"
 
@@ -95,16 +96,7 @@ void AsyncMap_DestroyNone(int32_t) {}
 void AsyncMap_NoLock() {}
 
 AsyncMapServices g_AsyncMapServices;
-
-AsyncMapServices AsyncRequests_SetMapServices(const AsyncMapServices& services) {
-    const AsyncMapServices defaults;
-    AsyncMapServices previous = g_AsyncMapServices;
-    g_AsyncMapServices.create = services.create ? services.create : defaults.create;
-    g_AsyncMapServices.destroy = services.destroy ? services.destroy : defaults.destroy;
-    g_AsyncMapServices.lock = services.lock ? services.lock : defaults.lock;
-    g_AsyncMapServices.unlock = services.unlock ? services.unlock : defaults.unlock;
-    return previous;
-}
+const bool g_asyncMapServicesListed = (ServiceCensus_Add("AsyncMapServices", g_AsyncMapServices), true);
 
 Mutex* Http_Mutex() {
     return Mutex_CreateOnce(g_httpMutex, "HttpMutex");

@@ -97,7 +97,7 @@ public:
 
 // The data-structure module's maps, which live above the files layer. Until
 // that module fills the table there are no maps: creating one gives -1 and
-// the rest does nothing.
+// the rest does nothing. Tests put their own table in and the saved one back.
 struct AsyncMapEntry {
     const char* key;
     double number;
@@ -116,8 +116,6 @@ struct AsyncMapServices {
     void (*unlock)() = AsyncMap_NoLock;
 };
 extern AsyncMapServices g_AsyncMapServices;
-// Fills the table; null entries get the defaults. Returns the previous table.
-AsyncMapServices AsyncRequests_SetMapServices(const AsyncMapServices& services);
 
 // Queues a finished event: at the next pass (or later in the current one)
 // event eventNumber is delivered with the map as `async_load`; the map is

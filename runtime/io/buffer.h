@@ -150,14 +150,17 @@ constexpr int64_t BUFFER_INFLATE_LIMIT = int64_t(256) << 20;
 // counts how often the output block had to grow.
 void* Buffer_Inflate(const void* bytes, int64_t length, int64_t limit, int* outLength, int* growths);
 
-// Surfaces as buffers see them; the drawing layer installs the real ones.
+// Surfaces as buffers see them. Until the drawing layer fills the table no
+// surface exists, so buffer_get_surface and buffer_set_surface do nothing.
 struct BufferSurfaceServices {
-    bool (*exists)(int surface);
+    bool (*exists)(int surface) = [](int) { return false; };
     // Width, height and bytes per pixel; false when unknown.
-    bool (*describe)(int surface, int* width, int* height, int* bytesPerPixel);
+    bool (*describe)(int surface, int* width, int* height, int* bytesPerPixel) = [](int, int*, int*, int*) {
+        return false;
+    };
     // New memory (MemoryManager) of width * height * bytes per pixel, or null.
-    void* (*readPixels)(int surface);
-    void (*writePixels)(int surface, const void* pixels);
+    void* (*readPixels)(int surface) = [](int) -> void* { return nullptr; };
+    void (*writePixels)(int surface, const void* pixels) = [](int, const void*) {};
 };
-BufferSurfaceServices Buffer_SetSurfaceServices(BufferSurfaceServices services);
+extern BufferSurfaceServices g_BufferSurfaceServices;
 bool Buffer_SurfaceExists(int surface);

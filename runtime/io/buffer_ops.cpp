@@ -11,13 +11,16 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/load_save.h"
 
-namespace {
+BufferSurfaceServices g_BufferSurfaceServices;
+const bool g_bufferSurfaceServicesListed =
+    (ServiceCensus_Add("BufferSurfaceServices", g_BufferSurfaceServices), true);
 
-BufferSurfaceServices g_surfaces = {nullptr, nullptr, nullptr, nullptr};
+namespace {
 
 // Walks a digest's range in pieces: over the whole size, running on from
 // byte 0 on a wrap buffer for as many bytes as asked (never gathered into one
@@ -70,14 +73,8 @@ bool IsWebName(const char* name) {
 
 }  // namespace
 
-BufferSurfaceServices Buffer_SetSurfaceServices(BufferSurfaceServices services) {
-    BufferSurfaceServices previous = g_surfaces;
-    g_surfaces = services;
-    return previous;
-}
-
 bool Buffer_SurfaceExists(int surface) {
-    return g_surfaces.exists && g_surfaces.exists(surface);
+    return g_BufferSurfaceServices.exists(surface);
 }
 
 bool Buffer_Standard::UsedRange(int* offset, int* count) const {
@@ -272,9 +269,9 @@ void* Buffer_Standard::Decompress(int* outLength) {
 
 void Buffer_Standard::GetSurface(int surface) {
     int width = 0, height = 0, bytesPerPixel = 0;
-    if (!Buffer_SurfaceExists(surface) || !g_surfaces.describe || !g_surfaces.readPixels) return;
-    if (!g_surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
-    uint8_t* pixels = static_cast<uint8_t*>(g_surfaces.readPixels(surface));
+    const BufferSurfaceServices& surfaces = g_BufferSurfaceServices;
+    if (!surfaces.exists(surface) || !surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
+    uint8_t* pixels = static_cast<uint8_t*>(surfaces.readPixels(surface));
     if (!pixels) return;
     int row = width * bytesPerPixel;
     for (int y = 0; y < height; ++y) WriteBytes(BUFFER_DT_U8, pixels + (size_t)y * row, row);
@@ -283,8 +280,8 @@ void Buffer_Standard::GetSurface(int surface) {
 
 void Buffer_Standard::SetSurface(int surface, int offset) {
     int width = 0, height = 0, bytesPerPixel = 0;
-    if (!Buffer_SurfaceExists(surface) || !g_surfaces.describe || !g_surfaces.writePixels) return;
-    if (!g_surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
+    const BufferSurfaceServices& surfaces = g_BufferSurfaceServices;
+    if (!surfaces.exists(surface) || !surfaces.describe(surface, &width, &height, &bytesPerPixel)) return;
     if (offset < 0 || (int64_t)size < (int64_t)offset + (int64_t)width * height * bytesPerPixel) return;
-    g_surfaces.writePixels(surface, data + offset);
+    surfaces.writePixels(surface, data + offset);
 }

@@ -10,12 +10,7 @@ void FileFunctions_Shutdown();
 // Puts FileFunctions_Register into the file module's slot.
 void FileFunctions_InstallBuiltins();
 
-// The command-line arguments as the host recorded them.
-struct FileParameterSource {
-    int (*count)();
-    const char* (*get)(int index);
-};
-FileParameterSource FileFunctions_SetParameterSource(FileParameterSource source);
+// The command-line arguments as the host recorded them (the file services).
 int Parameter_Count();
 // Null for an index out of range.
 const char* Parameter_Get(int index);

@@ -14,6 +14,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
 #include "runtime/io/file_builtins.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
@@ -26,8 +27,6 @@ struct FileFindList {
     int32_t cursor = 0;
     bool active = false;
 } g_FileFindList;
-
-FileParameterSource g_parameters = {nullptr, nullptr};
 
 void SetString(RValue& result, const std::string& text) {
     RValue_SetString(&result, text.c_str());
@@ -215,19 +214,13 @@ BUILTIN_ROUTINE(F_EnvironmentGetVariable) {
 
 }  // namespace
 
-FileParameterSource FileFunctions_SetParameterSource(FileParameterSource source) {
-    FileParameterSource previous = g_parameters;
-    g_parameters = source;
-    return previous;
-}
-
 int Parameter_Count() {
-    return g_parameters.count ? g_parameters.count() : 0;
+    return g_FileServices.parameterCount();
 }
 
 const char* Parameter_Get(int index) {
-    if (index < 0 || index >= Parameter_Count() || !g_parameters.get) return nullptr;
-    return g_parameters.get(index);
+    if (index < 0 || index >= Parameter_Count()) return nullptr;
+    return g_FileServices.parameter(index);
 }
 
 void FileSystem_RegisterBuiltins() {

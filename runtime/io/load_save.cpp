@@ -12,26 +12,27 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/job_manager.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/support.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/ini_file.h"
 
 WhitelistEntry* chosenOpenFiles = nullptr;
 WhitelistEntry* chosenSaveFiles = nullptr;
 
-namespace {
-
-const std::string& NoFolder() {
+const std::string& FileServices_NoFolder() {
     static const std::string empty;
     return empty;
 }
 
-LoadSaveFolders g_folders = {NoFolder, NoFolder};
-LoadSaveFolderSource g_saveFolderSource = nullptr;
+FileServices g_FileServices;
+const bool g_fileServicesListed = (ServiceCensus_Add("FileServices", g_FileServices), true);
+
+namespace {
 
 // The save area as the resolvers use it: always ending in "/" when known.
 std::string SaveArea() {
-    std::string folder =
-        g_saveFolderSource ? std::string(g_saveFolderSource() ? g_saveFolderSource() : "") : g_folders.save();
+    std::string folder = g_FileServices.saveFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
@@ -144,20 +145,6 @@ void FindIn(std::vector<std::string>* names, const std::string& mask, int filter
 
 }  // namespace
 
-LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders) {
-    LoadSaveFolders previous = g_folders;
-    g_folders.program = folders.program ? folders.program : NoFolder;
-    g_folders.save = folders.save ? folders.save : NoFolder;
-    g_folders.sandboxOff = folders.sandboxOff;
-    return previous;
-}
-
-LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source) {
-    LoadSaveFolderSource previous = g_saveFolderSource;
-    g_saveFolderSource = source;
-    return previous;
-}
-
 std::string LoadSave_SaveArea() {
     return SaveArea();
 }
@@ -166,7 +153,7 @@ void LoadSave_SetSandboxOff(bool off) {
     g_sandboxOff = off;
 }
 bool LoadSave_SandboxOff() {
-    return g_sandboxOff || (g_folders.sandboxOff && g_folders.sandboxOff());
+    return g_sandboxOff || g_FileServices.sandboxOff();
 }
 
 std::string LoadSave_FullPath(const char* name) {
@@ -196,7 +183,7 @@ std::string LoadSave_FullPath(const char* name) {
 std::string LoadSave_ReadPath(const char* name) {
     if (!name) return std::string();
     std::string full = LoadSave_FullPath(name);
-    const std::string& program = g_folders.program();
+    const std::string& program = g_FileServices.programFolder();
     std::string working = WorkingFolder();
     size_t rest = RestInside(full, working);
     if (rest != std::string::npos) {
@@ -215,7 +202,7 @@ std::string LoadSave_SavePath(const char* name) {
     std::string full = LoadSave_FullPath(name);
     bool whitelisted = Whitelist_Matches(chosenSaveFiles, full.c_str());
     std::string save = SaveArea();
-    const std::string& program = g_folders.program();
+    const std::string& program = g_FileServices.programFolder();
     std::string working = WorkingFolder();
     std::string result;
     size_t rest;
@@ -408,7 +395,7 @@ bool LoadSave_WhitelistSaveFolder(const char* folder) {
     // A folder entry matches by prefix, so it must end at a folder boundary:
     // "/a/save" would also let "/a/save2/..." through.
     if (!full.empty() && full.back() != '/') full += '/';
-    if (full.empty() || (!InsideFolder(full, SaveArea()) && !InsideFolder(full, g_folders.program()))) {
+    if (full.empty() || (!InsideFolder(full, SaveArea()) && !InsideFolder(full, g_FileServices.programFolder()))) {
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return false;
     }

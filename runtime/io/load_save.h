@@ -22,24 +22,10 @@
 #include <string>
 #include <vector>
 
-// Where the two folders come from (both with a trailing "/"; empty while not
-// known). The host installs its folders at start-up; until then nothing
-// resolves.
-struct LoadSaveFolders {
-    const std::string& (*program)();
-    const std::string& (*save)();
-    // The game options' choice to turn the sandbox off; null: never.
-    bool (*sandboxOff)() = nullptr;
-};
-LoadSaveFolders LoadSave_SetFolders(LoadSaveFolders folders);
-// A save folder given as a text (a trailing "/" is optional); while set it
-// stands in for the save folder of LoadSave_SetFolders. Returns the previous
-// source; null removes it.
-using LoadSaveFolderSource = const char* (*)();
-LoadSaveFolderSource LoadSave_SetSaveFolderSource(LoadSaveFolderSource source);
-// Set from the game options: paths outside the two folders pass unchanged.
+// The two folders come from the file services (runtime/io/file_services.h).
 // The save area in use, ending in "/"; empty while unknown.
 std::string LoadSave_SaveArea();
+// Set from the game options: paths outside the two folders pass unchanged.
 void LoadSave_SetSandboxOff(bool off);
 bool LoadSave_SandboxOff();
 

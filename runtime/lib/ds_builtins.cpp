@@ -448,6 +448,9 @@ void DsFunctions_Register() {
 void DsFunctions_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_DS, DsFunctions_Register);
     // The request list below this module makes and destroys its event maps here.
-    AsyncRequests_SetMapServices({DsMap_CreateFromEntries, DsMap_Destroy, [] { Ds_Mutex()->Lock(); },
-                                  [] { Ds_Mutex()->Unlock(); }});
+    AsyncMapServices& maps = g_AsyncMapServices;
+    maps.create = DsMap_CreateFromEntries;
+    maps.destroy = DsMap_Destroy;
+    maps.lock = [] { Ds_Mutex()->Lock(); };
+    maps.unlock = [] { Ds_Mutex()->Unlock(); };
 }

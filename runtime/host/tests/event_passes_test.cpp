@@ -455,7 +455,10 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     g_GlobalObject = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     g_asyncSteps.clear();
     g_EventPassServices.webCollect = [] { g_asyncSteps.push_back("collect"); };
-    AsyncMapServices savedMaps = AsyncRequests_SetMapServices({nullptr, nullptr, LockStep, UnlockStep});
+    AsyncMapServices savedMaps = g_AsyncMapServices;
+    g_AsyncMapServices = {};
+    g_AsyncMapServices.lock = LockStep;
+    g_AsyncMapServices.unlock = UnlockStep;
     auto* function = new CScriptRef(0, VALUE_UNSET);
     function->m_compiled = [](CInstance* self, CInstance* other, RValue& result, int argc,
                               RValue** args) -> RValue& {
@@ -482,7 +485,7 @@ TEST_F(PassesTest, AsyncPassRunsDeferredCallsUnderItsLocksWithTheGlobalStructAsS
     Async_QueueDeferredCall(callable, RValue(3.0));
     Run_AsyncPass();
     EXPECT_TRUE(g_GCRootContainer->Contains(function));
-    AsyncRequests_SetMapServices(savedMaps);
+    g_AsyncMapServices = savedMaps;
     g_GCRootContainer = savedRoots;
     g_GlobalObject = savedGlobal;
 }

@@ -13,6 +13,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
@@ -30,19 +31,20 @@ protected:
         m_dir = m_data->Dir();
         g_GameName = "files";
         HostPaths_Reset();
-        m_folders = LoadSave_SetFolders({nullptr, nullptr});
+        m_files = g_FileServices;
+        g_FileServices = {};
         HostFiles_Install();
         DsFunctions_Install();  // the event maps are real ds_maps
     }
     void TearDown() override {
         HostFiles_Shutdown();
-        LoadSave_SetFolders(m_folders);
+        g_FileServices = m_files;
         m_data.reset();
         HostTest::TearDown();
     }
     std::optional<ScopedDataHome> m_data;
     fs::path m_dir;
-    LoadSaveFolders m_folders{};
+    FileServices m_files;
 };
 
 TEST_F(HostFilesTest, TheOptionsTurnTheSandboxOff) {

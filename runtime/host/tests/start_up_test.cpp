@@ -17,6 +17,7 @@
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/io_state.h"
+#include "runtime/io/buffer.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
@@ -217,6 +218,15 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
         {"AsyncMapServices", {}},
+        {"FileServices", {}},
+        // surfaces
+        {"BufferSurfaceServices",
+         {
+             ServiceCensus_Position(&BufferSurfaceServices::exists),
+             ServiceCensus_Position(&BufferSurfaceServices::describe),
+             ServiceCensus_Position(&BufferSurfaceServices::readPixels),
+             ServiceCensus_Position(&BufferSurfaceServices::writePixels),
+         }},
         {"CInstanceServices",
          {
              ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites

@@ -7,6 +7,7 @@
 #include "runtime/core/random.h"
 #include "runtime/input/input_playback.h"
 #include "runtime/input/tests/input_test_support.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/console_log.h"
 
@@ -25,18 +26,19 @@ protected:
         g_stops = 0;
         g_folder = ::testing::TempDir();
         m_previousSink = HostLog_SetSink([](HostConsole, const char* line) { g_lines.push_back(line); });
-        m_previousFolder = LoadSave_SetSaveFolderSource([] { return g_folder.c_str(); });
+        m_previousFiles = g_FileServices;
+        g_FileServices.saveFolder = []() -> const std::string& { return g_folder; };
         g_InputPlaybackStopped = [] { ++g_stops; };
     }
     void TearDown() override {
         g_InputPlaybackStopped = nullptr;
-        LoadSave_SetSaveFolderSource(m_previousFolder);
+        g_FileServices = m_previousFiles;
         HostLog_SetSink(m_previousSink);
         InputPlayback_Reset();
         InputTest::TearDown();
     }
     HostLogSink m_previousSink = nullptr;
-    LoadSaveFolderSource m_previousFolder = nullptr;
+    FileServices m_previousFiles;
 };
 
 }  // namespace

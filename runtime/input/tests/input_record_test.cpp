@@ -8,6 +8,7 @@
 #include "runtime/host/host_flags.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/tests/input_test_support.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 
 namespace {
@@ -18,19 +19,21 @@ protected:
     void SetUp() override {
         m_save = ::testing::TempDir() + "input_record_save_" + std::to_string(getpid()) + "/";
         m_program = ::testing::TempDir() + "input_record_program_" + std::to_string(getpid()) + "/";
-        m_saved = LoadSave_SetFolders({Program, Save});
+        m_saved = g_FileServices;
+        g_FileServices.programFolder = Program;
+        g_FileServices.saveFolder = Save;
         InputTest::SetUp();
     }
     void TearDown() override {
         InputTest::TearDown();
-        LoadSave_SetFolders(m_saved);
+        g_FileServices = m_saved;
         std::filesystem::remove_all(m_save);
         std::filesystem::remove_all(m_program);
     }
     static const std::string& Program() { return m_program; }
     static const std::string& Save() { return m_save; }
     static inline std::string m_save, m_program;
-    LoadSaveFolders m_saved{};
+    FileServices m_saved;
 };
 
 TEST_F(InputRecordTest, CommandLineFileRecordsIntoTheSaveAreaAndPlaysFrames) {

@@ -62,20 +62,20 @@ protected:
         AsyncRequests_Reset();
         FakeMaps::live.clear();
         FakeMaps::lockDepth = 0;
-        m_previous = AsyncRequests_SetMapServices(
-            {FakeMaps::Create, FakeMaps::Destroy, FakeMaps::Lock, FakeMaps::Unlock});
+        m_previous = g_AsyncMapServices;
+        g_AsyncMapServices = {FakeMaps::Create, FakeMaps::Destroy, FakeMaps::Lock, FakeMaps::Unlock};
         g_delivered.clear();
         g_onDeliver = nullptr;
         g_GameVariables.asyncMap = -1;
     }
     void TearDown() override {
         AsyncRequests_Reset();
-        AsyncRequests_SetMapServices(m_previous);
+        g_AsyncMapServices = m_previous;
         g_onDeliver = nullptr;
     }
     static void Pass() { Async_DeliverRequests(Record); }
 
-    AsyncMapServices m_previous{};
+    AsyncMapServices m_previous;
 };
 
 TEST_F(AsyncRequestTest, ANewContextStartsAsItsRequestNeedsAndHoldsAHeaderMap) {

@@ -52,12 +52,12 @@ public:
         g_delivered.clear();
         g_onDeliver = nullptr;
         g_maps.clear();
-        m_previousMaps = AsyncRequests_SetMapServices(
-            {CreateMap, [](int32_t index) { g_maps.erase(index); }, nullptr, nullptr});
+        m_previousMaps = g_AsyncMapServices;
+        g_AsyncMapServices = {CreateMap, [](int32_t index) { g_maps.erase(index); }};
     }
     void TearDown() override {
         BufferAsync_Reset();
-        AsyncRequests_SetMapServices(m_previousMaps);
+        g_AsyncMapServices = m_previousMaps;
         Buffer_FreeAll();
         Code_Function_Free();
         IoSandboxTest::TearDown();

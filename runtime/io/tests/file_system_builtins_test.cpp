@@ -5,6 +5,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/io/file_builtins.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/tests/io_fixture.h"
 #include "runtime/script/builtin_registry.h"
 
@@ -96,12 +97,13 @@ TEST_F(FileSystemBuiltinsTest, FileNames) {
     EXPECT_EQ(String("filename_dir", {Text("found.txt")}), Save().substr(0, Save().size() - 1));
 
     static const char* arguments[] = {"prog", "-x"};
-    FileParameterSource previous =
-        FileFunctions_SetParameterSource({[] { return 2; }, [](int i) { return arguments[i]; }});
+    FileServices previous = g_FileServices;
+    g_FileServices.parameterCount = [] { return 2; };
+    g_FileServices.parameter = [](int i) { return arguments[i]; };
     EXPECT_EQ(Number("parameter_count", {}), 2);
     EXPECT_EQ(String("parameter_string", {RValue(1)}), "-x");
     EXPECT_EQ(String("parameter_string", {RValue(2)}), "");
-    FileFunctions_SetParameterSource(previous);
+    g_FileServices = previous;
     setenv("IO_TEST_VARIABLE", "v", 1);
     EXPECT_EQ(String("environment_get_variable", {Text("IO_TEST_VARIABLE")}), "v");
     EXPECT_EQ(String("environment_get_variable", {Text("IO_TEST_UNSET_VARIABLE")}), "");

@@ -19,6 +19,7 @@
 #include "runtime/core/convert.h"
 #include "runtime/core/value.h"
 #include "runtime/io/file_builtins.h"
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/builtin_registry.h"
 
@@ -35,7 +36,9 @@ public:
         std::filesystem::create_directories(Root() + "/cwd");
         m_oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(Root() + "/cwd");
-        m_previousFolders = LoadSave_SetFolders({ProgramFolder, SaveFolder});
+        m_previousFiles = g_FileServices;
+        g_FileServices.programFolder = ProgramFolder;
+        g_FileServices.saveFolder = SaveFolder;
         Console().clear();
         m_previousSink = Debug_SetOutputSink([](const char* text) { Console().push_back(text); });
         m_previousRaise =
@@ -44,7 +47,7 @@ public:
     void TearDown() override {
         Error_SetRaiseHandler(m_previousRaise);
         Debug_SetOutputSink(m_previousSink);
-        LoadSave_SetFolders(m_previousFolders);
+        g_FileServices = m_previousFiles;
         LoadSave_SetSandboxOff(false);
         Whitelist_Clear();
         std::filesystem::current_path(m_oldCwd);
@@ -92,7 +95,7 @@ public:
 
 private:
     std::filesystem::path m_oldCwd;
-    LoadSaveFolders m_previousFolders{};
+    FileServices m_previousFiles;
     DebugOutputSink m_previousSink = nullptr;
     ErrorRaiseHandler m_previousRaise = nullptr;
 };

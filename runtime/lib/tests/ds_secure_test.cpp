@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/lib/ds_json.h"
 #include "runtime/lib/ds_map.h"
@@ -38,13 +39,14 @@ protected:
         m_folder = std::filesystem::temp_directory_path() / ("ds_secure_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
         g_folderText = m_folder.string();
-        LoadSave_SetSaveFolderSource([] { return g_folderText.c_str(); });
+        m_previousFiles = g_FileServices;
+        g_FileServices.saveFolder = []() -> const std::string& { return g_folderText; };
         DsSecure_SetBufferAccess(&kBuffers);
         g_buffer = {};
     }
     void TearDown() override {
         DsSecure_SetBufferAccess(nullptr);
-        LoadSave_SetSaveFolderSource(nullptr);
+        g_FileServices = m_previousFiles;
         std::filesystem::remove_all(m_folder);
         DsTest::TearDown();
     }
@@ -64,6 +66,7 @@ protected:
         return m;
     }
     std::filesystem::path m_folder;
+    FileServices m_previousFiles;
     static std::string g_folderText;
 };
 std::string DsSecure::g_folderText;
