@@ -23,11 +23,9 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/dialogs.h"
-#include "runtime/host/run_tick.h"
-#include "runtime/host/runner_block.h"
-#include "runtime/host/window_services.h"
 #include "runtime/script/console_log.h"
+#include "runtime/window/runner_block.h"
+#include "runtime/window/window_services.h"
 
 namespace {
 
@@ -59,6 +57,11 @@ struct DisplayState {
 DisplayState g_display;
 DisplayTiming g_timing;
 DisplayHooks g_hooks;
+
+void LogMessage(const char* text) {
+    size_t length = std::strlen(text);
+    Log_Debug(length && text[length - 1] == '\n' ? "%s" : "%s\n", text);
+}
 
 int32_t FeatureLevelFor(int32_t maxTextureSize) {
     if (maxTextureSize >= 16384) return 0xB000;
@@ -139,6 +142,8 @@ void SetSwapInterval(int32_t interval) {
 
 uint32_t Display_Flags() { return g_display.flags; }
 DisplayTiming& Display_Timing() { return g_timing; }
+GraphicsServices g_GraphicsServices = {LogMessage};
+
 void Display_SetHooks(const DisplayHooks& hooks) { g_hooks = hooks; }
 const DisplayHooks& Display_Hooks() { return g_hooks; }
 bool Display_HasDevice() { return g_display.hasDevice; }
@@ -164,7 +169,7 @@ void GR_D3D_CheckHResult(int32_t status, const char* call, const char* file, int
             return;
         }
     }
-    ShowMessageBox(text);
+    g_GraphicsServices.showMessage(text);
 }
 
 bool GR_D3D_CreateDevice() {

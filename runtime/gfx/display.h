@@ -122,3 +122,12 @@ struct DisplayHooks {
 };
 void Display_SetHooks(const DisplayHooks& hooks);
 const DisplayHooks& Display_Hooks();
+
+// What the graphics back end asks of the program around it. Every entry
+// starts at a working default; the host puts in its own at install.
+struct GraphicsServices {
+    // A fault the user must see (a failed call, a texture too large): a
+    // message box. The default writes the text on the debug console.
+    void (*showMessage)(const char* text);
+};
+extern GraphicsServices g_GraphicsServices;

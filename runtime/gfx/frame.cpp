@@ -5,6 +5,7 @@
 
 #include "platform/window.h"
 #include "runtime/core/timing.h"
+#include "runtime/data/game_image.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
@@ -12,8 +13,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/vertex_buffer.h"
-#include "runtime/host/game_data.h"
-#include "runtime/host/runner_block.h"
+#include "runtime/window/runner_block.h"
 
 namespace {
 

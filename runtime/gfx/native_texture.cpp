@@ -19,7 +19,6 @@
 #include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/dialogs.h"
 #include "runtime/script/console_log.h"
 
 namespace {
@@ -285,7 +284,7 @@ bool SetupD3DTexture(NativeTexture* native, int32_t mipMode, const uint8_t* pixe
                       "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
                       "maximum allowable dimension (%d)\n",
                       native->width, native->height, kLargestTexture);
-        ShowMessageBox(text);
+        g_GraphicsServices.showMessage(text);
         if (decoded) MemoryManager::Free(decoded);
         return false;
     }

@@ -3,7 +3,8 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/splash.h"
+
+SplashGraphics g_SplashGraphics;
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "runtime/data/game_image.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/host/game_data.h"
 
 namespace {
 

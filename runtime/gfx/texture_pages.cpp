@@ -3,29 +3,24 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/data/game_image.h"
 #include "runtime/gfx/native_texture.h"
-
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_group.h"
 #include "runtime/gfx/texture_loader.h"
-#include "runtime/host/game_data.h"
-#include "runtime/host/host_seams.h"
 
 namespace {
 
 // Texture index of each page, in page order, for binding the groups.
 std::vector<int32_t> g_pageTextures;
 
+// A chunk these cannot read is refused; the walk rejects it with its reason.
 bool ReadGroups(const GameChunk& chunk) {
-    if (TextureGroup_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size)) return true;
-    GameData_Reject("the texture groups cannot be read");
-    return false;
+    return TextureGroup_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size);
 }
 
 bool ReadEmbedded(const GameChunk& chunk) {
-    if (EmbeddedImage_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size)) return true;
-    GameData_Reject("the embedded images cannot be read");
-    return false;
+    return EmbeddedImage_ReadChunk(g_pGameData, g_GameDataSize, chunk.offset, chunk.size);
 }
 
 void Link() {

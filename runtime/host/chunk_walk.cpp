@@ -6,18 +6,16 @@
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/game_object.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
-#include "runtime/host/room_instances.h"
 #include "runtime/host/room_table.h"
 #include "runtime/script/console_log.h"
-
-double g_HeaderGameSpeed = 0;
+#include "runtime/world/game_object.h"
+#include "runtime/world/room_instances.h"
 
 namespace {
 
@@ -60,7 +58,7 @@ bool Chunk_Features(const GameChunk& chunk) {
 // nothing of them is read.
 template <bool (*Load)(ChunkIn&)>
 bool Chunk_Audio(const GameChunk& chunk) {
-    if (g_NoAudio) return true;
+    if (g_RunnerFlags.noAudio) return true;
     ChunkIn in = chunk.In();
     if (Load(in)) return true;
     GameData_Reject(in.Error());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/gc.h"
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/options.h"
 #include "runtime/script/console.h"
 
@@ -29,7 +29,7 @@ bool IsBreak(char c) {
 }
 
 bool HeadlessQuery() {
-    return g_Headless;
+    return g_RunnerFlags.headless;
 }
 
 using Action = void (*)(const std::string& argument, const std::string& second);
@@ -45,112 +45,115 @@ const OptionRow kOptions[] = {
     {"-debug", 0,
      [](const std::string&, const std::string&) {
          // Only before a game file is known (data.win beside the program or an earlier -game).
-         if (!g_GameFilePath.empty()) return;
-         g_DebugOverlayFlags = DEBUG_OVERLAY_ON;
-         g_DebugOverlayWindowFlags = DEBUG_OVERLAY_ON;
-         g_DebugOption = true;
+         if (!g_RunnerFlags.gameFilePath.empty()) return;
+         g_RunnerFlags.debugOverlayFlags = DEBUG_OVERLAY_ON;
+         g_RunnerFlags.debugOverlayWindowFlags = DEBUG_OVERLAY_ON;
+         g_RunnerFlags.debugOption = true;
      }},
-    {"-trace", 0, [](const std::string&, const std::string&) { g_TraceOption = true; }},
-    {"-vmtrace", 0, [](const std::string&, const std::string&) { g_ScriptTraceOption = true; }},
-    {"-ext", 0, [](const std::string&, const std::string&) { g_ExtensionCallsEnabled = false; }},
+    {"-trace", 0, [](const std::string&, const std::string&) { g_RunnerFlags.traceOption = true; }},
+    {"-vmtrace", 0, [](const std::string&, const std::string&) { g_RunnerFlags.scriptTraceOption = true; }},
+    {"-ext", 0, [](const std::string&, const std::string&) { g_RunnerFlags.extensionCallsEnabled = false; }},
     {"-noerrors", 0, [](const std::string&, const std::string&) { g_Options.showErrors = false; }},
-    {"-oldexec", 0, [](const std::string&, const std::string&) { g_NewCodeExecution = false; }},
-    {"-noaudio", 0, [](const std::string&, const std::string&) { g_NoAudio = true; }},
-    {"-inawindow", 0, [](const std::string&, const std::string&) { g_InAWindow = true; }},
-    {"-minidump", 0, [](const std::string&, const std::string&) { g_CrashDumps = true; }},
+    {"-oldexec", 0, [](const std::string&, const std::string&) { g_RunnerFlags.newCodeExecution = false; }},
+    {"-noaudio", 0, [](const std::string&, const std::string&) { g_RunnerFlags.noAudio = true; }},
+    {"-inawindow", 0, [](const std::string&, const std::string&) { g_RunnerFlags.inAWindow = true; }},
+    {"-minidump", 0, [](const std::string&, const std::string&) { g_RunnerFlags.crashDumps = true; }},
     {"-fullminidump", 0,
      [](const std::string&, const std::string&) {
-         g_CrashDumps = true;
-         g_FullCrashDumps = true;
+         g_RunnerFlags.crashDumps = true;
+         g_RunnerFlags.fullCrashDumps = true;
      }},
     {"-outputdebugstring", 0, [](const std::string&, const std::string&) { g_OutputDebugString = true; }},
-    {"-minidumpdir", 1, [](const std::string& folder, const std::string&) { g_CrashDumpFolder = folder; }},
-    {"-game", 1, [](const std::string& file, const std::string&) { g_GameFilePath = file; }},
+    {"-minidumpdir", 1,
+     [](const std::string& folder, const std::string&) { g_RunnerFlags.crashDumpFolder = folder; }},
+    {"-game", 1, [](const std::string& file, const std::string&) { g_RunnerFlags.gameFilePath = file; }},
     {"-exit", 1,
      [](const std::string& game, const std::string&) {
-         g_ExitGamePath = game;
-         g_ExitGameGiven = true;
+         g_RunnerFlags.exitGamePath = game;
+         g_RunnerFlags.exitGameGiven = true;
      }},
-    {"-dir", 1, [](const std::string& folder, const std::string&) { g_DirOption = folder; }},
-    {"-qvdebugpath", 1, [](const std::string& path, const std::string&) { g_QVDebugPath = path; }},
-    {"-record", 1, [](const std::string& file, const std::string&) { g_RecordFile = file; }},
-    {"-steam", 0, [](const std::string&, const std::string&) { g_SteamOption = true; }},
-    {"-software", 0, [](const std::string&, const std::string&) { g_SoftwareOption = true; }},
+    {"-dir", 1, [](const std::string& folder, const std::string&) { g_RunnerFlags.dirOption = folder; }},
+    {"-qvdebugpath", 1,
+     [](const std::string& path, const std::string&) { g_RunnerFlags.qvDebugPath = path; }},
+    {"-record", 1, [](const std::string& file, const std::string&) { g_RunnerFlags.recordFile = file; }},
+    {"-steam", 0, [](const std::string&, const std::string&) { g_RunnerFlags.steamOption = true; }},
+    {"-software", 0, [](const std::string&, const std::string&) { g_RunnerFlags.softwareOption = true; }},
     {"-intel", 0,
      [](const std::string&, const std::string&) {
-         g_IntelOption1 = true;
-         g_IntelOption2 = true;
+         g_RunnerFlags.intelOption1 = true;
+         g_RunnerFlags.intelOption2 = true;
      }},
     // The overlay bits are or-ed in: a plain sum with "-debug"'s would carry
     // into the sign bit.
     {"-audiodebug", 0,
-     [](const std::string&, const std::string&) { g_DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO; }},
-    {"-networkdebug", 0, [](const std::string&, const std::string&) { g_NetworkDebug = true; }},
-    {"-vanillaGFX", 0, [](const std::string&, const std::string&) { g_VanillaGFX = true; }},
-    {"-playback", 1, [](const std::string& file, const std::string&) { g_PlaybackFile = file; }},
+     [](const std::string&, const std::string&) { g_RunnerFlags.debugOverlayFlags |= DEBUG_OVERLAY_AUDIO; }},
+    {"-networkdebug", 0, [](const std::string&, const std::string&) { g_RunnerFlags.networkDebug = true; }},
+    {"-vanillaGFX", 0, [](const std::string&, const std::string&) { g_RunnerFlags.vanillaGFX = true; }},
+    {"-playback", 1, [](const std::string& file, const std::string&) { g_RunnerFlags.playbackFile = file; }},
     {"-output", 1,
      [](const std::string& file, const std::string&) { Console_SetRunnerOutputFile(file.c_str()); }},
     {"-debugoutput", 1,
      [](const std::string& file, const std::string&) { Console_SetDebugOutputFile(file.c_str()); }},
     {"-headless", 0,
      [](const std::string&, const std::string&) {
-         g_Headless = true;
-         g_CrashDumps = true;
-         g_FullCrashDumps = false;
+         g_RunnerFlags.headless = true;
+         g_RunnerFlags.crashDumps = true;
+         g_RunnerFlags.fullCrashDumps = false;
          GC_Enable(false);
          g_GCServices.isHeadless = HeadlessQuery;
      }},
     {"-profiledump", 2,
      [](const std::string& file, const std::string& frames) {
-         g_ProfileDumpFile = file;
-         g_ProfileDumpFrames = Decimal(frames);
+         g_RunnerFlags.profileDumpFile = file;
+         g_RunnerFlags.profileDumpFrames = Decimal(frames);
      }},
     {"-sleepmargin", 1,
      [](const std::string& ms, const std::string&) {
          g_SleepMarginCommandLine = Decimal(ms);
-         g_SleepMarginGiven = true;
+         g_RunnerFlags.sleepMarginGiven = true;
      }},
     {"-multivb", 0,
      [](const std::string&, const std::string&) {
-         g_VertexBufferMethodCommandLine = 0;
-         g_VertexBufferMethodGiven = true;
+         g_RunnerFlags.vertexBufferMethodCommandLine = 0;
+         g_RunnerFlags.vertexBufferMethodGiven = true;
      }},
     {"-novb", 0,
      [](const std::string&, const std::string&) {
-         g_VertexBufferMethodCommandLine = 1;
-         g_VertexBufferMethodGiven = true;
+         g_RunnerFlags.vertexBufferMethodCommandLine = 1;
+         g_RunnerFlags.vertexBufferMethodGiven = true;
      }},
-    {"-compresstextures", 0, [](const std::string&, const std::string&) { g_CompressTextures = true; }},
+    {"-compresstextures", 0,
+     [](const std::string&, const std::string&) { g_RunnerFlags.compressTextures = true; }},
     {"-manualvsync", 0,
      [](const std::string&, const std::string&) {
-         g_ManualVSync = true;
-         g_ManualVSyncGiven = true;
+         g_RunnerFlags.manualVSync = true;
+         g_RunnerFlags.manualVSyncGiven = true;
      }},
-    {"-nodirectinput", 0, [](const std::string&, const std::string&) { g_NoDirectInput = true; }},
-    {"-runTest", 0, [](const std::string&, const std::string&) { g_RunTestOption = true; }},
-    {"-wallpaper", 0, [](const std::string&, const std::string&) { g_WallpaperMode = true; }},
+    {"-nodirectinput", 0, [](const std::string&, const std::string&) { g_RunnerFlags.noDirectInput = true; }},
+    {"-runTest", 0, [](const std::string&, const std::string&) { g_RunnerFlags.runTestOption = true; }},
+    {"-wallpaper", 0, [](const std::string&, const std::string&) { g_RunnerFlags.wallpaperMode = true; }},
     {"-monitor", 1,
      [](const std::string& which, const std::string&) {
          if (which == "span") {
-             g_MonitorMode = 2;
+             g_RunnerFlags.monitorMode = 2;
          } else if (which == "main") {
-             g_MonitorMode = 0;
+             g_RunnerFlags.monitorMode = 0;
          } else {
-             g_MonitorMode = 1;
-             g_MonitorNumber = Decimal(which);
+             g_RunnerFlags.monitorMode = 1;
+             g_RunnerFlags.monitorNumber = Decimal(which);
          }
      }},
 };
 
 void ResetDefaults() {
-    g_NewCodeExecution = true;
-    g_DebugOverlayFlags = 0;
-    g_DebugOverlayWindowFlags = 0;
-    g_ExtensionCallsEnabled = true;
-    g_RecordFile.clear();
-    g_PlaybackFile.clear();
-    g_NoAudio = false;
-    g_InAWindow = false;
+    g_RunnerFlags.newCodeExecution = true;
+    g_RunnerFlags.debugOverlayFlags = 0;
+    g_RunnerFlags.debugOverlayWindowFlags = 0;
+    g_RunnerFlags.extensionCallsEnabled = true;
+    g_RunnerFlags.recordFile.clear();
+    g_RunnerFlags.playbackFile.clear();
+    g_RunnerFlags.noAudio = false;
+    g_RunnerFlags.inAWindow = false;
 }
 
 }  // namespace

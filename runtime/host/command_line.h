@@ -1,7 +1,8 @@
 // The runner's command line: tokens separated by blanks and control
 // characters, double quotes joining blanks into a token (the quotes
-// themselves dropped). Every option sets its flag or path in host_flags.h;
-// every non-empty token is also kept in the parameter list that scripts read.
+// themselves dropped). Every option sets its flag or path in g_RunnerFlags
+// (runtime/core/runner_flags.h); every non-empty token is also kept in the
+// parameter list that scripts read.
 #pragma once
 
 #include <cstddef>

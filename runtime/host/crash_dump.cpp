@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <random>
 
+#include "runtime/core/runner_flags.h"
 #include "runtime/core/stack_trace.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/script/console_log.h"
@@ -131,7 +131,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     Out(STDOUT_FILENO, "\nException detected during headless!\nKXL stack frame is!\n");
     WriteScriptStack(STDOUT_FILENO);
     const void* address = info ? info->si_addr : nullptr;
-    if (g_CrashDumps) CreateMiniDump(signal, address);
+    if (g_RunnerFlags.crashDumps) CreateMiniDump(signal, address);
     // What the error reporter would print: it cannot run here (it allocates
     // and takes locks), and nothing may unwind out of a signal handler.
     SafeLine()
@@ -169,7 +169,8 @@ void Crash_PrepareReport() {
     g_reportPath[0] = 0;
     std::string uuid = CrashDump_NewUuid();
     std::snprintf(g_reportUuid, sizeof g_reportUuid, "%s", uuid.c_str());
-    std::string folder = g_CrashDumpFolder.empty() ? Win32_GetSaveDirectory() : g_CrashDumpFolder;
+    std::string folder =
+        g_RunnerFlags.crashDumpFolder.empty() ? Win32_GetSaveDirectory() : g_RunnerFlags.crashDumpFolder;
     if (folder.empty()) return;
     std::error_code error;
     std::filesystem::create_directories(folder, error);  // an existing folder is fine
@@ -235,7 +236,7 @@ const char* CreateMiniDump(int signal, const void* address) {
     Out(file, "\nNative call stack:\n");
     void* frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), file);
-    if (g_FullCrashDumps) {
+    if (g_RunnerFlags.fullCrashDumps) {
         Out(file, "\nMemory map:\n");
         CopyFile("/proc/self/maps", file);
         Out(file, "\nProcess status:\n");

@@ -16,11 +16,11 @@
 #include "platform/dialog_program.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/number_text.h"
-#include "runtime/host/host_flags.h"
-#include "runtime/host/window_services.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/console_log.h"
+#include "runtime/window/window_services.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ public:
         Cancel();
         m_request = request;
         m_answered = true;  // until a dialog is really on screen
-        if (g_Headless || !DialogProgram_DisplayPresent()) return;
+        if (g_RunnerFlags.headless || !DialogProgram_DisplayPresent()) return;
         DialogProgram program = DialogProgram_Find();
         if (program.kind == DialogProgramKind::None) {
             Log_Debug("No dialog program (zenity or kdialog) found; the dialog is answered as cancelled\n");

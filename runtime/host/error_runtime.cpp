@@ -17,8 +17,8 @@
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value.h"
 #include "runtime/host/dialogs.h"
-#include "runtime/host/event_dispatch.h"
-#include "runtime/host/host_flags.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/script/console_log.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
@@ -29,7 +29,6 @@
 #include "runtime/script/script.h"
 #include "runtime/script/vm_exec.h"
 
-ErrorContext g_ErrorContext;
 bool g_BreakOnError = false;
 
 namespace {
@@ -193,7 +192,7 @@ void Error_RaiseRuntime(const char* text, bool abort, bool noThrow) {
 void Error_ShowMessage(const char* text, bool abort) {
     if (g_errorEnding) return;
     if (g_Options.errorDialogMode) abort = true;
-    if (!g_Headless && g_Options.showErrors) {
+    if (!g_RunnerFlags.headless && g_Options.showErrors) {
         if (abort)
             Error_ShowDialog(text, false);
         else

@@ -14,22 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/world/event_dispatch.h"
+
 struct RValue;
 
-// Where the running code is, for error texts. While the event dispatcher runs
-// an event, a time line moment or room creation code (event_type is not -1),
-// its event_type, event_number and event_object take the place of the first
-// three fields here. The shader compiler sets type -1 and the shader fields
-// before it reports; that context wins over the dispatcher's.
-struct ErrorContext {
-    int32_t eventType = 0;     // -2 room creation code, -1 shader, 100000 a time line
-    int32_t eventNumber = 0;   // for a time line: the time step
-    int32_t eventObject = -1;  // the object index (a time line's index for a time line)
-    int32_t actionIndex = 0;   // event_action
-    const char* shaderName = nullptr;
-    uint8_t shaderStage = 0;  // 0 vertex, otherwise fragment
-};
-extern ErrorContext g_ErrorContext;
+// Where the running code is (ErrorContext, g_ErrorContext) is kept by the
+// event dispatcher, which writes it: runtime/world/event_dispatch.h.
 
 // What the interpreter tells of its current frame, when bytecode is running.
 struct InterpreterErrorInfo {

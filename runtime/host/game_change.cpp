@@ -16,16 +16,16 @@
 #include "runtime/host/command_line.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/game_window.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/runner_block.h"
 #include "runtime/io/async_request.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/runner_block.h"
 
 namespace {
 

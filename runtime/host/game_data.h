@@ -14,17 +14,7 @@
 
 #include "runtime/data/chunk_in.h"
 #include "runtime/data/chunk_layouts.h"
-
-// One chunk of the image: its tag, the file offset and size of its data.
-struct GameChunk {
-    uint32_t tag;
-    uint32_t offset;
-    uint32_t size;
-    uint8_t* data;
-
-    // A bounds-checked reader over this chunk.
-    ChunkIn In() const;
-};
+#include "runtime/data/game_image.h"
 
 // Reads one chunk kind. Returns false when the chunk cannot be read; the
 // reader reports why with GameData_Reject (or the walk names the chunk).
@@ -39,42 +29,6 @@ struct ChunkReaderRow {
 extern const ChunkReaderRow g_ChunkReaders[];
 // The pre-scan's table (game_prescan.cpp), ended by a row with tag 0.
 extern const ChunkReaderRow g_PrescanReaders[];
-
-// The image and what the readers keep of it.
-extern uint8_t* g_pGameData;
-extern uint32_t g_GameDataSize;
-extern uint8_t* g_pGameDataEnd;
-
-struct GameImageTables {
-    uint32_t stringCount = 0;
-    const uint8_t* stringOffsets = nullptr;  // stringCount u32 file offsets
-    bool hasCodeChunk = false;
-    uint32_t codeEntryCount = 0;  // from the compiled-code descriptor
-    const uint8_t* variChunk = nullptr;
-    uint32_t variWords = 0;
-    uint32_t globCount = 0;
-    const uint8_t* globList = nullptr;
-    uint32_t kxenCount = 0;
-    const uint8_t* kxenList = nullptr;
-    uint8_t* tpag = nullptr;  // the TPAG chunk's data (entries are patched by TXTR_Load)
-    uint32_t tpagSize = 0;
-    std::vector<const char*> features;
-};
-extern GameImageTables g_GameImage;
-
-// The header as read from the image, and what start-up derives from it.
-extern GameHeader g_GameHeader;
-extern const uint8_t* g_pHeaderChunk;
-extern bool g_GameHeaderRead;
-extern bool g_NewCodeLayout;       // format version 15 and above
-extern bool g_NewGameModel;        // header word at 44 is 2 or more
-extern bool g_ExtensionStartFlag;  // header flag bit 16
-extern double g_HeaderGameSpeed;   // 0 unless the header gives one
-
-// Copies of the header's texts, kept apart from the image, which is freed at shutdown.
-extern std::string g_GameName;     // names the save folder; empty for none
-extern std::string g_ConfigName;   // "Default" when the header gives none
-extern std::string g_DisplayName;  // "Made with Tessaron" until a header of version 10+ gives one
 
 // The debug-symbols file beside the game ("<game>.qvdebug"), when present.
 struct DebugSymbols {
@@ -102,6 +56,13 @@ bool LoadGameData();
 bool GameData_ProcessChunks(uint8_t* image, uint32_t size);
 bool GEN8_Load(const GameChunk& chunk);
 bool TXTR_Load(const GameChunk& chunk);
+// The OBJT chunk reader (object_load.cpp): builds, links and completes every
+// object of the object table, then adds the internal object. False (reported)
+// when the chunk cannot be read.
+bool OBJT_Load(const GameChunk& chunk);
+// Links parents and completes every object's event map (inheritance, then
+// collision expansion); the load does this once after reading the records.
+void Object_LinkAll();
 bool PrepareGame();
 bool Runner_InitTextures();
 void Code_FreeTables();

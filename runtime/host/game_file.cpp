@@ -7,18 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/io/ini_file.h"
 #include "runtime/script/console_log.h"
 
-uint8_t* g_pGameData = nullptr;
-uint32_t g_GameDataSize = 0;
-uint8_t* g_pGameDataEnd = nullptr;
-GameImageTables g_GameImage;
 DebugSymbols g_DebugSymbols;
 
 namespace {
@@ -126,10 +122,6 @@ void ReadDebugSymbols(const std::string& path) {
 
 }  // namespace
 
-ChunkIn GameChunk::In() const {
-    return ChunkIn(g_pGameData, g_GameDataSize, offset, size, tag);
-}
-
 void GameData_SetImage(std::vector<uint8_t> image) {
     g_image = std::move(image);
     g_pGameData = g_image.empty() ? nullptr : g_image.data();
@@ -160,46 +152,47 @@ void Runner_FindDefaultGameFile(const std::string& programPath) {
     std::string candidate = HostPath_Folder(programPath) + "data.win";
     if (FILE* file = std::fopen(candidate.c_str(), "rb")) {
         std::fclose(file);
-        g_GameFilePath = candidate;
+        g_RunnerFlags.gameFilePath = candidate;
     }
 }
 
 void GameData_ResetGlobals() {
-    g_GameFilePath.clear();
+    g_RunnerFlags.gameFilePath.clear();
     HostPaths_Reset();
     for (uint32_t& word : g_GameHeader.gameId) word = 0;
     g_DebugSymbols = DebugSymbols{};
 }
 
 void RunnerLoadGame() {
-    Log_Verbose("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+    Log_Verbose("RunnerLoadGame: %s\n", g_RunnerFlags.gameFilePath.c_str());
     g_GameImage.codeEntryCount = GameData_CreateCodeDescriptor();
 
     std::string readPath;
-    if (!g_GameFilePath.empty()) {
+    if (!g_RunnerFlags.gameFilePath.empty()) {
         GameData_RecordWorkingDirectory();
         struct stat info;
-        if (stat(g_GameFilePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            RefuseGameFile("Unable to load game!!: %s is not a regular file", g_GameFilePath);
-        if (HostPath_FileExists(g_GameFilePath)) {
-            readPath = g_GameFilePath;
+        if (stat(g_RunnerFlags.gameFilePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            RefuseGameFile("Unable to load game!!: %s is not a regular file", g_RunnerFlags.gameFilePath);
+        if (HostPath_FileExists(g_RunnerFlags.gameFilePath)) {
+            readPath = g_RunnerFlags.gameFilePath;
         } else {
             const std::string& save = Win32_GetSaveDirectory();
-            readPath = save.empty() ? g_GameFilePath : save + BaseName(g_GameFilePath);
+            readPath =
+                save.empty() ? g_RunnerFlags.gameFilePath : save + BaseName(g_RunnerFlags.gameFilePath);
             Log_Verbose("not in bundle\n");
         }
     } else {
-        if (g_Headless) Host_Exit(1);
+        if (g_RunnerFlags.headless) Host_Exit(1);
         const char* chosen = Host_ChooseGameFile();
         if (!chosen || !chosen[0]) Host_Exit(1);
-        g_GameFilePath = chosen;
+        g_RunnerFlags.gameFilePath = chosen;
         readPath = chosen;
     }
-    Log_Verbose("RunnerLoadGame() - %s\n", g_GameFilePath.c_str());
+    Log_Verbose("RunnerLoadGame() - %s\n", g_RunnerFlags.gameFilePath.c_str());
     GameData_RecordWorkingDirectory();
-    Log_Verbose("QVG Game launching. Game file: %s\n", g_GameFilePath.c_str());
+    Log_Verbose("QVG Game launching. Game file: %s\n", g_RunnerFlags.gameFilePath.c_str());
 
-    std::string iniPath = HostPath_Folder(g_GameFilePath);
+    std::string iniPath = HostPath_Folder(g_RunnerFlags.gameFilePath);
     if (!iniPath.empty()) iniPath.back() = '/';
     iniPath += "options.ini";
     Log_Verbose("Checking if INIFile exists at %s\n", iniPath.c_str());
@@ -216,7 +209,7 @@ void RunnerLoadGame() {
         }
     }
 
-    ReadDebugSymbols(DebugSymbolsPath(g_GameFilePath));
+    ReadDebugSymbols(DebugSymbolsPath(g_RunnerFlags.gameFilePath));
 
     Log_Verbose("Reading File %s\n", readPath.c_str());
     std::vector<uint8_t> image;
@@ -235,11 +228,12 @@ void RunnerLoadGame() {
     if (g_GameDataSize >= 4 &&
         (Image_ReadU32(g_pGameData) == ChunkTag("FORM") || Image_ReadU32(g_pGameData) == ChunkTag("MROF")))
         Log_Verbose("IFF wad found\n");
-    g_gameFileName = g_GameFilePath;
+    g_gameFileName = g_RunnerFlags.gameFilePath;
 
     if (!g_pGameData) {
         char message[1100];
-        std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFilePath.c_str());
+        std::snprintf(message, sizeof message, "Unable to find game!!: %s",
+                      g_RunnerFlags.gameFilePath.c_str());
         Host_ShowMessage("Error", message);
         Host_Exit(1);
     }

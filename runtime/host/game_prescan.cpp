@@ -6,23 +6,14 @@
 #include <cstdio>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
 #include "runtime/script/console_log.h"
 
-GameHeader g_GameHeader;
-const uint8_t* g_pHeaderChunk = nullptr;
-bool g_GameHeaderRead = false;
-bool g_NewCodeLayout = false;
-bool g_NewGameModel = false;
-bool g_ExtensionStartFlag = false;
-std::string g_GameName;
-std::string g_ConfigName = "Default";
-std::string g_DisplayName = "Made with Tessaron";
 
 namespace {
 
@@ -48,7 +39,7 @@ bool Prescan_Header(const GameChunk& chunk) {
     g_ConfigName = h.configName ? h.configName : "Default";
     g_GameName = h.gameName ? h.gameName : "";
     if (h.version >= 10 && h.displayName) g_DisplayName = h.displayName;
-    g_WithholdExternalBuiltins = g_SteamOption || (h.windowFlags & HEADER_FLAG_NO_EXTERNALS) != 0;
+    g_WithholdExternalBuiltins = g_RunnerFlags.steamOption || (h.windowFlags & HEADER_FLAG_NO_EXTERNALS) != 0;
     g_ExtensionStartFlag = (h.windowFlags & HEADER_FLAG_EXTENSION_START) != 0;
     g_NewCodeLayout = h.version >= 15;
     Log_Verbose("InitKXLFunctions\n");
@@ -80,7 +71,7 @@ bool Prescan_Variables(const GameChunk& chunk) {
 bool GameData_ReadHeader(const GameChunk& chunk, GameHeader& header) {
     header = GameHeader{};
     if (!GameChunk_Read(chunk, header, GEN8_Layout<ChunkIn>)) return false;
-    if (g_InAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
+    if (g_RunnerFlags.inAWindow) header.windowFlags &= ~HEADER_FLAG_FULLSCREEN;
     // The window size is read as a signed size by everything that places and
     // sizes the window: a word beyond the largest window is held to it.
     if (header.windowWidth > HEADER_WINDOW_SIDE_MAX || header.windowHeight > HEADER_WINDOW_SIDE_MAX) {

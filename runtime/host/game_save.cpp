@@ -10,9 +10,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/room_instances.h"
 #include "runtime/host/room_save.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/save_stream.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/io/buffer.h"
@@ -25,6 +23,8 @@
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
+#include "runtime/world/room_instances.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 

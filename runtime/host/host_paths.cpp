@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/script/console_log.h"
 
 namespace {
@@ -40,8 +40,8 @@ bool HostPath_FileExists(const std::string& path) {
 }
 
 const std::string& Win32_GetProgramDirectory() {
-    if (g_programDirectory.empty() && !g_GameFilePath.empty()) {
-        std::string folder = HostPath_Folder(g_GameFilePath);
+    if (g_programDirectory.empty() && !g_RunnerFlags.gameFilePath.empty()) {
+        std::string folder = HostPath_Folder(g_RunnerFlags.gameFilePath);
         if (!folder.empty()) {
             folder.back() = '/';
             g_programDirectory = folder;

@@ -12,18 +12,17 @@
 #include "runtime/core/object.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
+#include "runtime/host/game_data.h"
 #include "runtime/host/room_table.h"
-#include "runtime/host/run_state.h"
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/game_object.h"
+#include "runtime/world/game_object.h"
 #include "runtime/script/console_log.h"
-#include "runtime/host/room_table.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/script/code_binding.h"
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/game_variables.h"
@@ -33,7 +32,6 @@
 namespace {
 HostExitHandler g_exitHandler = nullptr;
 int32_t g_nextTextureId = 0;
-PageTextureFactory g_pageTextureFactory = nullptr;
 }  // namespace
 
 void Host_ShowMessage(const char* caption, const char* text) {
@@ -82,7 +80,7 @@ void Host_Exit(int code) {
 }
 
 void GameData_RecordWorkingDirectory() {
-    Variable_BuiltIn_InitWorkingDirectory(g_GameFilePath.c_str());
+    Variable_BuiltIn_InitWorkingDirectory(g_RunnerFlags.gameFilePath.c_str());
 }
 uint32_t GameData_CreateCodeDescriptor() {
     return uint32_t(Code_CreateCompiledCodeInfo()->entryCount);
@@ -132,26 +130,24 @@ void GameData_BeforeWalk() {
 bool GameData_AfterWalk() {
     return Code_BindCompiledNames();
 }
-PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
-    return std::exchange(g_pageTextureFactory, factory);
-}
-
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) {
-    if (g_pageTextureFactory) return g_pageTextureFactory(page, pageIndex);
+    if (PageTextureFactory factory = GameData_PageTextureFactory()) return factory(page, pageIndex);
     return g_nextTextureId++;
 }
-namespace {
-TextureGroupHooks g_textureGroupHooks;
-}  // namespace
-void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks) { g_textureGroupHooks = hooks; }
 void GameData_LinkTextureGroups() {
-    if (g_textureGroupHooks.link) g_textureGroupHooks.link();
+    if (GameData_TextureGroupHooks().link) GameData_TextureGroupHooks().link();
 }
 bool GameData_ReadTextureGroups(const GameChunk& chunk) {
-    return g_textureGroupHooks.readGroups ? g_textureGroupHooks.readGroups(chunk) : true;
+    auto read = GameData_TextureGroupHooks().readGroups;
+    if (!read || read(chunk)) return true;
+    GameData_Reject("the texture groups cannot be read");
+    return false;
 }
 bool GameData_ReadEmbeddedImages(const GameChunk& chunk) {
-    return g_textureGroupHooks.readEmbedded ? g_textureGroupHooks.readEmbedded(chunk) : true;
+    auto read = GameData_TextureGroupHooks().readEmbedded;
+    if (!read || read(chunk)) return true;
+    GameData_Reject("the embedded images cannot be read");
+    return false;
 }
 void GameData_SetGameSpeed(double framesPerSecond) {
     g_GameClock.SetFPS(framesPerSecond);
@@ -160,7 +156,7 @@ bool GameData_InitGraphics() {
     return true;
 }
 bool GameData_PrepareAudio() {
-    Audio_Init(!g_NoAudio);
+    Audio_Init(!g_RunnerFlags.noAudio);
     return true;
 }
 bool GameData_PrepareGameState() {

@@ -55,21 +55,14 @@ void GameData_BeforeWalk();
 bool GameData_AfterWalk();
 
 // A texture for one texture page; returns its texture id. Interim: ids from
-// 0 upward, or from the factory a test installs.
+// 0 upward, or from the factory the graphics back end (or a test) installs
+// (GameData_SetPageTextureFactory, runtime/data/game_image.h).
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex);
-using PageTextureFactory = int32_t (*)(const TexturePage& page, uint32_t pageIndex);
-PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory);
 // Links the texture groups to their pages.
 void GameData_LinkTextureGroups();
-// The graphics back end's readers of the texture-group and embedded-image
-// chunks and its linking of groups to pages; until set, the chunks are
-// skipped and linking does nothing.
-struct TextureGroupHooks {
-    bool (*readGroups)(const GameChunk& chunk) = nullptr;
-    bool (*readEmbedded)(const GameChunk& chunk) = nullptr;
-    void (*link)() = nullptr;
-};
-void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks);
+// The texture-group and embedded-image chunks through the graphics back end's
+// readers (GameData_SetTextureGroupHooks); skipped until it installs them. A
+// chunk its reader refuses is rejected here.
 bool GameData_ReadTextureGroups(const GameChunk& chunk);
 bool GameData_ReadEmbeddedImages(const GameChunk& chunk);
 // The header's game speed for the game clock (new game model).

@@ -6,29 +6,32 @@
 #include "runtime/core/gc.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/runner_flags.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
+#include "runtime/gfx/display.h"
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_change.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_save.h"
-#include "runtime/host/game_window.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/runner_block.h"
-#include "runtime/host/time_source.h"
+#include "runtime/input/input_builtins.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_variable.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/runner_block.h"
+#include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
+#include "runtime/world/time_source.h"
 
 namespace {
 void TimeSourcePass() {
@@ -49,7 +52,7 @@ const char* GameString(int32_t offset) {
 void HostServices_Install() {
     MemoryManager::SetFailureHandler(Error_ReportText);
     g_QVObjectServices.gameRunning = [] { return g_Running; };
-    g_GCServices.isHeadless = [] { return g_Headless; };
+    g_GCServices.isHeadless = [] { return g_RunnerFlags.headless; };
     g_GCServices.roomIsCurrent = [] { return g_pCurrentRoom != nullptr; };
     // Precise sleeping and the interpreter's long loops keep the window answering.
     Timing_SetMessagePump(Win32_ProcessMessages);
@@ -68,6 +71,10 @@ void HostServices_Install() {
     // has lost the focus to another window.
     entries.gameWindowInactive = [] { return g_hWnd != 0 && !g_pRunnerBlock->hasFocus; };
     Run_InstallWorld(entries);
+    // The host's entries in the tables of the areas below it.
+    if (!g_InputBuiltinServices.pumpMessages) g_InputBuiltinServices.pumpMessages = Win32_ProcessMessages;
+    g_GraphicsServices.showMessage = ShowMessageBox;
+    ServiceCensus_Add("GraphicsServices", g_GraphicsServices);
 }
 
 void HostServices_EarlyInit() {
@@ -76,7 +83,7 @@ void HostServices_EarlyInit() {
 }
 
 void HostServices_AfterCommandLine() {
-    if (g_CrashDumps) Crash_InstallHandlers();
+    if (g_RunnerFlags.crashDumps) Crash_InstallHandlers();
 }
 
 void HostServices_InitInput() {

@@ -2,12 +2,12 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
-#include "runtime/host/event_dispatch.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/game_object.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 

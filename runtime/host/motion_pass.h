@@ -5,7 +5,7 @@
 // through the world instead.
 #pragma once
 
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_world.h"
 
 // The first pass of the update: previous positions and path positions, the
 // image advanced (with its animation-end event); what the room's instances need.

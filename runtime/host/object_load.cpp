@@ -5,9 +5,9 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/game_object.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
+#include "runtime/world/game_object.h"
 
 namespace {
 

@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "runtime/core/array.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/io/ini_file.h"
 #include "runtime/script/console_log.h"
 
-OptionsRecord g_Options;
 int32_t g_SleepMarginCommandLine = 10;
 
 namespace {
@@ -34,20 +33,13 @@ bool Orientation(const IniKey* key) {
 
 }  // namespace
 
-void Options_Reset() {
-    OptionsRecord::IniSettings ini = g_Options.ini;
-    g_Options = OptionsRecord{};
-    g_Options.ini = ini;
-    g_Options.arrayCopyOnWrite = g_ArrayCopyOnWrite;  // set at start; the reset leaves it
-}
-
 bool OPTN_Load(const GameChunk& chunk) {
     OptionsChunk o;
     o.arrayCopyOnWrite = g_ArrayCopyOnWrite;  // the old layout leaves it as it is
     auto layout = [](ChunkIn& in, OptionsChunk& options) { OPTN_Layout(in, options, g_GameHeader.version); };
     if (!GameChunk_Read(chunk, o, layout)) return false;
     if (o.newLayout && o.layoutVersion != 2) return false;
-    if (g_InAWindow) o.fullscreen = false;
+    if (g_RunnerFlags.inAWindow) o.fullscreen = false;
 
     std::vector<OptionConstant> constants = std::move(o.constants);
     o.constants.clear();
@@ -134,16 +126,17 @@ void Runner_ReadOptionsIni(IniFile* file) {
         if (!library) continue;
         Options_PreGraphicsInit(library->value.c_str(), argument ? argument->value.c_str() : "");
     }
-    if (IniKey* k = file->Find("Windows", "VertexBufferMethod"); k && !g_VertexBufferMethodGiven) {
+    if (IniKey* k = file->Find("Windows", "VertexBufferMethod");
+        k && !g_RunnerFlags.vertexBufferMethodGiven) {
         int32_t method = Decimal(k->value.c_str());
         if (method >= 0 && method <= 2) {
             ini.singleBufferChoice = method == 0;
             ini.secondVertexMethod = method == 2;
         }
     }
-    if (IniKey* k = file->Find("Windows", "AlternateSyncMethod"); k && !g_ManualVSyncGiven)
+    if (IniKey* k = file->Find("Windows", "AlternateSyncMethod"); k && !g_RunnerFlags.manualVSyncGiven)
         ini.manualVSync = Decimal(k->value.c_str()) != 0;
-    if (IniKey* k = file->Find("Windows", "SleepMargin"); k && !g_SleepMarginGiven) {
+    if (IniKey* k = file->Find("Windows", "SleepMargin"); k && !g_RunnerFlags.sleepMarginGiven) {
         int32_t margin = Decimal(k->value.c_str());
         ini.sleepMargin = margin < 0 ? 0 : margin;
     }
@@ -159,7 +152,7 @@ void Runner_ReadOptionsIni(IniFile* file) {
 }
 
 int32_t Options_SleepMargin() {
-    if (g_SleepMarginGiven) return g_SleepMarginCommandLine;
+    if (g_RunnerFlags.sleepMarginGiven) return g_SleepMarginCommandLine;
     if (g_Options.ini.sleepMargin >= 0) return g_Options.ini.sleepMargin;
     return g_Options.sleepMargin;
 }

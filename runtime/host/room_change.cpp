@@ -14,12 +14,12 @@
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/value_scope.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
+#include "runtime/world/value_scope.h"
 
 int g_PreviousRoomIndex = -1;
 bool g_Running = false;
@@ -28,16 +28,6 @@ bool g_DebuggerPaused = false;
 namespace {
 
 std::vector<CRoom*> g_liveRooms;
-std::vector<CInstance*> g_carried;
-std::vector<std::unique_ptr<std::string>> g_carriedLayers;
-
-void EmptyCarried() {
-    g_carried.clear();
-    g_carriedLayers.clear();
-    g_carried.reserve(10);
-    g_carriedLayers.reserve(10);
-}
-
 void RemoveDestroyed(CRoom* room, bool withCleanUp) {
     if (g_RunWorld.roomRemoveDestroyed) g_RunWorld.roomRemoveDestroyed(room, withCleanUp);
 }
@@ -92,35 +82,16 @@ void GrowLiveRooms(int index) {
 
 }  // namespace
 
-void Run_AddCarriedInstance(CInstance* instance, const char* layerName) {
-    g_carried.push_back(instance);
-    g_carriedLayers.push_back(layerName ? std::make_unique<std::string>(layerName) : nullptr);
-}
-
-int Run_CarriedCount() {
-    return int(g_carried.size());
-}
-
-bool Run_IsCarried(const CInstance* instance) {
-    return std::find(g_carried.begin(), g_carried.end(), instance) != g_carried.end();
-}
-
-CInstance* Run_FindCarried(int32_t id) {
-    for (CInstance* instance : g_carried)
-        if (instance && instance->m_id == id) return instance;
-    return nullptr;
-}
-
 void Run_FreeRoomLists() {
-    for (CInstance* instance : g_carried) {
+    for (int i = 0; i < Run_CarriedCount(); ++i) {
+        CInstance* instance = Run_CarriedInstance(i);
         if (!instance || (GC_IsEnabled() && instance->m_tableIndex < 0)) continue;
         if (g_RunWorld.releaseInstance) g_RunWorld.releaseInstance(instance);
         // With the collector on, another object may still refer to the
         // instance: unrooted, it is the collector's to free when nothing does.
         if (!GC_IsEnabled()) delete instance;
     }
-    g_carried.clear();
-    g_carriedLayers.clear();
+    Run_ClearCarried();
 }
 
 void Run_FreeLiveRooms() {
@@ -199,11 +170,11 @@ void Run_EndRoom(bool ending) {
     if (g_RunWorld.applyActivation) g_RunWorld.applyActivation(room);
     Run_ClearPendingActivation();
 
-    EmptyCarried();
+    Run_ClearCarried();
     if (g_RunWorld.roomCollectCarried) g_RunWorld.roomCollectCarried(room);
     bool persistent = g_RunWorld.roomPersistent(room);
     if (persistent && g_RunWorld.roomDetachInstance)
-        for (CInstance* instance : g_carried) g_RunWorld.roomDetachInstance(room, instance);
+        for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.roomDetachInstance(room, Run_CarriedInstance(i));
     FlushAndRemove(room);
     if (g_RunWorld.roomMarkCachesDirty) g_RunWorld.roomMarkCachesDirty(room);
 
@@ -233,7 +204,7 @@ void Run_StartRoom(int index, bool first) {
         Log_Debug("Unexisting room number: %d\n", index);
         g_pCurrentRoom = nullptr;
         g_NewRoom = ROOM_CHANGE_QUIT;
-        EmptyCarried();
+        Run_ClearCarried();
         return;
     }
     GrowLiveRooms(index);
@@ -253,10 +224,9 @@ void Run_StartRoom(int index, bool first) {
     if (g_RunWorld.roomPrepare) g_RunWorld.roomPrepare(room);
 
     if (g_RunWorld.roomTakeCarried)
-        for (size_t i = 0; i < g_carried.size(); ++i)
-            g_RunWorld.roomTakeCarried(room, g_carried[i], g_carriedLayers[i] ? g_carriedLayers[i]->c_str() : nullptr);
-    g_carried.clear();
-    g_carriedLayers.clear();
+        for (int i = 0; i < Run_CarriedCount(); ++i)
+            g_RunWorld.roomTakeCarried(room, Run_CarriedInstance(i), Run_CarriedLayer(i));
+    Run_ClearCarried();
 
     if (fresh && g_RunWorld.roomCreateInstances) g_RunWorld.roomCreateInstances(room);
     FlushAndRemove(room);
@@ -280,17 +250,16 @@ void Run_InitFirstRoom() {
     if (g_RunWorld.extensionsInitialise && !g_RunWorld.extensionsInitialise()) return;
     Log_Runner("Done Extension_Initialize\n");
     GrowLiveRooms(Room_Count() - 1);
-    if (!g_carried.empty()) {
+    if (Run_CarriedCount() > 0) {
         // A restart: the instances of the old run are not carried into the new
         // one. Nothing is destroyed, but they leave every list and table, or
         // they would still receive the new run's events.
         Log_Runner("Doing Persistent Instances\n");
         if (g_RunWorld.releaseInstance)
-            for (CInstance* instance : g_carried) g_RunWorld.releaseInstance(instance);
-        g_carried.clear();
+            for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.releaseInstance(Run_CarriedInstance(i));
         Log_Runner("Done Persistent Instances\n");
     }
-    g_carriedLayers.clear();
+    Run_ClearCarried();
 
     if (g_NewRoom == ROOM_CHANGE_QUIT || g_NewRoom == ROOM_CHANGE_END_GAME) {
         Log_Debug("Game ended before loading first room\n");

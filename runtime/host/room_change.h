@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "runtime/host/run_state.h"
+#include "runtime/world/run_state.h"
 
 class CInstance;
 class CRoom;
@@ -52,13 +52,7 @@ void Run_InitFirstRoom();
 void Run_Start();
 void Run_EndGame();
 
-// The room's instances report each persistent instance that travels on
-// (layerName: its layer's name, null when none).
-void Run_AddCarriedInstance(CInstance* instance, const char* layerName);
-int Run_CarriedCount();
-bool Run_IsCarried(const CInstance* instance);
-// The carried instance with that id, or null.
-CInstance* Run_FindCarried(int32_t id);
+// The carried instances themselves are kept with the run state (run_state.h).
 // Shutdown: deletes the carried instances (only those the collector knows
 // while it is on) and empties the lists.
 void Run_FreeRoomLists();

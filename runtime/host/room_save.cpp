@@ -6,9 +6,9 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_buffer.h"
-#include "runtime/host/room_instances.h"
 #include "runtime/host/save_stream.h"
 #include "runtime/world/room.h"
+#include "runtime/world/room_instances.h"
 
 namespace {
 

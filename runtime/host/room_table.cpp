@@ -8,7 +8,7 @@
 
 #include "runtime/host/game_data.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 

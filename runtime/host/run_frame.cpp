@@ -11,17 +11,16 @@
 #include "runtime/host/game_save.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
-#include "runtime/host/run_world.h"
-#include "runtime/host/view_mapping.h"
-#include "runtime/host/window_services.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/window/view_mapping.h"
+#include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
 
-int64_t g_FrameDelta = 0;
 int32_t g_FrameCounter = 0;
 RunInstanceSummary g_RunInstanceSummary;
 

@@ -33,8 +33,7 @@ void Game_Prepare();
 struct RunInstanceSummary;
 extern RunInstanceSummary g_RunInstanceSummary;
 
-// Microseconds between the starts of the last two frames (delta_time).
-extern int64_t g_FrameDelta;
+// The frame's length (g_FrameDelta) is kept in runtime/world/run_state.h.
 // Frames drawn since Game_Prepare.
 extern int32_t g_FrameCounter;
 

@@ -13,10 +13,11 @@
 #include "runtime/host/game_data.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_frame.h"
-#include "runtime/host/run_world.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
+#include "runtime/window/window_services.h"
+#include "runtime/world/run_world.h"
 
 GameClock g_GameClock;
 int g_TargetFrameRate = 60;
@@ -26,7 +27,6 @@ bool g_FramePacing = true;
 bool g_TimingMethodChosen = false;
 float g_DisplayRefreshRate = 60;
 bool g_VSyncWanted = true;
-int g_WindowSizeCountdown = 0;
 uint64_t g_TickCount = 0;
 
 namespace {

@@ -69,5 +69,4 @@ extern bool g_FramePacing;          // on at start; the debugger switches it
 extern bool g_TimingMethodChosen;   // the display chose its own timing: no interval is chosen here
 extern float g_DisplayRefreshRate;  // 60 unless the display says otherwise
 extern bool g_VSyncWanted;
-extern int g_WindowSizeCountdown;   // 10 after a size change; 1 after display_reset
 extern uint64_t g_TickCount;

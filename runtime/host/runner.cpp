@@ -29,29 +29,27 @@
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/script/console_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
-#include "runtime/host/room_instances.h"
+#include "runtime/world/room_instances.h"
 #include "runtime/host/options.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_world.h"
 #include "runtime/host/error_runtime.h"
-#include "runtime/host/game_window.h"
-#include "runtime/host/runner_block.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/runner_block.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/host/variable_world.h"
-#include "runtime/host/view_mapping.h"
-#include "runtime/host/window_input.h"
+#include "runtime/window/view_mapping.h"
+#include "runtime/window/window_input.h"
 #include "platform/window.h"
-#include "runtime/host/game_object.h"
-#include "runtime/host/game_window.h"
-#include "runtime/host/host_services.h"
+#include "runtime/world/game_object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/js_exception.h"
@@ -111,22 +109,22 @@ void RunCycle() {
         Runner_ParseArguments(g_CommandArguments);
     else
         Runner_ParseCommandLine(g_CommandLine.c_str());
-    if (g_Headless) {
+    if (g_RunnerFlags.headless) {
         // A headless run opens no visible window and no sound device, whatever
         // the machine has (a driver named by the environment stays).
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     HostServices_AfterCommandLine();
-    if (!g_GameFilePath.empty()) {
+    if (!g_RunnerFlags.gameFilePath.empty()) {
         std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(g_GameFilePath, error);
-        if (!error) g_GameFilePath = absolute.lexically_normal().string();
+        std::filesystem::path absolute = std::filesystem::absolute(g_RunnerFlags.gameFilePath, error);
+        if (!error) g_RunnerFlags.gameFilePath = absolute.lexically_normal().string();
     }
     if (!Runner_EarlyInit()) return;
     Win32_SetSchedulerResolution(1);
     Unhandled(Runner_StartUp);
-    if (!g_Headless) {
+    if (!g_RunnerFlags.headless) {
         while (g_Running) {
             Unhandled([] { Run_Tick(); });
             Win32_ProcessMessages();
@@ -282,7 +280,7 @@ void Runner_StartUp() {
         return;
     }
     // The header has named the save folder: crash reports go there.
-    if (g_CrashDumps) Crash_PrepareReport();
+    if (g_RunnerFlags.crashDumps) Crash_PrepareReport();
     Log_Verbose("Create Window\n");
     Runner_RecordStep("window");
     Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
@@ -302,8 +300,8 @@ void Runner_StartUp() {
     Log_Verbose("VM Init\n");
     Runner_RecordStep("interpreter");
     VM_Init();
-    g_VMTrace = g_TraceOption || g_Options.ini.trace;
-    if (g_WallpaperMode) Log_Verbose("Wallpaper Network\n");
+    g_VMTrace = g_RunnerFlags.traceOption || g_Options.ini.trace;
+    if (g_RunnerFlags.wallpaperMode) Log_Verbose("Wallpaper Network\n");
     Log_Verbose("Create Load Form\n");
     Log_Verbose("Do The Work\n");
     std::srand(unsigned(std::time(nullptr)));
@@ -357,14 +355,14 @@ void Runner_Shutdown() {
 }
 
 void Runner_BuildRestartArguments() {
-    if (!g_ExitGameGiven) return;
+    if (!g_RunnerFlags.exitGameGiven) return;
     char line[4096];
-    std::snprintf(line, sizeof line, "-game \"%s\"", g_ExitGamePath.c_str());
+    std::snprintf(line, sizeof line, "-game \"%s\"", g_RunnerFlags.exitGamePath.c_str());
     g_CommandLine = line;
     g_CommandArguments.clear();
     g_RestartRequested = true;
-    g_ExitGamePath.clear();
-    g_ExitGameGiven = false;
+    g_RunnerFlags.exitGamePath.clear();
+    g_RunnerFlags.exitGameGiven = false;
     HostServices_BeforeRestart();
     HostPaths_Reset();
     g_GameName.clear();

@@ -3,16 +3,17 @@
 #include "runtime/host/runtime_install.h"
 
 #include "runtime/audio/audio_front.h"
-#include "runtime/host/game_object.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/interaction.h"
 #include "runtime/host/motion_pass.h"
-#include "runtime/host/room_instances.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/script_install.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/room_instances.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"variables", VariableWorld_Install},
         {"world", World_Install},
         {"input", Input_Install},
+        {"interaction", Interaction_Install},
         {"audio", AudioRow},
     };
     return rows;

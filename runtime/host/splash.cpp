@@ -8,7 +8,6 @@
 
 #include "runtime/host/host_paths.h"
 
-SplashGraphics g_SplashGraphics;
 int32_t g_SplashDelayMs = 500;
 
 namespace {

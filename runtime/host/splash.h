@@ -5,20 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the splash needs of the graphics back end; the back end installs it.
-// Without it the splash draws nothing.
-struct SplashGraphics {
-    // Decodes the encoded image into a texture; null on failure.
-    void* (*createTexture)(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height) = nullptr;
-    void (*freeTexture)(void* texture) = nullptr;
-    // Sets an orthographic projection of the window's drawing size (depth 1
-    // to 32000) and draws the texture white over the rectangle (window
-    // pixels) at depth 1, texture coordinates 0 to 1.
-    void (*drawQuad)(void* texture, float x0, float y0, float x1, float y1) = nullptr;
-    // The window's drawing size.
-    void (*drawingSize)(int32_t& width, int32_t& height) = nullptr;
-};
-extern SplashGraphics g_SplashGraphics;
+#include "runtime/gfx/splash_graphics.h"
+
 // Milliseconds each call after the first waits, so the image stays a moment.
 extern int32_t g_SplashDelayMs;
 

@@ -5,20 +5,20 @@
 #include <string>
 
 #include "runtime/host/error_runtime.h"
-#include "runtime/host/event_dispatch.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/temp_folder.h"
-#include "runtime/host/window_services.h"
 #include "runtime/lib/misc_library.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_builtins.h"
+#include "runtime/window/window_services.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 

@@ -1,22 +1,20 @@
-// Putting the input layer in place over the host's seams, with the window
-// services and the platform as its default services.
+// Putting the input layer in place, with the window services and the
+// platform as its default services. The host adds what only it has: the
+// message pump of the input builtins and the interaction builtins.
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "runtime/core/service_census.h"
-#include "runtime/host/event_passes.h"
-#include "runtime/host/game_window.h"
-#include "runtime/host/run_world.h"
-#include "runtime/host/runner.h"
-#include "runtime/host/window_services.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_passes.h"
-#include "runtime/input/interaction.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/input/io_state.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
-#include "runtime/io/load_save.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/window_services.h"
+#include "runtime/world/event_passes.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 
@@ -59,7 +57,6 @@ void Input_Install() {
     ServiceCensus_Add("InputServices", g_InputServices);
     ServiceCensus_Add("InputBuiltinServices", g_InputBuiltinServices);
     InputBuiltinServices& b = g_InputBuiltinServices;
-    if (!b.pumpMessages) b.pumpMessages = Win32_ProcessMessages;
     if (!b.keyDownNow) b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };
     if (!b.synthesizeKey) b.synthesizeKey = SynthesizeKey;
 
@@ -90,9 +87,4 @@ void Input_Install() {
     entries.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;
     entries.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
     Run_InstallWorld(entries);
-
-    InteractionServices& i = g_InteractionServices;
-    if (!i.allowRead) i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
-    if (!i.allowWrite) i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
-    Interaction_InstallBuiltins();
 }

@@ -4,12 +4,12 @@
 #include <unordered_set>
 
 #include "runtime/core/instance.h"
-#include "runtime/host/event_dispatch.h"
-#include "runtime/host/event_pass_walk.h"
-#include "runtime/host/game_object.h"
-#include "runtime/host/run_state.h"
-#include "runtime/host/window_services.h"
 #include "runtime/input/io_state.h"
+#include "runtime/window/window_services.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/event_pass_walk.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 

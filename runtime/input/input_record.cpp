@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
 
@@ -55,9 +55,10 @@ void IO_FileRecordRead(const uint8_t in[IO_FILE_RECORD_SIZE]) {
 
 void IO_RecordFileOpen() {
     IO_RecordFileClose();
-    const std::string& name = !g_PlaybackFile.empty() ? g_PlaybackFile : g_RecordFile;
+    const std::string& name =
+        !g_RunnerFlags.playbackFile.empty() ? g_RunnerFlags.playbackFile : g_RunnerFlags.recordFile;
     if (name.empty()) return;
-    g_playback = !g_PlaybackFile.empty();
+    g_playback = !g_RunnerFlags.playbackFile.empty();
     // The names come from the command line but go through the file sandbox
     // like every other file a game touches: a recording is written into the
     // save area, never over whatever path was named; a playback is read from

@@ -1,8 +1,8 @@
 #include "runtime/input/io_messages.h"
 
-#include "runtime/host/event_passes.h"
-#include "runtime/host/window_input.h"
 #include "runtime/input/io_state.h"
+#include "runtime/window/window_input.h"
+#include "runtime/world/event_passes.h"
 
 namespace {
 

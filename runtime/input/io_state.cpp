@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "runtime/host/window_input.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/window/window_input.h"
 
 InputFrameState g_IOFrame;
 InputMessageState g_IOMessage;

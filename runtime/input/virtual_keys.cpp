@@ -4,8 +4,8 @@
 
 #include "runtime/core/ibuffer.h"
 #include "runtime/core/value.h"
-#include "runtime/host/window_input.h"
 #include "runtime/input/io_state.h"
+#include "runtime/window/window_input.h"
 
 namespace {
 

@@ -4,22 +4,12 @@
 #include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/texture.h"
-#include "runtime/host/dialogs.h"
 
 namespace {
 
 class DisplayTest : public GfxTest {
 protected:
-    void SetUp() override {
-        GfxTest::SetUp();
-        previous = Dialog_SetHost(&dialogs);
-    }
-    void TearDown() override {
-        Dialog_SetHost(previous);
-        GfxTest::TearDown();
-    }
     RecordingDialogs dialogs;
-    DialogHost* previous = nullptr;
 };
 
 TEST_F(DisplayTest, FailuresAreReportedOnceTheDeviceIsGoneNoMore) {

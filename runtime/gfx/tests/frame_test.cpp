@@ -3,7 +3,6 @@
 #include "runtime/gfx/tests/gfx_test_support.h"
 
 #include "platform/gpu.h"
-#include "runtime/host/dialogs.h"
 
 namespace {
 
@@ -130,7 +129,6 @@ TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
 TEST(NoDeviceTest, WithoutADeviceFramesRefuseAndNothingIsDrawn) {
     HostLog_SetSink(GfxLogSink);
     RecordingDialogs dialogs;
-    DialogHost* previous = Dialog_SetHost(&dialogs);
     *g_pRunnerBlock = kInitialRunnerBlock;
     EXPECT_TRUE(GR_D3D_Init(0, 64, 48, 0));  // no window: the context cannot be made
     EXPECT_FALSE(Display_HasDevice());
@@ -148,7 +146,6 @@ TEST(NoDeviceTest, WithoutADeviceFramesRefuseAndNothingIsDrawn) {
     EXPECT_FALSE(Graphics::IsFormatSupported(SURFACE_RGBA4UNORM));
     EXPECT_TRUE(Graphics::IsFormatSupported(SURFACE_RGBA8UNORM));
     GR_D3D_Shutdown();
-    Dialog_SetHost(previous);
     HostLog_SetSink(nullptr);
 }
 

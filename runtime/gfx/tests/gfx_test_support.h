@@ -18,11 +18,9 @@
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/vertex_batch.h"
-#include "runtime/host/dialogs.h"
-#include "runtime/host/run_tick.h"
-#include "runtime/host/runner_block.h"
-#include "runtime/host/window_services.h"
 #include "runtime/script/console_log.h"
+#include "runtime/window/runner_block.h"
+#include "runtime/window/window_services.h"
 
 inline std::vector<std::string>& GfxLogLines() {
     static std::vector<std::string> lines;
@@ -37,16 +35,27 @@ inline bool GfxLogged(const std::string& line) {
     return false;
 }
 
-// Message boxes answered with the first button at once; their texts kept.
-class RecordingDialogs : public DialogHost {
+// Message boxes recorded in place of the program's while this lives; their texts kept.
+class RecordingDialogs {
 public:
-    void Begin(const DialogRequest& request) override { texts.push_back(request.text); }
-    bool Poll(DialogAnswer* answer) override {
-        answer->button = 1;
-        return true;
+    RecordingDialogs() : m_previous(g_GraphicsServices.showMessage) {
+        Current() = this;
+        g_GraphicsServices.showMessage = [](const char* text) { Current()->texts.push_back(text); };
     }
-    void Cancel() override {}
+    ~RecordingDialogs() {
+        g_GraphicsServices.showMessage = m_previous;
+        Current() = nullptr;
+    }
+    RecordingDialogs(const RecordingDialogs&) = delete;
+    RecordingDialogs& operator=(const RecordingDialogs&) = delete;
     std::vector<std::string> texts;
+
+private:
+    static RecordingDialogs*& Current() {
+        static RecordingDialogs* current = nullptr;
+        return current;
+    }
+    void (*m_previous)(const char* text);
 };
 
 struct Rgba {

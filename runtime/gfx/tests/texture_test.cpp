@@ -3,7 +3,6 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
-#include "runtime/host/dialogs.h"
 
 namespace {
 
@@ -165,7 +164,6 @@ TEST_F(TextureTest, MipChainsFollowTheMode) {
 
 TEST_F(TextureTest, TooLargeImagesAreRefusedWithAMessageAndDrawWhite) {
     RecordingDialogs dialogs;
-    DialogHost* previous = Dialog_SetHost(&dialogs);
     std::vector<uint8_t> raw(16, 0);
     const uint32_t header[4] = {0x20574152u, 20000, 10, 0};
     std::memcpy(raw.data(), header, 16);
@@ -177,7 +175,6 @@ TEST_F(TextureTest, TooLargeImagesAreRefusedWithAMessageAndDrawWhite) {
     EXPECT_EQ(dialogs.texts[0],
               "Attempting to create a texture of size 20000 x 10 in SetupD3DTexture, this is bigger than the maximum "
               "allowable dimension (16384)\n");
-    Dialog_SetHost(previous);
     Graphics::FreeTexture(texture);
 }
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/core/value.h"

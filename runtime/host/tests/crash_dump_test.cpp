@@ -63,8 +63,8 @@ protected:
         fs::remove_all(m_dir);
     }
     void TearDown() override {
-        g_CrashDumps = g_FullCrashDumps = false;
-        g_CrashDumpFolder.clear();
+        g_RunnerFlags.crashDumps = g_RunnerFlags.fullCrashDumps = false;
+        g_RunnerFlags.crashDumpFolder.clear();
         fs::remove_all(m_dir);
         HostTest::TearDown();
     }
@@ -126,11 +126,11 @@ TEST_F(CrashDumpTest, UuidsAreNewVersionFourTexts) {
 
 TEST_F(CrashDumpTest, ReportHoldsTheSignalAndBothStacksAndFullDumpsTheMemoryMap) {
     // The folder and its parents are made when the report is prepared.
-    g_CrashDumpFolder = (m_dir / "missing" / "deeper").string() + "/";
+    g_RunnerFlags.crashDumpFolder = (m_dir / "missing" / "deeper").string() + "/";
     StackTraceFrame frame("kxl_Script_crashy", 5);
     for (bool full : {false, true}) {
         SCOPED_TRACE(full);
-        g_FullCrashDumps = full;
+        g_RunnerFlags.fullCrashDumps = full;
         Crash_PrepareReport();
         ::testing::internal::CaptureStdout();
         const char* path = CreateMiniDump(SIGSEGV, reinterpret_cast<void*>(0x10));
@@ -163,8 +163,8 @@ TEST_F(CrashDumpTest, WithoutAKnownFolderNoReportIsWritten) {
 inline std::string g_childDumpFolder;
 
 void CrashWithAScriptRunning() {
-    g_CrashDumps = true;
-    g_CrashDumpFolder = g_childDumpFolder;
+    g_RunnerFlags.crashDumps = true;
+    g_RunnerFlags.crashDumpFolder = g_childDumpFolder;
     Crash_InstallHandlers();
     StackTraceFrame frame("kxl_Script_crashy", 7);
     ForbidMalloc();

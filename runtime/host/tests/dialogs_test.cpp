@@ -12,11 +12,11 @@
 
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/host/tests/recorded_dialogs.h"
-#include "runtime/host/window_services.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/window/window_services.h"
 
 namespace fs = std::filesystem;
 
@@ -280,7 +280,7 @@ protected:
     }
     void TearDown() override {
         m_savedEnv.clear();
-        g_Headless = false;
+        g_RunnerFlags.headless = false;
         Dialog_SetHost(m_savedHost);
         fs::remove_all(m_dir);
         DialogsTest::TearDown();
@@ -350,7 +350,7 @@ TEST_F(DialogProgramTest, HeadlessOrWithoutADisplayNothingIsShown) {
     FakeZenity("should not run", 0);
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode);
-        g_Headless = mode == 0;
+        g_RunnerFlags.headless = mode == 0;
         if (mode == 1) unsetenv("DISPLAY");
         std::string answer = "kept";
         EXPECT_FALSE(InputQuery_Modal("c", "p", "d", &answer));

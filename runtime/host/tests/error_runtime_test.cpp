@@ -8,12 +8,12 @@
 #include "runtime/core/js_convert.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/tests/js_fixture.h"
-#include "runtime/host/event_dispatch.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/exception_value.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/script/script.h"
+#include "runtime/world/event_dispatch.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
         Host_SetExitHandler(m_previousExit);
         g_NewRoom = m_savedNewRoom;
         Error_ResetState();
-        g_Headless = false;
+        g_RunnerFlags.headless = false;
         g_SuppressErrors = false;
         Code_Variable_Free();
         HostTest::TearDown();
@@ -153,7 +153,7 @@ TEST_F(ErrorRuntimeTest, HiddenErrorsStillLogRecordAndEnd) {
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode ? "headless" : "-noerrors");
         Error_ResetState();
-        g_Headless = mode == 1;
+        g_RunnerFlags.headless = mode == 1;
         g_Options.showErrors = mode == 1;
         Error_ShowMessage("quiet", true);
         EXPECT_TRUE(m_dialogs.requests.empty());

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "runtime/host/event_passes.h"
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/run_frame.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/io/async_request.h"
+#include "runtime/world/event_passes.h"
+#include "runtime/world/run_world.h"
 
 using namespace events_test;
 
@@ -395,9 +395,9 @@ TEST_F(PassesTest, JoysticksRaiseDirectionAndButtonEvents) {
 
     g_sticks = {{true, true}, {10000, 10000}, {50000, 32768}, {0, 0}};
     Joystick_RefreshPresence();
-    g_NoDirectInput = true;
+    g_RunnerFlags.noDirectInput = true;
     EXPECT_EQ(pass(), "");
-    g_NoDirectInput = false;
+    g_RunnerFlags.noDirectInput = false;
     EXPECT_EQ(pass(), "a16 e19 ");
     Joystick_Reset();
 }

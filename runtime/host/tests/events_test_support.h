@@ -9,15 +9,15 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
-#include "runtime/host/event_dispatch.h"
-#include "runtime/host/game_object.h"
-#include "runtime/host/room_instances.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/code.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
+#include "runtime/world/room_instances.h"
+#include "runtime/world/run_state.h"
 
 namespace events_test {
 

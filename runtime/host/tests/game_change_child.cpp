@@ -16,13 +16,13 @@
 
 #include "runtime/core/value.h"
 #include "runtime/host/command_line.h"
-#include "runtime/host/game_window.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/host/runner_block.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/runner_block.h"
 
 namespace {
 

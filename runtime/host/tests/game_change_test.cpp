@@ -22,9 +22,9 @@
 #include "runtime/host/game_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/host/runner_block.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/window/runner_block.h"
 
 namespace fs = std::filesystem;
 

@@ -76,7 +76,7 @@ TEST_F(GameDataTest, PackedHeaderIsPrescannedAndWalked) {
 TEST_F(GameDataTest, InAWindowClearsTheFullscreenBit) {
     GameHeader header = SmallHeader();
     header.windowFlags = HEADER_FLAG_FULLSCREEN | 0x40;
-    g_InAWindow = true;
+    g_RunnerFlags.inAWindow = true;
     ASSERT_TRUE(Load(Pack(header)));
     EXPECT_EQ(g_GameHeader.windowFlags, 0x40u);
 }

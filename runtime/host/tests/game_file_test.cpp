@@ -58,7 +58,7 @@ private:
 TEST_F(GameFileTest, GameFileIsReadWithItsOptionsFileAndPrepared) {
     Write("data.win", SmallGame());
     Write("options.ini", std::string("[Windows]\nSleepMargin=6\n"));
-    g_GameFilePath = Path("data.win");
+    g_RunnerFlags.gameFilePath = Path("data.win");
     RunnerLoadGame();
     ASSERT_NE(g_pGameData, nullptr);
     EXPECT_EQ(g_GameDataSize, SmallGame().size());
@@ -79,24 +79,24 @@ TEST_F(GameFileTest, GameFileIsReadWithItsOptionsFileAndPrepared) {
 
 TEST_F(GameFileTest, DataWinBesideTheProgramIsTheDefaultGameFile) {
     Runner_FindDefaultGameFile(Path("program"));
-    EXPECT_EQ(g_GameFilePath, "");
-    g_GameFilePath = "earlier.win";
+    EXPECT_EQ(g_RunnerFlags.gameFilePath, "");
+    g_RunnerFlags.gameFilePath = "earlier.win";
     Runner_FindDefaultGameFile(Path("program"));
-    EXPECT_EQ(g_GameFilePath, "earlier.win");
+    EXPECT_EQ(g_RunnerFlags.gameFilePath, "earlier.win");
     Write("data.win", SmallGame());
     Runner_FindDefaultGameFile(Path("program"));
-    EXPECT_EQ(g_GameFilePath, Path("data.win"));
+    EXPECT_EQ(g_RunnerFlags.gameFilePath, Path("data.win"));
     EXPECT_FALSE(Host_ProgramPath().empty());
 }
 
 TEST_F(GameFileTest, MissingGameFileEndsWithExitCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    g_GameFilePath = Path("nothere.win");
+    g_RunnerFlags.gameFilePath = Path("nothere.win");
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "Unable to find game!!: .*nothere\\.win");
-    g_GameFilePath.clear();
-    g_Headless = true;
+    g_RunnerFlags.gameFilePath.clear();
+    g_RunnerFlags.headless = true;
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
-    g_Headless = false;  // a cancelled chooser ends the same way
+    g_RunnerFlags.headless = false;  // a cancelled chooser ends the same way
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
 }
 
@@ -106,7 +106,7 @@ TEST_F(GameFileTest, OnlyARegularFileIsReadAsTheGame) {
     ASSERT_EQ(mkfifo(Path("pipe.win").c_str(), 0600), 0);
     fs::create_directory(Path("folder.win"));
     for (std::string path : {Path("pipe.win"), std::string("/dev/zero"), Path("folder.win")}) {
-        g_GameFilePath = path;
+        g_RunnerFlags.gameFilePath = path;
         // (The death test's child makes its own temporary folder: only the name is matched.)
         EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
                     "Unable to load game!!: .*" + fs::path(path).filename().string() + " is not a regular file");
@@ -114,7 +114,7 @@ TEST_F(GameFileTest, OnlyARegularFileIsReadAsTheGame) {
     // Larger than the format's sizes can describe (a sparse file: no disk is used).
     { std::ofstream(Path("huge.win")); }
     fs::resize_file(Path("huge.win"), 0x100000000ull);
-    g_GameFilePath = Path("huge.win");
+    g_RunnerFlags.gameFilePath = Path("huge.win");
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
                 "Unable to load game!!: .*huge.win is larger than a game file can be");
 }
@@ -123,7 +123,7 @@ TEST_F(GameFileTest, GameFileOnlyInTheSaveAreaIsReadFromThere) {
     setenv("XDG_DATA_HOME", Path("data-home").c_str(), 1);
     g_GameName = "saved";
     Write("data-home/saved/data.win", SmallGame());
-    g_GameFilePath = Path("bundle/data.win");
+    g_RunnerFlags.gameFilePath = Path("bundle/data.win");
     RunnerLoadGame();
     EXPECT_TRUE(Logged(HostConsole::Verbose, "not in bundle\n"));
     EXPECT_EQ(g_GameDataSize, SmallGame().size());
@@ -179,7 +179,7 @@ TEST_F(GameFileTest, DebugSymbolsBesideTheGameAreReadWhenTheirSizeMatches) {
     std::vector<uint8_t> symbols = writer.Finish();
     Write("data.win", SmallGame());
     Write("data.qvdebug", symbols);
-    g_GameFilePath = Path("data.win");
+    g_RunnerFlags.gameFilePath = Path("data.win");
     RunnerLoadGame();
     EXPECT_EQ(g_DebugSymbols.entries, (std::vector<uint32_t>{10, 11}));
     EXPECT_EQ(g_DebugSymbols.offsets, (std::vector<uint32_t>{500}));
@@ -209,7 +209,7 @@ TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
     // second is missing; the third is loaded.
     Write("game/options.ini", "[Ext]\nPreGraphicsInitFile=../pre.so||missing.so|pre.so\nPreGraphicsInitArg=" +
                                   Path("called.txt") + "\n");
-    g_GameFilePath = Path("game/data.win");
+    g_RunnerFlags.gameFilePath = Path("game/data.win");
     RunnerLoadGame();
     EXPECT_TRUE(Logged(
         HostConsole::Runner,

@@ -3,13 +3,13 @@
 #include "runtime/host/game_save.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_save.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/save_stream.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/world/run_world.h"
 
 using namespace events_test;
 

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <optional>
 
-#include "runtime/host/event_passes.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/options.h"
@@ -18,6 +17,7 @@
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/world/event_passes.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_flags.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
@@ -95,12 +95,7 @@ protected:
         HostPaths_Reset();
         Options_Reset();
         g_Options.ini = {};
-        g_InAWindow = false;
-        g_Headless = false;
-        g_SleepMarginGiven = false;
-        g_VertexBufferMethodGiven = false;
-        g_ManualVSyncGiven = false;
-        g_GameFilePath.clear();
+        g_RunnerFlags = {};
         g_capturedLines.clear();
         g_capturedErrors.clear();
         HostLog_SetSink(CaptureLine);

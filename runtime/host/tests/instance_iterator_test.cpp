@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "runtime/host/instance_iterator.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/script/vm_exec.h"
+#include "runtime/world/instance_iterator.h"
 
 using namespace events_test;
 

@@ -9,7 +9,6 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/builtin_registry.h"
@@ -17,6 +16,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
 

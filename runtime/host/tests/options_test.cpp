@@ -93,7 +93,7 @@ TEST_F(OptionsTest, UnknownNewLayoutVersionLeavesTheDefaultsAndTheWalkGoesOn) {
 }
 
 TEST_F(OptionsTest, InAWindowForcesFullscreenOff) {
-    g_InAWindow = true;
+    g_RunnerFlags.inAWindow = true;
     ASSERT_TRUE(LoadOptions(Changed(true)));
     EXPECT_FALSE(g_Options.fullscreen);
 }
@@ -169,10 +169,10 @@ TEST_F(OptionsTest, OptionsFileKeys) {
 }
 
 TEST_F(OptionsTest, CommandLineWinsOverTheOptionsFile) {
-    g_SleepMarginGiven = true;
+    g_RunnerFlags.sleepMarginGiven = true;
     g_SleepMarginCommandLine = 4;
-    g_VertexBufferMethodGiven = true;
-    g_ManualVSyncGiven = true;
+    g_RunnerFlags.vertexBufferMethodGiven = true;
+    g_RunnerFlags.manualVSyncGiven = true;
     ReadIni("[Windows]\nSleepMargin=-5\nVertexBufferMethod=0\nAlternateSyncMethod=1\n");
     EXPECT_EQ(Options_SleepMargin(), 4);
     EXPECT_EQ(g_Options.ini.sleepMargin, -1);
@@ -190,7 +190,7 @@ TEST_F(OptionsTest, OptionsFileSurvivesTheResetAndOverridesTheGame) {
 }
 
 TEST_F(OptionsTest, PreGraphicsLibraryNamesThatLeaveTheProgramFolderAreRefused) {
-    g_GameFilePath = "game/data.win";
+    g_RunnerFlags.gameFilePath = "game/data.win";
     for (const char* name : {"../lib.so", "/usr/lib/lib.so", "sub/lib.so", "..\\lib.so", ".."}) {
         SCOPED_TRACE(name);
         g_capturedLines.clear();

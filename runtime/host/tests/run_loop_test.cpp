@@ -7,9 +7,9 @@
 #include "runtime/core/timing.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/tests/run_world_fake.h"
-#include "runtime/host/window_services.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/room_variables.h"
+#include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
 
 namespace {

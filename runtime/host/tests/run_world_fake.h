@@ -12,9 +12,9 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
 
 inline std::vector<std::string> g_worldLog;
 inline std::set<const CRoom*> g_persistentRooms;

@@ -12,7 +12,7 @@
 #include "runtime/core/job_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/host/error_runtime.h"
-#include "runtime/host/event_dispatch.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -217,8 +217,8 @@ protected:
         g_framesToRun = 0;
         g_workersRan = false;
         g_worldLog.clear();
-        g_ExitGamePath.clear();
-        g_ExitGameGiven = false;
+        g_RunnerFlags.exitGamePath.clear();
+        g_RunnerFlags.exitGameGiven = false;
         g_interruptInInit = false;
         Error_ResetState();  // an error that ended an earlier test's run is not this run's
         // A run that fails to end as the test expects still ends: tests never hang.
@@ -238,7 +238,7 @@ protected:
         Event_SetUnhandledHandler(nullptr);
         Code_SetCompiledCode(nullptr);
         Run_ResetWorld();
-        g_Headless = false;
+        g_RunnerFlags.headless = false;
         HostTest::TearDown();
     }
     int Run(std::vector<std::string> arguments) {

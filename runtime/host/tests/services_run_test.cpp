@@ -22,10 +22,10 @@
 #include "runtime/core/timing.h"
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/game_change.h"
-#include "runtime/host/game_window.h"
+#include "runtime/window/game_window.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_state.h"
-#include "runtime/host/run_world.h"
+#include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/world/room.h"
@@ -224,7 +224,7 @@ TEST_F(ServicesRun, TheSleepMarginOfEachSourcePacesEveryTick) {
         g_steps = 0;
         g_marginSeen.clear();
         FakeClock::waits.clear();
-        g_SleepMarginGiven = false;
+        g_RunnerFlags.sleepMarginGiven = false;
         Options_Reset();
         g_Options.ini = {};
 

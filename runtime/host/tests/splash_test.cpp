@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/splash.h"
 
@@ -59,7 +59,7 @@ TEST(Splash, DueWhenTheFileIsBesideTheGameAndDrawnUntilReleased) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string game = std::string(folder) + "/data.win";
     std::string image = std::string(folder) + "/splash.png";
-    g_GameFilePath = game;
+    g_RunnerFlags.gameFilePath = game;
     HostPaths_Reset();
     EXPECT_FALSE(Splash_IsDue());
     FILE* f = std::fopen(image.c_str(), "wb");
@@ -82,7 +82,7 @@ TEST(Splash, DueWhenTheFileIsBesideTheGameAndDrawnUntilReleased) {
     g_SplashDelayMs = 500;
     std::remove(image.c_str());
     rmdir(folder);
-    g_GameFilePath.clear();
+    g_RunnerFlags.gameFilePath.clear();
     HostPaths_Reset();
 }
 

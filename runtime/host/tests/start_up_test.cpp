@@ -202,6 +202,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         // physics bodies
         {"QVObjectServices", {ServiceCensus_Position(&QVObjectServices::instanceRemovePhysics)}},
         {"GCServices", {}},
+        {"GraphicsServices", {}},
         {"InputServices",
          {
              ServiceCensus_Position(&InputServices::gamepadUpdate),     // gamepads

@@ -1,4 +1,4 @@
-#include "runtime/host/time_source.h"
+#include "runtime/world/time_source.h"
 
 #include <cmath>
 #include <functional>

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/value.h"
-#include "runtime/host/event_dispatch.h"
-#include "runtime/host/run_state.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/host/game_window.h"
+#include "runtime/window/game_window.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/host/window_services.h"
+#include "runtime/window/window_services.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
 

@@ -12,9 +12,7 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
-#include "runtime/host/game_object.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/host_test_support.h"
@@ -26,6 +24,8 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/host/host_flags.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/tests/input_test_support.h"
 #include "runtime/io/file_services.h"
@@ -40,7 +40,7 @@ TEST_F(InputRecordTest, CommandLineFileRecordsIntoTheSaveAreaAndPlaysFrames) {
     // A plain name is taken inside the save area, its folders made.
     std::string path = m_save + "records/input.bin";
     IO_Shutdown();
-    g_RecordFile = "records/input.bin";
+    g_RunnerFlags.recordFile = "records/input.bin";
     IO_Init();
     Frame();
     // Five frames: A down, held, B down, both up, nothing.
@@ -55,14 +55,14 @@ TEST_F(InputRecordTest, CommandLineFileRecordsIntoTheSaveAreaAndPlaysFrames) {
     IO_OnMouseMove(12, 34);
     Frame();
     IO_Shutdown();
-    g_RecordFile.clear();
+    g_RunnerFlags.recordFile.clear();
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fseek(f, 0, SEEK_END);
     EXPECT_EQ(std::ftell(f), 6 * IO_FILE_RECORD_SIZE);
     std::fclose(f);
 
-    g_PlaybackFile = "records/input.bin";
+    g_RunnerFlags.playbackFile = "records/input.bin";
     IO_Init();
     IO_OnKeyDown(70, false);  // live input is not used while playing back
     struct Expect {
@@ -83,7 +83,7 @@ TEST_F(InputRecordTest, CommandLineFileRecordsIntoTheSaveAreaAndPlaysFrames) {
     EXPECT_STREQ(IO_GetKeyboardString(), "q");
     EXPECT_EQ(g_IOFrame.mouseX, 12);
     IO_Shutdown();
-    g_PlaybackFile.clear();
+    g_RunnerFlags.playbackFile.clear();
     IO_Init();
     std::remove(path.c_str());
 }
@@ -93,11 +93,11 @@ TEST_F(InputRecordTest, RecordingNeverWritesOutsideTheSaveArea) {
     std::string outside = m_program + "precious.txt";
     std::ofstream(outside) << "keep";
     IO_Shutdown();
-    g_RecordFile = outside;
+    g_RunnerFlags.recordFile = outside;
     IO_Init();
     Frame();
     IO_Shutdown();
-    g_RecordFile.clear();
+    g_RunnerFlags.recordFile.clear();
     std::ifstream in(outside);
     std::string text;
     in >> text;
@@ -107,11 +107,11 @@ TEST_F(InputRecordTest, RecordingNeverWritesOutsideTheSaveArea) {
 
     // A path outside both folders is refused: nothing is written anywhere.
     std::string stray = ::testing::TempDir() + "input_record_stray_" + std::to_string(getpid()) + ".bin";
-    g_RecordFile = stray;
+    g_RunnerFlags.recordFile = stray;
     IO_Init();
     Frame();
     IO_Shutdown();
-    g_RecordFile.clear();
+    g_RunnerFlags.recordFile.clear();
     EXPECT_FALSE(std::filesystem::exists(stray));
     IO_Init();
 }

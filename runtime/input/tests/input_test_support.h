@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/host/window_input.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/input/io_state.h"
+#include "runtime/window/window_input.h"
 
 class InputTest : public ::testing::Test {
 protected:

@@ -1,0 +1,3 @@
+#include "runtime/core/runner_flags.h"
+
+RunnerFlags g_RunnerFlags;

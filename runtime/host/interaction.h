@@ -1,0 +1,33 @@
+// The interaction module's registration and what it asks of subsystems
+// built apart from input: the sandbox's whitelists, text drawing for the
+// high-score table, the debugger's log and the gesture builtins.
+#pragma once
+
+#include <cstdint>
+
+struct InteractionServices {
+    // A path the user picked in an open or a save dialog becomes readable or
+    // writable through the file sandbox.
+    void (*allowRead)(const char* path);
+    void (*allowWrite)(const char* path);
+    // Text drawing with the current font, colour and alignment.
+    void (*drawText)(float x, float y, const char* text);
+    float (*stringWidth)(const char* text);
+    // A line for the debugger's log (when its output is not quieted).
+    void (*debugLogLine)(const char* line);
+    void (*registerGestures)();
+};
+extern InteractionServices g_InteractionServices;
+
+// Registers the module's builtins in their fixed order.
+void InteractionFunctions_Register();
+// Puts the registration into the keyboard-and-mouse slot of the builtin modules.
+void Interaction_InstallBuiltins();
+// The module's install (after input's, whose slot it takes): paths the user
+// picks become readable or writable through the sandbox's whitelists, and the
+// builtins are registered.
+void Interaction_Install();
+// The caption every dialog shows, copied at registration.
+const char* Interaction_DialogCaption();
+// Ten rows (y2 - y1) / 10 apart: names at x1, scores right-aligned at x2.
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -1,0 +1,38 @@
+// What the event passes share: the skip rule and the common walk over the
+// instances of the objects that have an event. Used by the pass modules only.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/world/event_passes.h"
+#include "runtime/world/game_object.h"
+
+// Destroyed, deactivated and managed-destruction instances, and those created
+// after the pass took its stamp, are skipped by every pass.
+bool EventPass_Skipped(const CInstance* instance, int64_t stamp);
+
+// The common walk: each object of the list (type, number), each of its direct
+// instances, the next node taken before the visit.
+// A handler may rebuild the lists (object_set_parent), so the list is read
+// again for each object rather than kept across the calls.
+template <class Visit>
+void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t stamp, Visit visit) {
+    for (int32_t i = 0;; ++i) {
+        int32_t count = 0;
+        const int32_t* objects = ObjectLists_Get(type, number, &count);
+        if (i >= count) break;
+        CObject* object = Object_FindByIndex(objects[i]);
+        if (!object) continue;
+        for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
+            CObjectListNode* next = node->m_pNext;
+            CInstance* instance = node->m_pInstance;
+            if (instance && !EventPass_Skipped(instance, stamp)) visit(instance);
+            node = next;
+        }
+    }
+}
+
+// The common walk raising (type, number) through PerformEventSafe, self and other the instance.
+void EventPass_Raise(int32_t type, int32_t number, int64_t stamp);

@@ -1,0 +1,239 @@
+#include "runtime/world/event_passes.h"
+
+#include <unordered_set>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/timing.h"
+#include "runtime/data/game_image.h"
+#include "runtime/script/console_log.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/event_pass_walk.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
+#include "runtime/world/time_source.h"
+
+EventPassServices g_EventPassServices = {};
+
+namespace {
+
+constexpr int32_t kListTypes = 15;
+constexpr int32_t kListNumbers = 256;
+constexpr int32_t kListGrowth = 5;
+
+// A growable array of object indices that keeps its storage across rebuilds.
+struct ObjectList {
+    int32_t* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Append(int32_t index) {
+        if (count == capacity) {
+            auto* grown = new int32_t[size_t(capacity + kListGrowth)];
+            for (int32_t i = 0; i < count; ++i) grown[i] = items[i];
+            delete[] items;
+            items = grown;
+            capacity += kListGrowth;
+        }
+        items[count++] = index;
+    }
+    void Free() {
+        delete[] items;
+        items = nullptr;
+        count = capacity = 0;
+    }
+};
+
+ObjectList g_lists[kListTypes][kListNumbers];
+std::unordered_set<uint64_t> g_collisionPairs;
+
+// The numbers 0 ... limit of each type that have a list; -1: none (collisions, 11).
+int32_t ListLimit(int32_t type) {
+    switch (type) {
+        case EVENT_CREATE:
+        case EVENT_DESTROY:
+        case EVENT_PRECREATE:
+            return 0;
+        case EVENT_ALARM:
+            return 12;
+        case EVENT_STEP:
+            return 16;
+        case EVENT_KEYBOARD:
+        case EVENT_MOUSE:
+        case EVENT_OTHER:
+        case EVENT_KEYPRESS:
+        case EVENT_KEYRELEASE:
+        case EVENT_GESTURE:
+            return 128;
+        case EVENT_DRAW:
+            return 77;
+        default:
+            return -1;
+    }
+}
+
+ObjectList* ListOf(int32_t type, int32_t number) {
+    if (type < 0 || type >= kListTypes || number < 0 || number > ListLimit(type)) return nullptr;
+    return &g_lists[type][number];
+}
+
+uint64_t PairKey(int32_t a, int32_t b) {
+    uint32_t high = uint32_t(a > b ? a : b), low = uint32_t(a > b ? b : a);
+    return uint64_t(high) << 32 | low;
+}
+
+void CreateColPairs() {
+    int64_t start = Timing_Now();
+    bool anyPhysics = false;
+    Object_ForEach([](CObject* object, void* any) { *static_cast<bool*>(any) |= object->m_physicsUses; },
+                   &anyPhysics);
+    bool withPairs = ((g_GameHeader.featureMask >> 57) & 1) || g_AnyObjectManaged || anyPhysics;
+    int32_t withEvents = 0;
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        CObject* object = Object_FindByIndex(i);
+        if (!object) continue;
+        bool has = false;
+        object->m_pEvents->ForEach([&](CEventMap::Entry& e) {
+            if (Event_KeyType(e.key) != EVENT_COLLISION) return;
+            has = true;
+            object->m_flags |= OBJECT_HAS_COLLISION;
+            int32_t otherIndex = Event_KeyNumber(e.key);
+            if (CObject* other = Object_FindByIndex(otherIndex)) other->m_flags |= OBJECT_HAS_COLLISION;
+            if (withPairs) g_collisionPairs.insert(PairKey(i, otherIndex));
+        });
+        if (has && withPairs) ++withEvents;
+    }
+    int64_t micros = Timing_Now() - start;
+    Log_Runner(
+        "CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d resizes %d "
+        "final size %d\n",
+        double(micros / 1000) / 1000.0, (long long)micros, int(g_ObjectCount), 0, int(withEvents), 0,
+        int(g_collisionPairs.size()));
+}
+
+// First moment whose time is >= x (the count when none), last whose time is <= x (-1).
+int32_t FirstMomentFrom(int32_t timeline, int32_t count, double x) {
+    for (int32_t i = 0; i < count; ++i)
+        if (Timeline_Moment(timeline, i).time >= x) return i;
+    return count;
+}
+int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (Timeline_Moment(timeline, i).time <= x) return i;
+    return -1;
+}
+
+}  // namespace
+
+bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
+    return (instance->m_instanceFlags &
+            (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY)) ||
+           instance->m_creationStamp > stamp;
+}
+
+void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
+    EventPass_ForEachInstanceWithEvent(type, number, stamp, [&](CInstance* instance) {
+        PerformEventSafe(instance, instance, type, number);
+    });
+}
+
+const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count) {
+    ObjectList* list = ListOf(type, number);
+    *count = list ? list->count : 0;
+    return list && list->count ? list->items : nullptr;
+}
+
+void ObjectLists_Build() {
+    for (auto& type : g_lists)
+        for (ObjectList& list : type) list.count = 0;
+    g_collisionPairs.clear();
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        CObject* object = Object_FindByIndex(i);
+        if (!object) continue;
+        // Appending while scanning indices upwards keeps every list in ascending order.
+        object->m_pEvents->ForEach([&](CEventMap::Entry& e) {
+            if (ObjectList* list = ListOf(Event_KeyType(e.key), Event_KeyNumber(e.key))) list->Append(i);
+        });
+    }
+    CreateColPairs();
+}
+
+void ObjectLists_Free() {
+    for (auto& type : g_lists)
+        for (ObjectList& list : type) list.Free();
+    g_collisionPairs.clear();
+}
+
+bool ObjectLists_HasCollisionPair(int32_t a, int32_t b) {
+    return g_collisionPairs.count(PairKey(a, b)) != 0;
+}
+
+int32_t ObjectLists_CollisionPairCount() {
+    return int32_t(g_collisionPairs.size());
+}
+
+void Run_AlarmPass() {
+    int64_t stamp = Run_TakeCreationStamp();
+    for (int32_t alarm = 0; alarm < 12; ++alarm) {
+        EventPass_ForEachInstanceWithEvent(EVENT_ALARM, alarm, stamp, [&](CInstance* instance) {
+            int32_t& value = instance->m_alarm[alarm];
+            if (value >= 0) --value;
+            if (value == 0) PerformEventSafe(instance, instance, EVENT_ALARM, alarm);
+        });
+    }
+}
+
+void Run_StepPass(int32_t kind) {
+    EventPass_Raise(EVENT_STEP, kind, Run_TakeCreationStamp());
+}
+
+void Run_TimeSourcePass() {
+    TimeSource_Update(g_FrameDelta);
+}
+
+void Run_TimelinePass() {
+    if (!g_pCurrentRoom) return;
+    int64_t stamp = Run_TakeCreationStamp();
+    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance;) {
+        CInstance* next = instance->m_pNext;
+        CInstancePathTimeline* state = instance->m_pPathTimeline;
+        int32_t timeline = state ? state->timeline_index : -1;
+        int32_t count = Timeline_MomentCount(timeline);
+        if (EventPass_Skipped(instance, stamp) || !(instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) ||
+            !state || timeline < 0 || count <= 0) {
+            instance = next;
+            continue;
+        }
+        float p = state->timeline_position, v = state->timeline_speed;
+        if (v > 0) {
+            int32_t end = FirstMomentFrom(timeline, count, double(p + v));
+            for (int32_t m = FirstMomentFrom(timeline, count, p); m < end; ++m)
+                PerformTimelineMoment(instance, instance, timeline, m);
+        } else if (v == 0) {
+            int32_t end = FirstMomentFrom(timeline, count, p);
+            for (int32_t m = FirstMomentFrom(timeline, count, state->timeline_prevposition); m < end; ++m)
+                PerformTimelineMoment(instance, instance, timeline, m);
+        } else {
+            // Negative speeds and not-a-number run backwards.
+            int32_t end = FirstMomentFrom(timeline, count, double(p + v));
+            for (int32_t m = LastMomentUpTo(timeline, count, p); m > end; --m)
+                PerformTimelineMoment(instance, instance, timeline, m);
+        }
+        // A moment may have freed or replaced the state, or set the position itself.
+        state = instance->m_pPathTimeline;
+        if (state) {
+            if (state->timeline_position == p) state->timeline_position = p + v;
+            state->timeline_prevposition = p;
+        }
+        if (instance->m_instanceFlags & INSTANCE_TIMELINE_LOOP) {
+            float last = float(Timeline_Moment(timeline, count - 1).time);
+            if (v >= 0) {
+                if (state && state->timeline_position > last) state->timeline_position = 0;
+            } else if (state && state->timeline_position < 0) {
+                state->timeline_position = last;
+            }
+        }
+        instance = next;
+    }
+}

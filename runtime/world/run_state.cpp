@@ -1,0 +1,83 @@
+#include "runtime/world/run_state.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/instance.h"
+
+CRoom* g_pCurrentRoom = nullptr;
+int32_t g_CurrentRoomIndex = -1;
+int64_t g_FrameDelta = 0;
+
+PointerList g_PendingActivation = {};
+PointerList g_PendingObjectChange = {};
+PointerList g_PendingLayerMove = {};
+
+namespace {
+
+std::vector<CInstance*> g_carried;
+std::vector<std::unique_ptr<std::string>> g_carriedLayers;
+
+void RemoveFrom(PointerList& list, CInstance* instance) {
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.items[i] != instance) continue;
+        for (int32_t j = i + 1; j < list.count; ++j) list.items[j - 1] = list.items[j];
+        --list.count;
+        return;
+    }
+}
+
+}  // namespace
+
+void Run_RemoveFromPendingLists(CInstance* instance) {
+    RemoveFrom(g_PendingActivation, instance);
+    RemoveFrom(g_PendingObjectChange, instance);
+    RemoveFrom(g_PendingLayerMove, instance);
+}
+
+void Run_ClearPendingLists() {
+    g_PendingActivation.count = 0;
+    g_PendingObjectChange.count = 0;
+    g_PendingLayerMove.count = 0;
+}
+
+int64_t Run_TakeCreationStamp() {
+    return g_InstanceCreationStamp++;
+}
+
+void Run_AddCarriedInstance(CInstance* instance, const char* layerName) {
+    g_carried.push_back(instance);
+    g_carriedLayers.push_back(layerName ? std::make_unique<std::string>(layerName) : nullptr);
+}
+
+int Run_CarriedCount() {
+    return int(g_carried.size());
+}
+
+bool Run_IsCarried(const CInstance* instance) {
+    return std::find(g_carried.begin(), g_carried.end(), instance) != g_carried.end();
+}
+
+CInstance* Run_FindCarried(int32_t id) {
+    for (CInstance* instance : g_carried)
+        if (instance && instance->m_id == id) return instance;
+    return nullptr;
+}
+
+CInstance* Run_CarriedInstance(int index) {
+    return g_carried[size_t(index)];
+}
+
+const char* Run_CarriedLayer(int index) {
+    const std::unique_ptr<std::string>& layer = g_carriedLayers[size_t(index)];
+    return layer ? layer->c_str() : nullptr;
+}
+
+void Run_ClearCarried() {
+    g_carried.clear();
+    g_carriedLayers.clear();
+    g_carried.reserve(10);
+    g_carriedLayers.reserve(10);
+}
