@@ -7,8 +7,8 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/tests/js_fixture.h"
-#include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/world/tests/world_test_support.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ void CaptureDebug(const char* text) {
     g_debugLines.push_back(text);
 }
 
-class TimeSourceTest : public HostTest {
+class TimeSourceTest : public WorldTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        WorldTest::SetUp();
         m_scope = std::make_unique<JSObjectScope>();
         TimeSource_DestroyAll();
         g_calls.clear();
@@ -48,7 +48,7 @@ protected:
         Code_Function_Free();
         Debug_SetOutputSink(m_previousDebug);
         m_scope.reset();
-        HostTest::TearDown();
+        WorldTest::TearDown();
     }
 
     CConfigurableTimeSource* Make(CTimeSource* parent, double period, int32_t units, int64_t reps = 1) {
