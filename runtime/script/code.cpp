@@ -42,7 +42,7 @@ namespace {
 
 // Bytecode runs with the arguments given (none for events and plain code).
 bool Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc, RValue* args) {
-    if (g_ScriptWorld.oldExec && g_ScriptWorld.oldExec()) return true;
+    if (g_ScriptWorld.oldExec()) return true;
     // Each run starts without an error pending from an earlier one.
     g_ErrorPending = false;
     if (!code) return true;

@@ -25,9 +25,7 @@ CInstance* FirstEligible(void (*walk)(ScriptWorldVisit, void*), Match&& match) {
 
 // The object's own list is only walked for an object that exists.
 CInstance* FirstInObjectList(int32_t objectIndex) {
-    if (!g_ScriptWorld.forEachObjectInstance || !g_ScriptWorld.objectExists ||
-        !g_ScriptWorld.objectExists(objectIndex))
-        return nullptr;
+    if (!g_ScriptWorld.objectExists(objectIndex)) return nullptr;
     CInstance* found = nullptr;
     g_ScriptWorld.forEachObjectInstance(
         objectIndex,

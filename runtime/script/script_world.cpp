@@ -2,26 +2,31 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/service_census.h"
 
-ScriptWorldServices g_ScriptWorld{};
+ScriptWorldServices g_ScriptWorld;
+const bool g_scriptWorldListed = (ServiceCensus_Add("ScriptWorldServices", g_ScriptWorld), true);
 ManagedWriteCheck g_ManagedWriteCheck;
 
+bool ScriptWorld_OwnObjectIs(CInstance* instance, int32_t objectIndex) {
+    return instance->m_objectIndex == objectIndex;
+}
+
 bool ScriptWorld_HasRoom() {
-    return g_ScriptWorld.hasRoom && g_ScriptWorld.hasRoom();
+    return g_ScriptWorld.hasRoom();
 }
 
 const char* Object_GetName(int32_t objectIndex) {
-    const char* name = g_ScriptWorld.objectName ? g_ScriptWorld.objectName(objectIndex) : nullptr;
+    const char* name = g_ScriptWorld.objectName(objectIndex);
     return name ? name : "<undefined>";
 }
 
 bool ScriptWorld_InstanceIsA(CInstance* instance, int32_t objectIndex) {
-    if (g_ScriptWorld.instanceIsA) return g_ScriptWorld.instanceIsA(instance, objectIndex);
-    return instance->m_objectIndex == objectIndex;
+    return g_ScriptWorld.instanceIsA(instance, objectIndex);
 }
 
 CInstance* ScriptWorld_FrameSelf() {
-    return g_ScriptWorld.frameSelf ? g_ScriptWorld.frameSelf() : nullptr;
+    return g_ScriptWorld.frameSelf();
 }
 
 bool Instance_IsEligible(const CInstance* instance) {

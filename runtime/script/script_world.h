@@ -1,7 +1,8 @@
 // What variable access and `with` iteration ask of the layers that hold the
-// room, the objects and the running interpreter. Each layer fills in its
-// entries when it starts; while an entry is null its stated fallback applies,
-// so the script runtime works (and is tested) before rooms exist.
+// room, the objects and the running interpreter. Every entry starts at the
+// answer of a world with no room and no objects, written beside it, so the
+// script runtime works (and is tested) before rooms exist; each layer fills
+// in its entries at install.
 #pragma once
 
 #include <cstdint>
@@ -12,34 +13,36 @@ class QVObjectBase;
 // Called for each instance of a list in list order; false stops the walk.
 using ScriptWorldVisit = bool (*)(CInstance* instance, void* context);
 
+// The fallback of instanceIsA: the instance's own object index equals it.
+bool ScriptWorld_OwnObjectIs(CInstance* instance, int32_t objectIndex);
+
 struct ScriptWorldServices {
-    // True while there is a current room (fallback: false).
-    bool (*hasRoom)();
-    // The current room's active-instance list (fallback: empty).
-    void (*forEachRoomActive)(ScriptWorldVisit visit, void* context);
-    // True when the object table has that index (fallback: false).
-    bool (*objectExists)(int32_t objectIndex);
+    // True while there is a current room (false).
+    bool (*hasRoom)() = [] { return false; };
+    // The current room's active-instance list (empty).
+    void (*forEachRoomActive)(ScriptWorldVisit visit, void* context) = [](ScriptWorldVisit, void*) {};
+    // True when the object table has that index (false).
+    bool (*objectExists)(int32_t objectIndex) = [](int32_t) { return false; };
     // The object's instance list, which holds the instances of its children
-    // too (fallback: empty).
-    void (*forEachObjectInstance)(int32_t objectIndex, ScriptWorldVisit visit, void* context);
+    // too (empty).
+    void (*forEachObjectInstance)(int32_t objectIndex, ScriptWorldVisit visit, void* context) =
+        [](int32_t, ScriptWorldVisit, void*) {};
     // Instances that changed object this step, and those whose activation
-    // changed this step (fallback: empty).
-    void (*forEachChangedObject)(ScriptWorldVisit visit, void* context);
-    void (*forEachActivationChanged)(ScriptWorldVisit visit, void* context);
-    // True when the instance's object or one of its ancestors has that index
-    // (fallback: the instance's own object index equals it).
-    bool (*instanceIsA)(CInstance* instance, int32_t objectIndex);
-    // The object's name, null when no object has that index (fallback: null).
-    const char* (*objectName)(int32_t objectIndex);
-    // True when the instance's object is managed by the rollback link
-    // (fallback: false).
-    bool (*instanceIsManaged)(CInstance* instance);
+    // changed this step (empty).
+    void (*forEachChangedObject)(ScriptWorldVisit visit, void* context) = [](ScriptWorldVisit, void*) {};
+    void (*forEachActivationChanged)(ScriptWorldVisit visit, void* context) = [](ScriptWorldVisit, void*) {};
+    // True when the instance's object or one of its ancestors has that index.
+    bool (*instanceIsA)(CInstance* instance, int32_t objectIndex) = ScriptWorld_OwnObjectIs;
+    // The object's name, null when no object has that index (null).
+    const char* (*objectName)(int32_t objectIndex) = [](int32_t) -> const char* { return nullptr; };
+    // True when the instance's object is managed by the rollback link (false).
+    bool (*instanceIsManaged)(CInstance* instance) = [](CInstance*) { return false; };
     // Self, and the static struct of the code, of the running interpreter
-    // frame (fallback: null).
-    CInstance* (*frameSelf)();
-    QVObjectBase* (*frameStaticStruct)();
-    // The command-line option "-oldexec": code objects do not run (fallback: off).
-    bool (*oldExec)();
+    // frame (none: null).
+    CInstance* (*frameSelf)() = []() -> CInstance* { return nullptr; };
+    QVObjectBase* (*frameStaticStruct)() = []() -> QVObjectBase* { return nullptr; };
+    // The command-line option "-oldexec": code objects do not run (off).
+    bool (*oldExec)() = [] { return false; };
 };
 extern ScriptWorldServices g_ScriptWorld;
 

@@ -97,7 +97,6 @@ void WriteMember(CInstance* instance, int slot, int arrayIndex, RValue* value) {
 
 template <typename Visit>
 void ForEachEligible(void (*walk)(ScriptWorldVisit, void*), Visit& visit) {
-    if (!walk) return;
     walk(
         [](CInstance* instance, void* context) {
             if (Instance_IsEligible(instance)) (*static_cast<Visit*>(context))(instance);
@@ -110,8 +109,7 @@ void ForEachEligible(void (*walk)(ScriptWorldVisit, void*), Visit& visit) {
 // then the changed-object list, and, when asked, the activation-change list.
 template <typename Visit>
 void ForEachOfObject(int objectIndex, bool withActivationList, Visit& visit) {
-    if (g_ScriptWorld.forEachObjectInstance && g_ScriptWorld.objectExists &&
-        g_ScriptWorld.objectExists(objectIndex)) {
+    if (g_ScriptWorld.objectExists(objectIndex)) {
         struct Context {
             Visit* visit;
         } context{&visit};
@@ -159,7 +157,7 @@ bool Variable_GetValueDirect(QVObjectBase* object, int slot, int arrayIndex, RVa
     RValue* member = Variable_FindOwnMember(object, slot);
     if (!member) {
         QVObjectBase* holder = object->m_pPrototype;
-        if (!holder && g_ScriptWorld.frameStaticStruct) holder = g_ScriptWorld.frameStaticStruct();
+        if (!holder) holder = g_ScriptWorld.frameStaticStruct();
         for (; holder && !member; holder = holder->m_pPrototype) {
             member = Variable_FindOwnMember(holder, slot);
             if (member) owner = holder;
@@ -176,7 +174,7 @@ bool Variable_GetValueDirect(QVObjectBase* object, int slot, int arrayIndex, RVa
 }
 
 bool Variable_SetValueDirect(QVObjectBase* object, int slot, int arrayIndex, RValue* value) {
-    if (g_ManagedWriteCheck.check && IsInstance(object) && g_ScriptWorld.instanceIsManaged &&
+    if (g_ManagedWriteCheck.check && IsInstance(object) &&
         g_ScriptWorld.instanceIsManaged(static_cast<CInstance*>(object))) {
         auto* instance = static_cast<CInstance*>(object);
         if (g_ManagedWriteCheck.lockDepth > 0) {
@@ -365,7 +363,7 @@ bool Variable_SetValueByIdChecked(int target, int slot, int arrayIndex, RValue* 
     if (target < 0) return false;
     ForEachOfObject(target, true, write);
     if (!selected) {
-        const char* name = g_ScriptWorld.objectName ? g_ScriptWorld.objectName(target) : nullptr;
+        const char* name = g_ScriptWorld.objectName(target);
         Error_Report("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
     }
     return result;
@@ -385,7 +383,7 @@ QVObjectBase* Variable_ResolveTarget(int target) {
     if (target >= 0) {
         if (CInstance* instance = Instance_FindById(target)) return instance;
     }
-    const char* name = g_ScriptWorld.objectName ? g_ScriptWorld.objectName(target) : nullptr;
+    const char* name = g_ScriptWorld.objectName(target);
     Error_Report("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
     return nullptr;
 }
@@ -407,9 +405,7 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int target
     }
     if (object) {
         if (IsInstance(object)) {
-            const char* name = g_ScriptWorld.objectName
-                                   ? g_ScriptWorld.objectName(static_cast<CInstance*>(object)->m_objectIndex)
-                                   : nullptr;
+            const char* name = g_ScriptWorld.objectName(static_cast<CInstance*>(object)->m_objectIndex);
             if (name) return name;
         } else if (object->m_kind == OBJECT_KIND_ACCESSOR) {
             return "accessor";

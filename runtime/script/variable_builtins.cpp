@@ -129,18 +129,15 @@ void ForEachOfTarget(int code, CInstance* self, CInstance* other, Visit&& visit)
     using Walk = TargetWalk<std::remove_reference_t<Visit>>;
     Walk walk{&visit, code, false};
     if (code == TARGET_ALL) {
-        if (ScriptWorld_HasRoom() && g_ScriptWorld.forEachRoomActive)
-            g_ScriptWorld.forEachRoomActive(Walk::Step, &walk);
+        if (ScriptWorld_HasRoom()) g_ScriptWorld.forEachRoomActive(Walk::Step, &walk);
         return;
     }
     if (code < 0) return;
-    if (!g_ScriptWorld.objectExists || !g_ScriptWorld.objectExists(code)) return;
-    if (g_ScriptWorld.forEachObjectInstance) g_ScriptWorld.forEachObjectInstance(code, Walk::Step, &walk);
-    if (!walk.stopped && g_ScriptWorld.forEachChangedObject)
-        g_ScriptWorld.forEachChangedObject(Walk::template StepIfOfTarget<false>, &walk);
+    if (!g_ScriptWorld.objectExists(code)) return;
+    g_ScriptWorld.forEachObjectInstance(code, Walk::Step, &walk);
+    if (!walk.stopped) g_ScriptWorld.forEachChangedObject(Walk::template StepIfOfTarget<false>, &walk);
     // Activated this step and still waiting on the inactive list.
-    if (!walk.stopped && g_ScriptWorld.forEachActivationChanged)
-        g_ScriptWorld.forEachActivationChanged(Walk::template StepIfOfTarget<true>, &walk);
+    if (!walk.stopped) g_ScriptWorld.forEachActivationChanged(Walk::template StepIfOfTarget<true>, &walk);
 }
 
 // ---- Global variables ----

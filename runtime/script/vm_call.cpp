@@ -13,13 +13,15 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/script_args.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/script.h"
 #include "runtime/script/vm_exec.h"
 
-VMCallServices g_VMCallServices{};
+VMCallServices g_VMCallServices;
+const bool g_vmCallServicesListed = (ServiceCensus_Add("VMCallServices", g_VMCallServices), true);
 
 namespace {
 
@@ -108,9 +110,8 @@ RValue* VM_CallExtensionFunction(CInstance* self, CInstance* other, RValue* resu
                                  RValue** args) {
     if (argc < 0) argc = 0;
     ScriptArgs copies(argc, args);
-    if (g_VMCallServices.callExtension)
-        g_VMCallServices.callExtension(id - FUNCTION_ID_EXTENSION_BASE, self, other, result, argc,
-                                       copies.m_values[0]);
+    g_VMCallServices.callExtension(id - FUNCTION_ID_EXTENSION_BASE, self, other, result, argc,
+                                   copies.m_values[0]);
     return result;
 }
 

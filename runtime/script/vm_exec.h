@@ -79,11 +79,12 @@ char* VM_StrConcat(const char* first, const char* second);
 // A new static struct: extensible, class "[[Method]]", the root "Object"
 // prototype and the ordinary get handler, alive for the whole run.
 QVObjectBase* Code_NewStaticStruct();
-// Hooks of layers not present yet; null means the fallback.
+// What calls ask of layers above the interpreter; every entry starts at the
+// neutral answer beside it until its owner fills it at install.
 struct VMCallServices {
-    // Calls extension function `index` (fallback: no call, result untouched).
+    // Calls extension function `index` (no extensions: no call, result untouched).
     void (*callExtension)(int index, CInstance* self, CInstance* other, RValue* result, int argc,
-                          RValue* args);
+                          RValue* args) = [](int, CInstance*, CInstance*, RValue*, int, RValue*) {};
 };
 extern VMCallServices g_VMCallServices;
 

@@ -117,6 +117,6 @@ void VM_InstallFrames() {
     if (installed) return;
     installed = true;
     JS_SetInterpreterFrames(&kFrames);
-    if (!g_ScriptWorld.frameSelf) g_ScriptWorld.frameSelf = FrameSelf;
-    if (!g_ScriptWorld.frameStaticStruct) g_ScriptWorld.frameStaticStruct = FrameStaticStruct;
+    g_ScriptWorld.frameSelf = FrameSelf;
+    g_ScriptWorld.frameStaticStruct = FrameStaticStruct;
 }

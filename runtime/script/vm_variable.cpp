@@ -331,7 +331,7 @@ uint8_t* VM_PushVariable(uint32_t reference, uint32_t word, uint8_t* sp, VMFrame
                  ArrayBoundsError.index, ArrayBoundsError.length, r.scope, VM_SlotName(r.slot), r.slot,
                  r.index);
     } else if (g_VariableInstanceNotFound) {
-        const char* name = g_ScriptWorld.objectName ? g_ScriptWorld.objectName(r.scope) : nullptr;
+        const char* name = g_ScriptWorld.objectName(r.scope);
         VM_Error(frame, "Unable to find any instance for object index '%d' name '%s'", r.scope,
                  name ? name : "<undefined>");
     } else {

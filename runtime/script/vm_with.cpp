@@ -69,17 +69,15 @@ bool CollectMatching(CInstance* instance, void* context) {
 }
 
 void CollectAll() {
-    if (g_ScriptWorld.forEachRoomActive) g_ScriptWorld.forEachRoomActive(CollectEligible, nullptr);
+    g_ScriptWorld.forEachRoomActive(CollectEligible, nullptr);
 }
 
 void CollectObject(int32_t objectIndex) {
-    if (!g_ScriptWorld.objectExists || !g_ScriptWorld.objectExists(objectIndex)) return;
-    if (g_ScriptWorld.forEachObjectInstance)
-        g_ScriptWorld.forEachObjectInstance(objectIndex, CollectEligible, nullptr);
+    if (!g_ScriptWorld.objectExists(objectIndex)) return;
+    g_ScriptWorld.forEachObjectInstance(objectIndex, CollectEligible, nullptr);
     Matching matching{objectIndex};
-    if (g_ScriptWorld.forEachChangedObject) g_ScriptWorld.forEachChangedObject(CollectMatching, &matching);
-    if (g_ScriptWorld.forEachActivationChanged)
-        g_ScriptWorld.forEachActivationChanged(CollectMatching, &matching);
+    g_ScriptWorld.forEachChangedObject(CollectMatching, &matching);
+    g_ScriptWorld.forEachActivationChanged(CollectMatching, &matching);
 }
 
 // Fills the iterator from the collected list and empties it; the answer is

@@ -21,6 +21,8 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/script_world.h"
+#include "runtime/script/vm_exec.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +222,8 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
         {"AsyncMapServices", {}},
         {"FileServices", {}},
+        {"ScriptWorldServices", {}},
+        {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
         // surfaces
         {"BufferSurfaceServices",
          {
