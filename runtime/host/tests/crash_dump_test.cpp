@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,9 @@ TEST_F(CrashDumpTest, WithoutAKnownFolderNoReportIsWritten) {
 }
 
 inline std::string g_childDumpFolder;
+// A page no access is allowed to: a store there faults for real, as a stray
+// pointer would, without being a null pointer a sanitizer would report first.
+inline volatile int* g_forbiddenPage = nullptr;
 
 void CrashWithAScriptRunning() {
     g_RunnerFlags.crashDumps = true;
@@ -168,26 +172,33 @@ void CrashWithAScriptRunning() {
     Crash_InstallHandlers();
     StackTraceFrame frame("kxl_Script_crashy", 7);
     ForbidMalloc();
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    *g_forbiddenPage = 1;
 }
 
 TEST_F(CrashDumpTest, AFatalSignalWritesTheReportWithoutAllocatingAndExitsWithOne) {
     g_childDumpFolder = (m_dir / "dumps" / "nested").string();
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    g_forbiddenPage = static_cast<volatile int*>(page);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", page);
     std::string output;
     EXPECT_EQ(CrashInChild(CrashWithAScriptRunning, &output), 1) << output;
     std::vector<fs::path> dumps = Dumps(m_dir / "dumps" / "nested");
     ASSERT_EQ(dumps.size(), 1u) << output;
     std::string report = ReadText(dumps[0]);
-    EXPECT_NE(report.find("signal 11 (SIGSEGV) at address (nil)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("signal 11 (SIGSEGV) at address " + std::string(address) + "\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("kxl_Script_crashy (line 7)\n"), std::string::npos) << report;
     EXPECT_NE(output.find("Exception detected during headless!\nKXL stack frame is!\nkxl_Script_crashy (line 7)\n"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Minidump filepath is " + fs::absolute(dumps[0]).string() + ".\n"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("ERROR!!! :: Exception happened code=0000000b address=(nil)\n"), std::string::npos)
+    EXPECT_NE(output.find("ERROR!!! :: Exception happened code=0000000b address=" + std::string(address) + "\n"),
+              std::string::npos)
         << output;
+    munmap(page, 4096);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,8 +112,9 @@ inline bool g_interruptInInit = false;
 
 RValue& GlobalInit(CInstance*, CInstance*, RValue& result, int, RValue**) {
     if (g_crashInInit) {
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        // A store to a page no access is allowed to, as a stray pointer makes.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
     }
     if (g_interruptInInit) {
         // Ctrl-C while the game loads, seen by a wait that pumps the messages
