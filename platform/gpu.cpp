@@ -478,6 +478,8 @@ void PlatGpu_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
 
 namespace {
 
+int32_t g_lastProgramFailure = 2;
+
 // Shaders and programs report compiling and linking alike: when `status`
 // says the step failed, the driver's reason joins `log` and the object is deleted.
 template <typename GetStatus, typename GetLog, typename Delete>
@@ -517,6 +519,7 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
     PlatGpuProgram* result = nullptr;
     GLuint vs = g_gpu.ready ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
     GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelSource, log) : 0;
+    g_lastProgramFailure = !vs ? 0 : !fs ? 1 : 2;
     if (vs && fs) {
         GLuint program = glCreateProgram();
         glAttachShader(program, vs);
@@ -551,6 +554,107 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
     if (fs) glDeleteShader(fs);
     if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", log.c_str());
     return result;
+}
+
+int32_t PlatGpu_LastProgramFailure() { return g_lastProgramFailure; }
+
+namespace {
+
+// The shape of a uniform type; false for types a script cannot set.
+bool UniformShape(GLenum type, PlatGpuUniformKind& kind, int32_t& columns, int32_t& rows) {
+    rows = 1;
+    switch (type) {
+        case GL_FLOAT: kind = PlatGpuUniformKind::Float, columns = 1; return true;
+        case GL_FLOAT_VEC2: kind = PlatGpuUniformKind::Float, columns = 2; return true;
+        case GL_FLOAT_VEC3: kind = PlatGpuUniformKind::Float, columns = 3; return true;
+        case GL_FLOAT_VEC4: kind = PlatGpuUniformKind::Float, columns = 4; return true;
+        case GL_INT: case GL_BOOL: kind = PlatGpuUniformKind::Int, columns = 1; return true;
+        case GL_INT_VEC2: case GL_BOOL_VEC2: kind = PlatGpuUniformKind::Int, columns = 2; return true;
+        case GL_INT_VEC3: case GL_BOOL_VEC3: kind = PlatGpuUniformKind::Int, columns = 3; return true;
+        case GL_INT_VEC4: case GL_BOOL_VEC4: kind = PlatGpuUniformKind::Int, columns = 4; return true;
+        case GL_FLOAT_MAT2: kind = PlatGpuUniformKind::Float, columns = rows = 2; return true;
+        case GL_FLOAT_MAT3: kind = PlatGpuUniformKind::Float, columns = rows = 3; return true;
+        case GL_FLOAT_MAT4: kind = PlatGpuUniformKind::Float, columns = rows = 4; return true;
+        case GL_SAMPLER_2D: kind = PlatGpuUniformKind::Sampler, columns = 1; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int32_t PlatGpu_ProgramUniforms(PlatGpuProgram* program, PlatGpuUniformInfo* out, int32_t max) {
+    if (!program || !g_gpu.ready) return 0;
+    GLint active = 0;
+    glGetProgramiv(program->name, GL_ACTIVE_UNIFORMS, &active);
+    int32_t count = 0;
+    for (GLint i = 0; i < active; ++i) {
+        char name[128] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program->name, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        GLint location = glGetUniformLocation(program->name, name);
+        PlatGpuUniformInfo info{};
+        if (location < 0 || !UniformShape(type, info.kind, info.columns, info.rows)) continue;  // inside a block
+        // Arrays are reported as "name[0]".
+        char* bracket = std::strchr(name, '[');
+        info.elements = bracket ? size : 0;
+        if (bracket) *bracket = 0;
+        std::snprintf(info.name, sizeof info.name, "%s", name);
+        info.location = location;
+        if (count < max) out[count] = info;
+        ++count;
+    }
+    return count;
+}
+
+int32_t PlatGpu_ProgramAttribs(PlatGpuProgram* program, PlatGpuAttribInfo* out, int32_t max) {
+    if (!program || !g_gpu.ready) return 0;
+    GLint active = 0;
+    glGetProgramiv(program->name, GL_ACTIVE_ATTRIBUTES, &active);
+    int32_t count = 0;
+    for (GLint i = 0; i < active; ++i) {
+        char name[128] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program->name, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        GLint location = glGetAttribLocation(program->name, name);
+        if (location < 0) continue;  // built-in inputs such as gl_VertexID
+        if (count < max) {
+            std::snprintf(out[count].name, sizeof out[count].name, "%s", name);
+            out[count].location = location;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void PlatGpu_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGpuUniformKind kind,
+                               int32_t columns, int32_t rows, int32_t count, const void* data) {
+    if (!program || !g_gpu.ready || location < 0 || count <= 0) return;
+    glUseProgram(program->name);
+    auto* f = static_cast<const GLfloat*>(data);
+    auto* i = static_cast<const GLint*>(data);
+    if (kind != PlatGpuUniformKind::Float) {
+        switch (columns) {
+            case 1: glUniform1iv(location, count, i); break;
+            case 2: glUniform2iv(location, count, i); break;
+            case 3: glUniform3iv(location, count, i); break;
+            default: glUniform4iv(location, count, i); break;
+        }
+    } else if (rows == 4 && columns == 4) {
+        glUniformMatrix4fv(location, count, GL_FALSE, f);
+    } else if (rows == 3 && columns == 3) {
+        glUniformMatrix3fv(location, count, GL_FALSE, f);
+    } else if (rows == 2 && columns == 2) {
+        glUniformMatrix2fv(location, count, GL_FALSE, f);
+    } else {
+        switch (columns) {
+            case 1: glUniform1fv(location, count, f); break;
+            case 2: glUniform2fv(location, count, f); break;
+            case 3: glUniform3fv(location, count, f); break;
+            default: glUniform4fv(location, count, f); break;
+        }
+    }
 }
 
 void PlatGpu_DestroyProgram(PlatGpuProgram* program) {

@@ -103,6 +103,31 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
                                       int32_t errorSize);
 void PlatGpu_DestroyProgram(PlatGpuProgram* program);
 void PlatGpu_UseProgram(PlatGpuProgram* program);
+// Which stage a failed PlatGpu_CreateProgram stopped at: 0 vertex, 1 pixel, 2 linking.
+int32_t PlatGpu_LastProgramFailure();
+
+// What a linked program declares, for programs whose uniforms are set by name
+// (the game's own shaders): plain uniforms with their place and shape, and
+// vertex inputs with their locations. Uniforms inside blocks are not listed.
+enum class PlatGpuUniformKind : uint8_t { Float, Int, Sampler };
+struct PlatGpuUniformInfo {
+    char name[128];
+    int32_t location;
+    PlatGpuUniformKind kind;
+    int32_t columns, rows;  // 1 x 1 for scalars and samplers; a vec3 is 3 x 1, a mat4 4 x 4
+    int32_t elements;       // 0 when the uniform is not an array
+};
+struct PlatGpuAttribInfo {
+    char name[128];
+    int32_t location;
+};
+// Fill at most max entries; return how many the program has.
+int32_t PlatGpu_ProgramUniforms(PlatGpuProgram* program, PlatGpuUniformInfo* out, int32_t max);
+int32_t PlatGpu_ProgramAttribs(PlatGpuProgram* program, PlatGpuAttribInfo* out, int32_t max);
+// Writes count values of the uniform's shape (whole elements) into the
+// program; matrices are given as they are stored, 16 floats each.
+void PlatGpu_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGpuUniformKind kind,
+                               int32_t columns, int32_t rows, int32_t count, const void* data);
 
 // Fixed-function state, given whole. Enumerations keep the values of the
 // device layer the runtime was written for: blend factors 1 zero .. 16,

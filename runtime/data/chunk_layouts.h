@@ -355,6 +355,64 @@ void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
                        "a texture page entry without its record");
 }
 
+// ---- SHDR: shaders ------------------------------------------------------------------------
+
+// A shader record: name, type word (bit 31: the extended part follows), eight
+// code offsets of which the pair at 32 and 36 is ours (GLSL vertex and
+// fragment source as texts), then the vertex attribute names. The other six
+// code offsets and the extended blobs belong to other back ends: kept, never
+// read. offset 0 in the table leaves no index.
+struct ShaderRecordSource {
+    bool present = true;
+    const char* name = nullptr;
+    uint32_t type = 0;  // the low 31 bits of the type word
+    bool extended = false;
+    uint32_t otherCode[6] = {};
+    const char* vertex = nullptr;
+    const char* pixel = nullptr;
+    std::vector<const char*> attributes;
+    uint32_t version = 0;  // extended only
+    ImageBytes blobs[4];   // version 1 and above
+    uint32_t more[2] = {}; // version 2 and above
+};
+
+constexpr uint32_t SHADER_RECORD_MIN_SIZE = 44;
+constexpr uint32_t SHADER_TYPE_EXTENDED = 0x80000000u;
+
+template <class IO>
+void ShaderRecord_Layout(IO& io, ShaderRecordSource& s) {
+    io.Text(0, s.name);
+    uint32_t word = s.type | (s.extended ? SHADER_TYPE_EXTENDED : 0);
+    io.U32(4, word);
+    if constexpr (!IO::kWriting) {
+        s.extended = (word & SHADER_TYPE_EXTENDED) != 0;
+        s.type = word & ~SHADER_TYPE_EXTENDED;
+    }
+    for (uint32_t i = 0; i < 6; ++i) io.U32(8 + 4 * i, s.otherCode[i]);
+    io.Text(32, s.vertex);
+    io.Text(36, s.pixel);
+    io.Count(40, s.attributes, 4);
+    uint32_t at = 44;
+    for (uint32_t i = 0; i < s.attributes.size(); ++i, at += 4) io.Text(at, s.attributes[i]);
+    if (!s.extended) return;
+    io.U32(at, s.version);
+    if (s.version >= 1)
+        for (uint32_t i = 0; i < 4; ++i) io.Blob(at + 4 + 8 * i, at + 8 + 8 * i, s.blobs[i]);
+    if (s.version >= 2) {
+        io.U32(at + 36, s.more[0]);
+        io.U32(at + 44, s.more[1]);
+    }
+}
+
+template <class IO>
+void SHDR_Layout(IO& io, std::vector<ShaderRecordSource>& shaders) {
+    io.Count(0, shaders, 4);
+    for (uint32_t i = 0; i < shaders.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, shaders[i])) continue;
+        shaders[i].present = io.OpenRecord(4 + 4 * i, SHADER_RECORD_MIN_SIZE, shaders[i], ShaderRecord_Layout<IO>);
+    }
+}
+
 // ---- SCPT: scripts ------------------------------------------------------------------------
 
 // u32 count, then count file offsets of {u32 name offset, u32 code index}

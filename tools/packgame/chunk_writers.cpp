@@ -29,6 +29,10 @@ void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }
 
+void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders) {
+    Pack_Chunk(writer, ChunkTag("SHDR"), shaders, SHDR_Layout<ChunkOut>);
+}
+
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts) {
     Pack_Chunk(writer, ChunkTag("SCPT"), scripts, SCPT_Layout<ChunkOut>);
 }

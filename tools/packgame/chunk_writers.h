@@ -21,6 +21,7 @@ void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds);
 void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
+void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

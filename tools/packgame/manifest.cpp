@@ -121,6 +121,48 @@ void PackTexturePages(json_object* value, ManifestPack& pack) {
     Pack_TXTR(pack.writer, pages);
 }
 
+// "shaders": [{"name", "type", "vertex", "fragment", "attributes"}, ...], a
+// shader's index is its place in the list. vertex and fragment name GLSL
+// source files of the manifest folder; a null entry leaves its index empty.
+void PackShaders(json_object* value, ManifestPack& pack) {
+    if (!value) return;
+    Manifest_Array(value, "shaders");
+    std::vector<ShaderRecordSource> shaders;
+    for (size_t i = 0; i < json_object_array_length(value); ++i) {
+        ShaderRecordSource shader;
+        json_object* item = json_object_array_get_idx(value, i);
+        if (!item) {
+            shader.present = false;
+            shaders.push_back(shader);
+            continue;
+        }
+        std::string where = "shaders[" + std::to_string(i) + "]";
+        ManifestMembers m(item, where);
+        if (json_object* v = m.Take("name")) shader.name = Manifest_Text(v, m.Where("name"));
+        if (!shader.name) Manifest_Fail(where, "has no name");
+        Manifest_TakeUnsigned(m, "type", shader.type);
+        if (shader.type & SHADER_TYPE_EXTENDED) Manifest_Fail(m.Where("type"), "must be below 2147483648");
+        const char* stages[2] = {"vertex", "fragment"};
+        const char** sources[2] = {&shader.vertex, &shader.pixel};
+        for (int s = 0; s < 2; ++s) {
+            json_object* v = m.Take(stages[s]);
+            if (!v) continue;
+            const char* file = Manifest_Text(v, m.Where(stages[s]));
+            const std::vector<uint8_t>& bytes = pack.ReadFile(file ? file : "");
+            pack.texts.emplace_back(bytes.begin(), bytes.end());
+            *sources[s] = pack.texts.back().c_str();
+        }
+        if (json_object* v = m.Take("attributes")) {
+            Manifest_Array(v, m.Where("attributes"));
+            for (size_t a = 0; a < json_object_array_length(v); ++a)
+                shader.attributes.push_back(Manifest_Text(json_object_array_get_idx(v, a), m.Where("attributes")));
+        }
+        m.CheckAllTaken();
+        shaders.push_back(shader);
+    }
+    Pack_SHDR(pack.writer, shaders);
+}
+
 void PackStringTable(json_object*, ManifestPack& pack) {
     pack.writer.PlaceStringTable();
 }
@@ -138,6 +180,7 @@ const ManifestSection kManifestSections[] = {
     {nullptr, Manifest_PackRooms},
     {nullptr, PackTexturePageEntries},
     {"texturePages", PackTexturePages},
+    {"shaders", PackShaders},
     {nullptr, PackStringTable},
 };
 

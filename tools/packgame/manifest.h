@@ -26,6 +26,8 @@ struct ManifestPack {
     GameHeader header;  // read first, so later sections know the format version
     // Bytes of files the manifest names, alive until the file is finished.
     std::deque<std::vector<uint8_t>> files;
+    // Texts made while packing (a file's bytes as text), alive as long.
+    std::deque<std::string> texts;
     // Reads a file of the manifest folder and keeps it.
     const std::vector<uint8_t>& ReadFile(const std::string& name);
 };
