@@ -105,6 +105,8 @@ struct FrustumPlane {
 const FrustumPlane* GR_Get_View_Frustum();
 float GR_Clamp_Depth(float depth);
 void GR_Draw_Set_Depth(float depth);
+// The depth as given, without the clamping of GR_Draw_Set_Depth (gpu_set_depth).
+void GR_Draw_Set_Depth_Unclamped(float depth);
 float GR_Draw_Get_Depth();
 bool GR_Get_Sprite_Culling_Off();
 void GR_Set_Sprite_Culling_Off(bool off);

@@ -255,6 +255,7 @@ float GR_Clamp_Depth(float depth) {
 }
 
 void GR_Draw_Set_Depth(float depth) { g_frame.depth = GR_Clamp_Depth(depth); }
+void GR_Draw_Set_Depth_Unclamped(float depth) { g_frame.depth = depth; }
 float GR_Draw_Get_Depth() { return g_frame.depth; }
 bool GR_Get_Sprite_Culling_Off() { return g_frame.spriteCullingOff; }
 void GR_Set_Sprite_Culling_Off(bool off) { g_frame.spriteCullingOff = off; }

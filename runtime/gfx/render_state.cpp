@@ -12,19 +12,20 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/console_log.h"
 
+// In the order state maps are written and read (gpu_get_state, gpu_set_state).
 const RenderStateKey g_RenderStateKeys[] = {
-    {"ztestenable", 1, false},      {"zwriteenable", 4, false},   {"alphatestenable", 5, false},
-    {"srcblend", 6, false},         {"destblend", 7, false},      {"cullmode", 8, false},
-    {"zfunc", 9, false},            {"alphatestref", 10, false},  {"alphatestfunc", 11, false},
-    {"blendenable", 12, false},     {"fogenable", 13, false},     {"fogcolor", 15, false},
-    {"fogstart", 17, true},         {"fogend", 18, true},         {"colorwriteenable", 24, false},
-    {"sepalphaenable", 33, false},  {"srcblendalpha", 34, false}, {"destblendalpha", 35, false},
+    {"blendenable", 12, false},     {"ztestenable", 1, false},    {"zfunc", 9, false},
+    {"zwriteenable", 4, false},     {"fogenable", 13, false},     {"fogcolor", 15, false},
+    {"fogstart", 17, true},         {"fogend", 18, true},         {"cullmode", 8, false},
+    {"srcblend", 6, false},         {"destblend", 7, false},      {"srcblendalpha", 34, false},
+    {"destblendalpha", 35, false},  {"sepalphaenable", 33, false}, {"colorwriteenable", 24, false},
+    {"alphatestenable", 5, false},  {"alphatestref", 10, false},  {"alphatestfunc", 11, false},
     {nullptr, 0, false},
 };
 
 const RenderStateKey g_SamplerStateKeys[] = {
-    {"magfilter", 0, false}, {"minfilter", 1, false}, {"addressu", 2, false}, {"addressv", 3, false},
-    {"mipfilter", 4, false}, {"mipmip", 5, true},     {"maxmip", 6, true},    {"mipbias", 7, true},
+    {"magfilter", 0, false}, {"minfilter", 1, false}, {"mipfilter", 4, false}, {"addressu", 2, false},
+    {"addressv", 3, false},  {"mipmip", 5, true},     {"maxmip", 6, true},     {"mipbias", 7, true},
     {"maxaniso", 8, false},  {"mipenable", 9, false}, {nullptr, 0, false},
 };
 

@@ -1,0 +1,10 @@
+// The graphics back end's builtin modules: matrices, lights, GPU states and
+// the batch flushes, registered together by InitGraphicsFunctions.
+#pragma once
+
+void InitMatrixFunctions(bool newGameModel);
+void InitGpuStateFunctions();
+void InitGraphicsFunctions();
+// Puts InitGraphicsFunctions in the GPU module slot and the game's shaders
+// in front of the batch.
+void Graphics_InstallBuiltins();
