@@ -433,18 +433,11 @@ BUILTIN_ROUTINE(F_DrawTextureFlush) {
     result = RValue(0.0);
 }
 
-bool NoMaps(int32_t, void (*)(void*, const RValue*, const RValue*), void*) { return false; }
-
 }  // namespace
 
-GpuStateMapServices GpuState_SetMapServices(const GpuStateMapServices& services) {
-    GpuStateMapServices previous = g_GpuStateMapServices;
-    g_GpuStateMapServices.visit = services.visit ? services.visit : NoMaps;
-    return previous;
-}
+bool GpuStateMap_VisitNone(int32_t, GpuStateMapEntry, void*) { return false; }
 
 void InitGpuStateFunctions() {
-    if (!g_GpuStateMapServices.visit) g_GpuStateMapServices.visit = NoMaps;
     Code_Function_Add("gpu_set_blendenable", F_GpuSetBlendEnable, 1, 1);
     Code_Function_Add("gpu_set_ztestenable", F_GpuSetZTestEnable, 1, 1);
     Code_Function_Add("gpu_set_zwriteenable", F_GpuSetZWriteEnable, 1, 1);

@@ -7,12 +7,12 @@
 
 struct RValue;
 
+using GpuStateMapEntry = void (*)(void* context, const RValue* key, const RValue* value);
+bool GpuStateMap_VisitNone(int32_t map, GpuStateMapEntry entry, void* context);
 struct GpuStateMapServices {
     // Under the data-structure lock, calls entry(context, key, value) for every
     // entry of the map in the map's order; false when there is no such map.
-    bool (*visit)(int32_t map, void (*entry)(void* context, const RValue* key, const RValue* value),
-                  void* context) = nullptr;
+    bool (*visit)(int32_t map, GpuStateMapEntry entry, void* context) = GpuStateMap_VisitNone;
 };
+// Filled by the composition root; tests put their own table in and the saved one back.
 extern GpuStateMapServices g_GpuStateMapServices;
-// Null entries get the default; returns the previous table.
-GpuStateMapServices GpuState_SetMapServices(const GpuStateMapServices& services);

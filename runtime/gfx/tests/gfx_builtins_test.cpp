@@ -81,15 +81,17 @@ protected:
         Code_Function_Free();
         Graphics_InstallBuiltins();
         InitGraphicsFunctions();
-        m_savedMaps = AsyncRequests_SetMapServices({CreateMap, nullptr, nullptr, nullptr});
-        GpuState_SetMapServices({VisitMap});
+        m_savedMaps = g_AsyncMapServices;
+        m_savedVisit = g_GpuStateMapServices;
+        g_AsyncMapServices.create = CreateMap;
+        g_GpuStateMapServices.visit = VisitMap;
         g_maps.clear();
         Light_Reset();
         GR_Reset_Render_State();
     }
     void TearDown() override {
-        AsyncRequests_SetMapServices(m_savedMaps);
-        GpuState_SetMapServices({});
+        g_AsyncMapServices = m_savedMaps;
+        g_GpuStateMapServices = m_savedVisit;
         Code_Function_Free();
         g_RoomVariableWorld = m_savedWorld;
         Error_SetRaiseHandler(nullptr);
@@ -97,6 +99,7 @@ protected:
     }
     RoomVariableWorld m_savedWorld;
     AsyncMapServices m_savedMaps;
+    GpuStateMapServices m_savedVisit;
 };
 
 ::testing::AssertionResult MatrixNear(const std::vector<double>& seen, const std::vector<double>& expected) {
