@@ -9,6 +9,7 @@
 #include "runtime/core/value.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/fopen_file.h"
+#include "runtime/io/ini_builtins.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
@@ -325,10 +326,12 @@ void FileFunctions_Register() {
     Code_Function_Add("file_text_write_real", F_FileTextWriteReal, 2, 1);
     Code_Function_Add("file_text_writeln", F_FileTextWriteln, 1, 1);
     FileSystem_RegisterBuiltins();
-    // The INI, HTTP, JSON and zip builtins and load_csv follow here, in that order.
+    IniFunctions_Register();
+    // The HTTP, JSON and zip builtins and load_csv follow here, in that order.
 }
 
 void FileFunctions_Shutdown() {
+    IniFunctions_Shutdown();
     for (BinFile& slot : g_BinFiles) {
         if (slot.open && slot.file) slot.file->Close();
         slot = BinFile{};
