@@ -63,10 +63,13 @@ json_object* Struct_ToJsonObject(QVObjectBase* object) {
     return json;
 }
 
-// Interim: the JSON layer's own conversion replaces this one (it also knows
-// ds values and the runtime's number rules). Until then: numbers, texts,
-// truth values, arrays and structs; everything else is null.
-json_object* Json_FromValue(const RValue* value) {
+namespace {
+
+json_object* BasicFromValue(const RValue* value);
+JsonValueConverter g_converter = BasicFromValue;
+
+// Numbers, texts, truth values, arrays and structs; everything else is null.
+json_object* BasicFromValue(const RValue* value) {
     switch (value->kind & KIND_MASK) {
         case VALUE_NUMBER: {
             double number = value->val;
@@ -95,4 +98,20 @@ json_object* Json_FromValue(const RValue* value) {
         default:
             return nullptr;
     }
+}
+
+}  // namespace
+
+bool Struct_IsConverting(const QVObjectBase* object) {
+    return IsConverting(object);
+}
+
+json_object* Json_FromValue(const RValue* value) {
+    return g_converter(value);
+}
+
+JsonValueConverter Json_SetValueConverter(JsonValueConverter converter) {
+    JsonValueConverter previous = g_converter;
+    g_converter = converter ? converter : BasicFromValue;
+    return previous;
 }

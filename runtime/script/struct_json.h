@@ -13,6 +13,15 @@ struct RValue;
 // converted (a cycle) becomes JSON null.
 json_object* Struct_ToJsonObject(QVObjectBase* object);
 
-// A new json-c value for a script value (null pointer: JSON null). Interim
-// body in struct_json.cpp until the JSON layer brings its own.
+// True while the struct's members are being converted (a cycle closes there).
+bool Struct_IsConverting(const QVObjectBase* object);
+
+// A new json-c value for a script value (null pointer: JSON null). The JSON
+// layer installs the full conversion (ds structures, markers for numbers JSON
+// cannot carry); until then numbers, texts, truth values, arrays and structs
+// convert and everything else is null.
 json_object* Json_FromValue(const RValue* value);
+using JsonValueConverter = json_object* (*)(const RValue* value);
+// Installs the conversion Json_FromValue uses (null: the built-in one);
+// returns the previous one.
+JsonValueConverter Json_SetValueConverter(JsonValueConverter converter);
