@@ -97,14 +97,27 @@ BUILTIN_ROUTINE(F_DirectoryCreate) {
     result = (!path.empty() && File_CreateDirectoryRecursive(path.c_str())) ? 1.0 : 0.0;
 }
 
+// The same folder once links are followed; false when either does not resolve.
+bool SameFolder(const std::string& a, const std::string& b) {
+    char* realA = realpath(a.c_str(), nullptr);
+    char* realB = realpath(b.c_str(), nullptr);
+    bool same = realA && realB && std::strcmp(realA, realB) == 0;
+    std::free(realA);
+    std::free(realB);
+    return same;
+}
+
 BUILTIN_ROUTINE(F_DirectoryDestroy) {
+    // The save path resolver already refuses anything that leads outside the
+    // save area, through ".." or through a link on the way.
     std::string path = LoadSave_SavePath(QVGetString(args, 0));
-    // Never the save area itself, only what lies below it.
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     std::string area = LoadSave_SaveArea();
-    if (!area.empty()) area.pop_back();
-    if (path.empty() || path == area || !File_DirectoryExists(path.c_str())) return;
+    if (path.empty() || area.empty() || !File_DirectoryExists(path.c_str())) return;
+    // Never the save area itself, by any name, only what lies below it.
+    if (SameFolder(path, area)) return;
     std::error_code ignored;
+    // A link is removed as a link; what it points to is left alone.
     std::filesystem::remove_all(path, ignored);
 }
 

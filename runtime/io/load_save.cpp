@@ -54,6 +54,52 @@ size_t RestInside(const std::string& path, const std::string& folder) {
     return path[folder.size()] == '/' ? folder.size() + 1 : std::string::npos;
 }
 
+// Names longer than a path the system can open are refused before any work
+// is done on them, so a hostile name costs no more than a fair one.
+constexpr size_t kMaxNameLength = 4096;
+
+bool TooLong(const char* name) {
+    return std::strlen(name) > kMaxNameLength;
+}
+
+// The longest part of the path that exists, resolved through its links, with
+// the rest as written. False when a part that does not resolve is itself a
+// link (one that dangles): opening through it would create its target, which
+// may lie anywhere.
+bool ResolveThroughLinks(const std::string& path, std::string* resolved) {
+    std::string head = path;
+    std::string tail;
+    while (!head.empty()) {
+        if (char* real = realpath(head.c_str(), nullptr)) {
+            std::string text(real);
+            std::free(real);
+            if (text.back() != '/') text += '/';
+            *resolved = text + tail;
+            return true;
+        }
+        while (head.size() > 1 && head.back() == '/') head.pop_back();
+        struct stat info;
+        if (lstat(head.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return false;
+        size_t cut = head.rfind('/');
+        if (cut == std::string::npos || head == "/") break;
+        tail = head.substr(cut + 1) + (tail.empty() ? "" : "/") + tail;
+        head.resize(cut + 1);
+    }
+    *resolved = path;
+    return true;
+}
+
+// Inside the folder (or the folder itself) once every link on the way is
+// followed: a link already in the save area or the program folder never
+// leads a program out of them.
+bool StaysInside(const std::string& path, const std::string& folder) {
+    std::string resolvedPath, resolvedFolder;
+    if (!ResolveThroughLinks(path, &resolvedPath) || !ResolveThroughLinks(folder, &resolvedFolder)) return false;
+    if (resolvedFolder.back() != '/') resolvedFolder += '/';
+    if (resolvedPath.back() != '/') resolvedPath += '/';
+    return resolvedPath.compare(0, resolvedFolder.size(), resolvedFolder) == 0;
+}
+
 bool CopyOut(char* out, size_t capacity, const std::string& path) {
     if (!out || capacity == 0) return false;
     // A path that does not fit is refused rather than cut into another name.
@@ -181,24 +227,28 @@ std::string LoadSave_FullPath(const char* name) {
 }
 
 std::string LoadSave_ReadPath(const char* name) {
-    if (!name) return std::string();
+    if (!name || TooLong(name)) return std::string();
     std::string full = LoadSave_FullPath(name);
     const std::string& program = g_FileServices.programFolder();
     std::string working = WorkingFolder();
+    bool open = LoadSave_SandboxOff() || Whitelist_Matches(chosenOpenFiles, full.c_str());
+    std::string result;
     size_t rest = RestInside(full, working);
-    if (rest != std::string::npos) {
-        if (RestInside(full, program) != std::string::npos) return full;
-        return program.empty() ? std::string() : program + full.substr(rest);
+    if (rest != std::string::npos && RestInside(full, program) == std::string::npos) {
+        if (program.empty()) return std::string();
+        result = program + full.substr(rest);
+    } else if (RestInside(full, program) != std::string::npos) {
+        // On this platform the game data file lies in the program folder, so
+        // the game folder is the program folder and needs no mapping of its own.
+        result = full;
+    } else {
+        return open ? full : std::string();
     }
-    // On this platform the game data file lies in the program folder, so the
-    // game folder is the program folder and needs no mapping of its own.
-    if (RestInside(full, program) != std::string::npos) return full;
-    if (LoadSave_SandboxOff() || Whitelist_Matches(chosenOpenFiles, full.c_str())) return full;
-    return std::string();
+    return open || StaysInside(result, program) ? result : std::string();
 }
 
 std::string LoadSave_SavePath(const char* name) {
-    if (!name || !name[0]) return std::string();
+    if (!name || !name[0] || TooLong(name)) return std::string();
     std::string full = LoadSave_FullPath(name);
     bool whitelisted = Whitelist_Matches(chosenSaveFiles, full.c_str());
     std::string save = SaveArea();
@@ -217,6 +267,10 @@ std::string LoadSave_SavePath(const char* name) {
         result = save + full.substr(rest);
     } else {
         if (LoadSave_SandboxOff() || whitelisted) return full;
+        Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+        return std::string();
+    }
+    if (!whitelisted && !LoadSave_SandboxOff() && !StaysInside(result, save)) {
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return std::string();
     }
@@ -444,15 +498,21 @@ std::string File_GetExtension(const char* name) {
 }
 
 bool File_CreateDirectoryRecursive(const char* path) {
-    if (!path || !path[0]) return false;
+    if (!path || !path[0] || TooLong(path)) return false;
     std::string text = Separators(path);
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     if (text.size() <= 2 || File_DirectoryExists(text.c_str())) return true;
-    size_t cut = text.rfind('/');
-    std::string parent = cut == std::string::npos ? std::string() : text.substr(0, cut);
-    if (parent != text && !parent.empty() && !File_CreateDirectoryRecursive(parent.c_str())) return false;
-    if (parent.empty() && cut == std::string::npos) return false;
-    return mkdir(text.c_str(), 0777) == 0 || File_DirectoryExists(text.c_str());
+    // A relative name without any folder part names nothing to make.
+    if (text.find('/') == std::string::npos) return false;
+    // Each folder from the top down, in one pass over the one text: no
+    // recursion and no copies, however many parts the path has.
+    for (size_t cut = text.find('/', 1); ; cut = text.find('/', cut + 1)) {
+        bool last = cut == std::string::npos;
+        if (!last) text[cut] = 0;
+        bool made = mkdir(text.c_str(), 0777) == 0 || File_DirectoryExists(text.c_str());
+        if (!last) text[cut] = '/';
+        if (last) return made;
+    }
 }
 
 bool File_CreatePathDirectory(const char* filePath) {

@@ -110,3 +110,76 @@ TEST_F(FileSystemBuiltinsTest, FileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links already in the save area or the program folder, planted by someone
+// else: none of them may carry a program's reads, writes or deletes out.
+TEST_F(FileSystemBuiltinsTest, LinksNeverLeadOutOfTheSandbox) {
+    std::string outside = Root() + "/outside/";
+    WriteFile(outside + "secret.txt", "s");
+    std::filesystem::create_directory_symlink(outside, Save() + "out");
+    std::filesystem::create_directory_symlink(outside, Program() + "shipped");
+    std::filesystem::create_symlink(outside + "secret.txt", Save() + "file_link.txt");
+    std::filesystem::create_symlink(outside + "made.txt", Save() + "dangling.txt");
+    std::filesystem::create_directories(Save() + "real");
+    std::filesystem::create_directory_symlink(Save() + "real", Save() + "alias");
+
+    struct Case {
+        const char* builtin;
+        std::vector<RValue> args;
+        double expected;
+    } cases[] = {
+        {"file_exists", {Text("out/secret.txt")}, 0},
+        {"file_exists", {Text("shipped/secret.txt")}, 0},
+        {"file_exists", {Text("file_link.txt")}, 0},
+        {"file_delete", {Text("out/secret.txt")}, 0},
+        {"file_rename", {Text("out/secret.txt"), Text("mine.txt")}, 0},
+        {"file_copy", {Text("out/secret.txt"), Text("mine.txt")}, -1},
+        {"file_copy", {Text("real.txt"), Text("out/copied.txt")}, -1},
+        {"file_copy", {Text("real.txt"), Text("dangling.txt")}, -1},
+        {"directory_exists", {Text("out")}, 0},
+        {"directory_create", {Text("out/new")}, 0},
+        {"file_text_open_read", {Text("out/secret.txt")}, -1},
+        {"file_text_open_write", {Text("out/written.txt")}, -1},
+        {"file_text_open_write", {Text("dangling.txt")}, -1},
+        // A link that stays inside the save area is a folder like any other.
+        {"file_copy", {Text("real.txt"), Text("alias/copied.txt")}, 0},
+        {"file_exists", {Text("alias/copied.txt")}, 1},
+    };
+    WriteFile(Save() + "real.txt", "r");
+    for (Case& c : cases) EXPECT_EQ(Number(c.builtin, c.args), c.expected) << c.builtin << " " << c.args[0].CStrOrEmpty();
+    Call("directory_destroy", {Text("out")});
+    Call("directory_destroy", {Text("out/")});
+    Call("directory_destroy", {Text("..")});
+    Call("directory_destroy", {Text(Save().c_str())});
+    Call("directory_destroy", {Text((Save() + "real/..").c_str())});
+    EXPECT_EQ(ReadFile(outside + "secret.txt"), "s");
+    EXPECT_FALSE(Exists(outside + "made.txt"));
+    EXPECT_FALSE(Exists(outside + "written.txt"));
+    EXPECT_FALSE(Exists(outside + "copied.txt"));
+    EXPECT_TRUE(Exists(Save() + "real.txt"));
+    EXPECT_EQ(ReadFile(Save() + "real/copied.txt"), "r");
+    Call("directory_destroy", {Text("real")});
+    EXPECT_FALSE(Exists(Save() + "real"));
+}
+
+// Hostile names cost no more than fair ones: a name of tens of thousands of
+// parts is refused outright, a deep but fair one is made without recursion.
+TEST_F(FileSystemBuiltinsTest, NamesAreBoundedAndFoldersMadeWithoutRecursion) {
+    std::string huge;
+    for (int i = 0; i < 40000; ++i) huge += "a/";
+    EXPECT_EQ(Number("directory_create", {Text(huge.c_str())}), 0);
+    EXPECT_EQ(Number("file_exists", {Text(huge.c_str())}), 0);
+    EXPECT_EQ(Number("file_copy", {Text("x"), Text(huge.c_str())}), -1);
+    EXPECT_FALSE(Exists(Save() + "a"));
+
+    std::string deep;
+    for (int i = 0; i < 500; ++i) deep += "b\\";
+    EXPECT_EQ(Number("directory_create", {Text(deep.c_str())}), 1);
+    EXPECT_EQ(Number("directory_exists", {Text(deep.c_str())}), 1);
+    Call("directory_destroy", {Text("b")});
+    EXPECT_FALSE(Exists(Save() + "b"));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// A whole run of a packed game whose object, in its first step, keeps its
+// settings in an INI file, saves a ds_map as JSON text through a text file,
+// reads both back, and lists its saves: what a player finds afterwards is
+// the files in the game's save area.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    int steps = 0;
+    double score = 0;
+    std::string name, found, decodedLevel, parsed, escape;
+} g_seen;
+
+RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+RValue Text(const char* text) {
+    RValue value;
+    RValue_SetString(&value, text);
+    return value;
+}
+
+void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.steps++ == 0) {
+        Call(self, "ini_open", {Text("settings.ini")});
+        Call(self, "ini_write_string", {Text("player"), Text("name"), Text("Ada")});
+        Call(self, "ini_write_real", {Text("player"), Text("score"), RValue(12.5)});
+        Call(self, "ini_close");
+        Call(self, "ini_open", {Text("settings.ini")});
+        g_seen.score = Call(self, "ini_read_real", {Text("player"), Text("score"), RValue(0)});
+        g_seen.name = Call(self, "ini_read_string", {Text("player"), Text("name"), Text("")}).CStrOrEmpty();
+        Call(self, "ini_close");
+
+        RValue map = Call(self, "ds_map_create");
+        RValue levels = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {levels, Text("cave"), Text("tower")});
+        Call(self, "ds_map_add_list", {map, Text("levels"), levels});
+        Call(self, "ds_map_add", {map, Text("coins"), RValue(40)});
+        RValue json = Call(self, "json_encode", {map});
+        Call(self, "directory_create", {Text("saves")});
+        RValue file = Call(self, "file_text_open_write", {Text("saves/slot1.json")});
+        Call(self, "file_text_write_string", {file, json});
+        Call(self, "file_text_close", {file});
+
+        file = Call(self, "file_text_open_read", {Text("saves/slot1.json")});
+        RValue text = Call(self, "file_text_read_string", {file});
+        Call(self, "file_text_close", {file});
+        RValue decoded = Call(self, "json_decode", {text});
+        RValue list = Call(self, "ds_map_find_value", {decoded, Text("levels")});
+        g_seen.decodedLevel = Call(self, "ds_list_find_value", {list, RValue(1)}).CStrOrEmpty();
+        RValue parsed = Call(self, "json_parse", {text});
+        g_seen.parsed = Call(self, "json_stringify", {parsed}).CStrOrEmpty();
+        g_seen.found = Call(self, "file_find_first", {Text("saves/*.json"), RValue(0)}).CStrOrEmpty();
+        Call(self, "file_find_close");
+
+        // A link planted in the save area leads out of it: writing through it must fail.
+        file = Call(self, "file_text_open_write", {Text("link/escape.txt")});
+        if (RValue_ToReal(&file) >= 0) {
+            Call(self, "file_text_write_string", {file, Text("out")});
+            Call(self, "file_text_close", {file});
+        }
+        Call(self, "directory_destroy", {Text("link")});
+    }
+    if (g_seen.steps == 2) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+class FilesRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Code_SetCompiledCode(&kProgram);
+        g_seen = Seen{};
+        m_saved = fs::current_path();
+        fs::create_directories(Dir() / "run");
+        fs::create_directories(Dir() / "outside");
+        fs::current_path(Dir() / "run");
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+    const fs::path& Dir() const { return m_data.Dir(); }
+    fs::path SaveArea() const { return Dir() / "keeper"; }
+
+    std::string PackGame() {
+        GameHeader header = SmallHeader();
+        header.gameName = "keeper";
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_keeper";
+        room.caption = "";
+        RoomInstanceEntry instance;
+        instance.object = 0;
+        room.instances = {instance};
+        std::vector<RoomRecord> rooms{room};
+        ObjectSource object;
+        object.present = true;
+        object.name = "obj_keeper";
+        object.events.resize(8);
+        EventSource step;
+        step.number = 0;
+        step.hasCode = true;
+        step.codeIndex = 0;
+        object.events[3] = {step};
+        std::vector<ObjectSource> objects{object};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        fs::path path = Dir() / "run" / "keeper.win";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ScopedDataHome m_data{"files_run"};
+    fs::path m_saved;
+};
+
+TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
+    std::string game = PackGame();
+    fs::create_directories(SaveArea());
+    fs::create_directory_symlink(Dir() / "outside", SaveArea() / "link");
+    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+
+    EXPECT_EQ(g_seen.steps, 2);
+    EXPECT_EQ(Read(SaveArea() / "settings.ini"), "[player]\r\nscore=\"12.500000\"\r\nname=\"Ada\"\r\n");
+    EXPECT_EQ(g_seen.score, 12.5);
+    EXPECT_EQ(g_seen.name, "Ada");
+    std::string json = Read(SaveArea() / "saves" / "slot1.json");
+    EXPECT_NE(json.find("\"levels\":[\"cave\",\"tower\"]"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"coins\":40"), std::string::npos) << json;
+    EXPECT_EQ(g_seen.decodedLevel, "tower");
+    EXPECT_EQ(g_seen.parsed.size(), json.size()) << g_seen.parsed;
+    EXPECT_EQ(g_seen.found, "slot1.json");
+    EXPECT_FALSE(fs::exists(Dir() / "outside" / "escape.txt"));
+    EXPECT_TRUE(fs::exists(Dir() / "outside"));
+}
+
+}  // namespace
