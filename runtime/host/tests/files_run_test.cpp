@@ -10,12 +10,12 @@
 
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
 
