@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 
+#include "runtime/core/case_map.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/job_manager.h"
 #include "runtime/core/memory_manager.h"
@@ -116,7 +116,7 @@ std::u16string LowerUnits(const char* text) {
     std::u16string result;
     char16_t* wide = utf8_to_utf16(text);
     if (!wide) return result;
-    for (const char16_t* p = wide; *p; ++p) result.push_back((char16_t)std::towlower((wint_t)*p));
+    for (const char16_t* p = wide; *p; ++p) result.push_back((char16_t)Unicode_ToLower(*p));
     MemoryManager::Free(wide);
     return result;
 }

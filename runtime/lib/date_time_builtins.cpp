@@ -1,7 +1,8 @@
 // The date_* builtins: arguments in, calendar conversions of date_time.h,
 // answers out. A date the library cannot take apart gives each builtin's
 // stated fallback rather than an error.
-#include <clocale>
+#include <locale.h>
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -154,9 +155,15 @@ BUILTIN_ROUTINE(F_DateString) {
     if (!Date_Apart(Args{argc, args}.Real(0), &f)) return RValue_SetString(&result, "invalid time");
     static const char* const formats[3] = {"%c", "%x", "%X"};
     char text[1024];
-    std::setlocale(LC_ALL, "");
-    size_t n = std::strftime(text, sizeof text, formats[which], &f);
-    std::setlocale(LC_ALL, "C");
+    // The user's own way of writing dates, read once, without ever changing
+    // the process locale (which would change how every thread reads and
+    // writes numbers while it lasted).
+    static const locale_t userTime = [] {
+        locale_t made = newlocale(LC_TIME_MASK, "", (locale_t)0);
+        return made ? made : newlocale(LC_TIME_MASK, "C", (locale_t)0);
+    }();
+    size_t n = userTime ? strftime_l(text, sizeof text, formats[which], &f, userTime)
+                        : std::strftime(text, sizeof text, formats[which], &f);
     text[n] = 0;
     RValue_SetString(&result, text);
 }

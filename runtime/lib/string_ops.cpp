@@ -3,14 +3,13 @@
 // decode characters.
 #include "runtime/lib/string_ops.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <algorithm>
 #include <vector>
 
 #include "runtime/core/array.h"
+#include "runtime/core/case_map.h"
 #include "runtime/lib/utf8.h"
 
 namespace {
@@ -171,24 +170,17 @@ int String_ByteAt(const char* text, int pos) {
 }
 
 std::string String_ChangeCase(const char* text, bool upper) {
-    std::setlocale(LC_CTYPE, "");
     std::string out;
     out.reserve(std::strlen(text));
     const char* p = text;
     while (*p) {
         uint32_t c = utf8_get_char(&p);
-        if (c <= 0xFFFF) {
-            if (upper && std::iswlower((wint_t)c))
-                c = (uint32_t)std::towupper((wint_t)c);
-            else if (!upper && std::iswupper((wint_t)c))
-                c = (uint32_t)std::towlower((wint_t)c);
-        }
+        c = upper ? Unicode_ToUpper(c) : Unicode_ToLower(c);
         char buffer[4];
         char* cursor = buffer;
         utf8_put_char(&cursor, c);
         out.append(buffer, cursor);
     }
-    std::setlocale(LC_CTYPE, "C");
     return out;
 }
 

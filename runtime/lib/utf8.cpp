@@ -2,7 +2,8 @@
 #include "runtime/lib/utf8.h"
 
 #include <cstring>
-#include <cwctype>
+
+#include "runtime/core/case_map.h"
 
 int utf8_char_span(const char* text) {
     if (*text == 0) return 0;
@@ -97,7 +98,7 @@ bool utf8_is_space(const char* text) {
 
 static uint32_t LowerMapped(uint32_t c) {
     // The 16-bit mapping: code points above U+FFFF compare as they are.
-    return c <= 0xFFFF ? (uint32_t)std::towlower((wint_t)c) : c;
+    return c <= 0xFFFF ? Unicode_ToLower(c) : c;
 }
 
 int utf8_stricmp(const char* a, const char* b) {

@@ -81,6 +81,10 @@ TEST_F(StringBuiltins, EditsAndCuts) {
         {"string_repeat", {Str("ab"), RValue(0)}, ""},
         {"string_upper", {Str("abc \xE2\x82\xAC")}, "ABC \xE2\x82\xAC"},
         {"string_lower", {Str("ABC \xE2\x82\xAC")}, "abc \xE2\x82\xAC"},
+        // Case maps beyond ASCII whatever the process locale is (tests run in "C").
+        {"string_upper", {Str("citt\xC3\xA0 \xC3\xA9\xC3\xA8 \xCE\xB1\xCF\x89 \xD0\xB4")}, "CITT\xC3\x80 \xC3\x89\xC3\x88 \xCE\x91\xCE\xA9 \xD0\x94"},
+        {"string_lower", {Str("CITT\xC3\x80 \xC4\xB0 \xC7\x85")}, "citt\xC3\xA0 \xC4\xB0 \xC7\x86"},
+        {"string_upper", {Str("stra\xC3\x9F" "e \xF0\x90\x90\xA8")}, "STRA\xC3\x9F" "E \xF0\x90\x90\xA8"},
         {"string_letters", {Str("a1\xC3\xA9-B2")}, "aB"},
         {"string_digits", {Str("a1\xC3\xA9-B2")}, "12"},
         {"string_lettersdigits", {Str("a1\xC3\xA9-B2")}, "a1B2"},

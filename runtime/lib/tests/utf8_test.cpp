@@ -57,6 +57,7 @@ TEST(Utf8, BackwardSearchFindsOnlyRealSeparators) {
 
 TEST(Utf8, Comparisons) {
     EXPECT_EQ(utf8_stricmp("Hello", "hELLO"), 0);
+    EXPECT_EQ(utf8_stricmp("Citt\xC3\xA0", "CITT\xC3\x80"), 0);
     EXPECT_LT(utf8_stricmp("a", "b"), 0);
     EXPECT_EQ(utf8_strncmp("abcx", "abcy", 3), 0);
     EXPECT_NE(utf8_strncmp("abcx", "abcy", 4), 0);
