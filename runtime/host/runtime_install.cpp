@@ -5,6 +5,7 @@
 #include "runtime/audio/audio_front.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/host_web.h"
 #include "runtime/host/interaction.h"
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/variable_world.h"
@@ -46,6 +47,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The library chains load_csv after the file module's builtins.
         {"files", HostFiles_Install},
         {"lib", Lib_Install},
+        // Web requests read and fill the library's maps.
+        {"web", HostWeb_Install},
         {"variables", VariableWorld_Install},
         {"world", World_Install},
         {"input", Input_Install},

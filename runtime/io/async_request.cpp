@@ -6,6 +6,7 @@
 #include "runtime/core/mutex.h"
 #include "runtime/core/service_census.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/io/http.h"
 #include "runtime/script/game_variables.h"
 
 HTTP_REQ_CONTEXT* AsyncRequestList = nullptr;
@@ -204,6 +205,8 @@ void Async_DeliverRequests(void (*deliver)(int32_t eventNumber)) {
 }
 
 void AsyncRequests_Reset() {
+    // No worker may still be writing into a context that goes now.
+    Http_StopWorkers();
     AsyncRequestLock lock;
     while (HTTP_REQ_CONTEXT* context = AsyncRequestList) {
         AsyncRequestList = context->next;

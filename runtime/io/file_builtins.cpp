@@ -9,6 +9,7 @@
 #include "runtime/core/value.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/fopen_file.h"
+#include "runtime/io/http.h"
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
@@ -327,7 +328,8 @@ void FileFunctions_Register() {
     Code_Function_Add("file_text_writeln", F_FileTextWriteln, 1, 1);
     FileSystem_RegisterBuiltins();
     IniFunctions_Register();
-    // The HTTP, JSON and zip builtins and load_csv follow here, in that order.
+    HttpFunctions_Register();
+    // The JSON and zip builtins and load_csv follow here, in that order.
 }
 
 void FileFunctions_Shutdown() {

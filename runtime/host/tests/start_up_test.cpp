@@ -232,6 +232,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&BufferSurfaceServices::readPixels),
              ServiceCensus_Position(&BufferSurfaceServices::writePixels),
          }},
+        {"HttpMapServices", {}},
         {"CInstanceServices",
          {
              ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites

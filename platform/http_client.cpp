@@ -1,0 +1,214 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::once_flag g_curlInit;
+
+using Clock = std::chrono::steady_clock;
+
+// One transfer's state, shared by the callbacks.
+struct Transfer {
+    const HttpTransfer* request = nullptr;
+    HttpTransferSink* sink = nullptr;
+    CURL* curl = nullptr;
+    std::string block;  // header lines of the response being read
+    bool responded = false;
+    bool stoppedBySink = false;
+    bool timedOut = false;
+    curl_off_t lastMoved = -1;
+    Clock::time_point lastMoveTime = Clock::now();
+};
+
+bool StartsWithNoCase(const std::string& line, const char* prefix) {
+    size_t n = std::char_traits<char>::length(prefix);
+    return line.size() >= n && strncasecmp(line.c_str(), prefix, n) == 0;
+}
+
+// The value of the first header of that name in a block, or "" when absent.
+std::string HeaderValue(const std::string& block, const char* name) {
+    size_t start = 0;
+    std::string prefix = std::string(name) + ":";
+    while (start < block.size()) {
+        size_t end = block.find('\n', start);
+        if (end == std::string::npos) end = block.size();
+        std::string line = block.substr(start, end - start);
+        if (StartsWithNoCase(line, prefix.c_str())) {
+            std::string value = line.substr(prefix.size());
+            size_t first = value.find_first_not_of(" \t");
+            size_t last = value.find_last_not_of(" \t\r");
+            return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+void Respond(Transfer* transfer) {
+    if (transfer->responded) return;
+    transfer->responded = true;
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    int64_t length = -1;
+    std::string text = HeaderValue(transfer->block, "Content-Length");
+    if (!text.empty()) {
+        char* end = nullptr;
+        long long value = std::strtoll(text.c_str(), &end, 10);
+        if (end && *end == 0 && value >= 0) length = value;
+    }
+    transfer->sink->OnResponse(int32_t(status), transfer->block, length);
+}
+
+size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t length = size * count;
+    std::string line(bytes, length);
+    // A status line starts a new response: an interim 1xx or a redirect that
+    // is followed leaves nothing of its headers behind.
+    if (line.compare(0, 5, "HTTP/") == 0) transfer->block.clear();
+    transfer->block += line;
+    if (line != "\r\n" && line != "\n") return length;
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    bool interim = status >= 100 && status < 200;
+    bool followed = status >= 300 && status < 400 && !HeaderValue(transfer->block, "Location").empty();
+    if (!interim && !followed) Respond(transfer);
+    return length;
+}
+
+size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t length = size * count;
+    Respond(transfer);
+    if (!transfer->sink->OnBody(reinterpret_cast<const uint8_t*>(bytes), length)) {
+        transfer->stoppedBySink = true;
+        return 0;
+    }
+    return length;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->sink->Cancelled()) {
+        transfer->stoppedBySink = true;
+        return 1;
+    }
+    Clock::time_point now = Clock::now();
+    curl_off_t moved = downloaded + uploaded;
+    if (moved != transfer->lastMoved) {
+        transfer->lastMoved = moved;
+        transfer->lastMoveTime = now;
+        return 0;
+    }
+    int32_t idle = transfer->request->idleTimeoutMs;
+    if (idle > 0 && now - transfer->lastMoveTime >= std::chrono::milliseconds(idle)) {
+        transfer->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Splits CR LF lines into a list; an empty line ends nothing, it is skipped.
+curl_slist* HeaderList(const char* text, bool* hasExpect) {
+    curl_slist* list = nullptr;
+    *hasExpect = false;
+    if (!text) return list;
+    std::string all(text);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        if (!line.empty()) {
+            if (StartsWithNoCase(line, "Expect:")) *hasExpect = true;
+            curl_slist* grown = curl_slist_append(list, line.c_str());
+            if (grown) list = grown;
+        }
+        start = end + 1;
+    }
+    return list;
+}
+
+}  // namespace
+
+HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferSink& sink, std::string* error) {
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        if (error) *error = "the transfer could not be set up";
+        return HttpTransferResult::RequestFailed;
+    }
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.sink = &sink;
+    transfer.curl = curl;
+    char reason[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url ? request.url : "");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    // Worker threads must not meet the library's alarm signals.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaron HTTP");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    if (request.connectTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    std::string method = request.method ? request.method : "";
+    bool withBody = request.body && request.bodyLength > 0;
+    if (method.empty() || method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method == "POST" || withBody) {
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(withBody ? request.bodyLength : 0));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, withBody ? reinterpret_cast<const char*>(request.body) : "");
+        }
+        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    bool hasExpect = false;
+    curl_slist* headers = HeaderList(request.headers, &hasExpect);
+    // A body is sent at once rather than after a wait for "100 Continue".
+    if (!hasExpect) {
+        curl_slist* grown = curl_slist_append(headers, "Expect:");
+        if (grown) headers = grown;
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    CURLcode code = curl_easy_perform(curl);
+    // A response with no body (an empty 204) is complete once the transfer is.
+    if (code == CURLE_OK) Respond(&transfer);
+    HttpTransferResult result = HttpTransferResult::Done;
+    if (code != CURLE_OK) {
+        result = transfer.responded ? HttpTransferResult::ReadFailed : HttpTransferResult::RequestFailed;
+        if (error) {
+            if (transfer.timedOut)
+                *error = "no data arrived for " + std::to_string(request.idleTimeoutMs) + " milliseconds";
+            else if (transfer.stoppedBySink)
+                *error = "the transfer was stopped";
+            else
+                *error = reason[0] ? reason : curl_easy_strerror(code);
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}

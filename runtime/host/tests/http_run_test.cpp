@@ -1,0 +1,173 @@
+// A whole run of a packed game whose object fetches two pages from a server
+// on 127.0.0.1 when it is created: one as text, one into a file. Each result
+// reaches the object's HTTP event (Other 62) in a later frame, and the event
+// writes what async_load told it into a file in the save area.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/world/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/io/async_request.h"
+#include "runtime/io/http.h"
+#include "runtime/io/tests/loopback_http_server.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_server;
+int32_t g_textId = -1, g_fileId = -1;
+int g_finals = 0, g_frames = 0;
+
+RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+RValue Text(const std::string& text) {
+    RValue value;
+    RValue_SetString(&value, text.c_str());
+    return value;
+}
+RValue Find(CInstance* self, const RValue& map, const char* key) {
+    return Call(self, "ds_map_find_value", {map, Text(key)});
+}
+
+void FetcherCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_textId = int32_t(double(Call(self, "http_get", {Text(g_server + "/hello")})));
+    g_fileId = int32_t(double(Call(self, "http_get_file", {Text(g_server + "/hello"), Text("pages/hello.txt")})));
+}
+
+// Appends "id|status|http_status|result|X-One" for each finished request.
+void FetcherHttp(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue load;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
+    if (double(Find(self, load, "status")) == 1) return;  // still arriving
+    RValue file = Call(self, "file_text_open_append", {Text("fetched.txt")});
+    for (const char* key : {"id", "status", "http_status", "result"}) {
+        Call(self, "file_text_write_string", {file, Call(self, "string", {Find(self, load, key)})});
+        Call(self, "file_text_write_string", {file, Text("|")});
+    }
+    RValue headers = Find(self, load, "response_headers");
+    Call(self, "file_text_write_string", {file, Call(self, "string", {Find(self, headers, "X-One")})});
+    Call(self, "file_text_writeln", {file});
+    Call(self, "file_text_close", {file});
+    if (++g_finals == 2) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void FetcherStep(CInstance*, CInstance*, CCode*, RValue*) {
+    // A game that never hears back still ends.
+    if (++g_frames == 3000) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_fetcher_Create_0", Code_EventAsEntry(FetcherCreate), nullptr},
+    {"kxl_Object_obj_fetcher_Other_62", Code_EventAsEntry(FetcherHttp), nullptr},
+    {"kxl_Object_obj_fetcher_Step_0", Code_EventAsEntry(FetcherStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+EventSource Handler(uint32_t number, uint32_t codeIndex) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = codeIndex;
+    return event;
+}
+
+class HttpRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Runtime_InstallAll();
+        Code_SetCompiledCode(&kProgram);
+        g_textId = g_fileId = -1;
+        g_finals = g_frames = 0;
+        m_saved = fs::current_path();
+        fs::create_directories(m_data.Dir() / "run");
+        fs::current_path(m_data.Dir() / "run");
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+
+    std::string PackGame() {
+        GameHeader header = SmallHeader();
+        header.gameName = "fetcher";
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_fetch";
+        room.caption = "";
+        RoomInstanceEntry instance;
+        instance.object = 0;
+        room.instances = {instance};
+        std::vector<RoomRecord> rooms{room};
+        ObjectSource object;
+        object.present = true;
+        object.name = "obj_fetcher";
+        object.events.resize(8);
+        object.events[0] = {Handler(0, 0)};
+        object.events[3] = {Handler(0, 2)};
+        object.events[7] = {Handler(62, 1)};
+        std::vector<ObjectSource> objects{object};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        fs::path path = m_data.Dir() / "run" / "fetcher.win";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+
+    ScopedDataHome m_data{"http_run"};
+    fs::path m_saved;
+};
+
+TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
+    LoopbackHttpServer server([](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request&) {
+        self.Send(socket, self.Response(200, "hello from the server", "X-One: first\r\n"));
+    });
+    g_server = server.Url("");
+    std::string game = PackGame();
+    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+
+    EXPECT_EQ(g_fileId, g_textId + 1);
+    std::ifstream in(m_data.Dir() / "fetcher" / "fetched.txt");
+    std::stringstream written;
+    written << in.rdbuf();
+    std::string saved = (m_data.Dir() / "fetcher" / "pages" / "hello.txt").string();
+    std::string textLine = std::to_string(g_textId) + "|0|200|hello from the server|first\r\n";
+    std::string fileLine = std::to_string(g_fileId) + "|0|200|" + saved + "|first\r\n";
+    // The two requests run side by side: either may finish first.
+    EXPECT_TRUE(written.str() == textLine + fileLine || written.str() == fileLine + textLine) << written.str();
+    std::ifstream page(saved);
+    std::stringstream body;
+    body << page.rdbuf();
+    EXPECT_EQ(body.str(), "hello from the server");
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+    EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "runtime/io/http.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "platform/http_client.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
+
+bool g_HttpUsed = false;
+HttpMapServices g_HttpMapServices;
+
+namespace {
+
+enum class HttpWorkerKind { Get, Post, Request };
+
+// One running request. The worker sets ended as the last thing it does; only
+// then may the main thread join it and look at the context's block.
+struct HttpWorker {
+    std::thread thread;
+    HTTP_REQ_CONTEXT_WIN32* context = nullptr;
+    std::atomic<bool> ended{false};
+};
+
+std::vector<std::unique_ptr<HttpWorker>> g_HttpWorkers;
+std::atomic<bool> g_stopAll{false};
+std::atomic<int32_t> g_connectMs{HttpTimeouts{}.connectMs};
+std::atomic<int32_t> g_idleMs{HttpTimeouts{}.idleMs};
+
+// A response is never let past what the int32 counters can hold; a larger
+// announced length is not reserved up front but read as it comes.
+constexpr int64_t MAX_RESPONSE = INT32_MAX - 1;
+constexpr int64_t MAX_RESERVE = 64 * 1024 * 1024;
+
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void RecordError(HTTP_REQ_CONTEXT_WIN32* context, const char* step, const std::string& reason) {
+    std::string text = std::string(step) + ": " + reason + "\n";
+    if (text.size() > 511) text = text.substr(0, 510) + "\n";
+    if (context->errorText) MemoryManager::Free(context->errorText);
+    context->errorText = CopyText(text.c_str());
+}
+
+// Grows the block to at least capacity bytes, keeping what was received.
+void GrowData(HTTP_REQ_CONTEXT* context, int64_t capacity) {
+    context->data = static_cast<uint8_t*>(MemoryManager::Realloc(context->data, size_t(capacity), __FILE__, __LINE__));
+    context->dataCapacity = int32_t(capacity);
+}
+
+// The worker's side of a transfer: everything lands in the context.
+class ContextSink : public HttpTransferSink {
+public:
+    explicit ContextSink(HTTP_REQ_CONTEXT_WIN32* context) : m_context(context) {}
+
+    void OnResponse(int32_t status, const std::string& raw, int64_t contentLength) override {
+        m_context->httpStatus = status;
+        // Split at every CR and LF; a piece without ": " (the status line) is no header.
+        size_t start = 0;
+        while (start < raw.size()) {
+            size_t end = raw.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = raw.size();
+            std::string piece = raw.substr(start, end - start);
+            size_t colon = piece.find(": ");
+            if (colon != std::string::npos)
+                m_context->headerLines.emplace_back(piece.substr(0, colon), piece.substr(colon + 2));
+            start = end + 1;
+        }
+        m_context->status = HTTP_STATE_RECEIVING;
+        if (contentLength < 0) return;
+        m_context->contentLength = int32_t(std::min<int64_t>(contentLength, INT32_MAX));
+        if (m_context->dataCapacity < contentLength && contentLength + 1 <= MAX_RESERVE)
+            GrowData(m_context, contentLength + 1);
+    }
+
+    bool OnBody(const uint8_t* bytes, size_t length) override {
+        int64_t size = m_context->dataSize.load();
+        if (size + int64_t(length) > MAX_RESPONSE) {
+            m_reason = "the response is larger than 2 GB";
+            return false;
+        }
+        if (!m_context->data || int64_t(m_context->dataCapacity) - size < int64_t(length)) {
+            int64_t capacity = std::max<int64_t>(m_context->dataCapacity, 2);
+            while (capacity - size < int64_t(length)) capacity = capacity * 3 / 2;
+            GrowData(m_context, std::min<int64_t>(capacity, MAX_RESPONSE + 1));
+        }
+        std::memcpy(m_context->data + size, bytes, length);
+        m_context->dataSize = int32_t(size + int64_t(length));
+        return true;
+    }
+
+    bool Cancelled() override { return g_stopAll.load(); }
+
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    HTTP_REQ_CONTEXT_WIN32* m_context;
+    std::string m_reason;
+};
+
+void RunWorker(HttpWorker* worker, HttpWorkerKind kind) {
+    HTTP_REQ_CONTEXT_WIN32* context = worker->context;
+    // The body is sent from a copy: the response is written over the block
+    // from its start while a slow send may still be reading it.
+    std::vector<uint8_t> body;
+    if (context->bodyLength > 0 && context->data)
+        body.assign(context->data, context->data + std::min(context->bodyLength, context->dataCapacity));
+    HttpTransfer transfer;
+    transfer.url = context->url;
+    transfer.body = body.data();
+    transfer.bodyLength = body.size();
+    transfer.connectTimeoutMs = g_connectMs.load();
+    transfer.idleTimeoutMs = g_idleMs.load();
+    switch (kind) {
+    case HttpWorkerKind::Get:
+        transfer.method = "GET";
+        transfer.body = nullptr;
+        transfer.bodyLength = 0;
+        context->status = HTTP_STATE_OPENED;
+        break;
+    case HttpWorkerKind::Post:
+        transfer.method = "POST";
+        transfer.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+        context->status = HTTP_STATE_OPENED;
+        break;
+    case HttpWorkerKind::Request: {
+        auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(context);
+        transfer.method = full->method ? full->method : "GET";
+        transfer.headers = full->headers;
+        if (std::strcmp(transfer.method, "POST") == 0)
+            context->status = HTTP_STATE_OPENED_POST;
+        else if (std::strcmp(transfer.method, "GET") == 0)
+            context->status = HTTP_STATE_OPENED;
+        break;
+    }
+    }
+    ContextSink sink(context);
+    std::string reason;
+    HttpTransferResult result = HttpClient_Perform(transfer, sink, &reason);
+    if (!sink.Reason().empty()) reason = sink.Reason();
+    if (result == HttpTransferResult::RequestFailed) RecordError(context, "HttpSendRequest", reason);
+    if (result == HttpTransferResult::ReadFailed) RecordError(context, "InternetReadFile", reason);
+    worker->ended.store(true, std::memory_order_release);
+}
+
+enum class WorkerStart { Started, SlotsFull, Failed };
+
+// A request whose thread cannot be made is taken off the list without an event.
+WorkerStart Http_StartWorker(HTTP_REQ_CONTEXT_WIN32* context, HttpWorkerKind kind) {
+    if (int32_t(g_HttpWorkers.size()) >= HTTP_MAX_WORKERS) return WorkerStart::SlotsFull;
+    auto worker = std::make_unique<HttpWorker>();
+    worker->context = context;
+    try {
+        worker->thread = std::thread(RunWorker, worker.get(), kind);
+    } catch (const std::system_error& failure) {
+        Debug_Printf("Create Http Thread: %s\n", failure.what());
+        Http_UnlinkAndDelete(context);
+        return WorkerStart::Failed;
+    }
+    g_HttpWorkers.push_back(std::move(worker));
+    return WorkerStart::Started;
+}
+
+HttpWorkerKind KindOfWaiting(HttpState status) {
+    if (status == HTTP_STATE_WAITING_POST) return HttpWorkerKind::Post;
+    if (status == HTTP_STATE_WAITING_REQUEST) return HttpWorkerKind::Request;
+    return HttpWorkerKind::Get;
+}
+
+bool IsWaiting(HttpState status) {
+    return status == HTTP_STATE_WAITING_POST || status == HTTP_STATE_WAITING_GET ||
+           status == HTTP_STATE_WAITING_REQUEST;
+}
+
+// Requests join the list at its head, so the oldest waiting one is the last
+// met. Every waiting context is a web request: only they take these states.
+void StartWaiting() {
+    while (int32_t(g_HttpWorkers.size()) < HTTP_MAX_WORKERS) {
+        HTTP_REQ_CONTEXT* oldest = nullptr;
+        {
+            AsyncRequestLock lock;
+            for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context; context = context->next)
+                if (context->active && IsWaiting(context->status.load())) oldest = context;
+        }
+        if (!oldest) return;
+        HttpWorkerKind kind = KindOfWaiting(oldest->status.load());
+        oldest->status = HTTP_STATE_STARTED;
+        Http_StartWorker(static_cast<HTTP_REQ_CONTEXT_WIN32*>(oldest), kind);
+    }
+}
+
+void Http_ParseResponseHeaders(HTTP_REQ_CONTEXT_WIN32* context) {
+    for (const auto& [key, value] : context->headerLines)
+        g_HttpMapServices.addText(context->responseHeaders, key.c_str(), value.c_str());
+    context->headerLines.clear();
+}
+
+template <typename Context>
+Context* NewRequest(const char* url, const void* body, int32_t bodyLength, AsyncProcessFn process,
+                    AsyncCompleteFn complete, void* userData) {
+    auto* context = new Context(url, HTTP_INITIAL_CAPACITY, process, complete, userData);
+    if (body && bodyLength > 0) {
+        if (bodyLength > context->dataCapacity) {
+            MemoryManager::Free(context->data);
+            context->data = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(bodyLength), __FILE__, __LINE__, false));
+            context->dataCapacity = bodyLength;
+        }
+        std::memcpy(context->data, body, size_t(bodyLength));
+        context->bodyLength = bodyLength;
+    }
+    return context;
+}
+
+int32_t Launch(HTTP_REQ_CONTEXT_WIN32* context, HttpWorkerKind kind, HttpState waiting) {
+    int32_t id = context->id;
+    WorkerStart start = Http_StartWorker(context, kind);
+    if (start == WorkerStart::SlotsFull) context->status = waiting;
+    return start == WorkerStart::Failed ? -1 : id;
+}
+
+}  // namespace
+
+bool HttpMap_AddNone(int32_t, const char*, const char*) {
+    return false;
+}
+bool HttpMap_ForEachNone(int32_t, HttpMapVisit, void*) {
+    return false;
+}
+
+HttpTimeouts Http_SetTimeouts(HttpTimeouts timeouts) {
+    HttpTimeouts previous{g_connectMs.load(), g_idleMs.load()};
+    g_connectMs = std::max(timeouts.connectMs, 0);
+    g_idleMs = std::max(timeouts.idleMs, 0);
+    return previous;
+}
+
+HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
+    if (errorText) MemoryManager::Free(errorText);
+}
+
+HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
+    if (method) MemoryManager::Free(method);
+    if (headers) MemoryManager::Free(headers);
+}
+
+int32_t Http_Get(const char* url, AsyncProcessFn process, AsyncCompleteFn complete, void* userData) {
+    auto* context = NewRequest<HTTP_REQ_CONTEXT_WIN32>(url, nullptr, 0, process, complete, userData);
+    return Launch(context, HttpWorkerKind::Get, HTTP_STATE_WAITING_GET);
+}
+
+int32_t Http_Post(const char* url, const char* body, AsyncProcessFn process, AsyncCompleteFn complete,
+                            void* userData) {
+    int32_t length = body ? int32_t(std::min<size_t>(std::strlen(body), INT32_MAX)) : 0;
+    auto* context = NewRequest<HTTP_REQ_CONTEXT_WIN32>(url, body, length, process, complete, userData);
+    return Launch(context, HttpWorkerKind::Post, HTTP_STATE_WAITING_POST);
+}
+
+int32_t Http_Request(const char* url, const char* method, const char* headers, const void* body,
+                               int32_t bodyLength, AsyncProcessFn process, AsyncCompleteFn complete,
+                               void* userData, bool noCookies) {
+    if (body && bodyLength < 0)
+        bodyLength = int32_t(std::min<size_t>(std::strlen(static_cast<const char*>(body)), INT32_MAX));
+    auto* context = NewRequest<HTTP_REQ_CONTEXT_FULL>(url, body, bodyLength, process, complete, userData);
+    context->method = CopyText(method);
+    context->headers = CopyText(headers);
+    context->noCookies = noCookies ? 1 : 0;
+    return Launch(context, HttpWorkerKind::Request, HTTP_STATE_WAITING_REQUEST);
+}
+
+void Http_PollWorkers() {
+    bool freed = false;
+    for (size_t i = 0; i < g_HttpWorkers.size(); ++i) {
+        HttpWorker* worker = g_HttpWorkers[i].get();
+        if (!worker->ended.load(std::memory_order_acquire)) continue;
+        worker->thread.join();
+        HTTP_REQ_CONTEXT_WIN32* context = worker->context;
+        if (context->errorText && g_HttpUsed) Debug_Printf("HttpError:%s\n", context->errorText);
+        Http_ParseResponseHeaders(context);
+        context->status = HTTP_STATE_DONE;
+        // The last entry moves into this slot and is looked at next frame.
+        g_HttpWorkers[i] = std::move(g_HttpWorkers.back());
+        g_HttpWorkers.pop_back();
+        freed = true;
+    }
+    // Waiting requests exist only while every slot was taken; each freed slot
+    // goes to the oldest of them.
+    if (freed) StartWaiting();
+}
+
+void Http_StopWorkers() {
+    g_stopAll = true;
+    for (auto& worker : g_HttpWorkers)
+        if (worker->thread.joinable()) worker->thread.join();
+    g_HttpWorkers.clear();
+    g_stopAll = false;
+}
+
+int32_t Http_RunningWorkers() {
+    return int32_t(g_HttpWorkers.size());
+}

@@ -1,0 +1,413 @@
+#include "runtime/io/http.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/io/async_request.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/io/tests/io_fixture.h"
+#include "runtime/io/tests/loopback_http_server.h"
+#include "runtime/script/game_variables.h"
+
+namespace {
+
+// Maps as the data-structure module keeps them, reduced to entries as text
+// in insertion order; the first value of a key stays.
+struct FakeMaps {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    static inline std::map<int32_t, Entries> live;
+
+    static int32_t Create(const AsyncMapEntry* entries, int32_t count) {
+        int32_t index = 0;
+        while (live.count(index)) ++index;
+        Entries& map = live[index];
+        for (int32_t i = 0; i < count; ++i) {
+            char number[64];
+            std::snprintf(number, sizeof number, "%g", entries[i].number);
+            map.emplace_back(entries[i].key, entries[i].text ? entries[i].text : number);
+        }
+        return index;
+    }
+    static void Destroy(int32_t index) { live.erase(index); }
+    static bool AddText(int32_t index, const char* key, const char* text) {
+        auto map = live.find(index);
+        if (map == live.end()) return false;
+        for (auto& entry : map->second)
+            if (entry.first == key) return true;
+        map->second.emplace_back(key, text);
+        return true;
+    }
+    static bool ForEach(int32_t index, HttpMapVisit visit, void* user) {
+        auto map = live.find(index);
+        if (map == live.end()) return false;
+        for (auto& entry : map->second) visit(user, entry.first.c_str(), true, entry.second.c_str());
+        return true;
+    }
+};
+
+// One delivered event: its number, its map, and the header map it names.
+struct Event {
+    int32_t number;
+    std::map<std::string, std::string> map;
+    FakeMaps::Entries headers;
+    std::string operator[](const char* key) const {
+        auto found = map.find(key);
+        return found == map.end() ? "<none>" : found->second;
+    }
+};
+std::vector<Event> g_events;
+
+void Record(int32_t number) {
+    Event event{number, {}, {}};
+    auto map = FakeMaps::live.find(g_GameVariables.asyncMap);
+    if (map != FakeMaps::live.end())
+        for (auto& [key, value] : map->second) event.map[key] = value;
+    auto headers = event.map.find("response_headers");
+    if (headers != event.map.end()) event.headers = FakeMaps::live[std::stoi(headers->second)];
+    g_events.push_back(event);
+}
+
+std::string Repeat(size_t count) {
+    std::string text(count, 'a');
+    for (size_t i = 0; i < count; ++i) text[i] = char('a' + i % 26);
+    return text;
+}
+
+class HttpTest : public FileBuiltinsFixture {
+public:
+    void SetUp() override {
+        FileBuiltinsFixture::SetUp();
+        AsyncRequests_Reset();
+        Buffer_FreeAll();
+        FakeMaps::live.clear();
+        g_events.clear();
+        g_GameVariables.asyncMap = -1;
+        g_HttpUsed = false;
+        m_maps = g_AsyncMapServices;
+        m_httpMaps = g_HttpMapServices;
+        g_AsyncMapServices = {FakeMaps::Create, FakeMaps::Destroy};
+        g_HttpMapServices = {FakeMaps::AddText, FakeMaps::ForEach};
+        m_timeouts = Http_SetTimeouts({5000, 20000});
+    }
+    void TearDown() override {
+        AsyncRequests_Reset();
+        Buffer_FreeAll();
+        Http_SetTimeouts(m_timeouts);
+        g_HttpMapServices = m_httpMaps;
+        g_AsyncMapServices = m_maps;
+        FileBuiltinsFixture::TearDown();
+    }
+
+    // The frame's asynchronous pass, as the host runs it.
+    static void Pass() {
+        Http_PollWorkers();
+        Async_DeliverRequests(Record);
+    }
+    // Runs passes until count final events (not progress) have arrived.
+    static std::vector<Event> Finals(size_t count) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            Pass();
+            std::vector<Event> finals;
+            for (const Event& event : g_events)
+                if (event["status"] != "1") finals.push_back(event);
+            if (finals.size() >= count || std::chrono::steady_clock::now() > deadline) return finals;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static bool ConsoleHas(const std::string& start) {
+        for (const std::string& line : Console())
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    }
+    static HTTP_REQ_CONTEXT* Context(int32_t id) {
+        for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context; context = context->next)
+            if (context->id == id) return context;
+        return nullptr;
+    }
+    static int32_t ScriptMap(FakeMaps::Entries entries) {
+        int32_t index = FakeMaps::Create(nullptr, 0);
+        FakeMaps::live[index] = std::move(entries);
+        return index;
+    }
+
+private:
+    AsyncMapServices m_maps{};
+    HttpMapServices m_httpMaps{};
+    HttpTimeouts m_timeouts{};
+};
+
+// The pages of the tests' server, by path.
+void Serve(LoopbackHttpServer& server, int socket, const LoopbackHttpServer::Request& request) {
+    const std::string& path = request.path;
+    if (path == "/hello")
+        server.Send(socket, server.Response(200, "hello", "X-One: 1\r\nX-Dup: first\r\nX-Dup: second\r\n"));
+    else if (path == "/echo")
+        server.Send(socket, server.Response(200, request.method + " " + request.body));
+    else if (path == "/missing")
+        server.Send(socket, server.Response(404, "no such page"));
+    else if (path == "/empty")
+        server.Send(socket, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+    else if (path == "/nul")
+        server.Send(socket, server.Response(200, std::string("ab\0cd", 5)));
+    else if (path == "/old")
+        server.Send(socket, "HTTP/1.1 302 Found\r\nLocation: /hello\r\nX-Old: 1\r\nContent-Length: 0\r\n\r\n");
+    else if (path == "/big")
+        server.Send(socket, server.Chunked(200, Repeat(300000), 7000));
+    else if (path == "/cut")
+        server.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+    else if (path == "/hold" || path.rfind("/hold/", 0) == 0) {
+        server.Hold();
+        server.Send(socket, server.Response(200, path));
+    } else if (path == "/slow") {
+        server.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
+        server.Hold();
+        server.Send(socket, "56789");
+    } else if (path == "/silent")
+        server.Hold();
+}
+
+TEST_F(HttpTest, GetPostAndRequestCarryStatusHeadersAndBody) {
+    LoopbackHttpServer server(Serve);
+    double get = Number("http_get", {Text(server.Url("/hello").c_str())});
+    double post = Number("http_post_string", {Text(server.Url("/echo").c_str()), Text("a=1&b=2")});
+    int32_t headers = ScriptMap({{"X-Test", "yes"}});
+    double put = Number("http_request",
+                        {Text(server.Url("/echo").c_str()), Text("PUT"), RValue(double(headers)), Text("body!")});
+    // Ids follow one another when nothing else made a context between.
+    EXPECT_EQ(post, get + 1);
+    EXPECT_EQ(put, get + 2);
+    std::vector<Event> events = Finals(3);
+    ASSERT_EQ(events.size(), 3u);
+    std::map<double, Event> byId;
+    for (const Event& event : events) byId[std::stod(event["id"])] = event;
+
+    const Event& hello = byId[get];
+    EXPECT_EQ(hello.number, 62);
+    EXPECT_EQ(hello["result"], "hello");
+    EXPECT_EQ(hello["status"], "0");
+    EXPECT_EQ(hello["http_status"], "200");
+    EXPECT_EQ(hello["url"], server.Url("/hello"));
+    FakeMaps::Entries expected = {{"Content-Length", "5"}, {"Connection", "close"}, {"X-One", "1"}, {"X-Dup", "first"}};
+    EXPECT_EQ(hello.headers, expected);
+    EXPECT_EQ(byId[post]["result"], "POST a=1&b=2");
+    EXPECT_EQ(byId[put]["result"], "PUT body!");
+
+    std::vector<LoopbackHttpServer::Request> requests = server.Requests();
+    for (const auto& request : requests) {
+        if (request.method == "POST") {
+            EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+        }
+        if (request.method == "PUT") {
+            EXPECT_EQ(request.Header("X-Test"), "yes");
+        }
+    }
+    // The header maps go with their requests.
+    EXPECT_TRUE(FakeMaps::live.count(headers));
+    EXPECT_EQ(FakeMaps::live.size(), 1u);
+}
+
+TEST_F(HttpTest, StatusFollowsWhatWasReceived) {
+    LoopbackHttpServer server(Serve);
+    struct Case {
+        const char* path;
+        const char* status;
+        const char* httpStatus;
+        const char* result;
+    } cases[] = {
+        {"/missing", "0", "404", "no such page"},  // an error page is still a page
+        {"/empty", "-1", "204", ""},
+        {"/nul", "0", "200", "ab"},  // a NUL byte ends the text
+        {"/old", "0", "200", "hello"},  // redirects are followed
+    };
+    for (const Case& c : cases) {
+        g_events.clear();
+        Number("http_get", {Text(server.Url(c.path).c_str())});
+        std::vector<Event> events = Finals(1);
+        ASSERT_EQ(events.size(), 1u) << c.path;
+        EXPECT_EQ(events[0]["status"], c.status) << c.path;
+        EXPECT_EQ(events[0]["http_status"], c.httpStatus) << c.path;
+        EXPECT_EQ(events[0]["result"], c.result) << c.path;
+        // Only the final response's headers are kept.
+        for (auto& [key, value] : events[0].headers) EXPECT_NE(key, "X-Old") << c.path;
+    }
+}
+
+TEST_F(HttpTest, RefusedAddressesMakeNoRequest) {
+    LoopbackHttpServer server(Serve);
+    std::string url = server.Url("/hello");
+    for (std::string refused : {"HTTP" + url.substr(4), "ftp" + url.substr(4), std::string("file:///etc/passwd"),
+                                std::string(" ") + url, std::string("")}) {
+        EXPECT_EQ(Number("http_get", {Text(refused.c_str())}), -1) << refused;
+        EXPECT_EQ(Number("http_get_file", {Text(refused.c_str()), Text("x.txt")}), -1) << refused;
+        EXPECT_EQ(Number("http_post_string", {Text(refused.c_str()), Text("a")}), -1) << refused;
+        EXPECT_EQ(Number("http_request", {Text(refused.c_str()), Text("GET"), RValue(-1.0), Text("")}), -1)
+            << refused;
+    }
+    EXPECT_TRUE(g_HttpUsed);
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+    EXPECT_EQ(AsyncRequestNextId, 0);
+    EXPECT_FALSE(Exists(Save() + "x.txt"));
+    EXPECT_EQ(String("http_get_request_crossorigin", {}), "");
+}
+
+TEST_F(HttpTest, GetFileWritesTheSaveAreaWhateverTheStatus) {
+    LoopbackHttpServer server(Serve);
+    Number("http_get_file", {Text(server.Url("/hello").c_str()), Text("down/deeper/page.txt")});
+    Number("http_get_file", {Text(server.Url("/missing").c_str()), Text("error.html")});
+    std::vector<Event> events = Finals(2);
+    ASSERT_EQ(events.size(), 2u);
+    std::map<std::string, Event> byUrl;
+    for (const Event& event : events) byUrl[event["url"]] = event;
+    EXPECT_EQ(byUrl[server.Url("/hello")]["result"], Save() + "down/deeper/page.txt");
+    EXPECT_EQ(byUrl[server.Url("/hello")]["status"], "0");
+    EXPECT_EQ(ReadFile(Save() + "down/deeper/page.txt"), "hello");
+    EXPECT_EQ(byUrl[server.Url("/missing")]["http_status"], "404");
+    EXPECT_EQ(ReadFile(Save() + "error.html"), "no such page");
+}
+
+TEST_F(HttpTest, FailedTransfersReportFailureAndWriteNothing) {
+    LoopbackHttpServer server(Serve);
+    Http_SetTimeouts({5000, 300});
+    std::string refused = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
+    struct Case {
+        std::string url;
+        const char* step;
+        const char* httpStatus;
+    } cases[] = {
+        {refused, "HttpSendRequest", "200"},                      // nobody listens
+        {server.Url("/silent"), "HttpSendRequest", "200"},       // accepted, never answered
+        {server.Url("/cut"), "InternetReadFile", "200"},          // closed mid-body
+    };
+    for (const Case& c : cases) {
+        g_events.clear();
+        Console().clear();
+        Number("http_get", {Text(c.url.c_str())});
+        Number("http_get_file", {Text(c.url.c_str()), Text("failed.bin")});
+        std::vector<Event> events = Finals(2);
+        ASSERT_EQ(events.size(), 2u) << c.url;
+        for (const Event& event : events) {
+            EXPECT_EQ(event["status"], "-1") << c.url;
+            EXPECT_EQ(event["http_status"], c.httpStatus) << c.url;
+        }
+        EXPECT_TRUE(ConsoleHas(std::string("HttpError:") + c.step + ": ")) << c.url;
+        EXPECT_FALSE(Exists(Save() + "failed.bin")) << c.url;
+    }
+    server.Release();
+}
+
+TEST_F(HttpTest, EightRunAtOnceAndTheNinthWaitsForAFreeWorker) {
+    LoopbackHttpServer server(Serve);
+    std::vector<double> ids;
+    for (int i = 0; i < 10; ++i) ids.push_back(Number("http_get", {Text(server.Url("/hold/" + std::to_string(i)).c_str())}));
+    server.WaitHeld(HTTP_MAX_WORKERS);
+    Pass();
+    EXPECT_EQ(Http_RunningWorkers(), HTTP_MAX_WORKERS);
+    EXPECT_EQ(Context(int32_t(ids[8]))->status, HTTP_STATE_WAITING_GET);
+    EXPECT_EQ(Context(int32_t(ids[9]))->status, HTTP_STATE_WAITING_GET);
+    EXPECT_EQ(server.Requests().size(), size_t(HTTP_MAX_WORKERS));
+    server.Release();
+    // The waiting ones start as slots free and are held in their turn.
+    while (server.HeldSoFar() < 10) {
+        Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server.Release();
+    std::vector<Event> events = Finals(10);
+    ASSERT_EQ(events.size(), 10u);
+    std::set<std::string> results;
+    for (const Event& event : events) results.insert(event["result"]);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(results.count("/hold/" + std::to_string(i))) << i;
+    EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+TEST_F(HttpTest, ProgressIsReportedWhileTheBodyArrives) {
+    LoopbackHttpServer server(Serve);
+    double id = Number("http_get", {Text(server.Url("/slow").c_str())});
+    server.WaitHeld(1);
+    // Half the body is in: every pass reports it until the rest comes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        HTTP_REQ_CONTEXT* context = Context(int32_t(id));
+        if (context && context->dataSize == 5) Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(g_events.size(), 2u);
+    for (const Event& event : g_events) {
+        EXPECT_EQ(event["status"], "1");
+        EXPECT_EQ(event["contentLength"], "10");
+        EXPECT_EQ(event["sizeDownloaded"], "5");
+    }
+    server.Release();
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["result"], "0123456789");
+}
+
+TEST_F(HttpTest, ABodyPastTheFirstBlockArrivesWhole) {
+    LoopbackHttpServer server(Serve);
+    Number("http_get", {Text(server.Url("/big").c_str())});
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["result"], Repeat(300000));
+}
+
+TEST_F(HttpTest, AnEmptyBufferReceivesTheResponseAndIsHeldMeanwhile) {
+    LoopbackHttpServer server(Serve);
+    int buffer = Buffer_Create(1, BUFFER_TYPE_GROW, 1);
+    Buffer_Get(buffer)->position = 0;
+    double id = Number("http_request", {Text(server.Url("/hold").c_str()), Text("GET"), RValue(-1.0),
+                                        RValue(double(buffer))});
+    EXPECT_GE(id, 0);
+    EXPECT_GT(Buffer_DeleteUnlessInUse(buffer), 0);
+    server.WaitHeld(1);
+    server.Release();
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["result"], "5");
+    EXPECT_EQ(events[0]["sizeDownloaded"], "5");
+    EXPECT_EQ(events[0]["contentLength"], "5");
+    EXPECT_EQ(events[0]["status"], "0");
+    Buffer_Standard* received = Buffer_Get(buffer);
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(received->data), 5), "/hold");
+    EXPECT_EQ(received->refCount, 0);
+    EXPECT_EQ(Buffer_DeleteUnlessInUse(buffer), 0);
+}
+
+TEST_F(HttpTest, AContentLengthEntryBoundsABufferBody) {
+    LoopbackHttpServer server(Serve);
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* sentHeader;
+    } cases[] = {
+        {"Content-Length", "10.0", "10"},  // written exactly so: the line carries the length sent
+        {"content-length", "10", "10"},
+    };
+    for (const Case& c : cases) {
+        g_events.clear();
+        int buffer = Buffer_Create(100, BUFFER_TYPE_FIXED, 1);
+        Buffer_Standard* body = Buffer_Get(buffer);
+        for (int i = 0; i < 100; ++i) body->data[i] = uint8_t('A' + i % 26);
+        body->usedSize = 100;
+        int32_t headers = ScriptMap({{c.key, c.value}, {"Cookie", "k=v"}});
+        Number("http_request", {Text(server.Url("/echo").c_str()), Text("POST"), RValue(double(headers)),
+                                RValue(double(buffer))});
+        std::vector<Event> events = Finals(1);
+        ASSERT_EQ(events.size(), 1u) << c.key;
+        EXPECT_EQ(events[0]["result"], "POST ABCDEFGHIJ") << c.key;
+        EXPECT_EQ(server.Requests().back().Header("Content-Length"), c.sentHeader) << c.key;
+        EXPECT_EQ(server.Requests().back().Header("Cookie"), "k=v") << c.key;
+        Buffer_Delete(buffer);
+    }
+}
+
+}  // namespace
