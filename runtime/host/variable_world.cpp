@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/host/error_runtime.h"
+#include "runtime/host/event_builtins.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/room_table.h"
@@ -36,6 +37,7 @@ const char* ProgramDirectory() {
 void VariableWorld_Install() {
     VariableBuiltins_Install();
     MiscLibrary_Install();
+    EventBuiltins_Install();
     GameVariables_Reset();
 
     GameVariableWorld& game = g_GameVariableWorld;

@@ -1,0 +1,169 @@
+// A whole run of a packed game whose object, in its first step, sets the game
+// speed, sets and reads an alarm, raises its own user event and performs its
+// parent's event: what the run records is what the script saw.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    int steps = 0, userEvents = 0, parentSteps = 0, parentUser = 0;
+    double alarm = 0, badAlarm = 0, speedFps = 0, speedMicros = 0, realTime = -1, unchanged = 0;
+    std::string backwards;
+} g_seen;
+
+RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+
+void ChildStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.steps++ == 0) {
+        Call(self, "game_set_speed", {RValue(40), RValue(0)});
+        g_seen.speedFps = Call(self, "game_get_speed", {RValue(0)});
+        g_seen.speedMicros = Call(self, "game_get_speed", {RValue(1)});
+        Call(self, "game_set_speed", {RValue(60), RValue(2)});
+        g_seen.unchanged = Call(self, "game_get_speed", {RValue(0)});
+        Call(self, "game_set_speed", {RValue(0), RValue(1)});
+        g_seen.realTime = Call(self, "game_get_speed", {RValue(0)});
+        g_seen.backwards = [&] {
+            ErrorRaiseHandler previous =
+                Error_SetRaiseHandler([](const char* message) { throw std::runtime_error(message); });
+            std::string message;
+            try {
+                Call(self, "game_set_speed", {RValue(-1), RValue(0)});
+            } catch (const std::runtime_error& error) {
+                message = error.what();
+            }
+            Error_SetRaiseHandler(previous);
+            return message;
+        }();
+        Call(self, "game_set_speed", {RValue(30), RValue(0)});
+        Call(self, "alarm_set", {RValue(2), RValue(5)});
+        g_seen.alarm = Call(self, "alarm_get", {RValue(2)});
+        g_seen.badAlarm = Call(self, "alarm_get", {RValue(12)});
+        Call(self, "event_user", {RValue(0)});
+        Call(self, "event_inherited");
+    }
+    if (g_seen.steps == 2) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+void ChildUser0(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_seen.userEvents;
+    Call(self, "event_inherited");
+}
+void ParentStep(CInstance*, CInstance*, CCode*, RValue*) { ++g_seen.parentSteps; }
+void ParentUser0(CInstance*, CInstance*, CCode*, RValue*) { ++g_seen.parentUser; }
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_child_Step_0", Code_EventAsEntry(ChildStep), nullptr},
+    {"kxl_Object_obj_child_Other_10", Code_EventAsEntry(ChildUser0), nullptr},
+    {"kxl_Object_obj_parent_Step_0", Code_EventAsEntry(ParentStep), nullptr},
+    {"kxl_Object_obj_parent_Other_10", Code_EventAsEntry(ParentUser0), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+
+class EventBuiltinsRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Code_SetCompiledCode(&kProgram);
+        g_seen = Seen{};
+        m_saved = fs::current_path();
+        fs::create_directories(m_data.Dir() / "run");
+        fs::current_path(m_data.Dir() / "run");
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+
+    static ObjectSource Object(const char* name, int32_t parent, int32_t stepCode, int32_t userCode) {
+        ObjectSource object;
+        object.present = true;
+        object.name = name;
+        object.parent = parent;
+        object.events.resize(8);
+        EventSource step;
+        step.number = 0;
+        step.hasCode = true;
+        step.codeIndex = stepCode;
+        object.events[3] = {step};
+        EventSource user;
+        user.number = 10;
+        user.hasCode = true;
+        user.codeIndex = userCode;
+        object.events[7] = {user};
+        return object;
+    }
+
+    std::string PackGame() {
+        GameHeader header = SmallHeader();
+        header.gameName = "events";
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_events";
+        room.caption = "";
+        RoomInstanceEntry instance;
+        instance.object = 0;
+        room.instances = {instance};
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{Object("obj_child", 1, 0, 1), Object("obj_parent", -1, 2, 3)};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        fs::path path = m_data.Dir() / "run" / "events.win";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+
+    ScopedDataHome m_data{"event_builtins_run"};
+    fs::path m_saved;
+};
+
+TEST_F(EventBuiltinsRunTest, SpeedAlarmsAndEventsFromAScript) {
+    std::string game = PackGame();
+    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+
+    EXPECT_EQ(g_seen.steps, 2);
+    EXPECT_EQ(g_seen.speedFps, 40);
+    EXPECT_DOUBLE_EQ(g_seen.speedMicros, 25000);
+    EXPECT_EQ(g_seen.unchanged, 40);
+    EXPECT_EQ(g_seen.realTime, 0);
+    EXPECT_EQ(g_seen.backwards, "game_set_speed() - game time can't run backwards");
+    EXPECT_EQ(g_seen.alarm, 5);
+    EXPECT_EQ(g_seen.badAlarm, -1);
+    EXPECT_EQ(g_seen.userEvents, 1);
+    EXPECT_EQ(g_seen.parentUser, 1);   // inherited from the user event
+    EXPECT_EQ(g_seen.parentSteps, 1);  // inherited from the first step only
+}
+
+}  // namespace
