@@ -68,6 +68,15 @@ PlatGpuProgram* PrepareDraw(int32_t layout, const PlatGpuVertexElement** element
     return NativeShader_Program(g_bound->nativeIndex);
 }
 
+void CreateNative(Shader* shader) {
+    shader->awaitingDevice = false;
+    if (!Graphics::CreateShader(shader) && !shader->hasError) {
+        Log_Debug("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", shader->name);
+        shader->hasError = true;
+        shader->errorText = "Invalid shader";
+    }
+}
+
 }  // namespace
 
 bool SHDR_Load(const std::vector<ShaderRecordSource>& records) {
@@ -81,11 +90,8 @@ bool SHDR_Load(const std::vector<ShaderRecordSource>& records) {
         shader->vertexSource = source.vertex;
         shader->pixelSource = source.pixel;
         shader->attributes = source.attributes;
-        if (!Graphics::CreateShader(shader.get()) && !shader->hasError) {
-            Log_Debug("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", shader->name);
-            shader->hasError = true;
-            shader->errorText = "Invalid shader";
-        }
+        shader->awaitingDevice = !PlatGpu_Ready();
+        if (!shader->awaitingDevice) CreateNative(shader.get());
         g_shaders.push_back(std::move(shader));
     }
     return true;
@@ -108,7 +114,10 @@ int32_t Shader_Find(const char* name) {
 }
 
 Shader* Shader_Get(int32_t index) {
-    return index >= 0 && index < int32_t(g_shaders.size()) ? g_shaders[size_t(index)].get() : nullptr;
+    if (index < 0 || index >= int32_t(g_shaders.size())) return nullptr;
+    Shader* shader = g_shaders[size_t(index)].get();
+    if (shader->awaitingDevice && PlatGpu_Ready()) CreateNative(shader);
+    return shader;
 }
 
 bool Shader_Exists(int32_t index) { return Shader_Get(index) != nullptr; }

@@ -7,6 +7,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
@@ -41,6 +42,12 @@ bool Chunk_TexturePageEntries(const GameChunk& chunk) {
     g_GameImage.tpag = chunk.data;
     g_GameImage.tpagSize = chunk.size;
     return true;
+}
+
+bool Chunk_Shaders(const GameChunk& chunk) {
+    std::vector<ShaderRecordSource> records;
+    if (!GameChunk_Read(chunk, records, SHDR_Layout<ChunkIn>)) return false;
+    return SHDR_Load(records);
 }
 
 bool Chunk_Features(const GameChunk& chunk) {
@@ -86,7 +93,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("SCPT"), SCPT_Load},
     {ChunkTag("GLOB"), GLOB_Load},
     {ChunkTag("KXEN"), KXEN_Load},
-    {ChunkTag("SHDR"), Chunk_NotYetRead},  // shaders
+    {ChunkTag("SHDR"), Chunk_Shaders},
     {ChunkTag("FONT"), Chunk_NotYetRead},  // fonts
     {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
     {ChunkTag("OBJT"), OBJT_Load},

@@ -3,6 +3,10 @@
 #include "runtime/host/runtime_install.h"
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/core/error_report.h"
+#include "runtime/gfx/gfx_builtins.h"
+#include "runtime/gfx/gpu_state_maps.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_web.h"
@@ -10,8 +14,10 @@
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
+#include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/script_install.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room_instances.h"
 #include "runtime/world/run_world.h"
@@ -38,6 +44,35 @@ void AudioRow() {
     Run_InstallWorld(entries);
 }
 
+// A shader's compile error names the shader and its stage in the error text.
+void RaiseShaderError(const char* name, int32_t stage, const char* text) {
+    struct Restore {
+        ErrorContext saved = g_ErrorContext;
+        ~Restore() { g_ErrorContext = saved; }
+    } restore;
+    g_ErrorContext.eventType = -1;
+    g_ErrorContext.shaderName = name;
+    g_ErrorContext.shaderStage = uint8_t(stage == 0 ? 0 : 1);
+    Error_ReportText(text);
+}
+
+// gpu_set_state reads the data-structure module's maps.
+bool VisitStateMap(int32_t index, GpuStateMapEntry entry, void* context) {
+    DsMutexLock lock;
+    CDS_Map* map = DsMap_Get(index);
+    if (!map) return false;
+    map->ForEach([&](DsMapEntry* e) { entry(context, &e->key, &e->value); });
+    return true;
+}
+
+// The graphics builtins, the game's shaders in front of the batch, and what
+// they need of the areas above the back end.
+void GraphicsRow() {
+    Graphics_InstallBuiltins();
+    Shader_SetErrorReporter(RaiseShaderError);
+    g_GpuStateMapServices.visit = VisitStateMap;
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -54,6 +89,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"audio", AudioRow},
+        {"graphics", GraphicsRow},
     };
     return rows;
 }
