@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/builtin_values.h"
 #include "runtime/gfx/display.h"
@@ -26,6 +27,7 @@
 #include "runtime/script/room_variables.h"
 
 GpuStateMapServices g_GpuStateMapServices;
+const bool g_gpuStateMapServicesListed = (ServiceCensus_Add("GpuStateMapServices", g_GpuStateMapServices), true);
 
 namespace {
 

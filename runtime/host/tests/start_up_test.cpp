@@ -164,7 +164,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_MESSAGES, "messages", false},
         {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
         {BUILTIN_MODULE_GESTURES, "gestures", false},
-        {BUILTIN_MODULE_GPU, "gpu", false},
+        {BUILTIN_MODULE_GPU, "gpu", true},
         {BUILTIN_MODULE_PARTICLE, "particle", false},
         {BUILTIN_MODULE_MISC, "misc", true},
         {BUILTIN_MODULE_TIME, "time", true},
@@ -221,6 +221,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
         {"AsyncMapServices", {}},
+        {"GpuStateMapServices", {}},
         {"FileServices", {}},
         {"ScriptWorldServices", {}},
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
