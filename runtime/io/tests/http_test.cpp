@@ -1,6 +1,9 @@
 #include "runtime/io/http.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <chrono>
 #include <map>
@@ -408,6 +411,81 @@ TEST_F(HttpTest, AContentLengthEntryBoundsABufferBody) {
         EXPECT_EQ(server.Requests().back().Header("Cookie"), "k=v") << c.key;
         Buffer_Delete(buffer);
     }
+}
+
+// An https server on 127.0.0.1 whose certificate it signed itself: it
+// answers "ok" to whoever completes the handshake with it.
+class SelfSignedTlsServer {
+public:
+    SelfSignedTlsServer() {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* certificate = X509_new();
+        X509_set_version(certificate, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509_sign(certificate, key, EVP_sha256());
+        m_context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(m_context, certificate);
+        SSL_CTX_use_PrivateKey(m_context, key);
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            int connection = accept(m_listener, nullptr, nullptr);
+            if (connection < 0) return;
+            SSL* tls = SSL_new(m_context);
+            SSL_set_fd(tls, connection);
+            if (SSL_accept(tls) == 1) {
+                char request[4096];
+                SSL_read(tls, request, sizeof request);
+                const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                SSL_write(tls, answer, int(sizeof answer - 1));
+                SSL_shutdown(tls);
+            }
+            SSL_free(tls);
+            close(connection);
+        });
+    }
+    ~SelfSignedTlsServer() {
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+        SSL_CTX_free(m_context);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    SSL_CTX* m_context = nullptr;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(HttpTest, AnHttpsServerMustProveItselfWithATrustedCertificate) {
+    SelfSignedTlsServer server;
+    Number("http_get", {Text(server.Url().c_str())});
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["status"], "-1");
+    EXPECT_EQ(events[0]["result"], "");
+    bool named = false;
+    for (const std::string& line : Console())
+        named = named || (line.rfind("HttpError:HttpSendRequest: ", 0) == 0 && line.find("certificate") != std::string::npos);
+    EXPECT_TRUE(named) << "the failure names the certificate";
 }
 
 }  // namespace
