@@ -8,6 +8,7 @@
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 #include "runtime/lib/date_time.h"
+#include "runtime/lib/debug_builtins.h"
 #include "runtime/lib/gc_builtins.h"
 #include "runtime/lib/string_builtins.h"
 #include "runtime/lib/string_ops.h"
@@ -66,6 +67,7 @@ void MiscLibrary_Register() {
     Code_Function_Add("show_debug_message", F_show_debug_message, -1, 0);
     Code_Function_Add("show_debug_message_ext", F_show_debug_message_ext, 2, 0);
     Code_Function_Add("debug_get_callstack", F_DebugGetCallstack, -1, 0);
+    DebugBuiltins_Register();
     Date_RegisterBuiltins();
 }
 
