@@ -169,6 +169,9 @@ void Serve(LoopbackHttpServer& server, int socket, const LoopbackHttpServer::Req
     else if (path == "/hold" || path.rfind("/hold/", 0) == 0) {
         server.Hold();
         server.Send(socket, server.Response(200, path));
+    } else if (path.rfind("/gate/", 0) == 0) {
+        server.Hold(path.substr(6));
+        server.Send(socket, server.Response(200, path));
     } else if (path == "/slow") {
         server.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
         server.Hold();
@@ -329,6 +332,36 @@ TEST_F(HttpTest, EightRunAtOnceAndTheNinthWaitsForAFreeWorker) {
     for (const Event& event : events) results.insert(event["result"]);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(results.count("/hold/" + std::to_string(i))) << i;
     EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+TEST_F(HttpTest, AFreedWorkerGoesToTheOldestWaitingRequest) {
+    LoopbackHttpServer server(Serve);
+    for (int i = 0; i < HTTP_MAX_WORKERS - 1; ++i) Number("http_get", {Text(server.Url("/hold").c_str())});
+    Number("http_get", {Text(server.Url("/gate/first").c_str())});
+    int32_t older = int32_t(Number("http_post_string", {Text(server.Url("/hold").c_str()), Text("a")}));
+    int32_t newer = int32_t(Number("http_get", {Text(server.Url("/hold").c_str())}));
+    server.WaitHeld(HTTP_MAX_WORKERS);
+    EXPECT_EQ(Context(older)->status, HTTP_STATE_WAITING_POST);
+    EXPECT_EQ(Context(newer)->status, HTTP_STATE_WAITING_GET);
+    server.Release("first");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Context(older)->status == HTTP_STATE_WAITING_POST && std::chrono::steady_clock::now() < deadline) {
+        Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(Context(older)->status, HTTP_STATE_WAITING_POST);
+    EXPECT_EQ(Context(newer)->status, HTTP_STATE_WAITING_GET);
+    EXPECT_EQ(Http_RunningWorkers(), HTTP_MAX_WORKERS);
+    // The one that waited longest went out as the POST it was made as.
+    server.WaitHeld(HTTP_MAX_WORKERS + 1);
+    EXPECT_EQ(server.Requests().back().method, "POST");
+    server.Release();
+    while (server.HeldSoFar() < HTTP_MAX_WORKERS + 2) {
+        Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server.Release();
+    EXPECT_EQ(Finals(HTTP_MAX_WORKERS + 2).size(), size_t(HTTP_MAX_WORKERS + 2));
 }
 
 TEST_F(HttpTest, ProgressIsReportedWhileTheBodyArrives) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -81,13 +82,14 @@ public:
         return m_requests;
     }
 
-    // In a handler: waits until the test releases held handlers (or the server stops).
-    void Hold() {
+    // In a handler: waits until the test releases held handlers (all of them,
+    // or those of one gate), or the server stops.
+    void Hold(const std::string& gate = "") {
         std::unique_lock<std::mutex> lock(m_mutex);
-        uint64_t generation = m_releases;
+        uint64_t all = m_releases, mine = m_gateReleases[gate];
         ++m_entered;
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_stopped || m_releases != generation; });
+        m_changed.wait(lock, [&] { return m_stopped || m_releases != all || m_gateReleases[gate] != mine; });
     }
     // Waits until count handlers in all have come to Hold().
     void WaitHeld(int count) {
@@ -102,6 +104,13 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_releases;
+        }
+        m_changed.notify_all();
+    }
+    void Release(const std::string& gate) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_gateReleases[gate];
         }
         m_changed.notify_all();
     }
@@ -200,6 +209,7 @@ private:
     bool m_stopped = false;
     int m_entered = 0;
     uint64_t m_releases = 0;
+    std::map<std::string, uint64_t> m_gateReleases;
 };
 
 // A port on 127.0.0.1 where nothing listens: bound, then let go.
