@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/display.h"
@@ -22,6 +23,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 #include "runtime/window/game_window.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +55,9 @@ struct Seen {
     uint32_t left = 0, right = 0;
     uint32_t corner[4] = {1, 1, 1, 1};
     bool drew = false;
+    // What the error reporter saw when the broken shader was made current.
+    std::string raised, raisedShader;
+    int32_t raisedType = 0, raisedStage = -1, typeAfter = -1;
 } g_seen;
 
 RValue CallBuiltin(const char* name, std::vector<RValue> args) {
@@ -121,6 +126,20 @@ void Draw() {
         MemoryManager::Free(edge);
     }
     g_seen.drew = GR_Read_Screen_Pixel(10, 10, &g_seen.left) && GR_Read_Screen_Pixel(50, 10, &g_seen.right);
+
+    // Making the broken shader current raises its text, titled for its stage.
+    ErrorRaiseHandler previous = Error_SetRaiseHandler([](const char* message) {
+        g_seen.raised = message;
+        g_seen.raisedType = g_ErrorContext.eventType;
+        g_seen.raisedShader = g_ErrorContext.shaderName ? g_ErrorContext.shaderName : "";
+        g_seen.raisedStage = g_ErrorContext.shaderStage;
+    });
+    Shader_Set_Current(broken);
+    Shader_Apply_Current();
+    Error_SetRaiseHandler(previous);
+    g_seen.typeAfter = g_ErrorContext.eventType;
+    Shader_Set_Current(nullptr);
+    Shader_Apply_Current();
 }
 
 const CompiledScriptEntry kEntries[] = {
@@ -210,6 +229,11 @@ TEST_F(ShaderRunTest, APackedShaderTintsWhatTheGamesEventDraws) {
     EXPECT_TRUE(g_seen.brokenKept);
     EXPECT_NE(g_seen.brokenText.find("undeclared"), std::string::npos) << g_seen.brokenText;
     ASSERT_TRUE(g_seen.drew);
+    EXPECT_EQ(g_seen.raised, g_seen.brokenText);
+    EXPECT_EQ(g_seen.raisedType, -1);
+    EXPECT_EQ(g_seen.raisedShader, "sh_broken");
+    EXPECT_EQ(g_seen.raisedStage, 1);
+    EXPECT_NE(g_seen.typeAfter, -1);
     EXPECT_EQ(g_seen.left, 0xFF0000FFu);   // red: the default shader
     EXPECT_EQ(g_seen.right, 0xFF00FFFFu);  // red + green through the shader, moved right
     // The target's last pixel; the rest of the region lies outside and stays zero.

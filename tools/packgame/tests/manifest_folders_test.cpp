@@ -99,3 +99,51 @@ TEST(ManifestFolders, FolderMistakesNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManifestFolders, ShadersCarryTheirSourceFilesAndAttributesAtTheirIndices) {
+    ManifestFolder folder({
+        {"game.json", R"({"header": {"version": 15, "name": "shaders"}, "shaders": [
+            {"name": "sh_tint", "type": 1, "vertex": "shaders/tint.vsh", "fragment": "shaders/tint.fsh",
+             "attributes": ["in_Position", "in_Colour"]},
+            null,
+            {"name": "sh_plain", "vertex": "shaders/tint.vsh", "fragment": "shaders/tint.fsh"}]})"},
+        {"shaders/tint.vsh", "void main() {}\n"},
+        {"shaders/tint.fsh", "out vec4 c; void main() { c = vec4(1.0); }\n"},
+    });
+    std::vector<uint8_t> image;
+    ASSERT_EQ(folder.Pack(image), "");
+    ReadChunk(image, "SHDR", [](ChunkIn& in) {
+        std::vector<ShaderRecordSource> shaders;
+        SHDR_Layout(in, shaders);
+        ASSERT_EQ(shaders.size(), 3u);
+        EXPECT_STREQ(shaders[0].name, "sh_tint");
+        EXPECT_EQ(shaders[0].type, 1u);
+        EXPECT_STREQ(shaders[0].vertex, "void main() {}\n");
+        EXPECT_STREQ(shaders[0].pixel, "out vec4 c; void main() { c = vec4(1.0); }\n");
+        ASSERT_EQ(shaders[0].attributes.size(), 2u);
+        EXPECT_STREQ(shaders[0].attributes[0], "in_Position");
+        EXPECT_FALSE(shaders[1].present);
+        EXPECT_STREQ(shaders[2].name, "sh_plain");
+        EXPECT_TRUE(shaders[2].attributes.empty());
+    });
+}
+
+TEST(ManifestFolders, ShaderMistakesAreErrors) {
+    struct Case {
+        const char* shaders;
+        const char* error;
+    } cases[] = {
+        {R"([{"type": 1}])", "has no name"},
+        {R"([{"name": "a", "vertex": "missing.vsh"}])", "cannot be read"},
+        {R"([{"name": "a", "colour": 1}])", "unknown key"},
+    };
+    for (const Case& c : cases) {
+        ManifestFolder folder({{"game.json", std::string(R"({"header": {"version": 15}, "shaders": )") + c.shaders + "}"}});
+        std::vector<uint8_t> image;
+        EXPECT_NE(folder.Pack(image).find(c.error), std::string::npos) << c.shaders << ": " << folder.Pack(image);
+    }
+}
+
+}  // namespace
