@@ -3,6 +3,7 @@
 // stated fallback rather than an error.
 #include <locale.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -24,9 +25,12 @@ BUILTIN_ROUTINE(F_date_current_datetime) {
 BUILTIN_ROUTINE(F_date_create_datetime) {
     Args a{argc, args};
     std::tm fields{};
-    int year = a.Int32(0) - 1900;
-    fields.tm_year = year < 0 ? 0 : year;
-    fields.tm_mon = a.Int32(1) - 1;
+    // Worked in 64 bits: the least year or month would wrap below the int range.
+    int64_t year = (int64_t)a.Int32(0) - 1900;
+    fields.tm_year = year < 0 ? 0 : (int)year;
+    int64_t month = (int64_t)a.Int32(1) - 1;
+    if (month < INT_MIN) return Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+    fields.tm_mon = (int)month;
     fields.tm_mday = a.Int32(2);
     fields.tm_hour = a.Int32(3);
     fields.tm_min = a.Int32(4);
@@ -51,13 +55,28 @@ template <int field, int multiplier>
 BUILTIN_ROUTINE(F_DateInc) {
     Args a{argc, args};
     double date = a.Real(0);
-    int amount = a.Int32(1) * multiplier;
+    int64_t amount = (int64_t)a.Int32(1) * multiplier;
     std::tm fields;
     double made;
     result = -1.0;
     if (!Date_Apart(date, &fields)) return;
     int* targets[6] = {&fields.tm_year, &fields.tm_mon, &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec};
-    *targets[field] += amount;
+    // Worked in 64 bits: a second, minute or hour count beyond the int range
+    // carries into the next larger field (the library would normalise it the
+    // same way); a field still beyond the range is a date no calendar holds.
+    int64_t values[6];
+    for (int i = 0; i < 6; ++i) values[i] = *targets[i];
+    values[field] += amount;
+    static const int64_t bases[6] = {0, 0, 0, 24, 60, 60};
+    for (int i = 5; i >= 3; --i) {
+        if (values[i] >= INT_MIN && values[i] <= INT_MAX) continue;
+        values[i - 1] += values[i] / bases[i];
+        values[i] %= bases[i];
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (values[i] < INT_MIN || values[i] > INT_MAX) return;
+        *targets[i] = (int)values[i];
+    }
     if (Date_Together(&fields, &made)) result = made;
 }
 

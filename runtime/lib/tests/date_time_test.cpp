@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -72,6 +73,27 @@ TEST_F(DateBuiltins, IncrementsNormaliseAndComparisons) {
     EXPECT_EQ(Number("date_is_today", {RValue(Number("date_current_datetime", {}))}), 1);
     EXPECT_EQ(Text("date_date_string", {RValue(1e300)}), "invalid time");
     EXPECT_EQ(Number("date_get_year", {RValue(1e300)}), -1);
+}
+
+// Amounts at the ends of the integer range never wrap a field around: they
+// carry into the larger fields, or give the failure result where no calendar
+// holds the date.
+TEST_F(DateBuiltins, ExtremeAmountsCarryOrFailCleanly) {
+    double d = Make(2023, 6, 15, 12, 30, 30);
+    struct Case {
+        const char* name;
+        double amount;
+        double days;
+    } cases[] = {
+        {"date_inc_second", 2147483647, 2147483647 / 86400.0},
+        {"date_inc_second", -2147483648.0, -2147483648.0 / 86400.0},
+        {"date_inc_minute", 2147483647, 2147483647 / 1440.0},
+        {"date_inc_hour", 2147483647, 2147483647 / 24.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(Number(c.name, {RValue(d), RValue(c.amount)}), d + c.days, 1e-4) << c.name;
+    EXPECT_EQ(Number("date_inc_week", {RValue(d), RValue(2147483647)}), -1);
+    EXPECT_EQ(Number("date_inc_day", {RValue(std::nan("")), RValue(1)}), -1);
+    EXPECT_EQ(Number("date_get_day", {RValue(HUGE_VAL)}), -1);
 }
 
 }  // namespace
