@@ -150,6 +150,12 @@ constexpr int64_t BUFFER_INFLATE_LIMIT = int64_t(256) << 20;
 // counts how often the output block had to grow.
 void* Buffer_Inflate(const void* bytes, int64_t length, int64_t limit, int* outLength, int* growths);
 
+// Bytes per pixel of a surface format number, as buffers copy surfaces:
+// rgba8unorm (6) and r32float (10) 4; r16float (9), rgba4unorm (11) and
+// rg8unorm (13) 2; rgba16float (14) 8; rgba32float (15) 16; any other
+// number, r8unorm (12) included, 1.
+int SurfaceFormat_BytesPerPixel(int format);
+
 // Surfaces as buffers see them. Until the drawing layer fills the table no
 // surface exists, so buffer_get_surface and buffer_set_surface do nothing.
 struct BufferSurfaceServices {

@@ -73,6 +73,24 @@ bool IsWebName(const char* name) {
 
 }  // namespace
 
+int SurfaceFormat_BytesPerPixel(int format) {
+    switch (format) {
+    case 6:
+    case 10:
+        return 4;
+    case 9:
+    case 11:
+    case 13:
+        return 2;
+    case 14:
+        return 8;
+    case 15:
+        return 16;
+    default:
+        return 1;
+    }
+}
+
 bool Buffer_SurfaceExists(int surface) {
     return g_BufferSurfaceServices.exists(surface);
 }

@@ -432,4 +432,58 @@ TEST_F(BufferFileTest, SaveAndLoadThroughTheSandbox) {
     EXPECT_EQ(ReadFile(Save() + "sub/part.bin"), "c");
 }
 
+// A 3 x 2 surface of 4 bytes a pixel whose bytes count up from 1.
+struct FakeSurface {
+    static inline std::vector<uint8_t> pixels;
+    static bool Exists(int surface) { return surface == 7; }
+    static bool Describe(int, int* width, int* height, int* bytesPerPixel) {
+        *width = 3;
+        *height = 2;
+        *bytesPerPixel = SurfaceFormat_BytesPerPixel(6);
+        return true;
+    }
+    static void* Read(int) {
+        void* memory = MemoryManager::Alloc(24, __FILE__, __LINE__, false);
+        for (int i = 0; i < 24; ++i) static_cast<uint8_t*>(memory)[i] = uint8_t(i + 1);
+        return memory;
+    }
+    static void Write(int, const void* bytes) {
+        pixels.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + 24);
+    }
+};
+
+TEST(BufferTest, SurfacesCopyWholeRowsByTheirFormatsPixelSize) {
+    const std::pair<int, int> sizes[] = {{6, 4}, {10, 4}, {9, 2}, {11, 2}, {13, 2}, {14, 8},
+                                         {15, 16}, {12, 1}, {0, 1}, {99, 1}};
+    for (auto [format, bytes] : sizes) EXPECT_EQ(SurfaceFormat_BytesPerPixel(format), bytes) << format;
+
+    BufferSurfaceServices saved = g_BufferSurfaceServices;
+    g_BufferSurfaceServices = {FakeSurface::Exists, FakeSurface::Describe, FakeSurface::Read, FakeSurface::Write};
+    Buffer_Standard grow(1, BUFFER_TYPE_GROW, 1);
+    grow.position = 2;
+    grow.GetSurface(7);
+    EXPECT_EQ(grow.position, 26);
+    EXPECT_EQ(grow.data[2], 1);
+    EXPECT_EQ(grow.data[25], 24);
+    // A buffer that does not grow takes the rows that fit.
+    Buffer_Standard fixed(20, BUFFER_TYPE_FIXED, 1);
+    fixed.GetSurface(7);
+    EXPECT_EQ(fixed.data[11], 12);
+    EXPECT_EQ(fixed.position, 12);
+    Buffer_Standard missing(4, BUFFER_TYPE_FIXED, 1);
+    missing.GetSurface(8);
+    EXPECT_EQ(missing.position, 0);
+
+    FakeSurface::pixels.clear();
+    fixed.SetSurface(7, 0);  // 20 bytes cannot cover 24
+    EXPECT_TRUE(FakeSurface::pixels.empty());
+    grow.SetSurface(7, grow.size - 23);  // one byte short at the end
+    EXPECT_TRUE(FakeSurface::pixels.empty());
+    grow.SetSurface(7, 2);
+    ASSERT_EQ(FakeSurface::pixels.size(), 24u);
+    EXPECT_EQ(FakeSurface::pixels[0], 1);
+    EXPECT_EQ(FakeSurface::pixels[23], 24);
+    g_BufferSurfaceServices = saved;
+}
+
 }  // namespace

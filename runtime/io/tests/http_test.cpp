@@ -162,6 +162,8 @@ void Serve(LoopbackHttpServer& server, int socket, const LoopbackHttpServer::Req
         server.Send(socket, server.Response(200, std::string("ab\0cd", 5)));
     else if (path == "/old")
         server.Send(socket, "HTTP/1.1 302 Found\r\nLocation: /hello\r\nX-Old: 1\r\nContent-Length: 0\r\n\r\n");
+    else if (path == "/tofile")
+        server.Send(socket, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n");
     else if (path == "/big")
         server.Send(socket, server.Chunked(200, Repeat(300000), 7000));
     else if (path == "/cut")
@@ -291,6 +293,7 @@ TEST_F(HttpTest, FailedTransfersReportFailureAndWriteNothing) {
         {refused, "HttpSendRequest", "200"},                      // nobody listens
         {server.Url("/silent"), "HttpSendRequest", "200"},       // accepted, never answered
         {server.Url("/cut"), "InternetReadFile", "200"},          // closed mid-body
+        {server.Url("/tofile"), "HttpSendRequest", "200"},        // redirected away from the web
     };
     for (const Case& c : cases) {
         g_events.clear();
