@@ -65,9 +65,18 @@ void Respond(Transfer* transfer) {
     transfer->sink->OnResponse(int32_t(status), transfer->block, length);
 }
 
-size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    size_t length = size * count;
+// Nothing may unwind through the library: a sink that throws stops the transfer.
+template <typename Result, typename Body>
+Result Guarded(Transfer* transfer, Result stop, Body body) {
+    try {
+        return body();
+    } catch (...) {
+        transfer->stoppedBySink = true;
+        return stop;
+    }
+}
+
+size_t ReadHeader(Transfer* transfer, const char* bytes, size_t length) {
     std::string line(bytes, length);
     // A status line starts a new response: an interim 1xx or a redirect that
     // is followed leaves nothing of its headers behind.
@@ -82,20 +91,27 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
     return length;
 }
 
+size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    return Guarded<size_t>(transfer, 0, [&] { return ReadHeader(transfer, bytes, size * count); });
+}
+
 size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     size_t length = size * count;
-    Respond(transfer);
-    if (!transfer->sink->OnBody(reinterpret_cast<const uint8_t*>(bytes), length)) {
-        transfer->stoppedBySink = true;
-        return 0;
-    }
-    return length;
+    return Guarded<size_t>(transfer, 0, [&]() -> size_t {
+        Respond(transfer);
+        if (!transfer->sink->OnBody(reinterpret_cast<const uint8_t*>(bytes), length)) {
+            transfer->stoppedBySink = true;
+            return 0;
+        }
+        return length;
+    });
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->sink->Cancelled()) {
+    if (Guarded<bool>(transfer, true, [&] { return transfer->sink->Cancelled(); })) {
         transfer->stoppedBySink = true;
         return 1;
     }
