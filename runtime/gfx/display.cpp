@@ -7,6 +7,7 @@
 // vsync setting. The feature level answered is the one whose texture limit
 // the context meets (11_0 for 16384).
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/shader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,6 +128,8 @@ void BlitScreen() {
 void ReleaseEverything() {
     Graphics::FreeDefaultTextures();
     Graphics::FreeBatchResources();
+    // The game's shaders keep their uniform values and handles; only the programs go.
+    NativeShader_ReleaseAll();
     for (NativeTexture* native = Graphics::FirstNative(); native; native = native->next)
         Graphics::ReleaseTextureResources(native);
     StateManager::ReleaseAll();
@@ -249,6 +252,7 @@ bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags
         Graphics::SetMaxTextureSize(MaxTextureSizeFor(g_display.featureLevel));
         Graphics::RecreateDefaultTextures();
         Graphics::CreateBuiltInShaders();
+        NativeShader_RecreateAll();
         StateManager::SetDirty(StateManager::DIRTY_ALL);
         g_display.deviceReady = true;
     } else {
@@ -438,6 +442,7 @@ void Display_DeviceLost() {
         GR_D3D_CreateSwapChain(g_display.window, g_display.swapWidth, g_display.swapHeight, g_display.flags);
         Graphics::RecreateDefaultTextures();
         Graphics::CreateBuiltInShaders();
+        NativeShader_RecreateAll();
         StateManager::SetDirty(StateManager::DIRTY_ALL);
         g_display.deviceReady = true;
     }

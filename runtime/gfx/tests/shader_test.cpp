@@ -263,9 +263,11 @@ TEST_F(ShaderTest, HandlesAndValuesSurviveTheDeviceBeingMadeAgain) {
     Shader* shader = MakeCurrent(0);
     int32_t tint = Shader_Get_Uniform(shader, "u_tint");
     SetTint(shader, 1, 0, 0, 1);
-    NativeShader_ReleaseAll();
-    NativeShader_RecreateAll();
+    ASSERT_TRUE(End_Frame(true));
+    Display_DeviceLost();
+    ASSERT_TRUE(Display_DeviceReady());
     EXPECT_EQ(Shader_Get_Uniform(shader, "u_tint"), tint);
+    ASSERT_TRUE(Start_Frame());
     Graphics::Clear(kBlack, 1.0f, 0, 7);
     FillRect(0, 0, 64, 48, kWhite);
     Graphics::Flush();
