@@ -1,7 +1,10 @@
-// A whole run of a packed game whose object fetches two pages from a server
-// on 127.0.0.1 when it is created: one as text, one into a file. Each result
+// A whole run of a packed game whose object makes three requests of a server
+// on 127.0.0.1 when it is created: a page as text, the same page into a file,
+// and a POST with headers from a map of its own. Each result
 // reaches the object's HTTP event (Other 62) in a later frame, and the event
 // writes what async_load told it into a file in the save area.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_server;
-int32_t g_textId = -1, g_fileId = -1;
+int32_t g_textId = -1, g_fileId = -1, g_requestId = -1;
 int g_finals = 0, g_frames = 0;
 
 RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
@@ -46,6 +49,12 @@ RValue Find(CInstance* self, const RValue& map, const char* key) {
 void FetcherCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_textId = int32_t(double(Call(self, "http_get", {Text(g_server + "/hello")})));
     g_fileId = int32_t(double(Call(self, "http_get_file", {Text(g_server + "/hello"), Text("pages/hello.txt")})));
+    // A header map of the script's own: a length that cuts the body, and a header of its own.
+    RValue headers = Call(self, "ds_map_create");
+    Call(self, "ds_map_add", {headers, Text("Content-Length"), RValue(3.0)});
+    Call(self, "ds_map_add", {headers, Text("X-Two"), Text("two")});
+    g_requestId = int32_t(double(Call(self, "http_request", {Text(g_server + "/echo"), Text("POST"), headers, Text("abcdef")})));
+    Call(self, "ds_map_destroy", {headers});
 }
 
 // Appends "id|status|http_status|result|X-One" for each finished request.
@@ -62,12 +71,14 @@ void FetcherHttp(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "file_text_write_string", {file, Call(self, "string", {Find(self, headers, "X-One")})});
     Call(self, "file_text_writeln", {file});
     Call(self, "file_text_close", {file});
-    if (++g_finals == 2) g_NewRoom = ROOM_CHANGE_END_GAME;
+    if (++g_finals == 3) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 void FetcherStep(CInstance*, CInstance*, CCode*, RValue*) {
-    // A game that never hears back still ends.
-    if (++g_frames == 3000) g_NewRoom = ROOM_CHANGE_END_GAME;
+    // A game that never hears back still ends, however fast its frames run.
+    static std::chrono::steady_clock::time_point deadline;
+    if (++g_frames == 1) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (std::chrono::steady_clock::now() > deadline) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 const CompiledScriptEntry kEntries[] = {
@@ -94,7 +105,7 @@ protected:
         Run_ResetWorld();
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
-        g_textId = g_fileId = -1;
+        g_textId = g_fileId = g_requestId = -1;
         g_finals = g_frames = 0;
         m_saved = fs::current_path();
         fs::create_directories(m_data.Dir() / "run");
@@ -144,8 +155,12 @@ protected:
 };
 
 TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
-    LoopbackHttpServer server([](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request&) {
-        self.Send(socket, self.Response(200, "hello from the server", "X-One: first\r\n"));
+    LoopbackHttpServer server([](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+        if (request.path == "/echo")
+            self.Send(socket, self.Response(201, request.method + " " + request.body + " " + request.Header("X-Two"),
+                                            "X-One: echoed\r\n"));
+        else
+            self.Send(socket, self.Response(200, "hello from the server", "X-One: first\r\n"));
     });
     g_server = server.Url("");
     std::string game = PackGame();
@@ -159,13 +174,20 @@ TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
     std::string saved = (m_data.Dir() / "fetcher" / "pages" / "hello.txt").string();
     std::string textLine = std::to_string(g_textId) + "|0|200|hello from the server|first\r\n";
     std::string fileLine = std::to_string(g_fileId) + "|0|200|" + saved + "|first\r\n";
-    // The two requests run side by side: either may finish first.
-    EXPECT_TRUE(written.str() == textLine + fileLine || written.str() == fileLine + textLine) << written.str();
+    std::string requestLine = std::to_string(g_requestId) + "|0|201|POST abc two|echoed\r\n";
+    // The requests run side by side and finish in any order.
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(written, line)) lines.push_back(line + "\n");
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {textLine, fileLine, requestLine};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
     std::ifstream page(saved);
     std::stringstream body;
     body << page.rdbuf();
     EXPECT_EQ(body.str(), "hello from the server");
-    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(AsyncRequests_Count(), 0);
     EXPECT_EQ(Http_RunningWorkers(), 0);
 }
