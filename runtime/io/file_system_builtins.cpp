@@ -62,14 +62,16 @@ BUILTIN_ROUTINE(F_FileCopy) {
     const char* to = QVGetString(args, 1);
     result = -1.0;
     std::string source = LoadSave_SaveFileExists(from) ? LoadSave_SavePath(from) : LoadSave_ReadPath(from);
-    FILE* in = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
+    FILE* in = source.empty() || !LoadSave_FileExists(source.c_str()) ? nullptr : std::fopen(source.c_str(), "rb");
     if (!in) {
         Debug_Printf("Unable to open source file %s\n", from);
         return;
     }
     std::string target = LoadSave_SavePath(to);
     if (!target.empty()) File_CreatePathDirectory(target.c_str());
-    FILE* out = target.empty() ? nullptr : std::fopen(target.c_str(), "wb");
+    struct stat existing;
+    bool plain = target.empty() || stat(target.c_str(), &existing) != 0 || S_ISREG(existing.st_mode);
+    FILE* out = target.empty() || !plain ? nullptr : std::fopen(target.c_str(), "wb");
     if (!out) {
         std::fclose(in);
         Debug_Printf("Unable to open destination file %s\n", to);

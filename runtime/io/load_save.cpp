@@ -292,8 +292,19 @@ int LoadSave_ResolveSavePath(char* out, size_t capacity, const char* name) {
     return 0;
 }
 
+namespace {
+
+// Only plain files are read or written: opening a pipe or a device someone
+// left in a folder would block the game or never end.
+bool PlainFileOrMissing(const char* path) {
+    struct stat info;
+    return stat(path, &info) != 0 || S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size) {
-    if (!fullPath || !fullPath[0]) return nullptr;
+    if (!fullPath || !fullPath[0] || !PlainFileOrMissing(fullPath)) return nullptr;
     FILE* file = std::fopen(fullPath, "rb");
     if (!file) return nullptr;
     struct stat info;
@@ -327,7 +338,7 @@ char* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
     std::string path = LoadSave_SavePath(name);
-    if (path.empty()) return false;
+    if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
     File_CreatePathDirectory(path.c_str());
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -351,7 +362,7 @@ bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, voi
 bool LoadSave_FileExists(const char* fullPath) {
     if (!fullPath || !fullPath[0]) return false;
     struct stat info;
-    if (stat(fullPath, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (stat(fullPath, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     FILE* file = std::fopen(fullPath, "rb");
     if (!file) return false;
     std::fclose(file);

@@ -42,6 +42,8 @@ int LoadSave_ResolveSavePath(char* out, size_t capacity, const char* name);
 std::string LoadSave_ReadPath(const char* name);
 std::string LoadSave_SavePath(const char* name);
 
+// Only plain files count: pipes, devices and folders neither exist, read
+// nor are written over here.
 // The whole file plus a NUL after it (an empty file gives a block holding
 // only the NUL); null when it does not open (size untouched then).
 char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size);

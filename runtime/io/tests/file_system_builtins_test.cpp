@@ -183,3 +183,24 @@ TEST_F(FileSystemBuiltinsTest, NamesAreBoundedAndFoldersMadeWithoutRecursion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe left in the save area under a file's name must not stall the game:
+// opening one for reading or writing waits for the other end for ever.
+TEST_F(FileSystemBuiltinsTest, PipesAreNeitherReadNorWritten) {
+    ASSERT_EQ(mkfifo((Save() + "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(Number("file_exists", {Text("pipe.txt")}), 0);
+    EXPECT_EQ(Number("file_text_open_read", {Text("pipe.txt")}), -1);
+    EXPECT_EQ(Number("file_copy", {Text("pipe.txt"), Text("copy.txt")}), -1);
+    WriteFile(Save() + "real.txt", "r");
+    EXPECT_EQ(Number("file_copy", {Text("real.txt"), Text("pipe.txt")}), -1);
+    RValue out = Call("file_text_open_write", {Text("pipe.txt")});
+    Call("file_text_write_string", {out, Text("x")});
+    Call("file_text_close", {out});
+    EXPECT_FALSE(LoadSave_WriteSaveFile("pipe.txt", "x", 1));
+    int64_t size = 0;
+    EXPECT_EQ(LoadSave_ReadSaveFile("pipe.txt", &size), nullptr);
+}
+
+}  // namespace
