@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A minute at most, as a guard against a hang; a loaded machine may be slow to run the child.
 bool WaitFor(DialogProcess* process) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (DialogProcess_Poll(process)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

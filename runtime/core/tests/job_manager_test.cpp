@@ -40,8 +40,10 @@ void Append(void* data) {
     entry->log->lastThread = std::this_thread::get_id();
 }
 
+// Waits up to a minute: only a guard against a hang, since a loaded machine
+// may keep the workers from running for a long while.
 bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 4000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
 }
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -10,27 +11,40 @@ namespace {
 
 int g_pumped = 0;
 
+// Microseconds of the standard monotonic clock since `from`, read after the
+// runtime's clock so it bounds it from above however long the thread waited.
+int64_t MicrosSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The real clock is checked only against another clock read around it:
+// lower bounds from the sleep, upper bounds from the bracketing reads, so a
+// loaded machine that stalls the thread cannot fail it.
 TEST(Timing, ClockCountsMicrosecondsFromInit) {
+    const auto beforeInit = std::chrono::steady_clock::now();
     Timing_Init();
     int64_t a = Timing_Now();
     EXPECT_GE(a, 0);
-    EXPECT_LT(a, 100000);
+    EXPECT_LE(a, MicrosSince(beforeInit));
+    const auto beforeSleep = std::chrono::steady_clock::now();
     Timing_Sleep(20000, false);
     int64_t b = Timing_Now();
     EXPECT_GE(b - a, 20000);
-    EXPECT_LT(b - a, 500000);
+    EXPECT_LE(b, MicrosSince(beforeInit));
+    EXPECT_GE(MicrosSince(beforeSleep), 20000);
 }
 
 TEST(Timing, PreciseSleepPumpsMessagesForTheMargin) {
     Timing_Init();
     g_pumped = 0;
     TimingMessagePump saved = Timing_SetMessagePump([] { ++g_pumped; });
+    const auto bracketStart = std::chrono::steady_clock::now();
     int64_t start = Timing_Now();
     Timing_Sleep(15000, true);
     int64_t slept = Timing_Now() - start;
     Timing_SetMessagePump(saved);
     EXPECT_GE(slept, 15000);
-    EXPECT_LT(slept, 500000);
+    EXPECT_LE(slept, MicrosSince(bracketStart));
     EXPECT_GT(g_pumped, 0);
 }
 

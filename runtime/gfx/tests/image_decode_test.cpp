@@ -387,7 +387,8 @@ TEST(ImageAsync, DecodesOnWorkersAndReportsFailures) {
         PNG_DecodeAsync(cut.data(), int32_t(cut.size()), Collect, reinterpret_cast<void*>(4), -1, false));
     EXPECT_FALSE(PNG_DecodeAsync(png.data(), int32_t(png.size()), nullptr, nullptr, -1, false));
     EXPECT_FALSE(QOIF_DecodeAsync(nullptr, 10, Collect, nullptr, -1, 0));
-    for (int i = 0; i < 500 && result.done.load() < 5; ++i)
+    // A minute at most, as a guard against a hang: the workers may be slow to get a core.
+    for (int i = 0; i < 30000 && result.done.load() < 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     manager.StopThreads();
     g_pJobManager = nullptr;

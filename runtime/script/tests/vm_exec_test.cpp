@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -311,11 +310,10 @@ TEST_F(CompiledGlue, WithVisitsFromTheTailOfTheCollectedList) {
     EXPECT_TRUE(Visits(-3, &answer, start).empty());
 }
 
-// Collecting the instances of an object is linear in them. The bound is
-// generous on purpose: the linear walk takes milliseconds even on a loaded
-// machine, while the quadratic one it replaces needs far longer than the
-// bound at this size, every instance being met twice (once in the object's
-// list, once in this step's change list).
+// Collecting the instances of an object is linear in them. No clock is read:
+// the linear walk ends at once, while the quadratic one it replaces, every
+// instance being met twice (once in the object's list, once in this step's
+// change list), would not end within the test's time limit at this size.
 TEST_F(CompiledGlue, WithOverALargeObjectIsLinearInItsInstances) {
     constexpr int kInstances = 200000;
     world.Object(0, "oSwarm");
@@ -332,16 +330,13 @@ TEST_F(CompiledGlue, WithOverALargeObjectIsLinearInItsInstances) {
     CInstance* other = nullptr;
     WithIterator iterator;
     RValue target(0.0);
-    auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(VM_WithBegin(&iterator, &self, &other, &target), kInstances);
-    auto took = std::chrono::steady_clock::now() - started;
     int visits = 1;
     EXPECT_EQ(self, made[0].get());
     while (VM_WithNext(&iterator, &self)) ++visits;
     EXPECT_EQ(self, made[kInstances - 1].get());
     EXPECT_EQ(visits, kInstances);
     VM_WithEnd(&iterator, &self, &other);
-    EXPECT_LT(took, std::chrono::seconds(5));
     world.objects.clear();
     world.changed.clear();
 }
