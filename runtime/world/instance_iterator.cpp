@@ -29,11 +29,9 @@ const PointerList& ListOfStage(int32_t stage) {
 
 // An instance activated during this step still waits on the inactive list;
 // stage 2 gave it already, so the inactive stage must not give it again.
-bool YieldedAsActivated(const CInstance* candidate) {
+bool YieldedAsActivated(const CInstanceIterator* it, const CInstance* candidate) {
     if (candidate->m_instanceFlags & INSTANCE_DEACTIVATED) return false;
-    for (int32_t i = 0; i < g_PendingActivation.count; ++i)
-        if (g_PendingActivation.items[i] == candidate) return true;
-    return false;
+    return it->activatedThisStep.count(candidate) != 0;
 }
 
 // Stage 2 ends here: the deactivated instances follow only on request.
@@ -41,18 +39,34 @@ void EnterInactiveStage(CInstanceIterator* it) {
     it->stage = STAGE_INACTIVE;
     it->position = 0;
     it->inactiveCursor = nullptr;
-    if (it->includeDeactivated && g_pCurrentRoom)
+    if (it->includeDeactivated && g_pCurrentRoom) {
         it->inactiveCursor = g_pCurrentRoom->m_pFirstInactive;
-    else
+        it->activatedThisStep.clear();
+        it->activatedThisStep.reserve((size_t)g_PendingActivation.count);
+        for (int32_t i = 0; i < g_PendingActivation.count; ++i) {
+            it->activatedThisStep.insert(static_cast<const CInstance*>(g_PendingActivation.items[i]));
+            ++it->examined;
+        }
+    } else {
         it->stage = STAGE_DONE;
+    }
 }
 
 }  // namespace
 
 void CInstanceIterator::Init(CInstanceIterator* it, int32_t target, CInstance* self, CInstance* other,
                              bool includeDeactivated) {
-    *it = CInstanceIterator{nullptr, nullptr,      nullptr, nullptr,           nullptr,
-                            target,  STAGE_SINGLE, 0,       includeDeactivated};
+    it->node = nullptr;
+    it->activeCursor = nullptr;
+    it->inactiveCursor = nullptr;
+    it->object = nullptr;
+    it->single = nullptr;
+    it->target = target;
+    it->stage = STAGE_SINGLE;
+    it->position = 0;
+    it->includeDeactivated = includeDeactivated;
+    it->examined = 0;
+    it->activatedThisStep.clear();
     switch (target) {
         case TARGET_SELF:
             it->single = self;
@@ -102,6 +116,7 @@ CInstance* CInstanceIterator::Next(CInstanceIterator* it) {
                 const PointerList& list = ListOfStage(it->stage);
                 for (; it->position < list.count; ++it->position) {
                     CInstance* candidate = static_cast<CInstance*>(list.items[it->position]);
+                    ++it->examined;
                     if (!Matches(it, candidate)) continue;
                     // An activated instance counts only while it still waits on the inactive list.
                     if (it->stage == STAGE_ACTIVATED &&
@@ -118,9 +133,11 @@ CInstance* CInstanceIterator::Next(CInstanceIterator* it) {
                 continue;
             }
             case STAGE_INACTIVE:
-                while (it->inactiveCursor &&
-                       (!Matches(it, it->inactiveCursor) || YieldedAsActivated(it->inactiveCursor)))
+                while (it->inactiveCursor) {
+                    ++it->examined;
+                    if (Matches(it, it->inactiveCursor) && !YieldedAsActivated(it, it->inactiveCursor)) break;
                     it->inactiveCursor = it->inactiveCursor->m_pNext;
+                }
                 return it->inactiveCursor;
             default:
                 return nullptr;

@@ -8,6 +8,10 @@
 // during this step, then instances activated during this step that still wait
 // on the inactive list, then, when asked, the deactivated ones.
 //
+// The walk stays linear in the lists it reads: `examined` counts the entries
+// of this step's lists and of the inactive list that it looked at, so that
+// can be checked without a clock.
+//
 // Next does not skip destroyed or deactivated candidates of the single, room
 // and object-list stages: each caller applies its own test.
 //
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 class CInstance;
 class CObject;
@@ -32,6 +37,11 @@ struct CInstanceIterator {
     int32_t stage;  // -1 single, -2 room's active list, 0 object list, 1 changed, 2 activated, 3 inactive
     int32_t position;
     bool includeDeactivated;
+    int64_t examined;
+    // This step's activated instances, gathered once when the deactivated
+    // ones are walked: stage 2 gave them, and looking each inactive candidate
+    // up in the pending list made that walk quadratic.
+    std::unordered_set<const CInstance*> activatedThisStep;
 
     static void Init(CInstanceIterator* it, int32_t target, CInstance* self, CInstance* other,
                      bool includeDeactivated);

@@ -106,6 +106,39 @@ TEST_F(IteratorTest, AnObjectWhoseInstancesAllLeftStartsWithThePendingLists) {
     EXPECT_EQ(Walk(3, nullptr, nullptr), (std::vector<int32_t>{moved->m_id}));
 }
 
+// Many instances activated in one step, among many still deactivated: each
+// list entry is looked at a bounded number of times, and every instance is
+// given once.
+TEST_F(IteratorTest, WalkingTheDeactivatedAfterManyActivationsIsLinear) {
+    constexpr int kActivated = 3000;
+    constexpr int kDeactivated = 1000;
+    std::vector<CInstance*> activated, deactivated;
+    for (int i = 0; i < kActivated + kDeactivated; ++i) {
+        CInstance* instance = Make(i % 2 ? 2 : 1);
+        instance->m_instanceFlags |= INSTANCE_DEACTIVATED;
+        (i < kActivated ? activated : deactivated).push_back(instance);
+    }
+    Room_UpdateActivation(&m_room);
+    for (CInstance* instance : activated) {
+        instance->m_instanceFlags &= ~INSTANCE_DEACTIVATED;
+        PointerList_AddUnique(&g_PendingActivation, instance);
+    }
+
+    CInstanceIterator it;
+    CInstanceIterator::Init(&it, 0, nullptr, nullptr, true);
+    std::vector<CInstance*> seen;
+    while (CInstance* i = CInstanceIterator::Next(&it)) {
+        seen.push_back(i);
+        CInstanceIterator::Advance(&it);
+    }
+    std::vector<CInstance*> expected = activated;
+    expected.insert(expected.end(), deactivated.begin(), deactivated.end());
+    EXPECT_EQ(seen, expected);
+    // The pending list twice (given, then gathered), the inactive list once
+    // per instance and once more per instance given from it.
+    EXPECT_LE(it.examined, 2 * kActivated + (kActivated + kDeactivated) + kDeactivated);
+}
+
 // `with` of compiled code reaches the same instances through the script
 // runtime's world services, which the loaded game points at these tables.
 TEST_F(IteratorTest, WithStatementsSeeTheObjectsAndTheRoom) {
