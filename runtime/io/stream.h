@@ -35,7 +35,8 @@ public:
     int64_t Seek(int64_t offset, int origin);
     // Inflates the zlib data from the position to the end into out (appended);
     // 0 at the stream's end, else a negative zlib code (-3 for data that ends early).
-    int Inflate(CStream* out);
+    // At most maxOutput bytes are written; more is refused with Z_BUF_ERROR.
+    int Inflate(CStream* out, size_t maxOutput = SIZE_MAX);
 
     size_t Size() const { return m_size; }
     size_t Position() const { return m_position; }
@@ -55,4 +56,10 @@ private:
 // A new stream of the inflated bytes, position 0, or null. The input holds an
 // int32 length and that many compressed bytes at its position, or, with a
 // length of 0, is compressed data as a whole.
-CStream* ZDecompressStream(CStream* stream);
+//
+// Game data is untrusted: a few kilobytes of zlib can claim gigabytes, so the
+// output stops at `maxOutput` bytes (the size the record says it holds, or
+// the default bound). Past it the block is refused with a "Malformed game
+// data" report and the answer is null.
+constexpr size_t kZDecompressMaxOutput = size_t(256) << 20;
+CStream* ZDecompressStream(CStream* stream, size_t maxOutput = kZDecompressMaxOutput);

@@ -43,7 +43,7 @@ int64_t CStream::Seek(int64_t offset, int origin) {
     return position;
 }
 
-int CStream::Inflate(CStream* out) {
+int CStream::Inflate(CStream* out, size_t maxOutput) {
     if (!out) return -3;
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -52,6 +52,7 @@ int CStream::Inflate(CStream* out) {
     if (inflateInit(&stream) != Z_OK) return -3;
     uint8_t area[INFLATE_CHUNK];
     int result = Z_OK;
+    size_t written = 0;
     while (result != Z_STREAM_END) {
         size_t chunk = Remaining() < INFLATE_CHUNK ? Remaining() : INFLATE_CHUNK;
         if (chunk == 0) break;
@@ -67,14 +68,20 @@ int CStream::Inflate(CStream* out) {
                 inflateEnd(&stream);
                 return result;
             }
-            out->WriteBytes(area, sizeof area - stream.avail_out);
+            size_t produced = sizeof area - stream.avail_out;
+            if (produced > maxOutput - written) {
+                inflateEnd(&stream);
+                return Z_BUF_ERROR;
+            }
+            written += produced;
+            out->WriteBytes(area, produced);
         } while (stream.avail_out == 0 && result != Z_STREAM_END);
     }
     inflateEnd(&stream);
     return result == Z_STREAM_END ? 0 : Z_DATA_ERROR;
 }
 
-CStream* ZDecompressStream(CStream* input) {
+CStream* ZDecompressStream(CStream* input, size_t maxOutput) {
     if (!input) return nullptr;
     int32_t length = input->Remaining() > 0 ? input->ReadInt() : 0;
     CStream packed;
@@ -90,8 +97,11 @@ CStream* ZDecompressStream(CStream* input) {
     packed.Seek(0, 0);
     Debug_Printf("ZDecompressStream %d\n", length);
     CStream* result = new CStream();
-    if (packed.Inflate(result) != 0) {
+    int status = packed.Inflate(result, maxOutput);
+    if (status != 0) {
         delete result;
+        if (status == Z_BUF_ERROR)
+            Error_Report("Malformed game data: a compressed block inflates past its %zu bytes", maxOutput);
         return nullptr;
     }
     Debug_Printf("Done ZDecompressStream\n");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/error_report.h"
 #include "runtime/io/stream.h"
 
 namespace {
@@ -53,6 +54,47 @@ TEST(StreamInflateTest, LengthPrefixedAndWholeStreams) {
     broken.WriteBytes(packed.data(), 4);
     broken.Seek(0, 0);
     EXPECT_EQ(ZDecompressStream(&broken), nullptr);
+}
+
+std::string g_reported;
+
+void FillPrefixed(CStream* stream, const std::string& packed) {
+    stream->WriteInt((int32_t)packed.size());
+    stream->WriteBytes(packed.data(), packed.size());
+    stream->Seek(0, 0);
+}
+
+// A few kilobytes of zlib that claim far more than the record may hold stop at
+// the cap instead of filling memory, and the load hears why.
+TEST(StreamInflateTest, OutputStopsAtTheSizeTheRecordAllows) {
+    const std::string text(4 << 20, '\0');
+    const std::string packed = Packed(text);
+    ASSERT_LT(packed.size(), 8192u);
+    ErrorRaiseHandler saved = Error_SetRaiseHandler([](const char* message) { g_reported = message; });
+    struct Case {
+        size_t cap;
+        bool inflates;
+    } cases[] = {
+        {text.size(), true},
+        {text.size() - 1, false},
+        {100, false},
+        {0, false},
+    };
+    for (const Case& c : cases) {
+        g_reported.clear();
+        CStream input;
+        FillPrefixed(&input, packed);
+        std::unique_ptr<CStream> out(ZDecompressStream(&input, c.cap));
+        EXPECT_EQ(out != nullptr, c.inflates) << c.cap;
+        if (out) {
+            EXPECT_EQ(out->Size(), text.size());
+            EXPECT_EQ(g_reported, "");
+        } else {
+            EXPECT_EQ(g_reported,
+                      "Malformed game data: a compressed block inflates past its " + std::to_string(c.cap) + " bytes");
+        }
+    }
+    Error_SetRaiseHandler(saved);
 }
 
 TEST(StreamInflateTest, SeeksStayInsideTheStream) {
