@@ -344,3 +344,36 @@ TEST_F(GfxBuiltinsTest, PushAndPopRestoreTheStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two triangles of the lit kind (position, normal, colour, texture
+// coordinate) facing the viewer.
+void LitRect(float x0, float x1, float y1) {
+    auto* v = static_cast<Vertex36*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), 36, 6));
+    Vertex36 corner{x0, 0, 0, 0, 0, -1, kWhite, 0, 0};
+    v[0] = corner;
+    v[1] = corner, v[1].x = x1;
+    v[2] = v[1], v[2].y = y1;
+    v[3] = v[2];
+    v[4] = corner, v[4].y = y1;
+    v[5] = corner;
+}
+
+TEST_F(GfxBuiltinsTest, TheBuiltInLitShaderSeesTheLightsTheBuiltinsDefine) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    Call("draw_light_define_ambient", {Num(0)});
+    Call("draw_light_define_direction", {Num(0), Num(0), Num(0), Num(1), Num(255)});
+    Call("draw_light_enable", {Num(0), RValue(true)});
+    Call("draw_set_lighting", {RValue(true)});
+    LitRect(0, 32, 48);
+    Graphics::Flush();
+    Call("draw_light_enable", {Num(0), RValue(false)});
+    LitRect(32, 64, 48);
+    Graphics::Flush();
+    Call("draw_set_lighting", {RValue(false)});
+    EXPECT_TRUE(Near(ScreenPixel(10, 10), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(50, 10), kBlack));
+}
+
+}  // namespace
