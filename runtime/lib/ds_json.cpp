@@ -31,7 +31,8 @@ const char kInt64Tail[] = "$i64$";
 // Containers on the path being converted: a container met again closes a
 // cycle and becomes null; a path deeper than the limit ends in null too, so
 // neither the conversion nor json-c's printing can run out of stack.
-std::vector<const void*> g_visiting;
+// Each thread converts on its own path.
+thread_local std::vector<const void*> g_visiting;
 
 struct Visit {
     bool entered = false;
