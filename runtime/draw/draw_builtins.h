@@ -1,4 +1,13 @@
-// The graphics builtin module's slot: the drawing builtins built so far.
+// The graphics builtin module: drawing state and colours, shapes and
+// primitives, surfaces, pixels and screenshots, display and window.
 #pragma once
 
+#include <cstdint>
+
+// Puts the module's registration in its slot and gives the graphics back end
+// the drawing state it reads (quad corner colours, the draw alpha, corner
+// ids) and the surface table's clean-up for a lost device.
 void DrawBuiltins_Install();
+// The module's table in registration order (tests compare against it).
+int32_t DrawBuiltins_Count();
+const char* DrawBuiltins_Name(int32_t index);

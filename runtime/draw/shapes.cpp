@@ -1,9 +1,15 @@
+// Shapes into the vertex batch. Every shape draws with the white-pixel
+// texture, so untextured and textured shapes of one kind share a draw; the z
+// of every vertex is the current depth.
 #include "runtime/draw/shapes.h"
 
 #include <cmath>
 
+#include "runtime/core/error_report.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 
 float g_PrimitiveOffsetX = 1.0f, g_PrimitiveOffsetY = 1.0f;
@@ -11,10 +17,113 @@ float g_PrimitiveOffsetX = 1.0f, g_PrimitiveOffsetY = 1.0f;
 namespace {
 
 uint32_t WithDrawAlpha(int32_t colour) {
-    return (GR_Draw_Get_Colour() & 0xFF000000u) | (uint32_t(colour) & 0xFFFFFFu);
+    return Colour_CombineAlpha(uint32_t(colour), GR_Draw_Get_Colour() >> 24);
+}
+
+Vertex16* Untextured(int32_t kind, int32_t count) {
+    return static_cast<Vertex16*>(Graphics::AllocVerts(kind, GR_Primitive_Texture(), VertexKind::Untextured, count));
+}
+
+Vertex24* Textured(int32_t kind, int32_t count) {
+    return static_cast<Vertex24*>(Graphics::AllocVerts(kind, GR_Primitive_Texture(), VertexKind::Textured, count));
+}
+
+void LineWidth(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2) {
+    float len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    if (len == 0.0f) return;
+    float X1 = x1 + g_PrimitiveOffsetX, Y1 = y1 + g_PrimitiveOffsetY;
+    float X2 = x2 + g_PrimitiveOffsetX, Y2 = y2 + g_PrimitiveOffsetY;
+    float h = width * 0.5f;
+    float ux = (X2 - X1) * h / len, uy = (Y2 - Y1) * h / len;
+    Vertex16* v = Untextured(PRIM_TRIANGLEFAN, 4);
+    if (!v) return;
+    float z = GR_Draw_Get_Depth();
+    v[0] = Vertex16{X1 - uy, Y1 + ux, z, c1};
+    v[1] = Vertex16{X2 - uy, Y2 + ux, z, c2};
+    v[2] = Vertex16{X2 + uy, Y2 - ux, z, c2};
+    v[3] = Vertex16{X1 + uy, Y1 - ux, z, c1};
+}
+
+void Line(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
+    Vertex16* v = Untextured(PRIM_LINELIST, 2);
+    if (!v) return;
+    float z = GR_Draw_Get_Depth();
+    v[0] = Vertex16{x1 + g_PrimitiveOffsetX, y1 + g_PrimitiveOffsetY, z, c1};
+    v[1] = Vertex16{x2 + g_PrimitiveOffsetX, y2 + g_PrimitiveOffsetY, z, c2};
+}
+
+void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
+               bool outline) {
+    float left = std::fmin(x1, x2), right = std::fmax(x1, x2);
+    float top = std::fmin(y1, y2), bottom = std::fmax(y1, y2);
+    if (right == std::floor(right)) right += 0.01f;
+    if (bottom == std::floor(bottom)) bottom += 0.01f;
+    left += g_PrimitiveOffsetX;
+    right += g_PrimitiveOffsetX;
+    top += g_PrimitiveOffsetY;
+    bottom += g_PrimitiveOffsetY;
+    float w = std::fabs(right - left), h = std::fabs(bottom - top);
+    float rx = std::fmin(w, radiusX), ry = std::fmin(h, radiusY);
+    float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+    float a = w / 2.0f - rx / 2.0f, c = h / 2.0f - ry / 2.0f;
+    int32_t p = GR_Draw_Get_Circle_Precision();
+    const float* cosT = GR_Draw_Cos_Table();
+    const float* sinT = GR_Draw_Sin_Table();
+    Vertex24* v = Textured(outline ? PRIM_LINESTRIP : PRIM_TRIANGLEFAN, p + 6);
+    if (!v) return;
+    float z = GR_Draw_Get_Depth();
+    int32_t n = 0;
+    v[n++] = Vertex24{0, 0, centre, cx, cy, z};
+    // Four quarter arcs, each with both of its end points: p + 4 points.
+    const float signX[4] = {1, -1, -1, 1}, signY[4] = {1, 1, -1, -1};
+    for (int32_t q = 0; q < 4; ++q)
+        for (int32_t i = q * p / 4; i <= (q + 1) * p / 4; ++i)
+            v[n++] = Vertex24{0, 0, edge, cx + signX[q] * a + rx / 2.0f * cosT[i],
+                              cy + signY[q] * c + ry / 2.0f * sinT[i], z};
+    v[n] = v[1];
+    if (outline) v[0] = v[1];
+}
+
+void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2, uint32_t c3,
+              bool outline) {
+    float ox = g_PrimitiveOffsetX, oy = g_PrimitiveOffsetY;
+    Vertex24* v = Textured(outline ? PRIM_LINESTRIP : PRIM_TRIANGLELIST, outline ? 4 : 3);
+    if (!v) return;
+    float z = GR_Draw_Get_Depth();
+    v[0] = Vertex24{0, 0, c1, x1 + ox, y1 + oy, z};
+    v[1] = Vertex24{0, 0, c2, x2 + ox, y2 + oy, z};
+    v[2] = Vertex24{0, 0, c3, x3 + ox, y3 + oy, z};
+    if (outline) v[3] = v[0];
 }
 
 }  // namespace
+
+void GR_Draw_Point(float x, float y) {
+    Vertex16* v = Untextured(PRIM_POINTLIST, 1);
+    if (v) *v = Vertex16{x + g_PrimitiveOffsetX, y + g_PrimitiveOffsetY, GR_Draw_Get_Depth(), GR_Draw_Get_Colour()};
+}
+
+void GR_Draw_Point_Colour(float x, float y, int32_t colour) {
+    Vertex16* v = Untextured(PRIM_POINTLIST, 1);
+    if (v) *v = Vertex16{x + g_PrimitiveOffsetX, y + g_PrimitiveOffsetY, GR_Draw_Get_Depth(), WithDrawAlpha(colour)};
+}
+
+void GR_Draw_Line(float x1, float y1, float x2, float y2) {
+    Line(x1, y1, x2, y2, GR_Draw_Get_Colour(), GR_Draw_Get_Colour());
+}
+
+void GR_Draw_Line_Colour(float x1, float y1, float x2, float y2, int32_t colour1, int32_t colour2) {
+    Line(x1, y1, x2, y2, WithDrawAlpha(colour1), WithDrawAlpha(colour2));
+}
+
+void GR_Draw_Line_Width(float x1, float y1, float x2, float y2, float width) {
+    LineWidth(x1, y1, x2, y2, width, GR_Draw_Get_Colour(), GR_Draw_Get_Colour());
+}
+
+void GR_Draw_Line_Width_Colour(float x1, float y1, float x2, float y2, float width, int32_t colour1,
+                               int32_t colour2) {
+    LineWidth(x1, y1, x2, y2, width, WithDrawAlpha(colour1), WithDrawAlpha(colour2));
+}
 
 void GR_Draw_Rectangle_Colours(float x1, float y1, float x2, float y2, int32_t c1, int32_t c2, int32_t c3,
                                int32_t c4, bool outline) {
@@ -29,14 +138,12 @@ void GR_Draw_Rectangle_Colours(float x1, float y1, float x2, float y2, int32_t c
     const uint32_t colours[4] = {WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), WithDrawAlpha(c4)};
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     float depth = GR_Draw_Get_Depth();
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(outline ? PRIM_LINESTRIP : PRIM_TRIANGLEFAN,
-                                                          GR_Primitive_Texture(), VertexKind::Textured, 5));
+    Vertex24* v = Textured(outline ? PRIM_LINESTRIP : PRIM_TRIANGLEFAN, 5);
     if (!v) return;
     for (int i = 0; i < 5; ++i) v[i] = Vertex24{0, 0, colours[i % 4], xs[i % 4], ys[i % 4], depth};
     if (!outline) return;
     // The corner pixels of an outline, lit on their own.
-    auto* p = static_cast<Vertex24*>(
-        Graphics::AllocVerts(PRIM_POINTLIST, GR_Primitive_Texture(), VertexKind::Textured, 4));
+    Vertex24* p = Textured(PRIM_POINTLIST, 4);
     if (!p) return;
     for (int i = 0; i < 4; ++i) p[i] = Vertex24{0, 0, colours[i], xs[i], ys[i], depth};
 }
@@ -46,6 +153,115 @@ void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
     GR_Draw_Rectangle_Colours(x1, y1, x2, y2, colour, colour, colour, colour, outline);
 }
 
+void GR_Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, bool outline) {
+    RoundRect(x1, y1, x2, y2, rx, ry, GR_Draw_Get_Colour(), GR_Draw_Get_Colour(), outline);
+}
+
+void GR_Draw_RoundRect_Colour(float x1, float y1, float x2, float y2, float rx, float ry, int32_t centre,
+                              int32_t edge, bool outline) {
+    RoundRect(x1, y1, x2, y2, rx, ry, WithDrawAlpha(centre), WithDrawAlpha(edge), outline);
+}
+
+void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {
+    uint32_t c = GR_Draw_Get_Colour();
+    Triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
+}
+
+void GR_Draw_Triangle_Colour(float x1, float y1, float x2, float y2, float x3, float y3, int32_t c1, int32_t c2,
+                             int32_t c3, bool outline) {
+    Triangle(x1, y1, x2, y2, x3, y3, WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), outline);
+}
+
+void GR_Draw_Ellipse_Colours(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
+    float rx = std::fabs(x1 - x2) / 2.0f, ry = std::fabs(y1 - y2) / 2.0f;
+    float cx = (x1 + x2) / 2.0f + g_PrimitiveOffsetX, cy = (y1 + y2) / 2.0f + g_PrimitiveOffsetY;
+    int32_t p = GR_Draw_Get_Circle_Precision();
+    const float* cosT = GR_Draw_Cos_Table();
+    const float* sinT = GR_Draw_Sin_Table();
+    float z = GR_Draw_Get_Depth();
+    if (outline) {
+        Vertex16* v = Untextured(PRIM_LINESTRIP, p + 1);
+        if (!v) return;
+        for (int32_t i = 0; i <= p; ++i) v[i] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
+        return;
+    }
+    Vertex16* v = Untextured(PRIM_TRIANGLELIST, 3 * p);
+    if (!v) return;
+    for (int32_t i = 0; i < p; ++i) {
+        v[3 * i] = Vertex16{cx, cy, z, centre};
+        v[3 * i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
+        v[3 * i + 2] = Vertex16{cx + rx * cosT[i + 1], cy + ry * sinT[i + 1], z, edge};
+    }
+}
+
+void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
+    GR_Draw_Ellipse_Colours(x1, y1, x2, y2, GR_Draw_Get_Colour(), GR_Draw_Get_Colour(), outline);
+}
+
+void GR_Draw_Ellipse_Colour(float x1, float y1, float x2, float y2, int32_t centre, int32_t edge, bool outline) {
+    GR_Draw_Ellipse_Colours(x1, y1, x2, y2, WithDrawAlpha(centre), WithDrawAlpha(edge), outline);
+}
+
+void GR_Draw_Circle(float x, float y, float r, bool outline) {
+    GR_Draw_Ellipse_Colours(x - r, y - r, x + r, y + r, GR_Draw_Get_Colour(), GR_Draw_Get_Colour(), outline);
+}
+
+void GR_Draw_Circle_Colour(float x, float y, float r, int32_t centre, int32_t edge, bool outline) {
+    GR_Draw_Ellipse_Colours(x - r, y - r, x + r, y + r, WithDrawAlpha(centre), WithDrawAlpha(edge), outline);
+}
+
+void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
+    float dx = x2 - x1, dy = y2 - y1;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0f) return;
+    float s = std::fmin(len, size);
+    float hx = dx * s / len, hy = dy * s / len;
+    uint32_t c = GR_Draw_Get_Colour();
+    Line(x1, y1, x2, y2, c, c);
+    Vertex24* v = Textured(PRIM_TRIANGLELIST, 3);
+    if (!v) return;
+    float ox = g_PrimitiveOffsetX, oy = g_PrimitiveOffsetY, z = GR_Draw_Get_Depth();
+    v[0] = Vertex24{0, 0, c, x2 - hx - hy / 3.0f + ox, y2 - hy + hx / 3.0f + oy, z};
+    v[1] = Vertex24{0, 0, c, x2 + ox, y2 + oy, z};
+    v[2] = Vertex24{0, 0, c, x2 - hx + hy / 3.0f + ox, y2 - hy - hx / 3.0f + oy, z};
+}
+
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, int32_t back, int32_t minColour,
+                       int32_t midColour, int32_t maxColour, int32_t direction, bool showBack, bool showBorder) {
+    if (showBack) {
+        GR_Draw_Rectangle_Colours(x1, y1, x2, y2, back, back, back, back, false);
+        if (showBorder) GR_Draw_Rectangle_Colours(x1, y1, x2, y2, 0, 0, 0, 0, true);
+    }
+    if (!(amount >= 0.0f)) amount = 0.0f;
+    if (amount > 100.0f) amount = 100.0f;
+    if (amount == 0.0f) return;
+    float f = amount / 100.0f;
+    switch (direction) {
+    case 1: x1 = x2 - (x2 - x1) * f; break;
+    case 2: y2 = y1 + (y2 - y1) * f; break;
+    case 3: y1 = y2 - (y2 - y1) * f; break;
+    default: x2 = x1 + (x2 - x1) * f; break;
+    }
+    int32_t colour = amount > 50.0f ? Colour_Merge(midColour, maxColour, (amount - 50.0f) / 50.0f)
+                                    : Colour_Merge(minColour, midColour, amount / 50.0f);
+    GR_Draw_Rectangle_Colours(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    if (showBorder) GR_Draw_Rectangle_Colours(x1, y1, x2, y2, 0, 0, 0, 0, true);
+}
+
+void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
+    const int32_t light = 0xFFFFFF, dark = 0x808080;
+    int32_t first = up ? light : dark, second = up ? dark : light;
+    GR_Draw_Triangle_Colour(x1, y1, x2, y1, x1, y2, first, first, first, false);
+    GR_Draw_Triangle_Colour(x1, y2, x2, y1, x2, y2, second, second, second, false);
+    int32_t c = int32_t(GR_Draw_Get_Colour() & 0xFFFFFFu);
+    GR_Draw_Rectangle_Colours(x1 + 2.0f, y1 + 2.0f, x2 - 2.0f, y2 - 2.0f, c, c, c, c, false);
+}
+
 void GR_Draw_Clear(uint32_t colourWord) {
+    Graphics::Flush();
     Graphics::Clear(colourWord, 1.0f, 0, 7);
+}
+
+void GR_Draw_Clear_Alpha(int32_t colour, float alpha) {
+    GR_Draw_Clear((uint32_t(colour) & 0xFFFFFFu) | uint32_t(Alpha_ToByte(alpha)) << 24);
 }

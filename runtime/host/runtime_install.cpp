@@ -7,6 +7,7 @@
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gpu_state_maps.h"
 #include "runtime/gfx/shader.h"
+#include "runtime/draw/draw_builtins.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_web.h"
@@ -90,6 +91,9 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"interaction", Interaction_Install},
         {"audio", AudioRow},
         {"graphics", GraphicsRow},
+        // The graphics module's builtins, and the drawing state and surface
+        // clean-up the graphics back end reads.
+        {"draw", DrawBuiltins_Install},
     };
     return rows;
 }

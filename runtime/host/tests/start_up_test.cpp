@@ -157,7 +157,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_HIGHSCORE_LOAD, "highscore load", true},
         {BUILTIN_MODULE_GAME, "game", true},
         {BUILTIN_MODULE_MATH, "math", true},
-        {BUILTIN_MODULE_GRAPHIC, "graphic", false},
+        {BUILTIN_MODULE_GRAPHIC, "graphic", true},
         {BUILTIN_MODULE_FILE, "file", true},
         {BUILTIN_MODULE_RESOURCE, "resource", false},
         {BUILTIN_MODULE_INPUT, "input", true},
@@ -225,14 +225,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"FileServices", {}},
         {"ScriptWorldServices", {}},
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
-        // surfaces
-        {"BufferSurfaceServices",
-         {
-             ServiceCensus_Position(&BufferSurfaceServices::exists),
-             ServiceCensus_Position(&BufferSurfaceServices::describe),
-             ServiceCensus_Position(&BufferSurfaceServices::readPixels),
-             ServiceCensus_Position(&BufferSurfaceServices::writePixels),
-         }},
+        {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
         {"CInstanceServices",
          {

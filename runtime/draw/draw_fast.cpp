@@ -1,0 +1,19 @@
+#include "runtime/draw/draw_fast.h"
+
+#include "runtime/draw/surfaces.h"
+#include "runtime/window/window_services.h"
+
+int32_t Fast_ColourGetRed(int32_t colour) { return colour & 0xFF; }
+int32_t Fast_ColourGetGreen(int32_t colour) { return (colour >> 8) & 0xFF; }
+int32_t Fast_ColourGetBlue(int32_t colour) { return (colour >> 16) & 0xFF; }
+
+int32_t Fast_MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
+    return int32_t(uint32_t(blue) << 16) + int32_t(uint32_t(green) * 256u) + red;
+}
+
+bool Fast_SurfaceSetTarget(int32_t surface) { return GR_Surface_Set_Target(0, surface); }
+
+int32_t Fast_WindowSetCaption(const char* text) {
+    Window_SetCaption(text ? text : "");
+    return 0;
+}
