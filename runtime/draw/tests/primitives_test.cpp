@@ -1,0 +1,224 @@
+// Every shape builtin, called as compiled code calls it, draws the pixels it
+// should: filled and outlined, in the draw colour or its own colours, opaque
+// and translucent. Pixels are read back from the screen texture.
+#include <functional>
+
+#include "runtime/draw/shapes.h"
+#include "runtime/draw/tests/draw_test_support.h"
+#include "runtime/gfx/vertex_batch.h"
+
+namespace {
+
+// The colour word of a source colour at an alpha over a destination word.
+uint32_t Blend(uint32_t bgr, double alpha, uint32_t under) {
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        double c = ((bgr >> shift) & 0xFF) * alpha + ((under >> shift) & 0xFF) * (1.0 - alpha);
+        out |= uint32_t(std::lround(c)) << shift;
+    }
+    return out;
+}
+
+// A different colour from every case's, so a shape that ignores its own
+// colours shows it.
+constexpr int32_t kOtherColour = 0x804020;
+
+struct Shape {
+    const char* name;
+    bool hasOutline;
+    // Draws the shape in colour c (a BGR colour) with the given outline flag.
+    std::function<void(DrawTest&, double c, double outline)> draw;
+    int insideX, insideY;  // lit when filled, dark when outlined
+    int edgeX, edgeY;      // lit either way (for thin shapes: a point of the shape lit once)
+    bool overWhite = false;  // drawn over a white part of itself (the button)
+};
+
+std::vector<Shape> Shapes() {
+    auto plain = [](const char* name, std::vector<double> args, bool withOutline) {
+        return [name, args, withOutline](DrawTest& t, double c, double outline) {
+            t.Call("draw_set_colour", {RValue(c)});
+            std::vector<RValue> a;
+            for (double v : args) a.emplace_back(v);
+            if (withOutline) a.emplace_back(outline);
+            t.Call(name, a);
+        };
+    };
+    // Own colours: the draw colour is set to another one first. -1 in args
+    // stands for the case's colour.
+    auto coloured = [](const char* name, std::vector<double> args, bool withOutline) {
+        return [name, args, withOutline](DrawTest& t, double c, double outline) {
+            t.Call("draw_set_colour", {RValue(double(kOtherColour))});
+            std::vector<RValue> a;
+            for (double v : args) a.emplace_back(v == -1 ? c : v);
+            if (withOutline) a.emplace_back(outline);
+            t.Call(name, a);
+        };
+    };
+    return {
+        {"rectangle", true, plain("draw_rectangle", {10, 10, 40, 36}, true), 25, 23, 10, 23},
+        {"rectangle_colour", true, coloured("draw_rectangle_colour", {10, 10, 40, 36, -1, -1, -1, -1}, true), 25, 23,
+         10, 23},
+        {"roundrect", true, plain("draw_roundrect", {10, 10, 40, 36}, true), 25, 23, 11, 23},
+        {"roundrect_colour_ext", true, coloured("draw_roundrect_colour_ext", {10, 10, 40, 36, 6, 6, -1, -1}, true),
+         25, 23, 11, 23},
+        {"triangle", true, plain("draw_triangle", {10, 10, 50, 10, 10, 40}, true), 18, 18, 30, 11},
+        {"triangle_colour", true, coloured("draw_triangle_colour", {10, 10, 50, 10, 10, 40, -1, -1, -1}, true), 18, 18,
+         30, 11},
+        {"circle", true, plain("draw_circle", {30, 24, 14}, true), 31, 25, 45, 25},
+        {"circle_colour", true, coloured("draw_circle_colour", {30, 24, 14, -1, -1}, true), 31, 25, 45, 25},
+        {"ellipse", true, plain("draw_ellipse", {10, 10, 50, 38}, true), 31, 25, 51, 25},
+        {"ellipse_colour", true, coloured("draw_ellipse_colour", {10, 10, 50, 38, -1, -1}, true), 31, 25, 51, 25},
+        {"healthbar", false, coloured("draw_healthbar", {10, 10, 50, 30, 100, 0, -1, -1, 0, 0, 0}, false), 30, 20, 30,
+         20},
+        {"button", false, plain("draw_button", {10, 10, 50, 38, 1}, false), 20, 18, 20, 18, true},
+        {"line", false, plain("draw_line", {10, 24, 50, 24}, false), 30, 25, 30, 25},
+        {"line_colour", false, coloured("draw_line_colour", {10, 24, 50, 24, -1, -1}, false), 30, 25, 30, 25},
+        {"line_width", false, plain("draw_line_width", {10, 24, 50, 24, 6}, false), 30, 25, 30, 25},
+        {"line_width_colour", false, coloured("draw_line_width_colour", {10, 24, 50, 24, 6, -1, -1}, false), 30, 25,
+         30, 25},
+        {"point", false, plain("draw_point", {20, 20}, false), 21, 21, 21, 21},
+        {"point_colour", false, coloured("draw_point_colour", {20, 20, -1}, false), 21, 21, 21, 21},
+        {"arrow", false, plain("draw_arrow", {10, 24, 50, 24, 12}, false), 46, 22, 46, 22},
+        {"primitive", true,
+         [](DrawTest& t, double c, double outline) {
+             t.Call("draw_set_colour", {RValue(c)});
+             t.Call("draw_primitive_begin", {RValue(outline != 0 ? 3.0 : 4.0)});
+             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}};
+             for (int i = 0; i < (outline != 0 ? 4 : 3); ++i)
+                 t.Call("draw_vertex", {RValue(points[i][0]), RValue(points[i][1])});
+             t.Call("draw_primitive_end");
+         },
+         18, 18, 30, 10},
+        {"primitive_colour", true,
+         [](DrawTest& t, double c, double outline) {
+             t.Call("draw_set_colour", {RValue(double(kOtherColour))});
+             double alpha = GR_Draw_Get_Alpha();
+             t.Call("draw_primitive_begin", {RValue(outline != 0 ? 3.0 : 4.0)});
+             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}};
+             for (int i = 0; i < (outline != 0 ? 4 : 3); ++i)
+                 t.Call("draw_vertex_colour", {RValue(points[i][0]), RValue(points[i][1]), RValue(c), RValue(alpha)});
+             t.Call("draw_primitive_end");
+         },
+         18, 18, 30, 10},
+    };
+}
+
+using PrimitivesTest = DrawTest;
+
+TEST_F(PrimitivesTest, EveryShapeFilledAndOutlinedInEveryColourAndAlpha) {
+    struct Paint {
+        int32_t colour;
+        double alpha;
+    };
+    const Paint paints[] = {{0x0000FF, 1.0}, {0x00FF00, 0.5}, {0xFFFFFF, 0.25}};
+    for (const Shape& shape : Shapes())
+        for (const Paint& paint : paints)
+            for (bool outline : {false, true}) {
+                if (outline && !shape.hasOutline) continue;
+                SCOPED_TRACE(std::string(shape.name) + (outline ? " outline" : " filled") + " colour " +
+                             std::to_string(paint.colour) + " alpha " + std::to_string(paint.alpha));
+                Call("draw_clear", {RValue(0.0)});
+                Call("draw_set_alpha", {RValue(paint.alpha)});
+                shape.draw(*this, double(paint.colour), outline ? 1.0 : 0.0);
+                // The alpha as the drawing state stores it: a byte.
+                double a = Alpha_ToByte(float(paint.alpha)) / 255.0;
+                uint32_t under = shape.overWhite ? Blend(0xFFFFFF, a, kBlack) : kBlack;
+                uint32_t expected = Blend(uint32_t(paint.colour), a, under);
+                EXPECT_TRUE(LitNear(shape.edgeX, shape.edgeY, expected)) << "edge";
+                if (outline) {
+                    EXPECT_TRUE(RgbNear(shape.insideX, shape.insideY, kBlack)) << "inside of an outline";
+                } else if (shape.hasOutline) {  // thin shapes are checked at their edge alone
+                    EXPECT_TRUE(RgbNear(shape.insideX, shape.insideY, expected)) << "inside";
+                }
+                Call("draw_set_alpha", {RValue(1.0)});
+            }
+}
+
+// A polygon of few sides leaves dark what a round circle covers.
+TEST_F(PrimitivesTest, CirclePrecisionShapesTheCircle) {
+    struct Case {
+        int32_t asked, kept;
+        bool cornerLit;  // a point inside the circle but outside the square of four sides
+    } cases[] = {{1, 4, false}, {4, 4, false}, {30, 28, true}, {64, 64, true}, {65, 64, true}, {1000, 64, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Call("draw_clear", {RValue(0.0)});
+        Call("draw_set_circle_precision", {RValue(double(c.asked))});
+        EXPECT_EQ(double(Call("draw_get_circle_precision")), c.kept);
+        // The table closes: its last entry repeats the first.
+        EXPECT_FLOAT_EQ(GR_Draw_Cos_Table()[c.kept], GR_Draw_Cos_Table()[0]);
+        EXPECT_NEAR(GR_Draw_Sin_Table()[c.kept], 0.0f, 1e-5f);
+        Call("draw_set_colour", {RValue(double(0xFFFFFF))});
+        Call("draw_circle", Args({31, 23, 16, 0}));
+        EXPECT_TRUE(Near(ScreenPixel(32, 24), kWhite)) << "centre";
+        EXPECT_EQ(Near(ScreenPixel(32 + 9, 24 + 9), kWhite), c.cornerLit);
+    }
+}
+
+// Vertices as the batch receives them, for the exact geometry.
+class ShapeVerticesTest : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        Graphics::Flush();
+    }
+    template <typename V>
+    const V* Batched() { return static_cast<const V*>(Graphics::BatchVertices()); }
+};
+
+TEST_F(ShapeVerticesTest, RectangleTakesTheOffsetOnItsSecondCornerAndClosesItsFan) {
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    ASSERT_EQ(Graphics::BatchVertexCount(), 5);
+    const float expected[5][2] = {{10, 10}, {21.01f, 10}, {21.01f, 21.01f}, {10, 21.01f}, {10, 10}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(Batched<Vertex24>()[i].x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(Batched<Vertex24>()[i].y, expected[i][1]) << i;
+    }
+    Graphics::Flush();
+    GR_Draw_Rectangle(20, 20, 10, 10, false);  // swapped after offsetting
+    EXPECT_FLOAT_EQ(Batched<Vertex24>()[0].x, 11.0f);
+    EXPECT_FLOAT_EQ(Batched<Vertex24>()[1].x, 20.01f);
+}
+
+TEST_F(ShapeVerticesTest, CircleVertexCountsFollowThePrecision) {
+    GR_Draw_Set_Circle_Precision(4);
+    GR_Draw_Circle(10, 10, 5, false);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 12);
+    Graphics::Flush();
+    GR_Draw_Circle(10, 10, 5, true);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 5);
+    Graphics::Flush();
+    GR_Draw_Set_Circle_Precision(24);
+    GR_Draw_RoundRect(0, 0, 30, 20, 8, 8, false);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 24 + 6);
+}
+
+// The vertex store holds 1001 vertices; more are dropped, never written past it.
+TEST_F(ShapeVerticesTest, PrimitiveBuildKeepsAtMostItsStoreAndNeedsWholePrimitives) {
+    GR_Draw_Primitive_Begin(PRIM_TRIANGLELIST, -1);
+    GR_Draw_Vertex(0, 0);
+    GR_Draw_Vertex(5, 0);
+    GR_Draw_Primitive_End();
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0) << "two vertices make no triangle";
+
+    GR_Draw_Primitive_Begin(PRIM_POINTLIST, -1);
+    for (int i = 0; i < 1500; ++i) GR_Draw_Vertex(float(i % 64), float(i % 48));
+    EXPECT_EQ(GR_Draw_Primitive_Vertex_Count(), kPrimitiveMaxVertices);
+    GR_Draw_Primitive_End();
+    EXPECT_EQ(Graphics::BatchVertexCount(), kPrimitiveMaxVertices);
+    EXPECT_FLOAT_EQ(Batched<Vertex24>()[1000].x, float(1000 % 64));
+    // An end again submits the same vertices; only a begin resets them.
+    GR_Draw_Primitive_End();
+    EXPECT_EQ(Graphics::BatchVertexCount(), 2 * kPrimitiveMaxVertices);
+
+    // A made-up texture value is refused, not followed.
+    EXPECT_EQ(CallBuiltin("draw_primitive_begin_texture", Args({4, 123456789})), "Illegal texture supplied.");
+}
+
+TEST_F(ShapeVerticesTest, DegenerateShapesDrawNothing) {
+    GR_Draw_Line_Width(5, 5, 5, 5, 3);
+    GR_Draw_Arrow(7, 7, 7, 7, 4);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0);
+}
+
+}  // namespace
