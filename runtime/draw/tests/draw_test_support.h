@@ -13,6 +13,7 @@
 #include "runtime/gfx/tests/builtin_calls.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/script/builtin_modules.h"
+#include "runtime/window/view_mapping.h"
 
 class DrawTest : public GfxTest {
 protected:
@@ -24,6 +25,9 @@ protected:
         DrawBuiltins_Install();
         Builtin_GetModuleInit(BUILTIN_MODULE_GRAPHIC)();
         Surfaces_Reset();
+        // The drawing area as the host records it for the window's size.
+        g_ViewMappingInputs.drawWidth = kWidth;
+        g_ViewMappingInputs.drawHeight = kHeight;
         DrawState_Reset(false);
         GR_Draw_Set_Circle_Precision(24);
         Call("draw_clear", {RValue(0.0)});
