@@ -83,6 +83,14 @@ void ScreenPixel(RValue& result, RValue* args, bool maskAlpha) {
 }
 
 void SaveScreen(int32_t x, int32_t y, int32_t w, int32_t h, const char* name, const char* formatMessage) {
+    // The area is in window pixels; the back buffer may be smaller than the
+    // drawing area says (before a resize lands), and what lies past it is no
+    // part of the screen.
+    if (NativeTexture* screen = Graphics::ScreenTexture()) {
+        if (x + w > screen->width) w = screen->width - x;
+        if (y + h > screen->height) h = screen->height - y;
+    }
+    if (w <= 0 || h <= 0) return;
     int32_t format = SURFACE_RGBA8UNORM;
     uint8_t* pixels = Graphics::ReadScreenPixels(x, y, w, h, &format);
     if (!pixels) return;
