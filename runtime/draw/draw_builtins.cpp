@@ -160,6 +160,7 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
     {"surface_reset_target", F_SurfaceResetTarget, 0},
     {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
     {"draw_surface", F_DrawSurface, 3},
     {"draw_surface_ext", F_DrawSurfaceExt, 8},
     {"draw_surface_stretched", F_DrawSurfaceStretched, 5},

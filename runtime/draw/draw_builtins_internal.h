@@ -81,6 +81,7 @@ BUILTIN_ROUTINE(F_SurfaceSetTarget);
 BUILTIN_ROUTINE(F_SurfaceSetTargetExt);
 BUILTIN_ROUTINE(F_SurfaceResetTarget);
 BUILTIN_ROUTINE(F_SurfaceDepthDisable);
+BUILTIN_ROUTINE(F_SurfaceGetDepthDisable);
 BUILTIN_ROUTINE(F_DrawSurface);
 BUILTIN_ROUTINE(F_DrawSurfaceExt);
 BUILTIN_ROUTINE(F_DrawSurfaceStretched);

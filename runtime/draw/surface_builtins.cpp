@@ -212,7 +212,15 @@ BUILTIN_ROUTINE(F_SurfaceSetTargetExt) {
 }
 BUILTIN_ROUTINE(F_SurfaceResetTarget) { BuiltinResult_Number(&result, GR_Surface_Reset_Target() ? 1 : 0); }
 
-BUILTIN_ROUTINE(F_SurfaceDepthDisable) { GR_Texture_Set_Surface_Depth(!QVGetBool(args, 0)); }
+// Surfaces made from now on get depth buffers unless scripts turned them off.
+static bool g_surfaceDepthDisabled = false;
+
+BUILTIN_ROUTINE(F_SurfaceDepthDisable) {
+    g_surfaceDepthDisabled = QVGetBool(args, 0);
+    GR_Texture_Set_Surface_Depth(!g_surfaceDepthDisabled);
+}
+
+BUILTIN_ROUTINE(F_SurfaceGetDepthDisable) { BuiltinResult_Number(&result, g_surfaceDepthDisabled ? 1 : 0); }
 
 BUILTIN_ROUTINE(F_DrawSurface) {
     if (SurfaceArg(args, 0)) GR_Surface_Draw(I(args, 0), F(args, 1), F(args, 2));

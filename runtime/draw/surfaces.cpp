@@ -125,7 +125,10 @@ void GR_Surface_Free(int32_t id, bool force) {
 void GR_Surface_Free_All() {
     // A lost context takes every target with it: unwind the stack first so
     // nothing stays bound to a texture that is gone.
-    while (g_depth > 0) GR_Surface_Reset_Target();
+    while (g_depth > 0 && Display_HasDevice() && GR_Surface_Reset_Target()) {
+    }
+    g_depth = 0;
+    for (int32_t& slot : g_slots) slot = -1;
     for (auto& [id, s] : g_surfaces)
         if (s.texture >= 0) GR_Texture_Free(s.texture);
     g_surfaces.clear();
@@ -310,6 +313,4 @@ uint8_t* GR_Surface_Read_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32
 void Surfaces_Reset() {
     GR_Surface_Free_All();
     g_nextId = 0;
-    g_depth = 0;
-    for (int32_t& slot : g_slots) slot = -1;
 }

@@ -1,0 +1,50 @@
+// The graphics module's registration: British and American spellings are
+// one body, and the module's own names are registered once each.
+#include <set>
+
+#include "runtime/draw/tests/draw_test_support.h"
+
+namespace {
+
+using GraphicsModuleTest = DrawTest;
+
+TEST_F(GraphicsModuleTest, EachSpellingOfAColourNameIsTheSameBuiltin) {
+    int pairs = 0;
+    std::set<std::string> names;
+    for (int32_t i = 0; i < DrawBuiltins_Count(); ++i) {
+        std::string name = DrawBuiltins_Name(i);
+        EXPECT_TRUE(names.insert(name).second) << "registered twice: " << name;
+        size_t at = name.find("colour");
+        if (at == std::string::npos) continue;
+        std::string american = name;
+        american.replace(at, 6, "color");
+        int a = Code_Function_FindBuiltin(name.c_str()), b = Code_Function_FindBuiltin(american.c_str());
+        ASSERT_GE(a, 0) << name;
+        ASSERT_GE(b, 0) << american;
+        EXPECT_EQ(Code_Function_Entry(a)->m_routine, Code_Function_Entry(b)->m_routine) << name;
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 0);
+}
+
+TEST_F(GraphicsModuleTest, StateBuiltinsReportWhatWasSet) {
+    Call("draw_set_alpha", {RValue(0.5)});
+    Call("draw_set_colour", {RValue(double(0x123456))});
+    EXPECT_EQ(double(Call("draw_get_colour")), double(0x123456)) << "the alpha byte is hidden";
+    EXPECT_NEAR(double(Call("draw_get_alpha")), 127.0 / 255.0, 1e-6);
+    EXPECT_EQ(double(Call("make_colour_rgb", Args({256, 0, 0}))), 256);
+    EXPECT_EQ(double(Call("make_colour_rgb", Args({255, 255, 255}))), 16777215);
+    EXPECT_EQ(double(Call("merge_colour", Args({0, 255, 0.5}))), 128);
+    Call("draw_set_swf_aa_level", Args({2}));
+    EXPECT_EQ(double(Call("draw_get_swf_aa_level")), 1);
+    Call("draw_set_swf_aa_level", Args({-1}));
+    EXPECT_EQ(double(Call("draw_get_swf_aa_level")), 0);
+    EXPECT_EQ(double(Call("draw_enable_skeleton_blendmodes", Args({1}))), -1);
+    EXPECT_EQ(double(Call("draw_get_enable_skeleton_blendmodes")), 1);
+    Call("draw_enable_skeleton_blendmodes", Args({0}));
+    EXPECT_EQ(Call("window_set_visible", Args({0})).Kind(), uint32_t(VALUE_UNDEFINED)) << "does nothing, returns nothing";
+    Call("window_set_colour", Args({double(0x00FF8040)}));
+    EXPECT_EQ(double(Call("window_get_colour")), double(0xFF8040));
+}
+
+}  // namespace
