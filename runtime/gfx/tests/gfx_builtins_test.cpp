@@ -377,3 +377,33 @@ TEST_F(GfxBuiltinsTest, TheBuiltInLitShaderSeesTheLightsTheBuiltinsDefine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GfxBuiltinsTest, TheDepthTestHidesWhatLiesBehind) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    Call("gpu_set_ztestenable", {RValue(true)});
+    Call("gpu_set_zwriteenable", {RValue(true)});
+    Call("gpu_set_zfunc", {Num(4)});  // less or equal
+    EXPECT_EQ(Call("gpu_get_zfunc").val, 4.0);
+    for (float x0 : {0.0f, 32.0f}) {
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 6));
+        float x1 = x0 + 32;
+        v[0] = Vertex16{x0, 0, 100, kGreen}, v[1] = Vertex16{x1, 0, 100, kGreen}, v[2] = Vertex16{x1, 48, 100, kGreen};
+        v[3] = v[2], v[4] = Vertex16{x0, 48, 100, kGreen}, v[5] = v[0];
+    }
+    Graphics::Flush();
+    // Behind the green: hidden on the left, drawn on the right where the test is off.
+    auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3));
+    v[0] = Vertex16{0, 0, 200, kRed}, v[1] = Vertex16{32, 0, 200, kRed}, v[2] = Vertex16{0, 48, 200, kRed};
+    Graphics::Flush();
+    Call("gpu_set_ztestenable", {RValue(false)});
+    v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3));
+    v[0] = Vertex16{32, 0, 200, kRed}, v[1] = Vertex16{64, 0, 200, kRed}, v[2] = Vertex16{32, 48, 200, kRed};
+    Graphics::Flush();
+    Call("gpu_set_zwriteenable", {RValue(false)});
+    EXPECT_TRUE(Near(ScreenPixel(4, 4), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(36, 4), kRed));
+}
+
+}  // namespace
