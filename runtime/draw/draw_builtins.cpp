@@ -3,6 +3,8 @@
 // their places out; a name given a body a second time is an alias.
 #include "runtime/draw/draw_builtins.h"
 
+#include "runtime/core/array.h"
+#include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
@@ -59,6 +61,7 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"window_get_y", F_WindowGetY, 0},
     {"window_get_width", F_WindowGetWidth, 0},
     {"window_get_height", F_WindowGetHeight, 0},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
     {"window_mouse_get_x", F_WindowMouseGetX, 0},
     {"window_mouse_get_y", F_WindowMouseGetY, 0},
     {"window_mouse_set", F_WindowMouseSet, 2},
@@ -143,6 +146,11 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {"surface_create", F_SurfaceCreate, -1},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
@@ -168,6 +176,8 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"draw_surface_part", F_DrawSurfacePart, 7},
     {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
     {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
     {"surface_save", F_SurfaceSave, 2},
     {"surface_save_part", F_SurfaceSavePart, 6},
     {"surface_getpixel", F_SurfaceGetPixel, 3},
@@ -188,6 +198,17 @@ void Function_Graphics_Init() {
 }
 
 }  // namespace
+
+void Draw_ResultReals(RValue& result, const double* values, int32_t n) {
+    result.ReleaseIfHeap();
+    result.pArray = Array_New();
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+    for (int32_t i = 0; i < n; ++i) {
+        RValue element(values[i]);
+        RValue_StoreArrayElement(&result, &element, nullptr, i);
+    }
+}
 
 int32_t DrawBuiltins_Count() {
     return int32_t(sizeof kGraphicsBuiltins / sizeof kGraphicsBuiltins[0]);

@@ -7,6 +7,9 @@
 // The drawing state and surface hooks of the graphics back end.
 void Draw_InstallHooks();
 
+// The result becomes a new array of n reals.
+void Draw_ResultReals(RValue& result, const double* values, int32_t n);
+
 // Switches of the module read by drawing elsewhere.
 extern bool g_DrawEventEnabled;
 extern bool g_SwfAntialias;
@@ -140,3 +143,11 @@ BUILTIN_ROUTINE(F_WindowViewsMouseGetX);
 BUILTIN_ROUTINE(F_WindowViewsMouseGetY);
 BUILTIN_ROUTINE(F_GraphicsDoNothing);
 BUILTIN_ROUTINE(F_GraphicsReturnZero);
+BUILTIN_ROUTINE(F_DrawSurfaceTiled);
+BUILTIN_ROUTINE(F_DrawSurfaceTiledExt);
+BUILTIN_ROUTINE(F_TextureGetWidth);
+BUILTIN_ROUTINE(F_TextureGetHeight);
+BUILTIN_ROUTINE(F_TexturePreload);
+BUILTIN_ROUTINE(F_TextureSetPriority);
+BUILTIN_ROUTINE(F_TextureGlobalScale);
+BUILTIN_ROUTINE(F_WindowGetVisibleRects);

@@ -1,6 +1,7 @@
 // Surface, pixel and screenshot builtins. A surface id from a script is only
 // ever looked up in the surface table, so a stale or made-up id is refused
 // with the surface message and never reaches the GPU.
+#include <cmath>
 #include <cstring>
 
 #include "runtime/core/error_report.h"
@@ -54,6 +55,37 @@ bool PixelToNumber(const uint8_t* p, int32_t format, double* out) {
     }
 }
 
+float HalfToFloat(uint16_t h) {
+    int32_t exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    float sign = (h & 0x8000) ? -1.0f : 1.0f;
+    if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+    if (exponent == 31) return mantissa ? NAN : sign * INFINITY;
+    return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
+}
+
+// The channels of a float pixel (red, green, blue, alpha; absent ones 0);
+// false for formats that are not float.
+bool PixelToChannels(const uint8_t* p, int32_t format, double out[4]) {
+    out[0] = out[1] = out[2] = out[3] = 0.0;
+    auto half = [&](int i) {
+        uint16_t h;
+        std::memcpy(&h, p + 2 * i, 2);
+        return double(HalfToFloat(h));
+    };
+    auto single = [&](int i) {
+        float f;
+        std::memcpy(&f, p + 4 * i, 4);
+        return double(f);
+    };
+    switch (format) {
+    case SURFACE_R16FLOAT: out[0] = half(0); return true;
+    case SURFACE_R32FLOAT: out[0] = single(0); return true;
+    case SURFACE_RGBA16FLOAT: for (int i = 0; i < 4; ++i) out[i] = half(i); return true;
+    case SURFACE_RGBA32FLOAT: for (int i = 0; i < 4; ++i) out[i] = single(i); return true;
+    default: return false;
+    }
+}
+
 void SurfacePixel(RValue& result, RValue* args, bool maskAlpha) {
     BuiltinResult_Number(&result, 0.0);
     Surface* s = SurfaceArg(args, 0);
@@ -61,9 +93,15 @@ void SurfacePixel(RValue& result, RValue* args, bool maskAlpha) {
     int32_t format = GR_Surface_Get_Format(s->id);
     uint8_t* p = GR_Surface_Read_Part(s->id, I(args, 1), I(args, 2), 1, 1);
     if (!p) return;
-    double value = 0;
+    double value = 0, channels[4];
     bool ok = PixelToNumber(p, format, &value);
+    bool floats = !ok && PixelToChannels(p, format, channels);
     MemoryManager::Free(p);
+    if (floats) {
+        // The colour alone is the first three channels.
+        Draw_ResultReals(result, channels, maskAlpha ? 3 : 4);
+        return;
+    }
     if (!ok) {
         Error_Report("F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format %s",
                      GR_Surface_Format_Name(format));
@@ -260,6 +298,34 @@ BUILTIN_ROUTINE(F_DrawSurfaceGeneral) {
         GR_Surface_Draw_General(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                                 F(args, 7), F(args, 8), F(args, 9), I(args, 10), I(args, 11), I(args, 12),
                                 I(args, 13), F(args, 14));
+}
+
+// Tiles cover the room (the drawing area before a room is known).
+static void Tiled(RValue* args, float xscale, float yscale, int32_t colour, float alpha) {
+    if (!SurfaceArg(args, 0)) return;
+    int32_t w = 0, h = 0;
+    GR_Get_Drawing_Area(w, h);
+    if (Display_Hooks().roomSize) Display_Hooks().roomSize(w, h);
+    GR_Surface_Draw_Tiled(I(args, 0), F(args, 1), F(args, 2), xscale, yscale, true, true, 0, 0, float(w), float(h),
+                          colour, alpha);
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceTiled) { Tiled(args, 1.0f, 1.0f, 0xFFFFFF, GR_Draw_Get_Alpha()); }
+BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) { Tiled(args, F(args, 3), F(args, 4), I(args, 5), F(args, 6)); }
+
+BUILTIN_ROUTINE(F_TextureGetWidth) { BuiltinResult_Number(&result, GR_Texture_Get_Width(int32_t(QVGetPtrOrNumber(args, 0)))); }
+BUILTIN_ROUTINE(F_TextureGetHeight) {
+    BuiltinResult_Number(&result, GR_Texture_Get_Height(int32_t(QVGetPtrOrNumber(args, 0))));
+}
+BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(int32_t(QVGetPtrOrNumber(args, 0))); }
+BUILTIN_ROUTINE(F_TextureSetPriority) { GR_Texture_Set_Priority(int32_t(QVGetPtrOrNumber(args, 0)), I(args, 1)); }
+BUILTIN_ROUTINE(F_TextureGlobalScale) {
+    int32_t scale = I(args, 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0) {
+        Error_Report("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        return;
+    }
+    GR_Texture_SetGlobalScale(scale);
 }
 
 BUILTIN_ROUTINE(F_SurfaceSave) {

@@ -1,5 +1,7 @@
 // Display and window builtins: each converts its arguments and calls one
 // operation of the window services or the display.
+#include <vector>
+
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/gfx/display.h"
@@ -47,6 +49,16 @@ BUILTIN_ROUTINE(F_WindowGetX) { BuiltinResult_Number(&result, Window_GetX()); }
 BUILTIN_ROUTINE(F_WindowGetY) { BuiltinResult_Number(&result, Window_GetY()); }
 BUILTIN_ROUTINE(F_WindowGetWidth) { BuiltinResult_Number(&result, Window_GetClientWidth()); }
 BUILTIN_ROUTINE(F_WindowGetHeight) { BuiltinResult_Number(&result, Window_GetClientHeight()); }
+BUILTIN_ROUTINE(F_WindowGetVisibleRects) {
+    std::vector<WindowMonitorRecord> records;
+    int32_t n = Window_GetMonitorRects(int32_t(QVGetReal(args, 0)), int32_t(QVGetReal(args, 1)),
+                                       int32_t(QVGetReal(args, 2)), int32_t(QVGetReal(args, 3)), records);
+    std::vector<double> flat;
+    for (int32_t i = 0; i < n && i < int32_t(records.size()); ++i)
+        flat.insert(flat.end(), records[i].v, records[i].v + 8);
+    Draw_ResultReals(result, flat.data(), int32_t(flat.size()));
+}
+
 BUILTIN_ROUTINE(F_WindowMouseGetX) { BuiltinResult_Number(&result, Window_GetMouseX()); }
 BUILTIN_ROUTINE(F_WindowMouseGetY) { BuiltinResult_Number(&result, Window_GetMouseY()); }
 BUILTIN_ROUTINE(F_WindowMouseSet) { Window_SetMousePosition(I(args, 0), I(args, 1)); }

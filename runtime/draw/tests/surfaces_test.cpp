@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "runtime/core/array.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/draw/tests/draw_test_support.h"
 #include "runtime/gfx/image_decode.h"
@@ -216,6 +217,40 @@ TEST_F(SurfacesTest, ALostDeviceTakesEverySurface) {
     EXPECT_EQ(Number("surface_get_target"), -1);
     EXPECT_EQ(GR_Surface_Stack_Depth(), 0);
     EXPECT_EQ(CallBuiltin("draw_surface", Args({double(s), 0, 0})), "Trying to use non-existing surface.");
+}
+
+TEST_F(SurfacesTest, PixelsOfOtherFormatsAndFormatsThatCannotBeSaved) {
+    int32_t f = int32_t(Number("surface_create", {4, 4, 14}));  // rgba16float
+    ASSERT_EQ(Number("surface_set_target", {double(f)}), 1);
+    Call("draw_clear", {RValue(double(0xFFFFFF))});
+    Call("surface_reset_target");
+    RValue all = Call("surface_getpixel_ext", Args({double(f), 1, 1}));
+    ASSERT_EQ(all.Kind(), uint32_t(VALUE_ARRAY));
+    ASSERT_EQ(Array_Length(all.pArray), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Array_ElementAt(all.pArray, i)->val, 1.0) << i;
+    RValue colour = Call("surface_getpixel", Args({double(f), 1, 1}));
+    ASSERT_EQ(colour.Kind(), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(Array_Length(colour.pArray), 3) << "the colour without alpha";
+
+    int32_t r8 = int32_t(Number("surface_create", {4, 4, 12}));
+    RValue name;
+    RValue_SetString(&name, (m_folder / "r8.png").string().c_str());
+    EXPECT_EQ(CallBuiltin("surface_save", {RValue(double(r8)), name}),
+              "F_SurfaceSave: surface format is surface_r8unorm but must be surface_rgba8unorm");
+    EXPECT_FALSE(fs::exists(m_folder / "r8.png"));
+    EXPECT_EQ(CallBuiltin("texture_global_scale", Args({3})),
+              "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+    EXPECT_EQ(CallBuiltin("texture_global_scale", Args({0})),
+              "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+}
+
+TEST_F(SurfacesTest, TiledSurfaceCoversTheScreen) {
+    int32_t s = Create(8, 8);
+    ASSERT_EQ(Number("surface_set_target", {double(s)}), 1);
+    Call("draw_clear", {RValue(double(0x0000FF))});
+    Call("surface_reset_target");
+    Call("draw_surface_tiled", Args({double(s), 3, 3}));
+    for (int p : {0, 20, 47}) EXPECT_TRUE(RgbNear(p, p, kRed, 0)) << p;
 }
 
 }  // namespace
