@@ -330,7 +330,13 @@ int32_t TableFindSlot() {
 
 void DropGreyEntries(QVObjectBase* object);
 
+void ForgetUpTo(int generation, QVObjectBase* object);
+
 void TableGiveBack(QVObjectBase* object) {
+    // An object deleted outside a sweep (an instance deleted at once, a test's
+    // own object) leaves the remembered sets too: the next collection would
+    // otherwise start by marking freed memory.
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED) ForgetUpTo(object->m_generation, object);
     // Remembered objects wait on the grey list unflagged while marking.
     if ((object->m_flags & OBJECT_FLAG_GREY) ||
         (g_work.phase == GCPhase::Mark && (object->m_flags & OBJECT_FLAG_REMEMBERED)))

@@ -724,6 +724,29 @@ TEST_P(GC, RememberedObjectFreedAtOnceWhileMarkingIsNeverMarked) {
     }
 }
 
+// A C++ delete gives the table slot back without the collector's help (an
+// instance deleted at once, a test's own objects): the remembered sets must
+// let go of it too, or the next collection starts by marking freed memory.
+TEST_P(GC, ObjectGivenBackOutsideASweepLeavesTheRememberedSets) {
+    QVObjectBase* old = Make(3);
+    QVObjectBase* young = Make(0);
+    QVObjectBase* kept = Make(0);
+    Link(old, young);
+    Link(old, kept, kLinkSlot + 1);
+    ASSERT_TRUE(GCGeneration::IsRemembered(0, young));
+    ASSERT_TRUE(GCGeneration::IsRemembered(2, old));
+    Link(old, nullptr, kLinkSlot, false);
+    QVObjectBase::Reclaim(young, false);
+    EXPECT_FALSE(GCGeneration::IsRemembered(0, young));
+    EXPECT_FALSE(young->m_flags & OBJECT_FLAG_REMEMBERED);
+    EXPECT_TRUE(GCGeneration::IsRemembered(0, kept));
+    for (int generation : {0, 2}) {
+        GC_Collect(generation);
+        RunToCompletion();
+        EXPECT_TRUE(Alive(kept)) << generation;
+    }
+}
+
 TEST_P(GC, AgeingKeepsEveryRememberedObjectWhenTheSetsAreLarge) {
     // A collection of generation 2 pours generation 0's remembered set into
     // generation 1's; with both large, the union goes into a new set.
