@@ -390,6 +390,10 @@ int Runner_Main(int argc, char** argv) {
     do {
         RunCycle();
     } while (g_RestartRequested);
+    // The quit posted as the last run ended was that run's message: whatever
+    // pumps messages after the program returns (another start in the same
+    // process) must not take it as its own.
+    g_QuitPosted = false;
     if (Run_SchedulerResolution() > 0) Win32_SetSchedulerResolution(0);
     GC_StopThread();
     if (g_pJobManager) {

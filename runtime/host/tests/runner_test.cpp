@@ -354,6 +354,12 @@ TEST_F(RunnerTest, QuitMessageEndsTheLoopAndTheGameStillEnds) {
     EXPECT_EQ(Run({"-game", game}), 0);
     EXPECT_EQ(g_framesSeen, 2);
     EXPECT_TRUE(g_QuitRequested);
+    // Nothing that pumps messages later in this process takes the run's quit as its own.
+    EXPECT_FALSE(g_QuitPosted);
+    g_Running = true;
+    Win32_ProcessMessages();
+    EXPECT_TRUE(g_Running);
+    g_Running = false;
     EXPECT_EQ(g_worldLog.back(), "game end");
     EXPECT_NE(std::find(g_worldLog.begin(), g_worldLog.end(), "room_end"), g_worldLog.end());
 }
