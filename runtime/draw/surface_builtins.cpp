@@ -201,8 +201,8 @@ BUILTIN_ROUTINE(F_SurfaceResize) {
     }
     if (id == g_ApplicationSurface) {
         // The room renderer applies the size at its next frame.
-        g_ApplicationWidth = width;
-        g_ApplicationHeight = height;
+        g_ApplicationPendingWidth = width;
+        g_ApplicationPendingHeight = height;
         BuiltinResult_Number(&result, 1);
         return;
     }

@@ -14,6 +14,7 @@
 
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_ApplicationWidth = 0, g_ApplicationHeight = 0;
+int32_t g_ApplicationPendingWidth = -1, g_ApplicationPendingHeight = -1;
 
 namespace {
 

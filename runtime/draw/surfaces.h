@@ -64,6 +64,9 @@ uint8_t* GR_Surface_Read_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32
 // its getters report.
 extern int32_t g_ApplicationSurface;
 extern int32_t g_ApplicationWidth, g_ApplicationHeight;
+// A size asked for the application surface, applied by the room renderer at
+// its next frame; -1 when none is pending.
+extern int32_t g_ApplicationPendingWidth, g_ApplicationPendingHeight;
 
 // Forgets every surface and the stack; for tests and a new game.
 void Surfaces_Reset();

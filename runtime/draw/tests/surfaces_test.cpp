@@ -82,7 +82,12 @@ TEST_F(SurfacesTest, DrawnIntoDrawnBackSavedAndFreed) {
     EXPECT_TRUE(RgbNear(22, 32, kRed, 0));
     EXPECT_TRUE(RgbNear(33, 36, kGreen, 0));
     EXPECT_TRUE(RgbNear(37, 32, kBlack, 0)) << "past the surface's right edge";
-    // The screen as a script reads it, inside and outside the window.
+    // The screen as a script reads it, inside and outside the window, and
+    // while a surface is the target: the screen, not the surface.
+    ASSERT_EQ(Number("surface_set_target", {double(s)}), 1);
+    EXPECT_EQ(Number("draw_getpixel", {22, 32}), double(kRed & 0xFFFFFF));
+    EXPECT_EQ(Number("draw_getpixel", {2, 2}), 0);
+    Call("surface_reset_target");
     EXPECT_EQ(Number("draw_getpixel", {22, 32}), double(kRed & 0xFFFFFF));
     EXPECT_EQ(Number("draw_getpixel", {-5, -5}), 0);
     EXPECT_EQ(Number("draw_getpixel_ext", {500, 20}), 0);
@@ -203,6 +208,20 @@ TEST_F(SurfacesTest, SurfacesInUseCannotBeFreedOrResized) {
     EXPECT_EQ(Number("surface_get_width", {double(s)}), 8);
     EXPECT_EQ(Number("surface_get_height", {double(s)}), 6);
     Call("surface_free", Args({-1}));  // does nothing
+
+    // The application surface only records the size for the next frame.
+    // As the room renderer keeps it: the id and the size its getters report.
+    g_ApplicationSurface = int32_t(Number("surface_create", {8, 8}));
+    g_ApplicationWidth = g_ApplicationHeight = 8;
+    EXPECT_EQ(CallBuiltin("surface_resize", Args({double(g_ApplicationSurface), 9000, 10})),
+              "Invalid surface dimensions");
+    EXPECT_EQ(Number("surface_resize", {double(g_ApplicationSurface), 20, 10}), 1);
+    EXPECT_EQ(Number("surface_get_width", {double(g_ApplicationSurface)}), 8);
+    EXPECT_EQ(g_ApplicationPendingWidth, 20);
+    EXPECT_EQ(g_ApplicationPendingHeight, 10);
+    g_ApplicationPendingWidth = g_ApplicationPendingHeight = -1;
+    GR_Surface_Free(g_ApplicationSurface, true);
+    g_ApplicationSurface = kNoApplicationSurface;
     EXPECT_EQ(CallBuiltin("surface_create", Args({0, 10})),
               "Can't create a surface with either a width or height with a value less than or equal to zero");
     EXPECT_EQ(CallBuiltin("surface_create", Args({10, 10, 7})), "Surface can't be created with format 7\n");
