@@ -151,3 +151,7 @@ BUILTIN_ROUTINE(F_TexturePreload);
 BUILTIN_ROUTINE(F_TextureSetPriority);
 BUILTIN_ROUTINE(F_TextureGlobalScale);
 BUILTIN_ROUTINE(F_WindowGetVisibleRects);
+BUILTIN_ROUTINE(F_DisplaySetTimingMethod);
+BUILTIN_ROUTINE(F_DisplayGetTimingMethod);
+BUILTIN_ROUTINE(F_DisplaySetSleepMargin);
+BUILTIN_ROUTINE(F_DisplayGetSleepMargin);

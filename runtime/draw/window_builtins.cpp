@@ -2,6 +2,7 @@
 // operation of the window services or the display.
 #include <vector>
 
+#include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/gfx/display.h"
@@ -25,6 +26,15 @@ BUILTIN_ROUTINE(F_DisplayReset) {
     Display_SetAntialias(level != 0 && (Display_GetAntialiasSupport() & level) == level ? level : 0);
     Display_SetVSync(QVGetBool(args, 1));
 }
+
+// The timing flag is on for method 0: frames are paced by sleeping.
+BUILTIN_ROUTINE(F_DisplaySetTimingMethod) {
+    int32_t method = I(args, 0);
+    if (method == 0 || method == 1) Display_Timing().sleepTiming = method == 0;
+}
+BUILTIN_ROUTINE(F_DisplayGetTimingMethod) { BuiltinResult_Number(&result, Display_Timing().sleepTiming ? 0 : 1); }
+BUILTIN_ROUTINE(F_DisplaySetSleepMargin) { g_SleepMargin = I(args, 0); }
+BUILTIN_ROUTINE(F_DisplayGetSleepMargin) { BuiltinResult_Number(&result, g_SleepMargin); }
 
 BUILTIN_ROUTINE(F_WindowGetVisible) { BuiltinResult_Number(&result, 1); }
 BUILTIN_ROUTINE(F_WindowSetFullscreen) { Window_SetFullscreen(QVGetBool(args, 0)); }

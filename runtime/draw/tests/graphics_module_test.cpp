@@ -43,6 +43,11 @@ TEST_F(GraphicsModuleTest, StateBuiltinsReportWhatWasSet) {
     EXPECT_EQ(double(Call("draw_get_enable_skeleton_blendmodes")), 1);
     Call("draw_enable_skeleton_blendmodes", Args({0}));
     EXPECT_EQ(Call("window_set_visible", Args({0})).Kind(), uint32_t(VALUE_UNDEFINED)) << "does nothing, returns nothing";
+    Call("display_set_timing_method", Args({0}));
+    Call("display_set_timing_method", Args({2}));  // ignored
+    EXPECT_EQ(double(Call("display_get_timing_method")), 0);
+    Call("display_set_timing_method", Args({1}));
+    EXPECT_EQ(double(Call("display_get_timing_method")), 1);
     Call("window_set_colour", Args({double(0x00FF8040)}));
     EXPECT_EQ(double(Call("window_get_colour")), double(0xFF8040));
 }
