@@ -10,6 +10,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/value.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
@@ -100,6 +101,12 @@ void ReportDsCounts(QVObjectBase* object, bool print) {
         object->SetMemberReal((prefix + "ArrayAllocatedSize").c_str(), table.m_capacity, 7);
         if (print && g_pDebugConsole) g_pDebugConsole->Output(k.label, live);
     }
+    int highest = -1, size = 0;
+    int buffers = Buffer_CountLive(&highest, &size);
+    object->SetMemberReal("bufferCount", buffers, 7);
+    object->SetMemberReal("bufferMaxIndex", highest, 7);
+    object->SetMemberReal("bufferArrayAllocatedSize", size, 7);
+    if (print && g_pDebugConsole) g_pDebugConsole->Output("Buffers: %d\n", buffers);
 }
 
 BUILTIN_ROUTINE(F_DebugEvent) {

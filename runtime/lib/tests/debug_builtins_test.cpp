@@ -1,6 +1,7 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/tests/js_fixture.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/lib/debug_builtins.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/tests/lib_fixture.h"
@@ -78,12 +79,16 @@ TEST_F(DebugBuiltins, ResourceCountsOfTheDataStructures) {
     Call("ds_list_create", {});
     RValue third = Call("ds_list_create", {});
     Call("ds_list_destroy", {third});
+    int buffer = Buffer_Create(4, 1, 1);
     RValue counts = Call("debug_event", {Str("ResourceCounts"), RValue(true)});
+    Buffer_Delete(buffer);
     EXPECT_EQ(Member(counts, "listCount"), 2);
     EXPECT_EQ(Member(counts, "listMaxIndex"), 1);
     EXPECT_GE(Member(counts, "listArrayAllocatedSize"), 3);
     EXPECT_EQ(Member(counts, "mapCount"), 0);
     EXPECT_EQ(Member(counts, "mapMaxIndex"), -1);
+    EXPECT_GE(Member(counts, "bufferCount"), 1);
+    EXPECT_GE(Member(counts, "bufferMaxIndex"), buffer);
 }
 
 }  // namespace
