@@ -212,6 +212,7 @@ int Run_Tick() {
         if (g_RunWorld.endOfFrameInput) g_RunWorld.endOfFrameInput();
         bool drawing = !g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled();
         if (g_RunWorld.endFrame) g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
+        if (g_RunWorld.videoProcess) g_RunWorld.videoProcess();
         if (Run_HandleRoomChange()) return rate;
     }
     if (g_RunWorld.pollDebugger) g_RunWorld.pollDebugger();

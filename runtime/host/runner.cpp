@@ -334,6 +334,7 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    if (g_RunWorld.videoShutdown) g_RunWorld.videoShutdown();
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();

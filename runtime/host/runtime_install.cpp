@@ -18,6 +18,8 @@
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/script_install.h"
+#include "runtime/video/video_builtins.h"
+#include "runtime/video/video_player.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room_instances.h"
@@ -74,6 +76,19 @@ void GraphicsRow() {
     g_GpuStateMapServices.visit = VisitStateMap;
 }
 
+// The video builtins, the player's step after each frame, and at the end of
+// the run video_draw's surface and buffer freed and the decoding thread joined.
+void VideoRow() {
+    Video_Install();
+    RunWorld entries{};
+    entries.videoProcess = Video_Process;
+    entries.videoShutdown = [] {
+        VideoDraw_Free();
+        Video_Shutdown();
+    };
+    Run_InstallWorld(entries);
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -94,6 +109,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The graphics module's builtins, and the drawing state and surface
         // clean-up the graphics back end reads.
         {"draw", DrawBuiltins_Install},
+        {"video", VideoRow},
     };
     return rows;
 }

@@ -118,6 +118,8 @@ struct RunWorld {
     void (*endFrame)(bool present);
     void (*endOfFrameInput)();
     void (*pollDebugger)();
+    void (*videoProcess)();        // once per frame, after the frame ends
+    void (*videoShutdown)();       // the end of the run: the decoding thread joined
     void (*applyWindowSize)();     // while the window-size countdown runs
     void (*resizeSwapChain)();     // when it reaches its end
     void (*advanceTimeSources)(int64_t microseconds);
