@@ -6,6 +6,8 @@
 #include <string>
 
 #include "runtime/core/array.h"
+#include "runtime/core/service_census.h"
+#include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
@@ -18,6 +20,8 @@
 VideoSurfaceServices g_VideoSurfaceServices;
 
 namespace {
+
+const bool g_surfacesListed = (ServiceCensus_Add("VideoSurfaceServices", g_VideoSurfaceServices), true);
 
 // video_draw's surface, buffer and the size both were made for.
 int32_t g_drawSurface = -1;
@@ -161,6 +165,8 @@ void VideoDraw_Free() {
 }
 
 void Video_Install() {
+    // Videos keep time with the runtime's own clock (which tests may fake).
+    g_VideoServices.now = [] { return Timing_Now() * 10; };
     BuiltinModuleInit current = Builtin_GetModuleInit(BUILTIN_MODULE_PLATFORM);
     if (current != PlatformModule_Register) {
         g_platformBefore = current;

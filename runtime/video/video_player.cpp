@@ -22,18 +22,19 @@
 #include <vector>
 
 #include "runtime/core/mutex.h"
+#include "runtime/core/service_census.h"
 #include "runtime/io/async_request.h"
 #include "runtime/script/console_log.h"
 #include "runtime/video/video_decoder.h"
 
+VideoServices g_VideoServices;
+
 namespace {
+
+const bool g_videoServicesListed = (ServiceCensus_Add("VideoServices", g_VideoServices), true);
 
 // The failure a seek reports when the decoder cannot move.
 constexpr uint32_t kSeekFailed = 0x80004005u;
-
-const VideoServices kDefaultServices{Video_SteadyNow, Video_SilentOpen, Video_SilentWrite, Video_SilentSetVolume,
-                                     Video_SilentClose};
-VideoServices g_services = kDefaultServices;
 
 Mutex* VideoMutex() {
     static Mutex mutex("VIDEOMutex");
@@ -70,10 +71,10 @@ struct VideoPlayer {
     int64_t clockAnchor = 0;
     bool clockRunning = false;
 
-    int64_t Position() const { return clockBase + (clockRunning ? g_services.now() - clockAnchor : 0); }
+    int64_t Position() const { return clockBase + (clockRunning ? g_VideoServices.now() - clockAnchor : 0); }
     void RunClockFrom(int64_t time) {
         clockBase = time;
-        clockAnchor = g_services.now();
+        clockAnchor = g_VideoServices.now();
         clockRunning = true;
     }
 };
@@ -164,7 +165,7 @@ void DecodeLoop(VideoPlayer* player) {
         if (item == VideoItem::Frame) {
             pending = true;
         } else if (item == VideoItem::Audio) {
-            if (player->audioOpen) g_services.audioWrite(decoder.Samples(), decoder.Frames());
+            if (player->audioOpen) g_VideoServices.audioWrite(decoder.Samples(), decoder.Frames());
         } else if (item == VideoItem::End && player->loop && itemsSinceStart > 0 && decoder.Seek(0)) {
             // Looping restarts at the beginning without an end.
             itemsSinceStart = 0;
@@ -194,7 +195,7 @@ void StopThread(VideoPlayer* player) {
 void ReleaseSession(VideoPlayer* player) {
     if (player->thread.joinable()) player->thread.join();
     player->decoder.reset();
-    if (player->audioOpen) g_services.audioClose();
+    if (player->audioOpen) g_VideoServices.audioClose();
     player->audioOpen = false;
     player->session = false;
     MutexScope lock(VideoMutex());
@@ -205,7 +206,7 @@ void ApplyVolume(VideoPlayer* player, double volume) {
     player->requestedVolume = volume;
     if (!player->session || !player->audioOpen) return;
     player->currentVolume = volume;
-    g_services.audioSetVolume(volume);
+    g_VideoServices.audioSetVolume(volume);
 }
 
 }  // namespace
@@ -213,22 +214,6 @@ void ApplyVolume(VideoPlayer* player, double volume) {
 int64_t Video_SteadyNow() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
-}
-bool Video_SilentOpen(int32_t, int32_t) {
-    return true;
-}
-void Video_SilentWrite(const float*, int32_t) {}
-void Video_SilentSetVolume(double) {}
-void Video_SilentClose() {}
-
-VideoServices Video_SetServices(const VideoServices& services) {
-    VideoServices previous = g_services;
-    g_services.now = services.now ? services.now : kDefaultServices.now;
-    g_services.audioOpen = services.audioOpen ? services.audioOpen : kDefaultServices.audioOpen;
-    g_services.audioWrite = services.audioWrite ? services.audioWrite : kDefaultServices.audioWrite;
-    g_services.audioSetVolume = services.audioSetVolume ? services.audioSetVolume : kDefaultServices.audioSetVolume;
-    g_services.audioClose = services.audioClose ? services.audioClose : kDefaultServices.audioClose;
-    return previous;
 }
 
 void Video_ConvertYUY2(const uint8_t* source, int64_t sourceLength, int32_t pitch, uint8_t* rgba, int32_t width,
@@ -280,7 +265,7 @@ bool Video_Open(const char* path) {
     }
     player->duration = decoder.Duration();
     player->capabilities = VIDEO_CAP_START | VIDEO_CAP_PAUSE | (decoder.CanSeek() ? VIDEO_CAP_SEEK : 0u);
-    player->audioOpen = decoder.HasAudio() && g_services.audioOpen(decoder.SampleRate(), decoder.Channels());
+    player->audioOpen = decoder.HasAudio() && g_VideoServices.audioOpen(decoder.SampleRate(), decoder.Channels());
     player->stop = player->paused = false;
     player->seekTo = -1;
     player->clockRunning = false;

@@ -67,25 +67,20 @@ int64_t Video_FrameBufferSize();
 void Video_ConvertYUY2(const uint8_t* source, int64_t sourceLength, int32_t pitch, uint8_t* rgba, int32_t width,
                        int32_t height);
 
-// What the player asks of the program around it. The clock counts
-// 100-nanosecond units and only goes forward; tests install a clock they
-// move by hand. The audio output takes the video's sound; the default is a
-// silent output that accepts everything, so volumes behave as with a real one.
-struct VideoServices {
-    int64_t (*now)();
-    bool (*audioOpen)(int32_t sampleRate, int32_t channels);
-    // Interleaved float samples, frames x channels of them.
-    void (*audioWrite)(const float* samples, int32_t frames);
-    void (*audioSetVolume)(double volume);
-    void (*audioClose)();
-};
+// What the player asks of the program around it; changed only while no video
+// plays. The clock counts 100-nanosecond units and only goes forward; tests
+// put in a clock they move by hand. The audio output takes the video's sound:
+// until the audio area fills those entries it is a silent output that
+// accepts everything, so volumes behave as with a real one.
 int64_t Video_SteadyNow();
-bool Video_SilentOpen(int32_t sampleRate, int32_t channels);
-void Video_SilentWrite(const float* samples, int32_t frames);
-void Video_SilentSetVolume(double volume);
-void Video_SilentClose();
-// Fills the table; null entries get the defaults. Returns the previous table.
-// Only while no video plays.
-VideoServices Video_SetServices(const VideoServices& services);
+struct VideoServices {
+    int64_t (*now)() = Video_SteadyNow;
+    bool (*audioOpen)(int32_t sampleRate, int32_t channels) = [](int32_t, int32_t) { return true; };
+    // Interleaved float samples, frames x channels of them.
+    void (*audioWrite)(const float* samples, int32_t frames) = [](const float*, int32_t) {};
+    void (*audioSetVolume)(double volume) = [](double) {};
+    void (*audioClose)() = [] {};
+};
+extern VideoServices g_VideoServices;
 // The decoding thread wakes at least this often to look at the clock and its orders.
 constexpr int64_t VIDEO_POLL_MICROSECONDS = 2000;

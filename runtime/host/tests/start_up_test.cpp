@@ -23,6 +23,8 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
 #include "runtime/script/vm_exec.h"
+#include "runtime/video/video_builtins.h"
+#include "runtime/video/video_player.h"
 
 namespace fs = std::filesystem;
 
@@ -177,7 +179,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_NETWORKING, "networking", false},
         {BUILTIN_MODULE_SHADERS, "shaders", false},
         {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", false},
-        {BUILTIN_MODULE_PLATFORM, "platform", false},
+        {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},
         {BUILTIN_MODULE_LAYERS, "layers", false},
@@ -227,6 +229,19 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
         {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
+        {"VideoServices",
+         {
+             ServiceCensus_Position(&VideoServices::audioOpen),  // the video's sound: the audio output
+             ServiceCensus_Position(&VideoServices::audioWrite),
+             ServiceCensus_Position(&VideoServices::audioSetVolume),
+             ServiceCensus_Position(&VideoServices::audioClose),
+         }},
+        {"VideoSurfaceServices",
+         {
+             ServiceCensus_Position(&VideoSurfaceServices::create),  // surfaces
+             ServiceCensus_Position(&VideoSurfaceServices::free),
+             ServiceCensus_Position(&VideoSurfaceServices::write),
+         }},
         {"CInstanceServices",
          {
              ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites

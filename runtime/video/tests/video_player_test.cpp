@@ -140,7 +140,8 @@ protected:
         AsyncMapServices maps;
         maps.create = RecordMap;
         m_savedMaps = AsyncRequests_SetMapServices(maps);
-        VideoServices services{};
+        m_savedServices = g_VideoServices;
+        VideoServices& services = g_VideoServices;
         services.now = [] { return g_now.load(); };
         services.audioOpen = [](int32_t rate, int32_t channels) {
             ++g_audio.opens;
@@ -151,13 +152,12 @@ protected:
         services.audioWrite = [](const float*, int32_t frames) { g_audio.frames += frames; };
         services.audioSetVolume = [](double volume) { g_audio.volumes.push_back(volume); };
         services.audioClose = [] { ++g_audio.closes; };
-        m_savedServices = Video_SetServices(services);
         m_savedSink = HostLog_SetSink([](HostConsole, const char* line) { g_logLines.push_back(line); });
     }
     void TearDown() override {
         Video_Shutdown();
         HostLog_SetSink(m_savedSink);
-        Video_SetServices(m_savedServices);
+        g_VideoServices = m_savedServices;
         AsyncRequests_Reset();
         AsyncRequests_SetMapServices(m_savedMaps);
     }

@@ -1,0 +1,186 @@
+// A whole run of a packed game that plays a video: its object opens the clip
+// when it is created, draws the latest frame every step, and writes the type
+// of every video event it hears into a file in the save area; the end of the
+// video ends the game.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/core/array.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_world.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/io/async_request.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "runtime/video/tests/video_test_support.h"
+#include "runtime/video/video_builtins.h"
+#include "runtime/video/video_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_frames = 0;
+double g_duration = -1;
+double g_firstDrawStatus = 1;
+std::vector<uint8_t> g_firstTop, g_firstBottom;
+
+RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+RValue Text(const char* text) {
+    RValue value;
+    RValue_SetString(&value, text);
+    return value;
+}
+
+void PlayerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "video_open", {Text("clip.mkv")});
+    g_duration = double(Call(self, "video_get_duration"));
+}
+
+// The latest frame, as the game would draw it; the first one drawn is kept
+// with the pixels video_draw copied for it.
+void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue drawn = Call(self, "video_draw");
+    double status = drawn.kind == VALUE_ARRAY ? double(*Array_ElementAt(drawn.pArray, 0)) : 1;
+    if (status == 0 && g_firstTop.empty()) {
+        g_firstDrawStatus = status;
+        Buffer_Standard* buffer = Buffer_Get(VideoDraw_Buffer());
+        if (buffer && buffer->size == 32 * 16 * 4) {
+            g_firstTop.assign(buffer->data, buffer->data + 4);
+            g_firstBottom.assign(buffer->data + buffer->size - 4, buffer->data + buffer->size);
+        }
+    }
+    // A game that never hears the end still ends.
+    if (++g_frames == 1200) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void PlayerVideoEvent(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue load;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
+    RValue type = Call(self, "ds_map_find_value", {load, Text("type")});
+    RValue file = Call(self, "file_text_open_append", {Text("events.txt")});
+    Call(self, "file_text_write_string", {file, type});
+    Call(self, "file_text_writeln", {file});
+    Call(self, "file_text_close", {file});
+    if (type.Kind() == VALUE_STRING && std::string(type.CStrOrEmpty()) == "video_end")
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_player_Create_0", Code_EventAsEntry(PlayerCreate), nullptr},
+    {"kxl_Object_obj_player_Step_0", Code_EventAsEntry(PlayerStep), nullptr},
+    {"kxl_Object_obj_player_Other_70", Code_EventAsEntry(PlayerVideoEvent), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+EventSource Handler(uint32_t number, uint32_t codeIndex) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = codeIndex;
+    return event;
+}
+
+class VideoRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Run_ResetWorld();
+        Runtime_InstallAll();
+        Code_SetCompiledCode(&kProgram);
+        g_frames = 0;
+        g_duration = -1;
+        g_firstDrawStatus = 1;
+        g_firstTop.clear();
+        g_firstBottom.clear();
+        m_saved = fs::current_path();
+        fs::create_directories(m_data.Dir() / "run");
+        fs::current_path(m_data.Dir() / "run");
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        Code_SetCompiledCode(nullptr);
+        Run_ResetWorld();
+        HostTest::TearDown();
+    }
+
+    std::string PackGame() {
+        GameHeader header = SmallHeader();
+        header.gameName = "video";
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_video";
+        room.caption = "";
+        RoomInstanceEntry instance;
+        instance.object = 0;
+        room.instances = {instance};
+        std::vector<RoomRecord> rooms{room};
+        ObjectSource object;
+        object.present = true;
+        object.name = "obj_player";
+        object.events.resize(8);
+        object.events[0] = {Handler(0, 0)};
+        object.events[3] = {Handler(0, 1)};
+        object.events[7] = {Handler(VIDEO_EVENT_NUMBER, 2)};
+        std::vector<ObjectSource> objects{object};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        fs::path path = m_data.Dir() / "run" / "video.win";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+
+    ScopedDataHome m_data{"video_run"};
+    fs::path m_saved;
+};
+
+TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
+    std::string game = PackGame();
+    VideoFiles files("video_run_clip");
+    std::string clip = files.Write("clip.mkv", 32, 16, 6, 30, true);
+    ASSERT_FALSE(clip.empty());
+    fs::copy_file(clip, m_data.Dir() / "run" / "clip.mkv");
+
+    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+
+    EXPECT_LT(g_frames, 1200) << "the end of the video ended the game";
+    EXPECT_NEAR(g_duration, 200, 40);
+    EXPECT_EQ(g_firstDrawStatus, 0);
+    ASSERT_EQ(g_firstTop.size(), 4u) << "video_draw copied a frame of the video's size";
+    // Whichever frame came first, its top half is one of the clip's colours
+    // at full strength and its bottom half black.
+    EXPECT_TRUE(g_firstTop[0] > 240 || g_firstTop[1] > 240 || g_firstTop[2] > 240);
+    EXPECT_EQ(g_firstTop[3], 255);
+    EXPECT_LT(g_firstBottom[0] + g_firstBottom[1] + g_firstBottom[2], 30);
+
+    std::ifstream in(m_data.Dir() / "video" / "events.txt");
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), "video_start\r\nvideo_end\r\n");
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+    EXPECT_EQ(Video_State(), VIDEO_RELEASED) << "the run's end joined the decoding thread";
+}
+
+}  // namespace
