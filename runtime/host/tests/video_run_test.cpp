@@ -9,7 +9,6 @@
 #include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/run_world.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/io/async_request.h"
@@ -22,6 +21,7 @@
 #include "runtime/video/tests/video_test_support.h"
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
+#include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
 

@@ -137,9 +137,9 @@ protected:
         g_events.clear();
         g_logLines.clear();
         g_audio = AudioRecord{};
-        AsyncMapServices maps;
-        maps.create = RecordMap;
-        m_savedMaps = AsyncRequests_SetMapServices(maps);
+        m_savedMaps = g_AsyncMapServices;
+        g_AsyncMapServices = AsyncMapServices{};
+        g_AsyncMapServices.create = RecordMap;
         m_savedServices = g_VideoServices;
         VideoServices& services = g_VideoServices;
         services.now = [] { return g_now.load(); };
@@ -159,7 +159,7 @@ protected:
         HostLog_SetSink(m_savedSink);
         g_VideoServices = m_savedServices;
         AsyncRequests_Reset();
-        AsyncRequests_SetMapServices(m_savedMaps);
+        g_AsyncMapServices = m_savedMaps;
     }
 
     // Runs the per-frame step, the clock 10 ms on each time, until the player is released.
