@@ -274,13 +274,15 @@ bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags
 bool Display_VSyncPace() {
     g_timing.previousStamp = g_timing.currentStamp;
     int64_t now = Timing_Now();
-    if (g_timing.currentStamp == -1) g_timing.currentStamp = now;
+    // Nothing was presented before this frame: there is nothing to pace it against.
+    bool first = g_timing.currentStamp == -1;
+    if (first) g_timing.currentStamp = now;
     int64_t frameTime = g_timing.gameSpeed > 0 ? int64_t(1000000 / g_timing.gameSpeed) : 16666;
     float refreshPeriod = 1000000.0f / (g_timing.refreshRate > 0.0f ? g_timing.refreshRate : 60.0f);
     bool result;
     if (g_WindowSizeCountdown == 1) {
         result = false;
-    } else if (g_timing.vsyncInterval < 1) {
+    } else if (g_timing.vsyncInterval < 1 || first) {
         result = true;
     } else if (now - g_timing.currentStamp - g_timing.frameError >= frameTime) {
         result = true;
@@ -292,10 +294,10 @@ bool Display_VSyncPace() {
         int64_t start = Timing_Now();
         if (g_hooks.idleWork) g_hooks.idleWork(budget);
         int64_t left = budget - (Timing_Now() - start);
+        // This sleep is the wait for the vertical blank: the GPU layer has no
+        // other, and a swap does not always wait (an offscreen window never
+        // does). So pacing never falls back to the swap alone.
         if (left > 0) Timing_Sleep(left, true);
-        if (!g_timing.sleepFallback)
-            Log_Debug("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
-        g_timing.sleepFallback = true;
         result = false;
     }
     int64_t t = Timing_Now();

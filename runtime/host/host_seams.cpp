@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/window/game_window.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/object.h"
 #include "runtime/host/code_chunks.h"
@@ -153,7 +156,8 @@ void GameData_SetGameSpeed(double framesPerSecond) {
     g_GameClock.SetFPS(framesPerSecond);
 }
 bool GameData_InitGraphics() {
-    return true;
+    return GR_D3D_Init(g_hWnd, int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight),
+                       g_GameHeader.windowFlags);
 }
 bool GameData_PrepareAudio() {
     Audio_Init(!g_RunnerFlags.noAudio);
@@ -178,5 +182,7 @@ bool GameData_PrepareSequences() {
 void GameData_FinishAudio() {
     Audio_PrepareSounds();
 }
-void GameData_PushRenderStates() {}
+void GameData_PushRenderStates() {
+    g_States.PushStates();
+}
 void GameData_FreePathsAndTimelines() {}

@@ -17,6 +17,12 @@
 #include <vector>
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/draw/draw_state.h"
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/texture_loader.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/host/splash.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/job_manager.h"
@@ -88,6 +94,25 @@ void Unhandled(Step step) {
     } catch (const QVKXLException& exception) {
         Code_HandleUnhandledException(exception.m_value);
     }
+}
+
+// The splash image ("splash.png" beside the game) for five frames of its
+// own, unless headless; the texture interpolation it switches on for them is
+// put back after.
+void ShowSplash() {
+    if (g_RunnerFlags.headless || !Display_HasDevice() || !Splash_IsDue()) return;
+    bool interpolation = GR_Texture_Get_Interpolation();
+    GR_Texture_Set_Interpolation(true);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        Start_Frame();
+        Graphics::Clear(0xFF000000u, 1.0f, 0, 7);
+        Splash_Draw(frame);
+        End_Frame(true);
+        Win32_ProcessMessages();
+        Graphics::Flush();
+    }
+    GR_Texture_Set_Interpolation(interpolation);
+    Splash_Draw(-1);
 }
 
 // The process ends from inside a run (the game cannot be loaded, a game
@@ -266,6 +291,8 @@ void Runner_StartUp() {
         g_pJobManager->Init();
         g_pJobManager->StartThreads();
     }
+    Runner_RecordStep("texture loader");
+    TextureLoadManager::Init();
     MemoryManager::SetPoolsEnabled(true);
     Log_Verbose("\n***************************************\n*     Ruvo Games Runner v%d.%d(%d)[r%d]    *\n"
                 "***************************************\t \n",
@@ -294,7 +321,11 @@ void Runner_StartUp() {
     Runner_RecordStep("messages");
     Win32_ProcessMessages();
     Log_Verbose("Splash!\n");
+    Runner_RecordStep("splash");
+    ShowSplash();
     Log_Verbose("Start Frame\n");
+    Runner_RecordStep("start frame");
+    Start_Frame();
     Log_Verbose("Part Create Textures\n");
     Log_Verbose("Debug Init Remote Interface\n");
     Log_Verbose("VM Init\n");
@@ -346,6 +377,12 @@ void Runner_Shutdown() {
     Code_FreeTables();
     Variable_Global_FreeFlags();
     Audio_Shutdown();
+    // The device goes before its window: the application surface, every
+    // surface and texture, the vertex buffers' GPU objects, the context.
+    GR_D3D_Shutdown();
+    TextureLoadManager::Shutdown();
+    DrawState_Reset(false);
+    GR_Draw_Set_Colour(g_Options.drawColourCopy);
     if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);
     // Nothing of this run's window (its quit message among them) reaches the next run.
     PlatVideo_Quit();

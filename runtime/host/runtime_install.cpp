@@ -4,10 +4,20 @@
 
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
+#include "runtime/data/game_image.h"
+#include "runtime/data/game_options.h"
+#include "runtime/draw/draw_state.h"
+#include "runtime/draw/room_renderer.h"
+#include "runtime/gfx/display.h"
 #include "runtime/gfx/gfx_builtins.h"
+#include "runtime/gfx/gfx_install.h"
 #include "runtime/gfx/gpu_state_maps.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/draw/draw_builtins.h"
+#include "runtime/gfx/texture_loader.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/runner.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_web.h"
@@ -23,7 +33,10 @@
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room_instances.h"
+#include "runtime/window/window_services.h"
+#include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
+#include "runtime/world/room.h"
 
 namespace {
 
@@ -37,6 +50,18 @@ void World_Install() {
     Events_InstallScriptWorld();
     Motion_Install();
     Room_InstallPersistence();
+}
+
+// The drawing builtins and the room's frame; in the layer model a new game
+// starts drawing in the options' colour.
+void DrawingRow() {
+    DrawBuiltins_Install();
+    RunWorld entries{};
+    entries.drawRoom = DrawRoom;
+    entries.prepareGameState = [] {
+        if (g_NewGameModel) GR_Draw_Set_Colour(g_Options.drawColourCopy);
+    };
+    Run_InstallWorld(entries);
 }
 
 // The sound builtins, and the engine's tick in the main loop.
@@ -68,12 +93,46 @@ bool VisitStateMap(int32_t index, GpuStateMapEntry entry, void* context) {
     return true;
 }
 
-// The graphics builtins, the game's shaders in front of the batch, and what
-// they need of the areas above the back end.
+// The graphics builtins and modules, the game's shaders in front of the
+// batch and what they need of the areas above the back end; and the device in
+// the frame: each frame begins and ends (and presents) on it, its render
+// states are applied again at the frame's start, the texture loader
+// advances, and the window's size changes go through the display.
 void GraphicsRow() {
     Graphics_InstallBuiltins();
     Shader_SetErrorReporter(RaiseShaderError);
     g_GpuStateMapServices.visit = VisitStateMap;
+    Gfx_Install();
+    DisplayHooks hooks;
+    hooks.pumpMessages = Win32_ProcessMessages;
+    // Waiting for the frame's present is spare time, as the tick's wait is.
+    hooks.idleWork = [](int64_t budget) { Run_DestroyFreeListObjects(budget); };
+    hooks.roomSize = [](int32_t& width, int32_t& height) {
+        if (!g_pCurrentRoom) return;
+        width = g_pCurrentRoom->m_width;
+        height = g_pCurrentRoom->m_height;
+    };
+    Display_SetHooks(hooks);
+    Window_SetSizeApplier(GR_Apply_Window_Size);
+    RunWorld entries{};
+    entries.beginFrame = [] { Start_Frame(); };
+    entries.endFrame = [](bool present) {
+        // What the main loop chose for this tick paces the present.
+        DisplayTiming& timing = Display_Timing();
+        timing.gameSpeed = g_TargetFrameRate;
+        timing.vsyncInterval = g_VSyncInterval;
+        timing.vsync = g_VSyncWanted;
+        End_Frame(present);
+        g_DisplayRefreshRate = timing.refreshRate;
+    };
+    entries.reapplyRenderStates = [] { g_States.ApplyAll(); };
+    entries.restoreRenderStates = [] {
+        g_States.PopStates(true);
+        g_States.PushStates();
+    };
+    entries.textureLoadStep = TextureLoadManager::Update;
+    entries.resizeSwapChain = [] { GR_D3D_Resize(); };
+    Run_InstallWorld(entries);
 }
 
 // The video builtins, the player's step after each frame, and at the end of
@@ -104,12 +163,12 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"world", World_Install},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
-        {"audio", AudioRow},
         {"graphics", GraphicsRow},
-        // The graphics module's builtins, and the drawing state and surface
-        // clean-up the graphics back end reads.
-        {"draw", DrawBuiltins_Install},
+        // The graphics module's builtins, the drawing state and surface
+        // clean-up the graphics back end reads, and the room's frame.
+        {"draw", DrawingRow},
         {"video", VideoRow},
+        {"audio", AudioRow},
     };
     return rows;
 }

@@ -60,6 +60,8 @@ public:
     uint32_t m_backgroundColour = 0;  // blue x 65536 + green x 256 + red
     bool m_showColour = true;
     bool m_enableViews = false;
+    bool m_clearDisplay = true;         // the frame is cleared before the room draws
+    bool m_clearViewBackground = false;  // cleared again before the views draw
     CBackground m_backgrounds[8];
     CView m_views[8];
 };

@@ -83,6 +83,13 @@ bool Interim_Load(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) {
     room->m_speed = record.speed;
     room->m_persistent = record.persistent;
     room->m_creationCode = record.creationCode;
+    room->m_backgroundColour = record.colour;
+    room->m_showColour = record.showColour;
+    // The record's flags: bit 0 views enabled, bit 1 clear view background,
+    // bit 2 keep the display buffer as it is.
+    room->m_enableViews = (record.flags & 1) != 0;
+    room->m_clearViewBackground = (record.flags & 2) != 0;
+    room->m_clearDisplay = (record.flags & 4) == 0;
     g_roomData[room].entries = std::move(record.instances);
     return true;
 }
@@ -92,6 +99,11 @@ void Interim_CopyFrom(CRoom* target, const CRoom* source, bool, bool createInsta
     target->m_speed = source->m_speed;
     target->m_persistent = source->m_persistent;
     target->m_creationCode = source->m_creationCode;
+    target->m_backgroundColour = source->m_backgroundColour;
+    target->m_showColour = source->m_showColour;
+    target->m_enableViews = source->m_enableViews;
+    target->m_clearViewBackground = source->m_clearViewBackground;
+    target->m_clearDisplay = source->m_clearDisplay;
     auto found = g_roomData.find(source);
     if (found == g_roomData.end()) return;
     std::vector<RoomInstanceEntry> entries = found->second.entries;

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/core/value.h"
+#include "runtime/gfx/tests/image_test_support.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/host/splash.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/world/game_object.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_world.h"
@@ -40,22 +45,57 @@ int g_stepLimit = 0;  // a run that never sees what it waits for still ends
 double g_voice = -2;
 bool (*g_doneWhen)() = nullptr;
 
+// The window's presented frame as a step of the game saw it (by the third
+// step the second frame was presented; the first step sees what start-up
+// presented last), rgba rows from the top.
+constexpr int32_t kWidth = 64, kHeight = 48;
+std::vector<uint8_t> g_frame;
+int g_readAtStep = 3;
+bool g_drawRectangle = false;
+
+void ReadPresentedFrame() {
+    if (g_steps != g_readAtStep) return;
+    g_frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_frame.data())) g_frame.clear();
+}
+
+// The texture the game data's first texture page became, or -1.
+int32_t FirstPageTexture() {
+    for (int32_t index = 0; index < GR_Texture_Count(); ++index) {
+        GRTexture* texture = GR_Texture_Find(index);
+        if (texture && texture->pageNumber == 0) return index;
+    }
+    return -1;
+}
+bool g_drawPage = false;
+
+// The draw event: a red square from (8, 8) to (24, 24); or the first texture
+// page at (40, 4), as sprites will draw their frames from it.
+void DrawSquare(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_drawPage) GR_Texture_Draw(FirstPageTexture(), 0, 0, 40, 4, 1, 1, 0, 0xFFFFFF, 1);
+    if (!g_drawRectangle) return;
+    CallBuiltin("draw_set_colour", {RValue(0x0000FF)}, self);
+    CallBuiltin("draw_rectangle", {RValue(8), RValue(8), RValue(24), RValue(24), RValue(false)}, self);
+}
+
 // The create event plays sound 0, looping.
 void PlayOnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_voice = CallBuiltin("audio_play_sound", {RValue(0), RValue(10), RValue(true)}, self).val;
 }
 void EndWhenDone(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_steps;
+    ReadPresentedFrame();
     if ((g_doneWhen && g_doneWhen()) || g_steps >= g_stepLimit) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
 }
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_player_Create_0", Code_EventAsEntry(PlayOnCreate), nullptr},
     {"kxl_Object_obj_player_Step_0", Code_EventAsEntry(EndWhenDone), nullptr},
+    {"kxl_Object_obj_player_Draw_0", Code_EventAsEntry(DrawSquare), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
 EventSource Handler(uint32_t codeIndex) {
     EventSource event;
@@ -111,6 +151,10 @@ protected:
         g_voice = -2;
         g_doneWhen = nullptr;
         g_loudest = 0.0f;
+        g_frame.clear();
+        g_readAtStep = 3;
+        g_drawRectangle = false;
+        g_drawPage = false;
         m_folder = fs::temp_directory_path() / ("orvena_program_run_" + std::to_string(getpid()));
         fs::create_directories(m_folder);
     }
@@ -125,14 +169,14 @@ protected:
     std::string PackGame(uint32_t roomColour = 0x000000) {
         GameHeader header = SmallHeader();
         header.gameName = "program_run";
-        header.windowWidth = 64;
-        header.windowHeight = 48;
+        header.windowWidth = kWidth;
+        header.windowHeight = kHeight;
         RoomRecord room;
         room.present = true;
         room.name = "rm_play";
         room.caption = "";
-        room.width = 64;
-        room.height = 48;
+        room.width = kWidth;
+        room.height = kHeight;
         room.colour = roomColour;
         room.showColour = true;
         RoomInstanceEntry instance;
@@ -140,9 +184,11 @@ protected:
         ObjectSource object;
         object.present = true;
         object.name = "obj_player";
-        object.events.resize(8);
+        object.events.resize(EVENT_DRAW + 1);
         object.events[0] = {Handler(0)};
         object.events[3] = {Handler(1)};
+        object.events[EVENT_DRAW] = {Handler(2)};
+        object.visible = true;
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{object};
         m_tone = Tone(24000);
@@ -159,6 +205,16 @@ protected:
         Pack_AUDO(writer, files);
         Pack_OBJT(writer, objects, header.version);
         Pack_ROOM(writer, rooms);
+        // One texture page: a PNG of 16 x 8 yellow pixels.
+        Bytes yellow;
+        for (int32_t i = 0; i < 16 * 8; ++i) yellow.insert(yellow.end(), {0xFF, 0xFF, 0x00});
+        m_page = TestPng(16, 8, PNG_COLOR_TYPE_RGB, 8, yellow);
+        TexturePage page;
+        page.width = 16;
+        page.height = 8;
+        page.data = {m_page.data(), uint32_t(m_page.size())};
+        std::vector<TexturePage> pages{page};
+        Pack_TXTR(writer, pages);
         std::vector<uint8_t> image = writer.Finish();
         fs::path path = m_folder / "game.win";
         std::ofstream(path, std::ios::binary)
@@ -177,6 +233,7 @@ protected:
 
     fs::path m_folder;
     std::vector<uint8_t> m_tone;
+    Bytes m_page;
 };
 
 TEST_F(ProgramRun, ASoundTheGamePlaysReachesTheMixedOutput) {
@@ -188,6 +245,64 @@ TEST_F(ProgramRun, ASoundTheGamePlaysReachesTheMixedOutput) {
     EXPECT_GT(g_voice, 400000.0);
     EXPECT_GT(g_loudest.load(), 0.1f) << "after " << g_steps << " frames";
     EXPECT_LT(g_steps, g_stepLimit);
+}
+
+// The colour a pixel of the presented frame has, as a BGR colour.
+uint32_t PixelAt(int32_t x, int32_t y) {
+    const uint8_t* p = &g_frame[(size_t(y) * kWidth + size_t(x)) * 4];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+TEST_F(ProgramRun, TheRoomsBackgroundColourIsWhatThePresentedFrameShows) {
+    std::string game = PackGame(0x3366CC);
+    g_stepLimit = 3;
+    ASSERT_EQ(RunProgram({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {kWidth / 2, kHeight / 2}, {0, kHeight - 1}})
+        EXPECT_EQ(PixelAt(x, y), 0x3366CCu) << x << "," << y;
+}
+
+TEST_F(ProgramRun, WhatADrawEventDrawsReachesThePresentedFrame) {
+    std::string game = PackGame(0x3366CC);
+    g_stepLimit = 3;
+    g_drawRectangle = true;
+    ASSERT_EQ(RunProgram({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_frame.size(), size_t(kWidth) * kHeight * 4);
+    EXPECT_EQ(PixelAt(16, 16), 0x0000FFu);  // inside the square, row 0 at the top
+    EXPECT_EQ(PixelAt(8, 8), 0x0000FFu);
+    EXPECT_EQ(PixelAt(24, 24), 0x0000FFu);
+    EXPECT_EQ(PixelAt(26, 16), 0x3366CCu);  // beside it, the room
+    EXPECT_EQ(PixelAt(16, 40), 0x3366CCu);
+}
+
+TEST_F(ProgramRun, ATexturePageOfTheGameDataIsARealTexture) {
+    std::string game = PackGame(0x3366CC);
+    g_stepLimit = 3;
+    g_drawPage = true;
+    ASSERT_EQ(RunProgram({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_frame.size(), size_t(kWidth) * kHeight * 4);
+    EXPECT_EQ(PixelAt(40, 4), 0x00FFFFu);  // yellow, as blue << 16 | green << 8 | red
+    EXPECT_EQ(PixelAt(55, 11), 0x00FFFFu);
+    EXPECT_EQ(PixelAt(56, 4), 0x3366CCu);
+    EXPECT_EQ(PixelAt(40, 12), 0x3366CCu);
+}
+
+TEST_F(ProgramRun, TheSplashBesideTheGameIsShownBeforeTheFirstFrame) {
+    std::string game = PackGame(0x3366CC);
+    Bytes green;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) green.insert(green.end(), {0x20, 0xC0, 0x40});
+    Bytes png = TestPng(kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, green);
+    std::ofstream(m_folder / "splash.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    int32_t savedDelay = g_SplashDelayMs;
+    g_SplashDelayMs = 0;
+    g_stepLimit = 3;
+    g_readAtStep = 1;  // before the first frame is presented
+    ASSERT_EQ(RunProgram({"-game", game, "-noaudio"}), 0);
+    g_SplashDelayMs = savedDelay;
+    ASSERT_EQ(g_frame.size(), size_t(kWidth) * kHeight * 4);
+    EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), 0x40C020u);
+    EXPECT_EQ(PixelAt(0, 0), 0x40C020u);
 }
 
 TEST_F(ProgramRun, WithNoAudioTheGameRunsSilently) {

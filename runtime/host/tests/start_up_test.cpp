@@ -137,7 +137,8 @@ TEST_F(StartUpTest, StepsRunOnceEachInTheirOrder) {
         // early initialisation
         "clock", "window records", "temporary folder", "drawing", "builtin variables", "messages",
         // start-up
-        "job manager", "game file", "pre-scan", "window", "graphics", "input", "messages", "interpreter",
+        "job manager", "texture loader", "game file", "pre-scan", "window", "graphics", "input", "messages",
+        "splash", "start frame", "interpreter",
         "game data", "global variables", "prepare game",
         // the game's preparation
         "audio", "game state", "scripts", "timelines", "objects", "rooms", "sequences", "sounds",
@@ -175,10 +176,10 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_PHYSICS, "physics", false},
         {BUILTIN_MODULE_GAMEPAD, "gamepad", false},
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
-        {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", false},
+        {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
         {BUILTIN_MODULE_NETWORKING, "networking", false},
         {BUILTIN_MODULE_SHADERS, "shaders", false},
-        {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", false},
+        {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", true},
         {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},

@@ -1,0 +1,8 @@
+// The graphics back end's part of the program's wiring (called by the
+// composition root): the image decoders behind textures made from encoded
+// images, the vertex format and vertex buffer builtin modules and the splash
+// image's drawing. The device itself starts with the game's
+// graphics (GR_D3D_Init) and the texture loader with its own start-up step.
+#pragma once
+
+void Gfx_Install();
