@@ -18,6 +18,8 @@
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/draw/surfaces.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_web.h"
@@ -25,6 +27,7 @@
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
+#include "runtime/io/buffer.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/script_install.h"
@@ -139,6 +142,15 @@ void GraphicsRow() {
 // the run video_draw's surface and buffer freed and the decoding thread joined.
 void VideoRow() {
     Video_Install();
+    // video_draw's frame lives in an ordinary rgba8 surface, written whole
+    // the way buffer_set_surface writes one.
+    g_VideoSurfaceServices.create = [](int32_t width, int32_t height) {
+        return GR_Surface_Create(width, height, -1, SURFACE_RGBA8UNORM);
+    };
+    g_VideoSurfaceServices.free = [](int32_t surface) { GR_Surface_Free(surface, false); };
+    g_VideoSurfaceServices.write = [](int32_t surface, const uint8_t* pixels, int32_t, int32_t) {
+        g_BufferSurfaceServices.writePixels(surface, pixels);
+    };
     RunWorld entries{};
     entries.videoProcess = Video_Process;
     entries.videoShutdown = [] {

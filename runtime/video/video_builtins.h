@@ -1,7 +1,8 @@
 // The video builtins: thin wrappers over the player (video_player.h), and
 // video_draw's frame surface and frame buffer. Surfaces belong to the drawing
-// layer; until it fills the table no surface exists, so video_draw still
-// copies each frame into its buffer but has no surface to show it in.
+// layer, which the program wires in; without it no surface exists, and
+// video_draw still copies each frame into its buffer but has no surface to
+// show it in.
 #pragma once
 
 #include <cstdint>

@@ -237,12 +237,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&VideoServices::audioSetVolume),
              ServiceCensus_Position(&VideoServices::audioClose),
          }},
-        {"VideoSurfaceServices",
-         {
-             ServiceCensus_Position(&VideoSurfaceServices::create),  // surfaces
-             ServiceCensus_Position(&VideoSurfaceServices::free),
-             ServiceCensus_Position(&VideoSurfaceServices::write),
-         }},
+        {"VideoSurfaceServices", {}},
         {"CInstanceServices",
          {
              ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites

@@ -31,6 +31,9 @@ int g_frames = 0;
 double g_duration = -1;
 double g_firstDrawStatus = 1;
 std::vector<uint8_t> g_firstTop, g_firstBottom;
+// The first surface video_draw answered with, and its size as the surface
+// builtins report it (-1 until read).
+double g_surface = -1, g_surfaceWidth = -1, g_surfaceHeight = -1;
 
 RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
     RValue result;
@@ -62,6 +65,9 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
             g_firstTop.assign(buffer->data, buffer->data + 4);
             g_firstBottom.assign(buffer->data + buffer->size - 4, buffer->data + buffer->size);
         }
+        g_surface = double(*Array_ElementAt(drawn.pArray, 1));
+        g_surfaceWidth = double(Call(self, "surface_get_width", {RValue(g_surface)}));
+        g_surfaceHeight = double(Call(self, "surface_get_height", {RValue(g_surface)}));
     }
     // A game that never hears the end still ends.
     if (++g_frames == 1200) g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -107,6 +113,7 @@ protected:
         g_duration = -1;
         g_firstDrawStatus = 1;
         g_firstTop.clear();
+        g_surface = g_surfaceWidth = g_surfaceHeight = -1;
         g_firstBottom.clear();
         m_saved = fs::current_path();
         fs::create_directories(m_data.Dir() / "run");
@@ -174,6 +181,11 @@ TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
     EXPECT_TRUE(g_firstTop[0] > 240 || g_firstTop[1] > 240 || g_firstTop[2] > 240);
     EXPECT_EQ(g_firstTop[3], 255);
     EXPECT_LT(g_firstBottom[0] + g_firstBottom[1] + g_firstBottom[2], 30);
+    // The frame goes into an ordinary surface of the video's size, which the
+    // game draws from.
+    EXPECT_GE(g_surface, 0);
+    EXPECT_EQ(g_surfaceWidth, 32);
+    EXPECT_EQ(g_surfaceHeight, 16);
 
     std::ifstream in(m_data.Dir() / "video" / "events.txt");
     std::stringstream written;
