@@ -34,6 +34,8 @@ std::vector<uint8_t> g_firstTop, g_firstBottom;
 // The first surface video_draw answered with, and its size as the surface
 // builtins report it (-1 until read).
 double g_surface = -1, g_surfaceWidth = -1, g_surfaceHeight = -1;
+// Two of its pixels as surface_getpixel reads them: top left and bottom right.
+double g_surfaceTop = -1, g_surfaceBottom = -1;
 
 RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
     RValue result;
@@ -68,6 +70,8 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_surface = double(*Array_ElementAt(drawn.pArray, 1));
         g_surfaceWidth = double(Call(self, "surface_get_width", {RValue(g_surface)}));
         g_surfaceHeight = double(Call(self, "surface_get_height", {RValue(g_surface)}));
+        g_surfaceTop = double(Call(self, "surface_getpixel", {RValue(g_surface), RValue(0.0), RValue(0.0)}));
+        g_surfaceBottom = double(Call(self, "surface_getpixel", {RValue(g_surface), RValue(31.0), RValue(15.0)}));
     }
     // A game that never hears the end still ends.
     if (++g_frames == 1200) g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -113,7 +117,7 @@ protected:
         g_duration = -1;
         g_firstDrawStatus = 1;
         g_firstTop.clear();
-        g_surface = g_surfaceWidth = g_surfaceHeight = -1;
+        g_surface = g_surfaceWidth = g_surfaceHeight = g_surfaceTop = g_surfaceBottom = -1;
         g_firstBottom.clear();
         m_saved = fs::current_path();
         fs::create_directories(m_data.Dir() / "run");
@@ -186,6 +190,11 @@ TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
     EXPECT_GE(g_surface, 0);
     EXPECT_EQ(g_surfaceWidth, 32);
     EXPECT_EQ(g_surfaceHeight, 16);
+    uint32_t top = uint32_t(g_surfaceTop), bottom = uint32_t(g_surfaceBottom);
+    EXPECT_NEAR(double(top & 0xFF), g_firstTop[0], 2);
+    EXPECT_NEAR(double((top >> 8) & 0xFF), g_firstTop[1], 2);
+    EXPECT_NEAR(double((top >> 16) & 0xFF), g_firstTop[2], 2);
+    EXPECT_LT((bottom & 0xFF) + ((bottom >> 8) & 0xFF) + ((bottom >> 16) & 0xFF), 30u);
 
     std::ifstream in(m_data.Dir() / "video" / "events.txt");
     std::stringstream written;
