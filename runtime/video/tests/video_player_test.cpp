@@ -217,7 +217,9 @@ TEST_F(VideoPlayerTest, PlaysFramesOnItsClockAndEndsWithItsEvents) {
     EXPECT_EQ(TopColour(), 1) << "the last frame (5, green) stays after the end";
     EXPECT_EQ(Video_GetStatus(), 0);
     Video_Process();
-    EXPECT_EQ(Video_State(), VIDEO_CLOSING);
+    // Closing until the decoding thread has gone, which it may do at once.
+    EXPECT_TRUE(Video_State() == VIDEO_CLOSING || Video_State() == VIDEO_CLOSED) << Video_State();
+    EXPECT_EQ(Events(), std::vector<std::string>{"video_start"}) << "no end before the thread is gone";
     ProcessUntilReleased();
     EXPECT_EQ(Events(), (std::vector<std::string>{"video_start", "video_end"}));
     EXPECT_EQ(Video_GetDrawStatus(), -1);
