@@ -542,6 +542,7 @@ uint8_t* ObjectBinary(const Member& m, uint32_t word, uint8_t* sp, VMFrame*) {
 uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
     if (m.objectModes & (1u << VM_Mode(word))) return ObjectBinary(m, word, sp, frame);
     int rt = VM_Type1(word), lt = VM_Type2(word);
+    VMConsumedItems operands(sp, rt, lt);
     Operand right, left;
     if (!Resolve(m, sp, rt, 1, frame, &right)) return sp;
     if (!Resolve(m, sp + right.size, lt, 2, frame, &left)) return sp;
@@ -559,8 +560,7 @@ uint8_t* Binary(const Member& m, uint32_t word, uint8_t* sp, VMFrame* frame) {
     }
     if (!ok) return sp;
     int32_t consumed = right.size + left.size;
-    VM_ReleaseItem(sp, rt);
-    VM_ReleaseItem(sp + right.size, lt);
+    operands.Release();
     return StoreResult(sp, consumed, lt == VM_TYPE_VARIABLE || rt == VM_TYPE_VARIABLE, r);
 }
 
@@ -606,18 +606,19 @@ bool UnaryText(const char* name, const RefCountedString* s, VMFrame* frame, doub
 
 // The same for a raw text item, whose record is consumed once it converts.
 bool UnaryTextItem(const char* name, uint8_t* sp, VMFrame* frame, double* out) {
-    RefCountedString* record = VM_Read<RefCountedString*>(sp);
-    if (!UnaryText(name, record, frame, out)) return false;
-    if (record) RefCountedString_Release(record);
+    VMConsumedItems item(sp, VM_TYPE_STRING, -1);
+    if (!UnaryText(name, VM_Read<RefCountedString*>(sp), frame, out)) return false;
+    item.Release();
     return true;
 }
 
 // The same for a text value, which becomes the number op gives for it.
 template <typename Op>
 bool UnaryTextValue(const char* name, RValue* value, VMFrame* frame, Op op) {
+    VMConsumedItems item(reinterpret_cast<uint8_t*>(value), VM_TYPE_VARIABLE, -1);
     double v;
     if (!UnaryText(name, value->pRefString, frame, &v)) return false;
-    value->ReleaseIfHeap();
+    item.Release();
     VM_SetNumber(value, op(v));
     return true;
 }

@@ -248,6 +248,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
             return sp;
         }
     } else {
+        VMConsumedItems operands(sp, rt, lt);
         Comparand right, left;
         if (!ResolveComparand(sp, rt, 1, frame, &right)) return sp;
         if (!ResolveComparand(sp + right.size, lt, 2, frame, &left)) return sp;
@@ -259,8 +260,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
         }
         answer = kind >= 1 && kind <= 6 ? TypedCompare(kind, left, right) : 0;
         consumed = right.size + left.size;
-        VM_ReleaseItem(sp, rt);
-        VM_ReleaseItem(sp + right.size, lt);
+        operands.Release();
     }
     uint8_t* at = sp + consumed - 4;
     VM_Write(at, answer);
@@ -329,6 +329,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     if (VM_Mode(word) & 3) return ObjectConv(word, sp);
     int from = VM_Type1(word), to = VM_Type2(word);
     int32_t fromSize = g_VMItemSize[from];
+    VMConsumedItems source(sp, from, -1);
     VMScalar src;
     if (!VM_ReadScalar<kConvRules>(sp, from, &src) && !ConvFromOther(sp, from, to, frame, &src)) return sp;
     bool failed = false;
@@ -429,7 +430,10 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     }
     (void)failed;
     // The source is consumed: its record passes on or is released.
-    if (!passString) VM_ReleaseItem(sp, from);
+    if (passString)
+        source.Dismiss();
+    else
+        source.Release();
     if (to == VM_TYPE_VARIABLE) return VM_PushValueMoved(sp + fromSize, out);
     return VM_PushScalarItem(sp + fromSize, to, made);
 }

@@ -33,6 +33,44 @@ inline void VM_ReleaseItem(uint8_t* p, int type) {
     }
 }
 
+// The operand items an instruction consumes, given back however it is left:
+// the normal path calls Release before writing its result over them; an
+// error that unwinds (or ends the frame) releases them on the way out, or
+// the strings they hold would leak. Released items are cleared so nothing
+// can give them back twice.
+class VMConsumedItems {
+public:
+    VMConsumedItems(uint8_t* top, int topType, int nextType)
+        : m_top(top), m_topType(topType), m_nextType(nextType) {}
+    ~VMConsumedItems() { Release(); }
+    VMConsumedItems(const VMConsumedItems&) = delete;
+    VMConsumedItems& operator=(const VMConsumedItems&) = delete;
+
+    // The items' contents passed on to the result: nothing to give back.
+    void Dismiss() { m_released = true; }
+
+    void Release() {
+        if (m_released) return;
+        m_released = true;
+        ReleaseOne(m_top, m_topType);
+        if (m_nextType >= 0) ReleaseOne(m_top + g_VMItemSize[m_topType], m_nextType);
+    }
+
+private:
+    static void ReleaseOne(uint8_t* p, int type) {
+        VM_ReleaseItem(p, type);
+        if (type == VM_TYPE_VARIABLE)
+            VM_ValueAt(p)->SetUndefinedNoRelease();
+        else if (type == VM_TYPE_STRING)
+            VM_Write<RefCountedString*>(p, nullptr);
+    }
+
+    uint8_t* m_top;
+    int m_topType;
+    int m_nextType;  // -1: one item only
+    bool m_released = false;
+};
+
 inline const char* VM_TextOf(const RefCountedString* record) {
     return record && record->m_text ? record->m_text : "";
 }

@@ -192,6 +192,44 @@ TEST_F(VMOps, BinaryOperatorsTypedForm) {
     }
 }
 
+// An operation that fails gives its operands back as it unwinds: a text the
+// script holds is referenced as often afterwards as before.
+TEST_F(VMOps, AFailedOperationGivesItsOperandsBack) {
+    constexpr int kHeldText = 5;  // the argument after Args()
+    struct Failing {
+        const char* what;
+        VMAssembler program;
+        const char* error;
+    };
+    auto binary = [](int handler, bool textLeft) {
+        return Binary(handler, textLeft ? A(kHeldText) : D(1), textLeft ? D(1) : A(kHeldText), 0, 0);
+    };
+    VMAssembler negate;
+    negate.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(kHeldText))
+        .Word(VMWord(VM_OP_NEG, VM_TYPE_VARIABLE, 0, 0))
+        .Ret(VM_TYPE_VARIABLE);
+    VMAssembler convert;
+    convert.PushVar(VM_SCOPE_ENCLOSING_ARGUMENT, VMRef(kHeldText)).Conv(VM_TYPE_VARIABLE, VM_TYPE_DOUBLE).Ret();
+    const Failing cases[] = {
+        {"text plus number", binary(VM_OP_ADD, true), "DoAdd :: Execution Error"},
+        {"text times number", binary(VM_OP_MUL, true), "DoMul :: Execution Error"},
+        {"number minus text", binary(VM_OP_SUB, false), "unable to convert string \"abc\" to float"},
+        {"text minus number", binary(VM_OP_SUB, true), "unable to convert string \"abc\" to float"},
+        {"negated text", negate, "unable to convert string \"abc\" to float"},
+        {"text converted to a number", convert, "unable to convert string \"abc\" to float"},
+    };
+    RValue held;
+    RValue_SetString(&held, "abc");
+    const int32_t references = held.pRefString->m_count;
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RValue> args = Args();
+        args.push_back(held);
+        EXPECT_EQ(ErrorOf(c.program, std::move(args)), c.error);
+        EXPECT_EQ(held.pRefString->m_count, references);
+    }
+}
+
 TEST_F(VMOps, ComparisonKinds) {
     struct Compare {
         const char* what;
