@@ -185,6 +185,10 @@ void Audio_Update() {
     }
 }
 
+void Audio_StopAllNow() {
+    if (g_audioOn && g_engineUp) Audio_StopAll(true);
+}
+
 void Audio_PostSystemStatus() {
     const AsyncMapEntry entries[] = {{"event_type", 0.0, "audio_system_status"},
                                      {"status", 0.0, g_audioOn ? "available" : "unavailable"}};

@@ -19,6 +19,8 @@ void Audio_PrepareSounds();
 // Once per tick before the frame: the engine's tick, then "Playback Ended"
 // events for the voices that ended.
 void Audio_Update();
+// Stops every voice at once (a game that ends takes its sounds with it).
+void Audio_StopAllNow();
 // Posts the start-up event that says whether audio is available.
 void Audio_PostSystemStatus();
 // Shutdown: the engine stops and frees everything (nothing when audio is off).

@@ -75,6 +75,23 @@ void AudioRow() {
     Run_InstallWorld(entries);
 }
 
+// What a game that ends leaves behind for the next one (a restart, a return
+// to another game): the arrow cursor, no sound, the drawing state of a new
+// game and the default render states.
+void ResetAfterGame() {
+    Window_SetCursor(0);
+    Audio_StopAllNow();
+    DrawState_Reset(false);
+    GR_Draw_Set_Colour(g_Options.drawColourCopy);
+    GR_Reset_Render_State();
+}
+
+void GameEndRow() {
+    RunWorld entries{};
+    entries.resetAfterGame = ResetAfterGame;
+    Run_InstallWorld(entries);
+}
+
 // A shader's compile error names the shader and its stage in the error text.
 void RaiseShaderError(const char* name, int32_t stage, const char* text) {
     struct Restore {
@@ -130,7 +147,7 @@ void GraphicsRow() {
     };
     entries.reapplyRenderStates = [] { g_States.ApplyAll(); };
     entries.restoreRenderStates = [] {
-        g_States.PopStates(true);
+        g_States.PopStates(false);
         g_States.PushStates();
     };
     entries.textureLoadStep = TextureLoadManager::Update;
@@ -181,6 +198,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"draw", DrawingRow},
         {"video", VideoRow},
         {"audio", AudioRow},
+        {"game end", GameEndRow},
     };
     return rows;
 }

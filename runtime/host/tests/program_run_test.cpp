@@ -82,9 +82,11 @@ void DrawSquare(CInstance* self, CInstance*, CCode*, RValue*) {
 void PlayOnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_voice = CallBuiltin("audio_play_sound", {RValue(0), RValue(10), RValue(true)}, self).val;
 }
-void EndWhenDone(CInstance*, CInstance*, CCode*, RValue*) {
+void (*g_onStep)(CInstance* self) = nullptr;
+void EndWhenDone(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_steps;
     ReadPresentedFrame();
+    if (g_onStep) g_onStep(self);
     if ((g_doneWhen && g_doneWhen()) || g_steps >= g_stepLimit) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
 }
 
@@ -155,6 +157,7 @@ protected:
         g_readAtStep = 3;
         g_drawRectangle = false;
         g_drawPage = false;
+        g_onStep = nullptr;
         m_folder = fs::temp_directory_path() / ("orvena_program_run_" + std::to_string(getpid()));
         fs::create_directories(m_folder);
     }
@@ -303,6 +306,29 @@ TEST_F(ProgramRun, TheSplashBesideTheGameIsShownBeforeTheFirstFrame) {
     ASSERT_EQ(g_frame.size(), size_t(kWidth) * kHeight * 4);
     EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), 0x40C020u);
     EXPECT_EQ(PixelAt(0, 0), 0x40C020u);
+}
+
+// The game plays its looping sound, restarts, and plays it again: the voice
+// of the game that ended is silent.
+double g_firstVoice = -1;
+bool g_firstPlayingAfterRestart = true, g_secondPlaying = false;
+TEST_F(ProgramRun, ARestartTakesTheEndedGamesSoundsWithIt) {
+    std::string game = PackGame();
+    g_stepLimit = 4;
+    g_onStep = [](CInstance* self) {
+        if (g_steps == 1) {
+            g_firstVoice = g_voice;
+            g_NewRoom = ROOM_CHANGE_RESTART;  // as game_restart does
+        } else if (g_steps == 3) {
+            g_firstPlayingAfterRestart = CallBuiltin("audio_is_playing", {RValue(g_firstVoice)}, self).val != 0;
+            g_secondPlaying = CallBuiltin("audio_is_playing", {RValue(g_voice)}, self).val != 0;
+        }
+    };
+    ASSERT_EQ(RunProgram({"-game", game}), 0);
+    EXPECT_GT(g_firstVoice, 400000.0);
+    EXPECT_GT(g_voice, g_firstVoice);  // voice ids keep rising
+    EXPECT_FALSE(g_firstPlayingAfterRestart);
+    EXPECT_TRUE(g_secondPlaying);
 }
 
 TEST_F(ProgramRun, WithNoAudioTheGameRunsSilently) {
