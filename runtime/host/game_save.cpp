@@ -77,7 +77,7 @@ void WriteRunner(SaveWriter& out) {
     out.Text(GameVariables_CaptionHealth());
     out.S32(g.cursorSprite);
     out.S32(0);  // the cursor sprite's frame counter: no cursor sprite is drawn yet
-    out.Flag(!g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled());
+    out.Flag(g_RunWorld.drawingEnabled());
 }
 
 bool ReadRunner(SaveReader& in, RunnerState& s) {

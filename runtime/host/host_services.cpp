@@ -64,13 +64,11 @@ void HostServices_Install() {
     GameSave_InstallBuiltins();
     GameChange_InstallBuiltin();
     HighScore_InstallLoader();
-    RunWorld entries{};
-    entries.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
-    entries.advanceTimeSources = TimeSource_AddRealTime;
+    g_RunWorld.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
+    g_RunWorld.advanceTimeSources = TimeSource_AddRealTime;
     // With freeze-when-inactive a frame does nothing while the game window
     // has lost the focus to another window.
-    entries.gameWindowInactive = [] { return g_hWnd != 0 && !g_pRunnerBlock->hasFocus; };
-    Run_InstallWorld(entries);
+    g_RunWorld.gameWindowInactive = [] { return g_hWnd != 0 && !g_pRunnerBlock->hasFocus; };
     // The host's entries in the tables of the areas below it.
     if (!g_InputBuiltinServices.pumpMessages) g_InputBuiltinServices.pumpMessages = Win32_ProcessMessages;
     g_GraphicsServices.showMessage = ShowMessageBox;

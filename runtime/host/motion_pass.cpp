@@ -44,7 +44,7 @@ void Run_MotionPass() {
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
     // The physics world steps its bodies and moves their instances itself.
-    if (g_RunWorld.roomHasPhysicsWorld && g_RunWorld.roomHasPhysicsWorld(room)) return;
+    if (g_RunWorld.roomHasPhysicsWorld(room)) return;
     int64_t stamp = Run_TakeCreationStamp();
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
         if (Passed(instance)) continue;
@@ -57,10 +57,8 @@ void Run_MotionPass() {
 }
 
 void Motion_Install() {
-    RunWorld entries{};
-    entries.updateInstances = Run_AdvanceInstances;
-    entries.pass[RUN_PASS_MOTION] = Run_MotionPass;
-    Run_InstallWorld(entries);
+    g_RunWorld.updateInstances = Run_AdvanceInstances;
+    g_RunWorld.pass[RUN_PASS_MOTION] = Run_MotionPass;
     g_InstanceServices.newGameModel = [] { return g_NewGameModel; };
     g_InstanceServices.gameSpeed = [] { return g_GameClock.GetFPS(); };
     g_InstanceServices.performEvent = PerformOwnEvent;

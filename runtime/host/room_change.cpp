@@ -29,7 +29,7 @@ namespace {
 
 std::vector<CRoom*> g_liveRooms;
 void RemoveDestroyed(CRoom* room, bool withCleanUp) {
-    if (g_RunWorld.roomRemoveDestroyed) g_RunWorld.roomRemoveDestroyed(room, withCleanUp);
+    g_RunWorld.roomRemoveDestroyed(room, withCleanUp);
 }
 
 void FlushAndRemove(CRoom* room) {
@@ -38,11 +38,11 @@ void FlushAndRemove(CRoom* room) {
 }
 
 void EventAll(int32_t type, int32_t number) {
-    if (g_RunWorld.performEventAll) g_RunWorld.performEventAll(type, number);
+    g_RunWorld.performEventAll(type, number);
 }
 
 void LayerEffects(CRoom* room, const char* event) {
-    if (g_RunWorld.layerEffectsEvent) g_RunWorld.layerEffectsEvent(room, event);
+    g_RunWorld.layerEffectsEvent(room, event);
 }
 
 // The dispatcher's event context set for a scope and restored after.
@@ -50,11 +50,9 @@ class EventContextScope {
 public:
     EventContextScope(int32_t object, int32_t type, int32_t number)
         : m_object(object), m_type(type), m_number(number) {
-        if (g_RunWorld.swapEventContext) g_RunWorld.swapEventContext(m_object, m_type, m_number);
+        g_RunWorld.swapEventContext(m_object, m_type, m_number);
     }
-    ~EventContextScope() {
-        if (g_RunWorld.swapEventContext) g_RunWorld.swapEventContext(m_object, m_type, m_number);
-    }
+    ~EventContextScope() { g_RunWorld.swapEventContext(m_object, m_type, m_number); }
     EventContextScope(const EventContextScope&) = delete;
     EventContextScope& operator=(const EventContextScope&) = delete;
 
@@ -63,7 +61,6 @@ private:
 };
 
 void RunRoomCreationCode(CRoom* room) {
-    if (!g_RunWorld.roomRunCreationCode) return;
     EventContextScope context(-1, -2, -1);
     uint32_t slots = 0;
     if (g_pCompiledCode) {
@@ -86,7 +83,7 @@ void Run_FreeRoomLists() {
     for (int i = 0; i < Run_CarriedCount(); ++i) {
         CInstance* instance = Run_CarriedInstance(i);
         if (!instance || (GC_IsEnabled() && instance->m_tableIndex < 0)) continue;
-        if (g_RunWorld.releaseInstance) g_RunWorld.releaseInstance(instance);
+        g_RunWorld.releaseInstance(instance);
         // With the collector on, another object may still refer to the
         // instance: unrooted, it is the collector's to free when nothing does.
         if (!GC_IsEnabled()) delete instance;
@@ -126,14 +123,14 @@ bool Run_HandleRoomChange() {
             return true;
         case ROOM_CHANGE_LOAD_GAME:
             g_NewRoom = ROOM_CHANGE_NONE;
-            if (g_RunWorld.clearInputState) g_RunWorld.clearInputState();
-            if (g_RunWorld.loadSavedGame) g_RunWorld.loadSavedGame();
+            g_RunWorld.clearInputState();
+            g_RunWorld.loadSavedGame();
             return false;
         case ROOM_CHANGE_NONE:
             return false;
         case ROOM_CHANGE_RESTART:
             Run_EndGame();
-            if (g_RunWorld.announceGamepads) g_RunWorld.announceGamepads();
+            g_RunWorld.announceGamepads();
             Run_InitFirstRoom();
             return false;
         default:
@@ -151,7 +148,7 @@ void SwitchRoom(int index) {
 void Run_EndRoom(bool ending) {
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
-    if (g_RunWorld.roomEndCameras) g_RunWorld.roomEndCameras(room);
+    g_RunWorld.roomEndCameras(room);
     Run_FlushPending();
     RemoveDestroyed(room, true);
     {
@@ -162,26 +159,26 @@ void Run_EndRoom(bool ending) {
         FlushAndRemove(room);
         if (ending) {
             EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_GAME_END);
-            if (g_RunWorld.roomCleanUpPersistent) g_RunWorld.roomCleanUpPersistent(room);
+            g_RunWorld.roomCleanUpPersistent(room);
             FlushAndRemove(room);
         }
     }
-    if (g_RunWorld.roomEndParticlesAndInput) g_RunWorld.roomEndParticlesAndInput(room);
-    if (g_RunWorld.applyActivation) g_RunWorld.applyActivation(room);
+    g_RunWorld.roomEndParticlesAndInput(room);
+    g_RunWorld.applyActivation(room);
     Run_ClearPendingActivation();
 
     Run_ClearCarried();
-    if (g_RunWorld.roomCollectCarried) g_RunWorld.roomCollectCarried(room);
+    g_RunWorld.roomCollectCarried(room);
     bool persistent = g_RunWorld.roomPersistent(room);
-    if (persistent && g_RunWorld.roomDetachInstance)
+    if (persistent)
         for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.roomDetachInstance(room, Run_CarriedInstance(i));
     FlushAndRemove(room);
-    if (g_RunWorld.roomMarkCachesDirty) g_RunWorld.roomMarkCachesDirty(room);
+    g_RunWorld.roomMarkCachesDirty(room);
 
     if (persistent) {
-        if (g_RunWorld.roomKeepForNextVisit) g_RunWorld.roomKeepForNextVisit(room);
+        g_RunWorld.roomKeepForNextVisit(room);
     } else {
-        if (g_RunWorld.roomReleaseLayers) g_RunWorld.roomReleaseLayers(room);
+        g_RunWorld.roomReleaseLayers(room);
         for (CRoom*& live : g_liveRooms)
             if (live == room) live = nullptr;
         // Nothing may reach the deleted copy through the current room.
@@ -193,8 +190,8 @@ void Run_EndRoom(bool ending) {
 
 void Run_StartRoom(int index, bool first) {
     g_NewRoom = ROOM_CHANGE_NONE;
-    if (first && g_RunWorld.clearInputState) g_RunWorld.clearInputState();
-    if (g_RunWorld.clearEffectParticles) g_RunWorld.clearEffectParticles();
+    if (first) g_RunWorld.clearInputState();
+    g_RunWorld.clearEffectParticles();
 
     CRoom* definition = Room_GetByIndex(index);
     CRoom* live = (index >= 0 && size_t(index) < g_liveRooms.size()) ? g_liveRooms[size_t(index)] : nullptr;
@@ -213,7 +210,7 @@ void Run_StartRoom(int index, bool first) {
     bool fresh = live == nullptr;
     if (live) {
         g_pCurrentRoom = live;
-        if (g_RunWorld.roomReenter) g_RunWorld.roomReenter(live);
+        g_RunWorld.roomReenter(live);
     } else {
         live = g_RunWorld.roomNew();
         g_RunWorld.roomCopyFrom(live, definition, false, true);
@@ -221,14 +218,13 @@ void Run_StartRoom(int index, bool first) {
         g_pCurrentRoom = live;
     }
     CRoom* room = live;
-    if (g_RunWorld.roomPrepare) g_RunWorld.roomPrepare(room);
+    g_RunWorld.roomPrepare(room);
 
-    if (g_RunWorld.roomTakeCarried)
-        for (int i = 0; i < Run_CarriedCount(); ++i)
-            g_RunWorld.roomTakeCarried(room, Run_CarriedInstance(i), Run_CarriedLayer(i));
+    for (int i = 0; i < Run_CarriedCount(); ++i)
+        g_RunWorld.roomTakeCarried(room, Run_CarriedInstance(i), Run_CarriedLayer(i));
     Run_ClearCarried();
 
-    if (fresh && g_RunWorld.roomCreateInstances) g_RunWorld.roomCreateInstances(room);
+    if (fresh) g_RunWorld.roomCreateInstances(room);
     FlushAndRemove(room);
     if (first) {
         EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_GAME_START);
@@ -241,13 +237,13 @@ void Run_StartRoom(int index, bool first) {
 }
 
 void Run_InitFirstRoom() {
-    if (g_RunWorld.initEffects) g_RunWorld.initEffects();
+    g_RunWorld.initEffects();
     Log_Runner("Done g_EffectsManager.Init()\n");
-    if (g_RunWorld.restoreRenderStates) g_RunWorld.restoreRenderStates();
+    g_RunWorld.restoreRenderStates();
     Log_Runner("Done RenderStateManager\n");
-    if (g_RunWorld.buildObjectLists) g_RunWorld.buildObjectLists();
+    g_RunWorld.buildObjectLists();
     Log_Runner("Done ObjectLists\n");
-    if (g_RunWorld.extensionsInitialise && !g_RunWorld.extensionsInitialise()) return;
+    if (!g_RunWorld.extensionsInitialise()) return;
     Log_Runner("Done Extension_Initialize\n");
     GrowLiveRooms(Room_Count() - 1);
     if (Run_CarriedCount() > 0) {
@@ -255,8 +251,7 @@ void Run_InitFirstRoom() {
         // one. Nothing is destroyed, but they leave every list and table, or
         // they would still receive the new run's events.
         Log_Runner("Doing Persistent Instances\n");
-        if (g_RunWorld.releaseInstance)
-            for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.releaseInstance(Run_CarriedInstance(i));
+        for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.releaseInstance(Run_CarriedInstance(i));
         Log_Runner("Done Persistent Instances\n");
     }
     Run_ClearCarried();
@@ -290,7 +285,7 @@ void Run_Start() {
 void Run_EndGame() {
     Run_EndRoom(true);
     Run_FreeLiveRooms();
-    if (g_RunWorld.extensionsFinalise && !g_RunWorld.extensionsFinalise()) return;
-    if (g_RunWorld.resetAfterGame) g_RunWorld.resetAfterGame();
+    if (!g_RunWorld.extensionsFinalise()) return;
+    g_RunWorld.resetAfterGame();
     GC_Collect(4);
 }

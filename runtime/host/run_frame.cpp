@@ -44,7 +44,7 @@ std::vector<CInstance*> TakeList(PointerList& list) {
 
 // Runs a pass when the world has it.
 void Pass(RunPass pass) {
-    if (g_RunWorld.pass[pass]) g_RunWorld.pass[pass]();
+    g_RunWorld.pass[pass]();
 }
 
 // The room the mouse is mapped into: its size, and which of its views are
@@ -100,29 +100,26 @@ void Run_ClearPendingActivation() {
 
 void Run_FlushPending() {
     CRoom* room = g_pCurrentRoom;
-    if (room && g_RunWorld.applyActivation) g_RunWorld.applyActivation(room);
+    if (room) g_RunWorld.applyActivation(room);
     g_PendingActivation.count = 0;
 
     for (CInstance* instance : TakeList(g_PendingObjectChange)) {
-        if (g_RunWorld.completeObjectChange) g_RunWorld.completeObjectChange(instance);
+        g_RunWorld.completeObjectChange(instance);
         instance->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
     }
     std::vector<CInstance*> moves = TakeList(g_PendingLayerMove);
-    if (room && g_RunWorld.moveInstanceLayer)
+    if (room)
         for (CInstance* instance : moves) g_RunWorld.moveInstanceLayer(room, instance);
     std::vector<int32_t> removals;
     removals.swap(g_pendingParticleRemoval);
-    if (g_RunWorld.destroyParticleSystem)
-        for (int32_t id : removals) g_RunWorld.destroyParticleSystem(id);
-    if (g_RunWorld.audioHousekeeping) g_RunWorld.audioHousekeeping();
+    for (int32_t id : removals) g_RunWorld.destroyParticleSystem(id);
+    g_RunWorld.audioHousekeeping();
 }
 
 void Run_Update() {
-    RunInstanceSummary summary;
-    if (g_RunWorld.updateInstances) summary = g_RunWorld.updateInstances();
+    RunInstanceSummary summary = g_RunWorld.updateInstances();
     g_RunInstanceSummary = summary;
-    bool physics = g_pCurrentRoom && g_RunWorld.roomHasPhysicsWorld &&
-                   g_RunWorld.roomHasPhysicsWorld(g_pCurrentRoom);
+    bool physics = g_pCurrentRoom && g_RunWorld.roomHasPhysicsWorld(g_pCurrentRoom);
     for (int p = RUN_PASS_BEGIN_STEP; p < RUN_PASS_COUNT; ++p) {
         RunPass pass = RunPass(p);
         bool skipped = (pass == RUN_PASS_TIMELINES && !summary.anyTimelineRunning) ||
@@ -143,23 +140,23 @@ void Run_Frame() {
     int64_t now = Timing_Now();
     g_FrameDelta = now - g_frameStart;
     g_frameStart = now;
-    if (g_RunWorld.reapplyRenderStates) g_RunWorld.reapplyRenderStates();
+    g_RunWorld.reapplyRenderStates();
     Game_PerformPendingLoad();
     FeedViewMapping(g_pCurrentRoom);
-    if (g_RunWorld.inputUpdate) g_RunWorld.inputUpdate();
-    if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive && g_RunWorld.gameWindowInactive()) return;
+    g_RunWorld.inputUpdate();
+    if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive()) return;
 
     Run_Update();
     if (g_NewRoom != ROOM_CHANGE_NONE) return;
     CRoom* room = g_pCurrentRoom;
-    if (g_RunWorld.textureLoadStep) g_RunWorld.textureLoadStep();
-    if (room && g_RunWorld.roomRemoveDestroyed) g_RunWorld.roomRemoveDestroyed(room, false);
-    if (!g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled()) {
+    g_RunWorld.textureLoadStep();
+    if (room) g_RunWorld.roomRemoveDestroyed(room, false);
+    if (g_RunWorld.drawingEnabled()) {
         if (room) RecordDrawnViews(room);
-        if (room && g_RunWorld.drawRoom) g_RunWorld.drawRoom(room);
+        if (room) g_RunWorld.drawRoom(room);
         Run_FlushPending();
     }
-    if (room && g_RunWorld.scrollFrame) g_RunWorld.scrollFrame(room);
+    if (room) g_RunWorld.scrollFrame(room);
     Run_FlushPending();
     ++g_FrameCounter;
     if (g_NewRoom == ROOM_CHANGE_NONE) GC_Collect(-1);
@@ -174,5 +171,5 @@ void Game_Prepare() {
     g_FrameCounter = 0;
     Window_SetCursor(g_Options.showCursor ? 0 : -1);
     // The draw colour and the texture interpolation belong to the drawing layers.
-    if (g_RunWorld.prepareGameState) g_RunWorld.prepareGameState();
+    g_RunWorld.prepareGameState();
 }

@@ -147,7 +147,7 @@ int Run_Tick() {
     int64_t sincePrevious = now - g_previousTick;
     g_previousTick = now;
     g_frameStart = std::min(g_frameStart, now);
-    if (g_RunWorld.advanceTimeSources) g_RunWorld.advanceTimeSources(sincePrevious);
+    g_RunWorld.advanceTimeSources(sincePrevious);
 
     int rate = 60;
     bool fixed = true;
@@ -178,7 +178,7 @@ int Run_Tick() {
         if (!g_TimingMethodChosen) {
             g_VSyncInterval = g_VSyncWanted ? 1 : 0;
             if (fixed && Run_ChooseVSyncInterval(g_DisplayRefreshRate, rate, &g_VSyncInterval) &&
-                g_RunWorld.endFrame)
+                g_RunWorld.framesPresented())
                 budget = 0;
         }
         if (g_pJobManager) budget = g_pJobManager->RunMainThreadTasks(budget);
@@ -198,24 +198,24 @@ int Run_Tick() {
     ++g_framesThisSecond;
 
     MutexScope frameLock(Run_FrameLock());
-    if (g_RunWorld.audioUpdate) g_RunWorld.audioUpdate();
+    g_RunWorld.audioUpdate();
     if (!g_DebuggerPaused) {
         if (g_WindowSizeCountdown > 1) {
-            if (g_RunWorld.applyWindowSize) g_RunWorld.applyWindowSize();
+            g_RunWorld.applyWindowSize();
             --g_WindowSizeCountdown;
         } else if (g_WindowSizeCountdown == 1) {
-            if (g_RunWorld.resizeSwapChain) g_RunWorld.resizeSwapChain();
+            g_RunWorld.resizeSwapChain();
             g_WindowSizeCountdown = 0;
         }
-        if (g_RunWorld.beginFrame) g_RunWorld.beginFrame();
+        g_RunWorld.beginFrame();
         Run_Frame();
-        if (g_RunWorld.endOfFrameInput) g_RunWorld.endOfFrameInput();
-        bool drawing = !g_RunWorld.drawingEnabled || g_RunWorld.drawingEnabled();
-        if (g_RunWorld.endFrame) g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
-        if (g_RunWorld.videoProcess) g_RunWorld.videoProcess();
+        g_RunWorld.endOfFrameInput();
+        bool drawing = g_RunWorld.drawingEnabled();
+        g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
+        g_RunWorld.videoProcess();
         if (Run_HandleRoomChange()) return rate;
     }
-    if (g_RunWorld.pollDebugger) g_RunWorld.pollDebugger();
+    g_RunWorld.pollDebugger();
     ++g_TickCount;
     return rate;
 }

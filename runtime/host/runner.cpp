@@ -172,7 +172,7 @@ void Win32_ProcessMessages() {
     if (!t_isMainThread) return;
     bool quit = g_QuitPosted;
     g_QuitPosted = false;
-    if (g_RunWorld.pumpMessages && g_RunWorld.pumpMessages()) quit = true;
+    if (g_RunWorld.pumpMessages()) quit = true;
     // The asynchronous dialog on screen is served with the messages, as a
     // modeless dialog is.
     Dialog_PollAsync();
@@ -365,7 +365,7 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
-    if (g_RunWorld.videoShutdown) g_RunWorld.videoShutdown();
+    g_RunWorld.videoShutdown();
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();

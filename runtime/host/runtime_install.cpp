@@ -34,45 +34,36 @@
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_dispatch.h"
-#include "runtime/world/game_object.h"
-#include "runtime/world/room_instances.h"
 #include "runtime/window/window_services.h"
+#include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
-#include "runtime/world/room.h"
+#include "runtime/world/world_install.h"
 
 namespace {
 
 std::vector<std::string> g_installed;
 
-// Instances joining their object's lists through the object model's hooks,
-// the rooms, objects and pending lists that scripts walk, instances moving
-// and animating in the frame, and persistent instances and rooms.
-void World_Install() {
-    Instance_InstallObjectHooks();
-    Events_InstallScriptWorld();
+// The world's own wiring, and instances moving and animating in the frame.
+void WorldRow() {
+    World_Install();
     Motion_Install();
-    Room_InstallPersistence();
 }
 
 // The drawing builtins and the room's frame; in the layer model a new game
 // starts drawing in the options' colour.
 void DrawingRow() {
     DrawBuiltins_Install();
-    RunWorld entries{};
-    entries.drawRoom = DrawRoom;
-    entries.prepareGameState = [] {
+    g_RunWorld.drawRoom = DrawRoom;
+    g_RunWorld.prepareGameState = [] {
         if (g_NewGameModel) GR_Draw_Set_Colour(g_Options.drawColourCopy);
     };
-    Run_InstallWorld(entries);
 }
 
 // The sound builtins, and the engine's tick in the main loop.
 void AudioRow() {
     Audio_Install();
-    RunWorld entries{};
-    entries.audioUpdate = Audio_Update;
-    Run_InstallWorld(entries);
+    g_RunWorld.audioUpdate = Audio_Update;
 }
 
 // What a game that ends leaves behind for the next one (a restart, a return
@@ -87,9 +78,7 @@ void ResetAfterGame() {
 }
 
 void GameEndRow() {
-    RunWorld entries{};
-    entries.resetAfterGame = ResetAfterGame;
-    Run_InstallWorld(entries);
+    g_RunWorld.resetAfterGame = ResetAfterGame;
 }
 
 // A shader's compile error names the shader and its stage in the error text.
@@ -134,9 +123,9 @@ void GraphicsRow() {
     };
     Display_SetHooks(hooks);
     Window_SetSizeApplier(GR_Apply_Window_Size);
-    RunWorld entries{};
-    entries.beginFrame = [] { Start_Frame(); };
-    entries.endFrame = [](bool present) {
+    RunWorld& w = g_RunWorld;
+    w.beginFrame = [] { Start_Frame(); };
+    w.endFrame = [](bool present) {
         // What the main loop chose for this tick paces the present.
         DisplayTiming& timing = Display_Timing();
         timing.gameSpeed = g_TargetFrameRate;
@@ -145,14 +134,15 @@ void GraphicsRow() {
         End_Frame(present);
         g_DisplayRefreshRate = timing.refreshRate;
     };
-    entries.reapplyRenderStates = [] { g_States.ApplyAll(); };
-    entries.restoreRenderStates = [] {
+    // Every frame ends in a present that the display paces.
+    w.framesPresented = [] { return true; };
+    w.reapplyRenderStates = [] { g_States.ApplyAll(); };
+    w.restoreRenderStates = [] {
         g_States.PopStates(false);
         g_States.PushStates();
     };
-    entries.textureLoadStep = TextureLoadManager::Update;
-    entries.resizeSwapChain = [] { GR_D3D_Resize(); };
-    Run_InstallWorld(entries);
+    w.textureLoadStep = TextureLoadManager::Update;
+    w.resizeSwapChain = [] { GR_D3D_Resize(); };
 }
 
 // The video builtins, the player's step after each frame, and at the end of
@@ -168,13 +158,11 @@ void VideoRow() {
     g_VideoSurfaceServices.write = [](int32_t surface, const uint8_t* pixels, int32_t, int32_t) {
         g_BufferSurfaceServices.writePixels(surface, pixels);
     };
-    RunWorld entries{};
-    entries.videoProcess = Video_Process;
-    entries.videoShutdown = [] {
+    g_RunWorld.videoProcess = Video_Process;
+    g_RunWorld.videoShutdown = [] {
         VideoDraw_Free();
         Video_Shutdown();
     };
-    Run_InstallWorld(entries);
 }
 
 }  // namespace
@@ -189,7 +177,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // Web requests read and fill the library's maps.
         {"web", HostWeb_Install},
         {"variables", VariableWorld_Install},
-        {"world", World_Install},
+        {"world", WorldRow},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

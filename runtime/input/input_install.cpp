@@ -80,11 +80,10 @@ void Input_Install() {
     if (!e.joystickPresent) e.joystickPresent = Input_JoystickPresent;
     if (!e.joystickRead) e.joystickRead = Input_JoystickRead;
 
-    RunWorld entries = {};
-    entries.inputUpdate = IO_Update;
-    entries.clearInputState = IO_Clear;
-    entries.roomEndParticlesAndInput = RoomEnd;
-    entries.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;
-    entries.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
-    Run_InstallWorld(entries);
+    RunWorld& w = g_RunWorld;
+    w.inputUpdate = IO_Update;
+    w.clearInputState = IO_Clear;
+    w.roomEndParticlesAndInput = RoomEnd;
+    w.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;
+    w.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
 }

@@ -283,12 +283,11 @@ void Room_UpdateActivation(CRoom* room) {
 }
 
 void Room_InstallPersistence() {
-    RunWorld entries{};
-    entries.roomCollectCarried = Room_CollectCarried;
-    entries.roomDetachInstance = Room_DetachInstance;
-    entries.roomTakeCarried = Room_TakeCarried;
-    entries.roomKeepForNextVisit = Room_KeepForNextVisit;
-    entries.roomReenter = Room_Reenter;
-    entries.releaseInstance = Instance_Release;
-    Run_InstallWorld(entries);
+    RunWorld& w = g_RunWorld;
+    w.roomCollectCarried = Room_CollectCarried;
+    w.roomDetachInstance = Room_DetachInstance;
+    w.roomTakeCarried = Room_TakeCarried;
+    w.roomKeepForNextVisit = Room_KeepForNextVisit;
+    w.roomReenter = Room_Reenter;
+    w.releaseInstance = Instance_Release;
 }

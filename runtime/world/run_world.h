@@ -3,19 +3,20 @@
 // collisions, event dispatch and the per-frame passes, input, audio,
 // particles, drawing and the graphics frame.
 //
-// Each service is an entry of g_RunWorld. An entry left null does nothing and
-// answers the neutral value written beside it, so the host runs before those
-// subsystems exist; each owning subsystem installs its own functions at start
-// (Run_InstallWorld), and tests install recording ones. The room entries come
-// installed over the least room record (runtime/world/room.h), keeping only
-// what the host reads: size, speed, persistence and creation code; event
-// dispatch comes installed as well.
+// Each service is an entry of g_RunWorld. Every entry starts at the neutral
+// behaviour written beside it, so the host runs before those subsystems exist
+// and never checks an entry; each owning area fills its entries from its
+// install function, and tests put recording ones in the same way
+// (`g_RunWorld = {}` puts every default back). The world installs the rooms
+// of the least room record (room.h), event dispatch and the event passes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "runtime/world/room.h"
+
 class CInstance;
-class CRoom;
 struct GameChunk;
 
 // The per-frame passes of the update, in frame order.
@@ -44,103 +45,137 @@ struct RunInstanceSummary {
     bool anyPath = false;
 };
 
+// A pass that does nothing, and the table of passes that all do nothing.
+inline void Run_NoPass() {}
+using RunPasses = std::array<void (*)(), RUN_PASS_COUNT>;
+constexpr RunPasses Run_NoPasses() {
+    RunPasses passes{};
+    for (auto& pass : passes) pass = Run_NoPass;
+    return passes;
+}
+
 struct RunWorld {
     // ---- Rooms ---------------------------------------------------------------------------
-    CRoom* (*roomNew)();                 // an empty room (speed 30)
-    void (*roomDelete)(CRoom* room);     // a live room: its clean-up events, then its storage
-    // Fills a room definition from its ROOM record at the file offset.
-    bool (*roomLoad)(CRoom* room, const GameChunk& chunk, uint32_t recordOffset);
-    void (*roomCopyFrom)(CRoom* target, const CRoom* source, bool clearFirst, bool createInstances);
-    void (*roomCreateEmptyData)(CRoom* room);  // owned room data: speed 30, no instances
-    void (*roomSetOwnsData)(CRoom* room);
-    int32_t (*roomSpeed)(const CRoom* room);
-    void (*roomSetSpeed)(CRoom* room, int32_t speed);
-    bool (*roomPersistent)(const CRoom* room);
-    bool (*roomHasPhysicsWorld)(const CRoom* room);  // false
+    // An empty room (speed 30).
+    CRoom* (*roomNew)() = []() -> CRoom* { return new CRoom; };
+    // A live room: its clean-up events, then its storage.
+    void (*roomDelete)(CRoom* room) = [](CRoom* room) { delete room; };
+    // Fills a room definition from its ROOM record at the file offset (none
+    // read: the room keeps its defaults).
+    bool (*roomLoad)(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) =
+        [](CRoom*, const GameChunk&, uint32_t) { return true; };
+    void (*roomCopyFrom)(CRoom* target, const CRoom* source, bool clearFirst, bool createInstances) =
+        [](CRoom*, const CRoom*, bool, bool) {};
+    // Owned room data: speed 30, no instances.
+    void (*roomCreateEmptyData)(CRoom* room) = [](CRoom*) {};
+    void (*roomSetOwnsData)(CRoom* room) = [](CRoom*) {};
+    int32_t (*roomSpeed)(const CRoom* room) = [](const CRoom*) { return 30; };
+    void (*roomSetSpeed)(CRoom* room, int32_t speed) = [](CRoom*, int32_t) {};
+    bool (*roomPersistent)(const CRoom* room) = [](const CRoom*) { return false; };
+    bool (*roomHasPhysicsWorld)(const CRoom* room) = [](const CRoom*) { return false; };
     // Runs the room's creation code, if any, with self and other the given
     // struct; false when the room has none.
-    bool (*roomRunCreationCode)(CRoom* room, CInstance* self);  // false
+    bool (*roomRunCreationCode)(CRoom* room, CInstance* self) = [](CRoom*, CInstance*) { return false; };
 
-    // ---- Room end ------------------------------------------------------------------------
-    void (*roomEndCameras)(CRoom* room);               // keep-with-room flags; camera manager's room end
-    void (*roomRemoveDestroyed)(CRoom* room, bool withCleanUp);
-    void (*roomCleanUpPersistent)(CRoom* room);        // clean-up event of persistent instances
-    void (*roomEndParticlesAndInput)(CRoom* room);     // particle systems' and input's room end
+    // ---- Room end (each does nothing until installed) -------------------------------------
+    // Keep-with-room flags; the camera manager's room end.
+    void (*roomEndCameras)(CRoom* room) = [](CRoom*) {};
+    void (*roomRemoveDestroyed)(CRoom* room, bool withCleanUp) = [](CRoom*, bool) {};
+    // The clean-up event of persistent instances.
+    void (*roomCleanUpPersistent)(CRoom* room) = [](CRoom*) {};
+    // Particle systems' and input's room end.
+    void (*roomEndParticlesAndInput)(CRoom* room) = [](CRoom*) {};
     // Hands every active persistent instance that may travel to Run_AddCarriedInstance
     // (with its layer's name, null when none), deleting physics bodies on the way.
-    void (*roomCollectCarried)(CRoom* room);
-    void (*roomDetachInstance)(CRoom* room, CInstance* instance);  // a carried one leaves a persistent room
-    void (*roomMarkCachesDirty)(CRoom* room);
-    void (*roomKeepForNextVisit)(CRoom* room);  // a persistent room keeps its other instances
-    void (*roomReleaseLayers)(CRoom* room);
+    void (*roomCollectCarried)(CRoom* room) = [](CRoom*) {};
+    // A carried one leaves a persistent room.
+    void (*roomDetachInstance)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
+    void (*roomMarkCachesDirty)(CRoom* room) = [](CRoom*) {};
+    // A persistent room keeps its other instances.
+    void (*roomKeepForNextVisit)(CRoom* room) = [](CRoom*) {};
+    void (*roomReleaseLayers)(CRoom* room) = [](CRoom*) {};
     // An instance left in no room (one a restart no longer carries): out of
     // every list and table, its collector root dropped. No event runs.
-    void (*releaseInstance)(CInstance* instance);
+    void (*releaseInstance)(CInstance* instance) = [](CInstance*) {};
 
-    // ---- Room start ----------------------------------------------------------------------
-    void (*clearInputState)();
-    void (*clearEffectParticles)();
-    void (*roomReenter)(CRoom* room);  // a persistent room's instances back into every list
-    void (*roomPrepare)(CRoom* room);  // collision tree, cameras, layers, particles, drawing area
+    // ---- Room start (each does nothing until installed) -----------------------------------
+    void (*clearInputState)() = [] {};
+    void (*clearEffectParticles)() = [] {};
+    // A persistent room's instances back into every list.
+    void (*roomReenter)(CRoom* room) = [](CRoom*) {};
+    // Collision tree, cameras, layers, particles, drawing area.
+    void (*roomPrepare)(CRoom* room) = [](CRoom*) {};
     // Puts a carried instance into the room on the layer of that name (null: none).
-    void (*roomTakeCarried)(CRoom* room, CInstance* instance, const char* layerName);
+    void (*roomTakeCarried)(CRoom* room, CInstance* instance, const char* layerName) =
+        [](CRoom*, CInstance*, const char*) {};
     // Pre-create, create and creation code of the room's instances, in order.
-    void (*roomCreateInstances)(CRoom* room);
+    void (*roomCreateInstances)(CRoom* room) = [](CRoom*) {};
 
     // ---- Events --------------------------------------------------------------------------
-    void (*performEventAll)(int32_t type, int32_t number);
-    void (*layerEffectsEvent)(CRoom* room, const char* event);  // "room_start", "room_end"
+    void (*performEventAll)(int32_t type, int32_t number) = [](int32_t, int32_t) {};
+    // "room_start", "room_end".
+    void (*layerEffectsEvent)(CRoom* room, const char* event) = [](CRoom*, const char*) {};
     // Exchanges the dispatcher's event object, type and number with the values given.
-    void (*swapEventContext)(int32_t& object, int32_t& type, int32_t& number);
-    void (*buildObjectLists)();
-    // The first pass of the update: previous positions, animation.
-    RunInstanceSummary (*updateInstances)();
-    void (*pass[RUN_PASS_COUNT])();
+    void (*swapEventContext)(int32_t& object, int32_t& type, int32_t& number) =
+        [](int32_t&, int32_t&, int32_t&) {};
+    void (*buildObjectLists)() = [] {};
+    // The first pass of the update: previous positions, animation (none: an
+    // empty summary).
+    RunInstanceSummary (*updateInstances)() = [] { return RunInstanceSummary{}; };
+    RunPasses pass = Run_NoPasses();
 
-    // ---- Between passes ------------------------------------------------------------------
-    void (*applyActivation)(CRoom* room);
-    void (*completeObjectChange)(CInstance* instance);
-    void (*moveInstanceLayer)(CRoom* room, CInstance* instance);
-    void (*removePendingActivation)(CRoom* room, CInstance* instance);
-    void (*destroyParticleSystem)(int32_t id);
-    void (*audioHousekeeping)();
+    // ---- Between passes (each does nothing until installed) -------------------------------
+    void (*applyActivation)(CRoom* room) = [](CRoom*) {};
+    void (*completeObjectChange)(CInstance* instance) = [](CInstance*) {};
+    void (*moveInstanceLayer)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
+    void (*removePendingActivation)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
+    void (*destroyParticleSystem)(int32_t id) = [](int32_t) {};
+    void (*audioHousekeeping)() = [] {};
 
     // ---- Frame ---------------------------------------------------------------------------
-    void (*reapplyRenderStates)();
-    void (*inputUpdate)();          // the "IO" part of the frame
-    bool (*gameWindowInactive)();   // false; with freeze-when-inactive the frame stops
-    void (*textureLoadStep)();
-    void (*drawRoom)(CRoom* room);
-    void (*scrollFrame)(CRoom* room);  // background scrolling, video
-    bool (*drawingEnabled)();       // true when null
-    void (*audioUpdate)();
-    void (*beginFrame)();
-    void (*endFrame)(bool present);
-    void (*endOfFrameInput)();
-    void (*pollDebugger)();
-    void (*videoProcess)();        // once per frame, after the frame ends
-    void (*videoShutdown)();       // the end of the run: the decoding thread joined
-    void (*applyWindowSize)();     // while the window-size countdown runs
-    void (*resizeSwapChain)();     // when it reaches its end
-    void (*advanceTimeSources)(int64_t microseconds);
+    void (*reapplyRenderStates)() = [] {};
+    // The "IO" part of the frame.
+    void (*inputUpdate)() = [] {};
+    // With freeze-when-inactive the frame stops while this answers true.
+    bool (*gameWindowInactive)() = [] { return false; };
+    void (*textureLoadStep)() = [] {};
+    void (*drawRoom)(CRoom* room) = [](CRoom*) {};
+    // Background scrolling, video.
+    void (*scrollFrame)(CRoom* room) = [](CRoom*) {};
+    bool (*drawingEnabled)() = [] { return true; };
+    void (*audioUpdate)() = [] {};
+    void (*beginFrame)() = [] {};
+    void (*endFrame)(bool present) = [](bool) {};
+    // True when ending a frame presents it to a display that paces it (a
+    // swap interval); without one the tick sleeps, so a run without a display
+    // never spins.
+    bool (*framesPresented)() = [] { return false; };
+    void (*endOfFrameInput)() = [] {};
+    void (*pollDebugger)() = [] {};
+    // Once per frame, after the frame ends; and the end of the run, with the
+    // decoding thread joined (no video: nothing).
+    void (*videoProcess)() = [] {};
+    void (*videoShutdown)() = [] {};
+    // While the window-size countdown runs, and when it reaches its end.
+    void (*applyWindowSize)() = [] {};
+    void (*resizeSwapChain)() = [] {};
+    void (*advanceTimeSources)(int64_t microseconds) = [](int64_t) {};
     // Drains the window's messages; true when the quit message was among them.
-    bool (*pumpMessages)();
+    bool (*pumpMessages)() = [] { return false; };
 
     // ---- Game ----------------------------------------------------------------------------
-    void (*initEffects)();
-    void (*restoreRenderStates)();   // popped and pushed again on the GPU state stack
-    void (*prepareGameState)();      // score, lives, cursor, draw colour, interpolation
-    bool (*extensionsInitialise)();  // true
-    bool (*extensionsFinalise)();    // true
-    void (*resetAfterGame)();        // cursor, sounds, drawing and render state, collisions, layer effects
-    void (*announceGamepads)();
-    void (*loadSavedGame)();         // the pending saved game
+    void (*initEffects)() = [] {};
+    // Popped and pushed again on the GPU state stack.
+    void (*restoreRenderStates)() = [] {};
+    // Score, lives, cursor, draw colour, interpolation.
+    void (*prepareGameState)() = [] {};
+    bool (*extensionsInitialise)() = [] { return true; };
+    bool (*extensionsFinalise)() = [] { return true; };
+    // Cursor, sounds, drawing and render state, collisions, layer effects.
+    void (*resetAfterGame)() = [] {};
+    void (*announceGamepads)() = [] {};
+    // The pending saved game.
+    void (*loadSavedGame)() = [] {};
 };
 
 extern RunWorld g_RunWorld;
-
-// Puts the interim room entries back and clears every other entry.
-void Run_ResetWorld();
-// Installs a subsystem's entries: every non-null entry of the given table
-// replaces the current one.
-void Run_InstallWorld(const RunWorld& entries);

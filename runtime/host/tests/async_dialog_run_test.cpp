@@ -91,7 +91,7 @@ class AsyncDialogRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         // Wired as the program wires itself; the test's own entries go in after.
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
@@ -105,7 +105,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

@@ -102,7 +102,6 @@ class DrawingRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_seen = Seen{};
         m_saved = fs::current_path();
@@ -112,7 +111,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

@@ -86,7 +86,6 @@ class EventBuiltinsRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_seen = Seen{};
         m_saved = fs::current_path();
@@ -96,7 +95,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

@@ -95,7 +95,6 @@ class FilesRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_seen = Seen{};
         m_saved = fs::current_path();
@@ -106,7 +105,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
     const fs::path& Dir() const { return m_data.Dir(); }

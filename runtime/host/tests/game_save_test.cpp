@@ -9,6 +9,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/world/room_record.h"
 #include "runtime/world/run_world.h"
 
 using namespace events_test;
@@ -27,7 +28,8 @@ class GameSaveTest : public RoomEventsTest {
 protected:
     void SetUp() override {
         RoomEventsTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
+        RoomRecord_Install();
         ASSERT_TRUE(LoadObjects({Obj("obj_a", -1, {}), Obj("obj_b", -1, {})}));
         CRoom* live = g_RunWorld.roomNew();
         Run_ReplaceLiveRooms(&live, 1, 0);
@@ -39,7 +41,7 @@ protected:
         Game_ClearPendingLoad();
         Run_FreeLiveRooms();
         IO_VirtualKeysFree();
-        Run_ResetWorld();
+        g_RunWorld = {};
         g_pCurrentRoom = &m_room;
         RoomEventsTest::TearDown();
     }

@@ -77,7 +77,6 @@ class GuardedBuiltinsRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_withVisits = g_steps = 0;
         g_cloneKind = VALUE_UNSET;
@@ -90,7 +89,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

@@ -20,6 +20,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/script/console_log.h"
+#include "runtime/world/run_world.h"
 #include "tools/packgame/chunk_writers.h"
 
 struct CapturedLine {
@@ -86,7 +87,9 @@ protected:
     RecordedDialogs m_dialogs;
 
     void SetUp() override {
-        // Wired as the program wires itself; a test's own entries go in after.
+        // Wired as the program wires itself over a run-world table at its
+        // defaults; a test's own entries go in after.
+        g_RunWorld = {};
         Runtime_InstallAll();
         // A run creates the game window: never a visible one, never a sound device.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

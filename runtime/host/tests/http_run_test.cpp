@@ -102,7 +102,7 @@ class HttpRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_textId = g_fileId = g_requestId = -1;
@@ -114,7 +114,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

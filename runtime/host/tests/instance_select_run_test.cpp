@@ -64,7 +64,6 @@ class InstanceSelectRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_steps = 0;
         g_firstId = g_picked = -1;
@@ -76,7 +75,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

@@ -233,7 +233,7 @@ TEST_F(RoomChangeTest, FailingExtensionsStartNoRoomAndAMissingRoomQuits) {
     EXPECT_EQ(g_pCurrentRoom, nullptr);
     EXPECT_FALSE(WorldLogged("create instances"));
 
-    g_RunWorld.extensionsInitialise = nullptr;
+    g_RunWorld.extensionsInitialise = RunWorld{}.extensionsInitialise;
     Room_LoadOrder({3});
     g_Running = false;
     Run_Start();

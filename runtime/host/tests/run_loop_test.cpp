@@ -292,7 +292,7 @@ TEST_F(FrameTest, OldModelRepairsARoomSpeedBelowOneAndPacesToIt) {
     EXPECT_GE(now - start, 40000 - 100);  // the frame, less the few reads before the tick measured it
     EXPECT_EQ(g_TargetFrameRate, 25);
     // At 60 on a 60 Hz display presenting paces the frame: no sleep.
-    g_RunWorld.endFrame = [](bool) {};
+    g_RunWorld.framesPresented = [] { return true; };
     g_GameClock.SetFPS(60);
     Run_Tick();
     waits.clear();

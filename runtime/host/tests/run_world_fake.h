@@ -1,5 +1,5 @@
 // A recording world for the run-cycle tests: the services the host calls are
-// written into a log, over the interim rooms.
+// written into a log, over the world's own rooms.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ inline std::vector<CInstance*> g_toCarry;  // handed over by every room's end
 inline int32_t g_eventObject = -1, g_eventType = -1, g_eventNumber = -1;
 // Called for every event raised to all instances (may set the room-change code).
 inline void (*g_onEvent)(int32_t type, int32_t number) = nullptr;
-inline void (*g_interimDelete)(CRoom*) = nullptr;
+inline void (*g_worldDelete)(CRoom*) = nullptr;
 inline CInstance* const kCarriedA = reinterpret_cast<CInstance*>(uintptr_t(0x1000));
 
 inline void WorldLog(const std::string& entry) {
@@ -38,13 +38,14 @@ inline std::vector<std::string> LogOnly(std::initializer_list<const char*> wante
     return seen;
 }
 
-inline RunWorld RecordingWorld() {
-    RunWorld w{};
+// Puts the recording entries into the run-world table over what is installed.
+inline void InstallRecordingWorld() {
+    RunWorld& w = g_RunWorld;
     w.roomPersistent = [](const CRoom* room) { return g_persistentRooms.count(room) > 0; };
     w.roomDelete = [](CRoom* room) {
         WorldLog("delete room");
         g_persistentRooms.erase(room);
-        g_interimDelete(room);
+        g_worldDelete(room);
     };
     w.roomRunCreationCode = [](CRoom*, CInstance*) {
         WorldLog("creation code " + std::to_string(g_eventObject) + "," + std::to_string(g_eventType) + "," +
@@ -72,6 +73,7 @@ inline RunWorld RecordingWorld() {
     w.roomReleaseLayers = [](CRoom*) { WorldLog("release layers"); };
     w.clearInputState = [] { WorldLog("clear input"); };
     w.roomReenter = [](CRoom*) { WorldLog("reenter"); };
+    w.releaseInstance = [](CInstance*) { WorldLog("release carried"); };
     w.roomTakeCarried = [](CRoom*, CInstance* instance, const char* layer) {
         WorldLog(std::string("take carried ") + (instance == kCarriedA ? "A" : "?") + " on " + (layer ? layer : "-"));
     };
@@ -82,18 +84,18 @@ inline RunWorld RecordingWorld() {
         return true;
     };
     w.resetAfterGame = [] { WorldLog("reset after game"); };
-    return w;
+    // No window: a quit left by an earlier run's window stays out of the log.
+    w.pumpMessages = [] { return false; };
 }
 
-// Rooms 0 .. count-1 in the table (interim rooms), the order as given, and
-// the recording world installed.
+// Rooms 0 .. count-1 in the table (the world's rooms), the order as given,
+// and the recording world installed.
 class RoomWorldTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
-        g_interimDelete = g_RunWorld.roomDelete;
-        Run_InstallWorld(RecordingWorld());
+        g_worldDelete = g_RunWorld.roomDelete;
+        InstallRecordingWorld();
         g_worldLog.clear();
         g_persistentRooms.clear();
         g_toCarry.clear();
@@ -106,7 +108,7 @@ protected:
     void TearDown() override {
         Room_Free();
         Run_FreeRoomLists();
-        Run_ResetWorld();
+        g_RunWorld = {};
         g_NewRoom = ROOM_CHANGE_NONE;
         g_Running = false;
         HostTest::TearDown();

@@ -211,7 +211,7 @@ class RunnerTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         // Wired as the program wires itself; the test's own entries go in after.
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
@@ -239,7 +239,7 @@ protected:
         fs::current_path(m_savedFolder);
         Event_SetUnhandledHandler(nullptr);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         g_RunnerFlags.headless = false;
         HostTest::TearDown();
     }

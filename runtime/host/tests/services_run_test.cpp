@@ -150,7 +150,7 @@ class ServicesRun : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         // Wired as the program wires itself; the test's own entries go in after.
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
@@ -178,7 +178,7 @@ protected:
         fs::current_path(m_saved);
         fs::remove_all(m_folder);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
     std::string Game(const std::vector<uint8_t>& image) {

@@ -153,7 +153,6 @@ class ShaderRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
         Code_SetCompiledCode(&kProgram);
         g_seen = Seen{};
         m_saved = fs::current_path();
@@ -164,7 +163,7 @@ protected:
         Shader_FreeAll();
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

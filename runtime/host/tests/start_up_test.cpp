@@ -25,6 +25,7 @@
 #include "runtime/script/vm_exec.h"
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
+#include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
 
@@ -201,6 +202,8 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
 // fills them belongs to an area not built yet. Any other entry at its
 // default is a service the program needs and nothing installed.
 TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
+    const auto Entry = [](auto member) { return ServiceCensus_Position(member); };
+    const auto Pass = [](RunPass pass) { return ServiceCensus_Position(&RunWorld::pass) + size_t(pass); };
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     const std::map<std::string, std::set<size_t>> kWaiting = {
@@ -226,6 +229,34 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AsyncMapServices", {}},
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
+        {"RunWorld",
+         {
+             Entry(&RunWorld::roomHasPhysicsWorld),  // physics
+             Entry(&RunWorld::roomEndCameras),       // cameras
+             Entry(&RunWorld::roomCleanUpPersistent),  // instances' clean-up events
+             Entry(&RunWorld::completeObjectChange),
+             Entry(&RunWorld::removePendingActivation),
+             Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
+             Entry(&RunWorld::roomReleaseLayers),
+             Entry(&RunWorld::roomPrepare),
+             Entry(&RunWorld::layerEffectsEvent),
+             Entry(&RunWorld::moveInstanceLayer),
+             Pass(RUN_PASS_COLLISIONS),
+             Entry(&RunWorld::clearEffectParticles),  // particles
+             Entry(&RunWorld::destroyParticleSystem),
+             Pass(RUN_PASS_PARTICLES),
+             Pass(RUN_PASS_ASYNC_NETWORK),  // networking
+             Entry(&RunWorld::audioHousekeeping),  // the audio engine's flush between passes
+             Entry(&RunWorld::scrollFrame),        // background scrolling
+             Entry(&RunWorld::drawingEnabled),     // drawing switched off
+             Entry(&RunWorld::initEffects),        // layer effects
+             Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
+             Entry(&RunWorld::pollDebugger),     // the debugger
+             Entry(&RunWorld::extensionsInitialise),  // extensions
+             Entry(&RunWorld::extensionsFinalise),
+             Entry(&RunWorld::announceGamepads),  // gamepads
+             Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
+         }},
         {"ScriptWorldServices", {}},
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
         {"BufferSurfaceServices", {}},

@@ -110,7 +110,7 @@ class VideoRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
         g_frames = 0;
@@ -126,7 +126,7 @@ protected:
     void TearDown() override {
         fs::current_path(m_saved);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

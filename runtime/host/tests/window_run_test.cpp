@@ -28,7 +28,7 @@ class WindowRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         // Wired as the program wires itself; the test's own entries go in after.
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
@@ -44,7 +44,7 @@ protected:
         fs::current_path(m_saved);
         fs::remove_all(m_folder);
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 

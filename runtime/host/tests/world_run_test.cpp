@@ -250,7 +250,7 @@ class WorldRunTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Run_ResetWorld();
+        g_RunWorld = {};
         // Wired as the program wires itself.
         Runtime_InstallAll();
         Code_SetCompiledCode(&kProgram);
@@ -269,7 +269,7 @@ protected:
         fs::remove_all(m_folder);
         g_InstanceServices = m_savedServices;
         Code_SetCompiledCode(nullptr);
-        Run_ResetWorld();
+        g_RunWorld = {};
         HostTest::TearDown();
     }
 
