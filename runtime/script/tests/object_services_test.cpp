@@ -22,6 +22,8 @@ class ScriptObjectServices : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_QVObjectServices;
+        g_disposeCalls = 0;
+        g_disposedSelf = nullptr;
         Variable_BuiltIn_Clear();
         Code_Variable_Init(2, 4, 0);
         ScriptObjects_InstallServices();
