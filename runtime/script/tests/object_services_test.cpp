@@ -2,6 +2,7 @@
 
 #include "runtime/core/gc.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
@@ -22,6 +23,11 @@ class ScriptObjectServices : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_QVObjectServices;
+        // A running game always has a root container: the shared prototypes
+        // live in it, so the collections below cannot free them.
+        savedRoots_ = g_GCRootContainer;
+        g_GCRootContainer = nullptr;
+        GCRoots_CreateContainer();
         g_disposeCalls = 0;
         g_disposedSelf = nullptr;
         Variable_BuiltIn_Clear();
@@ -31,8 +37,13 @@ protected:
     void TearDown() override {
         Code_Variable_Free();
         g_QVObjectServices = saved_;
+        // The prototypes made here belong to this container: no later test
+        // may find them cached once it is gone.
+        JS_ResetSharedPrototypes();
+        g_GCRootContainer = savedRoots_;
     }
     QVObjectServices saved_;
+    GCObjectContainer* savedRoots_ = nullptr;
 };
 
 TEST_F(ScriptObjectServices, CollectorCallsADisposeMethodWithTheStructAsSelf) {
