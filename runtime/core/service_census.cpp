@@ -9,15 +9,25 @@ std::vector<ServiceTableView>& Tables() {
     return tables;
 }
 
+const char* g_lister = nullptr;
+
 }  // namespace
 
+void ServiceCensus_SetLister(const char* row) {
+    g_lister = row;
+}
+
 void ServiceCensus_AddTable(const ServiceTableView& view) {
+    ServiceTableView named = view;
+    named.listedBy = g_lister ? g_lister : "";
     for (ServiceTableView& listed : Tables()) {
         if (listed.live != view.live) continue;
-        listed = view;
+        // Listed again outside the root: the row that installed it stays named.
+        if (!g_lister) named.listedBy = listed.listedBy;
+        listed = named;
         return;
     }
-    Tables().push_back(view);
+    Tables().push_back(named);
 }
 
 const std::vector<ServiceTableView>& ServiceCensus_Tables() {

@@ -24,6 +24,9 @@ struct ServiceTableView {
     const void* live;      // the table the program uses
     const void* defaults;  // a value-initialised copy of its type
     size_t entries;
+    // The composition root's row that listed the table last; "" when it was
+    // listed outside the root (a module listing its own defaults).
+    const char* listedBy = "";
 };
 
 // Lists a table (or lists it again: the same live table is kept once).
@@ -36,6 +39,10 @@ void ServiceCensus_Add(const char* name, const Table& live) {
     static const Table defaults{};
     ServiceCensus_AddTable({name, &live, &defaults, sizeof(Table) / sizeof(ServiceEntry)});
 }
+
+// The row the composition root runs now (null between rows): tables listed
+// meanwhile are attributed to it.
+void ServiceCensus_SetLister(const char* row);
 
 // Every listed table, in the order they were first listed.
 const std::vector<ServiceTableView>& ServiceCensus_Tables();

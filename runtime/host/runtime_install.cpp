@@ -4,6 +4,7 @@
 
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/service_census.h"
 #include "runtime/data/game_image.h"
 #include "runtime/data/game_options.h"
 #include "runtime/draw/draw_state.h"
@@ -194,7 +195,9 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
 void Runtime_InstallAll() {
     g_installed.clear();
     for (const RuntimeInstallRow& row : Runtime_InstallRows()) {
+        ServiceCensus_SetLister(row.name);
         row.install();
+        ServiceCensus_SetLister(nullptr);
         g_installed.push_back(row.name);
     }
 }

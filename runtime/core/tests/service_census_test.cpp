@@ -29,6 +29,12 @@ TEST(ServiceCensus, ListsTheEntriesStillAtTheirDefaultsByPosition) {
     live.second = One;  // a non-null default replaced counts as installed
     live.third = One;
     EXPECT_EQ(ServiceCensus_EntriesAtDefault(*view), (std::vector<size_t>{0}));
+    EXPECT_STREQ(view->listedBy, "");  // listed outside the composition root
+    ServiceCensus_SetLister("fake row");
+    ServiceCensus_Add("FakeServices", live);
+    ServiceCensus_SetLister(nullptr);
+    ServiceCensus_Add("FakeServices", live);  // listed again by its module: the row stays named
+    EXPECT_STREQ(view->listedBy, "fake row");
     EXPECT_EQ(ServiceCensus_Position(&FakeServices::first), 0u);
     EXPECT_EQ(ServiceCensus_Position(&FakeServices::third), 2u);
 }

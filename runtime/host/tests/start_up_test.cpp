@@ -287,7 +287,8 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         ASSERT_NE(waiting, kWaiting.end()) << "a new service table: say what it may leave at its defaults: "
                                            << table.name;
         std::vector<size_t> atDefault = ServiceCensus_EntriesAtDefault(table);
-        EXPECT_EQ(std::set<size_t>(atDefault.begin(), atDefault.end()), waiting->second) << table.name;
+        EXPECT_EQ(std::set<size_t>(atDefault.begin(), atDefault.end()), waiting->second)
+            << table.name << ", listed by the row \"" << table.listedBy << "\"";
     }
 }
 
