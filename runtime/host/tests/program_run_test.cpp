@@ -22,6 +22,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/game_object.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_world.h"
 
@@ -90,17 +91,30 @@ void EndWhenDone(CInstance* self, CInstance*, CCode*, RValue*) {
     if ((g_doneWhen && g_doneWhen()) || g_steps >= g_stepLimit) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
 }
 
+// The asynchronous System event: what async_load's map says of audio.
+std::string g_audioStatus;
+void SystemEvent(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue type, status;
+    RValue_SetString(&type, "event_type");
+    RValue_SetString(&status, "status");
+    RValue map(g_GameVariables.asyncMap);
+    if (std::string(CallBuiltin("ds_map_find_value", {map, type}, self).CStrOrEmpty()) == "audio_system_status")
+        g_audioStatus = CallBuiltin("ds_map_find_value", {map, status}, self).CStrOrEmpty();
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_player_Create_0", Code_EventAsEntry(PlayOnCreate), nullptr},
     {"kxl_Object_obj_player_Step_0", Code_EventAsEntry(EndWhenDone), nullptr},
     {"kxl_Object_obj_player_Draw_0", Code_EventAsEntry(DrawSquare), nullptr},
+    {"kxl_Object_obj_player_Other_75", Code_EventAsEntry(SystemEvent), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t codeIndex) {
+EventSource Handler(uint32_t codeIndex, uint32_t number = 0) {
     EventSource event;
+    event.number = number;
     event.hasCode = true;
     event.codeIndex = codeIndex;
     return event;
@@ -158,6 +172,7 @@ protected:
         g_drawRectangle = false;
         g_drawPage = false;
         g_onStep = nullptr;
+        g_audioStatus.clear();
         m_folder = fs::temp_directory_path() / ("orvena_program_run_" + std::to_string(getpid()));
         fs::create_directories(m_folder);
     }
@@ -191,6 +206,7 @@ protected:
         object.events[0] = {Handler(0)};
         object.events[3] = {Handler(1)};
         object.events[EVENT_DRAW] = {Handler(2)};
+        object.events[EVENT_OTHER] = {Handler(3, 75)};
         object.visible = true;
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{object};
@@ -242,12 +258,14 @@ protected:
 TEST_F(ProgramRun, ASoundTheGamePlaysReachesTheMixedOutput) {
     std::string game = PackGame();
     Mixer_SetOutputObserver(MeasureOutput);
-    // The game runs until the output has carried the tone.
-    g_doneWhen = [] { return g_loudest.load() > 0.1f; };
+    // The game runs until the output has carried the tone and the start-up's
+    // status event has come.
+    g_doneWhen = [] { return g_loudest.load() > 0.1f && !g_audioStatus.empty(); };
     ASSERT_EQ(RunProgram({"-game", game}), 0);
     EXPECT_GT(g_voice, 400000.0);
     EXPECT_GT(g_loudest.load(), 0.1f) << "after " << g_steps << " frames";
     EXPECT_LT(g_steps, g_stepLimit);
+    EXPECT_EQ(g_audioStatus, "available");
 }
 
 // The colour a pixel of the presented frame has, as a BGR colour.
@@ -339,6 +357,7 @@ TEST_F(ProgramRun, WithNoAudioTheGameRunsSilently) {
     EXPECT_EQ(g_voice, -1.0);
     EXPECT_EQ(g_loudest.load(), 0.0f);
     EXPECT_EQ(g_steps, 3);
+    EXPECT_EQ(g_audioStatus, "unavailable");
 }
 
 }  // namespace
