@@ -9,7 +9,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/world/run_world.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/core/value.h"
 #include "runtime/io/async_request.h"
 #include "runtime/script/builtin_registry.h"
@@ -79,78 +79,31 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
-class AsyncDialogRunTest : public HostTest {
+class AsyncDialogRunTest : public ProgramRunTest {
 protected:
+    AsyncDialogRunTest() : ProgramRunTest("async_dialog_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        // Wired as the program wires itself; the test's own entries go in after.
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_firstId = g_secondId = -1;
         g_answersSeen = g_frames = 0;
         g_asyncLoadInStep = 0;
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "asker";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_ask";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_asker";
-        object.events.resize(8);
-        object.events[0] = {Handler(0, 0)};
-        object.events[3] = {Handler(0, 2)};
-        object.events[7] = {Handler(63, 1)};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "asker.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "asker";
+        game.room = "rm_ask";
+        game.objects = {{"obj_asker", {{0, 0, 0}, {3, 0, 2}, {7, 63, 1}}}};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"async_dialog_run"};
-    fs::path m_saved;
 };
 
 TEST_F(AsyncDialogRunTest, AnsweredQuestionsReachTheObjectsDialogEventWithTheirMaps) {
     std::string game = PackGame();
     m_dialogs.Answer(1, "Ada");
     m_dialogs.Answer(1, "12 apples");
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     ASSERT_EQ(m_dialogs.requests.size(), 2u);
     EXPECT_EQ(m_dialogs.requests[0].text, "Name?");

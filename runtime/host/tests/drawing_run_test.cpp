@@ -16,7 +16,7 @@
 #include "runtime/gfx/native_texture.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
@@ -98,64 +98,27 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class DrawingRunTest : public HostTest {
+class DrawingRunTest : public ProgramRunTest {
 protected:
+    DrawingRunTest() : ProgramRunTest("drawing_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_seen = Seen{};
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "drawing";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_paint";
-        room.caption = "";
-        RoomInstanceEntry painter;
-        painter.object = 0;
-        painter.id = 100001;
-        room.instances = {painter};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_painter";
-        object.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = 0;
-        object.events[3] = {step};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "drawing.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "drawing";
+        game.windowWidth = kWidth;
+        game.windowHeight = kHeight;
+        game.room = "rm_paint";
+        game.instances = {InstanceOf(0, 100001)};
+        game.objects = {{"obj_painter", {{3, 0, 0}}}};
+        return ProgramRunTest::PackGame(game);
     }
 
     static uint32_t At(int x, int y) { return g_seen.frame[y * kWidth + x]; }
-
-    ScopedDataHome m_data{"drawing_run"};
-    fs::path m_saved;
 };
 
 bool NearWord(uint32_t seen, uint32_t expected, int tolerance = 3) {
@@ -166,8 +129,7 @@ bool NearWord(uint32_t seen, uint32_t expected, int tolerance = 3) {
 
 TEST_F(DrawingRunTest, AGamesEventDrawsShapesAndASurfaceAndSavesTheFrame) {
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     ASSERT_EQ(g_seen.steps, 2);
     ASSERT_TRUE(g_seen.drew);

@@ -11,7 +11,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
@@ -82,75 +82,32 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class EventBuiltinsRunTest : public HostTest {
+class EventBuiltinsRunTest : public ProgramRunTest {
 protected:
+    EventBuiltinsRunTest() : ProgramRunTest("event_builtins_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_seen = Seen{};
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
-    static ObjectSource Object(const char* name, int32_t parent, int32_t stepCode, int32_t userCode) {
-        ObjectSource object;
-        object.present = true;
-        object.name = name;
-        object.parent = parent;
-        object.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = stepCode;
-        object.events[3] = {step};
-        EventSource user;
-        user.number = 10;
-        user.hasCode = true;
-        user.codeIndex = userCode;
-        object.events[7] = {user};
-        return object;
+    // A step handler and user event 0 for each object.
+    static ObjectSpec Object(const char* name, int32_t parent, uint32_t stepCode, uint32_t userCode) {
+        return {name, {{3, 0, stepCode}, {7, 10, userCode}}, parent};
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "events";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_events";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance};
-        std::vector<RoomRecord> rooms{room};
-        std::vector<ObjectSource> objects{Object("obj_child", 1, 0, 1), Object("obj_parent", -1, 2, 3)};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "events.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "events";
+        game.room = "rm_events";
+        game.objects = {Object("obj_child", 1, 0, 1), Object("obj_parent", -1, 2, 3)};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"event_builtins_run"};
-    fs::path m_saved;
 };
 
 TEST_F(EventBuiltinsRunTest, SpeedAlarmsAndEventsFromAScript) {
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_seen.steps, 2);
     EXPECT_EQ(g_seen.speedFps, 40);

@@ -11,7 +11,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
@@ -91,58 +91,24 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class FilesRunTest : public HostTest {
+class FilesRunTest : public ProgramRunTest {
 protected:
+    FilesRunTest() : ProgramRunTest("files_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_seen = Seen{};
-        m_saved = fs::current_path();
-        fs::create_directories(Dir() / "run");
         fs::create_directories(Dir() / "outside");
-        fs::current_path(Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
     const fs::path& Dir() const { return m_data.Dir(); }
     fs::path SaveArea() const { return Dir() / "keeper"; }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "keeper";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_keeper";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_keeper";
-        object.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = 0;
-        object.events[3] = {step};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = Dir() / "run" / "keeper.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "keeper";
+        game.room = "rm_keeper";
+        game.objects = {{"obj_keeper", {{3, 0, 0}}}};
+        return ProgramRunTest::PackGame(game);
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -150,17 +116,13 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    ScopedDataHome m_data{"files_run"};
-    fs::path m_saved;
 };
 
 TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
     std::string game = PackGame();
     fs::create_directories(SaveArea());
     fs::create_directory_symlink(Dir() / "outside", SaveArea() / "link");
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_seen.steps, 2);
     EXPECT_EQ(Read(SaveArea() / "settings.ini"), "[player]\r\nscore=\"12.500000\"\r\nname=\"Ada\"\r\n");

@@ -11,7 +11,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
@@ -73,68 +73,31 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class GuardedBuiltinsRunTest : public HostTest {
+class GuardedBuiltinsRunTest : public ProgramRunTest {
 protected:
+    GuardedBuiltinsRunTest() : ProgramRunTest("guarded_builtins_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_withVisits = g_steps = 0;
         g_cloneKind = VALUE_UNSET;
         g_outside = (m_data.Dir() / "outside" / "escape.sav").string();
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
         fs::create_directories(m_data.Dir() / "outside");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "units";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_units";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance, instance, instance};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_unit";
-        object.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = 0;
-        object.events[3] = {step};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "units.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "units";
+        game.room = "rm_units";
+        game.instances = {InstanceOf(0), InstanceOf(0), InstanceOf(0)};
+        game.objects = {{"obj_unit", {{3, 0, 0}}}};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"guarded_builtins_run"};
-    fs::path m_saved;
 };
 
 TEST_F(GuardedBuiltinsRunTest, WithShortCallsAndSavesStayInBounds) {
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_steps, 9);
     EXPECT_EQ(g_withVisits, 3);

@@ -13,7 +13,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/world/run_world.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/async_request.h"
 #include "runtime/io/http.h"
 #include "runtime/io/tests/loopback_http_server.h"
@@ -90,68 +90,23 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
-class HttpRunTest : public HostTest {
+class HttpRunTest : public ProgramRunTest {
 protected:
+    HttpRunTest() : ProgramRunTest("http_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_textId = g_fileId = g_requestId = -1;
         g_finals = g_frames = 0;
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "fetcher";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_fetch";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_fetcher";
-        object.events.resize(8);
-        object.events[0] = {Handler(0, 0)};
-        object.events[3] = {Handler(0, 2)};
-        object.events[7] = {Handler(62, 1)};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "fetcher.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "fetcher";
+        game.room = "rm_fetch";
+        game.objects = {{"obj_fetcher", {{0, 0, 0}, {3, 0, 2}, {7, 62, 1}}}};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"http_run"};
-    fs::path m_saved;
 };
 
 TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
@@ -164,8 +119,7 @@ TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
     });
     g_server = server.Url("");
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_fileId, g_textId + 1);
     std::ifstream in(m_data.Dir() / "fetcher" / "fetched.txt");

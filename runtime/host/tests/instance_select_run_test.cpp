@@ -10,7 +10,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -60,74 +60,31 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class InstanceSelectRunTest : public HostTest {
+class InstanceSelectRunTest : public ProgramRunTest {
 protected:
+    InstanceSelectRunTest() : ProgramRunTest("instance_select_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_steps = 0;
         g_firstId = g_picked = -1;
         g_readByObject = g_readByAll = -1;
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     // obj_base (0) has no instances of its own; obj_unit (1), its child, has two.
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "select";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_select";
-        room.caption = "";
-        RoomInstanceEntry first, second;
-        first.object = second.object = 1;
-        first.id = 100001;
-        second.id = 100002;
-        room.instances = {first, second};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource base;
-        base.present = true;
-        base.name = "obj_base";
-        ObjectSource unit;
-        unit.present = true;
-        unit.name = "obj_unit";
-        unit.parent = 0;
-        unit.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = 0;
-        unit.events[3] = {step};
-        std::vector<ObjectSource> objects{base, unit};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "select.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "select";
+        game.room = "rm_select";
+        game.instances = {InstanceOf(1, 100001), InstanceOf(1, 100002)};
+        game.objects = {{"obj_base", {}}, {"obj_unit", {{3, 0, 0}}, 0}};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"instance_select_run"};
-    fs::path m_saved;
 };
 
 TEST_F(InstanceSelectRunTest, GetInstanceAndReadsByObjectPickTheSameChildInstance) {
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     ASSERT_EQ(g_steps, 3);
     EXPECT_GE(g_firstId, 100001);

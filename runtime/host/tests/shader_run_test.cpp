@@ -18,7 +18,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
@@ -149,79 +149,46 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class ShaderRunTest : public HostTest {
+class ShaderRunTest : public ProgramRunTest {
 protected:
+    ShaderRunTest() : ProgramRunTest("shader_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_seen = Seen{};
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
     }
     void TearDown() override {
         Shader_FreeAll();
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
+        ProgramRunTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "shaders";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_paint";
-        room.caption = "";
-        RoomInstanceEntry painter;
-        painter.object = 0;
-        painter.id = 100001;
-        room.instances = {painter};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_painter";
-        object.events.resize(8);
-        EventSource step;
-        step.number = 0;
-        step.hasCode = true;
-        step.codeIndex = 0;
-        object.events[3] = {step};
-        std::vector<ObjectSource> objects{object};
-        ShaderRecordSource tint, broken;
-        tint.name = "sh_tint";
-        tint.vertex = kVertex;
-        tint.pixel = kTint;
-        tint.attributes = {"in_Position", "in_Colour"};
-        broken.name = "sh_broken";
-        broken.vertex = kVertex;
-        broken.pixel = kBroken;
-        std::vector<ShaderRecordSource> shaders{broken, tint};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_SHDR(writer, shaders);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "shaders.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "shaders";
+        game.windowWidth = kWidth;
+        game.windowHeight = kHeight;
+        game.room = "rm_paint";
+        game.instances = {InstanceOf(0, 100001)};
+        game.objects = {{"obj_painter", {{3, 0, 0}}}};
+        game.extraChunks = [](FormWriter& writer) {
+            ShaderRecordSource tint, broken;
+            tint.name = "sh_tint";
+            tint.vertex = kVertex;
+            tint.pixel = kTint;
+            tint.attributes = {"in_Position", "in_Colour"};
+            broken.name = "sh_broken";
+            broken.vertex = kVertex;
+            broken.pixel = kBroken;
+            std::vector<ShaderRecordSource> shaders{broken, tint};
+            Pack_SHDR(writer, shaders);
+        };
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"shader_run"};
-    fs::path m_saved;
 };
 
 TEST_F(ShaderRunTest, APackedShaderTintsWhatTheGamesEventDraws) {
     std::string game = PackGame();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     ASSERT_EQ(g_seen.steps, 2);
     EXPECT_EQ(g_seen.shaders, 2);

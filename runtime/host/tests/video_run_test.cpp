@@ -10,7 +10,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/async_request.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
@@ -98,72 +98,27 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
-class VideoRunTest : public HostTest {
+class VideoRunTest : public ProgramRunTest {
 protected:
+    VideoRunTest() : ProgramRunTest("video_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_frames = 0;
         g_duration = -1;
         g_firstDrawStatus = 1;
         g_firstTop.clear();
         g_surface = g_surfaceWidth = g_surfaceHeight = g_surfaceTop = g_surfaceBottom = -1;
         g_firstBottom.clear();
-        m_saved = fs::current_path();
-        fs::create_directories(m_data.Dir() / "run");
-        fs::current_path(m_data.Dir() / "run");
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "video";
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_video";
-        room.caption = "";
-        RoomInstanceEntry instance;
-        instance.object = 0;
-        room.instances = {instance};
-        std::vector<RoomRecord> rooms{room};
-        ObjectSource object;
-        object.present = true;
-        object.name = "obj_player";
-        object.events.resize(8);
-        object.events[0] = {Handler(0, 0)};
-        object.events[3] = {Handler(0, 1)};
-        object.events[7] = {Handler(VIDEO_EVENT_NUMBER, 2)};
-        std::vector<ObjectSource> objects{object};
-        std::vector<uint32_t> globals;
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_GLOB(writer, globals);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_data.Dir() / "run" / "video.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        GameSpec game;
+        game.name = "video";
+        game.room = "rm_video";
+        game.objects = {{"obj_player", {{0, 0, 0}, {3, 0, 1}, {7, VIDEO_EVENT_NUMBER, 2}}}};
+        return ProgramRunTest::PackGame(game);
     }
-
-    ScopedDataHome m_data{"video_run"};
-    fs::path m_saved;
 };
 
 TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
@@ -173,8 +128,7 @@ TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
     ASSERT_FALSE(clip.empty());
     fs::copy_file(clip, m_data.Dir() / "run" / "clip.mkv");
 
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_LT(g_frames, 1200) << "the end of the video ended the game";
     EXPECT_NEAR(g_duration, 200, 40);

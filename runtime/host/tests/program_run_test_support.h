@@ -1,0 +1,134 @@
+// Shared by the whole-program run tests: a small game described in a few
+// lines, packed into "<name>.win" in a run folder of its own data home, and
+// run by the real start-up with a test's compiled code in place.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/host_test_support.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/world/run_world.h"
+#include "tools/packgame/chunk_writers.h"
+
+// One event handler of an object: the event type it sits under (0 create,
+// 3 step, 7 other, ...), its number within that type, and the compiled code
+// entry it runs.
+struct HandlerSpec {
+    uint32_t type = 0;
+    uint32_t number = 0;
+    uint32_t codeIndex = 0;
+};
+
+struct ObjectSpec {
+    const char* name = nullptr;
+    std::vector<HandlerSpec> handlers;
+    int32_t parent = -1;
+};
+
+inline RoomInstanceEntry InstanceOf(int32_t object, int32_t id = 0) {
+    RoomInstanceEntry instance;
+    instance.object = object;
+    instance.id = id;
+    return instance;
+}
+
+// A game of one room: the header's small defaults but for the name and the
+// window, the room's instances, the objects, and any chunks of the test's own
+// (written after the globals, before the objects).
+struct GameSpec {
+    std::string name;
+    const char* room = nullptr;
+    std::vector<RoomInstanceEntry> instances{InstanceOf(0)};
+    std::vector<ObjectSpec> objects;
+    int32_t windowWidth = 640, windowHeight = 480;
+    std::function<void(FormWriter&)> extraChunks;
+};
+
+inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
+    ObjectSource object;
+    object.present = true;
+    object.name = spec.name;
+    object.parent = spec.parent;
+    // An object without handlers keeps no event lists at all.
+    if (!spec.handlers.empty()) object.events.resize(8);
+    for (const HandlerSpec& handler : spec.handlers) {
+        if (handler.type >= object.events.size()) object.events.resize(handler.type + 1);
+        EventSource event;
+        event.number = handler.number;
+        event.hasCode = true;
+        event.codeIndex = handler.codeIndex;
+        object.events[handler.type].push_back(event);
+    }
+    return object;
+}
+
+// Each test starts in an empty run folder of a data home of its own, with its
+// compiled code in place over a freshly wired program; all of that is put
+// back afterwards.
+class ProgramRunTest : public HostTest {
+protected:
+    ProgramRunTest(const std::string& dataName, const CompiledCodeInfo* program)
+        : m_data(dataName), m_program(program) {}
+
+    void SetUp() override {
+        HostTest::SetUp();
+        Code_SetCompiledCode(m_program);
+        m_saved = std::filesystem::current_path();
+        std::filesystem::create_directories(RunDir());
+        std::filesystem::current_path(RunDir());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_saved);
+        Code_SetCompiledCode(nullptr);
+        g_RunWorld = {};
+        HostTest::TearDown();
+    }
+
+    std::filesystem::path RunDir() const { return m_data.Dir() / "run"; }
+
+    // Packs the game into the run folder; answers the path to pass as -game.
+    std::string PackGame(const GameSpec& spec) const {
+        GameHeader header = SmallHeader();
+        header.gameName = spec.name.c_str();
+        header.windowWidth = spec.windowWidth;
+        header.windowHeight = spec.windowHeight;
+        RoomRecord room;
+        room.present = true;
+        room.name = spec.room;
+        room.caption = "";
+        room.instances = spec.instances;
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects;
+        for (const ObjectSpec& object : spec.objects) objects.push_back(ObjectFromSpec(object));
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        if (spec.extraChunks) spec.extraChunks(writer);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        std::vector<uint8_t> image = writer.Finish();
+        std::filesystem::path path = RunDir() / (spec.name + ".win");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        return path.string();
+    }
+
+    // The program run as a user starts it on that game; answers its exit code.
+    static int RunGame(std::string game) {
+        std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+        return Runner_Main(int(argv.size()), argv.data());
+    }
+
+    ScopedDataHome m_data;
+
+private:
+    const CompiledCodeInfo* m_program;
+    std::filesystem::path m_saved;
+};
