@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/core/error_report.h"
@@ -122,6 +123,174 @@ BUILTIN_ROUTINE(F_AudioGetName) {
     RValue_SetString(&result, name ? name : "<undefined>");
 }
 
+// ---- listener and emitters ------------------------------------------------------------------
+
+float ArgF(RValue* args, int i) {
+    return float(QVGetReal(args, i));
+}
+
+BUILTIN_ROUTINE(F_AudioListenerPosition) {
+    if (g_audioOn) Audio_ListenerSetPosition(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
+}
+
+BUILTIN_ROUTINE(F_AudioListenerVelocity) {
+    if (g_audioOn) Audio_ListenerSetVelocity(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
+}
+
+void SetOrientation(int32_t listener, RValue* args) {
+    const float at[3] = {ArgF(args, 0), ArgF(args, 1), ArgF(args, 2)};
+    const float up[3] = {ArgF(args, 3), ArgF(args, 4), ArgF(args, 5)};
+    if (g_audioOn) Audio_ListenerSetOrientation(listener, at, up);
+}
+
+BUILTIN_ROUTINE(F_AudioListenerOrientation) {
+    SetOrientation(0, args);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterCreate) {
+    BuiltinResult_Number(&result, g_audioOn ? Audio_EmitterCreate() : -1);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterExists) {
+    int32_t index = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && Audio_EmitterExists(index));
+}
+
+// The emitter an emitter builtin names; an unknown one is the script's error.
+SAudioEmitter* EmitterArgument(RValue* args) {
+    int32_t index = QVGetInt32(args, 0);
+    if (!g_audioOn) return nullptr;
+    if (!Audio_EmitterExists(index)) {
+        Error_Report("Audio emitter with index %d does not exist!\n", int(index));
+        return nullptr;
+    }
+    return Audio_GetEmitter(index);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterFree) {
+    if (EmitterArgument(args)) Audio_EmitterFree(QVGetInt32(args, 0));
+}
+
+template <float SAudioEmitter::*Field>
+BUILTIN_ROUTINE(F_AudioEmitterGet) {
+    SAudioEmitter* emitter = EmitterArgument(args);
+    BuiltinResult_Number(&result, emitter ? double(emitter->*Field) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterPosition) {
+    if (EmitterArgument(args))
+        Audio_EmitterSetPosition(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterVelocity) {
+    if (EmitterArgument(args))
+        Audio_EmitterSetVelocity(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterFalloff) {
+    if (EmitterArgument(args))
+        Audio_EmitterSetFalloff(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterGain) {
+    if (EmitterArgument(args)) Audio_EmitterSetGain(QVGetInt32(args, 0), ArgF(args, 1));
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterGetPitch) {
+    SAudioEmitter* emitter = EmitterArgument(args);
+    BuiltinResult_Number(&result, emitter ? double(emitter->pitch) : 1.0);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterPitch) {
+    if (EmitterArgument(args)) Audio_EmitterSetPitch(QVGetInt32(args, 0), ArgF(args, 1));
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterGetListenerMask) {
+    SAudioEmitter* emitter = EmitterArgument(args);
+    result.kind = VALUE_INT32;
+    result.v32 = emitter ? int32_t(emitter->listenerMask) : 1;
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterSetListenerMask) {
+    if (EmitterArgument(args)) Audio_EmitterSetListenerMask(QVGetInt32(args, 0), QVGetUint32(args, 1));
+}
+
+// audio_play_sound_on(emitter, sound, loop, priority, [gain], [offset], [pitch], [listener_mask])
+BUILTIN_ROUTINE(F_AudioPlaySoundOn) {
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
+    if (argc < 4) {
+        Error_Report("audio_play_sound_on requires at least 4 arguments");
+        return;
+    }
+    AudioPlayParams params;
+    params.kind = 2;
+    params.emitter = QVGetInt32(args, 0);
+    params.sound = SoundArgument(args, 1, false);
+    params.loop = QVGetBool(args, 2);
+    params.priority = QVGetReal(args, 3);
+    int extra = argc - 4;
+    if (extra <= 4) {
+        auto optional = [&](int i, double& into) {
+            if (i < extra && args[4 + i].Kind() != VALUE_UNDEFINED) {
+                double value = QVGetReal(args, 4 + i);
+                into = value > 0.0 ? value : 0.0;
+            }
+        };
+        optional(0, params.gain);
+        optional(1, params.offset);
+        optional(2, params.pitch);
+        if (extra >= 4 && args[7].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, 7);
+    }
+    BuiltinResult_Number(&result, Audio_Play(params));
+}
+
+BUILTIN_ROUTINE(F_AudioFalloffSetModel) {
+    uint32_t model = QVGetUint32(args, 0);
+    if (g_audioOn) Audio_FalloffSetModel(model);
+}
+
+BUILTIN_ROUTINE(F_AudioMasterGain) {
+    float gain = ArgF(args, 0);
+    if (g_audioOn) Audio_SetMasterGain(0, gain);
+}
+
+BUILTIN_ROUTINE(F_AudioListenerSetPosition) {
+    if (g_audioOn) Audio_ListenerSetPosition(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+}
+
+BUILTIN_ROUTINE(F_AudioListenerSetVelocity) {
+    if (g_audioOn) Audio_ListenerSetVelocity(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+}
+
+BUILTIN_ROUTINE(F_AudioListenerSetOrientation) {
+    SetOrientation(QVGetInt32(args, 0), args + 1);
+}
+
+BUILTIN_ROUTINE(F_AudioSetMasterGain) {
+    int32_t listener = QVGetInt32(args, 0);
+    float gain = ArgF(args, 1);
+    if (g_audioOn) Audio_SetMasterGain(listener, gain);
+}
+
+BUILTIN_ROUTINE(F_AudioGetMasterGain) {
+    int32_t listener = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_GetMasterGain(listener) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioGetListenerCount) {
+    BuiltinResult_Number(&result, g_audioOn ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioGetListenerMask) {
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn ? int32_t(Audio_GetDefaultListenerMask()) : 0;
+}
+
+BUILTIN_ROUTINE(F_AudioSetListenerMask) {
+    uint32_t mask = QVGetUint32(args, 0);
+    if (g_audioOn) Audio_SetDefaultListenerMask(mask);
+}
+
 BUILTIN_ROUTINE(F_LinToDb) {
     BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
 }
@@ -133,18 +302,50 @@ BUILTIN_ROUTINE(F_DbToLin) {
 // In the order of the sound module's registration (the builtins not built
 // yet leave their places out).
 void Function_Sound_Init() {
+    Code_Function_Add("audio_listener_position", F_AudioListenerPosition, 3, 0);
+    Code_Function_Add("audio_listener_velocity", F_AudioListenerVelocity, 3, 0);
+    Code_Function_Add("audio_listener_orientation", F_AudioListenerOrientation, 6, 0);
+    Code_Function_Add("audio_emitter_create", F_AudioEmitterCreate, 0, 0);
+    Code_Function_Add("audio_emitter_free", F_AudioEmitterFree, 1, 0);
+    Code_Function_Add("audio_emitter_exists", F_AudioEmitterExists, 1, 0);
+    Code_Function_Add("audio_emitter_get_x", F_AudioEmitterGet<&SAudioEmitter::x>, 1, 0);
+    Code_Function_Add("audio_emitter_get_y", F_AudioEmitterGet<&SAudioEmitter::y>, 1, 0);
+    Code_Function_Add("audio_emitter_get_z", F_AudioEmitterGet<&SAudioEmitter::z>, 1, 0);
+    Code_Function_Add("audio_emitter_position", F_AudioEmitterPosition, 4, 0);
+    Code_Function_Add("audio_emitter_get_vx", F_AudioEmitterGet<&SAudioEmitter::vx>, 1, 0);
+    Code_Function_Add("audio_emitter_get_vy", F_AudioEmitterGet<&SAudioEmitter::vy>, 1, 0);
+    Code_Function_Add("audio_emitter_get_vz", F_AudioEmitterGet<&SAudioEmitter::vz>, 1, 0);
+    Code_Function_Add("audio_emitter_velocity", F_AudioEmitterVelocity, 4, 0);
+    Code_Function_Add("audio_emitter_falloff", F_AudioEmitterFalloff, 4, 0);
+    Code_Function_Add("audio_emitter_get_gain", F_AudioEmitterGet<&SAudioEmitter::gain>, 1, 0);
+    Code_Function_Add("audio_emitter_gain", F_AudioEmitterGain, 2, 0);
+    Code_Function_Add("audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1, 0);
+    Code_Function_Add("audio_emitter_pitch", F_AudioEmitterPitch, 2, 0);
+    Code_Function_Add("audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 0);
+    Code_Function_Add("audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 0);
     Code_Function_Add("audio_system", F_AudioSystem, 0, 0);
     Code_Function_Add("audio_play_sound", F_AudioPlaySound, -1, 0);
+    Code_Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, -1, 0);
+    Code_Function_Add("audio_falloff_set_model", F_AudioFalloffSetModel, 1, 0);
     Code_Function_Add("audio_stop_sound", F_AudioStopSound, 1, 0);
     Code_Function_Add("audio_is_playing", F_AudioIsPlaying, 1, 0);
     Code_Function_Add("audio_exists", F_AudioExists, 1, 0);
     Code_Function_Add("audio_system_is_available", F_AudioSystemIsAvailable, 0, 0);
     Code_Function_Add("audio_system_is_initialised", F_AudioSystemIsInitialised, 0, 0);
     Code_Function_Add("audio_sound_is_playable", F_AudioSoundIsPlayable, 1, 0);
+    Code_Function_Add("audio_master_gain", F_AudioMasterGain, 1, 0);
     Code_Function_Add("audio_get_type", F_AudioGetType, 1, 0);
     Code_Function_Add("audio_stop_all", F_AudioStopAll, 0, 0);
     Code_Function_Add("audio_sound_length", F_AudioSoundLength, 1, 0);
+    Code_Function_Add("audio_listener_set_position", F_AudioListenerSetPosition, 4, 0);
+    Code_Function_Add("audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 0);
+    Code_Function_Add("audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 0);
+    Code_Function_Add("audio_set_master_gain", F_AudioSetMasterGain, 2, 0);
+    Code_Function_Add("audio_get_master_gain", F_AudioGetMasterGain, 1, 0);
     Code_Function_Add("audio_get_name", F_AudioGetName, 1, 0);
+    Code_Function_Add("audio_get_listener_mask", F_AudioGetListenerMask, 0, 0);
+    Code_Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1, 0);
+    Code_Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
     Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
+#include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/mixer.h"
@@ -99,14 +100,17 @@ int32_t SourceState(const SAudioVoice* voice) {
     return state;
 }
 
+// An emitter's gain and pitch scale every voice placed on it.
 float EffectiveGain(const SAudioVoice* voice) {
     SAudioSound* sound = Audio_GetSound(int32_t(voice->soundId));
-    return voice->gain.current * (sound ? sound->gain.current : 1.0f);
+    float emitter = voice->emitter ? voice->emitter->gain : 1.0f;
+    return voice->gain.current * (sound ? sound->gain.current : 1.0f) * emitter;
 }
 
 float EffectivePitch(const SAudioVoice* voice) {
     SAudioSound* sound = Audio_GetSound(int32_t(voice->soundId));
-    return (sound ? sound->pitch : 1.0f) * voice->pitch;
+    float emitter = voice->emitter ? voice->emitter->pitch : 1.0f;
+    return (sound ? sound->pitch : 1.0f) * voice->pitch * emitter;
 }
 
 void RetireVoice(SAudioVoice* voice) {
@@ -182,8 +186,21 @@ void ConfigureSource(const SAudioVoice* voice, const SAudioSound* sound) {
     alSourceLoopPoint(source, AL_SOURCE_LOOP_END, voice->loopEnd);
     alSourcef(source, AL_GAIN, EffectiveGain(voice));
     alSourcef(source, AL_PITCH, EffectivePitch(voice));
-    alSourceBus(source, MixerBusGraph_Master());
     alNextPlayListenerMask(voice->listenerMask);
+    if (const SAudioEmitter* emitter = voice->emitter) {
+        // A voice on an emitter sounds where the emitter is, attenuated by the
+        // emitter's falloff under the current model, on the emitter's bus.
+        alSourceBus(source, emitter->bus ? emitter->bus : MixerBusGraph_Master());
+        alSourcei(source, AL_SOURCE_RELATIVE, 0);
+        alSourcei(source, AL_DISTANCE_MODEL, Audio_FalloffSourceModel());
+        alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffReference);
+        alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMaximum);
+        alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
+        alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+        alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+        return;
+    }
+    alSourceBus(source, MixerBusGraph_Master());
     // A plain play sounds where the listener is.
     alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
     alSourcei(source, AL_SOURCE_RELATIVE, 1);
@@ -198,6 +215,27 @@ void FreeSources() {
 }
 
 }  // namespace
+
+uint32_t Audio_VoiceSource(const SAudioVoice* voice) {
+    return SourceOf(voice);
+}
+
+float Audio_VoiceEffectiveGain(const SAudioVoice* voice) {
+    return EffectiveGain(voice);
+}
+
+float Audio_VoiceEffectivePitch(const SAudioVoice* voice) {
+    return EffectivePitch(voice);
+}
+
+void Audio_VoiceSoftStop(SAudioVoice* voice) {
+    SoftStop(voice);
+}
+
+bool Audio_VoiceSourcePlaying(const SAudioVoice* voice) {
+    int32_t state = SourceState(voice);
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
 
 void Audio_GenerateSources(int32_t n) {
     g_channelCount = n;
@@ -218,9 +256,7 @@ void Audio_EngineInit() {
     if (!g_MixerBusGraph.load()) MixerBusGraph_Create();
     Audio_GenerateSources(128);
     alDistanceModel(AL_INVERSE_DISTANCE);
-    alListener3f(AL_POSITION, 0, 0, 0);
-    const float orientation[6] = {0, 0, 1, 0, 1, 0};
-    alListenerfv(AL_ORIENTATION, orientation);
+    Audio_EmittersInit();
     Audio_ReportALError("Audio_Init");
 }
 
@@ -229,6 +265,7 @@ void Audio_EngineShutdown() {
     FreeSources();
     Audio_FreeSounds();
     g_voices.clear();
+    Audio_EmittersShutdown();
     g_tracker.Flush();
     {
         std::lock_guard<std::mutex> guard(g_tracker.lock);
@@ -245,8 +282,15 @@ int32_t Audio_Play(const AudioPlayParams& params) {
         std::printf("Error: No sound found for asset index %d\n", int(params.sound));
         return -1;
     }
-    // Positioned plays, emitters and decoding channels are not built: such a play fails.
-    if (params.kind != 0 || sound->ChannelPlayed()) return -1;
+    // Plays at a position and decoding channels are not built: such a play fails.
+    SAudioEmitter* emitter = nullptr;
+    if (params.kind == 2) {
+        emitter = Audio_GetEmitter(params.emitter);
+        if (!emitter) return -1;
+    } else if (params.kind != 0) {
+        return -1;
+    }
+    if (sound->ChannelPlayed()) return -1;
     SAudioVoice* voice = ChooseVoice(sound, float(params.priority));
     if (!voice) return -1;
     Audio_ReportALError("Before playing sound");
@@ -261,6 +305,7 @@ int32_t Audio_Play(const AudioPlayParams& params) {
     voice->listenerMask = params.listenerMask;
     voice->loopStart = sound->loopStart;
     voice->loopEnd = sound->loopEnd;
+    voice->emitter = emitter;
     ConfigureSource(voice, sound);
     if (!sound->alBuffer || sound->alBuffer == ~0u) return -1;
     uint32_t source = SourceOf(voice);
@@ -269,6 +314,7 @@ int32_t Audio_Play(const AudioPlayParams& params) {
     voice->stoppedByRequest = false;
     voice->channelPlayed = false;
     voice->active = true;
+    if (emitter) Audio_EmitterAddVoice(emitter, voice);
     Audio_ReportALError("After playing sound");
     g_tracker.Register(source, int32_t(voice->voiceId), params.sound);
     return int32_t(voice->voiceId);
@@ -330,6 +376,7 @@ void Audio_Tick() {
             if (uint32_t source = SourceOf(voice.get())) alSourcef(source, AL_GAIN, EffectiveGain(voice.get()));
         }
     }
+    Audio_EmittersTick();
     Audio_ReportALError("Audio_Tick End");
 }
 

@@ -13,6 +13,8 @@
 
 #include "runtime/audio/audio_fade.h"
 
+struct SAudioEmitter;
+
 struct SAudioVoice {
     bool active = false;
     int32_t stopCountdown = 0;  // 1 to 3 during a soft stop
@@ -28,11 +30,14 @@ struct SAudioVoice {
     float pitch = 1.0f;
     uint32_t listenerMask = 1;
     double loopStart = 0.0, loopEnd = 0.0;
+    SAudioEmitter* emitter = nullptr;  // the emitter it was placed on, or null
 };
 
-// One play, as the builtins fill it (only plain plays, kind 0, are built).
+// One play, as the builtins fill it: kind 0 plain, 2 on an emitter (plays at
+// a position, kind 1, are not built).
 struct AudioPlayParams {
     int32_t kind = 0;
+    int32_t emitter = -1;
     int32_t sound = -1;
     double priority = 0.0;
     bool loop = false;
@@ -61,6 +66,15 @@ bool Audio_IsPlaying(int32_t id);
 bool Audio_IsPlayable(int32_t id);
 // The active voice of an id, or null (also for a voice that is stopping).
 SAudioVoice* Audio_FindVoice(int32_t voiceId);
+
+// For the emitters: a voice's source (0 for none), the gain and pitch its
+// source takes, and the silent two-tick stop.
+uint32_t Audio_VoiceSource(const SAudioVoice* voice);
+float Audio_VoiceEffectiveGain(const SAudioVoice* voice);
+float Audio_VoiceEffectivePitch(const SAudioVoice* voice);
+void Audio_VoiceSoftStop(SAudioVoice* voice);
+// The voice's source is playing or paused.
+bool Audio_VoiceSourcePlaying(const SAudioVoice* voice);
 
 // Once per frame: soft stops run their course and gains follow their fades.
 void Audio_Tick();
