@@ -79,9 +79,21 @@ void DrawSquare(CInstance* self, CInstance*, CCode*, RValue*) {
     CallBuiltin("draw_rectangle", {RValue(8), RValue(8), RValue(24), RValue(24), RValue(false)}, self);
 }
 
+// With a falloff model set, the create event plays on an emitter 800 ahead
+// of the listener, reference 100 and maximum 400.
+int32_t g_falloffModel = -1;
+
 // The create event plays sound 0, looping.
 void PlayOnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
-    g_voice = CallBuiltin("audio_play_sound", {RValue(0), RValue(10), RValue(true)}, self).val;
+    if (g_falloffModel < 0) {
+        g_voice = CallBuiltin("audio_play_sound", {RValue(0), RValue(10), RValue(true)}, self).val;
+        return;
+    }
+    CallBuiltin("audio_falloff_set_model", {RValue(g_falloffModel)}, self);
+    RValue emitter = CallBuiltin("audio_emitter_create", {}, self);
+    CallBuiltin("audio_emitter_falloff", {emitter, RValue(100), RValue(400), RValue(1)}, self);
+    CallBuiltin("audio_emitter_position", {emitter, RValue(0), RValue(0), RValue(800)}, self);
+    g_voice = CallBuiltin("audio_play_sound_on", {emitter, RValue(0), RValue(true), RValue(10)}, self).val;
 }
 void (*g_onStep)(CInstance* self) = nullptr;
 void EndWhenDone(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -157,6 +169,20 @@ void MeasureOutput(const float* samples, int32_t channels, int32_t frames) {
     g_loudest.store(loudest);
 }
 
+// The loudest sample of the audible blocks after the first one (whose gain
+// still ramps up from silence), and how many such blocks there were.
+std::atomic<float> g_steadyLoudest{0.0f};
+std::atomic<int> g_steadyBlocks{0};
+std::atomic<bool> g_heard{false};
+void MeasureSteadyOutput(const float* samples, int32_t channels, int32_t frames) {
+    float loudest = 0.0f;
+    for (int32_t i = 0; i < channels * frames; ++i) loudest = std::max(loudest, std::fabs(samples[i]));
+    if (loudest < 1e-4f) return;
+    if (!g_heard.exchange(true)) return;
+    g_steadyLoudest.store(std::max(g_steadyLoudest.load(), loudest));
+    ++g_steadyBlocks;
+}
+
 class ProgramRun : public HostTest {
 protected:
     void SetUp() override {
@@ -173,6 +199,10 @@ protected:
         g_drawPage = false;
         g_onStep = nullptr;
         g_audioStatus.clear();
+        g_falloffModel = -1;
+        g_steadyLoudest = 0.0f;
+        g_steadyBlocks = 0;
+        g_heard = false;
         m_folder = fs::temp_directory_path() / ("orvena_program_run_" + std::to_string(getpid()));
         fs::create_directories(m_folder);
     }
@@ -266,6 +296,29 @@ TEST_F(ProgramRun, ASoundTheGamePlaysReachesTheMixedOutput) {
     EXPECT_GT(g_loudest.load(), 0.1f) << "after " << g_steps << " frames";
     EXPECT_LT(g_steps, g_stepLimit);
     EXPECT_EQ(g_audioStatus, "available");
+}
+
+// The same voice on an emitter beyond the maximum distance, heard with no
+// falloff and with the clamped inverse model: the second is a quarter as loud.
+TEST_F(ProgramRun, AVoiceOnAnEmitterIsAsLoudAsItsFalloffSays) {
+    std::string game = PackGame();
+    Mixer_SetOutputObserver(MeasureSteadyOutput);
+    g_doneWhen = [] { return g_steadyBlocks.load() >= 4; };
+    float loudness[2] = {};
+    const int32_t models[2] = {0, 2};
+    for (int run = 0; run < 2; ++run) {
+        g_falloffModel = models[run];
+        g_steps = 0;
+        g_steadyLoudest = 0.0f;
+        g_steadyBlocks = 0;
+        g_heard = false;
+        ASSERT_EQ(RunProgram({"-game", game}), 0);
+        EXPECT_GT(g_voice, 400000.0) << "model " << models[run];
+        ASSERT_GE(g_steadyBlocks.load(), 4) << "model " << models[run] << " after " << g_steps << " frames";
+        loudness[run] = g_steadyLoudest.load();
+    }
+    ASSERT_GT(loudness[0], 0.05f);
+    EXPECT_NEAR(loudness[1] / loudness[0], 0.25f, 0.01f);
 }
 
 // The colour a pixel of the presented frame has, as a BGR colour.
