@@ -10,6 +10,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
 #include "runtime/gfx/builtin_values.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/gfx_builtins.h"
@@ -24,7 +25,6 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
-#include "runtime/script/room_variables.h"
 
 GpuStateMapServices g_GpuStateMapServices;
 const bool g_gpuStateMapServicesListed = (ServiceCensus_Add("GpuStateMapServices", g_GpuStateMapServices), true);
@@ -526,7 +526,7 @@ void Graphics_InstallBuiltins() {
 }
 
 void InitGraphicsFunctions() {
-    bool newGameModel = g_RoomVariableWorld.newGameModel && g_RoomVariableWorld.newGameModel();
+    bool newGameModel = g_NewGameModel;
     InitMatrixFunctions(newGameModel);
     if (newGameModel) {
         InitLightFunctions();

@@ -20,7 +20,6 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
 #include "runtime/world/room_instances.h"

@@ -13,7 +13,6 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_services.h"

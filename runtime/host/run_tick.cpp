@@ -22,6 +22,7 @@
 GameClock g_GameClock;
 int g_TargetFrameRate = 60;
 int g_FramesPerSecond = 0;
+double g_FramesPerSecondReal = 0;
 int g_VSyncInterval = 0;
 bool g_FramePacing = true;
 bool g_TimingMethodChosen = false;
@@ -87,6 +88,7 @@ void Run_ResetPacing() {
     g_secondStart = g_frameStart;
     g_framesThisSecond = 0;
     g_FramesPerSecond = 0;
+    g_FramesPerSecondReal = 0;
 }
 
 bool Run_ChooseVSyncInterval(float refreshRate, int rate, int* interval) {
@@ -210,6 +212,9 @@ int Run_Tick() {
         g_RunWorld.beginFrame();
         Run_Frame();
         g_RunWorld.endOfFrameInput();
+        // The frame's work without the present's wait.
+        int64_t processing = Timing_Now() - g_frameStart;
+        g_FramesPerSecondReal = processing > 0 ? 1000000.0 / double(processing) : 0.0;
         bool drawing = g_RunWorld.drawingEnabled();
         g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
         g_RunWorld.videoProcess();

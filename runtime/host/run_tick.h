@@ -64,6 +64,7 @@ Mutex* Run_FrameLock();
 // Tick state read by other modules.
 extern int g_TargetFrameRate;       // of the last tick
 extern int g_FramesPerSecond;       // frames of the last whole second (fps)
+extern double g_FramesPerSecondReal;  // the rate the last frame's processing allows (fps_real)
 extern int g_VSyncInterval;         // chosen for presenting
 extern bool g_FramePacing;          // on at start; the debugger switches it
 extern bool g_TimingMethodChosen;   // the display chose its own timing: no interval is chosen here

@@ -1,27 +1,35 @@
-// The host's answers to the builtin variables' services.
+// The builtin variables whose state the host keeps: the rooms (room order,
+// current room, its record), the frame counters, the error state, the game
+// header's names and the folders. The host binds them at its install, with
+// the variable builtins and the misc module.
 #include "runtime/host/variable_world.h"
 
-#include <cstdio>
 #include <string>
 
+#include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/event_builtins.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
-#include "runtime/host/room_table.h"
-#include "runtime/host/run_frame.h"
+#include "runtime/host/room_variables.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/lib/misc_library.h"
+#include "runtime/script/builtin_results.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/room_variables.h"
-#include "runtime/script/script.h"
 #include "runtime/script/variable_builtins.h"
-#include "runtime/window/window_services.h"
-#include "runtime/world/event_dispatch.h"
 #include "runtime/world/run_state.h"
 
 namespace {
+
+constexpr auto Number = BuiltinResult_Number;
+
+bool Text(RValue* result, const char* text) {
+    RValue_SetString(result, text ? text : "");
+    return true;
+}
 
 // The folder of the running program, up to and including its last separator.
 const char* ProgramDirectory() {
@@ -32,6 +40,58 @@ const char* ProgramDirectory() {
     return folder.c_str();
 }
 
+bool GV_Fps(CInstance*, int, RValue* result) { return Number(result, g_FramesPerSecond); }
+bool GV_FpsReal(CInstance*, int, RValue* result) { return Number(result, g_FramesPerSecondReal); }
+bool GV_DeltaTime(CInstance*, int, RValue* result) { return Number(result, (double)g_FrameDelta); }
+
+bool GV_ErrorOccurred(CInstance*, int, RValue* result) { return Number(result, Error_Occurred() ? 1 : 0); }
+bool SV_ErrorOccurred(CInstance*, int, RValue* value) {
+    Error_SetOccurred(BuiltinVariable_ReadReal(value) >= 0.5);
+    return true;
+}
+bool GV_ErrorLast(CInstance*, int, RValue* result) { return Text(result, Error_LastText()); }
+// A value that is not a string leaves the text as it was.
+bool SV_ErrorLast(CInstance*, int, RValue* value) {
+    if ((value->kind & KIND_MASK) == VALUE_STRING) Error_SetLastText(value->CStrOrEmpty());
+    return true;
+}
+
+bool GV_GameId(CInstance*, int, RValue* result) { return Number(result, (int32_t)g_GameHeader.gameId[0]); }
+bool GV_GameDisplayName(CInstance*, int, RValue* result) { return Text(result, g_DisplayName.c_str()); }
+bool GV_GameProjectName(CInstance*, int, RValue* result) { return Text(result, g_GameName.c_str()); }
+// Debug mode unless the header quiets the debugger.
+bool GV_DebugMode(CInstance*, int, RValue* result) {
+    return Number(result, (g_GameHeader.debuggerQuiet & 1) ? 0 : 1);
+}
+
+bool GV_GameSaveId(CInstance*, int, RValue* result) {
+    Variable_BuiltIn_SetDirectoryText(result, Win32_GetSaveDirectory().c_str());
+    return true;
+}
+bool GV_ProgramDirectory(CInstance*, int, RValue* result) {
+    Variable_BuiltIn_SetDirectoryText(result, ProgramDirectory());
+    return true;
+}
+bool GV_TempDirectory(CInstance*, int, RValue* result) {
+    Variable_BuiltIn_SetDirectoryText(result, Win32_GetTempDirectory().c_str());
+    return true;
+}
+
+const BuiltinVariableBinding kHostVariables[] = {
+    {"debug_mode", GV_DebugMode, nullptr},
+    {"game_id", GV_GameId, nullptr},
+    {"game_display_name", GV_GameDisplayName, nullptr},
+    {"game_project_name", GV_GameProjectName, nullptr},
+    {"game_save_id", GV_GameSaveId, nullptr},
+    {"temp_directory", GV_TempDirectory, nullptr},
+    {"program_directory", GV_ProgramDirectory, nullptr},
+    {"fps", GV_Fps, nullptr},
+    {"fps_real", GV_FpsReal, nullptr},
+    {"delta_time", GV_DeltaTime, nullptr},
+    {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
+    {"error_last", GV_ErrorLast, SV_ErrorLast},
+};
+
 }  // namespace
 
 void VariableWorld_Install() {
@@ -39,38 +99,6 @@ void VariableWorld_Install() {
     MiscLibrary_Install();
     EventBuiltins_Install();
     GameVariables_Reset();
-
-    GameVariableWorld& game = g_GameVariableWorld;
-    game.argumentRelative = [] { return g_ArgumentRelative; };
-    game.currentEvent = [](int32_t* type, int32_t* number, int32_t* object) {
-        *type = g_EventType;
-        *number = g_EventNumber;
-        *object = g_EventObject;
-    };
-    game.performEventAll = PerformEventAll;
-    game.fps = [] { return (int32_t)g_FramesPerSecond; };
-    game.deltaTime = [] { return g_FrameDelta; };
-    game.errorOccurred = Error_Occurred;
-    game.setErrorOccurred = Error_SetOccurred;
-    game.errorLast = Error_LastText;
-    game.setErrorLast = Error_SetLastText;
-    game.gameId = [] { return (int32_t)g_GameHeader.gameId[0]; };
-    game.displayName = [] { return g_DisplayName.c_str(); };
-    game.projectName = [] { return g_GameName.c_str(); };
-    game.debuggerQuiet = [] { return (uint32_t)g_GameHeader.debuggerQuiet; };
-    game.saveDirectory = [] { return Win32_GetSaveDirectory().c_str(); };
-    game.programDirectory = ProgramDirectory;
-    game.tempDirectory = [] { return Win32_GetTempDirectory().c_str(); };
-    game.mouseX = [] { return Window_ViewsMouseGetX(0); };
-    game.mouseY = [] { return Window_ViewsMouseGetY(0); };
-
-    RoomVariableWorld& room = g_RoomVariableWorld;
-    room.currentRoom = [] { return g_pCurrentRoom; };
-    room.currentRoomIndex = [] { return g_CurrentRoomIndex; };
-    room.roomGoto = [](int32_t index) { g_NewRoom = index; };
-    room.roomFirst = [] { return (int32_t)Room_First(); };
-    room.roomLast = [] { return (int32_t)Room_Last(); };
-    room.newGameModel = [] { return g_NewGameModel; };
-    room.clockFps = [] { return g_GameClock.GetFPS(); };
-    room.setClockFps = [](double fps) { g_GameClock.SetFPS(fps); };
+    Variable_BuiltIn_Bind(kHostVariables);
+    RoomVariables_Bind();
 }

@@ -1,7 +1,7 @@
-// Connects the builtin variables and the variable builtins of the script
-// runtime to the host's state: the current room and room order, the game
-// clock and frame counters, the running event, the error state, the game
-// header and the folders. Called once at start-up, before any game runs.
+// The host's builtin variables bound to the host's state: the current room
+// and room order, the game clock and frame counters, the error state, the
+// game header and the folders; with the variable builtins and the misc
+// module. A row of the composition root.
 #pragma once
 
 void VariableWorld_Install();

@@ -7,10 +7,10 @@
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_passes.h"
 #include "runtime/input/io_messages.h"
+#include "runtime/input/input_variables.h"
 #include "runtime/input/io_state.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
-#include "runtime/script/game_variables.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/event_passes.h"
@@ -60,21 +60,7 @@ void Input_Install() {
     if (!b.keyDownNow) b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };
     if (!b.synthesizeKey) b.synthesizeKey = SynthesizeKey;
 
-    GameVariableWorld& v = g_GameVariableWorld;
-    v.mouseX = [] { return Window_ViewsMouseGetX(0); };
-    v.mouseY = [] { return Window_ViewsMouseGetY(0); };
-    v.mouseButton = [] { return IO_GetMouseButton(0); };
-    v.setMouseButton = [](int32_t button) { IO_SetMouseButton(button, 0); };
-    v.mouseLastButton = [] { return IO_GetMouseLastButton(0); };
-    v.setMouseLastButton = [](int32_t button) { IO_SetMouseLastButton(button, 0); };
-    v.currentKey = IO_GetCurrentKey;
-    v.setCurrentKey = IO_SetCurrentKey;
-    v.lastKey = IO_GetLastKey;
-    v.setLastKey = IO_SetLastKey;
-    v.lastChar = IO_GetLastChar;
-    v.setLastChar = IO_SetLastChar;
-    v.keyboardString = IO_GetKeyboardString;
-    v.setKeyboardString = IO_SetKeyboardString;
+    InputVariables_Bind();
 
     EventPassServices& e = g_EventPassServices;
     if (!e.joystickPresent) e.joystickPresent = Input_JoystickPresent;

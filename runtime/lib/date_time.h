@@ -23,3 +23,5 @@ int64_t Date_GetSecondsOfYear(int year, int month, int day, int hour, int minute
 
 // Registers the date_* builtins; the miscellaneous module calls it at its place.
 void Date_RegisterBuiltins();
+// Binds the current_* builtin variables (the library's install).
+void Date_BindVariables();

@@ -8,9 +8,9 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
-#include "runtime/script/room_variables.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ BUILTIN_ROUTINE(F_GcGetTargetFrameTime) {
 
 void GcBuiltins_Register() {
     // Only games of the layer-and-camera model see the collector's controls.
-    if (!g_RoomVariableWorld.newGameModel || !g_RoomVariableWorld.newGameModel()) return;
+    if (!g_NewGameModel) return;
     Code_Function_Add("gc_collect", F_GcCollect, 0, 0);
     Code_Function_Add("gc_enable", F_GcEnable, 1, 0);
     Code_Function_Add("gc_is_enabled", F_GcIsEnabled, 0, 0);

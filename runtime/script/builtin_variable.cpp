@@ -8,7 +8,9 @@
 #include "runtime/script/builtin_variable.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/error_report.h"
@@ -51,7 +53,75 @@ void FreeEntries() {
     g_count = 0;
 }
 
+// The accessors bound to the list's rows by name, in binding order; a later
+// binding of a name replaces an earlier one.
+std::vector<BuiltinVariableBinding>& Bindings() {
+    static std::vector<BuiltinVariableBinding> bindings;
+    return bindings;
+}
+
+const BuiltinVariableBinding* BindingOf(const char* name) {
+    for (const BuiltinVariableBinding& binding : Bindings())
+        if (std::strcmp(binding.name, name) == 0) return &binding;
+    return nullptr;
+}
+
 }  // namespace
+
+void Variable_BuiltIn_Bind(const BuiltinVariableBinding* rows, int count) {
+    for (int i = 0; i < count; ++i) {
+        const BuiltinVariableBinding& row = rows[i];
+        const BuiltinVariableRow* listed = Variable_BuiltIn_ListRow(row.name);
+        if (!listed || !listed->owner || !row.getter || (row.setter != nullptr) != (listed->setter != nullptr)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "INTERNAL ERROR: builtin variable %s bound against its row",
+                          row.name ? row.name : "(null)");
+            g_messageBox(text);
+            continue;
+        }
+        std::vector<BuiltinVariableBinding>& bindings = Bindings();
+        bool replaced = false;
+        for (BuiltinVariableBinding& binding : bindings)
+            if (std::strcmp(binding.name, row.name) == 0) binding = row, replaced = true;
+        if (!replaced) bindings.push_back({listed->name, row.getter, row.setter});
+        // A table built already takes the binding at once.
+        for (int index = 0; index < g_count; ++index) {
+            if (std::strcmp(g_table[index].name, row.name) != 0) continue;
+            g_table[index].getter = row.getter;
+            g_table[index].setter = row.setter;
+        }
+    }
+}
+
+void Variable_BuiltIn_ForgetBindings() {
+    Bindings().clear();
+}
+
+int Variable_BuiltIn_WaitingCount() {
+    int waiting = 0;
+    for (int i = 0; i < Variable_BuiltIn_ListCount(); ++i) {
+        const BuiltinVariableRow& row = Variable_BuiltIn_ListRowAt(i);
+        if (row.owner && !BindingOf(row.name)) ++waiting;
+    }
+    return waiting;
+}
+
+BuiltinVariableWaiting Variable_BuiltIn_Waiting(int index) {
+    for (int i = 0; i < Variable_BuiltIn_ListCount(); ++i) {
+        const BuiltinVariableRow& row = Variable_BuiltIn_ListRowAt(i);
+        if (!row.owner || BindingOf(row.name)) continue;
+        if (index-- == 0) return {row.name, row.owner};
+    }
+    return {nullptr, nullptr};
+}
+
+void Variable_BuiltIn_RegisterRow(const BuiltinVariableRow& row) {
+    const BuiltinVariableBinding* bound = row.owner ? BindingOf(row.name) : nullptr;
+    if (bound)
+        Variable_BuiltIn_Add(row.name, bound->getter, bound->setter, false);
+    else
+        Variable_BuiltIn_Add(row.name, row.getter, row.setter, false);
+}
 
 void Variable_BuiltIn_Init() {
     ResetMap(true);

@@ -37,10 +37,55 @@ constexpr int BUILTIN_VARIABLE_INDEX_MAX = 9999;
 extern int g_BuiltinInstanceVarCount;
 
 // Clears the table and the name map, then registers every variable in the
-// fixed start-up order. Called once at start-up.
+// fixed start-up order, each with the accessors bound to it. Called once at
+// start-up.
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_RegisterInstanceVars();
 void Variable_BuiltIn_RegisterGlobalVars();
+
+// Binding. The ordered list of names lives with the registry (the order fixes
+// every slot id); a variable whose state another area owns comes with neutral
+// accessors (reads undefined, writes dropped) until that area binds its own at
+// install. A row's binding outlives runs and replaces the registered entry at
+// once when the table is built already. Binding a name the list lacks, or
+// giving a setter to a read-only name (or none to a writable one), is a wiring
+// mistake: reported in the message box and ignored.
+struct BuiltinVariableBinding {
+    const char* name;
+    PFUNC_BUILTIN_GET getter;
+    PFUNC_BUILTIN_SET setter;  // null exactly for a read-only name
+};
+void Variable_BuiltIn_Bind(const BuiltinVariableBinding* rows, int count);
+template <int N>
+void Variable_BuiltIn_Bind(const BuiltinVariableBinding (&rows)[N]) {
+    Variable_BuiltIn_Bind(rows, N);
+}
+// The names another area binds that are still unbound, and that area.
+struct BuiltinVariableWaiting {
+    const char* name;
+    const char* owner;
+};
+int Variable_BuiltIn_WaitingCount();
+BuiltinVariableWaiting Variable_BuiltIn_Waiting(int index);
+// Every row back to its neutral or own accessors (tests).
+void Variable_BuiltIn_ForgetBindings();
+
+// The ordered list itself. A row names its variable, its accessors (the
+// script runtime's own, or the neutral ones a row of another area starts
+// with: a read-only row has no setter) and, for a row another area binds, that
+// area.
+struct BuiltinVariableRow {
+    const char* name;
+    PFUNC_BUILTIN_GET getter;
+    PFUNC_BUILTIN_SET setter;
+    const char* owner;  // null: the script runtime's own accessors
+};
+int Variable_BuiltIn_ListCount();
+const BuiltinVariableRow& Variable_BuiltIn_ListRowAt(int index);
+// The row of a name, null when the list has none.
+const BuiltinVariableRow* Variable_BuiltIn_ListRow(const char* name);
+// Registers a row with the accessors bound to it, or its own.
+void Variable_BuiltIn_RegisterRow(const BuiltinVariableRow& row);
 
 // Registers at index = count. A registration beyond 500 is dropped with
 // "INTERNAL ERROR: Adding too many variables" in a message box. The flag is

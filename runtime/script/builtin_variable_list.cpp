@@ -2,33 +2,50 @@
 // variable's slot id within a run; names bind to code by name, so only the
 // relative order matters to the code.
 //
-// Every variable reaches the state of its subsystem through that
-// subsystem's services, which apply their fallbacks while it is absent. The
-// read-only variables of the platform-information, rollback and wallpaper
-// modules still read through the Unbuilt getter (undefined) until those
-// modules put theirs into the rows.
+// The script runtime's own variables (arguments, constants, the instance's
+// fields, the classic game state) carry their accessors here. A row whose
+// state another area owns names that area and starts with neutral accessors:
+// reads answer undefined and writes are dropped, except that the physics rows
+// refuse writes as a program without a physics world does. The owner binds its
+// accessors at install (Variable_BuiltIn_Bind).
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
+#include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/instance_variables.h"
-#include "runtime/script/physics_variables.h"
-#include "runtime/script/room_variables.h"
+#include "runtime/script/script_world.h"
 
 namespace {
 
-struct BuiltinVariableRow {
-    const char* name;
-    PFUNC_BUILTIN_GET getter;
-    PFUNC_BUILTIN_SET setter;
-};
-
-bool GV_Unbuilt(CInstance*, int, RValue* result) {
+bool GV_Unbound(CInstance*, int, RValue* result) {
     result->kind = VALUE_UNDEFINED;
     result->v64 = 0;
     return true;
+}
+
+bool SV_Unbound(CInstance*, int, RValue*) {
+    return true;
+}
+
+// Without a physics world no instance has a body: a body's property cannot be
+// set, and a world's (its position and velocity) only outside a room.
+bool SV_NoPhysicsBody(CInstance* self, int, RValue*) {
+    Error_Report(
+        "Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
+        Object_GetName(self ? self->m_objectIndex : -1));
+    return false;
+}
+
+bool SV_NoPhysicsWorld(CInstance*, int, RValue*) {
+    if (!ScriptWorld_HasRoom()) return true;
+    Error_Report("Can not set any physics properties as physics has not been in this room.");
+    return false;
 }
 
 bool GV_Undefined(CInstance*, int, RValue* result) {
@@ -68,242 +85,274 @@ bool GV_OsType(CInstance*, int, RValue* result) {
 }
 
 const BuiltinVariableRow kInstanceVariables[] = {
-    {"x", GV_X, SV_X},
-    {"y", GV_Y, SV_Y},
-    {"xprevious", GV_Xprevious, SV_Xprevious},
-    {"yprevious", GV_Yprevious, SV_Yprevious},
-    {"xstart", GV_Xstart, SV_Xstart},
-    {"ystart", GV_Ystart, SV_Ystart},
-    {"hspeed", GV_Hspeed, SV_Hspeed},
-    {"vspeed", GV_Vspeed, SV_Vspeed},
-    {"direction", GV_Direction, SV_Direction},
-    {"speed", GV_Speed, SV_Speed},
-    {"friction", GV_Friction, SV_Friction},
-    {"gravity", GV_Gravity, SV_Gravity},
-    {"gravity_direction", GV_GravityDirection, SV_GravityDirection},
-    {"in_collision_tree", GV_InCollisionTree, nullptr},
-    {"object_index", GV_ObjectIndex, nullptr},
-    {"id", GV_Id, nullptr},
-    {"alarm", GV_Alarm, SV_Alarm},
-    {"solid", GV_Solid, SV_Solid},
-    {"visible", GV_Visible, SV_Visible},
-    {"managed", GV_Managed, nullptr},
-    {"persistent", GV_Persistent, SV_Persistent},
-    {"depth", GV_Depth, SV_Depth},
-    {"bbox_left", GV_BboxLeft, nullptr},
-    {"bbox_right", GV_BboxRight, nullptr},
-    {"bbox_top", GV_BboxTop, nullptr},
-    {"bbox_bottom", GV_BboxBottom, nullptr},
-    {"sprite_index", GV_SpriteIndex, SV_SpriteIndex},
-    {"image_index", GV_ImageIndex, SV_ImageIndex},
-    {"image_single", GV_ImageSingle, SV_ImageSingle},
-    {"image_number", GV_ImageNumber, nullptr},
-    {"sprite_width", GV_SpriteWidth, nullptr},
-    {"sprite_height", GV_SpriteHeight, nullptr},
-    {"sprite_xoffset", GV_SpriteXoffset, nullptr},
-    {"sprite_yoffset", GV_SpriteYoffset, nullptr},
-    {"image_xscale", GV_ImageXscale, SV_ImageXscale},
-    {"image_yscale", GV_ImageYscale, SV_ImageYscale},
-    {"image_angle", GV_ImageAngle, SV_ImageAngle},
-    {"image_alpha", GV_ImageAlpha, SV_ImageAlpha},
-    {"image_blend", GV_ImageBlend, SV_ImageBlend},
-    {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
-    {"mask_index", GV_MaskIndex, SV_MaskIndex},
-    {"path_index", GV_PathIndex, nullptr},
-    {"path_position", GV_PathPosition, SV_PathPosition},
-    {"path_positionprevious", GV_PathPositionprevious, SV_PathPositionprevious},
-    {"path_speed", GV_PathSpeed, SV_PathSpeed},
-    {"path_scale", GV_PathScale, SV_PathScale},
-    {"path_orientation", GV_PathOrientation, SV_PathOrientation},
-    {"path_endaction", GV_PathEndaction, SV_PathEndaction},
-    {"timeline_index", GV_TimelineIndex, SV_TimelineIndex},
-    {"timeline_position", GV_TimelinePosition, SV_TimelinePosition},
-    {"timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed},
-    {"timeline_running", GV_TimelineRunning, SV_TimelineRunning},
-    {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
-    {"async_load", GV_AsyncLoad, nullptr},
-    {"event_data", GV_EventData, nullptr},
-    {"phy_rotation", GV_PhyRotation, SV_PhyRotation},
-    {"phy_position_x", GV_PhyPositionX, SV_PhyPositionX},
-    {"phy_position_y", GV_PhyPositionY, SV_PhyPositionY},
-    {"phy_angular_velocity", GV_PhyAngularVelocity, SV_PhyAngularVelocity},
-    {"phy_linear_velocity_x", GV_PhyLinearVelocityX, SV_PhyLinearVelocityX},
-    {"phy_linear_velocity_y", GV_PhyLinearVelocityY, SV_PhyLinearVelocityY},
-    {"phy_speed_x", GV_PhySpeedX, SV_PhySpeedX},
-    {"phy_speed_y", GV_PhySpeedY, SV_PhySpeedY},
-    {"phy_angular_damping", GV_PhyAngularDamping, SV_PhyAngularDamping},
-    {"phy_linear_damping", GV_PhyLinearDamping, SV_PhyLinearDamping},
-    {"phy_bullet", GV_PhyBullet, SV_PhyBullet},
-    {"phy_fixed_rotation", GV_PhyFixedRotation, SV_PhyFixedRotation},
-    {"phy_active", GV_PhyActive, SV_PhyActive},
-    {"phy_mass", GV_PhyMass, nullptr},
-    {"phy_inertia", GV_PhyInertia, nullptr},
-    {"phy_com_x", GV_PhyComX, nullptr},
-    {"phy_com_y", GV_PhyComY, nullptr},
-    {"phy_speed", GV_PhySpeed, nullptr},
-    {"phy_dynamic", GV_PhyDynamic, nullptr},
-    {"phy_kinematic", GV_PhyKinematic, nullptr},
-    {"phy_sleeping", GV_PhySleeping, nullptr},
-    {"phy_position_xprevious", GV_PhyPositionXprevious, nullptr},
-    {"phy_position_yprevious", GV_PhyPositionYprevious, nullptr},
-    {"phy_collision_points", GV_PhyCollisionPoints, nullptr},
-    {"phy_collision_x", GV_PhyCollisionX, nullptr},
-    {"phy_collision_y", GV_PhyCollisionY, nullptr},
-    {"phy_col_normal_x", GV_PhyColNormalX, nullptr},
-    {"phy_col_normal_y", GV_PhyColNormalY, nullptr},
-    {"display_aa", GV_DisplayAa, nullptr},
-    {"delta_time", GV_DeltaTime, nullptr},
-    {"webgl_enabled", GV_WebglEnabled, nullptr},
-    {"layer", GV_Layer, SV_Layer},
-    {"in_sequence", GV_InSequence, nullptr},
-    {"sequence_instance", GV_SequenceInstance, nullptr},
-    {"drawn_by_sequence", GV_DrawnBySequence, SV_DrawnBySequence},};
+    {"x", GV_X, SV_X, nullptr},
+    {"y", GV_Y, SV_Y, nullptr},
+    {"xprevious", GV_Xprevious, SV_Xprevious, nullptr},
+    {"yprevious", GV_Yprevious, SV_Yprevious, nullptr},
+    {"xstart", GV_Xstart, SV_Xstart, nullptr},
+    {"ystart", GV_Ystart, SV_Ystart, nullptr},
+    {"hspeed", GV_Hspeed, SV_Hspeed, nullptr},
+    {"vspeed", GV_Vspeed, SV_Vspeed, nullptr},
+    {"direction", GV_Direction, SV_Direction, nullptr},
+    {"speed", GV_Speed, SV_Speed, nullptr},
+    {"friction", GV_Friction, SV_Friction, nullptr},
+    {"gravity", GV_Gravity, SV_Gravity, nullptr},
+    {"gravity_direction", GV_GravityDirection, SV_GravityDirection, nullptr},
+    {"in_collision_tree", GV_InCollisionTree, nullptr, nullptr},
+    {"object_index", GV_ObjectIndex, nullptr, nullptr},
+    {"id", GV_Id, nullptr, nullptr},
+    {"alarm", GV_Alarm, SV_Alarm, nullptr},
+    {"solid", GV_Solid, SV_Solid, nullptr},
+    {"visible", GV_Visible, SV_Visible, nullptr},
+    {"managed", GV_Managed, nullptr, nullptr},
+    {"persistent", GV_Persistent, SV_Persistent, nullptr},
+    {"depth", GV_Depth, SV_Depth, nullptr},
+    {"bbox_left", GV_BboxLeft, nullptr, nullptr},
+    {"bbox_right", GV_BboxRight, nullptr, nullptr},
+    {"bbox_top", GV_BboxTop, nullptr, nullptr},
+    {"bbox_bottom", GV_BboxBottom, nullptr, nullptr},
+    {"sprite_index", GV_SpriteIndex, SV_SpriteIndex, nullptr},
+    {"image_index", GV_ImageIndex, SV_ImageIndex, nullptr},
+    {"image_single", GV_ImageSingle, SV_ImageSingle, nullptr},
+    {"image_number", GV_ImageNumber, nullptr, nullptr},
+    {"sprite_width", GV_SpriteWidth, nullptr, nullptr},
+    {"sprite_height", GV_SpriteHeight, nullptr, nullptr},
+    {"sprite_xoffset", GV_SpriteXoffset, nullptr, nullptr},
+    {"sprite_yoffset", GV_SpriteYoffset, nullptr, nullptr},
+    {"image_xscale", GV_ImageXscale, SV_ImageXscale, nullptr},
+    {"image_yscale", GV_ImageYscale, SV_ImageYscale, nullptr},
+    {"image_angle", GV_ImageAngle, SV_ImageAngle, nullptr},
+    {"image_alpha", GV_ImageAlpha, SV_ImageAlpha, nullptr},
+    {"image_blend", GV_ImageBlend, SV_ImageBlend, nullptr},
+    {"image_speed", GV_ImageSpeed, SV_ImageSpeed, nullptr},
+    {"mask_index", GV_MaskIndex, SV_MaskIndex, nullptr},
+    {"path_index", GV_PathIndex, nullptr, nullptr},
+    {"path_position", GV_PathPosition, SV_PathPosition, nullptr},
+    {"path_positionprevious", GV_PathPositionprevious, SV_PathPositionprevious, nullptr},
+    {"path_speed", GV_PathSpeed, SV_PathSpeed, nullptr},
+    {"path_scale", GV_PathScale, SV_PathScale, nullptr},
+    {"path_orientation", GV_PathOrientation, SV_PathOrientation, nullptr},
+    {"path_endaction", GV_PathEndaction, SV_PathEndaction, nullptr},
+    {"timeline_index", GV_TimelineIndex, SV_TimelineIndex, nullptr},
+    {"timeline_position", GV_TimelinePosition, SV_TimelinePosition, nullptr},
+    {"timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed, nullptr},
+    {"timeline_running", GV_TimelineRunning, SV_TimelineRunning, nullptr},
+    {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop, nullptr},
+    {"async_load", GV_AsyncLoad, nullptr, nullptr},
+    {"event_data", GV_EventData, nullptr, nullptr},
+    {"phy_rotation", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_position_x", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_position_y", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_angular_velocity", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_linear_velocity_x", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_linear_velocity_y", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_speed_x", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_speed_y", GV_Unbound, SV_NoPhysicsWorld, "physics"},
+    {"phy_angular_damping", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_linear_damping", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_bullet", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_fixed_rotation", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_active", GV_Unbound, SV_NoPhysicsBody, "physics"},
+    {"phy_mass", GV_Unbound, nullptr, "physics"},
+    {"phy_inertia", GV_Unbound, nullptr, "physics"},
+    {"phy_com_x", GV_Unbound, nullptr, "physics"},
+    {"phy_com_y", GV_Unbound, nullptr, "physics"},
+    {"phy_speed", GV_Unbound, nullptr, "physics"},
+    {"phy_dynamic", GV_Unbound, nullptr, "physics"},
+    {"phy_kinematic", GV_Unbound, nullptr, "physics"},
+    {"phy_sleeping", GV_Unbound, nullptr, "physics"},
+    {"phy_position_xprevious", GV_Unbound, nullptr, "physics"},
+    {"phy_position_yprevious", GV_Unbound, nullptr, "physics"},
+    {"phy_collision_points", GV_Unbound, nullptr, "physics"},
+    {"phy_collision_x", GV_Unbound, nullptr, "physics"},
+    {"phy_collision_y", GV_Unbound, nullptr, "physics"},
+    {"phy_col_normal_x", GV_Unbound, nullptr, "physics"},
+    {"phy_col_normal_y", GV_Unbound, nullptr, "physics"},
+    {"display_aa", GV_DisplayAa, nullptr, nullptr},
+    {"delta_time", GV_Unbound, nullptr, "host"},
+    {"webgl_enabled", GV_WebglEnabled, nullptr, nullptr},
+    {"layer", GV_Layer, SV_Layer, nullptr},
+    {"in_sequence", GV_InSequence, nullptr, nullptr},
+    {"sequence_instance", GV_SequenceInstance, nullptr, nullptr},
+    {"drawn_by_sequence", GV_DrawnBySequence, SV_DrawnBySequence, nullptr},};
 
 const BuiltinVariableRow kGlobalVariables[] = {
-    {"argument_relative", GV_ArgumentRelative, nullptr},
-    {"argument", GV_Argument, SV_Argument},
-    {"argument0", g_ArgumentNAccessors[0].get, g_ArgumentNAccessors[0].set},
-    {"argument1", g_ArgumentNAccessors[1].get, g_ArgumentNAccessors[1].set},
-    {"argument2", g_ArgumentNAccessors[2].get, g_ArgumentNAccessors[2].set},
-    {"argument3", g_ArgumentNAccessors[3].get, g_ArgumentNAccessors[3].set},
-    {"argument4", g_ArgumentNAccessors[4].get, g_ArgumentNAccessors[4].set},
-    {"argument5", g_ArgumentNAccessors[5].get, g_ArgumentNAccessors[5].set},
-    {"argument6", g_ArgumentNAccessors[6].get, g_ArgumentNAccessors[6].set},
-    {"argument7", g_ArgumentNAccessors[7].get, g_ArgumentNAccessors[7].set},
-    {"argument8", g_ArgumentNAccessors[8].get, g_ArgumentNAccessors[8].set},
-    {"argument9", g_ArgumentNAccessors[9].get, g_ArgumentNAccessors[9].set},
-    {"argument10", g_ArgumentNAccessors[10].get, g_ArgumentNAccessors[10].set},
-    {"argument11", g_ArgumentNAccessors[11].get, g_ArgumentNAccessors[11].set},
-    {"argument12", g_ArgumentNAccessors[12].get, g_ArgumentNAccessors[12].set},
-    {"argument13", g_ArgumentNAccessors[13].get, g_ArgumentNAccessors[13].set},
-    {"argument14", g_ArgumentNAccessors[14].get, g_ArgumentNAccessors[14].set},
-    {"argument15", g_ArgumentNAccessors[15].get, g_ArgumentNAccessors[15].set},
-    {"argument_count", GV_ArgumentCount, nullptr},
-    {"debug_mode", GV_DebugMode, nullptr},
-    {"pointer_invalid", GV_PointerInvalid, nullptr},
-    {"pointer_null", GV_PointerNull, nullptr},
-    {"undefined", GV_Undefined, nullptr},
-    {"NaN", GV_NaN, nullptr},
-    {"infinity", GV_Infinity, nullptr},
-    {"room", GV_Room, SV_Room},
-    {"room_first", GV_RoomFirst, nullptr},
-    {"room_last", GV_RoomLast, nullptr},
-    {"transition_kind", GV_TransitionKind, SV_TransitionKind},
-    {"transition_steps", GV_TransitionSteps, SV_TransitionSteps},
-    {"score", GV_Score, SV_Score},
-    {"lives", GV_Lives, SV_Lives},
-    {"health", GV_Health, SV_Health},
-    {"game_id", GV_GameId, nullptr},
-    {"game_display_name", GV_GameDisplayName, nullptr},
-    {"game_project_name", GV_GameProjectName, nullptr},
-    {"game_save_id", GV_GameSaveId, nullptr},
-    {"working_directory", GV_WorkingDirectory, nullptr},
-    {"temp_directory", GV_TempDirectory, nullptr},
-    {"program_directory", GV_ProgramDirectory, nullptr},
-    {"instance_count", GV_InstanceCount, nullptr},
-    {"instance_id", GV_InstanceId, nullptr},
-    {"room_width", GV_RoomWidth, SV_RoomWidth},
-    {"room_height", GV_RoomHeight, SV_RoomHeight},
-    {"room_caption", GV_RoomCaption, SV_RoomCaption},
-    {"room_speed", GV_RoomSpeed, SV_RoomSpeed},
-    {"room_persistent", GV_RoomPersistent, SV_RoomPersistent},
-    {"background_color", GV_BackgroundColor, SV_BackgroundColor},
-    {"background_showcolor", GV_BackgroundShowcolor, SV_BackgroundShowcolor},
-    {"background_colour", GV_BackgroundColor, SV_BackgroundColor},
-    {"background_showcolour", GV_BackgroundShowcolor, SV_BackgroundShowcolor},
-    {"background_visible", GV_BackgroundVisible, SV_BackgroundVisible},
-    {"background_foreground", GV_BackgroundForeground, SV_BackgroundForeground},
-    {"background_index", GV_BackgroundIndex, SV_BackgroundIndex},
-    {"background_x", GV_BackgroundX, SV_BackgroundX},
-    {"background_y", GV_BackgroundY, SV_BackgroundY},
-    {"background_width", GV_BackgroundWidth, nullptr},
-    {"background_height", GV_BackgroundHeight, nullptr},
-    {"background_htiled", GV_BackgroundHtiled, SV_BackgroundHtiled},
-    {"background_vtiled", GV_BackgroundVtiled, SV_BackgroundVtiled},
-    {"background_xscale", GV_BackgroundXscale, SV_BackgroundXscale},
-    {"background_yscale", GV_BackgroundYscale, SV_BackgroundYscale},
-    {"background_hspeed", GV_BackgroundHspeed, SV_BackgroundHspeed},
-    {"background_vspeed", GV_BackgroundVspeed, SV_BackgroundVspeed},
-    {"background_blend", GV_BackgroundBlend, SV_BackgroundBlend},
-    {"background_alpha", GV_BackgroundAlpha, SV_BackgroundAlpha},
-    {"view_enabled", GV_ViewEnabled, SV_ViewEnabled},
-    {"view_current", GV_ViewCurrent, nullptr},
-    {"view_visible", GV_ViewVisible, SV_ViewVisible},
-    {"view_xview", GV_ViewXview, SV_ViewXview},
-    {"view_yview", GV_ViewYview, SV_ViewYview},
-    {"view_wview", GV_ViewWview, SV_ViewWview},
-    {"view_hview", GV_ViewHview, SV_ViewHview},
-    {"view_xport", GV_ViewXport, SV_ViewXport},
-    {"view_yport", GV_ViewYport, SV_ViewYport},
-    {"view_wport", GV_ViewWport, SV_ViewWport},
-    {"view_hport", GV_ViewHport, SV_ViewHport},
-    {"view_angle", GV_ViewAngle, SV_ViewAngle},
-    {"view_hborder", GV_ViewHborder, SV_ViewHborder},
-    {"view_vborder", GV_ViewVborder, SV_ViewVborder},
-    {"view_hspeed", GV_ViewHspeed, SV_ViewHspeed},
-    {"view_vspeed", GV_ViewVspeed, SV_ViewVspeed},
-    {"view_object", GV_ViewObject, SV_ViewObject},
-    {"view_surface_id", GV_ViewSurfaceId, SV_ViewSurfaceId},
-    {"view_camera", GV_ViewCamera, SV_ViewCamera},
-    {"mouse_x", GV_MouseX, nullptr},
-    {"mouse_y", GV_MouseY, nullptr},
-    {"mouse_button", GV_MouseButton, SV_MouseButton},
-    {"mouse_lastbutton", GV_MouseLastbutton, SV_MouseLastbutton},
-    {"keyboard_key", GV_KeyboardKey, SV_KeyboardKey},
-    {"keyboard_lastkey", GV_KeyboardLastkey, SV_KeyboardLastkey},
-    {"keyboard_lastchar", GV_KeyboardLastchar, SV_KeyboardLastchar},
-    {"keyboard_string", GV_KeyboardString, SV_KeyboardString},
-    {"cursor_sprite", GV_CursorSprite, SV_CursorSprite},
-    {"show_score", GV_ShowScore, SV_ShowScore},
-    {"show_lives", GV_ShowLives, SV_ShowLives},
-    {"show_health", GV_ShowHealth, SV_ShowHealth},
-    {"caption_score", GV_CaptionScore, SV_CaptionScore},
-    {"caption_lives", GV_CaptionLives, SV_CaptionLives},
-    {"caption_health", GV_CaptionHealth, SV_CaptionHealth},
-    {"fps", GV_Fps, nullptr},
-    {"fps_real", GV_FpsReal, nullptr},
-    {"current_time", GV_CurrentTime, nullptr},
-    {"current_year", GV_CurrentYear, nullptr},
-    {"current_month", GV_CurrentMonth, nullptr},
-    {"current_day", GV_CurrentDay, nullptr},
-    {"current_weekday", GV_CurrentWeekday, nullptr},
-    {"current_hour", GV_CurrentHour, nullptr},
-    {"current_minute", GV_CurrentMinute, nullptr},
-    {"current_second", GV_CurrentSecond, nullptr},
-    {"event_type", GV_EventType, nullptr},
-    {"event_number", GV_EventNumber, nullptr},
-    {"event_object", GV_EventObject, nullptr},
-    {"event_action", GV_EventAction, nullptr},
-    {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
-    {"error_last", GV_ErrorLast, SV_ErrorLast},
-    {"application_surface", GV_ApplicationSurface, nullptr},
-    {"font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize},
-    {"audio_bus_main", GV_AudioBusMain, nullptr},};
+    {"argument_relative", GV_Unbound, nullptr, "world"},
+    {"argument", GV_Argument, SV_Argument, nullptr},
+    {"argument0", g_ArgumentNAccessors[0].get, g_ArgumentNAccessors[0].set, nullptr},
+    {"argument1", g_ArgumentNAccessors[1].get, g_ArgumentNAccessors[1].set, nullptr},
+    {"argument2", g_ArgumentNAccessors[2].get, g_ArgumentNAccessors[2].set, nullptr},
+    {"argument3", g_ArgumentNAccessors[3].get, g_ArgumentNAccessors[3].set, nullptr},
+    {"argument4", g_ArgumentNAccessors[4].get, g_ArgumentNAccessors[4].set, nullptr},
+    {"argument5", g_ArgumentNAccessors[5].get, g_ArgumentNAccessors[5].set, nullptr},
+    {"argument6", g_ArgumentNAccessors[6].get, g_ArgumentNAccessors[6].set, nullptr},
+    {"argument7", g_ArgumentNAccessors[7].get, g_ArgumentNAccessors[7].set, nullptr},
+    {"argument8", g_ArgumentNAccessors[8].get, g_ArgumentNAccessors[8].set, nullptr},
+    {"argument9", g_ArgumentNAccessors[9].get, g_ArgumentNAccessors[9].set, nullptr},
+    {"argument10", g_ArgumentNAccessors[10].get, g_ArgumentNAccessors[10].set, nullptr},
+    {"argument11", g_ArgumentNAccessors[11].get, g_ArgumentNAccessors[11].set, nullptr},
+    {"argument12", g_ArgumentNAccessors[12].get, g_ArgumentNAccessors[12].set, nullptr},
+    {"argument13", g_ArgumentNAccessors[13].get, g_ArgumentNAccessors[13].set, nullptr},
+    {"argument14", g_ArgumentNAccessors[14].get, g_ArgumentNAccessors[14].set, nullptr},
+    {"argument15", g_ArgumentNAccessors[15].get, g_ArgumentNAccessors[15].set, nullptr},
+    {"argument_count", GV_ArgumentCount, nullptr, nullptr},
+    {"debug_mode", GV_Unbound, nullptr, "host"},
+    {"pointer_invalid", GV_PointerInvalid, nullptr, nullptr},
+    {"pointer_null", GV_PointerNull, nullptr, nullptr},
+    {"undefined", GV_Undefined, nullptr, nullptr},
+    {"NaN", GV_NaN, nullptr, nullptr},
+    {"infinity", GV_Infinity, nullptr, nullptr},
+    {"room", GV_Unbound, SV_Unbound, "host"},
+    {"room_first", GV_Unbound, nullptr, "host"},
+    {"room_last", GV_Unbound, nullptr, "host"},
+    {"transition_kind", GV_TransitionKind, SV_TransitionKind, nullptr},
+    {"transition_steps", GV_TransitionSteps, SV_TransitionSteps, nullptr},
+    {"score", GV_Score, SV_Score, nullptr},
+    {"lives", GV_Lives, SV_Lives, nullptr},
+    {"health", GV_Health, SV_Health, nullptr},
+    {"game_id", GV_Unbound, nullptr, "host"},
+    {"game_display_name", GV_Unbound, nullptr, "host"},
+    {"game_project_name", GV_Unbound, nullptr, "host"},
+    {"game_save_id", GV_Unbound, nullptr, "host"},
+    {"working_directory", GV_WorkingDirectory, nullptr, nullptr},
+    {"temp_directory", GV_Unbound, nullptr, "host"},
+    {"program_directory", GV_Unbound, nullptr, "host"},
+    {"instance_count", GV_Unbound, nullptr, "host"},
+    {"instance_id", GV_Unbound, nullptr, "host"},
+    {"room_width", GV_Unbound, SV_Unbound, "host"},
+    {"room_height", GV_Unbound, SV_Unbound, "host"},
+    {"room_caption", GV_Unbound, SV_Unbound, "host"},
+    {"room_speed", GV_Unbound, SV_Unbound, "host"},
+    {"room_persistent", GV_Unbound, SV_Unbound, "host"},
+    {"background_color", GV_Unbound, SV_Unbound, "host"},
+    {"background_showcolor", GV_Unbound, SV_Unbound, "host"},
+    {"background_colour", GV_Unbound, SV_Unbound, "host"},
+    {"background_showcolour", GV_Unbound, SV_Unbound, "host"},
+    {"background_visible", GV_Unbound, SV_Unbound, "host"},
+    {"background_foreground", GV_Unbound, SV_Unbound, "host"},
+    {"background_index", GV_Unbound, SV_Unbound, "host"},
+    {"background_x", GV_Unbound, SV_Unbound, "host"},
+    {"background_y", GV_Unbound, SV_Unbound, "host"},
+    {"background_width", GV_Unbound, nullptr, "host"},
+    {"background_height", GV_Unbound, nullptr, "host"},
+    {"background_htiled", GV_Unbound, SV_Unbound, "host"},
+    {"background_vtiled", GV_Unbound, SV_Unbound, "host"},
+    {"background_xscale", GV_Unbound, SV_Unbound, "host"},
+    {"background_yscale", GV_Unbound, SV_Unbound, "host"},
+    {"background_hspeed", GV_Unbound, SV_Unbound, "host"},
+    {"background_vspeed", GV_Unbound, SV_Unbound, "host"},
+    {"background_blend", GV_Unbound, SV_Unbound, "host"},
+    {"background_alpha", GV_Unbound, SV_Unbound, "host"},
+    {"view_enabled", GV_Unbound, SV_Unbound, "host"},
+    {"view_current", GV_Unbound, nullptr, "host"},
+    {"view_visible", GV_Unbound, SV_Unbound, "host"},
+    {"view_xview", GV_Unbound, SV_Unbound, "host"},
+    {"view_yview", GV_Unbound, SV_Unbound, "host"},
+    {"view_wview", GV_Unbound, SV_Unbound, "host"},
+    {"view_hview", GV_Unbound, SV_Unbound, "host"},
+    {"view_xport", GV_Unbound, SV_Unbound, "host"},
+    {"view_yport", GV_Unbound, SV_Unbound, "host"},
+    {"view_wport", GV_Unbound, SV_Unbound, "host"},
+    {"view_hport", GV_Unbound, SV_Unbound, "host"},
+    {"view_angle", GV_Unbound, SV_Unbound, "host"},
+    {"view_hborder", GV_Unbound, SV_Unbound, "host"},
+    {"view_vborder", GV_Unbound, SV_Unbound, "host"},
+    {"view_hspeed", GV_Unbound, SV_Unbound, "host"},
+    {"view_vspeed", GV_Unbound, SV_Unbound, "host"},
+    {"view_object", GV_Unbound, SV_Unbound, "host"},
+    {"view_surface_id", GV_Unbound, SV_Unbound, "host"},
+    {"view_camera", GV_Unbound, SV_Unbound, "host"},
+    {"mouse_x", GV_Unbound, nullptr, "input"},
+    {"mouse_y", GV_Unbound, nullptr, "input"},
+    {"mouse_button", GV_Unbound, SV_Unbound, "input"},
+    {"mouse_lastbutton", GV_Unbound, SV_Unbound, "input"},
+    {"keyboard_key", GV_Unbound, SV_Unbound, "input"},
+    {"keyboard_lastkey", GV_Unbound, SV_Unbound, "input"},
+    {"keyboard_lastchar", GV_Unbound, SV_Unbound, "input"},
+    {"keyboard_string", GV_Unbound, SV_Unbound, "input"},
+    {"cursor_sprite", GV_CursorSprite, SV_CursorSprite, nullptr},
+    {"show_score", GV_ShowScore, SV_ShowScore, nullptr},
+    {"show_lives", GV_ShowLives, SV_ShowLives, nullptr},
+    {"show_health", GV_ShowHealth, SV_ShowHealth, nullptr},
+    {"caption_score", GV_CaptionScore, SV_CaptionScore, nullptr},
+    {"caption_lives", GV_CaptionLives, SV_CaptionLives, nullptr},
+    {"caption_health", GV_CaptionHealth, SV_CaptionHealth, nullptr},
+    {"fps", GV_Unbound, nullptr, "host"},
+    {"fps_real", GV_Unbound, nullptr, "host"},
+    {"current_time", GV_CurrentTime, nullptr, nullptr},
+    {"current_year", GV_Unbound, nullptr, "lib"},
+    {"current_month", GV_Unbound, nullptr, "lib"},
+    {"current_day", GV_Unbound, nullptr, "lib"},
+    {"current_weekday", GV_Unbound, nullptr, "lib"},
+    {"current_hour", GV_Unbound, nullptr, "lib"},
+    {"current_minute", GV_Unbound, nullptr, "lib"},
+    {"current_second", GV_Unbound, nullptr, "lib"},
+    {"event_type", GV_Unbound, nullptr, "world"},
+    {"event_number", GV_Unbound, nullptr, "world"},
+    {"event_object", GV_Unbound, nullptr, "world"},
+    {"event_action", GV_EventAction, nullptr, nullptr},
+    {"error_occurred", GV_Unbound, SV_Unbound, "host"},
+    {"error_last", GV_Unbound, SV_Unbound, "host"},
+    {"application_surface", GV_ApplicationSurface, nullptr, nullptr},
+    {"font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize, nullptr},
+    {"audio_bus_main", GV_Unbound, nullptr, "audio"},};
 
-// Registered after the others by the platform-information, rollback and
-// wallpaper modules; all read-only.
+// Registered after the others, for the platform-information, rollback and
+// wallpaper modules to bind; all read-only.
 const BuiltinVariableRow kModuleVariables[] = {
-    {"os_type", GV_OsType, nullptr},
-    {"os_device", GV_Unbuilt, nullptr},
-    {"os_version", GV_Unbuilt, nullptr},
-    {"os_browser", GV_Unbuilt, nullptr},
-    {"browser_width", GV_Unbuilt, nullptr},
-    {"browser_height", GV_Unbuilt, nullptr},
-    {"rollback_current_frame", GV_Unbuilt, nullptr},
-    {"rollback_confirmed_frame", GV_Unbuilt, nullptr},
-    {"rollback_event_id", GV_Unbuilt, nullptr},
-    {"rollback_event_param", GV_Unbuilt, nullptr},
-    {"rollback_game_running", GV_Unbuilt, nullptr},
-    {"rollback_api_server", GV_Unbuilt, nullptr},
-    {"wallpaper_config", GV_Unbuilt, nullptr},
+    {"os_type", GV_OsType, nullptr, "platform"},
+    {"os_device", GV_Unbound, nullptr, "platform"},
+    {"os_version", GV_Unbound, nullptr, "platform"},
+    {"os_browser", GV_Unbound, nullptr, "platform"},
+    {"browser_width", GV_Unbound, nullptr, "platform"},
+    {"browser_height", GV_Unbound, nullptr, "platform"},
+    {"rollback_current_frame", GV_Unbound, nullptr, "rollback"},
+    {"rollback_confirmed_frame", GV_Unbound, nullptr, "rollback"},
+    {"rollback_event_id", GV_Unbound, nullptr, "rollback"},
+    {"rollback_event_param", GV_Unbound, nullptr, "rollback"},
+    {"rollback_game_running", GV_Unbound, nullptr, "rollback"},
+    {"rollback_api_server", GV_Unbound, nullptr, "rollback"},
+    {"wallpaper_config", GV_Unbound, nullptr, "wallpaper"},
+};
+
+struct RowList {
+    const BuiltinVariableRow* rows;
+    int count;
+};
+const RowList kLists[] = {
+    {kInstanceVariables, int(std::size(kInstanceVariables))},
+    {kGlobalVariables, int(std::size(kGlobalVariables))},
+    {kModuleVariables, int(std::size(kModuleVariables))},
 };
 
 template <size_t N>
 void RegisterRows(const BuiltinVariableRow (&rows)[N]) {
-    for (const BuiltinVariableRow& row : rows) Variable_BuiltIn_Add(row.name, row.getter, row.setter, false);
+    for (const BuiltinVariableRow& row : rows) Variable_BuiltIn_RegisterRow(row);
 }
 
 }  // namespace
+
+int Variable_BuiltIn_ListCount() {
+    int count = 0;
+    for (const RowList& list : kLists) count += list.count;
+    return count;
+}
+
+const BuiltinVariableRow& Variable_BuiltIn_ListRowAt(int index) {
+    for (const RowList& list : kLists) {
+        if (index < list.count) return list.rows[index];
+        index -= list.count;
+    }
+    return kLists[0].rows[0];
+}
+
+const BuiltinVariableRow* Variable_BuiltIn_ListRow(const char* name) {
+    if (!name) return nullptr;
+    for (const RowList& list : kLists)
+        for (int i = 0; i < list.count; ++i)
+            if (std::strcmp(list.rows[i].name, name) == 0) return &list.rows[i];
+    return nullptr;
+}
 
 void Variable_BuiltIn_RegisterInstanceVars() {
     RegisterRows(kInstanceVariables);

@@ -8,7 +8,6 @@
 #include "runtime/script/game_variables.h"
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "runtime/core/array.h"
@@ -20,10 +19,11 @@
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/console.h"
+#include "runtime/script/script_world.h"
 #include "runtime/script/vm_interp.h"
 
-GameVariableWorld g_GameVariableWorld = {};
 GameVariables g_GameVariables;
+int32_t g_TransitionKind = 0;
 
 namespace {
 
@@ -108,33 +108,9 @@ bool SV_ArgumentN(CInstance*, int arrayIndex, RValue* value) {
     return WriteArgument(N, arrayIndex, value);
 }
 
-// ---- Calendar ----
 
-bool CalendarField(RValue* result, int std::tm::*field, int offset) {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    bool utc = g_GameVariableWorld.dateUseUtc && g_GameVariableWorld.dateUseUtc();
-    if (utc)
-        gmtime_r(&now, &parts);
-    else
-        localtime_r(&now, &parts);
-    return Number(result, parts.*field + offset);
-}
 
-int32_t EventField(int which) {
-    int32_t parts[3] = {0, 0, -1};
-    if (g_GameVariableWorld.currentEvent) g_GameVariableWorld.currentEvent(&parts[0], &parts[1], &parts[2]);
-    return parts[which];
-}
 
-int32_t Ask(int32_t (*get)(), int32_t fallback = 0) {
-    return get ? get() : fallback;
-}
-
-const char* AskText(const char* (*get)(), const char* fallback = "") {
-    const char* text = get ? get() : nullptr;
-    return text ? text : fallback;
-}
 
 bool Reference(RValue* result, uint32_t type, int32_t index) {
     result->ReleaseIfHeap();
@@ -202,9 +178,6 @@ void Variable_BuiltIn_SetDirectoryText(RValue* result, const char* text) {
 
 // ---- Arguments ----
 
-bool GV_ArgumentRelative(CInstance*, int, RValue* result) {
-    return Number(result, g_GameVariableWorld.argumentRelative && g_GameVariableWorld.argumentRelative() ? 1 : 0);
-}
 
 bool GV_Argument(CInstance*, int arrayIndex, RValue* result) {
     if (!g_VMArgs || arrayIndex < 0 || arrayIndex >= g_VMArgCount) {
@@ -224,10 +197,6 @@ bool SV_Argument(CInstance*, int arrayIndex, RValue* value) {
 
 bool GV_ArgumentCount(CInstance*, int, RValue* result) { return Number(result, g_VMArgCount); }
 
-bool GV_DebugMode(CInstance*, int, RValue* result) {
-    uint32_t quiet = g_GameVariableWorld.debuggerQuiet ? g_GameVariableWorld.debuggerQuiet() : 0;
-    return Number(result, (quiet & 1) ? 0 : 1);
-}
 
 // ---- Game state ----
 
@@ -241,8 +210,7 @@ bool GV_Lives(CInstance*, int, RValue* result) { return Number(result, g_GameVar
 bool SV_Lives(CInstance*, int, RValue* value) {
     int32_t before = g_GameVariables.lives;
     g_GameVariables.lives = Rounded(value);
-    if (before > 0 && g_GameVariables.lives < 1 && g_GameVariableWorld.performEventAll)
-        g_GameVariableWorld.performEventAll(kEventOther, kOtherNoMoreLives);
+    if (before > 0 && g_GameVariables.lives < 1) g_ScriptWorld.performEventAll(kEventOther, kOtherNoMoreLives);
     return true;
 }
 
@@ -250,8 +218,7 @@ bool GV_Health(CInstance*, int, RValue* result) { return Number(result, g_GameVa
 bool SV_Health(CInstance*, int, RValue* value) {
     double before = g_GameVariables.health;
     g_GameVariables.health = BuiltinVariable_ReadReal(value);
-    if (before > 0 && g_GameVariables.health <= 0 && g_GameVariableWorld.performEventAll)
-        g_GameVariableWorld.performEventAll(kEventOther, kOtherNoMoreHealth);
+    if (before > 0 && g_GameVariables.health <= 0) g_ScriptWorld.performEventAll(kEventOther, kOtherNoMoreHealth);
     return true;
 }
 
@@ -285,117 +252,24 @@ bool SV_CursorSprite(CInstance*, int, RValue* value) {
     return true;
 }
 
-// ---- Errors ----
 
-bool GV_ErrorOccurred(CInstance*, int, RValue* result) {
-    bool occurred = g_GameVariableWorld.errorOccurred ? g_GameVariableWorld.errorOccurred()
-                                                      : g_GameVariables.errorOccurred;
-    return Number(result, occurred ? 1 : 0);
-}
-bool SV_ErrorOccurred(CInstance*, int, RValue* value) {
-    bool occurred = BuiltinVariable_ReadReal(value) >= 0.5;
-    if (g_GameVariableWorld.setErrorOccurred)
-        g_GameVariableWorld.setErrorOccurred(occurred);
-    else
-        g_GameVariables.errorOccurred = occurred;
-    return true;
-}
-bool GV_ErrorLast(CInstance*, int, RValue* result) { return Text(result, AskText(g_GameVariableWorld.errorLast)); }
-bool SV_ErrorLast(CInstance*, int, RValue* value) {
-    if (IsString(value) && g_GameVariableWorld.setErrorLast) g_GameVariableWorld.setErrorLast(value->CStrOrEmpty());
-    return true;
-}
+// ---- Event action and clock ----
 
-// ---- Running event and clocks ----
-
-bool GV_EventType(CInstance*, int, RValue* result) { return Number(result, EventField(0)); }
-bool GV_EventNumber(CInstance*, int, RValue* result) { return Number(result, EventField(1)); }
-bool GV_EventObject(CInstance*, int, RValue* result) { return Number(result, EventField(2)); }
 bool GV_EventAction(CInstance*, int, RValue* result) { return Number(result, 0); }
-bool GV_Fps(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.fps)); }
-bool GV_FpsReal(CInstance*, int, RValue* result) {
-    return Number(result, g_GameVariableWorld.fpsReal ? g_GameVariableWorld.fpsReal() : 0);
-}
-bool GV_DeltaTime(CInstance*, int, RValue* result) {
-    return Number(result, g_GameVariableWorld.deltaTime ? (double)g_GameVariableWorld.deltaTime() : 0);
-}
 bool GV_CurrentTime(CInstance*, int, RValue* result) { return Number(result, (double)(Timing_Now() / 1000)); }
-bool GV_CurrentYear(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_year, 1900); }
-bool GV_CurrentMonth(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_mon, 1); }
-bool GV_CurrentDay(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_mday, 0); }
-bool GV_CurrentWeekday(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_wday, 0); }
-bool GV_CurrentHour(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_hour, 0); }
-bool GV_CurrentMinute(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_min, 0); }
-bool GV_CurrentSecond(CInstance*, int, RValue* result) { return CalendarField(result, &std::tm::tm_sec, 0); }
 
-// ---- Input ----
-
-bool GV_MouseX(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.mouseX)); }
-bool GV_MouseY(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.mouseY)); }
-bool GV_MouseButton(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.mouseButton)); }
-bool SV_MouseButton(CInstance*, int, RValue* value) {
-    int32_t button = Rounded(value);
-    if (button >= 1 && button <= 5 && g_GameVariableWorld.setMouseButton) g_GameVariableWorld.setMouseButton(button);
-    return true;
-}
-bool GV_MouseLastbutton(CInstance*, int, RValue* result) {
-    return Number(result, Ask(g_GameVariableWorld.mouseLastButton));
-}
-bool SV_MouseLastbutton(CInstance*, int, RValue* value) {
-    int32_t button = Rounded(value);
-    if (button >= 1 && button <= 5 && g_GameVariableWorld.setMouseLastButton)
-        g_GameVariableWorld.setMouseLastButton(button);
-    return true;
-}
-bool GV_KeyboardKey(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.currentKey)); }
-bool SV_KeyboardKey(CInstance*, int, RValue* value) {
-    int32_t key = Rounded(value);
-    if (key >= 0 && key < 256 && g_GameVariableWorld.setCurrentKey) g_GameVariableWorld.setCurrentKey(key);
-    return true;
-}
-bool GV_KeyboardLastkey(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.lastKey)); }
-bool SV_KeyboardLastkey(CInstance*, int, RValue* value) {
-    if (g_GameVariableWorld.setLastKey) g_GameVariableWorld.setLastKey(Rounded(value));
-    return true;
-}
-bool GV_KeyboardLastchar(CInstance*, int, RValue* result) {
-    // The character code as UTF-8 (at most four bytes).
-    uint32_t code = (uint32_t)Ask(g_GameVariableWorld.lastChar);
-    char text[5] = {};
-    if (code < 0x80) {
-        text[0] = (char)code;
-    } else if (code < 0x800) {
-        text[0] = (char)(0xC0 | (code >> 6));
-        text[1] = (char)(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text[0] = (char)(0xE0 | (code >> 12));
-        text[1] = (char)(0x80 | ((code >> 6) & 0x3F));
-        text[2] = (char)(0x80 | (code & 0x3F));
-    } else {
-        text[0] = (char)(0xF0 | ((code >> 18) & 0x07));
-        text[1] = (char)(0x80 | ((code >> 12) & 0x3F));
-        text[2] = (char)(0x80 | ((code >> 6) & 0x3F));
-        text[3] = (char)(0x80 | (code & 0x3F));
-    }
-    return Text(result, text);
-}
-bool SV_KeyboardLastchar(CInstance*, int, RValue* value) {
-    const char* text = IsString(value) ? value->CStrOrNull() : nullptr;
-    if (text && g_GameVariableWorld.setLastChar) g_GameVariableWorld.setLastChar((int32_t)(int8_t)text[0]);
-    return true;
-}
-bool GV_KeyboardString(CInstance*, int, RValue* result) {
-    return Text(result, AskText(g_GameVariableWorld.keyboardString));
-}
-bool SV_KeyboardString(CInstance*, int, RValue* value) {
-    if (g_GameVariableWorld.setKeyboardString)
-        g_GameVariableWorld.setKeyboardString(IsString(value) ? value->CStrOrNull() : nullptr);
-    return true;
-}
 
 // ---- Constants and handles ----
 
 bool GV_WebglEnabled(CInstance*, int, RValue* result) { return Number(result, 1); }
+bool GV_TransitionKind(CInstance*, int, RValue* result) { return Number(result, g_TransitionKind); }
+bool SV_TransitionKind(CInstance*, int, RValue*) {
+    Debug_Printf("%s",
+                 "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                 "SV_TransitionKind() .\n");
+    g_TransitionKind = 0;
+    return true;
+}
 bool GV_TransitionSteps(CInstance*, int, RValue* result) { return Number(result, 0); }
 bool SV_TransitionSteps(CInstance*, int, RValue*) { return true; }
 bool GV_AsyncLoad(CInstance*, int, RValue* result) {
@@ -406,15 +280,6 @@ bool GV_EventData(CInstance*, int, RValue* result) {
 }
 bool GV_ApplicationSurface(CInstance*, int, RValue* result) {
     return Number(result, g_GameVariables.applicationSurface);
-}
-bool GV_AudioBusMain(CInstance*, int, RValue* result) {
-    QVObjectBase* bus = g_GameVariableWorld.audioBusMain ? g_GameVariableWorld.audioBusMain() : nullptr;
-    if (!bus) return Undefined(result);
-    result->ReleaseIfHeap();
-    result->pObj = bus;
-    result->flags = 0;
-    result->kind = VALUE_STRUCT;
-    return true;
 }
 bool GV_DisplayAa(CInstance*, int, RValue* result) { return Number(result, g_GameVariables.displayAA); }
 bool GV_FontTexturePageSize(CInstance*, int, RValue* result) {
@@ -429,26 +294,7 @@ bool SV_FontTexturePageSize(CInstance*, int, RValue* value) {
     return true;
 }
 
-bool GV_GameId(CInstance*, int, RValue* result) { return Number(result, Ask(g_GameVariableWorld.gameId)); }
-bool GV_GameDisplayName(CInstance*, int, RValue* result) {
-    return Text(result, AskText(g_GameVariableWorld.displayName, "Made with Tessaron"));
-}
-bool GV_GameProjectName(CInstance*, int, RValue* result) {
-    return Text(result, AskText(g_GameVariableWorld.projectName));
-}
-bool GV_GameSaveId(CInstance*, int, RValue* result) {
-    Variable_BuiltIn_SetDirectoryText(result, AskText(g_GameVariableWorld.saveDirectory));
-    return true;
-}
 bool GV_WorkingDirectory(CInstance*, int, RValue* result) {
     Variable_BuiltIn_SetDirectoryText(result, Variable_BuiltIn_WorkingDirectory());
-    return true;
-}
-bool GV_ProgramDirectory(CInstance*, int, RValue* result) {
-    Variable_BuiltIn_SetDirectoryText(result, AskText(g_GameVariableWorld.programDirectory));
-    return true;
-}
-bool GV_TempDirectory(CInstance*, int, RValue* result) {
-    Variable_BuiltIn_SetDirectoryText(result, AskText(g_GameVariableWorld.tempDirectory));
     return true;
 }

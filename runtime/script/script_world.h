@@ -43,6 +43,8 @@ struct ScriptWorldServices {
     QVObjectBase* (*frameStaticStruct)() = []() -> QVObjectBase* { return nullptr; };
     // The command-line option "-oldexec": code objects do not run (off).
     bool (*oldExec)() = [] { return false; };
+    // Performs an event on every active instance (no instances: nothing).
+    void (*performEventAll)(int32_t type, int32_t number) = [](int32_t, int32_t) {};
 };
 extern ScriptWorldServices g_ScriptWorld;
 

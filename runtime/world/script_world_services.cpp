@@ -4,6 +4,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/script/script_world.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -68,4 +69,5 @@ void Events_InstallScriptWorld() {
         return instance && instance->m_pObject && (instance->m_pObject->m_flags & OBJECT_MANAGED) != 0;
     };
     s.oldExec = [] { return !g_RunnerFlags.newCodeExecution; };
+    s.performEventAll = PerformEventAll;
 }

@@ -6,6 +6,7 @@
 #include "runtime/window/window_services.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_passes.h"
+#include "runtime/world/event_variables.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room_instances.h"
 #include "runtime/world/room_record.h"
@@ -27,6 +28,7 @@ void World_Install() {
     Events_InstallScriptWorld();
     RoomRecord_Install();
     Room_InstallPersistence();
+    EventVariables_Bind();
 
     RunWorld& w = g_RunWorld;
     w.applyActivation = Room_UpdateActivation;

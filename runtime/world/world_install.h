@@ -3,7 +3,8 @@
 
 // Instances joining their objects' lists through the object model's hooks;
 // the rooms, objects and pending lists that scripts walk; persistent
-// instances and rooms; and the world's entries of the run-world table: the
+// instances and rooms; the builtin variables of the running event; and the
+// world's entries of the run-world table: the
 // rooms of the least room record, event dispatch, the event passes and
 // activation, and the window's message pump and size countdown.
 void World_Install();

@@ -12,7 +12,7 @@
 #include "runtime/gfx/tests/builtin_calls.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/io/async_request.h"
-#include "runtime/script/room_variables.h"
+#include "runtime/data/game_image.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ protected:
     void SetUp() override {
         GfxTest::SetUp();
         RaiseErrorsAsExceptions();
-        m_savedWorld = g_RoomVariableWorld;
-        g_RoomVariableWorld.newGameModel = [] { return true; };
+        m_savedModel = g_NewGameModel;
+        g_NewGameModel = true;
         Code_Function_Free();
         Graphics_InstallBuiltins();
         InitGraphicsFunctions();
@@ -93,11 +93,11 @@ protected:
         g_AsyncMapServices = m_savedMaps;
         g_GpuStateMapServices = m_savedVisit;
         Code_Function_Free();
-        g_RoomVariableWorld = m_savedWorld;
+        g_NewGameModel = m_savedModel;
         Error_SetRaiseHandler(nullptr);
         GfxTest::TearDown();
     }
-    RoomVariableWorld m_savedWorld;
+    bool m_savedModel = false;
     AsyncMapServices m_savedMaps;
     GpuStateMapServices m_savedVisit;
 };

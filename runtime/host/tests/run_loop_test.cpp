@@ -8,7 +8,6 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/room_variables.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
 

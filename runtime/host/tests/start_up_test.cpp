@@ -20,6 +20,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
 #include "runtime/script/vm_exec.h"
@@ -196,6 +197,21 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
     ASSERT_EQ(g_creates, 1);
     EXPECT_GT(g_builtins.count, 0);
     EXPECT_EQ(g_builtins.unresolved, std::vector<std::string>{});
+}
+
+// Every builtin variable whose state another area owns is bound by that
+// area's install; only those of areas built later read their neutral
+// accessors.
+TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
+    Runtime_InstallAll();
+    const std::set<std::string> kLaterAreas = {"physics", "platform", "rollback", "wallpaper"};
+    std::set<std::string> waiting;
+    for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i) {
+        BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
+        if (!kLaterAreas.count(row.owner)) waiting.insert(row.name);
+    }
+    // The main audio bus is the audio effects' (buses and effects come later).
+    EXPECT_EQ(waiting, std::set<std::string>{"audio_bus_main"});
 }
 
 // The entries each listed table may keep at their defaults, because what

@@ -1,15 +1,18 @@
 #include <climits>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/room_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/event_dispatch.h"
+#include "runtime/world/event_variables.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
 
@@ -20,14 +23,16 @@ protected:
     void SetUp() override {
         Variable_BuiltIn_Init();
         VariableWorld_Install();
+        EventVariables_Bind();  // the running event's, which the world binds
     }
     void TearDown() override {
+        Variable_BuiltIn_ForgetBindings();
         g_pCurrentRoom = savedRoom;
         g_CurrentRoomIndex = savedIndex;
         g_NewRoom = savedNewRoom;
         g_EventType = savedType;
-        g_GameVariableWorld = savedGame;
-        g_RoomVariableWorld = savedRooms;
+        g_GameHeader.debuggerQuiet = savedQuiet;
+        Error_SetOccurred(false);
         Builtin_SetModuleInit(BUILTIN_MODULE_MISC, savedMisc);
         Variable_BuiltIn_Clear();
     }
@@ -42,8 +47,7 @@ protected:
     int32_t savedIndex = g_CurrentRoomIndex;
     int savedNewRoom = g_NewRoom;
     int32_t savedType = g_EventType;
-    GameVariableWorld savedGame = g_GameVariableWorld;
-    RoomVariableWorld savedRooms = g_RoomVariableWorld;
+    uint32_t savedQuiet = g_GameHeader.debuggerQuiet;
     BuiltinModuleInit savedMisc = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr);
 };
 
@@ -66,6 +70,22 @@ TEST_F(VariableWorld, VariablesReadAndWriteTheHostsState) {
     EXPECT_EQ(Read("room_width").val, -1.0);
     // The variable builtins fill the misc module's slot.
     EXPECT_NE(Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr), nullptr);
+}
+
+TEST_F(VariableWorld, ErrorStateAndHeaderVariables) {
+    RValue half(0.5);
+    EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("error_occurred"), INT_MIN, &half));
+    EXPECT_TRUE(Error_Occurred());
+    EXPECT_EQ(Read("error_occurred").val, 1.0);
+    RValue below(0.4);
+    EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("error_occurred"), INT_MIN, &below));
+    EXPECT_EQ(Read("error_occurred").val, 0.0);
+
+    g_GameHeader.debuggerQuiet = 0;
+    EXPECT_EQ(Read("debug_mode").val, 1.0);
+    g_GameHeader.debuggerQuiet = 3;
+    EXPECT_EQ(Read("debug_mode").val, 0.0);
+    EXPECT_EQ(std::string(Read("game_display_name").CStrOrEmpty()), g_DisplayName);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "runtime/lib/date_time.h"
 #include "runtime/lib/tests/lib_fixture.h"
+#include "runtime/script/builtin_variable.h"
 
 namespace {
 
@@ -114,6 +117,43 @@ struct RecordingConsole : tagIConsole {
         return nullptr;
     }
 };
+
+// The current_* variables read the calendar in the module's time-zone
+// setting, as the date builtins do.
+TEST_F(DateBuiltins, CalendarVariablesFollowTheTimeZoneSetting) {
+    Variable_BuiltIn_Init();
+    Date_BindVariables();
+    auto read = [](const char* name) {
+        RValue result;
+        EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find(name), INT_MIN, &result)) << name;
+        return int(result.val);
+    };
+    for (bool utc : {true, false}) {
+        g_DateUseUtc = utc;
+        // Read again when the clock passed an hour while reading.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::tm before = Date_GetCurrentTm();
+            int year = read("current_year"), month = read("current_month"), day = read("current_day");
+            int weekday = read("current_weekday"), hour = read("current_hour");
+            std::tm after = Date_GetCurrentTm();
+            if (before.tm_hour != after.tm_hour) continue;
+            std::time_t now = std::time(nullptr);
+            std::tm expected{};
+            if (utc)
+                gmtime_r(&now, &expected);
+            else
+                localtime_r(&now, &expected);
+            EXPECT_EQ(year, expected.tm_year + 1900) << utc;
+            EXPECT_EQ(month, expected.tm_mon + 1) << utc;
+            EXPECT_EQ(day, expected.tm_mday) << utc;
+            EXPECT_EQ(weekday, expected.tm_wday) << utc;
+            EXPECT_EQ(hour, after.tm_hour) << utc;
+            break;
+        }
+    }
+    Variable_BuiltIn_ForgetBindings();
+    Variable_BuiltIn_Clear();
+}
 
 class DebugMessages : public LibTest {
 protected:

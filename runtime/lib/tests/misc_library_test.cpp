@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "runtime/core/stack_trace.h"
+#include "runtime/data/game_image.h"
 #include "runtime/lib/csv_grid.h"
 #include "runtime/lib/misc_library.h"
 #include "runtime/lib/tests/lib_fixture.h"
 #include "runtime/script/builtin_modules.h"
-#include "runtime/script/room_variables.h"
 
 namespace {
 
@@ -15,18 +15,18 @@ class MiscModule : public LibTest {
 protected:
     void SetUp() override {
         LibTest::SetUp();
-        m_saved = g_RoomVariableWorld;
+        m_saved = g_NewGameModel;
     }
     void TearDown() override {
-        g_RoomVariableWorld = m_saved;
+        g_NewGameModel = m_saved;
         LibTest::TearDown();
     }
     void RegisterFor(bool newModel) {
         Code_Function_Free();
-        g_RoomVariableWorld.newGameModel = newModel ? +[] { return true; } : +[] { return false; };
+        g_NewGameModel = newModel;
         MiscLibrary_Register();
     }
-    RoomVariableWorld m_saved;
+    bool m_saved = false;
 };
 
 TEST_F(MiscModule, TheCollectorsControlsAreThereOnlyForTheLayerModel) {

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -118,6 +119,69 @@ TEST(BuiltinVariableRegistry, ALaterRegistrationOfANameWinsAndClearStartsAgain) 
     EXPECT_EQ(Variable_BuiltIn_Find("a"), -1);
     Variable_BuiltIn_Init();
     EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+    Variable_BuiltIn_Clear();
+}
+
+// A row another area owns reads undefined and drops writes until that area
+// binds it; a binding keeps the row's place, reaches a table built already,
+// outlives a new start-up and is refused when it does not fit the row.
+namespace binding {
+
+double g_room = 7;
+bool GV_TestRoom(CInstance*, int, RValue* result) {
+    *result = g_room;
+    return true;
+}
+bool SV_TestRoom(CInstance*, int, RValue* value) {
+    g_room = value->val;
+    return true;
+}
+
+}  // namespace binding
+
+TEST(BuiltinVariableBinding, OwnersBindTheirRowsInPlace) {
+    Variable_BuiltIn_ForgetBindings();
+    Variable_BuiltIn_Init();
+    const int index = Variable_BuiltIn_Find("room_width");
+    const int waiting = Variable_BuiltIn_WaitingCount();
+    RValue read;
+    EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, index, INT_MIN, &read));
+    EXPECT_EQ(read.kind, (uint32_t)VALUE_UNDEFINED);
+    RValue five(5.0);
+    EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, index, INT_MIN, &five));  // dropped
+
+    const BuiltinVariableBinding rows[] = {{"room_width", binding::GV_TestRoom, binding::SV_TestRoom}};
+    Variable_BuiltIn_Bind(rows);
+    EXPECT_EQ(Variable_BuiltIn_Find("room_width"), index);
+    EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, index, INT_MIN, &read));
+    EXPECT_EQ(read.val, 7.0);
+    EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, index, INT_MIN, &five));
+    EXPECT_EQ(binding::g_room, 5.0);
+    EXPECT_EQ(Variable_BuiltIn_WaitingCount(), waiting - 1);
+    for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i)
+        EXPECT_STRNE(Variable_BuiltIn_Waiting(i).name, "room_width");
+
+    Variable_BuiltIn_Init();  // the next run keeps it
+    EXPECT_EQ(Variable_BuiltIn_Entry(index)->getter, binding::GV_TestRoom);
+
+    g_shown.clear();
+    BuiltinVariableMessageFn previous =
+        Variable_BuiltIn_SetMessageBox([](const char* text) { g_shown.push_back(text); });
+    const BuiltinVariableBinding wrong[] = {
+        {"nessuna", binding::GV_TestRoom, nullptr},                   // not in the list
+        {"room_first", binding::GV_TestRoom, binding::SV_TestRoom},  // a setter on a read-only row
+        {"room_height", binding::GV_TestRoom, nullptr},              // a writable row left without one
+        {"x", binding::GV_TestRoom, binding::SV_TestRoom},           // the script runtime's own
+    };
+    Variable_BuiltIn_Bind(wrong);
+    EXPECT_EQ(g_shown.size(), 4u);
+    EXPECT_NE(Variable_BuiltIn_Entry(Variable_BuiltIn_Find("x"))->getter, binding::GV_TestRoom);
+    EXPECT_EQ(Variable_BuiltIn_Entry(Variable_BuiltIn_Find("room_first"))->setter, nullptr);
+    Variable_BuiltIn_SetMessageBox(previous);
+
+    Variable_BuiltIn_ForgetBindings();
+    Variable_BuiltIn_Init();
+    EXPECT_NE(Variable_BuiltIn_Entry(index)->getter, binding::GV_TestRoom);
     Variable_BuiltIn_Clear();
 }
 

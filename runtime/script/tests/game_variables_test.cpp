@@ -1,5 +1,4 @@
 #include <climits>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,15 +9,12 @@
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/script/script_world.h"
 #include "runtime/script/vm_interp.h"
 
 namespace {
 
 std::vector<std::pair<int, int>> g_events;
-int32_t g_key = 0;
-int32_t g_button = 0;
-int32_t g_lastChar = 0;
-std::string g_typed;
 
 class GameVariablesTest : public ::testing::Test {
 protected:
@@ -26,19 +22,12 @@ protected:
         Variable_BuiltIn_Init();
         GameVariables_Reset();
         Variable_BuiltIn_ResetWorkingDirectory();
-        saved = g_GameVariableWorld;
-        g_GameVariableWorld = {};
+        saved = g_ScriptWorld;
         g_events.clear();
-        g_GameVariableWorld.performEventAll = [](int32_t type, int32_t number) { g_events.push_back({type, number}); };
-        g_GameVariableWorld.setCurrentKey = [](int32_t key) { g_key = key; };
-        g_GameVariableWorld.setMouseButton = [](int32_t button) { g_button = button; };
-        g_GameVariableWorld.setLastChar = [](int32_t character) { g_lastChar = character; };
-        g_GameVariableWorld.setKeyboardString = [](const char* text) { g_typed = text ? text : ""; };
-        g_GameVariableWorld.lastChar = [] { return (int32_t)0xE9; };
-        g_key = g_button = g_lastChar = 0;
+        g_ScriptWorld.performEventAll = [](int32_t type, int32_t number) { g_events.push_back({type, number}); };
     }
     void TearDown() override {
-        g_GameVariableWorld = saved;
+        g_ScriptWorld = saved;
         g_VMArgs = savedArgs;
         g_VMArgCount = savedCount;
         GameVariables_Reset();
@@ -60,7 +49,7 @@ protected:
         return value;
     }
 
-    GameVariableWorld saved;
+    ScriptWorldServices saved;
     RValue* savedArgs = g_VMArgs;
     int32_t savedCount = g_VMArgCount;
     RaiseCaptureScope raise;
@@ -128,34 +117,6 @@ TEST_F(GameVariablesTest, SwitchesAndCaptions) {
     EXPECT_EQ(std::string(GameVariables_CaptionScore()), "Points: ");
     Write("caption_score", RValue(5.0));  // not a string: kept
     EXPECT_EQ(std::string(Read("caption_score").CStrOrEmpty()), "Points: ");
-
-    Write("error_occurred", RValue(0.5));
-    EXPECT_EQ(Read("error_occurred").val, 1.0);
-    Write("error_occurred", RValue(0.4));
-    EXPECT_EQ(Read("error_occurred").val, 0.0);
-}
-
-TEST_F(GameVariablesTest, InputWritesKeepTheirRanges) {
-    struct Row {
-        const char* name;
-        double value;
-        int32_t* target;
-        int32_t expected;
-    } rows[] = {
-        {"keyboard_key", 300, &g_key, 0},  {"keyboard_key", -1, &g_key, 0}, {"keyboard_key", 65, &g_key, 65},
-        {"mouse_button", 6, &g_button, 0}, {"mouse_button", 0, &g_button, 0}, {"mouse_button", 2.4, &g_button, 2},
-    };
-    for (const Row& row : rows) {
-        Write(row.name, RValue(row.value));
-        EXPECT_EQ(*row.target, row.expected) << row.name << " " << row.value;
-    }
-    Write("keyboard_lastchar", Text("\xC3\xA9t\xC3\xA9"));
-    EXPECT_EQ(g_lastChar, -61);
-    EXPECT_EQ(std::string(Read("keyboard_lastchar").CStrOrEmpty()), "\xC3\xA9");
-    Write("keyboard_string", Text("abc"));
-    EXPECT_EQ(g_typed, "abc");
-    Write("keyboard_string", RValue(1.0));
-    EXPECT_EQ(g_typed, "");
 }
 
 TEST_F(GameVariablesTest, WorkingDirectoryAndDirectoryTexts) {
@@ -169,33 +130,17 @@ TEST_F(GameVariablesTest, WorkingDirectoryAndDirectoryTexts) {
     Variable_BuiltIn_ResetWorkingDirectory();
     Variable_BuiltIn_InitWorkingDirectory("data.win");
     EXPECT_EQ(std::string(Read("working_directory").CStrOrEmpty()), "\\");
-
-    g_GameVariableWorld.saveDirectory = [] { return "/home/u/.local/share/game"; };
-    EXPECT_EQ(std::string(Read("game_save_id").CStrOrEmpty()), "/home/u/.local/share/game\\");
-    EXPECT_EQ(std::string(Read("game_display_name").CStrOrEmpty()), "Made with Tessaron");
 }
 
 TEST_F(GameVariablesTest, ConstantsHandlesAndClocks) {
     EXPECT_EQ(Read("webgl_enabled").val, 1.0);
     EXPECT_EQ(Read("event_action").val, 0.0);
-    EXPECT_EQ(Read("debug_mode").val, 1.0);
-    g_GameVariableWorld.debuggerQuiet = [] { return 3u; };
-    EXPECT_EQ(Read("debug_mode").val, 0.0);
     RValue async = Read("async_load");
     EXPECT_EQ(async.kind, (uint32_t)VALUE_REF);
     EXPECT_EQ(async.v64, ((int64_t)REFTYPE_DS_MAP << 32) | 0xffffffffu);
     Write("font_texture_page_size", RValue(2048.0));
     EXPECT_EQ(Read("font_texture_page_size").kind, (uint32_t)VALUE_INT64);
     EXPECT_EQ(Read("font_texture_page_size").v64, 2048);
-    EXPECT_EQ(Read("audio_bus_main").kind, (uint32_t)VALUE_UNDEFINED);
-
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    EXPECT_EQ(Read("current_year").val, local.tm_year + 1900);
-    EXPECT_EQ(Read("current_month").val, local.tm_mon + 1);
-    EXPECT_GE(Read("current_weekday").val, 0.0);
-    EXPECT_LE(Read("current_weekday").val, 6.0);
 }
 
 }  // namespace

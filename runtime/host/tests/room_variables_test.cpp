@@ -7,42 +7,40 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/tests/raise_capture.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
+#include "runtime/host/room_variables.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/script/builtin_variable.h"
-#include "runtime/script/room_variables.h"
+#include "runtime/script/script.h"
 #include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 
-CRoom* g_room = nullptr;
-bool g_newModel = false;
-double g_clockFps = 60;
-int g_viewChanges = 0;
-int g_goto = -1;
 std::string g_debugText;
 
+// The room variables as the host binds them, over a room of the test's own
+// made current.
 class RoomVariables : public ::testing::Test {
 protected:
     void SetUp() override {
         Variable_BuiltIn_Init();
-        saved = g_RoomVariableWorld;
-        g_RoomVariableWorld = {};
-        g_room = &room;
-        g_newModel = false;
-        g_viewChanges = 0;
-        g_goto = -1;
-        g_RoomVariableWorld.currentRoom = [] { return g_room; };
-        g_RoomVariableWorld.currentRoomIndex = [] { return 3; };
-        g_RoomVariableWorld.roomGoto = [](int32_t index) { g_goto = index; };
-        g_RoomVariableWorld.newGameModel = [] { return g_newModel; };
-        g_RoomVariableWorld.clockFps = [] { return g_clockFps; };
-        g_RoomVariableWorld.setClockFps = [](double fps) { g_clockFps = fps; };
-        g_RoomVariableWorld.viewsChanged = [] { ++g_viewChanges; };
+        RoomVariables_Bind();
+        g_pCurrentRoom = &room;
+        g_CurrentRoomIndex = 3;
+        g_NewRoom = -1;
+        g_NewGameModel = false;
         savedSink = Debug_SetOutputSink([](const char* text) { g_debugText += text; });
         g_debugText.clear();
     }
     void TearDown() override {
         Debug_SetOutputSink(savedSink);
-        g_RoomVariableWorld = saved;
+        g_pCurrentRoom = savedRoom;
+        g_CurrentRoomIndex = savedIndex;
+        g_NewRoom = savedNewRoom;
+        g_NewGameModel = savedModel;
+        g_GameClock.SetFPS(0);
+        Variable_BuiltIn_ForgetBindings();
         Variable_BuiltIn_Clear();
     }
 
@@ -56,7 +54,10 @@ protected:
     }
 
     CRoom room;
-    RoomVariableWorld saved;
+    CRoom* savedRoom = g_pCurrentRoom;
+    int32_t savedIndex = g_CurrentRoomIndex;
+    int savedNewRoom = g_NewRoom;
+    bool savedModel = g_NewGameModel;
     DebugOutputSink savedSink = nullptr;
     RaiseCaptureScope raise;
 };
@@ -66,7 +67,7 @@ TEST_F(RoomVariables, RoomSettings) {
     EXPECT_EQ(current.kind, (uint32_t)VALUE_REF);
     EXPECT_EQ(current.v64, ((int64_t)REFTYPE_ROOM << 32) | 3);
     Write("room", RValue(5.0));
-    EXPECT_EQ(g_goto, 5);
+    EXPECT_EQ(g_NewRoom, 5);
 
     Write("room_width", RValue(640.5));
     EXPECT_EQ(Read("room_width").val, 640.0);
@@ -102,9 +103,9 @@ TEST_F(RoomVariables, RoomSpeedRefusesValuesThatRoundToZeroOrBelow) {
     EXPECT_EQ(room.m_speed, 30);
     Write("room_speed", RValue(45.7));
     EXPECT_EQ(room.m_speed, 45);
-    g_newModel = true;
+    g_NewGameModel = true;
     Write("room_speed", RValue(45.7));
-    EXPECT_EQ(g_clockFps, 45.7);
+    EXPECT_EQ(g_GameClock.GetFPS(), 45.7);
     EXPECT_EQ(Read("room_speed").val, 45.7);
 }
 
@@ -112,7 +113,6 @@ TEST_F(RoomVariables, SlotsClampTheirIndex) {
     Write("view_wport", RValue(320.0), 0);
     EXPECT_EQ(Read("view_wport").val, 320.0);
     EXPECT_EQ(Read("view_wport", 8).val, 320.0);
-    EXPECT_EQ(g_viewChanges, 1);
     Write("view_visible", RValue(0.5), 2);
     EXPECT_EQ(Read("view_visible", 2).val, 0.0);
     Write("view_visible", RValue(1.5), 2);
@@ -125,15 +125,14 @@ TEST_F(RoomVariables, SlotsClampTheirIndex) {
     EXPECT_TRUE(room.m_backgrounds[4].htiled);
     EXPECT_EQ(Read("background_width", 4).val, 0.0);  // index -1 names no background
 
-    // Without a room: -1 (view_camera 0), writes change nothing but views still hear of geometry.
-    g_room = nullptr;
+    // Without a room: -1 (view_camera 0), and writes change nothing.
+    g_pCurrentRoom = nullptr;
     EXPECT_EQ(Read("view_wport").val, -1.0);
     EXPECT_EQ(Read("view_camera").val, 0.0);
     EXPECT_EQ(Read("room_width").val, -1.0);
     EXPECT_EQ(Read("instance_count").val, -1.0);
     EXPECT_EQ(Read("background_width").val, 0.0);
-    Write("view_hport", RValue(10.0));
-    EXPECT_EQ(g_viewChanges, 3);
+    EXPECT_TRUE(Write("view_hport", RValue(10.0)));
 }
 
 TEST_F(RoomVariables, InstanceIdsInListOrder) {

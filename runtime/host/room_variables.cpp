@@ -1,24 +1,30 @@
-// Room, view and background builtin variables over the current room record.
-#include "runtime/script/room_variables.h"
+// The builtin variables of the rooms: the current room and the room order,
+// the current room's size, caption, speed and persistence, its eight
+// background slots and eight views, and its active instances. None of them
+// is per instance. Without a current room the getters answer -1 (and the
+// instance ids -4) and the setters do nothing.
+#include "runtime/host/room_variables.h"
 
 #include <cmath>
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/script.h"
 #include "runtime/world/room.h"
-
-RoomVariableWorld g_RoomVariableWorld = {};
-int32_t g_TransitionKind = 0;
+#include "runtime/world/run_state.h"
 
 namespace {
 
 constexpr int kSlots = 8;
 
 CRoom* Room() {
-    return g_RoomVariableWorld.currentRoom ? g_RoomVariableWorld.currentRoom() : nullptr;
+    return g_pCurrentRoom;
 }
 
 int Slot(int arrayIndex) {
@@ -43,10 +49,6 @@ bool RoomReference(RValue* result, int32_t index) {
 
 bool Switch(RValue* value) {
     return BuiltinVariable_Round(BuiltinVariable_ReadReal(value)) > 0.5;
-}
-
-void ViewsChanged() {
-    if (g_RoomVariableWorld.viewsChanged) g_RoomVariableWorld.viewsChanged();
 }
 
 CBackground* BackgroundSlot(CRoom* room, int arrayIndex) { return &room->m_backgrounds[Slot(arrayIndex)]; }
@@ -74,48 +76,25 @@ bool SetSlotField(int arrayIndex, RValue* value, SlotT* (*slot)(CRoom*, int), Fi
     return true;
 }
 
-// A view field whose change the graphics layer must hear of, room or not.
-template <typename Field>
-bool SetViewGeometry(int arrayIndex, RValue* value, Field CView::*field) {
-    CRoom* room = Room();
-    if (room) Store(&(ViewSlot(room, arrayIndex)->*field), value);
-    ViewsChanged();
-    return true;
+// No background asset is loaded yet, so the background of no slot has a
+// size.
+bool BackgroundSize(int, RValue* result, bool) {
+    return Number(result, 0);
 }
-
-bool BackgroundSize(int arrayIndex, RValue* result, bool width) {
-    CRoom* room = Room();
-    int32_t size[2] = {0, 0};
-    if (!room || !g_RoomVariableWorld.backgroundSize ||
-        !g_RoomVariableWorld.backgroundSize(room->m_backgrounds[Slot(arrayIndex)].index, &size[0], &size[1]))
-        return Number(result, 0);
-    return Number(result, width ? size[0] : size[1]);
-}
-
-}  // namespace
 
 bool GV_Room(CInstance*, int, RValue* result) {
-    return RoomReference(result, g_RoomVariableWorld.currentRoomIndex ? g_RoomVariableWorld.currentRoomIndex() : -1);
+    return RoomReference(result, g_CurrentRoomIndex);
 }
+// The change happens at the end of the step, as room_goto's does.
 bool SV_Room(CInstance*, int, RValue* value) {
-    int32_t index = QVGetInt32(value, 0);
-    if (g_RoomVariableWorld.roomGoto) g_RoomVariableWorld.roomGoto(index);
+    g_NewRoom = QVGetInt32(value, 0);
     return true;
 }
 bool GV_RoomFirst(CInstance*, int, RValue* result) {
-    return RoomReference(result, g_RoomVariableWorld.roomFirst ? g_RoomVariableWorld.roomFirst() : -1);
+    return RoomReference(result, int32_t(Room_First()));
 }
 bool GV_RoomLast(CInstance*, int, RValue* result) {
-    return RoomReference(result, g_RoomVariableWorld.roomLast ? g_RoomVariableWorld.roomLast() : -1);
-}
-
-bool GV_TransitionKind(CInstance*, int, RValue* result) { return Number(result, g_TransitionKind); }
-bool SV_TransitionKind(CInstance*, int, RValue*) {
-    Debug_Printf("%s",
-                 "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
-                 "SV_TransitionKind() .\n");
-    g_TransitionKind = 0;
-    return true;
+    return RoomReference(result, int32_t(Room_Last()));
 }
 
 bool GV_InstanceCount(CInstance*, int, RValue* result) {
@@ -163,9 +142,7 @@ bool SV_RoomCaption(CInstance*, int, RValue* value) {
 }
 
 bool GV_RoomSpeed(CInstance*, int, RValue* result) {
-    if (g_RoomVariableWorld.clockFps) return Number(result, g_RoomVariableWorld.clockFps());
-    CRoom* room = Room();
-    return Number(result, room ? room->m_speed : 30);
+    return Number(result, g_GameClock.GetFPS());
 }
 bool SV_RoomSpeed(CInstance*, int, RValue* value) {
     double speed = BuiltinVariable_ReadReal(value);
@@ -173,8 +150,8 @@ bool SV_RoomSpeed(CInstance*, int, RValue* value) {
         Error_Report("Trying to set the room speed to a value <= 0.");
         return false;
     }
-    if (g_RoomVariableWorld.newGameModel && g_RoomVariableWorld.newGameModel()) {
-        if (g_RoomVariableWorld.setClockFps) g_RoomVariableWorld.setClockFps(speed);
+    if (g_NewGameModel) {
+        g_GameClock.SetFPS(speed);
         return true;
     }
     if (CRoom* room = Room()) room->m_speed = speed < 2147483647.0 ? (int32_t)std::trunc(speed) : INT32_MAX;
@@ -242,9 +219,9 @@ bool SV_ViewEnabled(CInstance*, int, RValue* value) {
     if (CRoom* room = Room()) room->m_enableViews = Switch(value);
     return true;
 }
+// The room is drawn without views so far, as view 0.
 bool GV_ViewCurrent(CInstance*, int, RValue* result) {
-    if (!Room()) return Number(result, -1);
-    return Number(result, g_RoomVariableWorld.viewCurrent ? g_RoomVariableWorld.viewCurrent() : 0);
+    return Number(result, Room() ? 0 : -1);
 }
 
 #define ORVENA_VIEW_FIELD(Name, field, noRoom)                                                  \
@@ -259,7 +236,7 @@ bool GV_ViewCurrent(CInstance*, int, RValue* result) {
         return GetSlotField(arrayIndex, result, ViewSlot, &CView::field);          \
     }                                                                                     \
     bool SV_##Name(CInstance*, int arrayIndex, RValue* value) {                           \
-        return SetViewGeometry(arrayIndex, value, &CView::field);                         \
+        return SetSlotField(arrayIndex, value, ViewSlot, &CView::field);                  \
     }
 ORVENA_VIEW_FIELD(ViewVisible, visible, -1)
 ORVENA_VIEW_GEOMETRY(ViewXview, xview)
@@ -280,3 +257,60 @@ ORVENA_VIEW_FIELD(ViewSurfaceId, surfaceId, -1)
 ORVENA_VIEW_FIELD(ViewCamera, cameraId, 0)
 #undef ORVENA_VIEW_FIELD
 #undef ORVENA_VIEW_GEOMETRY
+
+const BuiltinVariableBinding kRoomVariables[] = {
+    {"room", GV_Room, SV_Room},
+    {"room_first", GV_RoomFirst, nullptr},
+    {"room_last", GV_RoomLast, nullptr},
+    {"instance_count", GV_InstanceCount, nullptr},
+    {"instance_id", GV_InstanceId, nullptr},
+    {"room_width", GV_RoomWidth, SV_RoomWidth},
+    {"room_height", GV_RoomHeight, SV_RoomHeight},
+    {"room_caption", GV_RoomCaption, SV_RoomCaption},
+    {"room_speed", GV_RoomSpeed, SV_RoomSpeed},
+    {"room_persistent", GV_RoomPersistent, SV_RoomPersistent},
+    {"background_color", GV_BackgroundColor, SV_BackgroundColor},
+    {"background_showcolor", GV_BackgroundShowcolor, SV_BackgroundShowcolor},
+    {"background_colour", GV_BackgroundColor, SV_BackgroundColor},
+    {"background_showcolour", GV_BackgroundShowcolor, SV_BackgroundShowcolor},
+    {"background_visible", GV_BackgroundVisible, SV_BackgroundVisible},
+    {"background_foreground", GV_BackgroundForeground, SV_BackgroundForeground},
+    {"background_index", GV_BackgroundIndex, SV_BackgroundIndex},
+    {"background_x", GV_BackgroundX, SV_BackgroundX},
+    {"background_y", GV_BackgroundY, SV_BackgroundY},
+    {"background_htiled", GV_BackgroundHtiled, SV_BackgroundHtiled},
+    {"background_vtiled", GV_BackgroundVtiled, SV_BackgroundVtiled},
+    {"background_xscale", GV_BackgroundXscale, SV_BackgroundXscale},
+    {"background_yscale", GV_BackgroundYscale, SV_BackgroundYscale},
+    {"background_hspeed", GV_BackgroundHspeed, SV_BackgroundHspeed},
+    {"background_vspeed", GV_BackgroundVspeed, SV_BackgroundVspeed},
+    {"background_blend", GV_BackgroundBlend, SV_BackgroundBlend},
+    {"background_alpha", GV_BackgroundAlpha, SV_BackgroundAlpha},
+    {"background_width", GV_BackgroundWidth, nullptr},
+    {"background_height", GV_BackgroundHeight, nullptr},
+    {"view_enabled", GV_ViewEnabled, SV_ViewEnabled},
+    {"view_current", GV_ViewCurrent, nullptr},
+    {"view_visible", GV_ViewVisible, SV_ViewVisible},
+    {"view_xview", GV_ViewXview, SV_ViewXview},
+    {"view_yview", GV_ViewYview, SV_ViewYview},
+    {"view_wview", GV_ViewWview, SV_ViewWview},
+    {"view_hview", GV_ViewHview, SV_ViewHview},
+    {"view_xport", GV_ViewXport, SV_ViewXport},
+    {"view_yport", GV_ViewYport, SV_ViewYport},
+    {"view_wport", GV_ViewWport, SV_ViewWport},
+    {"view_hport", GV_ViewHport, SV_ViewHport},
+    {"view_angle", GV_ViewAngle, SV_ViewAngle},
+    {"view_hborder", GV_ViewHborder, SV_ViewHborder},
+    {"view_vborder", GV_ViewVborder, SV_ViewVborder},
+    {"view_hspeed", GV_ViewHspeed, SV_ViewHspeed},
+    {"view_vspeed", GV_ViewVspeed, SV_ViewVspeed},
+    {"view_object", GV_ViewObject, SV_ViewObject},
+    {"view_surface_id", GV_ViewSurfaceId, SV_ViewSurfaceId},
+    {"view_camera", GV_ViewCamera, SV_ViewCamera},
+};
+
+}  // namespace
+
+void RoomVariables_Bind() {
+    Variable_BuiltIn_Bind(kRoomVariables);
+}
