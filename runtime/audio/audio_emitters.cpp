@@ -48,6 +48,15 @@ float AtLeastZero(float value) {
     return value < 0.0f ? 0.0f : value;
 }
 
+// The graph moved an emitter (a script's routing, or its bus was deleted):
+// the sources of its voices follow it at once.
+void EmitterRouted(AudioEmitter* routed, MixerBus* bus) {
+    for (auto& emitter : g_emitters) {
+        if (emitter.get() != routed) continue;
+        ForEachLiveVoice(emitter.get(), [&](SAudioVoice*, uint32_t source) { alSourceBus(source, bus); });
+    }
+}
+
 void SendListener() {
     if (!alcGetCurrentContext()) return;
     alGetError();
@@ -265,6 +274,7 @@ void Audio_EmittersInit() {
     g_listener.up[1] = 1.0f;
     g_listener.up[2] = 0.0f;
     g_falloffModel = 0;
+    MixerBusGraph_SetEmitterRoutedHook(EmitterRouted);
     SendListener();
 }
 
@@ -299,5 +309,6 @@ void Audio_EmittersShutdown() {
         }
     }
     g_emitters.clear();
+    MixerBusGraph_SetEmitterRoutedHook(nullptr);
     g_defaultListenerMask = 1;
 }

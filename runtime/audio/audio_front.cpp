@@ -266,6 +266,26 @@ BUILTIN_ROUTINE(F_AudioListenerSetOrientation) {
     SetOrientation(QVGetInt32(args, 0), args + 1);
 }
 
+BUILTIN_ROUTINE(F_AudioListenerGetData) {
+    int32_t listener = QVGetInt32(args, 0);
+    float data[12];
+    if (!g_audioOn || !Audio_ListenerGetData(listener, data)) return (void)BuiltinResult_Number(&result, -1);
+    static const char* const kKeys[12] = {"x",        "y",        "z",        "vx",   "vy",   "vz",
+                                          "lookat_x", "lookat_y", "lookat_z", "up_x", "up_y", "up_z"};
+    AsyncMapEntry entries[12];
+    for (int i = 0; i < 12; ++i) entries[i] = {kKeys[i], double(data[i]), nullptr};
+    result.kind = VALUE_INT32;
+    result.v32 = g_AsyncMapServices.create(entries, 12);
+}
+
+// Registered with no arguments, yet it reads its listener index.
+BUILTIN_ROUTINE(F_AudioGetListenerInfo) {
+    int32_t listener = argc > 0 ? QVGetInt32(args, 0) : 0;
+    if (!g_audioOn || listener != 0) return (void)BuiltinResult_Number(&result, -1);
+    const AsyncMapEntry entries[] = {{"name", 0.0, "default"}, {"mask", 1.0, nullptr}, {"index", 0.0, nullptr}};
+    BuiltinResult_Number(&result, g_AsyncMapServices.create(entries, 3));
+}
+
 BUILTIN_ROUTINE(F_AudioSetMasterGain) {
     int32_t listener = QVGetInt32(args, 0);
     float gain = ArgF(args, 1);
@@ -340,11 +360,13 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_listener_set_position", F_AudioListenerSetPosition, 4, 0);
     Code_Function_Add("audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 0);
     Code_Function_Add("audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 0);
+    Code_Function_Add("audio_listener_get_data", F_AudioListenerGetData, 1, 0);
     Code_Function_Add("audio_set_master_gain", F_AudioSetMasterGain, 2, 0);
     Code_Function_Add("audio_get_master_gain", F_AudioGetMasterGain, 1, 0);
     Code_Function_Add("audio_get_name", F_AudioGetName, 1, 0);
     Code_Function_Add("audio_get_listener_mask", F_AudioGetListenerMask, 0, 0);
     Code_Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1, 0);
+    Code_Function_Add("audio_get_listener_info", F_AudioGetListenerInfo, 0, 0);
     Code_Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
     Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);

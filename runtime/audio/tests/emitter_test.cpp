@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/audio/al.h"
@@ -18,6 +20,7 @@
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/core/value.h"
+#include "runtime/io/async_request.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
@@ -223,6 +226,45 @@ TEST_F(Emitters, TheListenersPlaceAndOrientationDecideTheSideAVoiceIsHeardOn) {
     Call("audio_listener_set_position", {RValue(1), RValue(0), RValue(0), RValue(0)});
     EXPECT_EQ(side(), atOrigin);
     EXPECT_EQ(Call("audio_get_listener_count", {}).val, 1.0);
+}
+
+TEST_F(Emitters, ADeletedBusTakesItsEmittersVoicesBackToTheMasterBus) {
+    int32_t emitter = int32_t(Call("audio_emitter_create", {}).val);
+    MixerBus* bus = MixerBusGraph_FindBus(MixerBusGraph_CreateBus());
+    ASSERT_NE(bus, nullptr);
+    MixerBusGraph_RouteEmitter(Audio_GetEmitter(emitter), bus);
+    int32_t voice = PlayOn(emitter);
+    SourceRecord* source = AL_FindSource(alcGetCurrentContext(), Audio_VoiceSource(Audio_FindVoice(voice)));
+    EXPECT_EQ(source->bus, bus);
+    MixerBusGraph_DeleteBus(bus);
+    EXPECT_EQ(Audio_GetEmitter(emitter)->bus, MixerBusGraph_Master());
+    EXPECT_EQ(source->bus, MixerBusGraph_Master());
+}
+
+// The entries of the last map a builtin made.
+std::vector<std::pair<std::string, double>> g_map;
+int32_t RecordMap(const AsyncMapEntry* entries, int32_t count) {
+    g_map.clear();
+    for (int32_t i = 0; i < count; ++i) g_map.emplace_back(entries[i].key, entries[i].number);
+    return 7;
+}
+
+TEST_F(Emitters, TheListenersDataMapHoldsWhatWasSetAndOnlyListenerZeroAnswers) {
+    AsyncMapServices saved = g_AsyncMapServices;
+    g_AsyncMapServices.create = RecordMap;
+    Call("audio_listener_position", {RValue(1), RValue(2), RValue(3)});
+    Call("audio_listener_set_velocity", {RValue(0), RValue(4), RValue(5), RValue(6)});
+    EXPECT_EQ(Call("audio_listener_get_data", {RValue(0)}).v32, 7);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"x", 1},        {"y", 2},        {"z", 3},        {"vx", 4},   {"vy", 5},   {"vz", 6},
+        {"lookat_x", 0}, {"lookat_y", 0}, {"lookat_z", 1}, {"up_x", 0}, {"up_y", 1}, {"up_z", 0},
+    };
+    EXPECT_EQ(g_map, expected);
+    EXPECT_EQ(Call("audio_listener_get_data", {RValue(1)}).val, -1.0);
+    EXPECT_EQ(Call("audio_get_listener_info", {RValue(0)}).val, 7.0);
+    EXPECT_EQ(g_map.size(), 3u);
+    EXPECT_EQ(Call("audio_get_listener_info", {RValue(2)}).val, -1.0);
+    g_AsyncMapServices = saved;
 }
 
 TEST_F(Emitters, TheMasterGainScalesEveryVoiceAndIsNeverNegative) {
