@@ -95,7 +95,7 @@ protected:
         game.name = "asker";
         game.room = "rm_ask";
         game.objects = {{"obj_asker", {{0, 0, 0}, {3, 0, 2}, {7, 63, 1}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

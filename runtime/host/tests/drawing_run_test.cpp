@@ -115,7 +115,7 @@ protected:
         game.room = "rm_paint";
         game.instances = {InstanceOf(0, 100001)};
         game.objects = {{"obj_painter", {{3, 0, 0}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 
     static uint32_t At(int x, int y) { return g_seen.frame[y * kWidth + x]; }

@@ -101,7 +101,7 @@ protected:
         game.name = "events";
         game.room = "rm_events";
         game.objects = {Object("obj_child", 1, 0, 1), Object("obj_parent", -1, 2, 3)};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

@@ -108,7 +108,7 @@ protected:
         game.name = "keeper";
         game.room = "rm_keeper";
         game.objects = {{"obj_keeper", {{3, 0, 0}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

@@ -91,7 +91,7 @@ protected:
         game.room = "rm_units";
         game.instances = {InstanceOf(0), InstanceOf(0), InstanceOf(0)};
         game.objects = {{"obj_unit", {{3, 0, 0}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

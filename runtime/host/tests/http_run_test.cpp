@@ -105,7 +105,7 @@ protected:
         game.name = "fetcher";
         game.room = "rm_fetch";
         game.objects = {{"obj_fetcher", {{0, 0, 0}, {3, 0, 2}, {7, 62, 1}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

@@ -78,7 +78,7 @@ protected:
         game.room = "rm_select";
         game.instances = {InstanceOf(1, 100001), InstanceOf(1, 100002)};
         game.objects = {{"obj_base", {}}, {"obj_unit", {{3, 0, 0}}, 0}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

@@ -18,7 +18,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/game_object.h"
 #include "runtime/script/compiled_code.h"
@@ -183,11 +183,12 @@ void MeasureSteadyOutput(const float* samples, int32_t channels, int32_t frames)
     ++g_steadyBlocks;
 }
 
-class ProgramRun : public HostTest {
+class ProgramRun : public ProgramRunTest {
 protected:
+    ProgramRun() : ProgramRunTest("program_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_steps = 0;
         g_stepLimit = 600;
         g_voice = -2;
@@ -203,14 +204,10 @@ protected:
         g_steadyLoudest = 0.0f;
         g_steadyBlocks = 0;
         g_heard = false;
-        m_folder = fs::temp_directory_path() / ("orvena_program_run_" + std::to_string(getpid()));
-        fs::create_directories(m_folder);
     }
     void TearDown() override {
         Mixer_SetOutputObserver(nullptr);
-        fs::remove_all(m_folder);
-        Code_SetCompiledCode(nullptr);
-        HostTest::TearDown();
+        ProgramRunTest::TearDown();
     }
 
     // One room of the given colour holding one obj_player, and one sound.
@@ -264,23 +261,15 @@ protected:
         page.data = {m_page.data(), uint32_t(m_page.size())};
         std::vector<TexturePage> pages{page};
         Pack_TXTR(writer, pages);
-        std::vector<uint8_t> image = writer.Finish();
-        fs::path path = m_folder / "game.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return path.string();
+        return WriteGame(writer.Finish(), "game.win");
     }
 
     // The program's own start-up: the composition root, then the run.
     static int RunProgram(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "orvena");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
         Runtime_InstallAll();
-        return Runner_Main(int(argv.size()), argv.data());
+        return RunArguments(std::move(arguments));
     }
 
-    fs::path m_folder;
     std::vector<uint8_t> m_tone;
     Bytes m_page;
 };
@@ -366,7 +355,7 @@ TEST_F(ProgramRun, TheSplashBesideTheGameIsShownBeforeTheFirstFrame) {
     Bytes green;
     for (int32_t i = 0; i < kWidth * kHeight; ++i) green.insert(green.end(), {0x20, 0xC0, 0x40});
     Bytes png = TestPng(kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, green);
-    std::ofstream(m_folder / "splash.png", std::ios::binary)
+    std::ofstream(RunDir() / "splash.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     int32_t savedDelay = g_SplashDelayMs;
     g_SplashDelayMs = 0;

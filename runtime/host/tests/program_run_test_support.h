@@ -93,7 +93,7 @@ protected:
     std::filesystem::path RunDir() const { return m_data.Dir() / "run"; }
 
     // Packs the game into the run folder; answers the path to pass as -game.
-    std::string PackGame(const GameSpec& spec) const {
+    std::string PackOneRoomGame(const GameSpec& spec) const {
         GameHeader header = SmallHeader();
         header.gameName = spec.name.c_str();
         header.windowWidth = spec.windowWidth;
@@ -113,18 +113,27 @@ protected:
         if (spec.extraChunks) spec.extraChunks(writer);
         Pack_OBJT(writer, objects, header.version);
         Pack_ROOM(writer, rooms);
-        std::vector<uint8_t> image = writer.Finish();
-        std::filesystem::path path = RunDir() / (spec.name + ".win");
+        return WriteGame(writer.Finish(), spec.name + ".win");
+    }
+
+    // Writes an image packed by the test itself into the run folder; answers
+    // its path.
+    std::string WriteGame(const std::vector<uint8_t>& image, const std::string& fileName) const {
+        std::filesystem::path path = RunDir() / fileName;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         return path.string();
     }
 
-    // The program run as a user starts it on that game; answers its exit code.
-    static int RunGame(std::string game) {
-        std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
+    // The program run as a user starts it with these arguments; answers its
+    // exit code.
+    static int RunArguments(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "orvena");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
         return Runner_Main(int(argv.size()), argv.data());
     }
+    static int RunGame(const std::string& game) { return RunArguments({"-game", game}); }
 
     ScopedDataHome m_data;
 

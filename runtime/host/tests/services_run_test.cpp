@@ -29,7 +29,7 @@
 #include "runtime/host/runner.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/world/room.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -146,24 +146,17 @@ std::vector<uint8_t> PackGame(OptionsChunk options, GameShape shape = {}) {
     return writer.Finish();
 }
 
-class ServicesRun : public HostTest {
+class ServicesRun : public ProgramRunTest {
 protected:
+    ServicesRun() : ProgramRunTest("services_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        // Wired as the program wires itself; the test's own entries go in after.
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_steps = g_ticks = 0;
         g_endAtStep = 3;
         g_marginSeen.clear();
         g_onStep = nullptr;
         g_onCreate = nullptr;
-        m_folder = fs::temp_directory_path() / ("orvena_services_" + std::to_string(getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-        m_saved = fs::current_path();
-        fs::current_path(m_folder);
         FakeClock::now = 0;
         FakeClock::waits.clear();
         FakeClock::owner = std::this_thread::get_id();
@@ -175,25 +168,10 @@ protected:
     }
     void TearDown() override {
         Timing_SetClock(nullptr);
-        fs::current_path(m_saved);
-        fs::remove_all(m_folder);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
+        ProgramRunTest::TearDown();
     }
-    std::string Game(const std::vector<uint8_t>& image) {
-        std::ofstream(m_folder / "game.win", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        return (m_folder / "game.win").string();
-    }
-    int Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "orvena");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        return Runner_Main(int(argv.size()), argv.data());
-    }
-
-    fs::path m_folder, m_saved;
+    std::string Game(const std::vector<uint8_t>& image) { return WriteGame(image, "game.win"); }
+    static int Run(std::vector<std::string> arguments) { return RunArguments(std::move(arguments)); }
 };
 
 // ---- Pacing ---------------------------------------------------------------------------------
@@ -217,8 +195,8 @@ TEST_F(ServicesRun, TheSleepMarginOfEachSourcePacesEveryTick) {
         OptionsChunk options;
         if (c.constant) options.constants = {{"@@SleepMargin", c.constant}};
         std::string game = Game(PackGame(options));
-        fs::remove(m_folder / "options.ini");
-        if (c.ini) std::ofstream(m_folder / "options.ini") << "[Windows]\nSleepMargin=" << c.ini << "\n";
+        fs::remove(RunDir() / "options.ini");
+        if (c.ini) std::ofstream(RunDir() / "options.ini") << "[Windows]\nSleepMargin=" << c.ini << "\n";
         std::vector<std::string> arguments{"-game", game};
         if (c.commandLine) arguments.insert(arguments.end(), {"-sleepmargin", c.commandLine});
         g_steps = 0;
@@ -307,7 +285,7 @@ RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance* self =
 }
 
 TEST_F(ServicesRun, TheGamesCodeReachesTheCollectorTheCallStackAndCsvFiles) {
-    std::ofstream(m_folder / "table.csv") << "name,age\n\"Rossi, Ada\",36\n\nBo\n";
+    std::ofstream(RunDir() / "table.csv") << "name,age\n\"Rossi, Ada\",36\n\nBo\n";
     g_seen.clear();
     g_endAtStep = 1;
     g_onStep = [](CInstance* self) {
@@ -427,7 +405,7 @@ TEST(HostClearInput, ForgetsKeysButtonsAndTypedText) {
 
 TEST_F(ServicesRun, TheRunsTemporaryFolderIsPrivateAndGoesWithTheRun) {
     SavedEnv savedTmp("TMPDIR");
-    setenv("TMPDIR", m_folder.c_str(), 1);
+    setenv("TMPDIR", RunDir().c_str(), 1);
     static std::string folder;
     static unsigned mode = 0;
     folder.clear();
@@ -441,7 +419,7 @@ TEST_F(ServicesRun, TheRunsTemporaryFolderIsPrivateAndGoesWithTheRun) {
     };
     EXPECT_EQ(Run({"-game", Game(PackGame(OptionsChunk{}))}), 0);
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(fs::path(folder).parent_path().parent_path(), m_folder);  // a folder of its own in TMPDIR
+    EXPECT_EQ(fs::path(folder).parent_path().parent_path(), RunDir());  // a folder of its own in TMPDIR
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(mode, 0700u);
     EXPECT_FALSE(fs::exists(folder));

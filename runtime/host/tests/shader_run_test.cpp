@@ -182,7 +182,7 @@ protected:
             std::vector<ShaderRecordSource> shaders{broken, tint};
             Pack_SHDR(writer, shaders);
         };
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

@@ -117,7 +117,7 @@ protected:
         game.name = "video";
         game.room = "rm_video";
         game.objects = {{"obj_player", {{0, 0, 0}, {3, 0, 1}, {7, VIDEO_EVENT_NUMBER, 2}}}};
-        return ProgramRunTest::PackGame(game);
+        return PackOneRoomGame(game);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/window/window_services.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
 
@@ -24,28 +25,15 @@ const CompiledScriptEntry kEntries[] = {{nullptr, nullptr, nullptr}};
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 0, kNoRecords, kNoRecords, kEntries, nullptr};
 
-class WindowRunTest : public HostTest {
+class WindowRunTest : public ProgramRunTest {
 protected:
+    WindowRunTest() : ProgramRunTest("window_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        // Wired as the program wires itself; the test's own entries go in after.
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         g_worldLog.clear();
         g_frames = 0;
         g_windowSeen = 0;
-        m_folder = fs::temp_directory_path() / ("orvena_window_run_" + std::to_string(getpid()));
-        fs::create_directories(m_folder);
-        m_saved = fs::current_path();
-        fs::current_path(m_folder);
-    }
-    void TearDown() override {
-        fs::current_path(m_saved);
-        fs::remove_all(m_folder);
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
     }
 
     static std::vector<uint8_t> PackGame() {
@@ -64,14 +52,10 @@ protected:
         Pack_ROOM(writer, rooms);
         return writer.Finish();
     }
-
-    fs::path m_folder, m_saved;
 };
 
 TEST_F(WindowRunTest, ClosingTheWindowEndsTheGameAfterItsRoomEnd) {
-    std::vector<uint8_t> image = PackGame();
-    std::ofstream(m_folder / "game.win", std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    std::string game = WriteGame(PackGame(), "game.win");
     g_RunWorld.layerEffectsEvent = [](CRoom*, const char* event) { WorldLog(event); };
     // On the third frame the user closes the window.
     g_RunWorld.pass[RUN_PASS_STEP] = [] {
@@ -83,9 +67,7 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheGameAfterItsRoomEnd) {
         e.window.event = SDL_WINDOWEVENT_CLOSE;
         SDL_PushEvent(&e);
     };
-    std::string game = (m_folder / "game.win").string();
-    std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), game.data()};
-    EXPECT_EQ(Runner_Main(int(argv.size()), argv.data()), 0);
+    EXPECT_EQ(RunGame(game), 0);
     EXPECT_NE(g_windowSeen, 0u);
     EXPECT_EQ(g_frames, 3);
     EXPECT_TRUE(g_QuitRequested);

@@ -15,7 +15,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/host/tests/host_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
@@ -246,31 +246,20 @@ bool ThreeFrameSprite(int32_t sprite, CInstanceSpriteInfo* info) {
     return true;
 }
 
-class WorldRunTest : public HostTest {
+class WorldRunTest : public ProgramRunTest {
 protected:
+    WorldRunTest() : ProgramRunTest("world_run", &kProgram) {}
+
     void SetUp() override {
-        HostTest::SetUp();
-        g_RunWorld = {};
-        // Wired as the program wires itself.
-        Runtime_InstallAll();
-        Code_SetCompiledCode(&kProgram);
+        ProgramRunTest::SetUp();
         m_savedServices = g_InstanceServices;
         g_log.clear();
         g_frames = g_animationEnds = g_travellerCreates = g_counterCreates = g_loads = 0;
         g_saveBuiltins.clear();
-        m_folder = fs::temp_directory_path() / ("orvena_world_run_" + std::to_string(getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-        m_savedPath = fs::current_path();
-        fs::current_path(m_folder);
     }
     void TearDown() override {
-        fs::current_path(m_savedPath);
-        fs::remove_all(m_folder);
         g_InstanceServices = m_savedServices;
-        Code_SetCompiledCode(nullptr);
-        g_RunWorld = {};
-        HostTest::TearDown();
+        ProgramRunTest::TearDown();
     }
 
     static std::vector<uint8_t> Pack(GameHeader header, std::vector<ObjectSource> objects,
@@ -289,16 +278,8 @@ protected:
         header.roomOrder = std::move(order);
         return header;
     }
-    int Run(const std::vector<uint8_t>& image) {
-        fs::path game = m_folder / "game.win";
-        std::ofstream(game, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        std::string path = game.string();
-        std::vector<char*> argv = {const_cast<char*>("orvena"), const_cast<char*>("-game"), path.data()};
-        return Runner_Main(int(argv.size()), argv.data());
-    }
+    int Run(const std::vector<uint8_t>& image) { return RunGame(WriteGame(image, "game.win")); }
 
-    fs::path m_folder, m_savedPath;
     CInstanceServices m_savedServices{};
 };
 
