@@ -70,7 +70,7 @@ void HostServices_Install() {
     // has lost the focus to another window.
     g_RunWorld.gameWindowInactive = [] { return g_hWnd != 0 && !g_pRunnerBlock->hasFocus; };
     // The host's entries in the tables of the areas below it.
-    if (!g_InputBuiltinServices.pumpMessages) g_InputBuiltinServices.pumpMessages = Win32_ProcessMessages;
+    g_InputBuiltinServices.pumpMessages = Win32_ProcessMessages;
     g_GraphicsServices.showMessage = ShowMessageBox;
     ServiceCensus_Add("GraphicsServices", g_GraphicsServices);
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 #include "runtime/io/http.h"
@@ -44,6 +43,5 @@ bool ForEachEntry(int32_t index, HttpMapVisit visit, void* user) {
 
 void HostWeb_Install() {
     g_HttpMapServices = {AddHeader, ForEachEntry};
-    ServiceCensus_Add("HttpMapServices", g_HttpMapServices);
     g_EventPassServices.webCollect = Http_PollWorkers;
 }

@@ -5,17 +5,21 @@
 
 #include <cstdint>
 
+// Every entry starts at the neutral behaviour beside it until its owner fills
+// it at install.
 struct InteractionServices {
     // A path the user picked in an open or a save dialog becomes readable or
-    // writable through the file sandbox.
-    void (*allowRead)(const char* path);
-    void (*allowWrite)(const char* path);
-    // Text drawing with the current font, colour and alignment.
-    void (*drawText)(float x, float y, const char* text);
-    float (*stringWidth)(const char* text);
-    // A line for the debugger's log (when its output is not quieted).
-    void (*debugLogLine)(const char* line);
-    void (*registerGestures)();
+    // writable through the file sandbox (not otherwise).
+    void (*allowRead)(const char* path) = [](const char*) {};
+    void (*allowWrite)(const char* path) = [](const char*) {};
+    // Text drawing with the current font, colour and alignment (no text
+    // drawn, no width).
+    void (*drawText)(float x, float y, const char* text) = [](float, float, const char*) {};
+    float (*stringWidth)(const char* text) = [](const char*) { return 0.0f; };
+    // A line for the debugger's log when its output is not quieted (none).
+    void (*debugLogLine)(const char* line) = [](const char*) {};
+    // The gesture builtins (none).
+    void (*registerGestures)() = [] {};
 };
 extern InteractionServices g_InteractionServices;
 

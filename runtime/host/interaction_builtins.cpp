@@ -8,6 +8,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/number_text.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 #include "runtime/host/dialogs.h"
@@ -19,7 +20,9 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 
-InteractionServices g_InteractionServices = {};
+InteractionServices g_InteractionServices;
+const bool g_interactionServicesListed =
+    (ServiceCensus_Add("InteractionServices", g_InteractionServices), true);
 
 namespace {
 
@@ -35,11 +38,11 @@ void SetText(RValue& result, const std::string& text) {
 }
 
 bool Newer() {
-    return !g_InputServices.newerGeneration || g_InputServices.newerGeneration();
+    return g_InputServices.newerGeneration();
 }
 
 void DebugLine(const char* line) {
-    if (g_InteractionServices.debugLogLine && Newer()) g_InteractionServices.debugLogLine(line);
+    if (Newer()) g_InteractionServices.debugLogLine(line);
 }
 
 BUILTIN_ROUTINE(F_ShowMessage) {
@@ -145,9 +148,7 @@ BUILTIN_ROUTINE(F_GetFilename) {
                         : Dialog_GetOpenFilename(filter.c_str(), name.c_str(), folderArg, captionArg, &path);
     if (!chosen) path.clear();
     if (!path.empty()) {
-        void (*allow)(const char*) =
-            kSave ? g_InteractionServices.allowWrite : g_InteractionServices.allowRead;
-        if (allow) allow(path.c_str());
+        (kSave ? g_InteractionServices.allowWrite : g_InteractionServices.allowRead)(path.c_str());
     }
     SetText(result, path);
     IO_Clear();
@@ -161,12 +162,9 @@ void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         int32_t y = y1 + (n - 1) * step;
         const char* name = HighScore_GetName(n);
         std::string score = std::to_string(HighScore_GetValue(n));
-        if (g_InteractionServices.drawText) {
-            g_InteractionServices.drawText(float(x1), float(y), name ? name : "");
-            float width =
-                g_InteractionServices.stringWidth ? g_InteractionServices.stringWidth(score.c_str()) : 0;
-            g_InteractionServices.drawText(float(x2) - width, float(y), score.c_str());
-        }
+        g_InteractionServices.drawText(float(x1), float(y), name ? name : "");
+        float width = g_InteractionServices.stringWidth(score.c_str());
+        g_InteractionServices.drawText(float(x2) - width, float(y), score.c_str());
     }
 }
 
@@ -225,7 +223,7 @@ void InteractionFunctions_Register() {
     Code_Function_Add("io_clear", F_IoClear, 0, 1);
     Code_Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 1);
     Code_Function_Add("browser_input_capture", F_InputNothing, 1, 1);
-    if (Newer() && g_InteractionServices.registerGestures) g_InteractionServices.registerGestures();
+    if (Newer()) g_InteractionServices.registerGestures();
 }
 
 void Interaction_InstallBuiltins() {
@@ -234,7 +232,7 @@ void Interaction_InstallBuiltins() {
 
 void Interaction_Install() {
     InteractionServices& i = g_InteractionServices;
-    if (!i.allowRead) i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
-    if (!i.allowWrite) i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
+    i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
+    i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
     Interaction_InstallBuiltins();
 }

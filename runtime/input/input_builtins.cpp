@@ -1,10 +1,13 @@
 #include "runtime/input/input_builtins.h"
 
+#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/arg_getters.h"
 
-InputBuiltinServices g_InputBuiltinServices = {};
+InputBuiltinServices g_InputBuiltinServices;
+const bool g_inputBuiltinServicesListed =
+    (ServiceCensus_Add("InputBuiltinServices", g_InputBuiltinServices), true);
 bool g_MouseDoubleClickEnabled = true;
 
 namespace {
@@ -43,19 +46,19 @@ void CheckButton(RValue& result, uint8_t (*table)[IO_BUTTONS], int32_t button, i
 }
 
 void Pump() {
-    if (g_InputBuiltinServices.pumpMessages) g_InputBuiltinServices.pumpMessages();
+    g_InputBuiltinServices.pumpMessages();
 }
 
 bool KeyDownNow(int32_t key) {
-    return g_InputBuiltinServices.keyDownNow && g_InputBuiltinServices.keyDownNow(key);
+    return g_InputBuiltinServices.keyDownNow(key);
 }
 
 bool NumLockOn() {
-    return g_InputBuiltinServices.numLockOn && g_InputBuiltinServices.numLockOn();
+    return g_InputBuiltinServices.numLockOn();
 }
 
 void Synthesize(int32_t key, bool up) {
-    if (g_InputBuiltinServices.synthesizeKey) g_InputBuiltinServices.synthesizeKey(key, up);
+    g_InputBuiltinServices.synthesizeKey(key, up);
 }
 
 }  // namespace

@@ -16,12 +16,13 @@ bool Fast_KeyboardCheck(uint32_t key);
 
 // What the window services do for these builtins (tests replace them): pump
 // the pending messages, ask whether a key is down right now, read the Num
-// Lock toggle and synthesise a key going down or up.
+// Lock toggle and synthesise a key going down or up. Until installed: no
+// messages, no key down, Num Lock off, nothing synthesised.
 struct InputBuiltinServices {
-    void (*pumpMessages)();
-    bool (*keyDownNow)(int32_t key);
-    bool (*numLockOn)();
-    void (*synthesizeKey)(int32_t key, bool up);
+    void (*pumpMessages)() = [] {};
+    bool (*keyDownNow)(int32_t key) = [](int32_t) { return false; };
+    bool (*numLockOn)() = [] { return false; };
+    void (*synthesizeKey)(int32_t key, bool up) = [](int32_t, bool) {};
 };
 extern InputBuiltinServices g_InputBuiltinServices;
 // device_mouse_dbclick_enable's flag (true at start).

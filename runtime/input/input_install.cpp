@@ -3,7 +3,6 @@
 // message pump of the input builtins and the interaction builtins.
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
-#include "runtime/core/service_census.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_passes.h"
 #include "runtime/input/io_messages.h"
@@ -48,23 +47,21 @@ void Input_Install() {
     IO_InstallWindowInput();
 
     InputServices& s = g_InputServices;
-    if (!s.relativeMouse) s.relativeMouse = Window_GetMouseLocked;
-    if (!s.clientSize) s.clientSize = ClientSize;
-    if (!s.setMousePosition) s.setMousePosition = Window_SetMousePosition;
-    if (!s.cursorScreen) s.cursorScreen = CursorScreen;
-    if (!s.keyDown) s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
+    s.relativeMouse = Window_GetMouseLocked;
+    s.clientSize = ClientSize;
+    s.setMousePosition = Window_SetMousePosition;
+    s.cursorScreen = CursorScreen;
+    s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
 
-    ServiceCensus_Add("InputServices", g_InputServices);
-    ServiceCensus_Add("InputBuiltinServices", g_InputBuiltinServices);
     InputBuiltinServices& b = g_InputBuiltinServices;
-    if (!b.keyDownNow) b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };
-    if (!b.synthesizeKey) b.synthesizeKey = SynthesizeKey;
+    b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };
+    b.synthesizeKey = SynthesizeKey;
 
     InputVariables_Bind();
 
     EventPassServices& e = g_EventPassServices;
-    if (!e.joystickPresent) e.joystickPresent = Input_JoystickPresent;
-    if (!e.joystickRead) e.joystickRead = Input_JoystickRead;
+    e.joystickPresent = Input_JoystickPresent;
+    e.joystickRead = Input_JoystickRead;
 
     RunWorld& w = g_RunWorld;
     w.inputUpdate = IO_Update;

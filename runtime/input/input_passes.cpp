@@ -17,12 +17,11 @@ int32_t g_mouseX = 0, g_mouseY = 0;
 int32_t g_previousMouseX = 0, g_previousMouseY = 0;
 
 bool OverInstance(CInstance* instance) {
-    return g_InputServices.pointInInstance &&
-           g_InputServices.pointInInstance(instance, float(g_mouseX), float(g_mouseY));
+    return g_InputServices.pointInInstance(instance, float(g_mouseX), float(g_mouseY));
 }
 
 bool Newer() {
-    return !g_InputServices.newerGeneration || g_InputServices.newerGeneration();
+    return g_InputServices.newerGeneration();
 }
 
 void HeldButtons() {
@@ -104,8 +103,8 @@ void IO_KeyboardEvents() {
 }
 
 void IO_MouseEvents() {
-    if (g_InputServices.windowVisible && !g_InputServices.windowVisible()) return;
-    if (g_InputServices.gestureProcess) g_InputServices.gestureProcess();
+    if (!g_InputServices.windowVisible()) return;
+    g_InputServices.gestureProcess();
     g_previousMouseX = g_mouseX;
     g_previousMouseY = g_mouseY;
     g_mouseX = Window_ViewsMouseGetX(0);

@@ -77,7 +77,7 @@ void IO_OnKeyUp(int32_t code) {
 }
 
 void IO_OnChar(uint32_t character) {
-    if (g_InputServices.overlayCharacter) g_InputServices.overlayCharacter(character);
+    g_InputServices.overlayCharacter(character);
     InputMessageState& m = g_IOMessage;
     m.lastChar = int32_t(character);
     int32_t* text = m.typedText;

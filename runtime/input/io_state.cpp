@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/core/service_census.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
@@ -12,7 +13,8 @@ InputFrameState g_IOFrame;
 InputMessageState g_IOMessage;
 int32_t g_IOTypedLength = 0;
 RawInputBlock g_IOTouchSnapshot;
-InputServices g_InputServices = {};
+InputServices g_InputServices;
+const bool g_inputServicesListed = (ServiceCensus_Add("InputServices", g_InputServices), true);
 
 namespace {
 
@@ -254,14 +256,14 @@ void IO_MergePending() {
 
     f.cursorScreen[0] = m.windowX;
     f.cursorScreen[1] = m.windowY;
-    if (g_InputServices.cursorScreen) g_InputServices.cursorScreen(&f.cursorScreen[0], &f.cursorScreen[1]);
+    g_InputServices.cursorScreen(&f.cursorScreen[0], &f.cursorScreen[1]);
     f.deviceX[0] = f.mouseX = g_RawInputBlock.pointers[0].x = m.windowX;
     f.deviceY[0] = f.mouseY = g_RawInputBlock.pointers[0].y = m.windowY;
 
     // The window reports the generic Shift only; each side is read from the
     // keyboard itself.
     for (int32_t k : {160, 161}) {
-        bool down = g_InputServices.keyDown && g_InputServices.keyDown(k);
+        bool down = g_InputServices.keyDown(k);
         if (down && m.keyHeld[16]) {
             m.keyPressed[k] = f.keyHeld[k] ? 0 : 1;
             m.keyHeld[k] = 1;
@@ -327,10 +329,10 @@ void IO_Update() {
     if (!IO_PlaybackFileFrame()) {
         IO_MergePending();
 
-        f.mouseLocked = g_InputServices.relativeMouse && g_InputServices.relativeMouse() ? 1 : 0;
+        f.mouseLocked = g_InputServices.relativeMouse() ? 1 : 0;
         if (f.mouseLocked) {
             int32_t w = 0, h = 0;
-            if (g_InputServices.clientSize) g_InputServices.clientSize(&w, &h);
+            g_InputServices.clientSize(&w, &h);
             int32_t cx = w / 2, cy = h / 2;
             if (f.lockSkipFrames > 0) {
                 --f.lockSkipFrames;
@@ -339,7 +341,7 @@ void IO_Update() {
                 f.mouseDeltaX = f.mouseX - cx;
                 f.mouseDeltaY = f.mouseY - cy;
             }
-            if (g_InputServices.setMousePosition) g_InputServices.setMousePosition(cx, cy);
+            g_InputServices.setMousePosition(cx, cy);
         } else {
             f.mouseDeltaX = f.mouseX - f.previousX;
             f.mouseDeltaY = f.mouseY - f.previousY;
@@ -347,7 +349,7 @@ void IO_Update() {
         f.previousX = f.mouseX;
         f.previousY = f.mouseY;
 
-        if (g_InputServices.gamepadUpdate) g_InputServices.gamepadUpdate();
+        g_InputServices.gamepadUpdate();
         IO_VirtualKeysUpdate();
         InputPlayback_Step();
     }

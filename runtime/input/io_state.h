@@ -122,32 +122,39 @@ void IO_Update();
 void IO_MergePending();
 void IO_Shutdown();
 
-// What the input layer asks of the rest of the runtime. A null entry does
-// nothing and answers the value beside it; tests install their own.
+// What the input layer asks of the rest of the runtime. Every entry starts at
+// the neutral answer beside it until its owner fills it at install; tests
+// put their own in and `g_InputServices = {}` puts the defaults back.
 class CInstance;
 struct InputServices {
-    bool (*relativeMouse)();                              // false
-    bool (*clientSize)(int32_t* width, int32_t* height);  // false
-    void (*setMousePosition)(int32_t x, int32_t y);       // nothing
-    void (*cursorScreen)(int32_t* x, int32_t* y);         // the window position
-    bool (*keyDown)(int32_t virtualKey);                  // false
-    void (*gamepadUpdate)();
-    void (*overlayCharacter)(uint32_t character);  // the debug overlay's text input
+    bool (*relativeMouse)() = [] { return false; };
+    bool (*clientSize)(int32_t* width, int32_t* height) = [](int32_t*, int32_t*) { return false; };
+    void (*setMousePosition)(int32_t x, int32_t y) = [](int32_t, int32_t) {};
+    // The cursor on the screen (none: it stays the window position).
+    void (*cursorScreen)(int32_t* x, int32_t* y) = [](int32_t*, int32_t*) {};
+    bool (*keyDown)(int32_t virtualKey) = [](int32_t) { return false; };
+    void (*gamepadUpdate)() = [] {};
+    // The debug overlay's text input (none: nothing).
+    void (*overlayCharacter)(uint32_t character) = [](uint32_t) {};
     // Virtual keys: the application surface's rectangle in the window, the
-    // window-to-GUI matrix (row-major, row vectors) and the GUI size.
-    bool (*surfaceRect)(int32_t* x, int32_t* y, int32_t* width, int32_t* height);  // false
-    bool (*windowToGui)(float m[16]);                                              // false: identity
-    bool (*guiSize)(int32_t* width, int32_t* height);  // false: the window's client size
+    // window-to-GUI matrix (row-major, row vectors) and the GUI size; false
+    // leaves the window's client area, the identity and the client size.
+    bool (*surfaceRect)(int32_t* x, int32_t* y, int32_t* width, int32_t* height) =
+        [](int32_t*, int32_t*, int32_t*, int32_t*) { return false; };
+    bool (*windowToGui)(float m[16]) = [](float*) { return false; };
+    bool (*guiSize)(int32_t* width, int32_t* height) = [](int32_t*, int32_t*) { return false; };
     // The debug overlay's screen-space bracket around the keys' drawing.
-    void (*beginScreenSpace)();
-    void (*endScreenSpace)();
+    void (*beginScreenSpace)() = [] {};
+    void (*endScreenSpace)() = [] {};
     // Mouse passes: whether the window counts as visible (true), the precise
-    // point test of an instance (false) and the gesture step.
-    bool (*windowVisible)();
-    bool (*pointInInstance)(CInstance* instance, float x, float y);
-    void (*gestureProcess)();
+    // point test of an instance (false) and the gesture step (nothing).
+    bool (*windowVisible)() = [] { return true; };
+    bool (*pointInInstance)(CInstance* instance, float x, float y) = [](CInstance*, float, float) {
+        return false;
+    };
+    void (*gestureProcess)() = [] {};
     // Whether the game data marks the newer runtime generation (true).
-    bool (*newerGeneration)();
+    bool (*newerGeneration)() = [] { return true; };
 };
 extern InputServices g_InputServices;
 

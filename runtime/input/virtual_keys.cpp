@@ -97,7 +97,7 @@ uint32_t IO_VirtualKeysHitMask() {
 void IO_VirtualKeysUpdate() {
     if (!g_keys) return;
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (g_InputServices.windowToGui && !g_InputServices.windowToGui(m)) {
+    if (!g_InputServices.windowToGui(m)) {
         for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     }
     uint32_t mask = 0;

@@ -14,25 +14,25 @@ void IO_VirtualKeysDraw() {
     if (shown == 0) return;
 
     int32_t cw = 0, ch = 0;
-    if (g_InputServices.clientSize) g_InputServices.clientSize(&cw, &ch);
+    g_InputServices.clientSize(&cw, &ch);
     int32_t gw = cw, gh = ch;
-    if (g_InputServices.guiSize && !g_InputServices.guiSize(&gw, &gh)) {
+    if (!g_InputServices.guiSize(&gw, &gh)) {
         gw = cw;
         gh = ch;
     }
     int32_t sx = 0, sy = 0, sw = cw, sh = ch;
-    if (g_InputServices.surfaceRect) g_InputServices.surfaceRect(&sx, &sy, &sw, &sh);
+    g_InputServices.surfaceRect(&sx, &sy, &sw, &sh);
     std::vector<float> xy(size_t(shown) * 12);
     int32_t count = IO_VirtualKeysQuads(xy.data(), shown, float(gw), float(gh), float(sx), float(sy),
                                         float(sw), float(sh));
     if (count == 0) return;
 
-    if (g_InputServices.beginScreenSpace) g_InputServices.beginScreenSpace();
+    g_InputServices.beginScreenSpace();
     auto* v = static_cast<Vertex24*>(
         Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, VertexKind::Textured, count * 6));
     if (v) {
         for (int32_t i = 0; i < count * 6; ++i)
             v[i] = Vertex24{0.0f, 0.0f, 0xFFFFFFFFu, xy[size_t(i) * 2], xy[size_t(i) * 2 + 1], 0.5f};
     }
-    if (g_InputServices.endScreenSpace) g_InputServices.endScreenSpace();
+    g_InputServices.endScreenSpace();
 }

@@ -11,9 +11,11 @@
 #include "platform/http_client.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 
 bool g_HttpUsed = false;
 HttpMapServices g_HttpMapServices;
+const bool g_httpMapServicesListed = (ServiceCensus_Add("HttpMapServices", g_HttpMapServices), true);
 
 namespace {
 

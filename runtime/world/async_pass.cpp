@@ -47,7 +47,7 @@ int32_t Async_DeferredCallCount() {
 }
 
 void Run_AsyncPass() {
-    if (g_EventPassServices.webCollect) g_EventPassServices.webCollect();
+    g_EventPassServices.webCollect();
     AsyncRequestLock locks;
     while (!g_deferredCalls.empty()) {
         DeferredCall call = std::move(g_deferredCalls.front());

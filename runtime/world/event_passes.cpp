@@ -4,6 +4,7 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
 #include "runtime/data/game_image.h"
 #include "runtime/script/console_log.h"
@@ -14,7 +15,8 @@
 #include "runtime/world/run_state.h"
 #include "runtime/world/time_source.h"
 
-EventPassServices g_EventPassServices = {};
+EventPassServices g_EventPassServices;
+const bool g_eventPassServicesListed = (ServiceCensus_Add("EventPassServices", g_EventPassServices), true);
 
 namespace {
 

@@ -57,22 +57,26 @@ int32_t Async_DeferredCallCount();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);
 
-// What the outside pass asks of sprites: whether an index names a sprite, and
-// the instance's bounding box brought up to date (flag 0x8 cleared). Until the
-// sprites subsystem answers, no sprite exists and instances are points.
+// What the event passes ask of the areas above the world. Every entry starts
+// at the neutral answer beside it until its owner fills it at install.
 struct EventPassServices {
-    bool (*spriteExists)(int32_t sprite);
-    void (*computeBoundingBox)(CInstance* instance);
+    // The outside pass: whether an index names a sprite, and the instance's
+    // bounding box brought up to date (flag 0x8 cleared). Until the sprites
+    // answer, no sprite exists and instances are points.
+    bool (*spriteExists)(int32_t sprite) = [](int32_t) { return false; };
+    void (*computeBoundingBox)(CInstance* instance) = [](CInstance*) {};
     // The camera game model: the camera's inverse view-projection (16 floats,
     // row-major, row vectors: point x matrix), an auto-built camera updated
     // first; false when no camera has that id (the view's bounds are then 0).
-    bool (*cameraInvViewProj)(int32_t cameraId, float out[16]);
+    bool (*cameraInvViewProj)(int32_t cameraId, float out[16]) = [](int32_t, float*) { return false; };
     // Joystick 0 or 1: present; and its position (0 ... 65535 on each axis,
-    // centre 32768) and buttons (bit b: button b + 1), false when it cannot be read.
-    bool (*joystickPresent)(int32_t joystick);
-    bool (*joystickRead)(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);
+    // centre 32768) and buttons (bit b: button b + 1), false when it cannot
+    // be read (no joysticks).
+    bool (*joystickPresent)(int32_t joystick) = [](int32_t) { return false; };
+    bool (*joystickRead)(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons) =
+        [](int32_t, uint32_t*, uint32_t*, uint32_t*) { return false; };
     // The web-request module's part of the asynchronous pass before its
-    // locks: collecting finished threads and starting waiting requests.
-    void (*webCollect)();
+    // locks: collecting finished threads and starting waiting requests (none).
+    void (*webCollect)() = [] {};
 };
 extern EventPassServices g_EventPassServices;

@@ -45,7 +45,7 @@ void Joystick_Reset() {
 void Joystick_RefreshPresence() {
     if (g_joystickGate != 1) return;
     for (int32_t j = 0; j < 2; ++j) {
-        bool present = g_EventPassServices.joystickPresent && g_EventPassServices.joystickPresent(j);
+        bool present = g_EventPassServices.joystickPresent(j);
         if (present)
             g_joystickState |= kJoystickPresent[j];
         else
@@ -62,7 +62,7 @@ void Run_JoystickPass() {
     for (int32_t j = 0; j < 2; ++j) {
         if (!(g_joystickState & kJoystickPresent[j])) continue;
         uint32_t x = 0, y = 0, buttons = 0;
-        if (!g_EventPassServices.joystickRead || !g_EventPassServices.joystickRead(j, &x, &y, &buttons))
+        if (!g_EventPassServices.joystickRead(j, &x, &y, &buttons))
             continue;
         if (x < 20000) RaiseJoystickEvent(kJoystickDirections[j][0]);
         if (x > 44000) RaiseJoystickEvent(kJoystickDirections[j][1]);

@@ -13,10 +13,9 @@ namespace {
 
 // Sized instances use their box, the others their point.
 bool Sized(CInstance* instance) {
-    if (!g_EventPassServices.spriteExists) return false;
     bool sized = g_EventPassServices.spriteExists(instance->m_spriteIndex) ||
                  g_EventPassServices.spriteExists(instance->m_maskIndex);
-    if (sized && (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_EventPassServices.computeBoundingBox)
+    if (sized && (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY))
         g_EventPassServices.computeBoundingBox(instance);
     return sized;
 }
@@ -56,8 +55,7 @@ ViewShape ShapeOf(const CView& view) {
     if (g_NewGameModel) {
         v.angleMark = -1;
         float m[16];
-        if (!g_EventPassServices.cameraInvViewProj ||
-            !g_EventPassServices.cameraInvViewProj(view.cameraId, m))
+        if (!g_EventPassServices.cameraInvViewProj(view.cameraId, m))
             return v;  // no camera: every bound 0
         static const float kClip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
         for (int k = 0; k < 4; ++k) {

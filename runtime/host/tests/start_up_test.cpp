@@ -12,6 +12,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
+#include "runtime/host/interaction.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/host_test_support.h"
@@ -26,6 +27,7 @@
 #include "runtime/script/vm_exec.h"
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
+#include "runtime/world/event_passes.h"
 #include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
@@ -245,6 +247,19 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AsyncMapServices", {}},
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
+        {"InteractionServices",
+         {
+             Entry(&InteractionServices::drawText),  // fonts and text drawing
+             Entry(&InteractionServices::stringWidth),
+             Entry(&InteractionServices::debugLogLine),      // the debugger
+             Entry(&InteractionServices::registerGestures),  // gestures
+         }},
+        {"EventPassServices",
+         {
+             Entry(&EventPassServices::spriteExists),  // sprites and their masks
+             Entry(&EventPassServices::computeBoundingBox),
+             Entry(&EventPassServices::cameraInvViewProj),  // cameras
+         }},
         {"RunWorld",
          {
              Entry(&RunWorld::roomHasPhysicsWorld),  // physics
