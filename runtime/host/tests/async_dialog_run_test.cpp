@@ -26,19 +26,6 @@ int32_t g_firstId = -1, g_secondId = -1;
 int g_answersSeen = 0, g_frames = 0;
 double g_asyncLoadInStep = 0;
 
-// A builtin called as compiled code calls it.
-RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    int index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(index, result, self, self, int(args.size()), args.data());
-    return result;
-}
-RValue Text(const char* text) {
-    RValue value;
-    RValue_SetString(&value, text);
-    return value;
-}
 RValue AsyncLoad(CInstance* self) {
     RValue load;
     Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);

@@ -27,13 +27,6 @@ struct Seen {
     std::string backwards;
 } g_seen;
 
-RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    int index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(index, result, self, self, int(args.size()), args.data());
-    return result;
-}
 
 void ChildStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_seen.steps++ == 0) {

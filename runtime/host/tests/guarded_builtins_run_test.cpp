@@ -26,18 +26,6 @@ int g_withVisits = 0, g_steps = 0;
 uint32_t g_cloneKind = VALUE_UNSET;
 std::string g_outside;
 
-RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    int index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(index, result, self, self, int(args.size()), args.data());
-    return result;
-}
-RValue Text(const char* text) {
-    RValue value;
-    RValue_SetString(&value, text);
-    return value;
-}
 
 void UnitStep(CInstance* self, CInstance* other, CCode*, RValue*) {
     if (g_steps++ == 0) {

@@ -30,18 +30,6 @@ std::string g_server;
 int32_t g_textId = -1, g_fileId = -1, g_requestId = -1;
 int g_finals = 0, g_frames = 0;
 
-RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    int index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(index, result, self, self, int(args.size()), args.data());
-    return result;
-}
-RValue Text(const std::string& text) {
-    RValue value;
-    RValue_SetString(&value, text.c_str());
-    return value;
-}
 RValue Find(CInstance* self, const RValue& map, const char* key) {
     return Call(self, "ds_map_find_value", {map, Text(key)});
 }

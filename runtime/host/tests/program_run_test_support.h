@@ -10,11 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/value.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/host_test_support.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/run_world.h"
 #include "tools/packgame/chunk_writers.h"
+
+// A builtin called as compiled code calls it, by name, with self as both
+// instances.
+inline RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    return result;
+}
+inline RValue Text(const std::string& text) {
+    RValue value;
+    RValue_SetString(&value, text.c_str());
+    return value;
+}
 
 // One event handler of an object: the event type it sits under (0 create,
 // 3 step, 7 other, ...), its number within that type, and the compiled code

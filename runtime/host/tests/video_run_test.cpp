@@ -37,18 +37,6 @@ double g_surface = -1, g_surfaceWidth = -1, g_surfaceHeight = -1;
 // Two of its pixels as surface_getpixel reads them: top left and bottom right.
 double g_surfaceTop = -1, g_surfaceBottom = -1;
 
-RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    int index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(index, result, self, self, int(args.size()), args.data());
-    return result;
-}
-RValue Text(const char* text) {
-    RValue value;
-    RValue_SetString(&value, text);
-    return value;
-}
 
 void PlayerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "video_open", {Text("clip.mkv")});
