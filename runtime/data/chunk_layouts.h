@@ -288,6 +288,28 @@ void SOND_Layout(IO& io, std::vector<SoundRecord>& sounds) {
     OptionalRecordTable_Layout(io, sounds, SOUND_RECORD_SIZE, SoundRecord_Layout<IO>);
 }
 
+// ---- AGRP: audio groups ------------------------------------------------------------------
+
+// Group i is the i-th record; group 0's files are the game data's own AUDO
+// table, every other group's live in "audiogroup%d.dat" beside it.
+struct AudioGroupRecord {
+    const char* name = nullptr;  // null: the group has no name
+};
+
+constexpr uint32_t AUDIO_GROUP_RECORD_SIZE = 4;
+
+template <class IO>
+void AudioGroupRecord_Layout(IO& io, AudioGroupRecord& r) {
+    io.Text(0, r.name);
+}
+
+// u32 count, then count file offsets of group records, each of which is there.
+template <class IO>
+void AGRP_Layout(IO& io, std::vector<AudioGroupRecord>& groups) {
+    RecordTable_Layout(io, groups, AUDIO_GROUP_RECORD_SIZE, AudioGroupRecord_Layout<IO>,
+                       "an audio group without its record");
+}
+
 // ---- AUDO: the audio files of group 0 -----------------------------------------------------
 
 // u32 count, then count file offsets of entries (0: none); an entry is a u32

@@ -25,6 +25,10 @@ void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files) {
     Pack_Chunk(writer, ChunkTag("AUDO"), files, AUDO_Layout<ChunkOut>);
 }
 
+void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups) {
+    Pack_Chunk(writer, ChunkTag("AGRP"), groups, AGRP_Layout<ChunkOut>);
+}
+
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }

@@ -20,6 +20,7 @@ void Pack_FEAT(FormWriter& writer, std::vector<const char*>& features);
 void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds);
 void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
+void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 
