@@ -9,6 +9,7 @@
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
+#include "tools/packgame/manifest_sounds.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ const ManifestSection kManifestSections[] = {
     {"header", PackHeader},
     {"options", PackOptions},
     {"features", PackFeatures},
+    {"audioGroups", Manifest_PackSounds},
     {"scripts", Manifest_PackScripts},
     {"globalInit", Manifest_PackGlobalInit},
     {"gameEnd", Manifest_PackGameEnd},
@@ -181,6 +183,7 @@ const ManifestSection kManifestSections[] = {
     {nullptr, PackTexturePageEntries},
     {"texturePages", PackTexturePages},
     {"shaders", PackShaders},
+    {nullptr, Manifest_PackAudioFiles},
     {nullptr, PackStringTable},
 };
 

@@ -28,6 +28,8 @@ struct ManifestPack {
     std::deque<std::vector<uint8_t>> files;
     // Texts made while packing (a file's bytes as text), alive as long.
     std::deque<std::string> texts;
+    // The audio files of group 0 in AUDO order, pointing into files.
+    std::vector<ImageBytes> audioFiles;
     // Reads a file of the manifest folder and keeps it.
     const std::vector<uint8_t>& ReadFile(const std::string& name);
 };

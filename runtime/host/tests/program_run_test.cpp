@@ -25,6 +25,8 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_world.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_sounds.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +98,7 @@ void PlayOnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_voice = CallBuiltin("audio_play_sound_on", {emitter, RValue(0), RValue(true), RValue(10)}, self).val;
 }
 void (*g_onStep)(CInstance* self) = nullptr;
+std::string g_soundName;
 void EndWhenDone(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_steps;
     ReadPresentedFrame();
@@ -204,14 +207,16 @@ protected:
         g_steadyLoudest = 0.0f;
         g_steadyBlocks = 0;
         g_heard = false;
+        g_soundName.clear();
     }
     void TearDown() override {
         Mixer_SetOutputObserver(nullptr);
         ProgramRunTest::TearDown();
     }
 
-    // One room of the given colour holding one obj_player, and one sound.
-    std::string PackGame(uint32_t roomColour = 0x000000) {
+    // One room of the given colour holding one obj_player, and one sound,
+    // packed from a manifest's sounds folder when soundFromManifest is set.
+    std::string PackGame(uint32_t roomColour = 0x000000, bool soundFromManifest = false) {
         GameHeader header = SmallHeader();
         header.gameName = "program_run";
         header.windowWidth = kWidth;
@@ -238,17 +243,30 @@ protected:
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{object};
         m_tone = Tone(24000);
-        SoundRecord sound;
-        sound.present = true;
-        sound.kind = 101;
-        sound.file = "tone.wav";
-        sound.fileIndex = 0;
-        std::vector<SoundRecord> sounds{sound};
-        std::vector<ImageBytes> files{ImageBytes{m_tone.data(), uint32_t(m_tone.size())}};
-        FormWriter writer;
+        ManifestPack pack;
+        FormWriter& writer = pack.writer;
         Pack_GEN8(writer, header);
-        Pack_SOND(writer, sounds);
-        Pack_AUDO(writer, files);
+        if (soundFromManifest) {
+            // The sound as a game's author writes it: a file of the manifest's
+            // sounds folder beside its WAV.
+            pack.folder = (RunDir() / "manifest").string();
+            fs::create_directories(RunDir() / "manifest" / "sounds");
+            std::ofstream(RunDir() / "manifest" / "sounds" / "tone.wav", std::ios::binary)
+                .write(reinterpret_cast<const char*>(m_tone.data()), std::streamsize(m_tone.size()));
+            std::ofstream(RunDir() / "manifest" / "sounds" / "snd_tone.json")
+                << R"({"index": 0, "name": "snd_tone", "file": "tone.wav", "volume": 1})";
+            Manifest_PackSounds(nullptr, pack);
+        } else {
+            SoundRecord sound;
+            sound.present = true;
+            sound.kind = 101;
+            sound.file = "tone.wav";
+            sound.fileIndex = 0;
+            std::vector<SoundRecord> sounds{sound};
+            pack.audioFiles = {ImageBytes{m_tone.data(), uint32_t(m_tone.size())}};
+            Pack_SOND(writer, sounds);
+        }
+        Manifest_PackAudioFiles(nullptr, pack);
         Pack_OBJT(writer, objects, header.version);
         Pack_ROOM(writer, rooms);
         // One texture page: a PNG of 16 x 8 yellow pixels.
@@ -308,6 +326,20 @@ TEST_F(ProgramRun, AVoiceOnAnEmitterIsAsLoudAsItsFalloffSays) {
     }
     ASSERT_GT(loudness[0], 0.05f);
     EXPECT_NEAR(loudness[1] / loudness[0], 0.25f, 0.01f);
+}
+
+TEST_F(ProgramRun, ASoundOfTheManifestPlaysUnderItsNameAndReachesTheMixedOutput) {
+    std::string game = PackGame(0x000000, true);
+    Mixer_SetOutputObserver(MeasureOutput);
+    g_doneWhen = [] { return g_loudest.load() > 0.1f; };
+    g_onStep = [](CInstance* self) {
+        if (g_steps == 1) g_soundName = CallBuiltin("audio_get_name", {RValue(0)}, self).CStrOrEmpty();
+    };
+    ASSERT_EQ(RunProgram({"-game", game}), 0);
+    EXPECT_EQ(g_soundName, "snd_tone");
+    EXPECT_GT(g_voice, 400000.0);
+    EXPECT_GT(g_loudest.load(), 0.1f) << "after " << g_steps << " frames";
+    EXPECT_LT(g_steps, g_stepLimit);
 }
 
 // The colour a pixel of the presented frame has, as a BGR colour.

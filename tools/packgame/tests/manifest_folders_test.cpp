@@ -140,10 +140,124 @@ TEST(ManifestFolders, ShaderMistakesAreErrors) {
         {R"([{"name": "a", "colour": 1}])", "unknown key"},
     };
     for (const Case& c : cases) {
-        ManifestFolder folder({{"game.json", std::string(R"({"header": {"version": 15}, "shaders": )") + c.shaders + "}"}});
+        ManifestFolder folder(
+            {{"game.json", std::string(R"({"header": {"version": 15}, "shaders": )") + c.shaders + "}"}});
         std::vector<uint8_t> image;
-        EXPECT_NE(folder.Pack(image).find(c.error), std::string::npos) << c.shaders << ": " << folder.Pack(image);
+        EXPECT_NE(folder.Pack(image).find(c.error), std::string::npos)
+            << c.shaders << ": " << folder.Pack(image);
     }
+}
+
+// The packer looks only at a sound file's signature, so a few bytes stand for
+// a file here.
+const char* kWave = "RIFF----WAVEfmt ";
+const char* kOgg = "OggS-page";
+
+TEST(ManifestFolders, SoundsLandAtTheirIndicesWithTheirFilesAndGroups) {
+    ManifestFolder folder({
+        {"game.json",
+         R"({"header": {"version": 15, "name": "sounds"}, "audioGroups": ["audiogroup_default"]})"},
+        {"sounds/a.json", R"({"index": 2, "name": "snd_music", "file": "music.ogg", "volume": 0.5})"},
+        {"sounds/b.json", R"({"index": 0, "name": "snd_jump", "file": "jump.wav", "kind": 0})"},
+        {"sounds/jump.wav", kWave},
+        {"sounds/music.ogg", kOgg},
+    });
+    std::vector<uint8_t> image;
+    ASSERT_EQ(folder.Pack(image), "");
+    std::vector<SoundRecord> sounds;
+    ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_FALSE(sounds[1].present);
+    // The runtime names a sound by its record's text up to the last ".".
+    EXPECT_STREQ(sounds[2].file, "snd_music.ogg");
+    EXPECT_EQ(sounds[2].kind, 102);  // an Ogg file is decoded while it plays unless the kind says otherwise
+    EXPECT_FLOAT_EQ(sounds[2].volume, 0.5f);
+    EXPECT_STREQ(sounds[0].file, "snd_jump.wav");
+    EXPECT_EQ(sounds[0].kind, 0);
+    EXPECT_FLOAT_EQ(sounds[0].volume, 1.0f);
+    // Files are read in file name order, so a.json's file is entry 0.
+    EXPECT_EQ(sounds[2].fileIndex, 0);
+    std::vector<ImageBytes> files;
+    ReadChunk(image, "AUDO", [&](ChunkIn& in) { AUDO_Layout(in, files); });
+    ASSERT_EQ(files.size(), 2u);
+    for (const SoundRecord& sound : {sounds[0], sounds[2]}) {
+        ASSERT_LT(uint32_t(sound.fileIndex), files.size()) << sound.file;
+        const ImageBytes& file = files[size_t(sound.fileIndex)];
+        std::string expected = sound.kind == 0 ? kWave : kOgg;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), file.size), expected) << sound.file;
+    }
+    std::vector<AudioGroupRecord> groups;
+    ReadChunk(image, "AGRP", [&](ChunkIn& in) { AGRP_Layout(in, groups); });
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_STREQ(groups[0].name, "audiogroup_default");
+}
+
+TEST(ManifestFolders, WithoutSoundsTheChunksAreEmptyAndGroupZeroIsNamed) {
+    ManifestFolder folder(std::map<std::string, std::string>{{"game.json", kGame}});
+    std::vector<uint8_t> image;
+    ASSERT_EQ(folder.Pack(image), "");
+    std::vector<SoundRecord> sounds{SoundRecord{}};
+    ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
+    EXPECT_TRUE(sounds.empty());
+    std::vector<ImageBytes> files{ImageBytes{}};
+    ReadChunk(image, "AUDO", [&](ChunkIn& in) { AUDO_Layout(in, files); });
+    EXPECT_TRUE(files.empty());
+    std::vector<AudioGroupRecord> groups;
+    ReadChunk(image, "AGRP", [&](ChunkIn& in) { AGRP_Layout(in, groups); });
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_STREQ(groups[0].name, "audiogroup_default");
+}
+
+TEST(ManifestFolders, SoundMistakesNameTheFile) {
+    struct Case {
+        const char* sound;
+        const char* error;
+        const char* groups = nullptr;
+    } cases[] = {
+        {R"({"index": 0, "name": "s"})", "sounds/s.json: needs a file"},
+        {R"({"index": 0, "name": "s", "file": "none.wav"})", "sounds/none.wav: cannot be read"},
+        {R"({"index": 0, "name": "s", "file": "text.wav"})",
+         "sounds/s.json.file: is neither a RIFF WAVE nor an Ogg file"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "kind": 100})",
+         "sounds/s.json.kind: must be 0, 101, 102 or 103"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "kind": 102})",
+         "sounds/s.json.kind: needs an Ogg file"},
+        {R"({"index": 0, "name": "s", "file": "a.ogg", "kind": 101})",
+         "sounds/s.json.kind: needs a RIFF WAVE file"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "volume": 1.5})",
+         "sounds/s.json.volume: must be from 0 to 1"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "volume": -0.1})",
+         "sounds/s.json.volume: must be from 0 to 1"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "group": 1})",
+         "sounds/s.json.group: names no audio group"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "group": -1})",
+         "sounds/s.json.group: names no audio group"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "group": 1})",
+         "sounds/s.json.group: must be 0: only group 0's files are packed", R"(["default", "music"])"},
+        {R"({"index": 0, "name": "s", "file": "a.wav", "pitch": 2})", "pitch"},
+        {R"({"index": 0, "name": "s", "file": "a.wav"})", "audioGroups: must name group 0", "[]"},
+    };
+    for (const Case& c : cases) {
+        std::string game =
+            c.groups ? std::string(R"({"header": {"version": 15}, "audioGroups": )") + c.groups + "}"
+                     : std::string(kGame);
+        std::map<std::string, std::string> files{{"game.json", game},
+                                                 {"sounds/s.json", c.sound},
+                                                 {"sounds/a.wav", kWave},
+                                                 {"sounds/a.ogg", kOgg},
+                                                 {"sounds/text.wav", "not a sound"}};
+        ManifestFolder folder(files);
+        std::vector<uint8_t> image;
+        std::string error = folder.Pack(image);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.sound << ": " << error;
+    }
+    // Two files giving one index: the second (in name order) is named.
+    ManifestFolder twice({{"game.json", kGame},
+                          {"sounds/a.json", R"({"index": 0, "name": "x", "file": "a.wav"})"},
+                          {"sounds/b.json", R"({"index": 0, "name": "y", "file": "a.wav"})"},
+                          {"sounds/a.wav", kWave}});
+    std::vector<uint8_t> image;
+    EXPECT_EQ(twice.Pack(image), "sounds/b.json.index: is given twice");
 }
 
 }  // namespace
