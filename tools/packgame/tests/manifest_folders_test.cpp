@@ -260,4 +260,20 @@ TEST(ManifestFolders, SoundMistakesNameTheFile) {
     EXPECT_EQ(twice.Pack(image), "sounds/b.json.index: is given twice");
 }
 
+TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsChime) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+    std::vector<SoundRecord> sounds;
+    ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_STREQ(sounds[0].file, "snd_chime.wav");
+    EXPECT_EQ(sounds[0].kind, 101);
+    std::vector<ImageBytes> files;
+    ReadChunk(image, "AUDO", [&](ChunkIn& in) { AUDO_Layout(in, files); });
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_GT(files[0].size, 44u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(files[0].data), 4), "RIFF");
+}
+
 }  // namespace
