@@ -127,14 +127,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t codeIndex, uint32_t number = 0) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
 // A RIFF WAVE image of a mono 16-bit 440 Hz tone at 48 kHz.
 std::vector<uint8_t> Tone(uint32_t frames) {
     std::vector<uint8_t> bytes(44 + 2 * frames);
@@ -235,10 +227,10 @@ protected:
         object.present = true;
         object.name = "obj_player";
         object.events.resize(EVENT_DRAW + 1);
-        object.events[0] = {Handler(0)};
-        object.events[3] = {Handler(1)};
-        object.events[EVENT_DRAW] = {Handler(2)};
-        object.events[EVENT_OTHER] = {Handler(3, 75)};
+        object.events[0] = {Handler(0, 0)};
+        object.events[3] = {Handler(0, 1)};
+        object.events[EVENT_DRAW] = {Handler(0, 2)};
+        object.events[EVENT_OTHER] = {Handler(75, 3)};
         object.visible = true;
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{object};

@@ -67,6 +67,15 @@ struct GameSpec {
     std::function<void(FormWriter&)> extraChunks;
 };
 
+// An event entry that runs the given compiled code.
+inline EventSource Handler(uint32_t number, uint32_t codeIndex) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = codeIndex;
+    return event;
+}
+
 inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
     ObjectSource object;
     object.present = true;
@@ -76,11 +85,7 @@ inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
     if (!spec.handlers.empty()) object.events.resize(8);
     for (const HandlerSpec& handler : spec.handlers) {
         if (handler.type >= object.events.size()) object.events.resize(handler.type + 1);
-        EventSource event;
-        event.number = handler.number;
-        event.hasCode = true;
-        event.codeIndex = handler.codeIndex;
-        object.events[handler.type].push_back(event);
+        object.events[handler.type].push_back(Handler(handler.number, handler.codeIndex));
     }
     return object;
 }

@@ -18,6 +18,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/tests/run_world_fake.h"
 #include "runtime/script/compiled_code.h"
 
@@ -159,14 +160,6 @@ const CompiledScriptEntry kEntries[] = {
 };
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
-
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
 
 // The test game; adjust, when given, changes its header before it is packed.
 std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)(GameHeader&) = nullptr) {

@@ -92,14 +92,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
 // One room holding one instance of obj_probe, whose create and step events
 // are the entries above. 25 frames a second: a display at 60 Hz cannot pace
 // that rate, so every tick sleeps.

@@ -202,14 +202,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, CODE_COUNT, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t codeIndex) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = codeIndex;
-    return event;
-}
-
 ObjectSource Object(const char* name, std::vector<std::pair<uint32_t, EventSource>> events) {
     ObjectSource object;
     object.present = true;
