@@ -78,16 +78,16 @@ Result Guarded(Transfer* transfer, Result stop, Body body) {
 
 size_t ReadHeader(Transfer* transfer, const char* bytes, size_t length) {
     std::string line(bytes, length);
-    // A status line starts a new response: an interim 1xx or a redirect that
+    // A status line starts a new response: an informational 1xx or a redirect that
     // is followed leaves nothing of its headers behind.
     if (line.compare(0, 5, "HTTP/") == 0) transfer->block.clear();
     transfer->block += line;
     if (line != "\r\n" && line != "\n") return length;
     long status = 0;
     curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
-    bool interim = status >= 100 && status < 200;
+    bool informational = status >= 100 && status < 200;
     bool followed = status >= 300 && status < 400 && !HeaderValue(transfer->block, "Location").empty();
-    if (!interim && !followed) Respond(transfer);
+    if (!informational && !followed) Respond(transfer);
     return length;
 }
 

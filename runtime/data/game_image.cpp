@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runtime/core/service_census.h"
+
 uint8_t* g_pGameData = nullptr;
 uint32_t g_GameDataSize = 0;
 uint8_t* g_pGameDataEnd = nullptr;
@@ -18,24 +20,11 @@ std::string g_GameName;
 std::string g_ConfigName = "Default";
 std::string g_DisplayName = "Made with Tessaron";
 
-namespace {
-TextureGroupHooks g_textureGroupHooks;
-PageTextureFactory g_pageTextureFactory = nullptr;
-}  // namespace
+GameDataTextureServices g_GameDataTextureServices;
+const bool g_gameDataTextureServicesListed =
+    (ServiceCensus_Add("GameDataTextureServices", g_GameDataTextureServices), true);
 
 ChunkIn GameChunk::In() const {
     return ChunkIn(g_pGameData, g_GameDataSize, offset, size, tag);
 }
 
-void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks) {
-    g_textureGroupHooks = hooks;
-}
-const TextureGroupHooks& GameData_TextureGroupHooks() {
-    return g_textureGroupHooks;
-}
-PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory) {
-    return std::exchange(g_pageTextureFactory, factory);
-}
-PageTextureFactory GameData_PageTextureFactory() {
-    return g_pageTextureFactory;
-}

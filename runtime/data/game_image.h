@@ -61,18 +61,17 @@ extern std::string g_GameName;     // names the save folder; empty for none
 extern std::string g_ConfigName;   // "Default" when the header gives none
 extern std::string g_DisplayName;  // "Made with Tessaron" until a header of version 10+ gives one
 
-// What the walk hands to the graphics back end, which installs these when it
-// starts: its readers of the texture-group and embedded-image chunks (false
+// What the walk hands to the graphics back end, which fills the table at its
+// install: its readers of the texture-group and embedded-image chunks (false
 // when the chunk cannot be read; the walk then rejects it), its linking of
-// groups to pages, and the texture made for each texture page. Until set, the
-// chunks are skipped, linking does nothing and pages get ids from 0 upward.
-struct TextureGroupHooks {
-    bool (*readGroups)(const GameChunk& chunk) = nullptr;
-    bool (*readEmbedded)(const GameChunk& chunk) = nullptr;
-    void (*link)() = nullptr;
+// groups to pages, and the texture made for each texture page. Until then the
+// chunks are skipped, linking does nothing and each page's texture id is its
+// index (0 upward).
+struct GameDataTextureServices {
+    bool (*readGroups)(const GameChunk& chunk) = [](const GameChunk&) { return true; };
+    bool (*readEmbedded)(const GameChunk& chunk) = [](const GameChunk&) { return true; };
+    void (*link)() = [] {};
+    int32_t (*createPageTexture)(const TexturePage& page, uint32_t pageIndex) =
+        [](const TexturePage&, uint32_t pageIndex) { return int32_t(pageIndex); };
 };
-void GameData_SetTextureGroupHooks(const TextureGroupHooks& hooks);
-const TextureGroupHooks& GameData_TextureGroupHooks();
-using PageTextureFactory = int32_t (*)(const TexturePage& page, uint32_t pageIndex);
-PageTextureFactory GameData_SetPageTextureFactory(PageTextureFactory factory);
-PageTextureFactory GameData_PageTextureFactory();
+extern GameDataTextureServices g_GameDataTextureServices;

@@ -51,14 +51,12 @@ const BufferSurfaceServices kBufferSurfaces = {
 }  // namespace
 
 void Draw_InstallHooks() {
-    TextureHooks& texture = GR_Texture_Hooks();
+    TextureServices& texture = g_TextureServices;
     texture.quadCorners = QuadCorners;
     texture.drawAlpha = DrawAlpha;
     texture.cornerIds = CornerIds;
     texture.freeSurfaces = GR_Surface_Free_All;
-    DisplayHooks display = Display_Hooks();
-    display.freeAllSurfaces = GR_Surface_Free_All;
-    Display_SetHooks(display);
+    g_DisplayServices.freeAllSurfaces = GR_Surface_Free_All;
     g_BufferSurfaceServices = kBufferSurfaces;
     GR_Draw_Init_Circle_Precision();
 }

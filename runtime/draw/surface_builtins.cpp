@@ -305,7 +305,7 @@ static void Tiled(RValue* args, float xscale, float yscale, int32_t colour, floa
     if (!SurfaceArg(args, 0)) return;
     int32_t w = 0, h = 0;
     GR_Get_Drawing_Area(w, h);
-    if (Display_Hooks().roomSize) Display_Hooks().roomSize(w, h);
+    g_DisplayServices.roomSize(w, h);
     GR_Surface_Draw_Tiled(I(args, 0), F(args, 1), F(args, 2), xscale, yscale, true, true, 0, 0, float(w), float(h),
                           colour, alpha);
 }

@@ -18,6 +18,7 @@
 #include "platform/gl_context.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
@@ -57,12 +58,6 @@ struct DisplayState {
 
 DisplayState g_display;
 DisplayTiming g_timing;
-DisplayHooks g_hooks;
-
-void LogMessage(const char* text) {
-    size_t length = std::strlen(text);
-    Log_Debug(length && text[length - 1] == '\n' ? "%s" : "%s\n", text);
-}
 
 int32_t FeatureLevelFor(int32_t maxTextureSize) {
     if (maxTextureSize >= 16384) return 0xB000;
@@ -85,7 +80,7 @@ bool IsSoftwareRenderer(const char* renderer) {
 
 void PumpMessages(int times) {
     for (int i = 0; i < times; ++i)
-        if (g_hooks.pumpMessages) g_hooks.pumpMessages();
+        g_DisplayServices.pumpMessages();
 }
 
 void BindBackBuffer() {
@@ -145,10 +140,15 @@ void SetSwapInterval(int32_t interval) {
 
 uint32_t Display_Flags() { return g_display.flags; }
 DisplayTiming& Display_Timing() { return g_timing; }
-GraphicsServices g_GraphicsServices = {LogMessage};
+void Graphics_LogMessage(const char* text) {
+    size_t length = std::strlen(text);
+    Log_Debug(length && text[length - 1] == '\n' ? "%s" : "%s\n", text);
+}
 
-void Display_SetHooks(const DisplayHooks& hooks) { g_hooks = hooks; }
-const DisplayHooks& Display_Hooks() { return g_hooks; }
+GraphicsServices g_GraphicsServices;
+const bool g_graphicsServicesListed = (ServiceCensus_Add("GraphicsServices", g_GraphicsServices), true);
+DisplayServices g_DisplayServices;
+const bool g_displayServicesListed = (ServiceCensus_Add("DisplayServices", g_DisplayServices), true);
 bool Display_HasDevice() { return g_display.hasDevice; }
 bool Display_DeviceReady() { return g_display.deviceReady; }
 int32_t Display_DeviceGeneration() { return g_display.generation; }
@@ -292,7 +292,7 @@ bool Display_VSyncPace() {
         if (budget < 0) budget = 0;
         if (budget > 1000000) budget = 1000000;
         int64_t start = Timing_Now();
-        if (g_hooks.idleWork) g_hooks.idleWork(budget);
+        g_DisplayServices.idleWork(budget);
         int64_t left = budget - (Timing_Now() - start);
         // This sleep is the wait for the vertical blank: the GPU layer has no
         // other, and a swap does not always wait (an offscreen window never
@@ -432,7 +432,7 @@ void Display_ApplyPendingWindowSize() {
 
 void Display_DeviceLost() {
     BindBackBuffer();
-    if (g_hooks.freeAllSurfaces) g_hooks.freeAllSurfaces();
+    g_DisplayServices.freeAllSurfaces();
     ReleaseEverything();
     g_display.deviceReady = false;
     PlatGpu_Shutdown();
@@ -453,7 +453,7 @@ void Display_DeviceLost() {
 void Display_Shutdown() {
     if (g_display.hasDevice) {
         BindBackBuffer();
-        if (g_hooks.freeAllSurfaces) g_hooks.freeAllSurfaces();
+        g_DisplayServices.freeAllSurfaces();
         ReleaseEverything();
         PlatGpu_Shutdown();
         PlatGL_DestroyContext(g_display.context);

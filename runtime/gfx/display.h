@@ -115,21 +115,29 @@ struct NativeTexture;
 NativeTexture* GR_Primitive_Texture();
 int32_t GR_Primitive_Texture_Id();
 
-// Hooks into modules above the graphics back end; all optional.
-struct DisplayHooks {
-    void (*freeAllSurfaces)() = nullptr;
-    void (*pumpMessages)() = nullptr;
-    void (*idleWork)(int64_t budgetMicroseconds) = nullptr;
-    void (*roomSize)(int32_t& width, int32_t& height) = nullptr;
+// What the display asks of the modules above the graphics back end. Every
+// entry starts at the neutral behaviour beside it until its owner fills it
+// at install.
+struct DisplayServices {
+    // Every surface freed, before the device goes (no surfaces: nothing).
+    void (*freeAllSurfaces)() = [] {};
+    // The window's messages pumped while the display waits (none).
+    void (*pumpMessages)() = [] {};
+    // Spare time while waiting for the present, to spend on other work (none).
+    void (*idleWork)(int64_t budgetMicroseconds) = [](int64_t) {};
+    // The current room's size (no room: the sizes stay as given).
+    void (*roomSize)(int32_t& width, int32_t& height) = [](int32_t&, int32_t&) {};
 };
-void Display_SetHooks(const DisplayHooks& hooks);
-const DisplayHooks& Display_Hooks();
+extern DisplayServices g_DisplayServices;
+
+// A fault written on the debug console.
+void Graphics_LogMessage(const char* text);
 
 // What the graphics back end asks of the program around it. Every entry
 // starts at a working default; the host puts in its own at install.
 struct GraphicsServices {
     // A fault the user must see (a failed call, a texture too large): a
     // message box. The default writes the text on the debug console.
-    void (*showMessage)(const char* text);
+    void (*showMessage)(const char* text) = Graphics_LogMessage;
 };
 extern GraphicsServices g_GraphicsServices;

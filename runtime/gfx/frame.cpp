@@ -180,7 +180,7 @@ void GR_Set_View_From_Matrices(const Matrix& view, const Matrix& projection, con
                                const Matrix* inverseViewProjection) {
     if (projection.m[11] != 0.0f) {
         int32_t rw = 1, rh = 1;
-        if (Display_Hooks().roomSize) Display_Hooks().roomSize(rw, rh);
+        g_DisplayServices.roomSize(rw, rh);
         if (rw <= 0) rw = 1;
         if (rh <= 0) rh = 1;
         g_frame.view = ViewArea{0.0f, 0.0f, float(rw), float(rh), 0.0f};

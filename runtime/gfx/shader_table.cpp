@@ -156,9 +156,8 @@ void Shader_ReportCompileError(const Shader* shader) {
 void Shader_SetErrorReporter(ShaderErrorReporter reporter) { g_reporter = reporter ? reporter : RaiseAsItIs; }
 
 void Shader_Install() {
-    UserShaderHooks hooks;
-    hooks.prepareDraw = PrepareDraw;
-    hooks.isCurrent = BoundIsCompiled;
-    hooks.setMatrices = GiveMatrices;
-    Graphics_SetUserShaderHooks(hooks);
+    UserShaderServices& shaders = g_UserShaderServices;
+    shaders.prepareDraw = PrepareDraw;
+    shaders.isCurrent = BoundIsCompiled;
+    shaders.setMatrices = GiveMatrices;
 }

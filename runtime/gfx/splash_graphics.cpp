@@ -1,10 +1,12 @@
 #include "runtime/gfx/splash_graphics.h"
 
+#include "runtime/core/service_census.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/vertex_batch.h"
 
 SplashGraphics g_SplashGraphics;
+const bool g_splashGraphicsListed = (ServiceCensus_Add("SplashGraphics", g_SplashGraphics), true);
 
 namespace {
 

@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/script/console_log.h"
+
+TextureServices g_TextureServices;
+const bool g_textureServicesListed = (ServiceCensus_Add("TextureServices", g_TextureServices), true);
 
 namespace {
 
 std::vector<GRTexture*> g_textures;
-TextureHooks g_hooks;
 bool g_surfaceDepth = true;
 
 void ResetRecord(GRTexture* record) {
@@ -58,7 +61,7 @@ void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool
     if (g_TextureDebugMessages) {
         GRTexture* record = GR_Texture_Find(index);
         const char* group = "";
-        if (record && record->group >= 0 && g_hooks.groupName) group = g_hooks.groupName(record->group);
+        if (record && record->group >= 0) group = g_TextureServices.groupName(record->group);
         Log_Debug(resident ? "Texture unpacked - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n"
                            : "Texture flushed - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n",
                   group ? group : "", index, width, height);
@@ -66,12 +69,12 @@ void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool
     GR_Texture_UpdateGroupStatus(index);
 }
 
-void GR_Texture_SetHooks(const TextureHooks& hooks) { g_hooks = hooks; }
-TextureHooks& GR_Texture_Hooks() { return g_hooks; }
+bool GR_Texture_ReadyWhenResident(int32_t index, bool, bool, bool, bool) {
+    return Resident(GR_Texture_Find(index));
+}
 
 bool GR_Texture_Ensure_Loaded(int32_t index, bool report, bool force, bool sync, bool allowGroup) {
-    if (g_hooks.ensureLoaded) return g_hooks.ensureLoaded(index, report, force, sync, allowGroup);
-    return Resident(GR_Texture_Find(index));
+    return g_TextureServices.ensureLoaded(index, report, force, sync, allowGroup);
 }
 
 void GR_Texture_Set_Surface_Depth(bool on) { g_surfaceDepth = on; }
@@ -102,8 +105,8 @@ GRTexture* GR_Texture_Get(int32_t index, bool report, bool force, bool sync, boo
         Log_Debug("State error for texture %d\n", index);
         return record;
     }
-    if (g_hooks.loadingTexture && Borrow(record, g_hooks.loadingTexture(), true, true)) return record;
-    if (g_hooks.fallbackTexture && Borrow(record, g_hooks.fallbackTexture(), false, true)) return record;
+    if (Borrow(record, g_TextureServices.loadingTexture(), true, true)) return record;
+    if (Borrow(record, g_TextureServices.fallbackTexture(), false, true)) return record;
     return nullptr;
 }
 
@@ -131,13 +134,13 @@ void GR_Texture_Free(int32_t index) {
     if (record->native && !record->borrowed) Graphics::FreeTexture(record->native);
     record->native = nullptr;
     record->borrowed = 0;
-    if (g_hooks.groupUnloaded && record->group >= 0) g_hooks.groupUnloaded(record->group);
+    if (record->group >= 0) g_TextureServices.groupUnloaded(record->group);
     if (record->pageNumber == -1) record->inUse = 0;
 }
 
 void GR_Texture_UpdateGroupStatus(int32_t index) {
     GRTexture* record = GR_Texture_Find(index);
-    if (record && g_hooks.groupStatus && record->group >= 0) g_hooks.groupStatus(record->group);
+    if (record && record->group >= 0) g_TextureServices.groupStatus(record->group);
 }
 
 void GR_Texture_Preload(int32_t index) {
@@ -159,11 +162,11 @@ void GR_Texture_Shutdown() {
     for (GRTexture* record : g_textures) {
         if (record->native && !record->borrowed) Graphics::FreeTexture(record->native);
         record->native = nullptr;
-        if (g_hooks.groupUnloaded && record->group >= 0) g_hooks.groupUnloaded(record->group);
+        if (record->group >= 0) g_TextureServices.groupUnloaded(record->group);
         if (record->pageNumber == -1) record->inUse = 0;
     }
     GR_Texture_Free_Table();
-    if (g_hooks.freeSurfaces) g_hooks.freeSurfaces();
+    g_TextureServices.freeSurfaces();
 }
 
 int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, int32_t format) {

@@ -68,27 +68,37 @@ extern bool g_TextureDebugMessages;
 // Whether surfaces get depth buffers (surface_depth_disable turns it off).
 void GR_Texture_Set_Surface_Depth(bool on);
 
-// What the texture loader and the drawing module supply; all optional.
-struct TextureHooks {
-    // True when the texture is ready to draw; without a loader a texture is ready when resident.
-    bool (*ensureLoaded)(int32_t index, bool report, bool force, bool sync, bool allowGroup) = nullptr;
+// The fallbacks of the texture services that need the texture table: a
+// texture is ready when it is resident; corners all in the colour (-1 white)
+// with the alpha truncated to a byte.
+bool GR_Texture_ReadyWhenResident(int32_t index, bool report, bool force, bool sync, bool allowGroup);
+void GR_Texture_PlainCorners(int32_t colour, double alpha, uint32_t corners[4]);
+
+// What the texture loader and the drawing module supply. Every entry starts
+// at the answer of a program without them, beside it, until they fill it at
+// install.
+struct TextureServices {
+    // True when the texture is ready to draw.
+    bool (*ensureLoaded)(int32_t index, bool report, bool force, bool sync, bool allowGroup) =
+        GR_Texture_ReadyWhenResident;
     // Stand-by textures: the loading sprite's first frame and the fallback image (-1: none).
-    int32_t (*loadingTexture)() = nullptr;
-    int32_t (*fallbackTexture)() = nullptr;
-    void (*groupStatus)(int32_t group) = nullptr;
-    void (*groupUnloaded)(int32_t group) = nullptr;
-    void (*freeSurfaces)() = nullptr;
+    int32_t (*loadingTexture)() = [] { return -1; };
+    int32_t (*fallbackTexture)() = [] { return -1; };
+    // A texture group's status changed, or it was unloaded (no groups: nothing).
+    void (*groupStatus)(int32_t group) = [](int32_t) {};
+    void (*groupUnloaded)(int32_t group) = [](int32_t) {};
+    // Every surface freed (no surfaces: nothing).
+    void (*freeSurfaces)() = [] {};
     // The four corner colours of a colour and alpha (-1 is white).
-    void (*quadCorners)(int32_t colour, double alpha, uint32_t corners[4]) = nullptr;
-    // The current draw alpha, for the simple members.
-    double (*drawAlpha)() = nullptr;
-    // The name of a texture group, for the texture debug messages.
-    const char* (*groupName)(int32_t group) = nullptr;
-    // Whether the general TPE member marks corners in the colours' low bits.
-    bool (*cornerIds)() = nullptr;
+    void (*quadCorners)(int32_t colour, double alpha, uint32_t corners[4]) = GR_Texture_PlainCorners;
+    // The current draw alpha, for the simple members (opaque).
+    double (*drawAlpha)() = [] { return 1.0; };
+    // The name of a texture group, for the texture debug messages (none: "").
+    const char* (*groupName)(int32_t group) = [](int32_t) { return ""; };
+    // Whether the general TPE member marks corners in the colours' low bits (no).
+    bool (*cornerIds)() = [] { return false; };
 };
-void GR_Texture_SetHooks(const TextureHooks& hooks);
-TextureHooks& GR_Texture_Hooks();
+extern TextureServices g_TextureServices;
 bool GR_Texture_Ensure_Loaded(int32_t index, bool report, bool force, bool sync, bool allowGroup);
 
 bool GR_Texture_Draw(int32_t index, float xorig, float yorig, float x, float y, float xscale, float yscale,

@@ -34,18 +34,11 @@ uint32_t AlphaRounded(double alpha) {
 uint32_t Word(int32_t colour, uint32_t alphaByte) { return alphaByte << 24 | (uint32_t(colour) & 0xFFFFFF); }
 
 void Corners(int32_t colour, double alpha, uint32_t out[4]) {
-    TextureHooks& hooks = GR_Texture_Hooks();
-    if (hooks.quadCorners) {
-        hooks.quadCorners(colour, alpha, out);
-        return;
-    }
-    uint32_t word = Word(colour == -1 ? 0xFFFFFF : colour, AlphaTruncated(alpha));
-    out[0] = out[1] = out[2] = out[3] = word;
+    g_TextureServices.quadCorners(colour, alpha, out);
 }
 
 double DrawAlpha() {
-    TextureHooks& hooks = GR_Texture_Hooks();
-    return hooks.drawAlpha ? hooks.drawAlpha() : 1.0;
+    return g_TextureServices.drawAlpha();
 }
 
 // (dx, dy) from the pivot, turned counter-clockwise on a y-down screen.
@@ -96,6 +89,11 @@ void WriteEntry(const GRTexture* t, const TPE* tpe, const Point p[4], int32_t co
 }
 
 }  // namespace
+
+void GR_Texture_PlainCorners(int32_t colour, double alpha, uint32_t corners[4]) {
+    uint32_t word = Word(colour == -1 ? 0xFFFFFF : colour, AlphaTruncated(alpha));
+    corners[0] = corners[1] = corners[2] = corners[3] = word;
+}
 
 bool GR_Texture_Draw(int32_t index, float xorig, float yorig, float x, float y, float xscale, float yscale,
                      float angle, int32_t colour, double alpha) {
@@ -223,8 +221,7 @@ bool GR_Texture_Draw_General_TPE(const TPE* tpe, float left, float top, float wi
     if (height > tpe->cropHeight) height = tpe->cropHeight;
     uint32_t a = AlphaRounded(alpha);
     uint32_t colours[4] = {Word(c1, a), Word(c2, a), Word(c3, a), Word(c4, a)};
-    TextureHooks& hooks = GR_Texture_Hooks();
-    if (hooks.cornerIds && hooks.cornerIds()) {
+    if (g_TextureServices.cornerIds()) {
         colours[0] &= ~0x10001u;
         colours[1] = (colours[1] | 0x1u) & ~0x10000u;
         colours[2] = (colours[2] & ~0x1u) | 0x10000u;

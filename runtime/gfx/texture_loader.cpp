@@ -428,10 +428,14 @@ namespace TextureLoadManager {
 
 void Init() {
     Lock();
-    TextureHooks& hooks = GR_Texture_Hooks();
-    hooks.ensureLoaded = TextureLoadManager_EnsureLoaded;
-    hooks.groupStatus = TextureGroup_Update_Status;
-    hooks.groupName = [](int32_t group) {
+    TextureServices& textures = g_TextureServices;
+    textures.ensureLoaded = TextureLoadManager_EnsureLoaded;
+    textures.groupStatus = TextureGroup_Update_Status;
+    // A freed page leaves its group not loaded.
+    textures.groupUnloaded = [](int32_t group) {
+        if (TextureGroup* g = TextureGroup_Get(group)) g->status[0] = g->status[1] = 0;
+    };
+    textures.groupName = [](int32_t group) {
         TextureGroup* g = TextureGroup_Get(group);
         return g ? g->name : "";
     };

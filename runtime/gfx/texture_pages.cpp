@@ -62,10 +62,9 @@ int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex) 
 }
 
 void TextureLoadManager_InstallGameData() {
-    TextureGroupHooks hooks;
-    hooks.readGroups = ReadGroups;
-    hooks.readEmbedded = ReadEmbedded;
-    hooks.link = Link;
-    GameData_SetTextureGroupHooks(hooks);
-    GameData_SetPageTextureFactory(GR_Texture_Create_For_Page);
+    GameDataTextureServices& data = g_GameDataTextureServices;
+    data.readGroups = ReadGroups;
+    data.readEmbedded = ReadEmbedded;
+    data.link = Link;
+    data.createPageTexture = GR_Texture_Create_For_Page;
 }

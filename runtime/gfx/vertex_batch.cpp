@@ -11,6 +11,7 @@
 
 #include "platform/gpu.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/service_census.h"
 #include "runtime/gfx/builtin_shaders.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
@@ -18,6 +19,9 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/state_manager.h"
 #include "runtime/script/console_log.h"
+
+UserShaderServices g_UserShaderServices;
+const bool g_userShaderServicesListed = (ServiceCensus_Add("UserShaderServices", g_UserShaderServices), true);
 
 namespace {
 
@@ -60,7 +64,6 @@ bool g_forceBuiltIn = false;
 
 PlatGpuProgram* g_programs[4] = {};
 VertexFormatLookup g_formatLookup = nullptr;
-UserShaderHooks g_userShader;
 
 const PlatGpuVertexElement kLayoutA[] = {
     {0, 3, PlatGpuAttribType::Float, 0},
@@ -157,15 +160,13 @@ uint32_t Colour_Blend(uint32_t a, uint32_t b, double amount) {
 }
 
 void Graphics_SetVertexFormatLookup(VertexFormatLookup lookup) { g_formatLookup = lookup; }
-void Graphics_SetUserShaderHooks(const UserShaderHooks& hooks) { g_userShader = hooks; }
 
 bool Graphics_UserShaderCurrent() {
-    return !g_forceBuiltIn && g_userShader.isCurrent && g_userShader.isCurrent();
+    return !g_forceBuiltIn && g_UserShaderServices.isCurrent();
 }
 
 void Graphics_GiveUserShaderMatrices() {
-    if (Graphics_UserShaderCurrent() && g_userShader.setMatrices)
-        g_userShader.setMatrices(&Graphics::CurrentTransform());
+    if (Graphics_UserShaderCurrent()) g_UserShaderServices.setMatrices(&Graphics::CurrentTransform());
 }
 
 namespace Graphics {
@@ -256,7 +257,7 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
     int32_t elementCount = 0;
     bool builtIn = !Graphics_UserShaderCurrent();
     if (!builtIn) {
-        program = g_userShader.prepareDraw ? g_userShader.prepareDraw(layout, &elements, &elementCount) : nullptr;
+        program = g_UserShaderServices.prepareDraw(layout, &elements, &elementCount);
         StateManager::SetDirty(StateManager::DIRTY_CONSTANT_BUFFERS);
     } else {
         bool lit = g_States.GetRenderState(RS_LIGHTING) != 0;

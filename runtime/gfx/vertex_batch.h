@@ -69,12 +69,14 @@ void Graphics_SetVertexFormatLookup(VertexFormatLookup lookup);
 // The current user shader, as the shader module gives it to a draw: null
 // when none is current; otherwise its program (with its uniforms applied)
 // and the vertex elements it takes for the layout.
-struct UserShaderHooks {
-    PlatGpuProgram* (*prepareDraw)(int32_t layout, const PlatGpuVertexElement** elements, int32_t* count) = nullptr;
-    bool (*isCurrent)() = nullptr;
-    void (*setMatrices)(const void* transformBlock) = nullptr;
+// Until the shader module fills the table no user shader is current.
+struct UserShaderServices {
+    PlatGpuProgram* (*prepareDraw)(int32_t layout, const PlatGpuVertexElement** elements, int32_t* count) =
+        [](int32_t, const PlatGpuVertexElement**, int32_t*) -> PlatGpuProgram* { return nullptr; };
+    bool (*isCurrent)() = [] { return false; };
+    void (*setMatrices)(const void* transformBlock) = [](const void*) {};
 };
-void Graphics_SetUserShaderHooks(const UserShaderHooks& hooks);
+extern UserShaderServices g_UserShaderServices;
 bool Graphics_UserShaderCurrent();
 void Graphics_GiveUserShaderMatrices();
 

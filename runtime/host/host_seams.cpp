@@ -1,4 +1,4 @@
-// Interim bodies of the calls into other subsystems (see host_seams.h).
+// The host's calls into the other areas at start-up (see host_seams.h).
 #include "runtime/host/host_seams.h"
 
 #include <algorithm>
@@ -34,7 +34,6 @@
 
 namespace {
 HostExitHandler g_exitHandler = nullptr;
-int32_t g_nextTextureId = 0;
 }  // namespace
 
 void Host_ShowMessage(const char* caption, const char* text) {
@@ -98,7 +97,6 @@ bool GameData_PrescanVariables(const GameChunk& chunk) {
     return VARI_Load(chunk);
 }
 void GameData_ResetTables() {
-    g_nextTextureId = 0;
     Room_Init();
     Script_Init();
     Object_Init();
@@ -134,21 +132,18 @@ bool GameData_AfterWalk() {
     return Code_BindCompiledNames();
 }
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) {
-    if (PageTextureFactory factory = GameData_PageTextureFactory()) return factory(page, pageIndex);
-    return g_nextTextureId++;
+    return g_GameDataTextureServices.createPageTexture(page, pageIndex);
 }
 void GameData_LinkTextureGroups() {
-    if (GameData_TextureGroupHooks().link) GameData_TextureGroupHooks().link();
+    g_GameDataTextureServices.link();
 }
 bool GameData_ReadTextureGroups(const GameChunk& chunk) {
-    auto read = GameData_TextureGroupHooks().readGroups;
-    if (!read || read(chunk)) return true;
+    if (g_GameDataTextureServices.readGroups(chunk)) return true;
     GameData_Reject("the texture groups cannot be read");
     return false;
 }
 bool GameData_ReadEmbeddedImages(const GameChunk& chunk) {
-    auto read = GameData_TextureGroupHooks().readEmbedded;
-    if (!read || read(chunk)) return true;
+    if (g_GameDataTextureServices.readEmbedded(chunk)) return true;
     GameData_Reject("the embedded images cannot be read");
     return false;
 }

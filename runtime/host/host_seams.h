@@ -1,6 +1,9 @@
-// Calls from the game data loading into subsystems that are built by other
-// steps. Each has an interim body in host_seams.cpp; the owning step replaces
-// that body with the call into its own code.
+// The host's calls into the other areas while it starts up, loads the game
+// data and prepares the game: messages and exit, names for error texts, the
+// tables emptied and filled around the walk, and the start-up steps of
+// graphics, audio, scripts and objects. A call into an area that is not
+// built yet (time lines, sequences, paths, extensions) does what a game
+// without those assets needs, and says so beside it.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,8 @@ using HostExitHandler = void (*)(int code);
 HostExitHandler Host_SetExitHandler(HostExitHandler handler);
 
 // Names for error texts: an object's, a time line's and the current room's;
-// "<undefined>" when there is none. Interim for time lines: always "<undefined>".
+// "<undefined>" when there is none (no time lines are loaded yet, so every
+// time line's).
 const char* Host_ObjectName(int32_t objectIndex);
 const char* Host_TimelineName(int32_t timelineIndex);
 const char* Host_CurrentRoomName();
@@ -54,21 +58,21 @@ void GameData_BeforeWalk();
 // False when a name of the compiled code cannot be bound (the load stops).
 bool GameData_AfterWalk();
 
-// A texture for one texture page; returns its texture id. Interim: ids from
-// 0 upward, or from the factory the graphics back end (or a test) installs
-// (GameData_SetPageTextureFactory, runtime/data/game_image.h).
+// A texture for one texture page; returns its texture id, through the
+// graphics back end's game-data services (runtime/data/game_image.h).
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex);
 // Links the texture groups to their pages.
 void GameData_LinkTextureGroups();
 // The texture-group and embedded-image chunks through the graphics back end's
-// readers (GameData_SetTextureGroupHooks); skipped until it installs them. A
-// chunk its reader refuses is rejected here.
+// readers (its game-data services); skipped until it installs them. A chunk
+// its reader refuses is rejected here.
 bool GameData_ReadTextureGroups(const GameChunk& chunk);
 bool GameData_ReadEmbeddedImages(const GameChunk& chunk);
 // The header's game speed for the game clock (new game model).
 void GameData_SetGameSpeed(double framesPerSecond);
 
 // Steps of start-up that belong to other subsystems; false when they fail.
+// Time lines and sequences are not loaded yet: their steps have nothing to do.
 bool GameData_InitGraphics();
 bool GameData_PrepareAudio();
 bool GameData_PrepareGameState();
@@ -78,5 +82,5 @@ bool GameData_PrepareObjects();
 bool GameData_PrepareSequences();
 void GameData_FinishAudio();
 void GameData_PushRenderStates();
-// Frees the paths and the timelines at shutdown.
+// Frees the paths and the timelines at shutdown (none are loaded yet).
 void GameData_FreePathsAndTimelines();

@@ -7,7 +7,6 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_flags.h"
-#include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
 #include "runtime/gfx/display.h"
 #include "runtime/host/crash_dump.h"
@@ -72,7 +71,6 @@ void HostServices_Install() {
     // The host's entries in the tables of the areas below it.
     g_InputBuiltinServices.pumpMessages = Win32_ProcessMessages;
     g_GraphicsServices.showMessage = ShowMessageBox;
-    ServiceCensus_Add("GraphicsServices", g_GraphicsServices);
 }
 
 void HostServices_EarlyInit() {

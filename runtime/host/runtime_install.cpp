@@ -113,16 +113,15 @@ void GraphicsRow() {
     Shader_SetErrorReporter(RaiseShaderError);
     g_GpuStateMapServices.visit = VisitStateMap;
     Gfx_Install();
-    DisplayHooks hooks;
-    hooks.pumpMessages = Win32_ProcessMessages;
+    DisplayServices& display = g_DisplayServices;
+    display.pumpMessages = Win32_ProcessMessages;
     // Waiting for the frame's present is spare time, as the tick's wait is.
-    hooks.idleWork = [](int64_t budget) { Run_DestroyFreeListObjects(budget); };
-    hooks.roomSize = [](int32_t& width, int32_t& height) {
+    display.idleWork = [](int64_t budget) { Run_DestroyFreeListObjects(budget); };
+    display.roomSize = [](int32_t& width, int32_t& height) {
         if (!g_pCurrentRoom) return;
         width = g_pCurrentRoom->m_width;
         height = g_pCurrentRoom->m_height;
     };
-    Display_SetHooks(hooks);
     Window_SetSizeApplier(GR_Apply_Window_Size);
     RunWorld& w = g_RunWorld;
     w.beginFrame = [] { Start_Frame(); };

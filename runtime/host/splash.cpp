@@ -34,7 +34,7 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 void Release() {
-    if (g_texture && g_SplashGraphics.freeTexture) g_SplashGraphics.freeTexture(g_texture);
+    if (g_texture) g_SplashGraphics.freeTexture(g_texture);
     g_texture = nullptr;
     g_file.clear();
     g_file.shrink_to_fit();
@@ -72,16 +72,14 @@ int32_t Splash_Draw(int32_t frame) {
     }
     if (!g_texture) {
         if (g_file.empty() && !ReadWhole(SplashPath(), g_file)) return g_calls;
-        if (!g_SplashGraphics.createTexture) return g_calls;
         g_texture = g_SplashGraphics.createTexture(g_file.data(), g_file.size(), g_imageWidth, g_imageHeight);
         if (!g_texture) return g_calls;
     }
     int32_t ww = 0, wh = 0;
-    if (g_SplashGraphics.drawingSize) g_SplashGraphics.drawingSize(ww, wh);
+    g_SplashGraphics.drawingSize(ww, wh);
     SplashRect fit = Splash_Fit(ww, wh, g_imageWidth, g_imageHeight);
-    if (g_SplashGraphics.drawQuad)
-        g_SplashGraphics.drawQuad(g_texture, fit.x0 * float(ww), fit.y0 * float(wh), fit.x1 * float(ww),
-                                  fit.y1 * float(wh));
+    g_SplashGraphics.drawQuad(g_texture, fit.x0 * float(ww), fit.y0 * float(wh), fit.x1 * float(ww),
+                              fit.y1 * float(wh));
     ++g_calls;
     if (g_calls >= 2 && g_SplashDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(g_SplashDelayMs));

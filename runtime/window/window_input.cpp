@@ -1,8 +1,8 @@
 #include "runtime/window/window_input.h"
 
 namespace {
-WindowInput g_interim;
-WindowInput* g_input = &g_interim;
+WindowInput g_windowOwn;
+WindowInput* g_input = &g_windowOwn;
 }  // namespace
 
 RawInputBlock g_RawInputBlock;
@@ -48,7 +48,7 @@ WindowInput& WindowInput_Get() {
     return *g_input;
 }
 void WindowInput_Set(WindowInput* input) {
-    g_input = input ? input : &g_interim;
+    g_input = input ? input : &g_windowOwn;
 }
 
 void RawInputBlock_Clear() {

@@ -2,7 +2,7 @@
 // that its procedure fills.
 //
 // The input layer installs its own WindowInput (WindowInput_Set); until then
-// the interim one keeps the raw positions and down flags of the ten mouse
+// the window's own keeps the raw positions and down flags of the ten mouse
 // devices, which is all the window services read back, and drops the rest.
 // Tests install a recorder.
 #pragma once
@@ -52,9 +52,9 @@ private:
     bool m_down[kDevices] = {};
 };
 
-// The installed input; the interim one when none is.
+// The installed input; the window's own when none is.
 WindowInput& WindowInput_Get();
-// Installs one (not owned); null puts the interim one back.
+// Installs one (not owned); null puts the window's own back.
 void WindowInput_Set(WindowInput* input);
 
 // One touch pointer as the procedure records it. A record whose state is

@@ -113,9 +113,8 @@ TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
     EXPECT_NEAR(a.w, 320, 1e-2);
     EXPECT_NEAR(a.h, 240, 1e-2);
 
-    DisplayHooks hooks;
-    hooks.roomSize = [](int32_t& w, int32_t& h) { w = 800, h = 600; };
-    Display_SetHooks(hooks);
+    DisplayServices saved = g_DisplayServices;
+    g_DisplayServices.roomSize = [](int32_t& w, int32_t& h) { w = 800, h = 600; };
     Matrix perspective;
     Matrix_Build_Projection_Perspective_Fov(perspective, 1, 1, 1, 100);
     GR_Set_View_From_Matrices(view, perspective, nullptr, nullptr);
@@ -123,7 +122,7 @@ TEST_F(GfxTest, ViewFromMatricesRecoversTheAreaOrTakesTheRoomForPerspective) {
     EXPECT_EQ(a.w, 800);
     EXPECT_EQ(a.h, 600);
     EXPECT_EQ(a.x, 0);
-    Display_SetHooks(DisplayHooks{});
+    g_DisplayServices = saved;
 }
 
 TEST(NoDeviceTest, WithoutADeviceFramesRefuseAndNothingIsDrawn) {

@@ -136,7 +136,7 @@ protected:
         TextureLoadManager::SetFileReader(nullptr);
         TextureGroup_Clear();
         Graphics_SetImageDecoder(nullptr);
-        GR_Texture_Hooks() = TextureHooks{};
+        g_TextureServices = {};
         GfxTest::TearDown();
     }
 
@@ -244,6 +244,9 @@ TEST_F(TextureLoaderTest, DrawingQueuesOneGroupRequestThatLoadsThePages) {
     EXPECT_TRUE(TextureLoadManager::LoadGroup(1, false, false));  // synchronous
     EXPECT_EQ(TextureGroup_Get_Status(1), 2);
     EXPECT_EQ(Pixel(second, 0), 0xFFFF0000u);
+    // Freeing one of its pages leaves the group not loaded.
+    GR_Texture_Free(second);
+    EXPECT_EQ(TextureGroup_Get_Status(1), 0);
 }
 
 TEST_F(TextureLoaderTest, UnloadAndLoadMessagesAndFailedPages) {

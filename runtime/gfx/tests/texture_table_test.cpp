@@ -44,15 +44,14 @@ TEST_F(TextureTableTest, StandByImagesAreBorrowedWhileATextureLoads) {
     Graphics::FreeTexture(record->native);
     record->native = nullptr;
     record->pageNumber = 0;
-    TextureHooks hooks;
-    hooks.loadingTexture = [] { return s_standBy; };
-    GR_Texture_SetHooks(hooks);
+    TextureServices saved = g_TextureServices;
+    g_TextureServices.loadingTexture = [] { return s_standBy; };
     GRTexture* got = GR_Texture_Get(loading, false, false, false, true);
     ASSERT_EQ(got, record);
     EXPECT_EQ(record->borrowed, 1);
     EXPECT_EQ(record->native, GR_Texture_Find(s_standBy)->native);
     EXPECT_EQ(GR_Texture_Get_Native(loading), nullptr);
-    GR_Texture_SetHooks(TextureHooks{});
+    g_TextureServices = saved;
 }
 
 TEST_F(TextureTableTest, DrawnQuadsAndTheirRules) {

@@ -329,9 +329,10 @@ TEST_F(GameDataTest, TexturePagesReplaceTheEntriesPageNumbers) {
         Pack_TPAG(w, entries);
         Pack_TXTR(w, pages);
     });
-    PageTextureFactory previous = GameData_SetPageTextureFactory(TextureIdForPage);
+    GameDataTextureServices previous = g_GameDataTextureServices;
+    g_GameDataTextureServices.createPageTexture = TextureIdForPage;
     ASSERT_TRUE(Load(image));
-    GameData_SetPageTextureFactory(previous);
+    g_GameDataTextureServices = previous;
     ASSERT_EQ(g_createdPages.size(), 2u);
     EXPECT_EQ(g_createdPages[0].flags, 1u);
     EXPECT_EQ(g_createdPages[0].mipLevels, 2u);

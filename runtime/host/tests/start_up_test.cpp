@@ -12,6 +12,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/host/interaction.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
@@ -201,6 +202,28 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
     EXPECT_EQ(g_builtins.unresolved, std::vector<std::string>{});
 }
 
+// Call sites call service entries without checking them, so every entry of
+// every table starts at a working default. The object model's ordinary
+// property handlers are the exception: they are values stored into new
+// objects, never called through the table, and null defers to the prototype.
+TEST_F(StartUpTest, EveryServiceEntryStartsAtAWorkingDefault) {
+    const std::map<std::string, std::set<size_t>> kValues = {
+        {"QVObjectServices",
+         {ServiceCensus_Position(&QVObjectServices::getOwnProperty),
+          ServiceCensus_Position(&QVObjectServices::deleteProperty),
+          ServiceCensus_Position(&QVObjectServices::defineOwnProperty)}},
+    };
+    ASSERT_FALSE(ServiceCensus_Tables().empty());
+    for (const ServiceTableView& table : ServiceCensus_Tables()) {
+        auto values = kValues.find(table.name);
+        const auto* defaults = static_cast<const ServiceEntry*>(table.defaults);
+        for (size_t i = 0; i < table.entries; ++i) {
+            bool value = values != kValues.end() && values->second.count(i);
+            EXPECT_EQ(defaults[i] == nullptr, value) << table.name << " entry " << i;
+        }
+    }
+}
+
 // Every builtin variable whose state another area owns is bound by that
 // area's install; only those of areas built later read their neutral
 // accessors.
@@ -247,6 +270,15 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AsyncMapServices", {}},
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
+        {"DisplayServices", {}},
+        {"TextureServices",
+         {
+             Entry(&TextureServices::loadingTexture),   // the loading sprite's stand-by image (sprites)
+             Entry(&TextureServices::fallbackTexture),  // the embedded fallback image as a stand-by
+         }},
+        {"UserShaderServices", {}},
+        {"SplashGraphics", {}},
+        {"GameDataTextureServices", {}},
         {"InteractionServices",
          {
              Entry(&InteractionServices::drawText),  // fonts and text drawing
