@@ -17,6 +17,7 @@
 #include "runtime/host/game_save.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
+#include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -46,6 +47,15 @@ const char* GameString(int32_t offset) {
     size_t room = g_GameDataSize - (uint32_t(offset) + 4);
     return std::memchr(text, 0, room) ? text : nullptr;
 }
+// A native stack overflow: with "-headless" the runtime's report, otherwise a
+// message box naming the code.
+void StackOverflowReport(const char* codeName) {
+    if (g_RunnerFlags.headless) {
+        VM_ReportStackOverflow(codeName);
+        return;
+    }
+    Host_ShowMessage("Stack overflow...", codeName);
+}
 }  // namespace
 
 void HostServices_Install() {
@@ -55,8 +65,9 @@ void HostServices_Install() {
     g_GCServices.roomIsCurrent = [] { return g_pCurrentRoom != nullptr; };
     // Precise sleeping and the interpreter's long loops keep the window answering.
     Timing_SetMessagePump(Win32_ProcessMessages);
-    g_VMProcessMessages = Win32_ProcessMessages;
-    VM_GameStringLookup = GameString;
+    g_VMServices.processMessages = Win32_ProcessMessages;
+    g_VMServices.gameString = GameString;
+    g_VMServices.stackOverflowReport = StackOverflowReport;
     TimeSource_InstallBuiltins();
     // The game module's builtins register in its order: game_change follows
     // the saves, so it chains after them.

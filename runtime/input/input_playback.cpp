@@ -10,11 +10,11 @@
 #include "runtime/core/random.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/io_state.h"
+#include "runtime/io/async_request.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/console_log.h"
 
 InputPlayback g_InputPlayback;
-void (*g_InputPlaybackStopped)() = nullptr;
 
 namespace {
 
@@ -175,6 +175,20 @@ void InputPlayback_StartPlayback() {
     p.playing = true;
 }
 
+namespace {
+
+// The map is made under the data-structure lock and posted after it is let
+// go: the request list's lock comes first in the lock order.
+void PostPlaybackStopped() {
+    AsyncMapEntry entry{"type", 0, "ReplayPlaybackStopped"};
+    g_AsyncMapServices.lock();
+    int32_t map = g_AsyncMapServices.create(&entry, 1);
+    g_AsyncMapServices.unlock();
+    if (map >= 0) Async_PostEvent(map, INPUT_PLAYBACK_EVENT_NUMBER);
+}
+
+}  // namespace
+
 void InputPlayback_PlayFrame() {
     InputPlayback& p = g_InputPlayback;
     if (p.recording) return Log_Runner("Recording, can't playback frame\n");
@@ -182,7 +196,7 @@ void InputPlayback_PlayFrame() {
     if (int64_t(p.playPosition) >= int64_t(p.playSize) - 16) {
         Log_Runner("Ending playback as we have reached the end of the buffer %d\n", p.playSize);
         p.playing = false;
-        if (g_InputPlaybackStopped) g_InputPlaybackStopped();
+        PostPlaybackStopped();
         return;
     }
     ++p.frameIndex;

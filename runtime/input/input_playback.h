@@ -37,6 +37,6 @@ void InputPlayback_Save(const char* name);
 void InputPlayback_Load(const char* name);
 void InputPlayback_StartPlayback();
 void InputPlayback_PlayFrame();
-// What the end of a playback posts: the asynchronous System event whose map
-// holds "type" = "ReplayPlaybackStopped". Null: nothing is posted.
-extern void (*g_InputPlaybackStopped)();
+// The end of a playback posts the asynchronous System event (75) whose map
+// holds "type" = "ReplayPlaybackStopped".
+constexpr int32_t INPUT_PLAYBACK_EVENT_NUMBER = 75;

@@ -44,7 +44,7 @@ bool Unwinding() {
 
 // Every branch instruction counts, taken or not.
 void CountBranch() {
-    if ((++g_VMBranchCount & 4095) == 0 && g_VMProcessMessages) g_VMProcessMessages();
+    if ((++g_VMBranchCount & 4095) == 0) g_VMServices.processMessages();
 }
 
 // Branches jump from their own offset.

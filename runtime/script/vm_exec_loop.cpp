@@ -14,6 +14,7 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/service_census.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/object_services.h"
@@ -37,7 +38,8 @@ bool g_VMEvaluating = false;
 bool g_VMEvaluationFailed = false;
 uint32_t g_VMBranchCount = 0;
 bool g_VMBadRefsIgnore = false;
-void (*g_VMProcessMessages)() = nullptr;
+VMServices g_VMServices;
+const bool g_vmServicesListed = (ServiceCensus_Add("VMServices", g_VMServices), true);
 const char* const* g_VMCodeStrings = nullptr;
 int32_t g_VMCodeStringCount = 0;
 
@@ -550,10 +552,7 @@ void CheckNativeStack(const CCode* code) {
     std::fflush(stdout);
     Debug_Printf("Stack Overflow detected!!! exiting...\n");
     try {
-        if (g_VMStackOverflowReport)
-            g_VMStackOverflowReport(name);
-        else
-            Error_Report("Stack overflow detected - %s", name);
+        g_VMServices.stackOverflowReport(name);
     } catch (...) {
     }
     std::exit(1);
@@ -561,7 +560,9 @@ void CheckNativeStack(const CCode* code) {
 
 }  // namespace
 
-void (*g_VMStackOverflowReport)(const char* codeName) = nullptr;
+void VM_ReportStackOverflow(const char* codeName) {
+    Error_Report("Stack overflow detected - %s", codeName);
+}
 
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals,
                  int argc, RValue* args, RValue* argumentsObject) {

@@ -95,16 +95,28 @@ extern bool g_VMEvaluationFailed;
 extern uint32_t g_VMBranchCount;
 // While set, unresolvable targets read as undefined and writes to them are dropped.
 extern bool g_VMBadRefsIgnore;
-// Called every 4096th branch so long loops keep the window responsive.
-extern void (*g_VMProcessMessages)();
 // String list of debugger code (type 7 constants); null entries push null strings.
 extern const char* const* g_VMCodeStrings;
 extern int32_t g_VMCodeStringCount;
 
-// How a native stack overflow is shown before the process ends with exit
-// code 1: the host installs its message box (with "-headless", a report
-// through Error_Report, which is also what happens while this is null).
-extern void (*g_VMStackOverflowReport)(const char* codeName);
+// A native stack overflow reported through Error_Report, as a headless run
+// shows it.
+void VM_ReportStackOverflow(const char* codeName);
+
+// What the interpreter asks of the program around it. Every entry starts at
+// the behaviour beside it until the host fills it at install.
+struct VMServices {
+    // Called every 4096th branch so long loops keep the window responsive
+    // (no window: nothing).
+    void (*processMessages)() = [] {};
+    // How a native stack overflow is shown before the process ends with exit
+    // code 1 (a message box in a window; Error_Report otherwise).
+    void (*stackOverflowReport)(const char* codeName) = VM_ReportStackOverflow;
+    // The game data's string table: the text of entry `index` (a file
+    // offset), or null (no game data: none).
+    const char* (*gameString)(int32_t index) = [](int32_t) -> const char* { return nullptr; };
+};
+extern VMServices g_VMServices;
 
 // Runs the bytecode of code. argumentsObject (may be null or undefined) goes
 // into the first slot of a Locals struct made here.

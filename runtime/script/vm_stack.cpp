@@ -21,7 +21,7 @@ namespace {
 // The text of entry `index` of the game data's string table, or null for
 // none; set by the loader.
 const char* GameString(int32_t index) {
-    return VM_GameStringLookup ? VM_GameStringLookup(index) : nullptr;
+    return g_VMServices.gameString(index);
 }
 
 uint8_t* PushStringRecord(uint8_t* sp, const char* text, bool present) {
@@ -32,7 +32,6 @@ uint8_t* PushStringRecord(uint8_t* sp, const char* text, bool present) {
 
 }  // namespace
 
-const char* (*VM_GameStringLookup)(int32_t index) = nullptr;
 
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame) {
     switch (VM_Type1(word)) {

@@ -44,6 +44,3 @@ bool VM_PopAssignedValue(int type, uint8_t** sp, RValue* out);
 bool VM_BuiltinGet(int index, CInstance* self, int arrayIndex, RValue* out);
 // The name of a variable slot for messages ("<unknown>" when none).
 const char* VM_SlotName(int32_t slot);
-// The game data's string table, as the loader exposes it: the text of entry
-// `index` (a file offset), or null.
-extern const char* (*VM_GameStringLookup)(int32_t index);

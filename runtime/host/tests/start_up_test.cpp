@@ -270,6 +270,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AsyncMapServices", {}},
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
+        {"VMServices", {}},
         {"DisplayServices", {}},
         {"TextureServices",
          {

@@ -7,6 +7,7 @@
 #include "runtime/core/random.h"
 #include "runtime/input/input_playback.h"
 #include "runtime/input/tests/input_test_support.h"
+#include "runtime/io/async_request.h"
 #include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/console_log.h"
@@ -28,16 +29,25 @@ protected:
         m_previousSink = HostLog_SetSink([](HostConsole, const char* line) { g_lines.push_back(line); });
         m_previousFiles = g_FileServices;
         g_FileServices.saveFolder = []() -> const std::string& { return g_folder; };
-        g_InputPlaybackStopped = [] { ++g_stops; };
+        // The end of a playback posts its System event with a map of its own.
+        m_previousMaps = g_AsyncMapServices;
+        g_AsyncMapServices.create = [](const AsyncMapEntry* entries, int32_t count) {
+            if (count == 1 && std::string(entries[0].key) == "type" && entries[0].text &&
+                std::string(entries[0].text) == "ReplayPlaybackStopped")
+                ++g_stops;
+            return 1;
+        };
     }
     void TearDown() override {
-        g_InputPlaybackStopped = nullptr;
+        AsyncRequests_Reset();
+        g_AsyncMapServices = m_previousMaps;
         g_FileServices = m_previousFiles;
         HostLog_SetSink(m_previousSink);
         InputPlayback_Reset();
         InputTest::TearDown();
     }
     HostLogSink m_previousSink = nullptr;
+    AsyncMapServices m_previousMaps;
     FileServices m_previousFiles;
 };
 
@@ -79,8 +89,10 @@ TEST_F(InputPlaybackTest, KeyboardRecordingReplaysKeysAndRandomNumbers) {
         EXPECT_EQ(IO_KeyReleasedCheck(65), e.released);
     }
     EXPECT_EQ(g_stops, 0);
+    int32_t pending = AsyncRequests_Count();
     Frame();
     EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(AsyncRequests_Count(), pending + 1) << "the System event waits for the asynchronous pass";
     EXPECT_FALSE(g_InputPlayback.playing);
     std::remove((g_folder + "replay.bin").c_str());
 }

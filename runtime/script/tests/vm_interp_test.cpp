@@ -89,7 +89,7 @@ TEST_F(VMExec, CodeEndingWithoutReturnLeavesNoResult) {
 TEST_F(VMExec, LoopOverALocalCountsAndPumpsMessagesEvery4096Branches) {
     static int pumps;
     pumps = 0;
-    g_VMProcessMessages = [] { ++pumps; };
+    g_VMServices.processMessages = [] { ++pumps; };
     g_VMBranchCount = 0;
     VMAssembler a;
     PushNumber(a, 0).PopVar(VM_SCOPE_LOCAL, VMRef(1));
@@ -102,7 +102,7 @@ TEST_F(VMExec, LoopOverALocalCountsAndPumpsMessagesEvery4096Branches) {
     RValue result = Run(a);
     EXPECT_EQ(RValue_ToReal(&result), 4096);
     EXPECT_EQ(pumps, 1);
-    g_VMProcessMessages = nullptr;
+    g_VMServices.processMessages = VMServices{}.processMessages;
 }
 
 TEST_F(VMExec, DeepExpressionGrowsTheStackAndKeepsTheArguments) {
