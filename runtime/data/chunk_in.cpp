@@ -129,3 +129,19 @@ void ChunkIn::Blob(uint32_t offsetAt, uint32_t lengthAt, ImageBytes& bytes) {
     bytes.data = m_image + offset;
     bytes.size = length;
 }
+
+void ChunkIn::InPlace(uint32_t at, uint32_t size, ImageBytes& bytes) {
+    bytes = {};
+    const uint8_t* p = Field(at, size);
+    if (p) bytes = {p, size};
+}
+
+void ChunkIn::EntryOffset(uint32_t at, uint32_t& offset) {
+    U32(at, offset);
+    if (!Ok()) return;
+    // 22: a texture page entry's size; the layout header includes this file.
+    if (offset == 0 || uint64_t(offset) + 22 > m_imageSize) {
+        FailAt("a texture page entry", at, offset);
+        offset = 0;
+    }
+}

@@ -78,6 +78,11 @@ public:
     // Data reached through the file offset stored at the offset, where a u32
     // length leads the bytes (offset 0: none).
     void SizedData(uint32_t at, ImageBytes& bytes);
+    // size bytes that stand in place at the offset (kept as a pointer into the image).
+    void InPlace(uint32_t at, uint32_t size, ImageBytes& bytes);
+    // The file offset stored at the offset of a texture page entry
+    // (TEXTURE_PAGE_ENTRY_SIZE bytes) that must lie in the image.
+    void EntryOffset(uint32_t at, uint32_t& offset);
 
     // A u32 count at the offset, followed in this chunk by count items of
     // bytesEach bytes; the vector is sized to the count once it fits.

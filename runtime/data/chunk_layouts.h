@@ -377,6 +377,113 @@ void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
                        "a texture page entry without its record");
 }
 
+// ---- SPRT: sprites ------------------------------------------------------------------------
+
+// A bitmap sprite's record. frames holds, once read, the file offset of each
+// frame's texture page entry (shared with TPAG: TXTR_Load patches the
+// entries' texture field in place); when written, the index of each frame's
+// entry in TPAG. The masks stand in place, maskCount runs of height rows of
+// (width + 7) / 8 bytes.
+struct SpriteRecord {
+    bool present = false;
+    const char* name = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t left = 0, right = 0, bottom = 0, top = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 1;
+    int32_t xOrigin = 0, yOrigin = 0;
+    bool extended = false;      // frame count -1 at 56: the versioned record
+    uint32_t version = 1;       // extended record only
+    int32_t kind = 0;           // 0 bitmap; other kinds are refused until they are read
+    float playbackSpeed = 30;   // extended record under the new game model only
+    uint32_t playbackSpeedType = 0;
+    uint32_t sequenceOffset = 0, nineSliceOffset = 0;  // by version, as above; kept, not followed
+    std::vector<uint32_t> frames;
+    uint32_t maskCount = 0;
+    ImageBytes masks;
+};
+
+constexpr uint32_t SPRITE_RECORD_MIN_SIZE = 60;
+
+inline uint32_t Sprite_MaskRowBytes(int32_t width) {
+    return width > 0 ? (uint32_t(width) + 7) / 8 : 0;
+}
+
+template <class IO>
+void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
+    io.Text(0, r.name);
+    io.I32(4, r.width);
+    io.I32(8, r.height);
+    io.I32(12, r.left);
+    io.I32(16, r.right);
+    io.I32(20, r.bottom);
+    io.I32(24, r.top);
+    io.Flag32(28, r.transparent);
+    io.Flag32(32, r.smooth);
+    io.Flag32(36, r.preload);
+    io.I32(40, r.bboxMode);
+    io.I32(44, r.collisionKind);
+    io.I32(48, r.xOrigin);
+    io.I32(52, r.yOrigin);
+    int32_t frameCount = r.extended ? -1 : int32_t(r.frames.size());
+    // Under the new game model a plain record may leave its count to the frame block.
+    if (IO::kWriting && newGameModel) frameCount = r.extended ? -1 : 0;
+    io.I32(56, frameCount);
+    uint32_t at = 60;
+    r.extended = frameCount == -1;
+    if (r.extended) {
+        io.U32(60, r.version);
+        io.I32(64, r.kind);
+        at = 68;
+        if (newGameModel) {
+            io.F32(68, r.playbackSpeed);
+            io.U32(72, r.playbackSpeedType);
+            at = 76;
+            if (r.version >= 2) io.U32(at, r.sequenceOffset), at += 4;
+            if (r.version >= 3) io.U32(at, r.nineSliceOffset), at += 4;
+        }
+        if (r.kind != 0) return io.Fail("a sprite of a kind that is not read yet");
+        frameCount = 0;
+    }
+    if (frameCount < 0) return io.Fail("a sprite with a negative frame count");
+    uint32_t count = uint32_t(frameCount);
+    if (newGameModel && count == 0) {
+        count = uint32_t(r.frames.size());
+        io.U32(at, count);
+        at += 4;
+    }
+    // Each frame takes four bytes of the record; a count past what the image
+    // holds fails at the first field that runs out.
+    if constexpr (!IO::kWriting) {
+        if (count > io.Size() / 4) return io.Fail("a sprite with more frames than the data holds");
+    }
+    r.frames.resize(count);
+    for (uint32_t i = 0; i < count; ++i) io.EntryOffset(at + 4 * i, r.frames[i]);
+    at += 4 * count;
+    io.U32(at, r.maskCount);
+    at += 4;
+    uint64_t maskBytes = uint64_t(Sprite_MaskRowBytes(r.width)) * uint64_t(r.height > 0 ? r.height : 0) *
+                         r.maskCount;
+    if constexpr (!IO::kWriting) {
+        if (maskBytes > io.Size()) return io.Fail("sprite masks that run past the data");
+    }
+    io.InPlace(at, uint32_t(maskBytes), r.masks);
+}
+
+// u32 count, then count file offsets of sprite records (0: an empty slot).
+template <class IO>
+void SPRT_Layout(IO& io, std::vector<SpriteRecord>& sprites, bool newGameModel) {
+    io.Count(0, sprites, 4);
+    for (uint32_t i = 0; i < sprites.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, sprites[i])) continue;
+        sprites[i].present = io.OpenRecord(4 + 4 * i, SPRITE_RECORD_MIN_SIZE, sprites[i],
+                                           [newGameModel](IO& sub, SpriteRecord& r) {
+                                               SpriteRecord_Layout(sub, r, newGameModel);
+                                           });
+    }
+}
+
 // ---- SHDR: shaders ------------------------------------------------------------------------
 
 // A shader record: name, type word (bit 31: the extended part follows), eight

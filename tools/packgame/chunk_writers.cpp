@@ -71,3 +71,8 @@ void Pack_OBJT(FormWriter& writer, std::vector<ObjectSource>& objects, uint32_t 
     ChunkOut out = writer.AddChunk(ChunkTag("OBJT"));
     OBJT_Layout(out, objects, formatVersion);
 }
+
+void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newGameModel) {
+    ChunkOut out = writer.AddChunk(ChunkTag("SPRT"));
+    SPRT_Layout(out, sprites, newGameModel);
+}

@@ -21,6 +21,8 @@ void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds);
 void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
 void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups);
+// Frames name TPAG entries by index; the file must have a TPAG chunk with them.
+void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newGameModel);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 

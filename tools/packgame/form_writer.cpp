@@ -98,6 +98,22 @@ void ChunkOut::Blob(uint32_t offsetAt, uint32_t lengthAt, const ImageBytes& byte
     ReferTo(offsetAt, Append(bytes.data, bytes.size));
 }
 
+void ChunkOut::InPlace(uint32_t at, uint32_t size, const ImageBytes& bytes) {
+    std::vector<uint8_t> zeros;
+    const uint8_t* data = bytes.data;
+    if (!data || bytes.size < size) {
+        zeros.assign(size, 0);
+        if (data) std::memcpy(zeros.data(), data, bytes.size);
+        data = zeros.data();
+    }
+    Put(at, data, size);
+}
+
+void ChunkOut::EntryOffset(uint32_t at, const uint32_t& entry) {
+    U32(at, 0);
+    m_writer->AddEntryReference({m_chunk, m_base + at}, entry);
+}
+
 ChunkOut FormWriter::AddChunk(uint32_t tag) {
     m_chunks.push_back({tag, {}});
     return ChunkOut(*this, uint32_t(m_chunks.size() - 1), 0);
@@ -150,6 +166,24 @@ std::vector<uint8_t> FormWriter::Finish() {
     for (const TextFixup& f : m_textFixups) {
         uint64_t offset = start[size_t(m_stringTableChunk)] + stringPlace[f.string];
         PutU32(m_chunks[f.from.chunk].data, f.from.at, uint32_t(offset));
+    }
+    // Texture page entries are fixed-size records appended in order after
+    // TPAG's table, so entry i stands at 4 + 4 * count + size * i.
+    if (!m_entryReferences.empty()) {
+        const Chunk* tpag = nullptr;
+        uint32_t tpagIndex = 0;
+        for (uint32_t i = 0; i < m_chunks.size(); ++i)
+            if (m_chunks[i].tag == ChunkTag("TPAG")) tpag = &m_chunks[tpagIndex = i];
+        uint32_t count = tpag && tpag->data.size() >= 4 ? Image_ReadU32(tpag->data.data()) : 0;
+        for (const auto& [from, entry] : m_entryReferences) {
+            if (entry >= count) {
+                SetError("a sprite frame names texture page entry " + std::to_string(entry) +
+                         ", which the file does not have");
+                continue;
+            }
+            m_references.push_back({from, {tpagIndex, 4 + 4 * count + TEXTURE_PAGE_ENTRY_SIZE * entry}});
+        }
+        m_entryReferences.clear();
     }
     for (const Reference& r : m_references)
         PutU32(m_chunks[r.from.chunk].data, r.from.at, uint32_t(start[r.to.chunk] + r.to.at));

@@ -50,6 +50,11 @@ public:
     void Blob(uint32_t offsetAt, uint32_t lengthAt, const ImageBytes& bytes);
     void SizedData(uint32_t at, const ImageBytes& bytes);
     void Bytes(uint32_t at, const void* data, uint32_t size) { Put(at, data, size); }
+    // The bytes at the offset (zeros when there are none).
+    void InPlace(uint32_t at, uint32_t size, const ImageBytes& bytes);
+    // Here the value is the index of a texture page entry of the TPAG chunk;
+    // its file offset is stored when the file is finished.
+    void EntryOffset(uint32_t at, const uint32_t& entry);
 
     // Writes the count and reserves its table, so that records appended
     // afterwards come after it.
@@ -100,6 +105,8 @@ public:
     void PlaceStringTable();
     // A u32 at `from` receives the file offset of `to` when the file is finished.
     void AddReference(ChunkSpot from, ChunkSpot to);
+    // A u32 at `from` receives the file offset of TPAG's entry `entry`.
+    void AddEntryReference(ChunkSpot from, uint32_t entry) { m_entryReferences.push_back({from, entry}); }
     // The string index of a text (added at first use).
     uint32_t Intern(const char* text);
     // The text of the string table at an index.
@@ -136,6 +143,7 @@ private:
     std::unordered_map<std::string, uint32_t> m_stringIndex;
     std::vector<TextFixup> m_textFixups;
     std::vector<Reference> m_references;
+    std::vector<std::pair<ChunkSpot, uint32_t>> m_entryReferences;
     int64_t m_stringTableChunk = -1;
     std::string m_error;
 };

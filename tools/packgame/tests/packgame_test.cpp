@@ -257,4 +257,118 @@ TEST(PackgameTest, SoundsAndTheirAudioFilesReadBackThroughTheSharedLayouts) {
     EXPECT_FALSE(ReadChunk(damaged, ChunkTag("AUDO"), readFiles, AUDO_Layout<ChunkIn>, &error));
 }
 
+
+TEST(PackgameTest, SpritesReadBackWithTheirFramesAndMasks) {
+    // 9 pixels wide: mask rows are 2 bytes; two masks of 3 rows each.
+    const uint8_t maskBits[12] = {0x80, 0x00, 0xff, 0x80, 0x01, 0x00, 0x7f, 0x00, 0x00, 0x80, 0xaa, 0x00};
+    std::vector<TexturePageEntry> entries(3);
+    entries[2].sourceX = 7;
+    for (bool newGameModel : {false, true}) {
+        SCOPED_TRACE(newGameModel ? "new game model" : "old game model");
+        SpriteRecord s;
+        s.present = true;
+        s.name = "spr_hero";
+        s.width = 9;
+        s.height = 3;
+        s.left = 1, s.right = 7, s.bottom = 2, s.top = 0;
+        s.transparent = false;
+        s.smooth = true;
+        s.preload = false;
+        s.bboxMode = 2;
+        s.collisionKind = 0;
+        s.xOrigin = 4, s.yOrigin = -2;
+        s.frames = {2, 0};
+        s.maskCount = 2;
+        s.masks = {maskBits, sizeof maskBits};
+        std::vector<SpriteRecord> sprites{SpriteRecord{}, s};
+        FormWriter writer;
+        Pack_TPAG(writer, entries);
+        Pack_SPRT(writer, sprites, newGameModel);
+        std::vector<uint8_t> image = writer.Finish();
+        ASSERT_EQ(writer.Error(), "");
+
+        std::string error;
+        std::vector<SpriteRecord> read;
+        auto layout = [newGameModel](ChunkIn& in, std::vector<SpriteRecord>& out) {
+            SPRT_Layout(in, out, newGameModel);
+        };
+        ASSERT_TRUE(ReadChunk(image, ChunkTag("SPRT"), read, layout, &error)) << error;
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_FALSE(read[0].present);
+        const SpriteRecord& r = read[1];
+        ASSERT_TRUE(r.present);
+        EXPECT_STREQ(r.name, "spr_hero");
+        EXPECT_EQ(r.width, 9);
+        EXPECT_EQ(r.height, 3);
+        EXPECT_EQ((std::vector<int32_t>{r.left, r.right, r.bottom, r.top}), (std::vector<int32_t>{1, 7, 2, 0}));
+        EXPECT_FALSE(r.transparent);
+        EXPECT_TRUE(r.smooth);
+        EXPECT_FALSE(r.preload);
+        EXPECT_EQ(r.bboxMode, 2);
+        EXPECT_EQ(r.collisionKind, 0);
+        EXPECT_EQ(r.xOrigin, 4);
+        EXPECT_EQ(r.yOrigin, -2);
+        // Frames point at the entries they named, in TPAG.
+        ASSERT_EQ(r.frames.size(), 2u);
+        TexturePageEntry first;
+        ChunkIn entryIn(image.data(), uint32_t(image.size()), r.frames[0], TEXTURE_PAGE_ENTRY_SIZE, ChunkTag("TPAG"));
+        TexturePageEntry_Layout(entryIn, first);
+        EXPECT_EQ(first.sourceX, 7);
+        EXPECT_EQ(r.frames[0] - r.frames[1], 2 * TEXTURE_PAGE_ENTRY_SIZE);
+        EXPECT_EQ(r.maskCount, 2u);
+        ASSERT_EQ(r.masks.size, sizeof maskBits);
+        EXPECT_EQ(std::memcmp(r.masks.data, maskBits, sizeof maskBits), 0);
+    }
+}
+
+TEST(PackgameTest, DamagedSpriteRecordsAreRefused) {
+    std::vector<TexturePageEntry> entries(1);
+    SpriteRecord s;
+    s.present = true;
+    s.name = "spr";
+    s.width = 8;
+    s.height = 2;
+    s.frames = {0};
+    s.maskCount = 1;
+    const uint8_t bits[2] = {1, 2};
+    s.masks = {bits, 2};
+    std::vector<SpriteRecord> sprites{s};
+    FormWriter writer;
+    Pack_TPAG(writer, entries);
+    Pack_SPRT(writer, sprites, false);
+    std::vector<uint8_t> image = writer.Finish();
+    std::string error;
+    std::vector<SpriteRecord> read;
+    auto layout = [](ChunkIn& in, std::vector<SpriteRecord>& out) { SPRT_Layout(in, out, false); };
+    ASSERT_TRUE(ReadChunk(image, ChunkTag("SPRT"), read, layout, &error)) << error;
+    size_t record = 0;
+    for (size_t at = 8; at + 8 <= image.size(); at += 8 + Image_ReadU32(image.data() + at + 4))
+        if (Image_ReadU32(image.data() + at) == ChunkTag("SPRT")) record = Image_ReadU32(image.data() + at + 12);
+    ASSERT_NE(record, 0u);
+
+    struct Case {
+        const char* what;
+        uint32_t at;  // from the record's start
+        uint32_t value;
+        const char* error;
+    } cases[] = {
+        {"a frame entry past the end", 60, 0xfffffff0u, "texture page entry"},
+        {"a frame entry of 0", 60, 0, "texture page entry"},
+        {"a huge frame count", 56, 0x40000000u, "more frames"},
+        {"a negative frame count", 56, 0xfffffff0u, "negative frame count"},
+        {"masks past the data", 64, 0x10000000u, "masks"},
+        {"an extended record of another kind", 56, 0xffffffffu, "not read yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = image;
+        if (std::strcmp(c.what, "an extended record of another kind") == 0) {
+            damaged[record + 64] = 1;  // the kind word of the extended record
+        }
+        for (int b = 0; b < 4; ++b) damaged[record + c.at + b] = uint8_t(c.value >> (8 * b));
+        EXPECT_FALSE(ReadChunk(damaged, ChunkTag("SPRT"), read, layout, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 }  // namespace
