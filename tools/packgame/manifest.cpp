@@ -10,6 +10,7 @@
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
 #include "tools/packgame/manifest_sounds.h"
+#include "tools/packgame/manifest_sprites.h"
 
 namespace {
 
@@ -90,14 +91,14 @@ void PackFeatures(json_object* value, ManifestPack& pack) {
 }
 
 // Entries come with the sprites, fonts and backgrounds that use them; the
-// chunk is written (empty until then) so that pages always find it.
+// chunk is written (empty without them) so that pages always find it.
 void PackTexturePageEntries(json_object*, ManifestPack& pack) {
-    std::vector<TexturePageEntry> entries;
-    Pack_TPAG(pack.writer, entries);
+    Pack_TPAG(pack.writer, pack.entries);
 }
 
-void PackTexturePages(json_object* value, ManifestPack& pack) {
-    std::vector<TexturePage> pages;
+// The manifest's own pages come first; sprite pages follow them.
+void ReadTexturePages(json_object* value, ManifestPack& pack) {
+    std::vector<TexturePage>& pages = pack.pages;
     if (value) {
         Manifest_Array(value, "texturePages");
         for (size_t i = 0; i < json_object_array_length(value); ++i) {
@@ -119,7 +120,10 @@ void PackTexturePages(json_object* value, ManifestPack& pack) {
             pages.push_back(page);
         }
     }
-    Pack_TXTR(pack.writer, pages);
+}
+
+void PackTexturePages(json_object*, ManifestPack& pack) {
+    Pack_TXTR(pack.writer, pack.pages);
 }
 
 // "shaders": [{"name", "type", "vertex", "fragment", "attributes"}, ...], a
@@ -180,8 +184,10 @@ const ManifestSection kManifestSections[] = {
     {"gameEnd", Manifest_PackGameEnd},
     {nullptr, Manifest_PackObjects},
     {nullptr, Manifest_PackRooms},
+    {"texturePages", ReadTexturePages},
+    {"sprites", Manifest_PackSprites},
     {nullptr, PackTexturePageEntries},
-    {"texturePages", PackTexturePages},
+    {nullptr, PackTexturePages},
     {"shaders", PackShaders},
     {nullptr, Manifest_PackAudioFiles},
     {nullptr, PackStringTable},

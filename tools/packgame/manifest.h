@@ -30,6 +30,12 @@ struct ManifestPack {
     std::deque<std::string> texts;
     // The audio files of group 0 in AUDO order, pointing into files.
     std::vector<ImageBytes> audioFiles;
+    // Texture pages and their entries, gathered by the sections that fill
+    // them and written together (TPAG before TXTR, which names its entries' pages).
+    std::vector<TexturePage> pages;
+    std::vector<TexturePageEntry> entries;
+    // Sprite masks made while packing, alive as long.
+    std::deque<std::vector<uint8_t>> maskBits;
     // Reads a file of the manifest folder and keeps it.
     const std::vector<uint8_t>& ReadFile(const std::string& name);
 };

@@ -1,0 +1,23 @@
+// The manifest's sprites: "sprites" in game.json, a list whose positions are
+// the sprite indices (null leaves an index empty):
+//   {"name": "spr_dot", "frames": ["images/dot0.png", "images/dot1.png"],
+//    "origin": [4, 4], "boundingBox": "automatic" | "full" | [left, top, right, bottom],
+//    "mask": "precise" | "rectangle", "transparent": true, "smooth": false, "preload": true}
+// Every frame is a PNG of the sprite's size. The frames go onto texture
+// pages of their own (after the manifest's own pages) with a shelf packer,
+// each frame one texture page entry; precise sprites carry one mask per
+// frame made from the pixels' alpha.
+#pragma once
+
+#include <cstdint>
+
+struct json_object;
+struct ManifestPack;
+
+// The edge of the square pages sprite frames are packed onto, and the empty
+// pixels kept around each frame.
+constexpr uint32_t SPRITE_PAGE_SIZE = 2048;
+constexpr uint32_t SPRITE_PAGE_GAP = 1;
+
+// Writes SPRT and adds the frames' entries and pages to the pack.
+void Manifest_PackSprites(json_object* value, ManifestPack& pack);

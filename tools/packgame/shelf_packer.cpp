@@ -1,0 +1,47 @@
+#include "tools/packgame/shelf_packer.h"
+
+#include <algorithm>
+#include <numeric>
+
+bool Shelf_Pack(const std::vector<ShelfSize>& sizes, uint32_t pageSize, uint32_t gap,
+                std::vector<ShelfPlace>& places, uint32_t& pageCount) {
+    places.assign(sizes.size(), ShelfPlace{});
+    pageCount = 0;
+    for (const ShelfSize& s : sizes)
+        if (uint64_t(s.width) + 2 * gap > pageSize || uint64_t(s.height) + 2 * gap > pageSize) return false;
+
+    std::vector<size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // Stable, so equal heights keep the manifest's order and the same input packs the same bytes.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sizes[a].height > sizes[b].height; });
+
+    struct Shelf {
+        uint32_t y, height, x;
+    };
+    std::vector<Shelf> shelves;  // of the current page
+    uint32_t nextY = 0;
+    for (size_t i : order) {
+        uint32_t w = sizes[i].width + 2 * gap, h = sizes[i].height + 2 * gap;
+        if (pageCount == 0) pageCount = 1;
+        Shelf* shelf = nullptr;
+        for (Shelf& s : shelves)
+            if (s.height >= h && pageSize - s.x >= w) {
+                shelf = &s;
+                break;
+            }
+        if (!shelf) {
+            if (pageSize - nextY < h) {
+                ++pageCount;
+                shelves.clear();
+                nextY = 0;
+            }
+            shelves.push_back({nextY, h, 0});
+            nextY += h;
+            shelf = &shelves.back();
+        }
+        places[i] = {pageCount - 1, shelf->x + gap, shelf->y + gap};
+        shelf->x += w;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// Placing rectangles on square texture pages in shelves: the tallest go
+// first, each shelf is as high as its first rectangle and filled left to
+// right; a rectangle that fits no open shelf starts a new shelf, or a new
+// page when the page is full. A gap of empty pixels is kept around every
+// rectangle so that filtered drawing never picks up a neighbour's pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ShelfSize {
+    uint32_t width = 0, height = 0;
+};
+
+struct ShelfPlace {
+    uint32_t page = 0, x = 0, y = 0;
+};
+
+// Places are given in the order of sizes. False when a rectangle (with its
+// gap) is larger than a page; nothing is placed then.
+bool Shelf_Pack(const std::vector<ShelfSize>& sizes, uint32_t pageSize, uint32_t gap,
+                std::vector<ShelfPlace>& places, uint32_t& pageCount);
