@@ -15,6 +15,7 @@
 #include "runtime/host/options.h"
 #include "runtime/host/room_table.h"
 #include "runtime/script/console_log.h"
+#include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room_instances.h"
 
@@ -72,6 +73,19 @@ bool Chunk_Audio(const GameChunk& chunk) {
     return false;
 }
 
+// Sprites keep pointers into the image (their frames' entries, their masks).
+bool Chunk_Sprites(const GameChunk& chunk) {
+    std::vector<SpriteRecord> records;
+    ChunkIn in = chunk.In();
+    SPRT_Layout(in, records, g_NewGameModel);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    SPRT_Load(records, g_pGameData);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -87,7 +101,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("SOND"), Chunk_Audio<SOND_Load>},
     {ChunkTag("AGRP"), Chunk_NotYetRead},  // audio groups
     {ChunkTag("AUDO"), Chunk_Audio<AUDO_Load>},  // the audio files of group 0
-    {ChunkTag("SPRT"), Chunk_NotYetRead},  // sprites
+    {ChunkTag("SPRT"), Chunk_Sprites},
     {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds
     {ChunkTag("PATH"), Chunk_NotYetRead},  // paths
     {ChunkTag("SCPT"), SCPT_Load},
@@ -182,6 +196,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     g_GameImage.features.clear();
     g_GameImage.tpag = nullptr;
     g_GameImage.tpagSize = 0;
+    Sprite_Free_All();
     GameData_BeforeWalk();
 
     bool unknown = false;

@@ -36,6 +36,7 @@
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/sprite/sprite_table.h"
 #include "runtime/script/console_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
@@ -372,6 +373,7 @@ void Runner_Shutdown() {
     InstanceHash_DeleteAll();
     Run_FreeRoomLists();
     Object_Free();
+    Sprite_Shutdown();
     Script_Free();
     Variable_BuiltIn_Clear();
     Code_FreeTables();

@@ -25,8 +25,15 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_world.h"
-#include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sounds.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/png_pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +243,7 @@ protected:
         std::vector<ObjectSource> objects{object};
         m_tone = Tone(24000);
         ManifestPack pack;
+        pack.folder = RunDir().string();
         FormWriter& writer = pack.writer;
         Pack_GEN8(writer, header);
         if (soundFromManifest) {
@@ -269,8 +277,14 @@ protected:
         page.width = 16;
         page.height = 8;
         page.data = {m_page.data(), uint32_t(m_page.size())};
-        std::vector<TexturePage> pages{page};
-        Pack_TXTR(writer, pages);
+        pack.pages.push_back(page);
+        if (!m_sprites.empty()) {
+            json_object* sprites = json_tokener_parse(m_sprites.c_str());
+            Manifest_PackSprites(sprites, pack);
+            json_object_put(sprites);
+            Pack_TPAG(writer, pack.entries);
+        }
+        Pack_TXTR(writer, pack.pages);
         return WriteGame(writer.Finish(), "game.win");
     }
 
@@ -280,6 +294,7 @@ protected:
         return RunArguments(std::move(arguments));
     }
 
+    std::string m_sprites;  // the manifest's "sprites" list, packed from PNG files of the run folder
     std::vector<uint8_t> m_tone;
     Bytes m_page;
 };
@@ -372,6 +387,45 @@ TEST_F(ProgramRun, ATexturePageOfTheGameDataIsARealTexture) {
     EXPECT_EQ(PixelAt(55, 11), 0x00FFFFu);
     EXPECT_EQ(PixelAt(56, 4), 0x3366CCu);
     EXPECT_EQ(PixelAt(40, 12), 0x3366CCu);
+}
+
+// What the first frame of sprite 1 reads back from its real texture while the game runs.
+std::vector<uint8_t> g_spriteFrame;
+std::string g_spriteName;
+void ReadSpriteFrame(CInstance*) {
+    if (g_steps != 2) return;
+    const CSprite* sprite = Sprite_Get(1);
+    if (!sprite) return;
+    g_spriteName = Sprite_Get_Name(1);
+    const TPE* entry = sprite->GetTPE(0);
+    GRTexture* texture = entry ? GR_Texture_Find(uint16_t(entry->texture)) : nullptr;
+    if (!texture || !texture->native) return;
+    // Read from the GPU's texture (made from the page on first use), not from the decoded copy.
+    uint8_t* pixels = Graphics::ReadTexturePixels(texture->native, entry->x, entry->y, entry->w, entry->h);
+    if (!pixels) return;
+    g_spriteFrame.assign(pixels, pixels + size_t(entry->w) * entry->h * 4);
+    MemoryManager::Free(pixels);
+}
+
+TEST_F(ProgramRun, ASpriteFramePackedFromAPngReadsBackFromItsRealTexture) {
+    PngPixels png;
+    png.width = 3;
+    png.height = 2;
+    png.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0, 9, 99, 199, 255, 255, 255, 255, 255};
+    std::vector<uint8_t> file = Png_Encode(png);
+    std::ofstream(RunDir() / "dot.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    m_sprites = R"([null, {"name": "spr_dot", "frames": ["dot.png"], "origin": [1, 1]}])";
+    std::string game = PackGame();
+    g_spriteFrame.clear();
+    g_spriteName.clear();
+    g_stepLimit = 3;
+    g_onStep = ReadSpriteFrame;
+    ASSERT_EQ(RunProgram({"-game", game, "-noaudio"}), 0);
+    EXPECT_EQ(g_spriteName, "spr_dot");
+    EXPECT_EQ(g_spriteFrame, png.rgba);
+    // The run's end released the table.
+    EXPECT_FALSE(Sprite_Exists(1));
 }
 
 TEST_F(ProgramRun, TheSplashBesideTheGameIsShownBeforeTheFirstFrame) {
