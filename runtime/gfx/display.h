@@ -132,6 +132,8 @@ extern DisplayServices g_DisplayServices;
 
 // A fault written on the debug console.
 void Graphics_LogMessage(const char* text);
+// A shader's compile error raised with its text as it stands.
+void Graphics_RaiseShaderError(const char* shaderName, int32_t stage, const char* text);
 
 // What the graphics back end asks of the program around it. Every entry
 // starts at a working default; the host puts in its own at install.
@@ -139,5 +141,8 @@ struct GraphicsServices {
     // A fault the user must see (a failed call, a texture too large): a
     // message box. The default writes the text on the debug console.
     void (*showMessage)(const char* text) = Graphics_LogMessage;
+    // A shader that failed to compile (stage 0 vertex, 1 pixel), reported
+    // when it is first used; the program names the shader and its stage.
+    void (*shaderError)(const char* shaderName, int32_t stage, const char* text) = Graphics_RaiseShaderError;
 };
 extern GraphicsServices g_GraphicsServices;

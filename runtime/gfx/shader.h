@@ -114,12 +114,10 @@ bool Shader_Pending();
 // uniforms; raises the compile error of a shader that failed. False when the
 // default shader is bound.
 bool Shader_Apply_Current();
-// Raises the record's error text, titled for its stage, when it has one.
+// Raises the record's error text, titled for its stage, when it has one,
+// through the graphics services' shaderError (the program names the shader
+// and its stage for the error texts).
 void Shader_ReportCompileError(const Shader* shader);
-// How a compile error is raised: the reporter sets where the error is for the
-// error texts, then raises the text. Default: the text raised as it is.
-using ShaderErrorReporter = void (*)(const char* shaderName, int32_t stage, const char* text);
-void Shader_SetErrorReporter(ShaderErrorReporter reporter);
 
 // Hooks the batch to the current shader.
 void Shader_Install();

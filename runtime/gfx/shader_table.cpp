@@ -7,6 +7,7 @@
 #include "platform/gpu.h"
 #include "runtime/core/error_report.h"
 #include "runtime/data/chunk_layouts.h"
+#include "runtime/gfx/display.h"
 #include "runtime/gfx/lights.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/gfx/shader.h"
@@ -20,8 +21,6 @@ Shader* g_requested = nullptr;
 Shader* g_bound = nullptr;
 bool g_pending = false;
 
-void RaiseAsItIs(const char*, int32_t, const char* text) { Error_ReportText(text); }
-ShaderErrorReporter g_reporter = RaiseAsItIs;
 
 void SetBuiltin(const Shader* shader, ShaderBuiltinUniform which, const float* values, int32_t count) {
     int32_t handle = shader->builtinUniforms[which];
@@ -150,10 +149,12 @@ bool Shader_Apply_Current() {
 
 void Shader_ReportCompileError(const Shader* shader) {
     if (!shader || !shader->hasError) return;
-    g_reporter(shader->name, int32_t(shader->errorStage), shader->errorText.c_str());
+    g_GraphicsServices.shaderError(shader->name, int32_t(shader->errorStage), shader->errorText.c_str());
 }
 
-void Shader_SetErrorReporter(ShaderErrorReporter reporter) { g_reporter = reporter ? reporter : RaiseAsItIs; }
+void Graphics_RaiseShaderError(const char*, int32_t, const char* text) {
+    Error_ReportText(text);
+}
 
 void Shader_Install() {
     UserShaderServices& shaders = g_UserShaderServices;

@@ -110,7 +110,7 @@ bool VisitStateMap(int32_t index, GpuStateMapEntry entry, void* context) {
 // advances, and the window's size changes go through the display.
 void GraphicsRow() {
     Graphics_InstallBuiltins();
-    Shader_SetErrorReporter(RaiseShaderError);
+    g_GraphicsServices.shaderError = RaiseShaderError;
     g_GpuStateMapServices.visit = VisitStateMap;
     Gfx_Install();
     DisplayServices& display = g_DisplayServices;
@@ -122,7 +122,7 @@ void GraphicsRow() {
         width = g_pCurrentRoom->m_width;
         height = g_pCurrentRoom->m_height;
     };
-    Window_SetSizeApplier(GR_Apply_Window_Size);
+    g_WindowDisplayServices.applySize = GR_Apply_Window_Size;
     RunWorld& w = g_RunWorld;
     w.beginFrame = [] { Start_Frame(); };
     w.endFrame = [](bool present) {

@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/core/service_census.h"
 #include "runtime/data/game_options.h"
 #include "runtime/script/console_log.h"
 #include "runtime/window/game_window.h"
@@ -259,15 +260,11 @@ int32_t Window_GetBaseHeight() {
     return g_GameWindow.baseHeight;
 }
 
-namespace {
-WindowSizeApplier g_sizeApplier = Window_ApplyPendingSize;
-}  // namespace
+WindowDisplayServices g_WindowDisplayServices;
+const bool g_windowDisplayServicesListed =
+    (ServiceCensus_Add("WindowDisplayServices", g_WindowDisplayServices), true);
 
-void Window_SetSizeApplier(WindowSizeApplier applier) {
-    g_sizeApplier = applier ? applier : Window_ApplyPendingSize;
-}
-
-void Window_ApplySize() { g_sizeApplier(); }
+void Window_ApplySize() { g_WindowDisplayServices.applySize(); }
 
 void Window_ApplyPendingSize() {
     if (g_hWnd == 0) return;

@@ -65,11 +65,13 @@ int32_t Window_GetBaseHeight();
 // size now (and the mode the block requests). Nothing without a window or a
 // pending size.
 void Window_ApplyPendingSize();
-// What applies the pending size: Window_ApplyPendingSize until the display
-// module installs its own (null puts the least form back). The window services
-// and the main loop's tick go through it.
-using WindowSizeApplier = void (*)();
-void Window_SetSizeApplier(WindowSizeApplier applier);
+// What the window asks of the display above it: what applies the pending
+// size (Window_ApplyPendingSize until the display fills it at install). The
+// window services and the main loop's tick go through Window_ApplySize.
+struct WindowDisplayServices {
+    void (*applySize)() = Window_ApplyPendingSize;
+};
+extern WindowDisplayServices g_WindowDisplayServices;
 void Window_ApplySize();
 
 // ---- Mouse --------------------------------------------------------------------------------

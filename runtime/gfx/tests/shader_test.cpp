@@ -63,7 +63,7 @@ protected:
         g_reported = {};
     }
     void TearDown() override {
-        Shader_SetErrorReporter(nullptr);
+        g_GraphicsServices.shaderError = GraphicsServices{}.shaderError;
         Shader_FreeAll();
         Error_SetRaiseHandler(nullptr);
         GfxTest::TearDown();
@@ -210,10 +210,10 @@ TEST_F(ShaderTest, AFailingShaderIsKeptWithItsErrorAndRaisesItWhenMadeCurrent) {
         {1, ShaderStage::Pixel, "the packer's reason"},
         {2, ShaderStage::Vertex, "Invalid shader"},
     };
-    Shader_SetErrorReporter([](const char* name, int32_t stage, const char* text) {
+    g_GraphicsServices.shaderError = [](const char* name, int32_t stage, const char* text) {
         g_reported = {name, text, stage};
         Error_ReportText(text);
-    });
+    };
     for (const Case& c : cases) {
         Shader* shader = Shader_Get(c.index);
         EXPECT_TRUE(shader->hasError) << c.index;

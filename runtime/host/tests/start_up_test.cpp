@@ -271,6 +271,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
         {"VMServices", {}},
+        {"WindowDisplayServices", {}},
         {"DisplayServices", {}},
         {"TextureServices",
          {

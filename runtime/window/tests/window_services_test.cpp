@@ -63,11 +63,11 @@ TEST_F(GameWindowTest, SizeRequests) {
 
     // The display module's own step, once installed, is the one that applies.
     static int applied = 0;
-    Window_SetSizeApplier([] { ++applied; });
+    g_WindowDisplayServices.applySize = [] { ++applied; };
     Window_SetSize(420, 250);
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(Window_GetClientWidth(), 400);
-    Window_SetSizeApplier(nullptr);
+    g_WindowDisplayServices = {};
     Window_SetSize(430, 250);
     EXPECT_EQ(Window_GetClientWidth(), 430);
 
