@@ -44,7 +44,9 @@ TEST(Timing, PreciseSleepPumpsMessagesForTheMargin) {
     int64_t slept = Timing_Now() - start;
     Timing_SetMessagePump(saved);
     EXPECT_GE(slept, 15000);
-    EXPECT_LE(slept, MicrosSince(bracketStart));
+    // Each reading is cut to whole microseconds, so a difference of two can be
+    // one more than the bracket that holds them.
+    EXPECT_LE(slept, MicrosSince(bracketStart) + 1);
     EXPECT_GT(g_pumped, 0);
 }
 
