@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/value_print.h"
@@ -32,17 +33,9 @@ char* TextBuffer::Reserve(int32_t n) {
 }
 
 void TextBuffer::AppendValue(const RValue* value) {
-    int capacity = 256;
-    char* start = static_cast<char*>(Code_Alloc((size_t)capacity));
-    char* position = start;
-    *start = 0;
-    struct Temporary {
-        char*& text;
-        ~Temporary() { Code_Free(text); }
-    } temporary{start};
-    RValue_AppendText(&position, &start, &capacity, value);
-    auto length = (int32_t)(position - start);
-    std::memcpy(Reserve(length + 1), start, (size_t)length + 1);
+    std::string text = RValue_ToText(value);
+    auto length = (int32_t)text.size();
+    std::memcpy(Reserve(length + 1), text.c_str(), (size_t)length + 1);
     m_length += length;
 }
 
