@@ -18,6 +18,7 @@
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
+#include "runtime/audio/tests/test_wave.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/core/value.h"
 #include "runtime/io/async_request.h"
@@ -26,25 +27,9 @@
 
 namespace {
 
-// A mono 16-bit RIFF WAVE of a constant level, a quarter of a second at 48 kHz.
+// A mono 16-bit wave of a constant level, a quarter of a second at 48 kHz.
 std::vector<uint8_t> Wave() {
-    const uint32_t dataBytes = 24000;
-    std::vector<uint8_t> bytes(44 + dataBytes);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    std::memcpy(&bytes[0], "RIFF", 4);
-    u32(4, 36 + dataBytes);
-    std::memcpy(&bytes[8], "WAVEfmt ", 8);
-    u32(16, 16);
-    u32(20, 1 | 1u << 16);  // PCM, one channel
-    u32(24, 48000);
-    u32(28, 96000);
-    u32(32, 2 | 16u << 16);  // block of 2 bytes, 16 bits
-    std::memcpy(&bytes[36], "data", 4);
-    u32(40, dataBytes);
-    for (uint32_t i = 0; i < dataBytes; i += 2) bytes[44 + i + 1] = 0x10;
-    return bytes;
+    return TestWave(1, 48000, 12000, [](uint32_t) { return int16_t(0x1000); });
 }
 
 class Emitters : public ::testing::Test {

@@ -15,37 +15,16 @@
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
+#include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
 
-// A RIFF WAVE image of 16-bit PCM: frames of the given channel count, each
-// sample the same value.
+// A wave of the given size whose samples all hold one value.
 std::vector<uint8_t> Wave(int channels, int rate, uint32_t dataBytes, int16_t sample = 1000) {
-    std::vector<uint8_t> bytes(44 + dataBytes);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto u16 = [&](size_t at, uint16_t v) {
-        bytes[at] = uint8_t(v);
-        bytes[at + 1] = uint8_t(v >> 8);
-    };
-    std::memcpy(&bytes[0], "RIFF", 4);
-    u32(4, 36 + dataBytes);
-    std::memcpy(&bytes[8], "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, uint16_t(channels));
-    u32(24, uint32_t(rate));
-    u32(28, uint32_t(rate * channels * 2));
-    u16(32, uint16_t(channels * 2));
-    u16(34, 16);
-    std::memcpy(&bytes[36], "data", 4);
-    u32(40, dataBytes);
-    for (uint32_t i = 0; i + 1 < dataBytes; i += 2) u16(44 + i, uint16_t(sample));
-    return bytes;
+    return TestWave(channels, rate, dataBytes / uint32_t(2 * channels), [sample](uint32_t) { return sample; });
 }
 
 class AudioEngine : public ::testing::Test {

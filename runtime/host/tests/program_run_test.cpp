@@ -11,6 +11,7 @@
 
 #include "platform/gpu.h"
 #include "runtime/audio/mixer.h"
+#include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/gfx/texture.h"
@@ -134,31 +135,11 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
-// A RIFF WAVE image of a mono 16-bit 440 Hz tone at 48 kHz.
+// A mono 16-bit 440 Hz tone at 48 kHz.
 std::vector<uint8_t> Tone(uint32_t frames) {
-    std::vector<uint8_t> bytes(44 + 2 * frames);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto u16 = [&](size_t at, uint32_t v) {
-        bytes[at] = uint8_t(v);
-        bytes[at + 1] = uint8_t(v >> 8);
-    };
-    std::memcpy(&bytes[0], "RIFF", 4);
-    u32(4, 36 + 2 * frames);
-    std::memcpy(&bytes[8], "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, 1);
-    u32(24, 48000);
-    u32(28, 96000);
-    u16(32, 2);
-    u16(34, 16);
-    std::memcpy(&bytes[36], "data", 4);
-    u32(40, 2 * frames);
-    for (uint32_t i = 0; i < frames; ++i)
-        u16(44 + 2 * i, uint16_t(int16_t(std::lround(12000 * std::sin(2 * 3.14159265 * 440 * i / 48000.0)))));
-    return bytes;
+    return TestWave(1, 48000, frames, [](uint32_t i) {
+        return int16_t(std::lround(12000 * std::sin(2 * 3.14159265 * 440 * i / 48000.0)));
+    });
 }
 
 // ---- what the user gets ---------------------------------------------------------------------
