@@ -8,6 +8,7 @@
 #include "runtime/data/game_image.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/shaders.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
@@ -224,5 +225,6 @@ const char* DrawBuiltins_Name(int32_t index) {
 
 void DrawBuiltins_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_GRAPHIC, Function_Graphics_Init);
+    ShaderBuiltins_Install();
     Draw_InstallHooks();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Puts the module's registration in its slot and gives the graphics back end
+// Puts the module's registration (and the shader module's) in its slot and gives the graphics back end
 // the drawing state it reads (quad corner colours, the draw alpha, corner
 // ids) and the surface table's clean-up for a lost device.
 void DrawBuiltins_Install();

@@ -183,7 +183,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
         {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
         {BUILTIN_MODULE_NETWORKING, "networking", false},
-        {BUILTIN_MODULE_SHADERS, "shaders", false},
+        {BUILTIN_MODULE_SHADERS, "shaders", true},
         {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", true},
         {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
