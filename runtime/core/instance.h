@@ -111,6 +111,33 @@ public:
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
 
+    // Object change, activation, copy and release (runtime/world/instance_state.cpp:
+    // they work the room's pending lists, so the world library defines them).
+    //
+    // The core of instance_change: the instance takes the new object's mask,
+    // depth, flags and sprite at once and joins the pending object-change
+    // list; its object lists change at the next flush (FinishObjectChange).
+    // An index that names no object leaves the object pointer null.
+    void ChangeObject(int32_t objectIndex);
+    void FinishObjectChange();
+    // The deactivated flag changes at once; the move between the room's lists
+    // waits for the next flush, through the pending activation list.
+    void Activate();
+    void Deactivate();
+    // Sets or clears the flag without queueing a move.
+    void SetDeactivated(bool deactivated);
+    // Copies the state of the source into this fresh instance, its id too
+    // (a caller that needs its own id restores it). With join, the instance
+    // joins the source object's lists.
+    void CopyFrom(const CInstance* source, bool join);
+    // Out of the pending lists, the collision tree and its object's lists;
+    // the object pointer is cleared. Before the instance is released.
+    void Unlink();
+    // The destroy and clean-up events, once per instance, then the destroyed
+    // flag; the instance stays on the room's lists until the phase ends. A
+    // record that is no instance raises "not an instance".
+    static void PerformDestroy(QVObjectBase* instance);
+
     // Motion of one step (instance_motion.cpp). Friction slows the speed
     // towards 0 without ever reversing it; gravity adds to hspeed and vspeed.
     void ApplyFrictionGravity();

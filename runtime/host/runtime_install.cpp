@@ -35,6 +35,7 @@
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_dispatch.h"
+#include "runtime/world/instance_builtins.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -178,6 +179,9 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"web", HostWeb_Install},
         {"variables", VariableWorld_Install},
         {"world", WorldRow},
+        // The instance builtins join the game module; instance release and
+        // the flush's object-change step.
+        {"instances", Instances_Install},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

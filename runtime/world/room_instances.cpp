@@ -100,9 +100,7 @@ void MarkCollidingThroughAncestor(CObject* object) {
 }
 
 void Detach(CInstance* instance) {
-    if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
-    instance->m_pObject = nullptr;
-    Run_RemoveFromPendingLists(instance);
+    instance->Unlink();
 }
 
 void SetFlag(CInstance* instance, uint32_t flag, bool on) {

@@ -29,6 +29,7 @@
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_passes.h"
+#include "runtime/world/instance_commands.h"
 #include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
@@ -299,7 +300,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::roomHasPhysicsWorld),  // physics
              Entry(&RunWorld::roomEndCameras),       // cameras
              Entry(&RunWorld::roomCleanUpPersistent),  // instances' clean-up events
-             Entry(&RunWorld::completeObjectChange),
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
              Entry(&RunWorld::roomReleaseLayers),
@@ -334,6 +334,13 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&VideoServices::audioClose),
          }},
         {"VideoSurfaceServices", {}},
+        {"InstanceCommandServices",
+         {
+             Entry(&InstanceCommandServices::layerExists),  // layers
+             Entry(&InstanceCommandServices::layerFindByName),
+             Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
+             Entry(&InstanceCommandServices::rollbackCurrentFrame),
+         }},
         {"CInstanceServices",
          {
              ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites
