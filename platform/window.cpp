@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -15,6 +16,15 @@ namespace {
 std::map<uint64_t, PlatWindowRecord> g_windows;
 bool g_videoUp = false;
 std::string g_lastError;
+// Where the pointer was last put, for drivers without a desktop pointer.
+int32_t g_pointerX = 0, g_pointerY = 0;
+
+// The video drivers that show nothing (headless runs) have no desktop pointer
+// of their own to move or read.
+bool DriverHasDesktopPointer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
 
 // What the procedure wants as limits, in whole-window sizes, turned into the
 // client sizes that SDL limits.
@@ -251,7 +261,40 @@ void PlatWindow_CaptureMouse(bool capture) {
 }
 
 void PlatWindow_WarpMouse(int32_t x, int32_t y) {
-    if (g_videoUp) SDL_WarpMouseGlobal(x, y);
+    if (!g_videoUp) return;
+    g_pointerX = x;
+    g_pointerY = y;
+    if (DriverHasDesktopPointer() && SDL_WarpMouseGlobal(x, y) == 0) return;
+    // Without a desktop pointer the point lands in the window that holds it,
+    // as motion that window receives.
+    for (auto& [handle, record] : g_windows) {
+        int wx = 0, wy = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(record.sdl, &wx, &wy);
+        SDL_GetWindowSize(record.sdl, &w, &h);
+        if (x < wx || y < wy || x >= wx + w || y >= wy + h) continue;
+        SDL_WarpMouseInWindow(record.sdl, x - wx, y - wy);
+        return;
+    }
+}
+
+bool PlatMouse_GetDesktopPosition(int32_t& x, int32_t& y) {
+    if (!g_videoUp) return false;
+    int px = 0, py = 0;
+    if (DriverHasDesktopPointer()) {
+        SDL_GetGlobalMouseState(&px, &py);
+    } else if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(focus, &wx, &wy);
+        SDL_GetMouseState(&px, &py);
+        px += wx;
+        py += wy;
+    } else {
+        px = g_pointerX;
+        py = g_pointerY;
+    }
+    x = px;
+    y = py;
+    return true;
 }
 
 void* PlatWindow_Native(uint64_t window) {

@@ -72,8 +72,11 @@ bool PlatWindow_HasFocus(uint64_t window);
 void PlatWindow_UpdateSizeLimits(uint64_t window);
 // Keeps mouse input coming to the window while a button is held outside it.
 void PlatWindow_CaptureMouse(bool capture);
-// Moves the mouse to a point of the desktop.
+// Moves the mouse to a point of the desktop. In a headless run (no desktop
+// pointer) the point lands in the window whose client area holds it.
 void PlatWindow_WarpMouse(int32_t x, int32_t y);
+// The mouse on the desktop; false before video starts.
+bool PlatMouse_GetDesktopPosition(int32_t& x, int32_t& y);
 // The platform's own window record, for the GL context (gl_context.h).
 void* PlatWindow_Native(uint64_t window);
 

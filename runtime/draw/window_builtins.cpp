@@ -20,6 +20,10 @@ BUILTIN_ROUTINE(F_DisplayGetHeight) { BuiltinResult_Number(&result, Display_GetH
 BUILTIN_ROUTINE(F_DisplayGetFrequency) { BuiltinResult_Number(&result, Display_GetFrequency()); }
 BUILTIN_ROUTINE(F_DisplayGetOrientation) { BuiltinResult_Number(&result, 0); }
 
+BUILTIN_ROUTINE(F_DisplayMouseGetX) { BuiltinResult_Number(&result, Display_GetMouseX()); }
+BUILTIN_ROUTINE(F_DisplayMouseGetY) { BuiltinResult_Number(&result, Display_GetMouseY()); }
+BUILTIN_ROUTINE(F_DisplayMouseSet) { Display_SetMousePosition(I(args, 0), I(args, 1)); }
+
 BUILTIN_ROUTINE(F_DisplayReset) {
     int32_t level = I(args, 0) & 0xFF;
     // Only a level the device offers is kept.

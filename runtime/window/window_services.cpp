@@ -292,6 +292,20 @@ void Window_ApplyPendingSize() {
 
 // ---- Mouse --------------------------------------------------------------------------------
 
+int32_t Display_GetMouseX() {
+    int32_t x = 0, y = 0;
+    return PlatMouse_GetDesktopPosition(x, y) ? x : 0;
+}
+int32_t Display_GetMouseY() {
+    int32_t x = 0, y = 0;
+    return PlatMouse_GetDesktopPosition(x, y) ? y : 0;
+}
+
+void Display_SetMousePosition(int32_t x, int32_t y) {
+    if (!g_pRunnerBlock->hasFocus || g_hWnd == 0) return;
+    PlatWindow_WarpMouse(x, y);
+}
+
 void Window_SetMousePosition(int32_t x, int32_t y) {
     if (!g_pRunnerBlock->hasFocus || g_hWnd == 0) return;
     int32_t ox = 0, oy = 0;

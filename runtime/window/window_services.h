@@ -76,6 +76,11 @@ void Window_ApplySize();
 
 // ---- Mouse --------------------------------------------------------------------------------
 
+// The cursor on the desktop (screen coordinates); 0 before video starts.
+int32_t Display_GetMouseX();
+int32_t Display_GetMouseY();
+// Moves the cursor to a desktop point, only while the window has the focus.
+void Display_SetMousePosition(int32_t x, int32_t y);
 void Window_SetMousePosition(int32_t x, int32_t y);
 int32_t Window_GetMouseX();
 int32_t Window_GetMouseY();

@@ -2,7 +2,10 @@
 // one body, and the module's own names are registered once each.
 #include <set>
 
+#include "platform/window.h"
 #include "runtime/draw/tests/draw_test_support.h"
+#include "runtime/window/game_window.h"
+#include "runtime/window/runner_block.h"
 
 namespace {
 
@@ -50,6 +53,25 @@ TEST_F(GraphicsModuleTest, StateBuiltinsReportWhatWasSet) {
     EXPECT_EQ(double(Call("display_get_timing_method")), 1);
     Call("window_set_colour", Args({double(0x00FF8040)}));
     EXPECT_EQ(double(Call("window_get_colour")), double(0xFF8040));
+}
+
+// The cursor in desktop coordinates: moved only while the game's window has
+// the focus, and read back where it was put (over the window here, since a
+// headless run has no desktop pointer of its own).
+TEST_F(GraphicsModuleTest, TheDisplayMouseIsMovedOnlyWithTheFocusAndReadBack) {
+    uint64_t savedWindow = g_hWnd;
+    g_hWnd = window;
+    int32_t ox = 0, oy = 0;
+    ASSERT_TRUE(PlatWindow_GetClientOrigin(window, ox, oy));
+    g_pRunnerBlock->hasFocus = true;
+    Call("display_mouse_set", Args({ox + 10.0, oy + 7.0}));
+    EXPECT_EQ(double(Call("display_mouse_get_x")), ox + 10);
+    EXPECT_EQ(double(Call("display_mouse_get_y")), oy + 7);
+    g_pRunnerBlock->hasFocus = false;
+    Call("display_mouse_set", Args({ox + 30.0, oy + 20.0}));
+    EXPECT_EQ(double(Call("display_mouse_get_x")), ox + 10);
+    EXPECT_EQ(double(Call("display_mouse_get_y")), oy + 7);
+    g_hWnd = savedWindow;
 }
 
 }  // namespace
