@@ -114,6 +114,12 @@ public:
     // Object change, activation, copy and release (runtime/world/instance_state.cpp:
     // they work the room's pending lists, so the world library defines them).
     //
+    // Makes the instance one of that object (-1 meaning 0): it leaves its old
+    // object's lists and, with join, joins the new one's; mask, depth, solid,
+    // visible, persistent, managed and the sprite come from the object. An
+    // index that names no object leaves the object pointer null and the rest
+    // as it was.
+    void SetObjectIndex(int32_t objectIndex, bool join);
     // The core of instance_change: the instance takes the new object's mask,
     // depth, flags and sprite at once and joins the pending object-change
     // list; its object lists change at the next flush (FinishObjectChange).

@@ -53,6 +53,28 @@ void CopyValueInto(QVObjectBase* target, RValue* destination, const RValue* sour
 
 }  // namespace
 
+void CInstance::SetObjectIndex(int32_t objectIndex, bool join) {
+    m_objectIndex = objectIndex;
+    if (m_pObject) {
+        m_pObject->RemoveInstance(this);
+        m_pObject = nullptr;
+    }
+    if (objectIndex == -1) m_objectIndex = objectIndex = 0;
+    CObject* object = Object_FindByIndex(objectIndex);
+    if (!object) return;
+    m_pObject = object;
+    if (join) object->AddInstance(this);
+    m_maskIndex = object->m_maskIndex;
+    m_depth = float(object->m_depth);
+    TakeSolidity(this, object);
+    SetFlag(this, INSTANCE_VISIBLE, object->m_flags & OBJECT_VISIBLE);
+    SetFlag(this, INSTANCE_PERSISTENT, object->m_flags & OBJECT_PERSISTENT);
+    SetSpriteIndex(object->m_spriteIndex);
+    SetFlag(this, INSTANCE_MANAGED, object->m_flags & OBJECT_MANAGED);
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty();
+}
+
 void CInstance::ChangeObject(int32_t objectIndex) {
     PointerList_AddUnique(&g_PendingObjectChange, this);
     m_instanceFlags |= INSTANCE_OBJECT_CHANGED;

@@ -103,13 +103,6 @@ void Detach(CInstance* instance) {
     instance->Unlink();
 }
 
-void SetFlag(CInstance* instance, uint32_t flag, bool on) {
-    if (on)
-        instance->m_instanceFlags |= flag;
-    else
-        instance->m_instanceFlags &= ~flag;
-}
-
 }  // namespace
 
 void Instance_SetIdCounters(int64_t lastInstanceId, int64_t lastTileId) {
@@ -124,24 +117,7 @@ void Instance_InstallObjectHooks() {
 }
 
 void Instance_SetObjectIndex(CInstance* instance, int32_t objectIndex, bool join) {
-    instance->m_objectIndex = objectIndex;
-    if (instance->m_pObject) {
-        instance->m_pObject->RemoveInstance(instance);
-        instance->m_pObject = nullptr;
-    }
-    if (objectIndex == -1) instance->m_objectIndex = objectIndex = 0;
-    CObject* object = Object_FindByIndex(objectIndex);
-    if (!object) return;
-    instance->m_pObject = object;
-    if (join) object->AddInstance(instance);
-    instance->m_maskIndex = object->m_maskIndex;
-    instance->m_depth = float(object->m_depth);
-    SetFlag(instance, INSTANCE_SOLID, object->m_flags & OBJECT_SOLID);
-    SetFlag(instance, INSTANCE_VISIBLE, object->m_flags & OBJECT_VISIBLE);
-    SetFlag(instance, INSTANCE_PERSISTENT, object->m_flags & OBJECT_PERSISTENT);
-    SetFlag(instance, INSTANCE_MANAGED, object->m_flags & OBJECT_MANAGED);
-    instance->m_spriteIndex = object->m_spriteIndex;
-    instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    instance->SetObjectIndex(objectIndex, join);
 }
 
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t objectIndex, int32_t id) {

@@ -13,6 +13,10 @@ using namespace events_test;
 
 namespace {
 
+RValue& NoScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return result;
+}
+
 class InstanceCommandsTest : public RoomEventsTest {
 protected:
     void TearDown() override {
@@ -139,6 +143,10 @@ TEST_F(InstanceCommandsTest, CreationRunsPreCreateThenStructThenCreate) {
     VM_NewStruct(&made);
     RValue hp(3.0);
     Variable_SetValueDirect(made.pObj, slot, ARRAY_INDEX_NONE, &hp);
+    int act = Code_Variable_FindAllocSlot("act");
+    RValue method;
+    VM_CreateScriptRef(&method, NoScript, reinterpret_cast<CInstance*>(made.pObj));
+    Variable_SetValueDirect(made.pObj, act, ARRAY_INDEX_NONE, &method);
     double seenInCreate = -1;
     g_onCall = [&](const char* name, CInstance* self) {
         RValue value;
@@ -152,6 +160,15 @@ TEST_F(InstanceCommandsTest, CreationRunsPreCreateThenStructThenCreate) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"c:" + id, "a:" + id}));
     EXPECT_EQ(seenInCreate, 3.0) << "the struct's members are set before the create event";
     EXPECT_EQ(instance->m_depth, -20.0f);
+    auto boundTo = [act](QVObjectBase* holder) -> QVObjectBase* {
+        RValue* member = holder->FindMember(act);
+        if (!member || (member->kind & KIND_MASK) != VALUE_STRUCT || !QVObjectBase::IsMethod(member->pObj))
+            return nullptr;
+        return static_cast<CScriptRef*>(member->pObj)->m_boundSelf.pObj;
+    };
+    EXPECT_EQ(boundTo(instance), instance) << "the instance's copy of the method is bound to it";
+    EXPECT_EQ(boundTo(made.pObj), instance) << "and so is the struct's own";
+    EXPECT_NE(instance->FindMember(act)->pObj, made.pObj->FindMember(act)->pObj);
     EXPECT_TRUE(instance->m_instanceFlags & INSTANCE_CREATED);
 
     EXPECT_EQ(Instance_CreateDepth(99, 0, 0, 0, nullptr, nullptr), nullptr);
