@@ -8,7 +8,9 @@ int32_t Fast_ColourGetGreen(int32_t colour) { return (colour >> 8) & 0xFF; }
 int32_t Fast_ColourGetBlue(int32_t colour) { return (colour >> 16) & 0xFF; }
 
 int32_t Fast_MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
-    return int32_t(uint32_t(blue) << 16) + int32_t(uint32_t(green) * 256u) + red;
+    // Wrapping arithmetic: parts too large for their place overflow into
+    // the top, as the script's integer sum does.
+    return int32_t((uint32_t(blue) << 16) + uint32_t(green) * 256u + uint32_t(red));
 }
 
 bool Fast_SurfaceSetTarget(int32_t surface) { return GR_Surface_Set_Target(0, surface); }

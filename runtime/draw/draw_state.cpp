@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "runtime/core/convert.h"
+
 namespace {
 
 uint32_t g_colourWord = 0xFF000000u;
@@ -36,8 +38,16 @@ struct TableInit {
     TableInit() { FillTables(24); }
 } g_tableInit;
 
+// The low byte of the nearest integer; amounts far outside 0..1 give sums
+// beyond every integer type, which saturate (NaN gives 0) rather than being
+// converted past their range.
 int32_t ChannelOf(float c) {
-    return int32_t(std::nearbyint(double(c))) & 0xFF;
+    return int32_t(Real_ToInt64(std::nearbyint(double(c))) & 0xFF);
+}
+
+// Clamped to 0..255; NaN counts as 0, so it never reaches an integer conversion.
+float Clamp255(float v) {
+    return !(v > 0.0f) ? 0.0f : (v > 255.0f ? 255.0f : v);
 }
 
 }  // namespace
@@ -122,16 +132,16 @@ ColourHSV Colour_RGBToHSV(int32_t colour) {
             if (h < 0.0f) h += 360.0f;
         }
     }
-    auto clamp = [](float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v); };
-    return ColourHSV{clamp(h * 255.0f / 360.0f), clamp(s * 255.0f), clamp(max * 255.0f)};
+    return ColourHSV{Clamp255(h * 255.0f / 360.0f), Clamp255(s * 255.0f), Clamp255(max * 255.0f)};
 }
 
 ColourHSV Colour_MakeHSV(float hue, float saturation, float value) {
-    auto clamp = [](float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v); };
-    return ColourHSV{clamp(hue), clamp(saturation), clamp(value)};
+    return ColourHSV{Clamp255(hue), Clamp255(saturation), Clamp255(value)};
 }
 
-int32_t Colour_HSVToRGB(const ColourHSV& hsv) {
+int32_t Colour_HSVToRGB(const ColourHSV& input) {
+    // A record not made by Colour_MakeHSV may hold anything.
+    const ColourHSV hsv{Clamp255(input.hue), Clamp255(input.saturation), Clamp255(input.value)};
     float h = hsv.hue * 360.0f / 255.0f;
     if (h == 360.0f) h = 0.0f;
     float s = hsv.saturation / 255.0f, v = hsv.value / 255.0f;

@@ -8,6 +8,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/shaders.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/image_decode.h"
@@ -152,6 +153,9 @@ void SaveSurface(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, const
         return;
     }
     const char* name = QVGetString(args, 1);
+    // No texture is larger than this; a rectangle that is would be nearly all
+    // zero bytes and could ask for more memory than there is.
+    if (w > Graphics::MaxTextureSize() || h > Graphics::MaxTextureSize()) return;
     uint8_t* pixels = GR_Surface_Read_Part(s->id, x, y, w, h);
     if (!pixels) return;
     write_png_file(name, pixels, w, h);
@@ -313,12 +317,14 @@ static void Tiled(RValue* args, float xscale, float yscale, int32_t colour, floa
 BUILTIN_ROUTINE(F_DrawSurfaceTiled) { Tiled(args, 1.0f, 1.0f, 0xFFFFFF, GR_Draw_Get_Alpha()); }
 BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) { Tiled(args, F(args, 3), F(args, 4), I(args, 5), F(args, 6)); }
 
-BUILTIN_ROUTINE(F_TextureGetWidth) { BuiltinResult_Number(&result, GR_Texture_Get_Width(int32_t(QVGetPtrOrNumber(args, 0)))); }
-BUILTIN_ROUTINE(F_TextureGetHeight) {
-    BuiltinResult_Number(&result, GR_Texture_Get_Height(int32_t(QVGetPtrOrNumber(args, 0))));
-}
-BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(int32_t(QVGetPtrOrNumber(args, 0))); }
-BUILTIN_ROUTINE(F_TextureSetPriority) { GR_Texture_Set_Priority(int32_t(QVGetPtrOrNumber(args, 0)), I(args, 1)); }
+// A texture handle is looked up, never cut to an index: a number that names
+// no texture reaches the texture table as -1.
+static int32_t TextureArg(RValue* args, int i) { return GR_Texture_Handle_Index(QVGetPtrOrNumber(args, i)); }
+
+BUILTIN_ROUTINE(F_TextureGetWidth) { BuiltinResult_Number(&result, GR_Texture_Get_Width(TextureArg(args, 0))); }
+BUILTIN_ROUTINE(F_TextureGetHeight) { BuiltinResult_Number(&result, GR_Texture_Get_Height(TextureArg(args, 0))); }
+BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(TextureArg(args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetPriority) { GR_Texture_Set_Priority(TextureArg(args, 0), I(args, 1)); }
 BUILTIN_ROUTINE(F_TextureGlobalScale) {
     int32_t scale = I(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {

@@ -67,6 +67,16 @@ const char* GR_Surface_Format_Name(int32_t format) {
     }
 }
 
+namespace {
+
+// The largest side a render target can have: the device's limit, or before
+// there is a device the largest any device here offers.
+int32_t LargestSurfaceSide() {
+    return Display_HasDevice() ? Graphics::MaxTextureSize() : 16384;
+}
+
+}  // namespace
+
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format) {
     if (id < 0) {
         id = g_nextId;
@@ -76,7 +86,9 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t for
     } else if (!g_surfaces.count(id)) {
         return -1;
     }
-    int32_t texture = GR_Texture_Create(width, height, true, format);
+    // A target the device cannot make fails here, not at its first use.
+    bool fits = width > 0 && height > 0 && width <= LargestSurfaceSide() && height <= LargestSurfaceSide();
+    int32_t texture = fits ? GR_Texture_Create(width, height, true, format) : -1;
     if (texture < 0) {
         if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
         g_surfaces.erase(id);

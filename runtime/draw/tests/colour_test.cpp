@@ -2,6 +2,8 @@
 // that expose them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/draw/draw_fast.h"
 #include "runtime/draw/draw_state.h"
 
@@ -18,6 +20,10 @@ TEST(Colour, MergeRoundsToEvenAndWrapsEachChannel) {
         {0x102030, 0x102030, 0.7f, 0x102030},
         {0x000000, 0x0000FF, 2.0f, 0x0000FE},  // 510 keeps its low byte
         {0xFF0000, 0x00FF00, 0.5f, 0x808000},
+        // Sums beyond every integer saturate, NaN gives 0: never a conversion out of range.
+        {0x000000, 0x0000FF, 1e30f, 0x0000FF},
+        {0x000000, 0x0000FF, -1e30f, 0x000000},
+        {0x0000FF, 0x0000FF, std::numeric_limits<float>::quiet_NaN(), 0x000000},
     };
     for (const Case& c : cases) EXPECT_EQ(Colour_Merge(c.a, c.b, c.amount), c.expected) << c.a << " " << c.b;
 }
@@ -36,12 +42,17 @@ TEST(Colour, HueSaturationValueBothWays) {
     EXPECT_EQ(Colour_HSVToRGB(Colour_MakeHSV(40, 0, 100)), 0x646464) << "no saturation: grey of the value";
     EXPECT_EQ(Colour_HSVToRGB(Colour_MakeHSV(85, 255, 255)), 0x00FF00);
     EXPECT_EQ(Colour_HSVToRGB(Colour_MakeHSV(-5, 300, 300)), 0x0000FF) << "clamped to 0..255";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(Colour_HSVToRGB(Colour_MakeHSV(nan, 255, 255)), 0x0000FF) << "a NaN part counts as 0";
+    EXPECT_EQ(Colour_HSVToRGB(Colour_MakeHSV(0, 0, nan)), 0x000000);
+    EXPECT_EQ(Colour_HSVToRGB(ColourHSV{1e30f, 255, 255}), Colour_HSVToRGB(ColourHSV{255, 255, 255}));
 }
 
 TEST(Colour, MakingColoursMasksOrSpills) {
     EXPECT_EQ(GR_Make_Colour_RGB(256, 0, 0), 0);
     EXPECT_EQ(Fast_MakeColourRGB(256, 0, 0), 256);
     EXPECT_EQ(Fast_MakeColourRGB(255, 255, 255), 0xFFFFFF);
+    EXPECT_EQ(Fast_MakeColourRGB(INT32_MAX, 1, 0), INT32_MIN + 255) << "the sum wraps";
     EXPECT_EQ(Fast_ColourGetRed(0x123456), 0x56);
     EXPECT_EQ(Fast_ColourGetGreen(0x123456), 0x34);
     EXPECT_EQ(Fast_ColourGetBlue(0x123456), 0x12);

@@ -1,6 +1,7 @@
-// A headless window with graphics started and the graphics module's builtins
-// registered, for drawing tests that call builtins as compiled code does and
-// read the pixels back. Each test starts on an opaque black screen.
+// A headless window with graphics started and the graphics and shader
+// modules' builtins registered, for drawing tests that call builtins as
+// compiled code does and read the pixels back. Each test starts on an opaque
+// black screen.
 #pragma once
 
 #include <cmath>
@@ -24,6 +25,7 @@ protected:
         Code_Function_Free();
         DrawBuiltins_Install();
         Builtin_GetModuleInit(BUILTIN_MODULE_GRAPHIC)();
+        Builtin_GetModuleInit(BUILTIN_MODULE_SHADERS)();
         Surfaces_Reset();
         // The drawing area as the host records it for the window's size.
         g_ViewMappingInputs.drawWidth = kWidth;

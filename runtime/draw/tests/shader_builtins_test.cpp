@@ -83,7 +83,6 @@ protected:
     void SetUp() override {
         DrawTest::SetUp();
         if (HasFatalFailure()) return;
-        Builtin_GetModuleInit(BUILTIN_MODULE_SHADERS)();
         Shader_Install();
         g_GraphicsServices.shaderError = [](const char*, int32_t, const char* text) { Error_ReportText(text); };
         std::vector<ShaderRecordSource> sources = {Source("sh_uniforms", kUniforms), Source("sh_blue", kBluePixel),

@@ -272,4 +272,31 @@ TEST_F(SurfacesTest, TiledSurfaceCoversTheScreen) {
     for (int p : {0, 20, 47}) EXPECT_TRUE(RgbNear(p, p, kRed, 0)) << p;
 }
 
+// Sizes and handles a script makes up are refused before they reach the GPU
+// or the allocator: a target larger than the device makes, a saved rectangle
+// larger than any texture, a texture handle beyond the table.
+TEST_F(SurfacesTest, MadeUpSizesAndTextureHandlesAreRefused) {
+    int32_t side = Graphics::MaxTextureSize();
+    EXPECT_EQ(Create(side + 1, 8), -1);
+    EXPECT_EQ(Create(8, 1 << 30), -1);
+    int32_t id = Create(4, 4);
+    EXPECT_GE(id, 0);
+    std::string name = (m_folder / "huge.png").string();
+    RValue file;
+    RValue_SetString(&file, name.c_str());
+    Call("surface_save_part", {RValue(double(id)), file, RValue(0.0), RValue(0.0), RValue(double(1 << 30)),
+                               RValue(double(1 << 30))});
+    EXPECT_FALSE(fs::exists(name));
+
+    RValue texture = Call("surface_get_texture", Args({double(id)}));
+    EXPECT_EQ(double(Call("texture_get_texel_width", {texture})), 0.25);
+    // A handle whose low 32 bits name that texture is still no texture.
+    RValue beyond;
+    beyond.v64 = (int64_t(1) << 32) + texture.v64;
+    beyond.flags = 0;
+    beyond.kind = VALUE_PTR;
+    EXPECT_EQ(double(Call("texture_get_texel_width", {beyond})), 1.0);
+    Call("surface_free", Args({double(id)}));
+}
+
 }  // namespace
