@@ -1,6 +1,7 @@
 // Surface, pixel and screenshot builtins. A surface id from a script is only
 // ever looked up in the surface table, so a stale or made-up id is refused
 // with the surface message and never reaches the GPU.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -359,7 +360,8 @@ BUILTIN_ROUTINE(F_ScreenSave) {
 }
 
 BUILTIN_ROUTINE(F_ScreenSavePart) {
-    int32_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
+    // In 64 bits: a script's corner and size may be anything an int32 holds.
+    int64_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
     if (x < 0) {
         w += x;
         x = 0;
@@ -368,10 +370,10 @@ BUILTIN_ROUTINE(F_ScreenSavePart) {
         h += y;
         y = 0;
     }
-    if (w > g_pRunnerBlock->clientWidth - x) w = g_pRunnerBlock->clientWidth - x;
-    if (h > g_pRunnerBlock->clientHeight - y) h = g_pRunnerBlock->clientHeight - y;
+    w = std::min<int64_t>(w, g_pRunnerBlock->clientWidth - x);
+    h = std::min<int64_t>(h, g_pRunnerBlock->clientHeight - y);
     if (w <= 0 || h <= 0) return;
-    SaveScreen(x, y, w, h, QVGetString(args, 0),
+    SaveScreen(int32_t(x), int32_t(y), int32_t(w), int32_t(h), QVGetString(args, 0),
                "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 

@@ -287,6 +287,10 @@ TEST_F(SurfacesTest, MadeUpSizesAndTextureHandlesAreRefused) {
     Call("surface_save_part", {RValue(double(id)), file, RValue(0.0), RValue(0.0), RValue(double(1 << 30)),
                                RValue(double(1 << 30))});
     EXPECT_FALSE(fs::exists(name));
+    // A corner and size at the ends of the integers cover nothing of the window.
+    Call("screen_save_part", {file, RValue(-2147483648.0), RValue(0.0), RValue(-2147483648.0), RValue(10.0)});
+    Call("screen_save_part", {file, RValue(2147483647.0), RValue(0.0), RValue(2147483647.0), RValue(10.0)});
+    EXPECT_FALSE(fs::exists(name));
 
     RValue texture = Call("surface_get_texture", Args({double(id)}));
     EXPECT_EQ(double(Call("texture_get_texel_width", {texture})), 0.25);
