@@ -29,6 +29,9 @@ BUILTIN_ROUTINE(F_DisplayReset) {
     // Only a level the device offers is kept.
     Display_SetAntialias(level != 0 && (Display_GetAntialiasSupport() & level) == level ? level : 0);
     Display_SetVSync(QVGetBool(args, 1));
+    // The next frame resets the display with them (a full reset outranks a
+    // pending window change).
+    g_WindowSizeCountdown = 1;
 }
 
 // The timing flag is on for method 0: frames are paced by sleeping.

@@ -6,6 +6,7 @@
 #include "runtime/draw/tests/draw_test_support.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/runner_block.h"
+#include "runtime/window/window_services.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ TEST_F(GraphicsModuleTest, StateBuiltinsReportWhatWasSet) {
     EXPECT_EQ(double(Call("display_get_timing_method")), 0);
     Call("display_set_timing_method", Args({1}));
     EXPECT_EQ(double(Call("display_get_timing_method")), 1);
+    g_WindowSizeCountdown = 10;
+    Call("display_reset", Args({0, 1}));
+    EXPECT_EQ(g_WindowSizeCountdown, 1) << "the next frame resets the display";
+    g_WindowSizeCountdown = 0;
     Call("window_set_colour", Args({double(0x00FF8040)}));
     EXPECT_EQ(double(Call("window_get_colour")), double(0xFF8040));
 }
