@@ -21,8 +21,6 @@
 #include "runtime/io/async_request.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
-#include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/runner_block.h"
@@ -105,19 +103,6 @@ bool Ended(pid_t awaited) {
     Host_Exit(0);
 }
 
-BuiltinModuleInit g_previousGameInit = nullptr;
-
-BUILTIN_ROUTINE(F_GameChange) {
-    const char* directory = argc > 0 ? QVGetString(args, 0) : "";
-    const char* parameters = argc > 1 ? QVGetString(args, 1) : "";
-    Win32_GameChange("", parameters, directory);
-}
-
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
-    Code_Function_Add("game_change", F_GameChange, 2, 0);
-}
-
 }  // namespace
 
 void Win32_GameChange(const char* program, const char* parameters, const char* workingDirectory) {
@@ -163,10 +148,4 @@ void Win32_GameChange(const char* program, const char* parameters, const char* w
     GC_ResetGenerations();
     if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);
     HostChain(pid);
-}
-
-void GameChange_InstallBuiltin() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

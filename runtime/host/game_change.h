@@ -22,6 +22,3 @@
 // stands (no separator added). A process that cannot be started is logged
 // and the game goes on. Returns only then.
 void Win32_GameChange(const char* program, const char* parameters, const char* workingDirectory);
-
-// Adds game_change(working directory, parameters) to the game module's builtins.
-void GameChange_InstallBuiltin();

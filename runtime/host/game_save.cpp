@@ -16,8 +16,6 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/load_save.h"
-#include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
@@ -202,34 +200,6 @@ bool ReadVirtualKeys(Buffer_Standard* buffer) {
     return IO_VirtualKeysLoad(buffer);
 }
 
-// ---- Builtins ----------------------------------------------------------------------------
-
-const char* NameArgument(int argc, RValue* args) {
-    return argc > 0 ? QVGetString(args, 0) : nullptr;
-}
-
-BUILTIN_ROUTINE(F_GameLoad) {
-    Game_LoadFromFile(NameArgument(argc, args));
-}
-BUILTIN_ROUTINE(F_GameSave) {
-    Game_SaveToFile(NameArgument(argc, args));
-}
-BUILTIN_ROUTINE(F_GameSaveBuffer) {
-    Game_SaveToBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
-}
-BUILTIN_ROUTINE(F_GameLoadBuffer) {
-    Game_LoadFromBuffer(argc > 0 ? QVGetInt32(args, 0) : -1);
-}
-
-// The game module's builtins, in the module's registration order; the rest of
-// the module (instances, motion, rooms) joins this list in its places.
-void Function_Game_Init() {
-    Code_Function_Add("game_load", F_GameLoad, 1, 0);
-    Code_Function_Add("game_save", F_GameSave, 1, 0);
-    Code_Function_Add("game_save_buffer", F_GameSaveBuffer, 1, 0);
-    Code_Function_Add("game_load_buffer", F_GameLoadBuffer, 1, 0);
-}
-
 // The path a load reads: the save area's file when there is one, else the
 // program folder's; empty when neither exists.
 std::string LoadPath(const char* name) {
@@ -331,8 +301,4 @@ bool Game_PerformPendingLoad() {
 
 void Game_ClearPendingLoad() {
     g_pending = PendingLoad{};
-}
-
-void GameSave_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
 }

@@ -35,7 +35,3 @@ void Game_ClearPendingLoad();
 // The five blocks, for the two sides above and their tests.
 void Game_WriteSave(Buffer_Standard* buffer);
 bool Game_ReadSave(Buffer_Standard* buffer);
-
-// Puts game_save, game_load, game_save_buffer and game_load_buffer into the
-// game module's registration.
-void GameSave_InstallBuiltins();

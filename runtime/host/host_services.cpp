@@ -12,12 +12,13 @@
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/error_runtime.h"
-#include "runtime/host/game_change.h"
+#include "runtime/host/game_builtins.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_save.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/host/room_builtins.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -69,10 +70,8 @@ void HostServices_Install() {
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;
     TimeSource_InstallBuiltins();
-    // The game module's builtins register in its order: game_change follows
-    // the saves, so it chains after them.
-    GameSave_InstallBuiltins();
-    GameChange_InstallBuiltin();
+    GameBuiltins_Install();
+    RoomBuiltins_Install();
     HighScore_InstallLoader();
     g_RunWorld.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
     g_RunWorld.advanceTimeSources = TimeSource_AddRealTime;

@@ -11,10 +11,12 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
+#include "runtime/host/game_builtins.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -87,7 +89,7 @@ bool GV_Room(CInstance*, int, RValue* result) {
 }
 // The change happens at the end of the step, as room_goto's does.
 bool SV_Room(CInstance*, int, RValue* value) {
-    g_NewRoom = QVGetInt32(value, 0);
+    Command_RoomGoto(QVGetInt32(value, 0), g_TransitionKind);
     return true;
 }
 bool GV_RoomFirst(CInstance*, int, RValue* result) {

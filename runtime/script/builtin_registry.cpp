@@ -7,6 +7,7 @@
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/script_args.h"
+#include "runtime/core/value.h"
 
 const RFunction* g_RunningBuiltin = nullptr;
 
@@ -27,6 +28,10 @@ int FindBuiltin(const char* name) {
 }
 
 }  // namespace
+
+BUILTIN_ROUTINE(Builtin_ReturnMinusOne) {
+    result = -1.0;
+}
 
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int /*flag*/) {
     if (g_functionCount == g_functionCapacity) {

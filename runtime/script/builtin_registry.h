@@ -40,6 +40,9 @@ constexpr int BUILTIN_TABLE_GROWTH = 500;
 
 // flag (0 or 1, as registrars give it) is not stored.
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int flag);
+// The routine of every name registered without being supported: its result
+// is the number -1.
+BUILTIN_ROUTINE(Builtin_ReturnMinusOne);
 // Replaces the routine of the first entry named exactly name; the count stays.
 void Code_Function_Replace(const char* name, TRoutine routine);
 // Scripts first (the last of that name), then extension functions, then the

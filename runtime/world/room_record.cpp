@@ -4,6 +4,7 @@
 // The rooms subsystem with layers replaces these entries with its own.
 #include "runtime/world/room_record.h"
 
+#include <climits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -186,4 +187,22 @@ void RoomRecord_Install() {
     w.roomRunCreationCode = RunCreationCode;
     w.roomCreateInstances = CreateInstances;
     w.roomRemoveDestroyed = RemoveDestroyed;
+}
+
+int32_t RoomRecord_AddInstance(CRoom* room, float x, float y, int32_t objectIndex) {
+    RoomInstanceEntry entry;
+    // The room data keeps whole-pixel positions; one outside their range
+    // (or not a number) is put at its edge.
+    auto whole = [](float v) { return v >= 2147483520.0f ? INT32_MAX : v > -2147483648.0f ? int32_t(v) : INT32_MIN; };
+    entry.x = whole(x);
+    entry.y = whole(y);
+    entry.object = objectIndex;
+    entry.id = ++g_NextInstanceId;
+    g_roomData[room].entries.push_back(entry);
+    return entry.id;
+}
+
+void RoomRecord_ClearInstances(CRoom* room) {
+    auto found = g_roomData.find(room);
+    if (found != g_roomData.end()) found->second.entries.clear();
 }

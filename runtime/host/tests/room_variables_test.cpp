@@ -66,8 +66,8 @@ TEST_F(RoomVariables, RoomSettings) {
     RValue current = Read("room");
     EXPECT_EQ(current.kind, (uint32_t)VALUE_REF);
     EXPECT_EQ(current.v64, ((int64_t)REFTYPE_ROOM << 32) | 3);
-    Write("room", RValue(5.0));
-    EXPECT_EQ(g_NewRoom, 5);
+    // Assigning room is a room change, and room 5 is not in the table.
+    EXPECT_EQ(ReportedBy([&] { Write("room", RValue(5.0)); }), "Unexisting room number: 5");
 
     Write("room_width", RValue(640.5));
     EXPECT_EQ(Read("room_width").val, 640.0);

@@ -168,7 +168,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_MATH, "math", true},
         {BUILTIN_MODULE_GRAPHIC, "graphic", true},
         {BUILTIN_MODULE_FILE, "file", true},
-        {BUILTIN_MODULE_RESOURCE, "resource", false},
+        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room builtins so far
         {BUILTIN_MODULE_INPUT, "input", true},
         {BUILTIN_MODULE_MESSAGES, "messages", false},
         {BUILTIN_MODULE_HIGHSCORE, "highscore", false},

@@ -1,0 +1,149 @@
+// Whole runs of small packed games that move between rooms, restart the room
+// and the game, make rooms while they run and end with an exit code, all
+// through the game's builtins as its code calls them.
+#include <string>
+#include <vector>
+
+#include "runtime/core/instance.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/world/room_instances.h"
+#include "runtime/world/run_state.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int g_step = 0;
+int32_t g_markerId = 0;
+
+double Variable(CInstance* self, const char* name) {
+    RValue value;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find(name), ARRAY_INDEX_NONE, &value);
+    return RValue_ToReal(&value);
+}
+std::string Room() {
+    return std::to_string(g_CurrentRoomIndex);
+}
+
+#define EVENT(name) void name([[maybe_unused]] CInstance* self, CInstance*, CCode*, RValue*)
+
+EVENT(WalkerCreate) {
+    g_log.push_back("create " + Room());
+}
+EVENT(WalkerGameStart) {
+    g_log.push_back("game start " + Room());
+}
+EVENT(WalkerRoomStart) {
+    g_log.push_back("start " + Room());
+}
+EVENT(WalkerStep) {
+    g_log.push_back("step " + Room());
+    switch (++g_step) {
+        case 1: Call(self, "room_goto_next"); break;
+        case 2: Call(self, "room_goto", {RValue(0.0)}); break;
+        case 3: Call(self, "room_restart"); break;
+        case 4: Call(self, "game_restart"); break;
+        case 5: {
+            RValue room = Call(self, "room_add");
+            Call(self, "room_set_width", {room, RValue(200.0)});
+            RValue id = Call(self, "room_instance_add", {room, RValue(7.0), RValue(8.0), RValue(1.0)});
+            g_markerId = int32_t(id.v64 & 0xffffffff);
+            Call(self, "room_goto", {room});
+            // A later request in the same frame replaces an earlier one...
+            Call(self, "room_goto", {room});
+            break;
+        }
+    }
+}
+EVENT(MarkerCreate) {
+    g_log.push_back("marker " + Room() + " id=" + std::to_string(int32_t(Variable(self, "id"))) +
+                    " x=" + std::to_string(int(Variable(self, "x"))) + " y=" + std::to_string(int(Variable(self, "y"))) +
+                    " width=" + std::to_string(int(Variable(self, "room_width"))));
+}
+EVENT(MarkerStep) {
+    g_log.push_back("marker step");
+    Call(self, "game_end", {RValue(3.0)});
+    // ...but no room change replaces the game's end.
+    Call(self, "room_goto", {RValue(0.0)});
+}
+
+enum : uint32_t {
+    CODE_WALKER_CREATE,
+    CODE_WALKER_GAME_START,
+    CODE_WALKER_ROOM_START,
+    CODE_WALKER_STEP,
+    CODE_MARKER_CREATE,
+    CODE_MARKER_STEP,
+    CODE_COUNT,
+};
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_walker_Create_0", Code_EventAsEntry(WalkerCreate), nullptr},
+    {"kxl_Object_obj_walker_Other_2", Code_EventAsEntry(WalkerGameStart), nullptr},
+    {"kxl_Object_obj_walker_Other_4", Code_EventAsEntry(WalkerRoomStart), nullptr},
+    {"kxl_Object_obj_walker_Step_0", Code_EventAsEntry(WalkerStep), nullptr},
+    {"kxl_Object_obj_marker_Create_0", Code_EventAsEntry(MarkerCreate), nullptr},
+    {"kxl_Object_obj_marker_Step_0", Code_EventAsEntry(MarkerStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, CODE_COUNT, kNoRecords, kNoRecords, kEntries, nullptr};
+
+RoomRecord RoomOf(const char* name, std::vector<RoomInstanceEntry> instances) {
+    RoomRecord room;
+    room.present = true;
+    room.name = name;
+    room.caption = "";
+    room.instances = std::move(instances);
+    return room;
+}
+
+class GameRoomRunTest : public ProgramRunTest {
+protected:
+    GameRoomRunTest() : ProgramRunTest("game_room_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_log.clear();
+        g_step = 0;
+        g_markerId = 0;
+    }
+};
+
+TEST_F(GameRoomRunTest, AGameMovesBetweenRoomsRestartsMakesARoomAndEndsWithItsCode) {
+    std::vector<ObjectSource> objects{
+        ObjectFromSpec({"obj_walker",
+                        {{0, 0, CODE_WALKER_CREATE},
+                         {7, 2, CODE_WALKER_GAME_START},
+                         {7, 4, CODE_WALKER_ROOM_START},
+                         {3, 0, CODE_WALKER_STEP}}}),
+        ObjectFromSpec({"obj_marker", {{0, 0, CODE_MARKER_CREATE}, {3, 0, CODE_MARKER_STEP}}}),
+    };
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {InstanceOf(0)}), RoomOf("rm_b", {InstanceOf(0)})};
+    GameHeader header = SmallHeader();
+    header.gameName = "rooms";
+    header.roomOrder = {0, 1};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "rooms.win")), 3);
+
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         // The first room, then the next of the order.
+                         "create 0", "game start 0", "start 0", "step 0",
+                         "create 1", "start 1", "step 1",
+                         // Back by room_goto; then the room restarts itself.
+                         "create 0", "start 0", "step 0",
+                         "create 0", "start 0", "step 0",
+                         // The game restarts from its first room.
+                         "create 0", "game start 0", "start 0", "step 0",
+                         // The room made while the game runs, with the instance added to it.
+                         "marker 2 id=" + std::to_string(g_markerId) + " x=7 y=8 width=200",
+                         "marker step",
+                     }));
+    EXPECT_GT(g_markerId, 0);
+    EXPECT_TRUE(Logged(HostConsole::Runner, "###game_end###3\n"));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "Unable to change room when exiting the game\n"));
+}
+
+}  // namespace
