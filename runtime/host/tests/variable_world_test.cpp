@@ -6,6 +6,7 @@
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
 #include "runtime/host/error_runtime.h"
+#include "runtime/host/room_table.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_variable.h"
@@ -62,9 +63,13 @@ TEST_F(VariableWorld, VariablesReadAndWriteTheHostsState) {
     EXPECT_EQ(Read("instance_count").val, 0.0);
     EXPECT_EQ(Read("event_type").val, 3.0);
 
+    // Assigning room asks for a change to a room of the table.
+    Room_Init();
+    for (int i = 0; i < 5; ++i) Room_Add();
     RValue next(4.0);
     EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("room"), INT_MIN, &next));
     EXPECT_EQ(g_NewRoom, 4);
+    Room_Free();
 
     g_pCurrentRoom = nullptr;
     EXPECT_EQ(Read("room_width").val, -1.0);
