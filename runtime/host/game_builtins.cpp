@@ -111,10 +111,6 @@ BUILTIN_ROUTINE(F_Sleep) {
     Timing_Sleep(int64_t(QVGetInt32(args, 0)) * 1000, false);
 }
 
-// Rows the module had before this one installed itself (another area's
-// builtins of the game module) register ahead of these.
-BuiltinModuleInit g_rowsBefore = nullptr;
-
 }  // namespace
 
 void Command_GameEnd() {
@@ -171,7 +167,6 @@ void F_GameEnd_Direct(int argc, RValue* args) {
 }
 
 void Function_Game_Init() {
-    if (g_rowsBefore) g_rowsBefore();
     Code_Function_Add("room_goto", F_RoomGoto, 1, 0);
     Code_Function_Add("room_goto_previous", F_RoomGotoPrevious, 0, 0);
     Code_Function_Add("room_goto_next", F_RoomGotoNext, 0, 0);
@@ -194,7 +189,8 @@ void Function_Game_Init() {
 
 void GameBuiltins_Install() {
     g_GameEnding = false;
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
-    // Installed again (a restart): keep the rows before as they were.
-    if (previous != Function_Game_Init) g_rowsBefore = previous;
+    // The module's own registrar fills the slot; the other areas of the
+    // module chain their rows after it. Installing it again (a restart)
+    // starts the chain afresh, so it never loops.
+    Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
 }

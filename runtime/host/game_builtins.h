@@ -29,8 +29,8 @@ void Command_GameRestart();
 // game_end as compiled application code calls it directly.
 void F_GameEnd_Direct(int argc, RValue* args);
 
-// Registers the game module's builtins, in the module's order, after any
-// rows registered ahead of them in the same module.
+// Registers the game module's builtins, in the module's order.
 void Function_Game_Init();
-// Puts Function_Game_Init into the game module's registration slot.
+// Puts Function_Game_Init into the game module's registration slot, as the
+// first of the module's chain: install it before the areas that chain theirs.
 void GameBuiltins_Install();

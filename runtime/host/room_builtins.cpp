@@ -153,17 +153,14 @@ const RoomBuiltin kRoomBuiltins[] = {
     {"room_set_camera", F_RoomSetCamera, 3},
 };
 
-BuiltinModuleInit g_rowsBefore = nullptr;
-
 }  // namespace
 
 void RoomBuiltins_Register() {
-    if (g_rowsBefore) g_rowsBefore();
     for (const RoomBuiltin& b : kRoomBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
 
 void RoomBuiltins_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, RoomBuiltins_Register);
-    // Installed again (a restart): keep the rows before as they were.
-    if (previous != RoomBuiltins_Register) g_rowsBefore = previous;
+    // The first of the module's chain: the other asset families chain their
+    // rows after it. Installing it again (a restart) starts the chain afresh.
+    Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, RoomBuiltins_Register);
 }

@@ -4,8 +4,8 @@
 // of the room table, never the running room's instances. Main thread only.
 #pragma once
 
-// Registers the room rows of the resource module, after any rows registered
-// ahead of them in that module.
+// Registers the room rows of the resource module.
 void RoomBuiltins_Register();
-// Puts RoomBuiltins_Register into the resource module's registration.
+// Puts RoomBuiltins_Register into the resource module's slot as the first of
+// its chain: install it before the areas that chain theirs.
 void RoomBuiltins_Install();
