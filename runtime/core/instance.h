@@ -15,6 +15,7 @@
 
 class CObject;
 class CCode;
+class CRoom;
 class CSkeletonInstance;
 
 // Path and timeline state, made on the first write of any of its fields.
@@ -143,6 +144,12 @@ public:
     // flag; the instance stays on the room's lists until the phase ends. A
     // record that is no instance raises "not an instance".
     static void PerformDestroy(QVObjectBase* instance);
+    // A body in the room's physics world when the object uses physics, the
+    // sprite exists and the room has a world; a circle shape needs two
+    // vertices and an unstretched scale (reported otherwise, no body).
+    void CreatePhysicsBody(CRoom* room);
+    // Any existing body goes first (persistent instances entering a room).
+    void RecreatePhysicsBody(CRoom* room);
 
     // Motion of one step (instance_motion.cpp). Friction slows the speed
     // towards 0 without ever reversing it; gravity adds to hspeed and vspeed.

@@ -31,6 +31,11 @@ struct InstanceCommandServices {
     bool (*layerExists)(CRoom* room, int32_t layerId) = [](CRoom*, int32_t) { return false; };
     // The id of the room's layer of that name, compared without case (-1: none).
     int32_t (*layerFindByName)(CRoom* room, const char* name) = [](CRoom*, const char*) { return -1; };
+    // The room's physics world makes the instance's body from its object's
+    // physics settings and scale, the shape placed at the offset given
+    // (nothing: no world makes bodies).
+    void (*physicsCreateBody)(CRoom* room, CInstance* instance, float offsetX, float offsetY) =
+        [](CRoom*, CInstance*, float, float) {};
     // True while a rollback game runs, and its current frame (false, 0).
     bool (*rollbackRunning)() = [] { return false; };
     int64_t (*rollbackCurrentFrame)() = [] { return int64_t(0); };

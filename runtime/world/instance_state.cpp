@@ -16,10 +16,12 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
+#include "runtime/script/console_log.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_commands.h"
 #include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 
@@ -95,9 +97,9 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     SetFlag(this, INSTANCE_PERSISTENT, object->m_flags & OBJECT_PERSISTENT);
     SetSpriteIndex(object->m_spriteIndex);
     if (!g_NewGameModel) PointerList_AddUnique(&g_PendingLayerMove, this);
-    // The body belongs to the old object's physics settings; the new object's
-    // body is made by the physics world when there is one.
+    // The body belongs to the old object's physics settings.
     if (m_pPhysicsBody) g_QVObjectServices.instanceRemovePhysics(this);
+    if (object->m_physicsUses) CreatePhysicsBody(g_pCurrentRoom);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionMarkDirty();
 }
@@ -251,4 +253,37 @@ void CInstance::PerformDestroy(QVObjectBase* record) {
     PerformEventSafe(instance, instance, EVENT_CLEANUP, 0);
     instance->m_instanceFlags |= INSTANCE_DESTROYED;
     Instance_NoteDestroyed(instance);
+}
+
+void CInstance::CreatePhysicsBody(CRoom* room) {
+    if (!m_pObject || !m_pObject->m_physicsUses || !room) return;
+    CInstanceSpriteInfo sprite{};
+    if (!g_InstanceServices.spriteInfo(m_spriteIndex, &sprite)) return;
+    if (!g_RunWorld.roomHasPhysicsWorld(room)) return;
+    const CObject* object = m_pObject;
+    if (object->m_physicsPointCount < 1 || !object->m_pPhysicsPoints) {
+        Log_Debug("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    constexpr int32_t kShapeCircle = 0;
+    float offsetX = 0.0f, offsetY = 0.0f;
+    if (object->m_physicsShape == kShapeCircle) {
+        if (object->m_physicsPointCount < 2) {
+            Error_Report("Corrupt shape data for %s\n", Object_GetName(object->m_index));
+            return;
+        }
+        if (std::fabs(m_imageXScale - m_imageYScale) >= 0.0001f) {
+            Error_Report("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                         Object_GetName(object->m_index));
+            return;
+        }
+        offsetX = -object->m_pPhysicsPoints[0].x * m_imageXScale;
+        offsetY = -object->m_pPhysicsPoints[0].y * m_imageXScale;
+    }
+    g_InstanceCommandServices.physicsCreateBody(room, this, offsetX, offsetY);
+}
+
+void CInstance::RecreatePhysicsBody(CRoom* room) {
+    if (m_pPhysicsBody) g_QVObjectServices.instanceRemovePhysics(this);
+    if (m_pObject && m_pObject->m_physicsUses) CreatePhysicsBody(room);
 }

@@ -3,6 +3,7 @@
 // for the flush, what events run and in which order, and that events which
 // create or destroy instances during a walk neither extend nor cut it.
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/core/instance_services.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
@@ -292,6 +293,48 @@ TEST_F(InstanceCommandsTest, CopyTakesTheStateButNotTheIdOfItsSource) {
     EXPECT_EQ(Number(0), 2);
     EXPECT_EQ(Command_InstanceCopy(nullptr, true), nullptr);
     EXPECT_TRUE(ErrorContains("instance_copy : source is not an instance"));
+}
+
+TEST_F(InstanceCommandsTest, PhysicsBodiesComeFromTheObjectsShape) {
+    ASSERT_TRUE(LoadObjects({Obj("P", -1, {}), Obj("Q", -1, {})}));
+    CObject* physical = Object_FindByIndex(1);
+    physical->m_physicsUses = true;
+    physical->m_physicsShape = 0;  // circle: centre, then a point on the rim
+    physical->m_pPhysicsPoints = new CObjectPoint[2]{{4, 6}, {10, 0}};
+    physical->m_physicsPointCount = 2;
+    CInstanceServices savedInstance = g_InstanceServices;
+    RunWorld savedWorld = g_RunWorld;
+    g_InstanceServices.spriteInfo = [](int32_t, CInstanceSpriteInfo* info) {
+        info->frameCount = 1;
+        return true;
+    };
+    g_RunWorld.roomHasPhysicsWorld = [](const CRoom*) { return true; };
+    static std::vector<std::pair<float, float>> bodies;
+    bodies.clear();
+    g_InstanceCommandServices.physicsCreateBody = [](CRoom*, CInstance*, float x, float y) {
+        bodies.emplace_back(x, y);
+    };
+
+    CInstance* stretched = Make(0);
+    stretched->SetImageXScale(2);
+    stretched->ChangeObject(1);
+    EXPECT_TRUE(ErrorContains("Image scale for physics object using circle collision should not vary across axes: Q"));
+    EXPECT_TRUE(bodies.empty());
+
+    CInstance* even = Make(0);
+    even->SetImageXScale(2);
+    even->SetImageYScale(2);
+    even->ChangeObject(1);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], (std::pair<float, float>{-8, -12})) << "the centre's offset, scaled by x";
+
+    physical->m_physicsPointCount = 1;
+    even->RecreatePhysicsBody(&m_room);
+    EXPECT_TRUE(ErrorContains("Corrupt shape data for Q"));
+    EXPECT_EQ(bodies.size(), 1u);
+
+    g_InstanceServices = savedInstance;
+    g_RunWorld = savedWorld;
 }
 
 }  // namespace

@@ -338,6 +338,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          {
              Entry(&InstanceCommandServices::layerExists),  // layers
              Entry(&InstanceCommandServices::layerFindByName),
+             Entry(&InstanceCommandServices::physicsCreateBody),  // physics
              Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
