@@ -109,8 +109,20 @@ public:
     void ComputeBoundingBox();
     // The path-and-timeline record, made with its defaults on first need.
     CInstancePathTimeline* PathTimeline();
+    // The two positions are held to 0..1; the other fields store as given.
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
+    void SetPathIndex(int32_t path);
+    void SetPathSpeed(float speed);
+    void SetPathScale(float scale);
+    void SetPathOrientation(float degrees);
+    void SetPathEndAction(int32_t action);
+    void SetPathXStart(float x);
+    void SetPathYStart(float y);
+    void SetTimelineIndex(int32_t timeline);
+    void SetTimelinePosition(float position);
+    void SetTimelinePrevPosition(float position);
+    void SetTimelineSpeed(float speed);
 
     // Object change, activation, copy and release (runtime/world/instance_state.cpp:
     // they work the room's pending lists, so the world library defines them).

@@ -185,3 +185,15 @@ void CInstance::SetPathPosition(float position) {
 void CInstance::SetPathPositionPrevious(float position) {
     PathTimeline()->path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
+
+void CInstance::SetPathIndex(int32_t path) { PathTimeline()->path_index = path; }
+void CInstance::SetPathSpeed(float speed) { PathTimeline()->path_speed = speed; }
+void CInstance::SetPathScale(float scale) { PathTimeline()->path_scale = scale; }
+void CInstance::SetPathOrientation(float degrees) { PathTimeline()->path_orientation = degrees; }
+void CInstance::SetPathEndAction(int32_t action) { PathTimeline()->path_endaction = action; }
+void CInstance::SetPathXStart(float x) { PathTimeline()->path_xstart = x; }
+void CInstance::SetPathYStart(float y) { PathTimeline()->path_ystart = y; }
+void CInstance::SetTimelineIndex(int32_t timeline) { PathTimeline()->timeline_index = timeline; }
+void CInstance::SetTimelinePosition(float position) { PathTimeline()->timeline_position = position; }
+void CInstance::SetTimelinePrevPosition(float position) { PathTimeline()->timeline_prevposition = position; }
+void CInstance::SetTimelineSpeed(float speed) { PathTimeline()->timeline_speed = speed; }

@@ -332,42 +332,51 @@ bool SV_PathPositionprevious(CInstance* self, int, RValue* value) {
 bool GV_PathSpeed(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::path_speed, 0);
 }
-bool SV_PathSpeed(CInstance* self, int, RValue* value) { return StoreFloat(&self->PathTimeline()->path_speed, value); }
+bool SV_PathSpeed(CInstance* self, int, RValue* value) {
+    self->SetPathSpeed(ReadFloat(value));
+    return true;
+}
 bool GV_PathScale(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::path_scale, 1);
 }
-bool SV_PathScale(CInstance* self, int, RValue* value) { return StoreFloat(&self->PathTimeline()->path_scale, value); }
+bool SV_PathScale(CInstance* self, int, RValue* value) {
+    self->SetPathScale(ReadFloat(value));
+    return true;
+}
 bool GV_PathOrientation(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::path_orientation, 0);
 }
 bool SV_PathOrientation(CInstance* self, int, RValue* value) {
-    return StoreFloat(&self->PathTimeline()->path_orientation, value);
+    self->SetPathOrientation(ReadFloat(value));
+    return true;
 }
 bool GV_PathEndaction(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::path_endaction, 0);
 }
 bool SV_PathEndaction(CInstance* self, int, RValue* value) {
-    self->PathTimeline()->path_endaction = RoundedSingleInt(value);
+    self->SetPathEndAction(RoundedSingleInt(value));
     return true;
 }
 bool GV_TimelineIndex(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::timeline_index, -1);
 }
 bool SV_TimelineIndex(CInstance* self, int, RValue* value) {
-    self->PathTimeline()->timeline_index = RoundedSingleInt(value);
+    self->SetTimelineIndex(RoundedSingleInt(value));
     return true;
 }
 bool GV_TimelinePosition(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::timeline_position, -1);
 }
 bool SV_TimelinePosition(CInstance* self, int, RValue* value) {
-    return StoreFloat(&self->PathTimeline()->timeline_position, value);
+    self->SetTimelinePosition(ReadFloat(value));
+    return true;
 }
 bool GV_TimelineSpeed(CInstance* self, int, RValue* result) {
     return PathField(result, self, &CInstancePathTimeline::timeline_speed, -1);
 }
 bool SV_TimelineSpeed(CInstance* self, int, RValue* value) {
-    return StoreFloat(&self->PathTimeline()->timeline_speed, value);
+    self->SetTimelineSpeed(ReadFloat(value));
+    return true;
 }
 
 bool GV_SequenceInstance(CInstance* self, int, RValue* result) {
