@@ -18,7 +18,7 @@
 
 namespace {
 
-enum Object : int32_t { kCtrl, kUnit, kOther, kSelfDestroyer, kChild };
+enum Object : int32_t { kCtrl, kUnit, kOther, kSelfDestroyer, kChild, kWalker };
 enum : uint32_t { kCreate = 0, kDestroy = 1, kStep = 3, kCleanUp = 12, kPreCreate = 14 };
 
 struct Seen {
@@ -28,6 +28,9 @@ struct Seen {
     double unitsLeft = -1;
     std::vector<std::string> failures;
     std::vector<int32_t> ids;  // every id a creation answered
+    // The walkers' step events, frame by frame: the ids in visiting order.
+    std::vector<std::vector<int32_t>> walked{4};
+    int32_t walkerMade = -1;
 };
 Seen g_seen;
 
@@ -97,7 +100,7 @@ void FirstStep(CInstance* ctrl) {
     Expect(first >= 100000, "a creation answers an instance reference");
     Expect(g_seen.unitPreCreates == 3 && g_seen.unitCreates == 3, "pre-create and create ran for each");
     Expect(g_seen.lastCreateOther == ctrl->m_id, "other in the create event is the creator");
-    Expect(Count(ctrl, kUnit) == 3 && Count(ctrl, -3) == 4, "counts after three creations");
+    Expect(Count(ctrl, kUnit) == 3 && Count(ctrl, -3) == 7, "counts after three creations");
 
     // Creating inside a with over the same object: each existing unit is
     // visited once and the new ones wait for the next walk.
@@ -198,6 +201,15 @@ void ThirdStep(CInstance* ctrl) {
     RValue undefined;
     undefined.kind = VALUE_UNDEFINED;
     Expect(exists(undefined) == 0, "undefined is no instance");
+    Expect(RefId(CallAs(ctrl, "instance_find", {RValue(-3.0), RValue(0.0)})) == ctrl->m_id,
+           "all: the room's first active instance is the controller");
+    int others = With(ctrl, ctrl, kChild, [](CInstance* s, CInstance* o) {
+        Expect(Number(CallAs(s, o, "instance_number", {RValue(-2.0)})) == 1, "other inside a with is the caller");
+        Expect(RefId(CallAs(s, o, "instance_find", {RValue(-2.0), RValue(0.0)})) == o->m_id, "and is found as -2");
+    });
+    Expect(others == 2, "the with over the children visits both");
+    CallAs(ctrl, "instance_destroy", {RValue(-4.0)});
+    Expect(Count(ctrl, -1) == 1, "destroying noone destroys nothing");
     Expect(Number(CallAs(ctrl, "instance_find", {RValue(double(kChild)), RValue(-1.0)})) == -4,
            "instance_find with a negative n gives -4");
 }
@@ -220,6 +232,15 @@ void UnitDestroy(CInstance*, CInstance*, CCode*, RValue*) { ++g_seen.unitDestroy
 void UnitCleanUp(CInstance*, CInstance*, CCode*, RValue*) { ++g_seen.unitCleanUps; }
 void OtherCreate(CInstance*, CInstance*, CCode*, RValue*) { ++g_seen.otherCreates; }
 void SelfDestroyerCreate(CInstance* self, CInstance*, CCode*, RValue*) { CallAs(self, "instance_destroy"); }
+// The first walker stepped in the first frame makes a walker and destroys
+// the last one, both while the step pass walks the walkers.
+void WalkerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    std::vector<int32_t>& frame = g_seen.walked[size_t(g_seen.steps < 4 ? g_seen.steps : 3)];
+    frame.push_back(self->m_id);
+    if (g_seen.steps != 1 || frame.size() != 1) return;
+    g_seen.walkerMade = Create(self, 0, 0, kWalker);
+    CallAs(self, "instance_destroy", {RValue(100004.0)});
+}
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_ctrl_Step_0", Code_EventAsEntry(CtrlStep), nullptr},
@@ -229,10 +250,11 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_unit_CleanUp_0", Code_EventAsEntry(UnitCleanUp), nullptr},
     {"kxl_Object_obj_other_Create_0", Code_EventAsEntry(OtherCreate), nullptr},
     {"kxl_Object_obj_gone_Create_0", Code_EventAsEntry(SelfDestroyerCreate), nullptr},
+    {"kxl_Object_obj_walker_Step_0", Code_EventAsEntry(WalkerStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 7, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 8, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class InstanceBuiltinsRunTest : public ProgramRunTest {
 protected:
@@ -247,13 +269,15 @@ TEST_F(InstanceBuiltinsRunTest, CreateDestroyChangeFindAndActivateInsideRunningF
     GameSpec game;
     game.name = "instances";
     game.room = "rm_instances";
-    game.instances = {InstanceOf(kCtrl, 100001)};
+    game.instances = {InstanceOf(kCtrl, 100001), InstanceOf(kWalker, 100002), InstanceOf(kWalker, 100003),
+                      InstanceOf(kWalker, 100004)};
     game.objects = {
         {"obj_ctrl", {{kStep, 0, 0}}},
         {"obj_unit", {{kPreCreate, 0, 1}, {kCreate, 0, 2}, {kDestroy, 0, 3}, {kCleanUp, 0, 4}}},
         {"obj_other", {{kCreate, 0, 5}}},
         {"obj_gone", {{kCreate, 0, 6}}},
         {"obj_child", {}, kUnit},
+        {"obj_walker", {{kStep, 0, 7}}},
     };
     ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
 
@@ -265,7 +289,11 @@ TEST_F(InstanceBuiltinsRunTest, CreateDestroyChangeFindAndActivateInsideRunningF
     }();
     std::set<int32_t> unique(g_seen.ids.begin(), g_seen.ids.end());
     EXPECT_EQ(unique.size(), g_seen.ids.size()) << "no id was handed out twice";
-    EXPECT_EQ(g_seen.ids.size(), 9u);
+    EXPECT_EQ(g_seen.ids.size(), 10u);
+    // The step pass in which a walker was made and another destroyed visits
+    // the two left once each and not the new one; the next pass visits it.
+    EXPECT_EQ(g_seen.walked[1], (std::vector<int32_t>{100002, 100003}));
+    EXPECT_EQ(g_seen.walked[2], (std::vector<int32_t>{100002, 100003, g_seen.walkerMade}));
 }
 
 }  // namespace
