@@ -139,7 +139,15 @@ bool ReadValue(RValue* value, IBuffer* buffer, int depth) {
             if (!ReadItem(buffer, BUFFER_S32, &item)) return ReportTruncated(value);
             value->v32 = RValue_ToInt32(&item);
             return true;
-        default: return true;
+        case VALUE_UNDEFINED:
+        case VALUE_NULL:
+            return true;
+        default:
+            // Every other kind word (a struct, a method, a kind with upper
+            // bits ...) brought no payload: kept, it would be a reference to
+            // nothing, so it reads back as undefined.
+            value->kind = VALUE_UNDEFINED;
+            return true;
     }
 }
 

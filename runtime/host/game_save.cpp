@@ -4,8 +4,11 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
 #include "runtime/host/game_data.h"
@@ -153,6 +156,29 @@ void WriteRooms(SaveWriter& out) {
     }
 }
 
+// Ids above this are refused: numbering on from any loaded id must never
+// overflow (the id counters are held at or below it too).
+constexpr int32_t kLargestInstanceId = INT32_MAX / 2;
+
+// The loaded instances' ids must be what a running game can hold: positive,
+// within the id range and each given once, whichever room holds it. The
+// largest of them, or -1 when they are not.
+int64_t CheckInstanceIds(const std::vector<CRoom*>& rooms) {
+    std::unordered_set<int32_t> seen;
+    int64_t largest = 0;
+    for (CRoom* room : rooms) {
+        if (!room) continue;
+        for (CInstance* first : {room->m_pFirstActive, room->m_pFirstInactive}) {
+            for (CInstance* instance = first; instance; instance = instance->m_pNext) {
+                int32_t id = instance->m_id;
+                if (id <= 0 || id > kLargestInstanceId || !seen.insert(id).second) return -1;
+                largest = std::max<int64_t>(largest, id);
+            }
+        }
+    }
+    return largest;
+}
+
 // Every room is read aside first: only a block read whole replaces the live
 // rooms, so a damaged one leaves the game as it was.
 bool ReadRooms(SaveReader& in, int32_t current) {
@@ -160,20 +186,40 @@ bool ReadRooms(SaveReader& in, int32_t current) {
     int32_t lastInstanceId = in.S32();
     int32_t lastTileId = in.S32();
     std::vector<CRoom*> rooms(size_t(in.Ok() ? count : 0), nullptr);
-    for (CRoom*& room : rooms) {
-        if (!in.Flag()) continue;
-        room = g_RunWorld.roomNew();
-        if (!Room_ReadFromBuffer(room, in)) break;
+    {
+        // A damaged value is the block's failure, not a runtime error.
+        ErrorSuppressScope quiet;
+        for (CRoom*& room : rooms) {
+            if (!in.Flag()) continue;
+            room = g_RunWorld.roomNew();
+            if (!Room_ReadFromBuffer(room, in)) break;
+        }
     }
-    if (!in.Ok() || current < 0 || size_t(current) >= rooms.size() || !rooms[size_t(current)]) {
+    int64_t largestId = in.Ok() ? CheckInstanceIds(rooms) : -1;
+    if (largestId < 0 || current < 0 || size_t(current) >= rooms.size() || !rooms[size_t(current)]) {
         for (CRoom* room : rooms)
             if (room) g_RunWorld.roomDelete(room);
+        in.Fail();
         return false;
     }
     Run_ReplaceLiveRooms(rooms.data(), int(rooms.size()), current);
-    Instance_SetIdCounters(lastInstanceId, lastTileId);
+    // A counter saved below a loaded id would hand that id out again.
+    Instance_SetIdCounters(std::max<int64_t>(lastInstanceId, largestId), lastTileId);
     Room_RegisterInstances(rooms[size_t(current)]);
     return true;
+}
+
+// The globals block. A save from a build with another number of globals is a
+// runtime error; any other damage only fails the block.
+bool ReadGlobals(Buffer_Standard* buffer) {
+    int32_t start = buffer->position;
+    SaveReader peek(buffer);
+    int32_t count = peek.S32();
+    buffer->Seek(0, start);
+    if (!peek.Ok()) return false;
+    if (count != Variable_Global_SlotCount()) return Variable_Global_Load(buffer);
+    ErrorSuppressScope quiet;
+    return Variable_Global_Load(buffer);
 }
 
 // ---- Virtual-key block -------------------------------------------------------------------
@@ -225,8 +271,7 @@ bool Game_ReadSave(Buffer_Standard* buffer) {
     RunnerState runner;
     if (!ReadRunner(in, runner)) return false;
     ApplyRunner(runner);
-    return Variable_Global_Load(buffer) && ReadCameras(in) && ReadRooms(in, runner.room) &&
-           ReadVirtualKeys(buffer);
+    return ReadGlobals(buffer) && ReadCameras(in) && ReadRooms(in, runner.room) && ReadVirtualKeys(buffer);
 }
 
 void Game_SaveToFile(const char* name) {

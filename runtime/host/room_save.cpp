@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
@@ -9,6 +10,7 @@
 #include "runtime/host/save_stream.h"
 #include "runtime/world/room.h"
 #include "runtime/world/room_instances.h"
+#include "runtime/world/run_world.h"
 
 namespace {
 
@@ -187,6 +189,9 @@ CInstance* Instance_ReadFromBuffer(SaveReader& in) {
 }
 
 void Room_WriteToBuffer(CRoom* room, SaveWriter& out) {
+    // A physics world is not saved; while errors are suppressed the rest of
+    // the room is written anyway.
+    if (g_RunWorld.roomHasPhysicsWorld(room)) Error_Report("ERROR: game_save unavailable for rooms using physics");
     out.Text(room->m_caption.c_str());
     out.S32(room->m_width);
     out.S32(room->m_height);

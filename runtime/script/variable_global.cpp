@@ -111,6 +111,10 @@ void Variable_Global_Save(IBuffer* buffer) {
     }
 }
 
+int Variable_Global_SlotCount() {
+    return GlobalSlotCount();
+}
+
 bool Variable_Global_Load(IBuffer* buffer) {
     int count = RValue_ReadBufferInt32(buffer);
     if (count != GlobalSlotCount()) {

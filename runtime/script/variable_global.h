@@ -23,6 +23,8 @@ bool Variable_Global_GetVar(int slot, int arrayIndex, RValue* result, bool write
 bool Variable_Global_SetVar(int slot, int arrayIndex, RValue* value);
 // The flag of a slot id; 0 outside the table.
 int Variable_Global_IsDeclared(int slot);
+// The number of global slots a save of this build holds.
+int Variable_Global_SlotCount();
 // Count (s32), each global slot's value, the flag count (s32), each flag (s32).
 void Variable_Global_Save(IBuffer* buffer);
 // False, changing nothing, when the saved count of globals differs

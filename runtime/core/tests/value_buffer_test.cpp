@@ -133,6 +133,25 @@ TEST_F(ValueBuffer, RoundTripOfEveryKind) {
     }
 }
 
+// Kinds whose payload the writer leaves out would come back as references
+// to nothing; they read back undefined, as does any other kind word.
+TEST_F(ValueBuffer, KindsWithoutAPayloadReadBackUndefined) {
+    const uint32_t kinds[] = {VALUE_STRUCT, VALUE_VEC3, VALUE_ACCESSOR, VALUE_ITERATOR, 0x1000000 | VALUE_STRUCT, 0x7777};
+    for (uint32_t kind : kinds) {
+        MemoryBuffer buffer;
+        RValue word{double(kind)};
+        buffer.Write(BUFFER_U32, &word);
+        buffer.position = 0;
+        RValue back;
+        ASSERT_TRUE(RValue_ReadBuffer(&back, &buffer)) << kind;
+        EXPECT_EQ(back.kind, uint32_t(VALUE_UNDEFINED)) << kind;
+    }
+    MemoryBuffer null = Written(MakeValue(VALUE_NULL));
+    RValue back;
+    ASSERT_TRUE(RValue_ReadBuffer(&back, &null));
+    EXPECT_EQ(back.kind, uint32_t(VALUE_NULL));
+}
+
 TEST_F(ValueBuffer, LayoutOfItems) {
     MemoryBuffer buffer = Written(MakeArray({MakeInt32(9)}));
     // kind 2, length 1, kind 7, value 9: four 32-bit items

@@ -1,12 +1,14 @@
 // Whole runs of small packed games that move between rooms, restart the room
-// and the game, make rooms while they run and end with an exit code, all
-// through the game's builtins as its code calls them.
+// and the game, make rooms while they run, save and load the game and end
+// with an exit code, all through the game's builtins as its code calls them.
 #include <string>
 #include <vector>
 
 #include "runtime/core/instance.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/code_variable.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/world/room_instances.h"
 #include "runtime/world/run_state.h"
 
@@ -67,6 +69,57 @@ EVENT(MarkerStep) {
     Call(self, "room_goto", {RValue(0.0)});
 }
 
+// -- saving a kept room --
+int32_t g_savedNext = 0, g_addedId = 0;
+int g_phase = 0;
+
+double Own(CInstance* self, const char* name) {
+    RValue value;
+    Variable_GetValueDirect(self, Code_Variable_FindAllocSlot(name), ARRAY_INDEX_NONE, &value, false, false);
+    // A variable never set counts from 0.
+    return (value.kind & KIND_MASK) == VALUE_NUMBER ? value.val : 0;
+}
+void SetOwn(CInstance* self, const char* name, double number) {
+    RValue value(number);
+    Variable_SetValueDirect(self, Code_Variable_FindAllocSlot(name), ARRAY_INDEX_NONE, &value);
+}
+EVENT(KeeperStep) {
+    double n = Own(self, "n") + 1;
+    SetOwn(self, "n", n);
+    g_log.push_back("keeper n=" + std::to_string(int(n)));
+    Call(self, "room_goto", {RValue(1.0)});
+}
+EVENT(SaverStep) {
+    switch (++g_phase) {
+        case 1:
+            g_log.push_back("save");
+            g_savedNext = g_NextInstanceId;
+            Call(self, "game_save", {::Text("slot.sav")});
+            Call(self, "room_goto", {RValue(0.0)});
+            break;
+        case 2:
+            // An instance made after the save takes the next id; the load
+            // takes the game back to before it.
+            Call(self, "instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(2.0)});
+            g_log.push_back("load, made " + std::to_string(g_NextInstanceId - g_savedNext));
+            Call(self, "game_load", {::Text("slot.sav")});
+            break;
+        case 3: {
+            g_log.push_back("loaded room " + Room() + ", next " + std::to_string(g_NextInstanceId - g_savedNext));
+            RValue id = Call(self, "room_instance_add", {RValue(1.0), RValue(4.0), RValue(5.0), RValue(2.0)});
+            g_addedId = int32_t(id.v64 & 0xffffffff);
+            Call(self, "room_goto", {RValue(0.0)});
+            break;
+        }
+        default:
+            g_log.push_back("end");
+            Call(self, "game_end");
+    }
+}
+EVENT(AddedCreate) {
+    if (int32_t(Variable(self, "id")) == g_addedId) g_log.push_back("added x=" + std::to_string(int(Variable(self, "x"))));
+}
+
 enum : uint32_t {
     CODE_WALKER_CREATE,
     CODE_WALKER_GAME_START,
@@ -74,6 +127,9 @@ enum : uint32_t {
     CODE_WALKER_STEP,
     CODE_MARKER_CREATE,
     CODE_MARKER_STEP,
+    CODE_KEEPER_STEP,
+    CODE_SAVER_STEP,
+    CODE_ADDED_CREATE,
     CODE_COUNT,
 };
 const CompiledScriptEntry kEntries[] = {
@@ -83,14 +139,18 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_walker_Step_0", Code_EventAsEntry(WalkerStep), nullptr},
     {"kxl_Object_obj_marker_Create_0", Code_EventAsEntry(MarkerCreate), nullptr},
     {"kxl_Object_obj_marker_Step_0", Code_EventAsEntry(MarkerStep), nullptr},
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {"kxl_Object_obj_saver_Step_0", Code_EventAsEntry(SaverStep), nullptr},
+    {"kxl_Object_obj_added_Create_0", Code_EventAsEntry(AddedCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, CODE_COUNT, kNoRecords, kNoRecords, kEntries, nullptr};
 
-RoomRecord RoomOf(const char* name, std::vector<RoomInstanceEntry> instances) {
+RoomRecord RoomOf(const char* name, std::vector<RoomInstanceEntry> instances, bool persistent = false) {
     RoomRecord room;
     room.present = true;
+    room.persistent = persistent;
     room.name = name;
     room.caption = "";
     room.instances = std::move(instances);
@@ -105,6 +165,8 @@ protected:
         g_log.clear();
         g_step = 0;
         g_markerId = 0;
+        g_savedNext = g_addedId = 0;
+        g_phase = 0;
     }
 };
 
@@ -144,6 +206,40 @@ TEST_F(GameRoomRunTest, AGameMovesBetweenRoomsRestartsMakesARoomAndEndsWithItsCo
     EXPECT_GT(g_markerId, 0);
     EXPECT_TRUE(Logged(HostConsole::Runner, "###game_end###3\n"));
     EXPECT_TRUE(Logged(HostConsole::Debug, "Unable to change room when exiting the game\n"));
+}
+
+TEST_F(GameRoomRunTest, ASavedGameBringsBackAKeptRoomItsInstancesAndTheIdCounter) {
+    std::vector<ObjectSource> objects{
+        ObjectFromSpec({"obj_keeper", {{3, 0, CODE_KEEPER_STEP}}}),
+        ObjectFromSpec({"obj_saver", {{3, 0, CODE_SAVER_STEP}}}),
+        ObjectFromSpec({"obj_added", {{0, 0, CODE_ADDED_CREATE}}}),
+    };
+    std::vector<RoomRecord> rooms{RoomOf("rm_kept", {InstanceOf(0, 100001)}, true),
+                                  RoomOf("rm_play", {InstanceOf(1, 100002)})};
+    GameHeader header = SmallHeader();
+    header.gameName = "keeper";
+    header.roomOrder = {0, 1};
+    header.nextInstanceId = 100010;
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "keeper.win")), 0);
+
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "keeper n=1", "save",
+                         // The kept room wakes as it was left and goes on.
+                         "keeper n=2", "load, made 1",
+                         // The load puts back the room it was saved in and the id counter.
+                         "loaded room 1, next 0",
+                         // The kept room as it was saved: its instance counts on from 1.
+                         "keeper n=2",
+                         // The instance added to the room takes the id after the saved counter.
+                         "added x=4", "end",
+                     }));
+    EXPECT_EQ(g_addedId, g_savedNext + 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_data.Dir() / "keeper" / "slot.sav"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "runtime/core/array.h"
 #include "runtime/host/game_save.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_save.h"
@@ -132,6 +135,79 @@ TEST_F(GameSaveTest, ACutShortSaveNeverReplacesTheRoomsWithPartOfThem) {
         ASSERT_EQ(g_pCurrentRoom, room) << length;
         EXPECT_EQ(Ids(room->m_pFirstActive), ids) << length;
         for (int32_t id : ids) EXPECT_NE(Instance_FindById(id), nullptr) << length;
+    }
+}
+
+// Where the fields a damaged save gets wrong lie in a save of the fixture
+// below: the rooms block's count, and the records of instances a and b.
+struct SaveSpots {
+    size_t roomCount, a, b;
+};
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+size_t Find(const std::vector<uint8_t>& bytes, const void* pattern, size_t length, size_t from) {
+    auto begin = reinterpret_cast<const uint8_t*>(pattern);
+    auto found = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), begin, begin + length);
+    EXPECT_NE(found, bytes.end());
+    return size_t(found - bytes.begin());
+}
+
+TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) {
+    // The smallest instance record holds its variable count 180 bytes after
+    // its id; a variable is its slot, its kind word and then its payload.
+    constexpr size_t kVariableCount = 180, kArrayLength = 192;
+    g_pCurrentRoom->m_caption = "ROOMMARK";
+    CInstance* a = MakeLive(0, 1);
+    RValue list;
+    list.pArray = Array_New();
+    list.kind = VALUE_ARRAY;
+    RValue one(1.0);
+    RValue_StoreArrayElement(&list, &one, nullptr, 0);
+    RValue_Copy(a->GetMemberRef(100009), &list);
+    CInstance* b = MakeLive(1, 2);
+    int32_t idA = a->m_id, idB = b->m_id;
+    ASSERT_EQ(g_NextInstanceId, idB);
+    const std::vector<uint8_t> save = Save();
+    SaveSpots at{};
+    at.roomCount = Find(save, "ROOMMARK", 9, 0) - 16;
+    at.a = Find(save, &idA, 4, at.roomCount + 16);
+    at.b = Find(save, &idB, 4, at.a + 4);
+
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&, const SaveSpots&);
+        bool loads;
+    };
+    const Case cases[] = {
+        {"room count beyond the data", [](auto& s, auto& p) { Put32(s, p.roomCount, 0x7fffffff); }, false},
+        {"negative room count", [](auto& s, auto& p) { Put32(s, p.roomCount, -1); }, false},
+        {"no record for the current room", [](auto& s, auto& p) { Put32(s, p.roomCount + 12, 0); }, false},
+        {"instance count beyond the data", [](auto& s, auto& p) { Put32(s, p.a - 4, 0x10000000); }, false},
+        {"variable count beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kVariableCount, 0x7fffffff); }, false},
+        {"array length beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kArrayLength, 0x7fffffff); }, false},
+        {"two instances under one id", [](auto& s, auto& p) { Put32(s, p.b, *reinterpret_cast<const int32_t*>(&s[p.a])); }, false},
+        {"an id of 0", [](auto& s, auto& p) { Put32(s, p.a, 0); }, false},
+        {"an id past the id range", [](auto& s, auto& p) { Put32(s, p.a, 0x7ffffff0); }, false},
+        {"a counter saved below the loaded ids", [](auto& s, auto& p) { Put32(s, p.roomCount + 4, 100); }, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = save;
+        c.damage(damaged, at);
+        CRoom* room = g_pCurrentRoom;
+        g_capturedErrors.clear();
+        EXPECT_EQ(Read(damaged), c.loads) << c.what;
+        EXPECT_TRUE(g_capturedErrors.empty()) << c.what << ": " << g_capturedErrors[0];
+        if (!c.loads) {
+            EXPECT_EQ(g_pCurrentRoom, room) << c.what;
+            EXPECT_EQ(Ids(room->m_pFirstActive), (std::vector<int32_t>{idA, idB})) << c.what;
+            continue;
+        }
+        // Numbering goes on above every loaded id.
+        EXPECT_EQ(g_NextInstanceId, idB) << c.what;
+        EXPECT_GT(MakeLive(0, 3)->m_id, idB) << c.what;
     }
 }
 
