@@ -128,6 +128,43 @@ std::string Separators(const char* path) {
     return text;
 }
 
+// The path through its links without a trailing separator (the same text
+// whether the file exists yet or not); empty for a dangling link.
+std::string ResolvedPath(const std::string& path) {
+    std::string resolved;
+    if (!ResolveThroughLinks(path, &resolved)) return std::string();
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    return resolved;
+}
+
+// A folder entry by prefix in its letter case; a file entry by the whole path,
+// code point by code point lower-cased (`lowered` is the path so lowered).
+bool EntryMatches(const WhitelistEntry* entry, const char* path, const std::u16string* lowered) {
+    if (entry->directory) return std::strncmp(path, entry->path, std::strlen(entry->path)) == 0;
+    return lowered && LowerUnits(entry->path) == *lowered;
+}
+
+// Where a whitelisted full path may be opened: a chosen file only as the file
+// that was chosen (a script may spell it in another letter case, but on this
+// platform that spelling names another file) and only while it leads where it
+// led when chosen; a chosen folder only for paths that still lead below it.
+// Empty when no entry accepts the path.
+std::string WhitelistTarget(const WhitelistEntry* list, const std::string& full) {
+    std::u16string lowered = LowerUnits(full.c_str());
+    for (const WhitelistEntry* entry = list; entry; entry = entry->next) {
+        if (!EntryMatches(entry, full.c_str(), &lowered)) continue;
+        if (!entry->resolved) return std::string();
+        if (entry->directory) {
+            std::string folder = std::string(entry->resolved) + "/";
+            std::string now = ResolvedPath(full) + "/";
+            return now.size() > 1 && now.compare(0, folder.size(), folder) == 0 ? full : std::string();
+        }
+        std::string now = ResolvedPath(LoadSave_FullPath(entry->path));
+        return !now.empty() && now == entry->resolved ? now : std::string();
+    }
+    return std::string();
+}
+
 struct AsyncRead {
     std::string path;
     LoadSaveReadCallback callback;
@@ -231,7 +268,6 @@ std::string LoadSave_ReadPath(const char* name) {
     std::string full = LoadSave_FullPath(name);
     const std::string& program = g_FileServices.programFolder();
     std::string working = WorkingFolder();
-    bool open = LoadSave_SandboxOff() || Whitelist_Matches(chosenOpenFiles, full.c_str());
     std::string result;
     size_t rest = RestInside(full, working);
     if (rest != std::string::npos && RestInside(full, program) == std::string::npos) {
@@ -242,9 +278,10 @@ std::string LoadSave_ReadPath(const char* name) {
         // the game folder is the program folder and needs no mapping of its own.
         result = full;
     } else {
-        return open ? full : std::string();
+        return LoadSave_SandboxOff() ? full : WhitelistTarget(chosenOpenFiles, full);
     }
-    return open || StaysInside(result, program) ? result : std::string();
+    if (LoadSave_SandboxOff() || StaysInside(result, program)) return result;
+    return WhitelistTarget(chosenOpenFiles, full).empty() ? std::string() : result;
 }
 
 std::string LoadSave_SavePath(const char* name) {
@@ -266,11 +303,16 @@ std::string LoadSave_SavePath(const char* name) {
     } else if (!save.empty() && (rest = RestInside(full, program)) != std::string::npos) {
         result = save + full.substr(rest);
     } else {
-        if (LoadSave_SandboxOff() || whitelisted) return full;
+        if (LoadSave_SandboxOff()) return full;
+        std::string target = whitelisted ? WhitelistTarget(chosenSaveFiles, full) : std::string();
+        if (!target.empty()) return target;
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return std::string();
     }
-    if (!whitelisted && !LoadSave_SandboxOff() && !StaysInside(result, save)) {
+    // A redirected path gets the link check whether it was chosen or not: the
+    // choice was of a file beside the program, never of where a link in the
+    // save area leads.
+    if (!LoadSave_SandboxOff() && !StaysInside(result, save)) {
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return std::string();
     }
@@ -394,31 +436,27 @@ void Whitelist_Add(WhitelistEntry** list, const char* path, bool directory) {
     entry->path = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, false));
     std::memcpy(entry->path, text.c_str(), text.size() + 1);
     entry->directory = directory ? 1 : 0;
+    entry->resolved = nullptr;
+    std::string resolved = ResolvedPath(LoadSave_FullPath(text.c_str()));
+    if (!resolved.empty()) {
+        entry->resolved = static_cast<char*>(MemoryManager::Alloc(resolved.size() + 1, __FILE__, __LINE__, false));
+        std::memcpy(entry->resolved, resolved.c_str(), resolved.size() + 1);
+    }
     *list = entry;
 }
 
 bool Whitelist_MatchesDirectory(const WhitelistEntry* list, const char* path) {
     if (!path) return false;
     for (const WhitelistEntry* entry = list; entry; entry = entry->next)
-        if (entry->directory && std::strncmp(path, entry->path, std::strlen(entry->path)) == 0) return true;
+        if (entry->directory && EntryMatches(entry, path, nullptr)) return true;
     return false;
 }
 
 bool Whitelist_Matches(const WhitelistEntry* list, const char* path) {
     if (!path) return false;
-    std::u16string lowered;
-    bool loweredMade = false;
-    for (const WhitelistEntry* entry = list; entry; entry = entry->next) {
-        if (entry->directory) {
-            if (std::strncmp(path, entry->path, std::strlen(entry->path)) == 0) return true;
-            continue;
-        }
-        if (!loweredMade) {
-            lowered = LowerUnits(path);
-            loweredMade = true;
-        }
-        if (LowerUnits(entry->path) == lowered) return true;
-    }
+    std::u16string lowered = LowerUnits(path);
+    for (const WhitelistEntry* entry = list; entry; entry = entry->next)
+        if (EntryMatches(entry, path, &lowered)) return true;
     return false;
 }
 
@@ -473,6 +511,7 @@ void Whitelist_Clear() {
         while (WhitelistEntry* entry = *list) {
             *list = entry->next;
             MemoryManager::Free(entry->path);
+            if (entry->resolved) MemoryManager::Free(entry->resolved);
             delete entry;
         }
     }

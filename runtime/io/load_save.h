@@ -66,10 +66,15 @@ FILE* LoadSave_wfopen(const char* name, const char* mode);
 // Whitelists: entries are never removed while the program runs; the newest is
 // looked at first. A folder entry accepts every path that begins with it
 // (letter case kept); a file entry accepts that one path in any letter case.
+// `resolved` is where the entry led through its links when it was added (null
+// when it led nowhere, a dangling link): the sandbox opens a chosen file only
+// while it still leads there, so a link put in its place later never carries
+// a read or a write elsewhere.
 struct WhitelistEntry {
     WhitelistEntry* next;
     char* path;
     uint8_t directory;
+    char* resolved;
 };
 extern WhitelistEntry* chosenOpenFiles;
 extern WhitelistEntry* chosenSaveFiles;

@@ -52,9 +52,10 @@ TEST_F(LoadSaveTest, RefusalsWhitelistsAndSandboxOff) {
     ASSERT_FALSE(Console().empty());
     EXPECT_EQ(Console().back(), "Error! not allowing file operation with filename '" + outside + "'.\n");
 
-    // A file chosen in a save dialog matches in any letter case.
+    // A file chosen in a save dialog matches in any letter case, and the file
+    // written is the one chosen: here the other spelling names another file.
     Whitelist_Add(&chosenSaveFiles, (Root() + "/ELSEWHERE/chosen.txt").c_str(), false);
-    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), outside);
+    EXPECT_EQ(LoadSave_SavePath(outside.c_str()), Root() + "/ELSEWHERE/chosen.txt");
     EXPECT_EQ(LoadSave_ReadPath(outside.c_str()), "");
 
     // A whitelisted folder accepts what lies below it, in its letter case only.
@@ -71,6 +72,52 @@ TEST_F(LoadSaveTest, RefusalsWhitelistsAndSandboxOff) {
     std::string other = Root() + "/other/f";
     EXPECT_EQ(LoadSave_ReadPath(other.c_str()), other);
     EXPECT_EQ(LoadSave_SavePath(other.c_str()), other);
+}
+
+// A link put in place of a chosen file, or of a folder on its way, after the
+// choice never carries a later read or write elsewhere; a link the user chose
+// is followed to where it led when chosen.
+TEST_F(LoadSaveTest, ChosenPathsKeepWhereTheyLedWhenChosen) {
+    namespace fs = std::filesystem;
+    const std::string docs = Root() + "/docs/";
+    const std::string secret = Root() + "/secret.txt";
+    fs::create_directories(docs);
+    std::ofstream(secret) << "s";
+    std::ofstream(docs + "real.txt") << "r";
+
+    Whitelist_Add(&chosenSaveFiles, (docs + "out.txt").c_str(), false);
+    EXPECT_EQ(LoadSave_SavePath((docs + "out.txt").c_str()), docs + "out.txt");
+    ASSERT_TRUE(LoadSave_WriteSaveFile((docs + "out.txt").c_str(), "abc", 3));
+    EXPECT_EQ(LoadSave_SavePath((docs + "out.txt").c_str()), docs + "out.txt");
+    fs::remove(docs + "out.txt");
+    fs::create_symlink(secret, docs + "out.txt");
+    EXPECT_EQ(LoadSave_SavePath((docs + "out.txt").c_str()), "");
+    EXPECT_FALSE(LoadSave_WriteSaveFile((docs + "out.txt").c_str(), "x", 1));
+    std::ifstream kept(secret);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "s");
+
+    fs::create_symlink(docs + "real.txt", docs + "in.txt");
+    Whitelist_Add(&chosenOpenFiles, (docs + "in.txt").c_str(), false);
+    EXPECT_EQ(LoadSave_ReadPath((docs + "in.txt").c_str()), docs + "real.txt");
+    fs::remove(docs + "in.txt");
+    fs::create_symlink(secret, docs + "in.txt");
+    EXPECT_EQ(LoadSave_ReadPath((docs + "in.txt").c_str()), "");
+
+    // The folder of a chosen file swapped for a link elsewhere.
+    Whitelist_Add(&chosenOpenFiles, (docs + "real.txt").c_str(), false);
+    EXPECT_EQ(LoadSave_ReadPath((docs + "real.txt").c_str()), docs + "real.txt");
+    fs::rename(docs, Root() + "/moved");
+    fs::create_directories(Root() + "/fake");
+    std::ofstream(Root() + "/fake/real.txt") << "f";
+    fs::create_directory_symlink(Root() + "/fake", Root() + "/docs");
+    EXPECT_EQ(LoadSave_ReadPath((docs + "real.txt").c_str()), "");
+
+    // Below a chosen folder, a link leading out of it is refused.
+    fs::create_directories(Root() + "/ext");
+    fs::create_directory_symlink(Root() + "/fake", Root() + "/ext/out");
+    Whitelist_Add(&chosenOpenFiles, (Root() + "/ext/").c_str(), true);
+    EXPECT_EQ(LoadSave_ReadPath((Root() + "/ext/a.txt").c_str()), Root() + "/ext/a.txt");
+    EXPECT_EQ(LoadSave_ReadPath((Root() + "/ext/out/real.txt").c_str()), "");
 }
 
 TEST_F(LoadSaveTest, ResolversIntoCallerAreas) {
