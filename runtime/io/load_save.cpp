@@ -1,10 +1,10 @@
 #include "runtime/io/load_save.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,6 +198,35 @@ const char* LastPart(const std::string& path) {
     return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
 }
 
+// A file mask as programs write it: '*' any run of characters, '?' one
+// character, everything else itself ('[' and '\\' included, which name real
+// files), letters in either case; "*.*" means every name, dotted or not.
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool MaskMatches(const char* mask, const char* name) {
+    if (std::strcmp(mask, "*.*") == 0) return true;
+    const char* starMask = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*mask == '*') {
+            starMask = ++mask;
+            starName = name;
+        } else if (*mask && (*mask == '?' || AsciiLower(*mask) == AsciiLower(*name))) {
+            ++mask;
+            ++name;
+        } else if (starMask) {
+            mask = starMask;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == 0;
+}
+
 void FindIn(std::vector<std::string>* names, const std::string& mask, int filter) {
     if (mask.empty()) return;
     size_t cut = mask.rfind('/');
@@ -206,9 +235,12 @@ void FindIn(std::vector<std::string>* names, const std::string& mask, int filter
     if (pattern.empty()) return;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
+    // Directory order is whatever the file system keeps; a sorted list gives a
+    // program the same order every run.
+    std::vector<std::string> found;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (fnmatch(pattern.c_str(), name, 0) != 0 && pattern != "*.*") continue;
+        if (!MaskMatches(pattern.c_str(), name)) continue;
         int attributes = AttributesOf(folder + name, name);
         if (attributes < 0) continue;
         attributes &= 0x37;
@@ -219,11 +251,12 @@ void FindIn(std::vector<std::string>* names, const std::string& mask, int filter
             accepted = (filter & ~FILE_ATTR_DIRECTORY) == 0 || (attributes & filter) != 0;
         if (!accepted) continue;
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
-        bool listed = false;
-        for (const std::string& known : *names) listed = listed || known == name;
-        if (!listed) names->push_back(name);
+        found.push_back(name);
     }
     closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found)
+        if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
 }
 
 }  // namespace

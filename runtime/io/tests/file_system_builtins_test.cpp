@@ -70,6 +70,38 @@ TEST_F(FileSystemBuiltinsTest, Searches) {
     EXPECT_EQ(String("file_find_next", {}), "");
 }
 
+// Masks as programs write them: '*' and '?' are the only wildcards, brackets
+// and other characters stand for themselves, letters match in either case,
+// and each folder's names come sorted.
+TEST_F(FileSystemBuiltinsTest, MasksMatchAsProgramsWriteThem) {
+    for (const char* name : {"b.txt", "a.txt", "A2.TXT", "save[1].dat", "save1.dat", "notes", "ab.txt.bak"})
+        WriteFile(Save() + name, "x");
+    std::filesystem::create_directories(Save() + "sub");
+    WriteFile(Save() + "sub/in.txt", "x");
+    WriteFile(Program() + "c.txt", "x");
+    struct Case {
+        const char* mask;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.txt", {"A2.TXT", "a.txt", "b.txt", "c.txt"}},
+        {"?.txt", {"a.txt", "b.txt", "c.txt"}},
+        {"a*", {"A2.TXT", "a.txt", "ab.txt.bak"}},
+        {"save[1].dat", {"save[1].dat"}},
+        {"*.*", {"A2.TXT", "a.txt", "ab.txt.bak", "b.txt", "notes", "save1.dat", "save[1].dat", "c.txt"}},
+        {"sub/*.txt", {"in.txt"}},
+        {"notes", {"notes"}},
+        {"*.png", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (std::string name = String("file_find_first", {Text(c.mask), RValue(0)}); !name.empty();
+             name = String("file_find_next", {}))
+            names.push_back(name);
+        Call("file_find_close", {});
+        EXPECT_EQ(names, c.names) << c.mask;
+    }
+}
+
 TEST_F(FileSystemBuiltinsTest, FileNames) {
     struct Case {
         const char* builtin;
