@@ -97,8 +97,17 @@ int FOpenFile::ReadReal(double* out) {
     while (position < size && std::isspace(buffer->data[position])) ++position;
     if (position >= size) return 0;
     // The conversion works on a terminated copy, so it stops at the end of
-    // the content even when grown memory holds no terminator there.
-    std::string digits(reinterpret_cast<const char*>(buffer->data) + position, (size_t)(size - position));
+    // the content even when grown memory holds no terminator there. Only the
+    // run of characters a number can be written with is copied (signs,
+    // digits, points, letters of exponents, "inf", "nan(...)" and hex): a
+    // file of many numbers is read in time linear in its size.
+    int run = position;
+    while (run < size) {
+        uint8_t c = buffer->data[run];
+        if (!(std::isalnum(c) || c == '.' || c == '+' || c == '-' || c == '_' || c == '(' || c == ')')) break;
+        ++run;
+    }
+    std::string digits(reinterpret_cast<const char*>(buffer->data) + position, (size_t)(run - position));
     char* end = nullptr;
     double value = std::strtod(digits.c_str(), &end);
     int consumed = (int)(end - digits.c_str());
