@@ -11,6 +11,7 @@
 namespace {
 
 bool s_initialised = false;
+ALCdevice_struct* s_testDevice = nullptr;
 ALCcontext* s_context = nullptr;
 ALCdevice_struct* s_device = nullptr;
 
@@ -140,10 +141,16 @@ bool alcCloseDevice(ALCdevice_struct* device) {
     return true;
 }
 
+void QVAL_UseDeviceForTests(ALCdevice_struct* device) {
+    s_testDevice = device;
+}
+
 bool QVAL_Init(void* pointer, int count) {
     if (s_initialised) return false;
     if ((pointer == nullptr) != (count == 0)) return false;
-    ALCdevice_struct* device = QVAL_OpenOutputDevice();
+    ALCdevice_struct* device = s_testDevice ? s_testDevice : QVAL_OpenOutputDevice();
+    if (s_testDevice) Mixer_InitPanning(device);
+    s_testDevice = nullptr;
     ALCcontext* context = alcCreateContext(device);
     if (!context || !alcMakeContextCurrent(context)) {
         alcDestroyContext(context);

@@ -63,6 +63,9 @@ struct ALCdevice_output : ALCdevice_struct {
 bool QVAL_Init(void* pointer, int count);
 // Closes the context and device QVAL_Init opened (stops the device thread).
 void QVAL_Shutdown();
+// For tests that pull the mixer themselves: the next QVAL_Init opens this
+// device (which it then owns and closes) instead of the platform's output.
+void QVAL_UseDeviceForTests(ALCdevice_struct* device);
 // Opens the platform output, falling back to the null device.
 ALCdevice_struct* QVAL_OpenOutputDevice();
 bool alcCloseDevice(ALCdevice_struct* device);

@@ -96,6 +96,10 @@ int32_t Audio_EmitterCreate() {
     return int32_t(g_emitters.size() - 1);
 }
 
+int32_t Audio_EmitterSlotCount() {
+    return int32_t(g_emitters.size());
+}
+
 bool Audio_EmitterExists(int32_t index) {
     return index >= 0 && size_t(index) < g_emitters.size() && g_emitters[size_t(index)]->active;
 }
@@ -284,9 +288,10 @@ void Audio_EmittersTick() {
         if (!emitter->active) continue;
         for (SAudioVoice*& slot : emitter->voices) {
             if (!slot) continue;
-            // A voice that ended, or that was taken for another play, leaves the emitter.
+            // A voice that ended, or that was taken for another play, leaves the
+            // emitter; a channel's voice stays until its channel ends.
             if (!slot->active || slot->emitter != emitter.get() ||
-                (slot->stopCountdown == 0 && !Audio_VoiceSourcePlaying(slot))) {
+                (slot->stopCountdown == 0 && !slot->channelPlayed && !Audio_VoiceSourcePlaying(slot))) {
                 slot = nullptr;
                 continue;
             }

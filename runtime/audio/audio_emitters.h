@@ -31,6 +31,8 @@ struct SAudioEmitter : AudioEmitter {
 
 int32_t Audio_EmitterCreate();
 bool Audio_EmitterExists(int32_t index);
+// The number of emitter slots, active or not.
+int32_t Audio_EmitterSlotCount();
 int32_t Audio_EmitterFree(int32_t index);
 // The active emitter of an index, or null.
 SAudioEmitter* Audio_GetEmitter(int32_t index);

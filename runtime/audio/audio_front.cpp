@@ -1,15 +1,28 @@
 #include "runtime/audio/audio_front.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/audio/audio_emitters.h"
+#include "runtime/audio/audio_groups.h"
+#include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/audio_script_sounds.h"
+#include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
+#include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/data/chunk_layouts.h"
 #include "runtime/io/async_request.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/io/load_save.h"
+#include "runtime/script/console.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -20,6 +33,8 @@ namespace {
 bool g_audioOn = false;
 bool g_engineUp = false;
 
+constexpr int32_t kEventSaveLoad = 72;
+constexpr int32_t kEventAudioPlayback = 74;
 constexpr int32_t kEventSystem = 75;
 constexpr int32_t kEventPlaybackEnded = 80;
 
@@ -27,11 +42,33 @@ int32_t SoundArgument(RValue* args, int position, bool quiet) {
     return QVGetRefIndexChecked(args, position, REFTYPE_SOUND, Audio_IsPlayable, quiet);
 }
 
+float ArgF(RValue* args, int i) {
+    return float(QVGetReal(args, i));
+}
+
 // ---- builtins -------------------------------------------------------------------------------
 
 BUILTIN_ROUTINE(F_AudioSystem) {
     result.kind = VALUE_INT32;
     result.v32 = 1;
+}
+
+// The optional gain, offset, pitch and listener mask after the fixed
+// arguments: one extra argument gives the gain, two gain and offset, and so
+// on; more than four extra arguments are all ignored, as is an undefined one.
+void ReadOptionalPlayArguments(AudioPlayParams& params, int argc, RValue* args, int fixed) {
+    const int extra = argc - fixed;
+    if (extra > 4) return;
+    auto optional = [&](int i, double& into) {
+        if (i < extra && args[fixed + i].Kind() != VALUE_UNDEFINED) {
+            double value = QVGetReal(args, fixed + i);
+            into = value > 0.0 ? value : 0.0;  // negative and NaN give 0
+        }
+    };
+    optional(0, params.gain);
+    optional(1, params.offset);
+    optional(2, params.pitch);
+    if (extra >= 4 && args[fixed + 3].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, fixed + 3);
 }
 
 // audio_play_sound(sound, priority, loop, [gain], [offset], [pitch], [listener_mask])
@@ -44,21 +81,73 @@ BUILTIN_ROUTINE(F_AudioPlaySound) {
     }
     AudioPlayParams params;
     params.sound = SoundArgument(args, 0, false);
-    params.priority = QVGetReal(args, 1);
     params.loop = QVGetBool(args, 2);
-    int extra = argc - 3;
-    // More optional arguments than there are: none of them is read.
-    if (extra <= 4) {
-        auto optional = [&](int i, double& into) {
-            if (i < extra && args[3 + i].Kind() != VALUE_UNDEFINED) {
-                double value = QVGetReal(args, 3 + i);
-                into = value > 0.0 ? value : 0.0;  // negative and NaN give 0
-            }
-        };
-        optional(0, params.gain);
-        optional(1, params.offset);
-        optional(2, params.pitch);
-        if (extra >= 4 && args[6].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, 6);
+    params.priority = QVGetReal(args, 1);
+    ReadOptionalPlayArguments(params, argc, args, 3);
+    BuiltinResult_Number(&result, Audio_Play(params));
+}
+
+// audio_play_sound_at(sound, x, y, z, falloff_ref, falloff_max, falloff_factor, loop, priority, [gain], ...)
+BUILTIN_ROUTINE(F_AudioPlaySoundAt) {
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
+    if (argc < 9) {
+        Error_Report("audio_play_sound_at requires at least 9 arguments");
+        return;
+    }
+    AudioPlayParams params;
+    params.kind = 1;
+    params.sound = SoundArgument(args, 0, false);
+    params.x = ArgF(args, 1);
+    params.y = ArgF(args, 2);
+    params.z = ArgF(args, 3);
+    params.falloffRef = ArgF(args, 4);
+    params.falloffMax = ArgF(args, 5);
+    params.falloffFactor = ArgF(args, 6);
+    params.loop = QVGetBool(args, 7);
+    params.priority = QVGetReal(args, 8);
+    ReadOptionalPlayArguments(params, argc, args, 9);
+    BuiltinResult_Number(&result, Audio_Play(params));
+}
+
+// A member of an options struct as a real, when it is there.
+bool StructReal(QVObjectBase* object, const char* name, double& into) {
+    RValue* value = object ? object->FindMemberByName(name) : nullptr;
+    if (!value || value->Kind() == VALUE_UNDEFINED) return false;
+    into = value->Kind() == VALUE_NUMBER ? value->val : RValue_ToReal(value);
+    return true;
+}
+
+// audio_play_sound_ext({sound, priority, loop, gain, offset, pitch, listener_mask, position | emitter})
+BUILTIN_ROUTINE(F_AudioPlaySoundExt) {
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
+    QVObjectBase* options = QVGetStruct(args, 0);
+    if (!options) return (void)BuiltinResult_Number(&result, -1);
+    AudioPlayParams params;
+    double number;
+    if (RValue* sound = options->FindMemberByName("sound")) params.sound = RValue_ToInt32(sound);
+    if (StructReal(options, "priority", number)) params.priority = number;
+    if (RValue* loop = options->FindMemberByName("loop")) params.loop = RValue_ToBool(loop);
+    StructReal(options, "gain", params.gain);
+    StructReal(options, "offset", params.offset);
+    StructReal(options, "pitch", params.pitch);
+    if (RValue* mask = options->FindMemberByName("listener_mask")) params.listenerMask = uint32_t(RValue_ToInt32(mask));
+    if (RValue* position = options->FindMemberByName("position")) {
+        params.kind = 1;
+        QVObjectBase* at = position->Kind() == VALUE_STRUCT ? position->pObj : nullptr;
+        const struct {
+            const char* name;
+            float* into;
+        } members[] = {{"x", &params.x},
+                       {"y", &params.y},
+                       {"z", &params.z},
+                       {"falloff_ref", &params.falloffRef},
+                       {"falloff_max", &params.falloffMax},
+                       {"falloff_fac", &params.falloffFactor}};
+        for (const auto& member : members)
+            if (StructReal(at, member.name, number)) *member.into = float(number);
+    } else if (RValue* emitter = options->FindMemberByName("emitter")) {
+        params.kind = 2;
+        params.emitter = RValue_ToInt32(emitter);
     }
     BuiltinResult_Number(&result, Audio_Play(params));
 }
@@ -125,9 +214,6 @@ BUILTIN_ROUTINE(F_AudioGetName) {
 
 // ---- listener and emitters ------------------------------------------------------------------
 
-float ArgF(RValue* args, int i) {
-    return float(QVGetReal(args, i));
-}
 
 BUILTIN_ROUTINE(F_AudioListenerPosition) {
     if (g_audioOn) Audio_ListenerSetPosition(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
@@ -228,19 +314,7 @@ BUILTIN_ROUTINE(F_AudioPlaySoundOn) {
     params.sound = SoundArgument(args, 1, false);
     params.loop = QVGetBool(args, 2);
     params.priority = QVGetReal(args, 3);
-    int extra = argc - 4;
-    if (extra <= 4) {
-        auto optional = [&](int i, double& into) {
-            if (i < extra && args[4 + i].Kind() != VALUE_UNDEFINED) {
-                double value = QVGetReal(args, 4 + i);
-                into = value > 0.0 ? value : 0.0;
-            }
-        };
-        optional(0, params.gain);
-        optional(1, params.offset);
-        optional(2, params.pitch);
-        if (extra >= 4 && args[7].Kind() != VALUE_UNDEFINED) params.listenerMask = QVGetUint32(args, 7);
-    }
+    ReadOptionalPlayArguments(params, argc, args, 4);
     BuiltinResult_Number(&result, Audio_Play(params));
 }
 
@@ -311,6 +385,226 @@ BUILTIN_ROUTINE(F_AudioSetListenerMask) {
     if (g_audioOn) Audio_SetDefaultListenerMask(mask);
 }
 
+BUILTIN_ROUTINE(F_AudioPauseSound) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn) Audio_PauseSound(id);
+}
+
+BUILTIN_ROUTINE(F_AudioResumeSound) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn) Audio_ResumeSound(id);
+}
+
+BUILTIN_ROUTINE(F_AudioPauseAll) {
+    if (g_audioOn) Audio_PauseAll();
+}
+
+BUILTIN_ROUTINE(F_AudioResumeAll) {
+    if (g_audioOn) Audio_ResumeAll();
+}
+
+BUILTIN_ROUTINE(F_AudioIsPaused) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn && Audio_IsPaused(id) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioChannelNum) {
+    int32_t count = QVGetInt32(args, 0);
+    if (g_audioOn) Audio_SetChannelCount(count);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetAudioGroup) {
+    int32_t id = QVGetInt32(args, 0);
+    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = Audio_FindVoice(id);
+        id = voice ? int32_t(voice->soundId) : -1;
+    }
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn ? Audio_SoundGroup(id) : -1;
+}
+
+// ---- sound and voice properties ---------------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioSoundGain) {
+    int32_t id = QVGetInt32(args, 0);
+    float gain = QVGetFloat(args, 1);
+    int32_t time = QVGetInt32(args, 2);
+    if (g_audioOn) Audio_SoundGain(id, gain, time);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetGain) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetGain(id) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundPitch) {
+    int32_t id = QVGetInt32(args, 0);
+    float pitch = QVGetFloat(args, 1);
+    if (g_audioOn) Audio_SoundPitch(id, pitch);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetPitch) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetPitch(id) : 1.0);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundSetTrackPosition) {
+    int32_t id = QVGetInt32(args, 0);
+    float seconds = QVGetFloat(args, 1);
+    if (g_audioOn) Audio_SetTrackPosition(id, seconds);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetTrackPosition) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_GetTrackPosition(id) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundLoop) {
+    int32_t id = QVGetInt32(args, 0);
+    bool on = QVGetBool(args, 1);
+    if (g_audioOn) Audio_SoundLoop(id, on);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetLoop) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && Audio_SoundGetLoop(id));
+}
+
+template <bool End>
+BUILTIN_ROUTINE(F_AudioSoundLoopPoint) {
+    int32_t id = QVGetInt32(args, 0);
+    double seconds = QVGetReal(args, 1);
+    if (g_audioOn) Audio_SoundLoopPoint(id, End, seconds);
+}
+
+template <bool End>
+BUILTIN_ROUTINE(F_AudioSoundGetLoopPoint) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetLoopPoint(id, End) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundSetListenerMask) {
+    int32_t id = QVGetInt32(args, 0);
+    uint32_t mask = QVGetUint32(args, 1);
+    if (g_audioOn) Audio_SoundSetListenerMask(id, mask);
+}
+
+BUILTIN_ROUTINE(F_AudioSoundGetListenerMask) {
+    int32_t id = QVGetInt32(args, 0);
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn ? int32_t(Audio_SoundGetListenerMask(id)) : 0;
+}
+
+// ---- audio groups ---------------------------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioGroupLoad) {
+    BuiltinResult_Bool(&result, Audio_GroupLoadFile(QVGetInt32(args, 0)));
+}
+
+BUILTIN_ROUTINE(F_AudioGroupUnload) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && Audio_GroupUnload(group));
+}
+
+BUILTIN_ROUTINE(F_AudioGroupIsLoaded) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && Audio_GroupIsLoaded(group));
+}
+
+BUILTIN_ROUTINE(F_AudioGroupLoadProgress) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_GroupLoadProgress(group) : 0);
+}
+
+BUILTIN_ROUTINE(F_AudioGroupName) {
+    int32_t group = QVGetInt32(args, 0);
+    RValue_SetString(&result, g_audioOn ? Audio_GroupName(group) : "<undefined>");
+}
+
+BUILTIN_ROUTINE(F_AudioGroupStopAll) {
+    int32_t group = QVGetInt32(args, 0);
+    if (g_audioOn) Audio_GroupStopAll(group);
+}
+
+BUILTIN_ROUTINE(F_AudioGroupSetGain) {
+    int32_t group = QVGetInt32(args, 0);
+    float gain = QVGetFloat(args, 1);
+    int32_t time = QVGetInt32(args, 2);
+    if (g_audioOn) Audio_GroupSetGain(group, gain, time);
+}
+
+BUILTIN_ROUTINE(F_AudioGroupGetGain) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn ? Audio_GroupGain(group) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
+    int32_t group = QVGetInt32(args, 0);
+    RValue list;
+    list.pArray = Array_New();
+    list.flags = 0;
+    list.kind = VALUE_ARRAY;
+    if (g_audioOn) {
+        int i = 0;
+        for (int32_t id : Audio_GroupAssets(group)) {
+            RValue value;
+            value.kind = VALUE_INT32;
+            value.v32 = id;
+            RValue_SetArrayElement(&list, &value, nullptr, i++);
+        }
+    }
+    result = list;
+}
+
+// ---- buffer sounds, play queues and streams --------------------------------------------------
+
+// A sound reference (the script's handle of a sound id; -1 when there is none).
+void SoundReference(RValue& result, int32_t id) {
+    result.v64 = int64_t((uint64_t(REFTYPE_SOUND) << 32) | uint32_t(id));
+    result.flags = 0;
+    result.kind = VALUE_REF;
+}
+
+BUILTIN_ROUTINE(F_AudioCreateBufferSound) {
+    SoundReference(result, Audio_CreateBufferSoundFrom(QVGetInt32(args, 0), QVGetInt32(args, 1), QVGetInt32(args, 2),
+                                                       QVGetInt32(args, 3), QVGetInt32(args, 4), QVGetInt32(args, 5)));
+}
+
+BUILTIN_ROUTINE(F_AudioFreeBufferSound) {
+    int32_t id = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, Audio_FreeBufferSoundOf(id));
+}
+
+BUILTIN_ROUTINE(F_AudioCreatePlayQueue) {
+    int32_t format = QVGetInt32(args, 0), rate = QVGetInt32(args, 1), channels = QVGetInt32(args, 2);
+    result.kind = VALUE_INT32;
+    result.v32 = Audio_CreatePlayQueueChecked(format, rate, channels);
+}
+
+// Registered with no arguments, yet it reads its queue.
+BUILTIN_ROUTINE(F_AudioFreePlayQueue) {
+    int32_t queue = argc > 0 ? QVGetInt32(args, 0) : -1;
+    BuiltinResult_Bool(&result, Audio_FreePlayQueueAndReport(queue));
+}
+
+BUILTIN_ROUTINE(F_AudioQueueSound) {
+    int32_t queue = QVGetInt32(args, 0), buffer = QVGetInt32(args, 1);
+    int32_t offset = QVGetInt32(args, 2), length = QVGetInt32(args, 3);
+    result.kind = VALUE_INT32;
+    result.v32 = Audio_QueueSoundChecked(queue, buffer, offset, length);
+}
+
+BUILTIN_ROUTINE(F_AudioCreateStream) {
+    const char* name = QVGetString(args, 0);
+    SoundReference(result, Audio_CreateStreamFromFile(name));
+}
+
+BUILTIN_ROUTINE(F_AudioDestroyStream) {
+    int32_t id = QVGetInt32(args, 0);
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn ? Audio_DestroyStream(id) : -1;
+}
+
 BUILTIN_ROUTINE(F_LinToDb) {
     BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
 }
@@ -346,15 +640,25 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_system", F_AudioSystem, 0, 0);
     Code_Function_Add("audio_play_sound", F_AudioPlaySound, -1, 0);
     Code_Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, -1, 0);
+    Code_Function_Add("audio_play_sound_at", F_AudioPlaySoundAt, -1, 0);
+    Code_Function_Add("audio_play_sound_ext", F_AudioPlaySoundExt, 1, 0);
     Code_Function_Add("audio_falloff_set_model", F_AudioFalloffSetModel, 1, 0);
     Code_Function_Add("audio_stop_sound", F_AudioStopSound, 1, 0);
+    Code_Function_Add("audio_pause_sound", F_AudioPauseSound, 1, 0);
+    Code_Function_Add("audio_resume_sound", F_AudioResumeSound, 1, 0);
+    Code_Function_Add("audio_pause_all", F_AudioPauseAll, 0, 0);
+    Code_Function_Add("audio_resume_all", F_AudioResumeAll, 0, 0);
     Code_Function_Add("audio_is_playing", F_AudioIsPlaying, 1, 0);
+    Code_Function_Add("audio_is_paused", F_AudioIsPaused, 1, 0);
     Code_Function_Add("audio_exists", F_AudioExists, 1, 0);
     Code_Function_Add("audio_system_is_available", F_AudioSystemIsAvailable, 0, 0);
     Code_Function_Add("audio_system_is_initialised", F_AudioSystemIsInitialised, 0, 0);
     Code_Function_Add("audio_sound_is_playable", F_AudioSoundIsPlayable, 1, 0);
     Code_Function_Add("audio_master_gain", F_AudioMasterGain, 1, 0);
     Code_Function_Add("audio_get_type", F_AudioGetType, 1, 0);
+    Code_Function_Add("audio_channel_num", F_AudioChannelNum, 1, 0);
+    Code_Function_Add("audio_sound_gain", F_AudioSoundGain, 3, 0);
+    Code_Function_Add("audio_sound_pitch", F_AudioSoundPitch, 2, 0);
     Code_Function_Add("audio_stop_all", F_AudioStopAll, 0, 0);
     Code_Function_Add("audio_sound_length", F_AudioSoundLength, 1, 0);
     Code_Function_Add("audio_listener_set_position", F_AudioListenerSetPosition, 4, 0);
@@ -363,11 +667,40 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_listener_get_data", F_AudioListenerGetData, 1, 0);
     Code_Function_Add("audio_set_master_gain", F_AudioSetMasterGain, 2, 0);
     Code_Function_Add("audio_get_master_gain", F_AudioGetMasterGain, 1, 0);
+    Code_Function_Add("audio_sound_get_gain", F_AudioSoundGetGain, 1, 0);
+    Code_Function_Add("audio_sound_get_pitch", F_AudioSoundGetPitch, 1, 0);
     Code_Function_Add("audio_get_name", F_AudioGetName, 1, 0);
+    Code_Function_Add("audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2, 0);
+    Code_Function_Add("audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1, 0);
+    Code_Function_Add("audio_sound_loop", F_AudioSoundLoop, 2, 0);
+    Code_Function_Add("audio_sound_get_loop", F_AudioSoundGetLoop, 1, 0);
+    Code_Function_Add("audio_sound_loop_start", F_AudioSoundLoopPoint<false>, 2, 0);
+    Code_Function_Add("audio_sound_get_loop_start", F_AudioSoundGetLoopPoint<false>, 1, 0);
+    Code_Function_Add("audio_sound_loop_end", F_AudioSoundLoopPoint<true>, 2, 0);
+    Code_Function_Add("audio_sound_get_loop_end", F_AudioSoundGetLoopPoint<true>, 1, 0);
+    Code_Function_Add("audio_group_load", F_AudioGroupLoad, 1, 0);
+    Code_Function_Add("audio_group_unload", F_AudioGroupUnload, 1, 0);
+    Code_Function_Add("audio_group_is_loaded", F_AudioGroupIsLoaded, 1, 0);
+    Code_Function_Add("audio_group_load_progress", F_AudioGroupLoadProgress, 1, 0);
+    Code_Function_Add("audio_group_name", F_AudioGroupName, 1, 0);
+    Code_Function_Add("audio_group_stop_all", F_AudioGroupStopAll, 1, 0);
+    Code_Function_Add("audio_group_set_gain", F_AudioGroupSetGain, 3, 0);
+    Code_Function_Add("audio_group_get_gain", F_AudioGroupGetGain, 1, 0);
+    Code_Function_Add("audio_group_get_assets", F_AudioGroupGetAssets, 1, 0);
+    Code_Function_Add("audio_sound_get_audio_group", F_AudioSoundGetAudioGroup, 1, 0);
+    Code_Function_Add("audio_create_buffer_sound", F_AudioCreateBufferSound, 6, 0);
+    Code_Function_Add("audio_free_buffer_sound", F_AudioFreeBufferSound, 1, 0);
+    Code_Function_Add("audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0);
+    Code_Function_Add("audio_free_play_queue", F_AudioFreePlayQueue, 0, 0);
+    Code_Function_Add("audio_queue_sound", F_AudioQueueSound, 4, 0);
+    Code_Function_Add("audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 0);
+    Code_Function_Add("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 0);
     Code_Function_Add("audio_get_listener_mask", F_AudioGetListenerMask, 0, 0);
     Code_Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1, 0);
     Code_Function_Add("audio_get_listener_info", F_AudioGetListenerInfo, 0, 0);
     Code_Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0, 0);
+    Code_Function_Add("audio_create_stream", F_AudioCreateStream, 1, 0);
+    Code_Function_Add("audio_destroy_stream", F_AudioDestroyStream, 1, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
     Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
 }
@@ -391,8 +724,66 @@ bool Audio_IsOn() {
 }
 
 void Audio_PrepareSounds() {
-    if (g_audioOn) Audio_LoadGroupSounds(0);
+    if (g_audioOn) Audio_PrepareGroups();
 }
+
+namespace {
+
+// A buffer's count of the runtime's pending uses goes down; below zero it
+// stays and the debug console hears of it.
+void ReleaseBufferUse(int32_t index) {
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (!buffer) return;
+    if (buffer->refCount - 1 < 0) {
+        if (g_pDebugConsole) g_pDebugConsole->Output("Decrementing buffer ref count to less than zero\n");
+        return;
+    }
+    --buffer->refCount;
+}
+
+void PostQueueRecords() {
+    for (const AudioQueueRecord& record : Audio_TakeQueueRecords()) {
+        ReleaseBufferUse(record.bufferIndex);
+        const AsyncMapEntry entries[] = {{"queue_id", double(record.queueId), nullptr},
+                                         {"buffer_id", double(record.bufferIndex), nullptr},
+                                         {"queue_shutdown", record.shutdown ? 1.0 : 0.0, nullptr}};
+        PostEvent(entries, 3, kEventAudioPlayback);
+    }
+}
+
+void FreeReleasedGroupData() {
+    while (void* data = Audio_NextReleasedGroupData()) MemoryManager::Free(data);
+}
+
+// The script buffer a buffer sound or queued sound is made from, after the
+// checks every such call shares; null (after the error) when one fails.
+Buffer_Standard* CheckedSoundBuffer(const char* builtin, int32_t index) {
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (!buffer) {
+        Error_Report("%s: invalid buffer id: %d\n", builtin, int(index));
+        return nullptr;
+    }
+    if (buffer->type == BUFFER_TYPE_GROW) {
+        Error_Report("%s: unsupported buffer type (buffer_grow)\n", builtin);
+        return nullptr;
+    }
+    if (buffer->usedSize == 0) {
+        Error_Report("%s: buffer with index %d is empty\n", builtin, int(index));
+        return nullptr;
+    }
+    return buffer;
+}
+
+bool RateSupported(int32_t rate) {
+    return rate >= 8000 && rate <= 48000;
+}
+
+// buffer_u8 and buffer_s16 are the only sample formats.
+int32_t SampleBits(int32_t format) {
+    return format == BUFFER_DT_U8 ? 8 : format == BUFFER_DT_S16 ? 16 : 0;
+}
+
+}  // namespace
 
 void Audio_Update() {
     if (!g_audioOn || !g_engineUp) return;
@@ -406,6 +797,158 @@ void Audio_Update() {
             PostEvent(entries, 3, kEventPlaybackEnded);
         }
     }
+    PostQueueRecords();
+    for (int32_t group; (group = Audio_NextCompletedGroupLoad()) != -1;) {
+        const AsyncMapEntry entries[] = {{"type", 0.0, "audiogroup_load"}, {"group_id", double(group), nullptr}};
+        PostEvent(entries, 2, kEventSaveLoad);
+    }
+    FreeReleasedGroupData();
+}
+
+void Audio_ServiceStreams() {
+    if (g_audioOn && g_engineUp && OggAudio_Polling()) OggAudio_Update();
+}
+
+bool Audio_GroupLoadFile(int32_t group) {
+    if (!g_audioOn || !g_engineUp || group == 0 || group >= Audio_GroupCount() || Audio_GroupIsLoaded(group) ||
+        Audio_GroupIsLoading(group))
+        return false;
+    char name[128];
+    std::snprintf(name, sizeof(name), "audiogroup%d.dat", int(group));
+    int64_t size = 0;
+    char* image = LoadSave_ReadBundleFile(name, &size);
+    if (!image) {
+        std::printf("Failed to load %s\n", name);
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image);
+    // The file is one AUDO chunk after an 8-byte header; the chunk must lie
+    // inside the file and every entry inside the chunk's image.
+    const uint32_t length = size >= 16 && size <= 0xFFFFFFFFLL ? Image_ReadU32(bytes + 12) : 0;
+    if (length == 0 || Image_ReadU32(bytes + 8) != ChunkTag("AUDO") || uint64_t(length) + 16 > uint64_t(size)) {
+        std::printf("Format error loading %s\n", name);
+        MemoryManager::Free(image);
+        return false;
+    }
+    std::vector<ImageBytes> files;
+    ChunkIn in(bytes, uint32_t(size), 16, length, ChunkTag("AUDO"));
+    AUDO_Layout(in, files);
+    if (!in.Ok()) {
+        std::printf("Format error loading %s\n", name);
+        MemoryManager::Free(image);
+        return false;
+    }
+    for (uint32_t i = 0; i < files.size(); ++i) Audio_AttachSoundData(group, int32_t(i), files[i].data, files[i].size);
+    bool started = Audio_GroupLoad(group, image);
+    FreeReleasedGroupData();
+    return started;
+}
+
+int32_t Audio_CreateBufferSoundFrom(int32_t bufferIndex, int32_t format, int32_t rate, int32_t offset,
+                                    int32_t length, int32_t channels) {
+    if (!g_audioOn || !g_engineUp) return -1;
+    const char* kName = "audio_create_buffer_sound";
+    Buffer_Standard* buffer = CheckedSoundBuffer(kName, bufferIndex);
+    if (!buffer) return -1;
+    if (!SampleBits(format)) {
+        Error_Report("audio_create_buffer_sound: unsupported format (use buffer_u8 or buffer_s16)\n");
+        return -1;
+    }
+    if (!RateSupported(rate)) {
+        Error_Report("audio_create_buffer_sound: unsupported sample rate (use a value between 8kHz and 48kHz)\n");
+        return -1;
+    }
+    if (offset < 0) {
+        Error_Report("audio_create_buffer_sound: offset cannot be a negative value\n");
+        return -1;
+    }
+    if (int64_t(buffer->usedSize) < int64_t(offset) + length) {
+        Error_Report("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
+                     int(offset), int(length));
+        return -1;
+    }
+    if (uint32_t(channels) >= 3) {
+        Error_Report("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+        return -1;
+    }
+    if (length <= 0) {
+        Error_Report("audio_create_buffer_sound: length must be greater than zero");
+        return -1;
+    }
+    int32_t id = Audio_CreateBufferSound(buffer->data, bufferIndex, SampleBits(format), rate, offset, length, channels);
+    if (id != -1) ++buffer->refCount;
+    return id;
+}
+
+bool Audio_FreeBufferSoundOf(int32_t id) {
+    if (!g_audioOn || !g_engineUp) return false;
+    int32_t bufferIndex = Audio_FreeBufferSound(id);
+    if (bufferIndex == -1) return false;
+    ReleaseBufferUse(bufferIndex);
+    return true;
+}
+
+int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t channels) {
+    if (!g_audioOn || !g_engineUp) return -1;
+    if (uint32_t(channels) >= 3) {
+        Error_Report("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
+        return -1;
+    }
+    if (!RateSupported(rate)) {
+        Error_Report("audio_create_play_queue: unsupported sample rate (use a value between 8kHz and 48kHz)\n");
+        return -1;
+    }
+    if (!SampleBits(format)) {
+        Error_Report("audio_create_play_queue: unsupported format (use buffer_u8 or buffer_s16)");
+        return -1;
+    }
+    return Audio_CreatePlayQueue(SampleBits(format), rate, channels, true);
+}
+
+int32_t Audio_QueueSoundChecked(int32_t queue, int32_t bufferIndex, int32_t offset, int32_t length) {
+    if (!g_audioOn || !g_engineUp) return -1;
+    Buffer_Standard* buffer = CheckedSoundBuffer("audio_queue_sound", bufferIndex);
+    if (!buffer) return -1;
+    if (offset < 0) {
+        Error_Report("audio_queue_sound: offset cannot be a negative value\n");
+        return -1;
+    }
+    if (int64_t(buffer->usedSize) < int64_t(offset) + length) {
+        Error_Report("audio_queue_sound: not enough data in buffer to queue sound with offset %d and length %d",
+                     int(offset), int(length));
+        return -1;
+    }
+    if (length <= 0) {
+        Error_Report("audio_queue_sound: length must be greater than zero");
+        return -1;
+    }
+    int32_t voice = Audio_QueueBufferSound(queue, buffer->data, bufferIndex, offset, length);
+    if (voice != -1) ++buffer->refCount;
+    return voice;
+}
+
+bool Audio_FreePlayQueueAndReport(int32_t queue) {
+    if (!g_audioOn || !g_engineUp) return false;
+    bool freed = Audio_FreePlayQueue(queue);
+    // The freed queue's buffers are handed back at once.
+    PostQueueRecords();
+    return freed;
+}
+
+int32_t Audio_CreateStreamFromFile(const char* name) {
+    if (!g_audioOn || !g_engineUp) return -1;
+    char path[1024];
+    path[0] = 0;
+    if (name && LoadSave_SaveFileExists(name)) {
+        LoadSave_ResolveSavePath(path, sizeof(path), name);
+    } else if (name && LoadSave_BundleFileExists(name)) {
+        LoadSave_ResolveReadPath(path, sizeof(path), name);
+    }
+    if (!path[0]) {
+        Error_Report("audio_create_stream: could not find file '%s'\n", name ? name : "");
+        return -1;
+    }
+    return Audio_CreateStream(path);
 }
 
 void Audio_StopAllNow() {
@@ -423,6 +966,7 @@ void Audio_Shutdown() {
     // run's sound ids start again at 0.
     if (!g_engineUp) return Audio_FreeSounds();
     Audio_EngineShutdown();
+    FreeReleasedGroupData();
     g_engineUp = false;
 }
 
@@ -432,11 +976,29 @@ bool SOND_Load(ChunkIn& in) {
     if (!in.Ok()) return false;
     for (const SoundRecord& record : sounds) {
         if (!record.present) continue;
-        // A streamed sound plays from its own file, through a decoding
-        // channel this engine does not have yet: it is registered without one.
-        AudioSoundDesc desc{record.file, nullptr, record.kind, record.volume, record.group, record.fileIndex};
+        char path[1024];
+        const char* streamedPath = nullptr;
+        if (record.kind == 100) {
+            LoadSave_ResolveReadPath(path, sizeof(path), record.file);
+            if (path[0] && LoadSave_FileExists(path)) {
+                streamedPath = path;
+            } else {
+                // Reported; the sound keeps its place (later ids stay what the
+                // game data says) and plays nothing.
+                Error_Report("Failed to find streamed sound with path '%s'\n", path);
+            }
+        }
+        AudioSoundDesc desc{record.file, streamedPath, record.kind, record.volume, record.group, record.fileIndex};
         Audio_RegisterSound(desc);
     }
+    return true;
+}
+
+bool AGRP_Load(ChunkIn& in) {
+    std::vector<AudioGroupRecord> groups;
+    AGRP_Layout(in, groups);
+    if (!in.Ok()) return false;
+    for (const AudioGroupRecord& group : groups) Audio_RegisterGroup(group.name);
     return true;
 }
 

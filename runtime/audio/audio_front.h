@@ -29,6 +29,28 @@ void Audio_Shutdown();
 // The chunk readers: false when the chunk cannot be read (in.Error() says why).
 bool SOND_Load(ChunkIn& in);
 bool AUDO_Load(ChunkIn& in);
+bool AGRP_Load(ChunkIn& in);
+
+// After every update phase: the streaming channels' work while they are
+// polled from the main thread.
+void Audio_ServiceStreams();
+
+// The operations behind the script builtins that check their arguments
+// (script errors for misuse) before the engine acts; each answers its
+// default with audio off.
+// Reads "audiogroup<group>.dat" and starts loading the group.
+bool Audio_GroupLoadFile(int32_t group);
+// A buffer sound from a script buffer (format buffer_u8 or buffer_s16); its id or -1.
+int32_t Audio_CreateBufferSoundFrom(int32_t buffer, int32_t format, int32_t rate, int32_t offset, int32_t length,
+                                    int32_t channels);
+bool Audio_FreeBufferSoundOf(int32_t id);
+int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t channels);
+// Queues bytes of a script buffer; the queue voice's id or -1.
+int32_t Audio_QueueSoundChecked(int32_t queue, int32_t buffer, int32_t offset, int32_t length);
+// Frees the queue and posts its handed-back buffers at once.
+bool Audio_FreePlayQueueAndReport(int32_t queue);
+// A stream of a file of the save area or the program folder; its id or -1.
+int32_t Audio_CreateStreamFromFile(const char* name);
 
 // The audio area's part of the program's wiring (called by the composition
 // root): the sound builtins' module.

@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <tremor/ivorbisfile.h>
-
 #include "runtime/audio/al.h"
+#include "runtime/audio/audio_ogg_internal.h"
 #include "runtime/audio/audio_sound_data.h"
 
-namespace {
-
-ov_callbacks MemoryCallbacks() {
+ov_callbacks AudioOgg_MemoryCallbacks() {
     ov_callbacks callbacks;
     callbacks.read_func = AudioOgg_MemoryRead;
     callbacks.seek_func = [](void* source, ogg_int64_t offset, int whence) {
@@ -20,8 +17,6 @@ ov_callbacks MemoryCallbacks() {
     callbacks.tell_func = AudioOgg_MemoryTell;
     return callbacks;
 }
-
-}  // namespace
 
 size_t AudioOgg_MemoryRead(void* dest, size_t size, size_t count, void* source) {
     auto* src = static_cast<AudioOggMemorySource*>(source);
@@ -87,7 +82,7 @@ uint32_t DecompressOgg(SAudioSound* sound) {
     std::printf("Decoding ogg %s ...\n", name);
     AudioOggMemorySource source{sound, 0};
     OggVorbis_File vf;
-    const int opened = ov_open_callbacks(&source, &vf, nullptr, 0, MemoryCallbacks());
+    const int opened = ov_open_callbacks(&source, &vf, nullptr, 0, AudioOgg_MemoryCallbacks());
     if (opened != 0) {
         std::printf("Error %d opening ogg stream for %s\n", opened, name);
         return 0;
@@ -95,6 +90,13 @@ uint32_t DecompressOgg(SAudioSound* sound) {
     const vorbis_info* info = ov_info(&vf, -1);
     const int channels = info ? info->channels : 0;
     const long rate = info ? info->rate : 0;
+    // Only mono and stereo have a buffer format; a header that claims
+    // anything else (or no rate) fails this sound alone.
+    if ((channels != 1 && channels != 2) || rate <= 0 || rate > 0x7FFFFFFFL) {
+        std::printf("Error %d opening ogg stream for %s\n", OV_EBADHEADER, name);
+        ov_clear(&vf);
+        return 0;
+    }
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
     // A lying or unseekable stream gives a negative or absurd total; the
     // buffer's size must fit the library's 32-bit size.
@@ -144,7 +146,7 @@ void Audio_ProbeOggInfo(SAudioSound* sound) {
             std::fclose(file);
             return;
         }
-    } else if (!sound->oggData || ov_open_callbacks(&source, &vf, nullptr, 0, MemoryCallbacks()) != 0) {
+    } else if (!sound->oggData || ov_open_callbacks(&source, &vf, nullptr, 0, AudioOgg_MemoryCallbacks()) != 0) {
         return;
     }
     const vorbis_info* info = ov_info(&vf, -1);

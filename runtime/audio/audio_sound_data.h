@@ -32,6 +32,15 @@ struct SAudioSound {
     float startPosition = 0.0f;     // where voices start when the play gives no offset
     int32_t group = 0;
 
+    // Sounds scripts make at run time (buffer sounds, play queues, streams).
+    int32_t bufferIndex = -1;       // the script buffer a buffer sound was made from
+    bool destroyed = false;         // a stream a script destroyed: no longer resolves
+    int32_t sampleFormat = 0;       // play queues: 1 = 8-bit, 2 = 16-bit
+    int32_t queueChannels = 0;      // play queues: 0 mono, 1 stereo, 2 3-D
+    struct SAudioVoice* queueVoice = nullptr;
+    bool isPlayQueue = false;
+    bool postsQueueEvents = false;
+
     // Streamed and compressed sounds play through a decoding channel, never an AL buffer.
     bool ChannelPlayed() const { return streamed || compressed; }
 };

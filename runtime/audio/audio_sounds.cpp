@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "runtime/audio/al.h"
+#include "runtime/audio/audio_groups.h"
+#include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 
 namespace {
@@ -37,26 +39,6 @@ void SetKind(SAudioSound& sound, int32_t kind) {
     }
 }
 
-void LoadSoundData(SAudioSound& sound) {
-    if (!sound.data.data || sound.streamed) return;
-    if (sound.decompressOnLoad) {
-        sound.oggData = sound.data.data;
-        sound.oggSize = sound.data.size;
-        uint32_t buffer = DecompressOgg(&sound);
-        if (buffer) alBufferAdoptData(buffer);
-        sound.alBuffer = buffer;
-        return;
-    }
-    if (sound.compressed) {
-        sound.oggData = sound.data.data;
-        sound.oggSize = sound.data.size;
-        return;
-    }
-    alGetError();
-    uint32_t buffer = Audio_ParseWAV(sound.data.data, sound.data.size);
-    if (buffer && alGetError() == AL_NO_ERROR) sound.alBuffer = buffer;
-}
-
 }  // namespace
 
 int32_t Audio_RegisterSound(const AudioSoundDesc& desc) {
@@ -85,12 +67,53 @@ void Audio_AttachSoundData(int32_t group, int32_t dataIndex, const uint8_t* byte
     }
 }
 
-void Audio_LoadGroupSounds(int32_t group) {
-    // Without audio groups every sound belongs to group 0.
-    for (auto& asset : g_assets) {
-        asset->sound.group = 0;
-        if (group == 0) LoadSoundData(asset->sound);
+void Audio_LoadSoundData(SAudioSound* sound, int32_t group) {
+    if (!sound->data.data) return;
+    if (Audio_GroupCount() == 0) sound->group = 0;
+    if (sound->group != group || sound->streamed) return;
+    // Loaded once: a later load of the same group keeps what is there.
+    if ((sound->alBuffer != 0 && sound->alBuffer != ~0u) || sound->oggData) return;
+    if (sound->decompressOnLoad) {
+        sound->oggData = sound->data.data;
+        sound->oggSize = sound->data.size;
+        uint32_t buffer = DecompressOgg(sound);
+        if (buffer) alBufferAdoptData(buffer);
+        sound->alBuffer = buffer;
+        return;
     }
+    if (sound->compressed) {
+        sound->oggData = sound->data.data;
+        sound->oggSize = sound->data.size;
+        return;
+    }
+    alGetError();
+    uint32_t buffer = Audio_ParseWAV(sound->data.data, sound->data.size);
+    if (buffer && alGetError() == AL_NO_ERROR) sound->alBuffer = buffer;
+}
+
+void Audio_LoadGroupSounds(int32_t group, void (*loaded)(void* user), void* user) {
+    for (auto& asset : g_assets) {
+        if (Audio_GroupCount() != 0 && asset->sound.group != group) continue;
+        Audio_LoadSoundData(&asset->sound, group);
+        if (loaded) loaded(user);
+    }
+}
+
+void Audio_FreeSoundBuffer(SAudioSound* sound) {
+    uint32_t buffer = sound->alBuffer;
+    if (buffer && buffer != ~0u && alIsBuffer(buffer)) {
+        alDeleteBuffers(1, &buffer);
+        sound->alBuffer = ~0u;
+    }
+    // The bytes lived in the group's file, which goes now.
+    sound->data = {};
+    sound->oggData = nullptr;
+    sound->oggSize = 0;
+}
+
+int32_t Audio_SoundGroup(int32_t id) {
+    SAudioSound* sound = Audio_GetSound(id);
+    return sound ? sound->group : -1;
 }
 
 void Audio_FreeSounds() {
@@ -106,9 +129,10 @@ int32_t Audio_SoundCount() {
 }
 
 SAudioSound* Audio_GetSound(int32_t id) {
-    if (id < 0 || id >= AUDIO_VOICE_THRESHOLD) return nullptr;
+    if (id < 0) return nullptr;
     int32_t table = id / 100000, slot = id % 100000;
-    if (table != 0 || slot >= int32_t(g_assets.size())) return nullptr;
+    if (table >= 1 && table <= 3) return Audio_GetScriptSound(id);
+    if (slot >= int32_t(g_assets.size())) return nullptr;
     return &g_assets[size_t(slot)]->sound;
 }
 

@@ -2,9 +2,8 @@
 // SOND order (the index is the asset's id), their data attached from the
 // AUDO entries and loaded into AL buffers, and the per-sound queries.
 //
-// Ids: 0 - 99999 name an asset; 400000 and above name a voice (audio_voices.h).
-// The ranges of buffer sounds, play queues and streams between them belong
-// to kinds not built yet and resolve to no sound.
+// Ids: 0 - 99999 name an asset; 100000 - 399999 the sounds scripts make
+// (audio_script_sounds.h); 400000 and above a voice (audio_voices.h).
 #pragma once
 
 #include <cstdint>
@@ -27,13 +26,22 @@ struct AudioSoundDesc {
 int32_t Audio_RegisterSound(const AudioSoundDesc& desc);
 // The first asset of the group whose data index matches takes the bytes.
 void Audio_AttachSoundData(int32_t group, int32_t dataIndex, const uint8_t* bytes, uint32_t size);
-// Loads the data of every asset of the group (group 0 at start).
-void Audio_LoadGroupSounds(int32_t group);
+// Loads the data of every asset of the group (group 0 at start); `loaded`
+// is called after each. Runs on the main thread or a group's loader thread.
+void Audio_LoadGroupSounds(int32_t group, void (*loaded)(void* user) = nullptr, void* user = nullptr);
+// One sound's data: a WAV into an AL buffer, an Ogg decoded whole, or Ogg
+// bytes kept for the channels; nothing for a sound of another group.
+void Audio_LoadSoundData(SAudioSound* sound, int32_t group);
+// Deletes the sound's AL buffer and forgets its data (its group unloads).
+void Audio_FreeSoundBuffer(SAudioSound* sound);
+// The group of a sound id, -1 when it names none.
+int32_t Audio_SoundGroup(int32_t id);
 // Deletes every asset with its AL buffer.
 void Audio_FreeSounds();
 int32_t Audio_SoundCount();
 
-// The record an id below the voice threshold names, or null.
+// The record a sound id names, or null; a quotient of 4 or more (id / 100000)
+// names the asset of id % 100000.
 SAudioSound* Audio_GetSound(int32_t id);
 // The asset's name without its extension, or null.
 const char* Audio_SoundName(int32_t id);

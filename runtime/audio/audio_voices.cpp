@@ -1,5 +1,6 @@
 #include "runtime/audio/audio_voices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -11,6 +12,9 @@
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_emitters.h"
+#include "runtime/audio/audio_groups.h"
+#include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/mixer.h"
@@ -89,7 +93,7 @@ void SourcesEnded(const uint32_t* names, int32_t count) {
 }
 
 uint32_t SourceOf(const SAudioVoice* voice) {
-    return voice->sourceIndex >= 0 && size_t(voice->sourceIndex) < g_sources.size()
+    return voice && voice->sourceIndex >= 0 && size_t(voice->sourceIndex) < g_sources.size()
                ? g_sources[size_t(voice->sourceIndex)]
                : 0;
 }
@@ -100,11 +104,13 @@ int32_t SourceState(const SAudioVoice* voice) {
     return state;
 }
 
-// An emitter's gain and pitch scale every voice placed on it.
+// An emitter's gain and pitch scale every voice placed on it, a group's gain
+// every voice of its sounds.
 float EffectiveGain(const SAudioVoice* voice) {
     SAudioSound* sound = Audio_GetSound(int32_t(voice->soundId));
     float emitter = voice->emitter ? voice->emitter->gain : 1.0f;
-    return voice->gain.current * (sound ? sound->gain.current : 1.0f) * emitter;
+    float group = sound ? Audio_GroupGain(sound->group) : 1.0f;
+    return voice->gain.current * (sound ? sound->gain.current : 1.0f) * emitter * group;
 }
 
 float EffectivePitch(const SAudioVoice* voice) {
@@ -113,17 +119,33 @@ float EffectivePitch(const SAudioVoice* voice) {
     return (sound ? sound->pitch : 1.0f) * voice->pitch * emitter;
 }
 
+void LeaveEmitter(SAudioVoice* voice) {
+    if (SAudioEmitter* emitter = voice->emitter)
+        for (SAudioVoice*& slot : emitter->voices)
+            if (slot == voice) slot = nullptr;
+    voice->emitter = nullptr;
+}
+
 void RetireVoice(SAudioVoice* voice) {
     voice->active = false;
     voice->stopCountdown = 0;
     voice->stoppedByRequest = false;
+    LeaveEmitter(voice);
+    if (Audio_IsQueueId(voice->soundId)) Audio_DrainQueueBuffers(voice, int32_t(voice->soundId), true);
     if (uint32_t source = SourceOf(voice)) alSourcei(source, AL_BUFFER, 0);
 }
 
 void HardStop(SAudioVoice* voice) {
-    if (!voice || !voice->active) return;
-    if (voice->stopCountdown == 0) g_tracker.MarkStopped(SourceOf(voice));
+    if (!voice) return;
+    const bool queue = Audio_IsQueueId(voice->soundId);
+    if (!voice->active && !queue) return;
+    if (!queue && voice->stopCountdown == 0) g_tracker.MarkStopped(SourceOf(voice));
     voice->stoppedByRequest = true;
+    if (voice->channelPlayed) {
+        // The channel stops on its thread; the tick retires the voice once it has.
+        OggAudio_Stop(voice->sourceIndex);
+        return;
+    }
     if (uint32_t source = SourceOf(voice)) {
         alGetError();
         alSourceStop(source);
@@ -139,7 +161,7 @@ void SoftStop(SAudioVoice* voice) {
     voice->gain.Set(0.0f, 0, Audio_ClockNow());
     voice->priority = -1000000000.0f;
     if (uint32_t source = SourceOf(voice)) alSourcef(source, AL_GAIN, EffectiveGain(voice));
-    g_tracker.MarkStopped(SourceOf(voice));
+    if (!Audio_IsQueueId(voice->soundId)) g_tracker.MarkStopped(SourceOf(voice));
 }
 
 bool VoicePlaying(const SAudioVoice* voice) {
@@ -149,9 +171,25 @@ bool VoicePlaying(const SAudioVoice* voice) {
     return state == AL_PLAYING || state == AL_PAUSED;
 }
 
-SAudioVoice* ChooseVoice(const SAudioSound* sound, float priority) {
+SAudioVoice* ChooseVoice(int32_t soundId, const SAudioSound* sound, float priority) {
     const bool channel = sound->ChannelPlayed();
+    if (Audio_IsQueueId(soundId)) {
+        // A queue plays on one voice at a time: its own, once that is free.
+        for (auto& voice : g_voices) {
+            if (voice->stopCountdown != 0 || int32_t(voice->soundId) != soundId) continue;
+            if (!voice->active || !Audio_GetSound(soundId)) return voice.get();
+            int32_t state = SourceState(voice.get());
+            if (!voice->channelPlayed && state != AL_PLAYING && state != AL_PAUSED) return voice.get();
+            std::printf("Warning: Can only play one instance of each audio queue.\n");
+            return nullptr;
+        }
+    }
     for (auto& voice : g_voices) {
+        if (Audio_IsQueueId(voice->soundId)) {
+            int32_t queued = 0;
+            if (uint32_t source = SourceOf(voice.get())) alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+            if (queued > 0) continue;
+        }
         if (!voice->active) return voice.get();
         if (voice->channelPlayed) continue;
         int32_t state = SourceState(voice.get());
@@ -176,42 +214,114 @@ SAudioVoice* ChooseVoice(const SAudioSound* sound, float priority) {
     return victim;
 }
 
-void ConfigureSource(const SAudioVoice* voice, const SAudioSound* sound) {
+// Where a voice sounds: at a position, on an emitter, or at the listener.
+struct Placement {
+    int32_t kind = 0;
+    float x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
+    float reference = 0, maximum = 100000.0f, factor = 1;
+};
+
+void ConfigureSource(const SAudioVoice* voice, int32_t soundId, const SAudioSound* sound, const Placement& at) {
     uint32_t source = SourceOf(voice);
-    float offset = voice->offset != -1.0f ? voice->offset : sound->startPosition;
-    alSourcei(source, AL_BUFFER, int32_t(sound->alBuffer));
-    alSourcef(source, AL_SEC_OFFSET, offset);
-    alSourcei(source, AL_LOOPING, voice->loop ? 1 : 0);
-    alSourceLoopPoint(source, AL_SOURCE_LOOP_START, voice->loopStart);
-    alSourceLoopPoint(source, AL_SOURCE_LOOP_END, voice->loopEnd);
+    if (sound->ChannelPlayed()) {
+        // The channel loops by decoding.
+        alSourcei(source, AL_LOOPING, 0);
+    } else if (!Audio_IsQueueId(soundId)) {
+        float offset = voice->offset != -1.0f ? voice->offset : sound->startPosition;
+        alSourcei(source, AL_BUFFER, int32_t(sound->alBuffer));
+        alSourcef(source, AL_SEC_OFFSET, offset);
+        alSourcei(source, AL_LOOPING, voice->loop ? 1 : 0);
+        alSourceLoopPoint(source, AL_SOURCE_LOOP_START, voice->loopStart);
+        alSourceLoopPoint(source, AL_SOURCE_LOOP_END, voice->loopEnd);
+    }
     alSourcef(source, AL_GAIN, EffectiveGain(voice));
     alSourcef(source, AL_PITCH, EffectivePitch(voice));
+    const SAudioEmitter* emitter = voice->emitter;
+    alSourceBus(source, emitter && emitter->bus ? emitter->bus : MixerBusGraph_Master());
     alNextPlayListenerMask(voice->listenerMask);
-    if (const SAudioEmitter* emitter = voice->emitter) {
-        // A voice on an emitter sounds where the emitter is, attenuated by the
-        // emitter's falloff under the current model, on the emitter's bus.
-        alSourceBus(source, emitter->bus ? emitter->bus : MixerBusGraph_Master());
-        alSourcei(source, AL_SOURCE_RELATIVE, 0);
-        alSourcei(source, AL_DISTANCE_MODEL, Audio_FalloffSourceModel());
-        alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffReference);
-        alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMaximum);
-        alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
-        alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
-        alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+    if (at.kind == 0) {
+        // A plain play sounds where the listener is.
+        alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+        alSourcei(source, AL_SOURCE_RELATIVE, 1);
+        alSource3f(source, AL_POSITION, 0, 0, 0);
+        alSource3f(source, AL_VELOCITY, 0, 0, 0);
         return;
     }
-    alSourceBus(source, MixerBusGraph_Master());
-    // A plain play sounds where the listener is.
-    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-    alSourcei(source, AL_SOURCE_RELATIVE, 1);
-    alSource3f(source, AL_POSITION, 0, 0, 0);
-    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+    // At a position or on an emitter: attenuated by the falloff under the current model.
+    alSourcef(source, AL_MAX_DISTANCE, at.maximum);
+    alSourcei(source, AL_SOURCE_RELATIVE, 0);
+    alSource3f(source, AL_POSITION, at.x, at.y, at.z);
+    alSource3f(source, AL_VELOCITY, at.vx, at.vy, at.vz);
+    alSourcef(source, AL_REFERENCE_DISTANCE, at.reference);
+    alSourcef(source, AL_ROLLOFF_FACTOR, at.factor);
+    alSourcei(source, AL_DISTANCE_MODEL, Audio_FalloffSourceModel());
+}
+
+// A chosen voice takes the play's settings and its source is configured; nothing starts yet.
+void SetupVoice(SAudioVoice* voice, int32_t soundId, const SAudioSound* sound, const AudioPlayParams& params,
+                SAudioEmitter* emitter, const Placement& at) {
+    voice->stopCountdown = 0;
+    voice->voiceId = g_nextVoiceId++;
+    voice->soundId = uint32_t(soundId);
+    voice->priority = float(params.priority);
+    voice->loop = params.loop && !Audio_IsQueueId(soundId);
+    voice->gain.Set(float(params.gain), 0, Audio_ClockNow());
+    voice->offset = float(params.offset);
+    voice->pitch = float(params.pitch);
+    voice->listenerMask = params.listenerMask;
+    voice->loopStart = sound->loopStart;
+    voice->loopEnd = sound->loopEnd;
+    voice->emitter = emitter;
+    if (emitter) Audio_EmitterAddVoice(emitter, voice);
+    ConfigureSource(voice, soundId, sound, at);
+}
+
+bool StartOnVoice(SAudioVoice* voice, int32_t soundId, SAudioSound* sound) {
+    uint32_t source = SourceOf(voice);
+    if (Audio_IsQueueId(soundId)) {
+        alNextPlayListenerMask(voice->listenerMask);
+        alSourcePlay(source);
+    } else if (sound->ChannelPlayed()) {
+        if (OggAudio_PlaySound(sound, voice) == -1) return false;
+    } else {
+        if (!sound->alBuffer || sound->alBuffer == ~0u) return false;
+        alBufferName(sound->alBuffer, sound->name);
+        alSourcePlay(source);
+    }
+    voice->stoppedByRequest = false;
+    voice->channelPlayed = sound->ChannelPlayed();
+    voice->active = true;
+    return true;
 }
 
 void FreeSources() {
     for (uint32_t source : g_sources) alSourcei(source, AL_BUFFER, 0);
     if (!g_sources.empty()) alDeleteSources(int32_t(g_sources.size()), g_sources.data());
+    Audio_ReportALError("Deleting AL sources");
     g_sources.clear();
+}
+
+void PauseVoice(SAudioVoice* voice) {
+    if (!voice || !voice->active) return;
+    uint32_t source = SourceOf(voice);
+    if (voice->channelPlayed) return OggAudio_Pause(voice->sourceIndex, source);
+    if (SourceState(voice) != AL_PLAYING) return;
+    alGetError();
+    alSourcePause(source);
+    if (int32_t error = alGetError())
+        std::printf("Error pausing sound %d error code %d\n", int(voice->soundId), int(error));
+}
+
+void ResumeVoice(SAudioVoice* voice) {
+    if (!voice || !voice->active) return;
+    uint32_t source = SourceOf(voice);
+    if (voice->channelPlayed) return OggAudio_Resume(voice->sourceIndex, source, voice->listenerMask);
+    if (SourceState(voice) != AL_PAUSED) return;
+    alGetError();
+    alNextPlayListenerMask(voice->listenerMask);
+    alSourcePlay(source);
+    if (int32_t error = alGetError())
+        std::printf("Error resuming sound %d error code %d\n", int(voice->soundId), int(error));
 }
 
 }  // namespace
@@ -237,15 +347,60 @@ bool Audio_VoiceSourcePlaying(const SAudioVoice* voice) {
     return state == AL_PLAYING || state == AL_PAUSED;
 }
 
+SAudioVoice* Audio_VoiceAt(int32_t index) {
+    return index >= 0 && size_t(index) < g_voices.size() ? g_voices[size_t(index)].get() : nullptr;
+}
+
+uint32_t Audio_SourceName(int32_t index) {
+    return index >= 0 && size_t(index) < g_sources.size() ? g_sources[size_t(index)] : 0;
+}
+
+void Audio_RetireVoice(SAudioVoice* voice) {
+    if (voice) RetireVoice(voice);
+}
+
+void Audio_StopVoice(SAudioVoice* voice, bool hard) {
+    if (hard) HardStop(voice);
+    else SoftStop(voice);
+}
+
+void Audio_StopVoicesOf(bool (*matches)(int32_t, const void*), const void* user, bool hard) {
+    for (auto& voice : g_voices)
+        if (voice->active && matches(int32_t(voice->soundId), user)) Audio_StopVoice(voice.get(), hard);
+}
+
+bool Audio_AnyVoiceOf(bool (*matches)(int32_t, const void*), const void* user) {
+    for (auto& voice : g_voices)
+        if (voice->active && matches(int32_t(voice->soundId), user)) return true;
+    return false;
+}
+
 void Audio_GenerateSources(int32_t n) {
     g_channelCount = n;
     g_sources.assign(size_t(n), 0);
     alGenSources(n, g_sources.data());
     Audio_ReportALError("Generating AL sources");
+    OggAudio_Init(n);
 }
 
 int32_t Audio_ChannelCount() {
     return g_channelCount;
+}
+
+void Audio_SetChannelCount(int32_t n) {
+    n = std::max(n, 2);
+    n = (n + 3) / 4 * 4;
+    if (n == g_channelCount) return;
+    std::printf("Audio setting channel count to %d\n", int(n));
+    for (auto& voice : g_voices) HardStop(voice.get());
+    OggAudio_Shutdown();
+    // Queue voices give their buffers back before their sources go.
+    for (auto& voice : g_voices)
+        if (voice->active || Audio_IsQueueId(voice->soundId)) RetireVoice(voice.get());
+    FreeSources();
+    g_voices.clear();
+    g_tracker.Flush();
+    Audio_GenerateSources(n);
 }
 
 void Audio_EngineInit() {
@@ -262,7 +417,14 @@ void Audio_EngineInit() {
 
 void Audio_EngineShutdown() {
     for (auto& voice : g_voices) HardStop(voice.get());
+    // The streaming threads and the group loaders are joined before the
+    // sounds they read go.
+    OggAudio_Shutdown();
+    for (auto& voice : g_voices)
+        if (voice->active || Audio_IsQueueId(voice->soundId)) RetireVoice(voice.get());
+    Audio_GroupsShutdown();
     FreeSources();
+    Audio_FreeScriptSounds();
     Audio_FreeSounds();
     g_voices.clear();
     Audio_EmittersShutdown();
@@ -282,42 +444,52 @@ int32_t Audio_Play(const AudioPlayParams& params) {
         std::printf("Error: No sound found for asset index %d\n", int(params.sound));
         return -1;
     }
-    // Plays at a position and decoding channels are not built: such a play fails.
-    SAudioEmitter* emitter = nullptr;
-    if (params.kind == 2) {
-        emitter = Audio_GetEmitter(params.emitter);
-        if (!emitter) return -1;
-    } else if (params.kind != 0) {
+    if (!Audio_GroupIsLoaded(sound->group)) {
+        std::printf("Error: Audio group for %s (%d) is not loaded\n", sound->name, int(sound->group));
         return -1;
     }
-    if (sound->ChannelPlayed()) return -1;
-    SAudioVoice* voice = ChooseVoice(sound, float(params.priority));
+    SAudioEmitter* emitter = nullptr;
+    Placement at;
+    at.kind = params.kind;
+    if (params.kind == 2) {
+        emitter = Audio_GetEmitter(params.emitter);
+        if (!emitter) {
+            if (params.emitter < 0 || params.emitter >= Audio_EmitterSlotCount())
+                std::printf("Error: No emitter found for index %d\n", int(params.emitter));
+            else
+                std::printf("Error: Emitter %d is inactive\n", int(params.emitter));
+            return -1;
+        }
+        at = {2, emitter->x, emitter->y, emitter->z, emitter->vx, emitter->vy, emitter->vz,
+              emitter->falloffReference, emitter->falloffMaximum, emitter->falloffFactor};
+    } else if (params.kind == 1) {
+        at = {1, params.x, params.y, params.z, 0, 0, 0, params.falloffRef, params.falloffMax, params.falloffFactor};
+    } else {
+        at.kind = 0;
+    }
+    SAudioVoice* voice = ChooseVoice(params.sound, sound, float(params.priority));
     if (!voice) return -1;
     Audio_ReportALError("Before playing sound");
-    voice->stopCountdown = 0;
-    voice->voiceId = g_nextVoiceId++;
-    voice->soundId = uint32_t(params.sound);
-    voice->priority = float(params.priority);
-    voice->loop = params.loop;
-    voice->gain.Set(float(params.gain), 0, Audio_ClockNow());
-    voice->offset = float(params.offset);
-    voice->pitch = float(params.pitch);
-    voice->listenerMask = params.listenerMask;
-    voice->loopStart = sound->loopStart;
-    voice->loopEnd = sound->loopEnd;
-    voice->emitter = emitter;
-    ConfigureSource(voice, sound);
-    if (!sound->alBuffer || sound->alBuffer == ~0u) return -1;
-    uint32_t source = SourceOf(voice);
-    alBufferName(sound->alBuffer, sound->name);
-    alSourcePlay(source);
-    voice->stoppedByRequest = false;
-    voice->channelPlayed = false;
-    voice->active = true;
-    if (emitter) Audio_EmitterAddVoice(emitter, voice);
+    SetupVoice(voice, params.sound, sound, params, emitter, at);
+    if (!StartOnVoice(voice, params.sound, sound)) {
+        LeaveEmitter(voice);
+        return -1;
+    }
     Audio_ReportALError("After playing sound");
-    g_tracker.Register(source, int32_t(voice->voiceId), params.sound);
+    if (!Audio_IsQueueId(params.sound)) g_tracker.Register(SourceOf(voice), int32_t(voice->voiceId), params.sound);
     return int32_t(voice->voiceId);
+}
+
+SAudioVoice* Audio_SetupQueueVoice(int32_t queueId) {
+    SAudioSound* sound = Audio_GetSound(queueId);
+    if (!sound) return nullptr;
+    AudioPlayParams params;
+    params.sound = queueId;
+    params.priority = 10;
+    SAudioVoice* voice = ChooseVoice(queueId, sound, 10.0f);
+    if (!voice) return nullptr;
+    SetupVoice(voice, queueId, sound, params, nullptr, Placement{});
+    return voice;
 }
 
 SAudioVoice* Audio_FindVoice(int32_t voiceId) {
@@ -342,6 +514,36 @@ void Audio_StopAll(bool hard) {
     }
 }
 
+void Audio_PauseSound(int32_t id) {
+    if (id >= AUDIO_VOICE_THRESHOLD) return PauseVoice(Audio_FindVoice(id));
+    for (auto& voice : g_voices)
+        if (voice->active && int32_t(voice->soundId) == id) PauseVoice(voice.get());
+}
+
+void Audio_ResumeSound(int32_t id) {
+    if (id >= AUDIO_VOICE_THRESHOLD) return ResumeVoice(Audio_FindVoice(id));
+    for (auto& voice : g_voices)
+        if (voice->active && int32_t(voice->soundId) == id) ResumeVoice(voice.get());
+}
+
+void Audio_PauseAll() {
+    for (auto& voice : g_voices) PauseVoice(voice.get());
+}
+
+void Audio_ResumeAll() {
+    for (auto& voice : g_voices) ResumeVoice(voice.get());
+}
+
+bool Audio_IsPaused(int32_t id) {
+    if (id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = Audio_FindVoice(id);
+        return voice && SourceState(voice) == AL_PAUSED;
+    }
+    for (auto& voice : g_voices)
+        if (voice->active && int32_t(voice->soundId) == id && SourceState(voice.get()) == AL_PAUSED) return true;
+    return false;
+}
+
 bool Audio_IsPlaying(int32_t id) {
     if (id >= AUDIO_VOICE_THRESHOLD) {
         SAudioVoice* voice = Audio_FindVoice(id);
@@ -358,12 +560,200 @@ bool Audio_IsPlayable(int32_t id) {
     return voice && Audio_GetSound(int32_t(voice->soundId)) && VoicePlaying(voice);
 }
 
+namespace {
+
+// The active, not stopping voice of an id with a source, or null.
+SAudioVoice* LiveVoice(int32_t id) {
+    SAudioVoice* voice = Audio_FindVoice(id);
+    return voice && SourceOf(voice) ? voice : nullptr;
+}
+
+void SendGain(SAudioVoice* voice) {
+    if (uint32_t source = SourceOf(voice)) alSourcef(source, AL_GAIN, EffectiveGain(voice));
+}
+
+void SendPitch(SAudioVoice* voice) {
+    if (uint32_t source = SourceOf(voice)) alSourcef(source, AL_PITCH, EffectivePitch(voice));
+}
+
+}  // namespace
+
+void Audio_SoundGain(int32_t id, float gain, int32_t milliseconds) {
+    gain = gain < 0.0f ? 0.0f : gain;
+    const int64_t now = Audio_ClockNow();
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        if (!sound) return;
+        sound->gain.Set(gain, milliseconds, now);
+        if (milliseconds > 0) return;
+        for (auto& voice : g_voices)
+            if (voice->active && voice->stopCountdown == 0 && int32_t(voice->soundId) == id) SendGain(voice.get());
+        return;
+    }
+    SAudioVoice* voice = Audio_FindVoice(id);
+    if (!voice) return;
+    voice->gain.Set(gain, milliseconds, now);
+    if (milliseconds <= 0) SendGain(voice);
+}
+
+float Audio_SoundGetGain(int32_t id) {
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        return sound ? sound->gain.current : 0.0f;
+    }
+    SAudioVoice* voice = Audio_FindVoice(id);
+    return voice ? voice->gain.current : 0.0f;
+}
+
+void Audio_SoundPitch(int32_t id, float pitch) {
+    pitch = std::clamp(std::isnan(pitch) ? 0.0039f : pitch, 0.0039f, 256.0f);
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        if (!sound) return;
+        sound->pitch = pitch;
+        for (auto& voice : g_voices)
+            if (voice->active && voice->stopCountdown == 0 && int32_t(voice->soundId) == id) SendPitch(voice.get());
+        return;
+    }
+    if (SAudioVoice* voice = Audio_FindVoice(id)) {
+        voice->pitch = pitch;
+        SendPitch(voice);
+    }
+}
+
+float Audio_SoundGetPitch(int32_t id) {
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        return sound ? sound->pitch : 1.0f;
+    }
+    SAudioVoice* voice = Audio_FindVoice(id);
+    return voice ? voice->pitch : 1.0f;
+}
+
+void Audio_SetTrackPosition(int32_t id, float seconds) {
+    seconds = seconds > 0.0f ? seconds : 0.0f;
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        if (Audio_IsQueueId(id)) {
+            std::printf("Error: audio_sound_set_track_position not supported on sound queues.\n");
+            return;
+        }
+        SAudioSound* sound = Audio_GetSound(id);
+        if (!sound) return;
+        float length = Audio_SoundLength(id);
+        if (length > 0.0f && length > seconds) sound->startPosition = seconds;
+        return;
+    }
+    SAudioVoice* voice = Audio_FindVoice(id);
+    if (!voice) return;
+    if (voice->channelPlayed) return OggAudio_Seek(voice->sourceIndex, seconds);
+    if (!VoicePlaying(voice)) return;
+    alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
+    Audio_ReportALError("Set track position failed");
+}
+
+double Audio_GetTrackPosition(int32_t id) {
+    SAudioVoice* voice = nullptr;
+    if (Audio_IsQueueId(id)) {
+        for (auto& v : g_voices)
+            if (int32_t(v->soundId) == id && v->active && v->stopCountdown == 0) voice = v.get();
+    } else if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        return sound ? sound->startPosition : 0.0;
+    } else {
+        voice = Audio_FindVoice(id);
+    }
+    if (!voice) return 0.0;
+    uint32_t source = SourceOf(voice);
+    if (!voice->channelPlayed) {
+        float seconds = 0.0f;
+        alGetSourcef(source, AL_SEC_OFFSET, &seconds);
+        return seconds;
+    }
+    if (voice->stoppedByRequest) return 0.0;
+    return OggAudio_TrackPosition(voice->sourceIndex, source);
+}
+
+void Audio_SoundLoop(int32_t id, bool on) {
+    SAudioVoice* voice = LiveVoice(id);
+    if (!voice) return;
+    voice->loop = on && !Audio_IsQueueId(voice->soundId);
+    if (voice->channelPlayed) OggAudio_SetLooping(voice->sourceIndex, voice->loop);
+    else alSourcei(SourceOf(voice), AL_LOOPING, voice->loop ? 1 : 0);
+}
+
+bool Audio_SoundGetLoop(int32_t id) {
+    SAudioVoice* voice = LiveVoice(id);
+    return voice && voice->loop;
+}
+
+void Audio_SoundLoopPoint(int32_t id, bool end, double seconds) {
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        if (!sound || Audio_IsQueueId(id)) return;
+        const double length = Audio_SoundLength(id);
+        if (end) {
+            double value = seconds <= 0.0 ? 0.0 : std::max(seconds, sound->loopStart);
+            sound->loopEnd = length > 0.0 ? std::min(value, length) : value;
+        } else {
+            double limit = sound->loopEnd > 0.0 ? sound->loopEnd : length;
+            sound->loopStart = std::min(std::max(seconds, 0.0), std::max(limit, 0.0));
+        }
+        for (auto& voice : g_voices)
+            if (voice->active && voice->stopCountdown == 0 && int32_t(voice->soundId) == id)
+                Audio_SoundLoopPoint(int32_t(voice->voiceId), end, end ? sound->loopEnd : sound->loopStart);
+        return;
+    }
+    SAudioVoice* voice = LiveVoice(id);
+    if (!voice || Audio_IsQueueId(voice->soundId)) return;
+    const double length = Audio_SoundLength(int32_t(voice->soundId));
+    double value;
+    if (end) {
+        value = seconds <= 0.0 ? 0.0 : std::max(seconds, voice->loopStart);
+        if (length > 0.0) value = std::min(value, length);
+        voice->loopEnd = value;
+    } else {
+        double limit = voice->loopEnd > 0.0 ? voice->loopEnd : length;
+        value = std::min(std::max(seconds, 0.0), std::max(limit, 0.0));
+        voice->loopStart = value;
+    }
+    if (voice->channelPlayed) {
+        if (end) OggAudio_SetLoopEnd(voice->sourceIndex, value);
+        else OggAudio_SetLoopStart(voice->sourceIndex, value);
+    } else {
+        alSourceLoopPoint(SourceOf(voice), end ? AL_SOURCE_LOOP_END : AL_SOURCE_LOOP_START, value);
+    }
+}
+
+double Audio_SoundGetLoopPoint(int32_t id, bool end) {
+    if (id < AUDIO_VOICE_THRESHOLD) {
+        SAudioSound* sound = Audio_GetSound(id);
+        return sound ? (end ? sound->loopEnd : sound->loopStart) : 0.0;
+    }
+    SAudioVoice* voice = LiveVoice(id);
+    return voice ? (end ? voice->loopEnd : voice->loopStart) : 0.0;
+}
+
+void Audio_SoundSetListenerMask(int32_t id, uint32_t mask) {
+    SAudioVoice* voice = id >= AUDIO_VOICE_THRESHOLD ? Audio_FindVoice(id) : nullptr;
+    if (!voice) return;
+    voice->listenerMask = mask;
+    alSourceListenerMask(SourceOf(voice), mask);
+}
+
+uint32_t Audio_SoundGetListenerMask(int32_t id) {
+    SAudioVoice* voice = id >= AUDIO_VOICE_THRESHOLD ? Audio_FindVoice(id) : nullptr;
+    return voice ? voice->listenerMask : 1;
+}
+
 void Audio_Tick() {
     g_tracker.Collect();
     int64_t now = Audio_ClockNow();
     Mixer_TickTime = now;
     if (Mixer_LastMixTime == 0) Mixer_LastMixTime = now;
+    Audio_GroupsTick(now);
     Audio_ReportALError("Audio_Tick Start");
+    OggAudio_Update();
+    Audio_FreeDestroyedStreams();
     for (int32_t i = 0; i < Audio_SoundCount(); ++i) Audio_GetSound(i)->gain.Update(now);
     for (auto& voice : g_voices) {
         if (voice->stopCountdown != 0) {
@@ -377,6 +767,7 @@ void Audio_Tick() {
         }
     }
     Audio_EmittersTick();
+    Audio_ScriptSoundsTick(now);
     Audio_ReportALError("Audio_Tick End");
 }
 

@@ -5,8 +5,8 @@
 // sources, channel count and shutdown. Main thread only.
 //
 // Voice ids start at 400001 and rise for every play while the program runs,
-// so an id is never reused. Sounds that play through a decoding channel
-// (streamed or compressed) have no channel to play on yet: their plays fail.
+// so an id is never reused. Sounds that are streamed or compressed play
+// through the Ogg channel of their voice's source (audio_ogg_channels.h).
 #pragma once
 
 #include <cstdint>
@@ -33,11 +33,9 @@ struct SAudioVoice {
     SAudioEmitter* emitter = nullptr;  // the emitter it was placed on, or null
 };
 
-// One play, as the builtins fill it: kind 0 plain, 2 on an emitter (plays at
-// a position, kind 1, are not built).
+// One play, as the builtins fill it: kind 0 plain, 1 at a position, 2 on an emitter.
 struct AudioPlayParams {
     int32_t kind = 0;
-    int32_t emitter = -1;
     int32_t sound = -1;
     double priority = 0.0;
     bool loop = false;
@@ -45,6 +43,9 @@ struct AudioPlayParams {
     double offset = -1.0;
     double pitch = 1.0;
     uint32_t listenerMask = 1;
+    float x = 0, y = 0, z = 0;
+    float falloffRef = 0, falloffMax = 0, falloffFactor = 1;
+    int32_t emitter = -1;
 };
 
 // Opens the device and context, makes the bus graph and 128 sources.
@@ -75,6 +76,45 @@ float Audio_VoiceEffectivePitch(const SAudioVoice* voice);
 void Audio_VoiceSoftStop(SAudioVoice* voice);
 // The voice's source is playing or paused.
 bool Audio_VoiceSourcePlaying(const SAudioVoice* voice);
+
+// The voice of a table index (voice i uses source i), or null past the table.
+SAudioVoice* Audio_VoiceAt(int32_t index);
+// The AL source of a source index, 0 for none.
+uint32_t Audio_SourceName(int32_t index);
+// Frees a voice for reuse: it leaves its emitter, a queue's buffers go back.
+void Audio_RetireVoice(SAudioVoice* voice);
+// Stops a voice at once (hard) or silently over two ticks.
+void Audio_StopVoice(SAudioVoice* voice, bool hard);
+// Every active voice whose sound the test accepts is stopped.
+void Audio_StopVoicesOf(bool (*matches)(int32_t soundId, const void* user), const void* user, bool hard);
+// Whether an active voice plays a sound the test accepts.
+bool Audio_AnyVoiceOf(bool (*matches)(int32_t soundId, const void* user), const void* user);
+// A play queue's voice: chosen and set up for the queue without starting.
+SAudioVoice* Audio_SetupQueueVoice(int32_t queueId);
+void Audio_PauseSound(int32_t id);
+void Audio_ResumeSound(int32_t id);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+bool Audio_IsPaused(int32_t id);
+// Gain of a sound (its voices follow) or of a voice, moving over milliseconds.
+void Audio_SoundGain(int32_t id, float gain, int32_t milliseconds);
+float Audio_SoundGetGain(int32_t id);
+// Pitch clamped to 0.0039 - 256.
+void Audio_SoundPitch(int32_t id, float pitch);
+float Audio_SoundGetPitch(int32_t id);
+// A sound's start position, or where a playing voice is now (a channel's
+// voice seeks on its thread).
+void Audio_SetTrackPosition(int32_t id, float seconds);
+double Audio_GetTrackPosition(int32_t id);
+void Audio_SoundLoop(int32_t id, bool on);
+bool Audio_SoundGetLoop(int32_t id);
+// Loop start (end false) or end in seconds, of a sound and its voices or of one voice.
+void Audio_SoundLoopPoint(int32_t id, bool end, double seconds);
+double Audio_SoundGetLoopPoint(int32_t id, bool end);
+void Audio_SoundSetListenerMask(int32_t id, uint32_t mask);
+uint32_t Audio_SoundGetListenerMask(int32_t id);
+// Changes the number of sources and voices (rounded up to a multiple of 4, at least 4).
+void Audio_SetChannelCount(int32_t n);
 
 // Once per frame: soft stops run their course and gains follow their fades.
 void Audio_Tick();

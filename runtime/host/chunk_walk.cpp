@@ -99,7 +99,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("LANG"), Chunk_NotYetRead},  // language table
     {ChunkTag("EXTN"), Chunk_Skip},        // read by the pre-scan
     {ChunkTag("SOND"), Chunk_Audio<SOND_Load>},
-    {ChunkTag("AGRP"), Chunk_NotYetRead},  // audio groups
+    {ChunkTag("AGRP"), Chunk_Audio<AGRP_Load>},  // audio groups
     {ChunkTag("AUDO"), Chunk_Audio<AUDO_Load>},  // the audio files of group 0
     {ChunkTag("SPRT"), Chunk_Sprites},
     {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds

@@ -62,10 +62,12 @@ void DrawingRow() {
     };
 }
 
-// The sound builtins, and the engine's tick in the main loop.
+// The sound builtins, the engine's tick in the main loop, and the streaming
+// channels' work after every update phase while they are polled.
 void AudioRow() {
     Audio_Install();
     g_RunWorld.audioUpdate = Audio_Update;
+    g_RunWorld.audioHousekeeping = Audio_ServiceStreams;
 }
 
 // What a game that ends leaves behind for the next one (a restart, a return

@@ -25,6 +25,12 @@ void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files) {
     Pack_Chunk(writer, ChunkTag("AUDO"), files, AUDO_Layout<ChunkOut>);
 }
 
+std::vector<uint8_t> Pack_AudioGroupFile(std::vector<ImageBytes>& files) {
+    FormWriter writer;
+    Pack_AUDO(writer, files);
+    return writer.Finish();
+}
+
 void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups) {
     Pack_Chunk(writer, ChunkTag("AGRP"), groups, AGRP_Layout<ChunkOut>);
 }

@@ -20,6 +20,8 @@ void Pack_FEAT(FormWriter& writer, std::vector<const char*>& features);
 void Pack_TXTR(FormWriter& writer, std::vector<TexturePage>& pages);
 void Pack_SOND(FormWriter& writer, std::vector<SoundRecord>& sounds);
 void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
+// An audio group's file: a FORM holding only its AUDO chunk.
+std::vector<uint8_t> Pack_AudioGroupFile(std::vector<ImageBytes>& files);
 void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups);
 // Frames name TPAG entries by index; the file must have a TPAG chunk with them.
 void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newGameModel);

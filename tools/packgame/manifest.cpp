@@ -203,7 +203,7 @@ const std::vector<uint8_t>& ManifestPack::ReadFile(const std::string& name) {
 }
 
 bool Manifest_PackGameJson(const std::string& json, const std::string& folder, std::vector<uint8_t>& image,
-                           std::string& error) {
+                           std::string& error, ManifestSideFiles* sideFiles) {
     json_tokener* tokener = json_tokener_new();
     json_object* root = json_tokener_parse_ex(tokener, json.c_str(), int(json.size()) + 1);
     json_tokener_error parseError = json_tokener_get_error(tokener);
@@ -223,6 +223,7 @@ bool Manifest_PackGameJson(const std::string& json, const std::string& folder, s
         game.CheckAllTaken();
         image = pack.writer.Finish();
         if (!pack.writer.Error().empty()) Manifest_Fail("game.json", pack.writer.Error());
+        if (sideFiles) *sideFiles = std::move(pack.sideFiles);
     } catch (const ManifestError& e) {
         error = e.what();
         packed = false;
@@ -231,7 +232,8 @@ bool Manifest_PackGameJson(const std::string& json, const std::string& folder, s
     return packed;
 }
 
-bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error) {
+bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error,
+                   ManifestSideFiles* sideFiles) {
     std::ifstream file(folder + "/game.json", std::ios::binary);
     if (!file) {
         error = folder + "/game.json cannot be read";
@@ -239,5 +241,5 @@ bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::
     }
     std::stringstream text;
     text << file.rdbuf();
-    return Manifest_PackGameJson(text.str(), folder, image, error);
+    return Manifest_PackGameJson(text.str(), folder, image, error, sideFiles);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/data/chunk_layouts.h"
@@ -28,8 +29,13 @@ struct ManifestPack {
     std::deque<std::vector<uint8_t>> files;
     // Texts made while packing (a file's bytes as text), alive as long.
     std::deque<std::string> texts;
-    // The audio files of group 0 in AUDO order, pointing into files.
+    // The audio files of group 0 in AUDO order, pointing into files; and
+    // those of every other group (index = group), each packed into a file of
+    // its own beside the game data.
     std::vector<ImageBytes> audioFiles;
+    std::vector<std::vector<ImageBytes>> groupAudioFiles;
+    // Files written beside the game data: name and bytes.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> sideFiles;
     // Texture pages and their entries, gathered by the sections that fill
     // them and written together (TPAG before TXTR, which names its entries' pages).
     std::vector<TexturePage> pages;
@@ -46,8 +52,12 @@ struct ManifestSection {
     void (*pack)(json_object* value, ManifestPack& pack);
 };
 
+// Files the game data needs beside it ("audiogroup1.dat", ...).
+using ManifestSideFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
 // Packs game.json (its text) into an image; files it names are read from folder.
 bool Manifest_PackGameJson(const std::string& json, const std::string& folder, std::vector<uint8_t>& image,
-                           std::string& error);
+                           std::string& error, ManifestSideFiles* sideFiles = nullptr);
 // Packs the manifest folder.
-bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error);
+bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error,
+                   ManifestSideFiles* sideFiles = nullptr);

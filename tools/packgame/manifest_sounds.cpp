@@ -73,15 +73,16 @@ uint32_t ReadSound(json_object* root, const std::string& where, ManifestPack& pa
     Manifest_TakeSigned(m, "group", sound.group);
     if (sound.group < 0 || uint32_t(sound.group) >= groupCount)
         Manifest_Fail(m.Where("group"), "names no audio group");
-    // Other groups' files go to "audiogroup%d.dat", which is not packed yet.
-    if (sound.group != 0) Manifest_Fail(m.Where("group"), "must be 0: only group 0's files are packed");
     m.CheckAllTaken();
     // The runtime names a sound by its record's text up to the last ".", so
     // the record carries the manifest's name with the file's extension.
     pack.texts.push_back(std::string(sound.file) + Extension(file));
     sound.file = pack.texts.back().c_str();
-    sound.fileIndex = int32_t(pack.audioFiles.size());
-    pack.audioFiles.push_back({bytes.data(), uint32_t(bytes.size())});
+    // Group 0's files are the game data's own; every other group's go to its own file.
+    if (pack.groupAudioFiles.size() < groupCount) pack.groupAudioFiles.resize(groupCount);
+    std::vector<ImageBytes>& groupFiles = sound.group == 0 ? pack.audioFiles : pack.groupAudioFiles[size_t(sound.group)];
+    sound.fileIndex = int32_t(groupFiles.size());
+    groupFiles.push_back({bytes.data(), uint32_t(bytes.size())});
     return at;
 }
 
@@ -112,4 +113,9 @@ void Manifest_PackSounds(json_object* audioGroups, ManifestPack& pack) {
 
 void Manifest_PackAudioFiles(json_object*, ManifestPack& pack) {
     Pack_AUDO(pack.writer, pack.audioFiles);
+    for (size_t group = 1; group < pack.groupAudioFiles.size(); ++group) {
+        if (pack.groupAudioFiles[group].empty()) continue;
+        pack.sideFiles.push_back({"audiogroup" + std::to_string(group) + ".dat",
+                                  Pack_AudioGroupFile(pack.groupAudioFiles[group])});
+    }
 }

@@ -79,7 +79,7 @@ TEST_F(AudioEngine, AWaveLoadsIntoABufferAndKnowsItsLength) {
     // A compressed sound plays through a decoding channel, never a buffer.
     int32_t compressed = Sound("music.ogg", 102);
     EXPECT_EQ(Audio_GetSound(compressed)->alBuffer, 0u);
-    EXPECT_EQ(Play(compressed), -1);
+    EXPECT_GT(Play(compressed), AUDIO_VOICE_THRESHOLD);
 }
 
 TEST_F(AudioEngine, PlaysTakeRisingIdsAndOnlyALowerPriorityIsStolen) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/audio/audio_sound_data.h"
+#include "runtime/audio/tests/test_ogg.h"
 
 namespace {
 
@@ -165,22 +166,6 @@ TEST(OggMemorySource, ReadSeekTell) {
     EXPECT_STREQ(Audio_OggErrorText(-2), "Unknown return/error code.");
 }
 
-namespace {
-
-std::vector<uint8_t> EncodeSine(int channels, long rate, long frames) {
-    std::string command = std::string(OGG_SINE_WRITER) + " " + std::to_string(channels) + " " +
-                          std::to_string(rate) + " " + std::to_string(frames);
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return bytes;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    pclose(pipe);
-    return bytes;
-}
-
-}  // namespace
 
 TEST_F(SoundDataTest, OggDecodesWholeIntoAnOwnedBuffer) {
     struct Case {

@@ -311,7 +311,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
-             Entry(&RunWorld::audioHousekeeping),  // the audio engine's flush between passes
              Entry(&RunWorld::scrollFrame),        // background scrolling
              Entry(&RunWorld::drawingEnabled),     // drawing switched off
              Entry(&RunWorld::initEffects),        // layer effects

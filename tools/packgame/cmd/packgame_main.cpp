@@ -1,9 +1,28 @@
-// packgame <manifest folder> <output file>: packs the manifest into a game data file.
+// packgame <manifest folder> <output file>: packs the manifest into a game
+// data file, and writes the files it needs beside it (audio groups).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/packgame/manifest.h"
+
+namespace {
+
+// Written beside the target and renamed, so a failed write never leaves half a file.
+bool WriteWhole(const std::string& output, const std::vector<uint8_t>& bytes) {
+    std::string partial = output + ".partial";
+    FILE* file = std::fopen(partial.c_str(), "wb");
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written || std::rename(partial.c_str(), output.c_str()) != 0) {
+        std::fprintf(stderr, "packgame: cannot write %s\n", output.c_str());
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -12,20 +31,14 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> image;
     std::string error;
-    if (!Manifest_Pack(argv[1], image, error)) {
+    ManifestSideFiles sideFiles;
+    if (!Manifest_Pack(argv[1], image, error, &sideFiles)) {
         std::fprintf(stderr, "packgame: %s\n", error.c_str());
         return 1;
     }
-    // Written beside the target and renamed, so a failed write never leaves half a file.
     std::string output = argv[2];
-    std::string partial = output + ".partial";
-    FILE* file = std::fopen(partial.c_str(), "wb");
-    bool written = file && std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written || std::rename(partial.c_str(), output.c_str()) != 0) {
-        std::fprintf(stderr, "packgame: cannot write %s\n", output.c_str());
-        std::remove(partial.c_str());
-        return 1;
-    }
-    return 0;
+    std::string folder = output.substr(0, output.find_last_of('/') + 1);
+    for (const auto& [name, bytes] : sideFiles)
+        if (!WriteWhole(folder + name, bytes)) return 1;
+    return WriteWhole(output, image) ? 0 : 1;
 }

@@ -28,9 +28,9 @@ public:
     ~ManifestFolder() { fs::remove_all(m_path); }
 
     // The packed image, or the error text.
-    std::string Pack(std::vector<uint8_t>& image) const {
+    std::string Pack(std::vector<uint8_t>& image, ManifestSideFiles* sideFiles = nullptr) const {
         std::string error;
-        if (!Manifest_Pack(m_path.string(), image, error) && error.empty()) error = "failed";
+        if (!Manifest_Pack(m_path.string(), image, error, sideFiles) && error.empty()) error = "failed";
         return error;
     }
 
@@ -192,6 +192,43 @@ TEST(ManifestFolders, SoundsLandAtTheirIndicesWithTheirFilesAndGroups) {
     EXPECT_STREQ(groups[0].name, "audiogroup_default");
 }
 
+// A sound of another group has its file in that group's own file: a FORM of
+// one AUDO chunk whose entries are counted from the start of that file.
+TEST(ManifestFolders, AnotherGroupsSoundsGoIntoTheirGroupsOwnFile) {
+    ManifestFolder folder({
+        {"game.json", R"({"header": {"version": 15, "name": "groups"}, "audioGroups": ["default", "music"]})"},
+        {"sounds/a.json", R"({"index": 0, "name": "snd_jump", "file": "jump.wav"})"},
+        {"sounds/b.json", R"({"index": 1, "name": "snd_theme", "file": "theme.ogg", "group": 1})"},
+        {"sounds/c.json", R"({"index": 2, "name": "snd_drums", "file": "jump.wav", "group": 1})"},
+        {"sounds/jump.wav", kWave},
+        {"sounds/theme.ogg", kOgg},
+    });
+    std::vector<uint8_t> image;
+    ManifestSideFiles sideFiles;
+    ASSERT_EQ(folder.Pack(image, &sideFiles), "");
+    std::vector<SoundRecord> sounds;
+    ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[1].group, 1);
+    EXPECT_EQ(sounds[1].fileIndex, 0);
+    EXPECT_EQ(sounds[2].fileIndex, 1);
+    std::vector<ImageBytes> files;
+    ReadChunk(image, "AUDO", [&](ChunkIn& in) { AUDO_Layout(in, files); });
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(sideFiles.size(), 1u);
+    EXPECT_EQ(sideFiles[0].first, "audiogroup1.dat");
+    const std::vector<uint8_t>& group = sideFiles[0].second;
+    ASSERT_GT(group.size(), 20u);
+    EXPECT_EQ(std::string(group.begin() + 8, group.begin() + 12), "AUDO");
+    ChunkIn in(group.data(), uint32_t(group.size()), 16, Image_ReadU32(group.data() + 12), ChunkTag("AUDO"));
+    std::vector<ImageBytes> groupFiles;
+    AUDO_Layout(in, groupFiles);
+    ASSERT_TRUE(in.Ok()) << in.Error();
+    ASSERT_EQ(groupFiles.size(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(groupFiles[0].data), groupFiles[0].size), kOgg);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(groupFiles[1].data), groupFiles[1].size), kWave);
+}
+
 TEST(ManifestFolders, WithoutSoundsTheChunksAreEmptyAndGroupZeroIsNamed) {
     ManifestFolder folder(std::map<std::string, std::string>{{"game.json", kGame}});
     std::vector<uint8_t> image;
@@ -232,8 +269,6 @@ TEST(ManifestFolders, SoundMistakesNameTheFile) {
          "sounds/s.json.group: names no audio group"},
         {R"({"index": 0, "name": "s", "file": "a.wav", "group": -1})",
          "sounds/s.json.group: names no audio group"},
-        {R"({"index": 0, "name": "s", "file": "a.wav", "group": 1})",
-         "sounds/s.json.group: must be 0: only group 0's files are packed", R"(["default", "music"])"},
         {R"({"index": 0, "name": "s", "file": "a.wav", "pitch": 2})", "pitch"},
         {R"({"index": 0, "name": "s", "file": "a.wav"})", "audioGroups: must name group 0", "[]"},
     };

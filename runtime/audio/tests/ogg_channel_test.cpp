@@ -1,0 +1,418 @@
+// The engine on a device the test pulls itself: Ogg sounds decoded on their
+// streaming threads, buffer sounds and play queues, each heard in the mixed
+// blocks, and what happens when a sound goes while it plays or its file lies.
+// Between blocks the test waits for the streaming threads to finish a whole
+// step, so a refill never races the mixer however slow the machine is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/audio/al.h"
+#include "runtime/audio/audio_device.h"
+#include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/audio_script_sounds.h"
+#include "runtime/audio/audio_sound_data.h"
+#include "runtime/audio/audio_sounds.h"
+#include "runtime/audio/audio_voices.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/tests/test_ogg.h"
+
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 4096;
+
+// Waits for a condition with a bound no loaded machine reaches.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Two whole steps of every streaming thread after now.
+void WaitForSteps() {
+    const int64_t start = OggAudio_StepsRun();
+    if (start < 0) return;
+    ASSERT_TRUE(WaitFor([&] { return OggAudio_StepsRun() >= start + 2; }));
+}
+
+class AudioPulled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        m_device = new ALCdevice_struct;
+        m_device->format = AL_FORMAT_STEREO_FLOAT32;
+        m_device->frequency = kRate;
+        QVAL_UseDeviceForTests(m_device);
+        Audio_Init(true);
+        // No delayed starts: every play starts at the first frame of the next block.
+        Mixer_TickTime = 0;
+        Mixer_LastMixTime = 0;
+    }
+    void TearDown() override {
+        Audio_Shutdown();
+        Audio_Init(false);
+        EXPECT_EQ(OggAudio_RunningThreads(), 0);
+    }
+
+    // A sound asset whose data is the file image; its id.
+    int32_t Asset(const std::vector<uint8_t>& image, int32_t kind) {
+        m_images.push_back(image);
+        int32_t index = Audio_SoundCount();
+        Audio_RegisterSound({"tune.ogg", nullptr, kind, 1.0f, 0, index});
+        Audio_AttachSoundData(0, index, m_images.back().data(), uint32_t(m_images.back().size()));
+        Audio_LoadGroupSounds(0);
+        return index;
+    }
+
+    // The whole Ogg decoded at once, as 16-bit samples.
+    static std::vector<int16_t> WholeDecode(const std::vector<uint8_t>& ogg) {
+        SAudioSound sound;
+        sound.name = "whole";
+        sound.oggData = ogg.data();
+        sound.oggSize = uint32_t(ogg.size());
+        testing::internal::CaptureStdout();
+        uint32_t buffer = DecompressOgg(&sound);
+        testing::internal::GetCapturedStdout();
+        std::vector<int16_t> samples;
+        if (!buffer) return samples;
+        alBufferAdoptData(buffer);
+        const BufferRecord* record = AL_FindBuffer(alcGetCurrentContext(), buffer);
+        const auto* pcm = static_cast<const int16_t*>(record->data);
+        samples.assign(pcm, pcm + record->size / 2);
+        alDeleteBuffers(1, &buffer);
+        return samples;
+    }
+
+    static int32_t Play(int32_t sound, bool loop = false, double offset = -1.0) {
+        // A tick stamped after the last block would delay the start inside the next one.
+        Mixer_TickTime = 0;
+        AudioPlayParams params;
+        params.sound = sound;
+        params.priority = 10;
+        params.loop = loop;
+        params.offset = offset;
+        return Audio_Play(params);
+    }
+
+    // Mixes blocks into the left channel's samples, letting the streaming
+    // threads finish two steps before each block.
+    std::vector<float> Pull(int32_t frames) {
+        std::vector<float> left;
+        std::vector<float> block(size_t(kBlock) * 2);
+        while (int32_t(left.size()) < frames) {
+            WaitForSteps();
+            Mixer_MixDevice(m_device, block.data(), kBlock);
+            Mixer_AdvanceSources(m_device, kBlock);
+            for (int32_t i = 0; i < kBlock; ++i) left.push_back(block[size_t(i) * 2]);
+        }
+        left.resize(size_t(frames));
+        return left;
+    }
+
+    // The gain the mix applies to a sample, read off the first loud one.
+    static float GainOf(const std::vector<float>& out, const std::vector<int16_t>& samples, size_t channels,
+                        size_t from = 0) {
+        for (size_t i = 0; i < out.size() && (from + i) * channels < samples.size(); ++i)
+            if (std::abs(samples[(from + i) * channels]) > 4000) return out[i] * 32768.0f / samples[(from + i) * channels];
+        return 0.0f;
+    }
+
+    // The first frame where the output differs from the samples (from frame
+    // `from`, every `channels`-th sample), or -1 when all agree.
+    static int64_t FirstDifference(const std::vector<float>& out, size_t outFrom, const std::vector<int16_t>& samples,
+                                   size_t channels, size_t from, size_t count, float gain) {
+        for (size_t i = 0; i < count; ++i) {
+            float want = gain * samples[(from + i) * channels] / 32768.0f;
+            if (std::fabs(out[outFrom + i] - want) > 1e-4f) return int64_t(i);
+        }
+        return -1;
+    }
+
+    ALCdevice_struct* m_device = nullptr;
+    std::vector<std::vector<uint8_t>> m_images;
+};
+
+using OggChannels = AudioPulled;
+
+TEST_F(OggChannels, AStreamAndACompressedSoundDecodeOnTheirThreadAsTheWholeFileDoes) {
+    struct Case {
+        const char* what;
+        int channels;
+        bool stream;
+    } cases[] = {{"compressed mono", 1, false}, {"streamed mono", 1, true}, {"streamed stereo", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> ogg = EncodeSine(c.channels, kRate, 30000);
+        std::vector<int16_t> whole = WholeDecode(ogg);
+        ASSERT_EQ(whole.size(), size_t(30000 * c.channels));
+        int32_t sound;
+        if (c.stream) {
+            std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "stream_test.ogg";
+            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
+            sound = Audio_CreateStream(file.string().c_str());
+            EXPECT_GE(sound, AUDIO_STREAM_BASE);
+            EXPECT_EQ(Audio_SoundType(sound), 1);
+        } else {
+            sound = Asset(ogg, 102);
+        }
+        int32_t voice = Play(sound);
+        ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+        std::vector<float> out = Pull(30000 + 2 * kBlock);
+        float gain = GainOf(out, whole, size_t(c.channels));
+        ASSERT_GT(gain, 0.3f);
+        EXPECT_EQ(FirstDifference(out, 0, whole, size_t(c.channels), 0, 30000, gain), -1);
+        for (size_t i = 30000; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+        // The channel ended: the tick retires the voice and reports it ended by itself.
+        WaitForSteps();
+        Audio_Tick();
+        EXPECT_FALSE(Audio_IsPlaying(voice));
+        AudioEndedVoice ended[4];
+        ASSERT_EQ(Audio_TakeEndedVoices(ended, 4), 1);
+        EXPECT_EQ(ended[0].voiceId, voice);
+        EXPECT_FALSE(ended[0].wasStopped);
+        if (c.stream) {
+            EXPECT_EQ(Audio_DestroyStream(sound), 1);
+        }
+    }
+}
+
+TEST_F(OggChannels, APlayFromAnOffsetAndASeekContinueWhereTheWholeDecodeIs) {
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 48000);
+    std::vector<int16_t> whole = WholeDecode(ogg);
+    int32_t sound = Asset(ogg, 102);
+
+    int32_t fromQuarter = Play(sound, false, 0.25);
+    std::vector<float> out = Pull(8192);
+    float gain = GainOf(out, whole, 1, 12000);
+    EXPECT_EQ(FirstDifference(out, 0, whole, 1, 12000, 8192, gain), -1);
+    Audio_StopVoice(Audio_FindVoice(fromQuarter), true);
+    Pull(kBlock);
+
+    int32_t voice = Play(sound);
+    out = Pull(2 * kBlock);
+    EXPECT_EQ(FirstDifference(out, 0, whole, 1, 0, 2 * kBlock, gain), -1);
+    Audio_SetTrackPosition(voice, 0.5f);
+    out = Pull(3 * kBlock);
+    EXPECT_EQ(FirstDifference(out, 0, whole, 1, 24000, 3 * kBlock, gain), -1);
+    EXPECT_NEAR(Audio_GetTrackPosition(voice), 0.5 + 3.0 * kBlock / kRate, 1.0 / kRate);
+}
+
+// A looping sound whose loop end is the end of its data goes on at its loop
+// start without a gap, across the streaming buffers.
+TEST_F(OggChannels, ALoopThatEndsAtTheEndOfTheDataGoesOnAtItsStart) {
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 20000);
+    std::vector<int16_t> whole = WholeDecode(ogg);
+    int32_t sound = Asset(ogg, 102);
+    Audio_GetSound(sound)->loopStart = 0.25;  // 12000: every pass after the first plays 12000 - 19999
+    Play(sound, true);
+    std::vector<float> out = Pull(20000 + 3 * 8000);
+    float gain = GainOf(out, whole, 1);
+    EXPECT_EQ(FirstDifference(out, 0, whole, 1, 0, 20000, gain), -1);
+    for (size_t pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(FirstDifference(out, 20000 + pass * 8000, whole, 1, 12000, 8000, gain), -1) << pass;
+}
+
+// The same at the mixer: a buffer looping from frame 40 to its last frame.
+TEST_F(OggChannels, ABufferLoopingToItsLastFrameWrapsToItsLoopStart) {
+    std::vector<int16_t> samples(100);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(1000 + 200 * i);
+    uint32_t buffer = 0, source = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), 200, kRate);
+    alGenSources(1, &source);
+    alSourcei(source, AL_BUFFER, int32_t(buffer));
+    alSourcei(source, AL_LOOPING, 1);
+    alSourceLoopPoint(source, AL_SOURCE_LOOP_START, 40.5 / kRate);
+    alSourceLoopPoint(source, AL_SOURCE_LOOP_END, 0.0);
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    alSourcePlay(source);
+    std::vector<float> block(2 * 256);
+    Mixer_MixDevice(m_device, block.data(), 256);
+    Mixer_AdvanceSources(m_device, 256);
+    std::vector<float> left;
+    for (size_t i = 0; i < 256; ++i) left.push_back(block[2 * i]);
+    const float gain = left[0] * 32768.0f / samples[0];
+    for (size_t i = 0; i < 256; ++i) {
+        size_t at = i < 100 ? i : 40 + (i - 100) % 60;
+        ASSERT_NEAR(left[i], gain * samples[at] / 32768.0f, 1e-5f) << i;
+    }
+    int32_t state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING);
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+}
+
+TEST_F(OggChannels, AnOggThatLiesAboutItsStreamFailsThatSoundAlone) {
+    std::vector<uint8_t> good = EncodeSine(1, kRate, 200000);
+    struct Case {
+        const char* what;
+        uint8_t channels;
+        uint32_t rate;
+    } cases[] = {{"six channels", 6, kRate}, {"no channels", 0, kRate}, {"a rate past 2^31", 1, 0x80000000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> lying = good;
+        OggLieAboutStream(lying, c.channels, c.rate);
+        EXPECT_TRUE(WholeDecode(lying).empty());
+        int32_t sound = Asset(lying, 102);
+        testing::internal::CaptureStdout();
+        int32_t voice = Play(sound);
+        ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+        std::vector<float> out = Pull(kBlock);
+        WaitForSteps();
+        Audio_Update();
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("Error (thread index 0): ov_open"), std::string::npos) << printed;
+        EXPECT_FALSE(Audio_IsPlaying(voice));
+        for (float sample : out) ASSERT_EQ(sample, 0.0f);
+    }
+    // The sound that tells the truth still plays beside them.
+    int32_t sound = Asset(good, 102);
+    int32_t voice = Play(sound);
+    std::vector<float> out = Pull(kBlock);
+    EXPECT_TRUE(Audio_IsPlaying(voice));
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.2f);
+    // A stream cut short plays what it holds and ends.
+    std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() * 7 / 10));
+    const size_t held = WholeDecode(cut).size();
+    ASSERT_GT(held, 48000u);
+    ASSERT_LT(held, 200000u - 2 * kBlock);
+    int32_t shortSound = Asset(cut, 102);
+    Audio_StopVoice(Audio_FindVoice(voice), true);
+    int32_t shortVoice = Play(shortSound);
+    out = Pull(200000);
+    EXPECT_GT(*std::max_element(out.begin(), out.begin() + 48000), 0.2f);
+    for (size_t i = held + kBlock; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    WaitForSteps();
+    Audio_Update();
+    EXPECT_FALSE(Audio_IsPlaying(shortVoice));
+}
+
+using ScriptSounds = AudioPulled;
+
+TEST_F(ScriptSounds, ABufferSoundPlaysItsSamplesAndStopsWhenFreedWhilePlaying) {
+    std::vector<int16_t> samples(6000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(std::lround(9000 * std::sin(i * 0.01)));
+    std::vector<int16_t> padded(10, 0);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(padded.data());
+    int32_t sound = Audio_CreateBufferSound(bytes, 7, 16, kRate, 20, int32_t(samples.size() * 2), 0);
+    ASSERT_EQ(sound, AUDIO_BUFFER_SOUND_BASE);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(sound), 6000.0f / kRate);
+    int32_t voice = Play(sound, true);
+    std::vector<float> out = Pull(kBlock);
+    float gain = GainOf(out, samples, 1);
+    ASSERT_GT(gain, 0.3f);
+    EXPECT_EQ(FirstDifference(out, 0, samples, 1, 0, kBlock, gain), -1);
+    // Freed while it plays: the voice stops first, then its buffer goes.
+    EXPECT_EQ(Audio_FreeBufferSound(sound), 7);
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    padded.assign(padded.size(), 0x7FFF);  // the bytes are the script's to change now
+    out = Pull(kBlock);
+    for (float sample : out) ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(Audio_FreeBufferSound(sound), -1);
+    // The slot is taken again by the next buffer sound.
+    EXPECT_EQ(Audio_CreateBufferSound(bytes, 8, 8, kRate, 0, 100, 1), AUDIO_BUFFER_SOUND_BASE);
+}
+
+TEST_F(ScriptSounds, APlayQueuePlaysItsBuffersInTurnAndHandsEachBack) {
+    std::vector<std::vector<int16_t>> parts;
+    for (int part = 0; part < 3; ++part) {
+        std::vector<int16_t> samples(1500);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(2000 * (part + 1) + int(i));
+        parts.push_back(samples);
+    }
+    testing::internal::CaptureStdout();
+    int32_t queue = Audio_CreatePlayQueue(16, kRate, 0, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "create queue 200000\n");
+    int32_t queueVoice = -1;
+    for (int part = 0; part < 3; ++part)
+        queueVoice = Audio_QueueBufferSound(queue, reinterpret_cast<const uint8_t*>(parts[size_t(part)].data()),
+                                            10 + part, 0, 3000);
+    ASSERT_GT(queueVoice, AUDIO_VOICE_THRESHOLD);
+    int32_t voice = Play(queue);
+    ASSERT_GT(voice, queueVoice);  // the queue's voice takes a new id when it starts
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Play(queue), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Can only play one instance of each audio queue.\n");
+    std::vector<int16_t> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    std::vector<float> out = Pull(2 * kBlock);
+    float gain = GainOf(out, all, 1);
+    ASSERT_GT(gain, 0.3f);
+    EXPECT_EQ(FirstDifference(out, 0, all, 1, 0, all.size(), gain), -1);
+    for (size_t i = all.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f);
+    Audio_Tick();
+    std::vector<AudioQueueRecord> records = Audio_TakeQueueRecords();
+    ASSERT_EQ(records.size(), 3u);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_EQ(records[size_t(part)].queueId, queue);
+        EXPECT_EQ(records[size_t(part)].bufferIndex, 10 + part);
+        EXPECT_FALSE(records[size_t(part)].shutdown);
+    }
+    // Two buffers still queued when the queue is freed come back at once, as a shutdown.
+    Audio_QueueBufferSound(queue, reinterpret_cast<const uint8_t*>(parts[0].data()), 20, 0, 3000);
+    Audio_QueueBufferSound(queue, reinterpret_cast<const uint8_t*>(parts[1].data()), 21, 0, 3000);
+    EXPECT_TRUE(Audio_FreePlayQueue(queue));
+    records = Audio_TakeQueueRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].bufferIndex, 20);
+    EXPECT_EQ(records[1].bufferIndex, 21);
+    EXPECT_TRUE(records[0].shutdown && records[1].shutdown);
+    EXPECT_FALSE(Audio_FreePlayQueue(queue));
+}
+
+TEST_F(ScriptSounds, AStreamDestroyedWhilePlayingStopsAndGoesOnceItsChannelHasStopped) {
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 48000);
+    std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "destroyed_stream.ogg";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
+    int32_t stream = Audio_CreateStream(file.string().c_str());
+    int32_t voice = Play(stream, true);
+    std::vector<float> out = Pull(kBlock);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.2f);
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    EXPECT_EQ(Audio_GetSound(stream), nullptr);
+    EXPECT_EQ(Audio_DestroyStream(stream), -1);
+    out = Pull(kBlock);
+    for (float sample : out) ASSERT_EQ(sample, 0.0f);
+    Audio_Update();
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    // Its slot is free again once the tick let it go.
+    EXPECT_EQ(Audio_CreateStream(file.string().c_str()), stream);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Audio_DestroyStream(400001), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "audio_destroy_stream : Invalid stream id: 400001\n");
+}
+
+TEST_F(ScriptSounds, AMissingStreamFileReleasesTheVoiceAndSaysWhy) {
+    int32_t stream = Audio_CreateStream("/nonexistent/folder/missing.ogg");
+    int32_t voice = Play(stream);
+    ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+    testing::internal::CaptureStdout();
+    WaitForSteps();
+    Audio_Update();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error (thread index 0): Could not open Ogg file /nonexistent/folder/missing.ogg\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The real program on packed games that use the audio engine's threads: an
+// Ogg stream a script creates plays through its streaming thread and ends; a
+// second audio group, packed into its own file beside the game data, loads on
+// its loader thread, says so in the Save-Load event, and then its sound plays.
+// What counts is what the user gets: the mixed output and the events.
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/tests/test_ogg.h"
+#include "runtime/audio/tests/test_wave.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
+#include "tools/packgame/chunk_writers.h"
+
+namespace {
+
+// The loudest sample the output carried since the last reset, on the device's thread.
+std::atomic<float> g_loudest{0.0f};
+void MeasureOutput(const float* samples, int32_t channels, int32_t frames) {
+    float loudest = g_loudest.load();
+    for (int32_t i = 0; i < channels * frames; ++i) loudest = std::max(loudest, std::fabs(samples[i]));
+    g_loudest.store(loudest);
+}
+
+int g_frames = 0;
+double g_voice = -1;
+double g_stream = -1;
+bool g_heardBeforeEnd = false;
+// Read in the events.
+std::string g_loadType;
+double g_loadedGroup = -1;
+double g_endedVoice = -1, g_endedAsset = -1, g_endedStopped = -1;
+// What the create event saw.
+bool g_loadedAtStart = true;
+double g_playBeforeLoad = 0;
+bool g_firstLoad = false, g_secondLoad = true;
+std::string g_groupName;
+double g_progressAfterLoad = 0;
+
+RValue AsyncLoad(CInstance* self) {
+    RValue load;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
+    return load;
+}
+
+double MapNumber(CInstance* self, const char* key) {
+    return double(Call(self, "ds_map_find_value", {AsyncLoad(self), Text(key)}));
+}
+
+void EndGame() {
+    g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+
+// ---- the stream game ----
+
+void StreamCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue stream = Call(self, "audio_create_stream", {Text("theme.ogg")});
+    g_stream = double(RValue_ToInt32(&stream));
+    g_voice = double(Call(self, "audio_play_sound", {stream, RValue(10), RValue(false)}));
+}
+
+void StreamStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (g_loudest.load() > 0.2f && g_endedVoice < 0) g_heardBeforeEnd = true;
+    if (++g_frames == 900) EndGame();  // a run that never hears its end still ends
+}
+
+void StreamEnded(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_endedVoice = MapNumber(self, "sound_id");
+    g_endedAsset = MapNumber(self, "asset_id");
+    g_endedStopped = MapNumber(self, "was_stopped");
+    EndGame();
+}
+
+// ---- the group game ----
+
+void GroupCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_loadedAtStart = bool(Call(self, "audio_group_is_loaded", {RValue(1)}));
+    g_playBeforeLoad = double(Call(self, "audio_play_sound", {RValue(1), RValue(10), RValue(true)}));
+    g_groupName = Call(self, "audio_group_name", {RValue(1)}).CStrOrEmpty();
+    g_firstLoad = bool(Call(self, "audio_group_load", {RValue(1)}));
+    g_secondLoad = bool(Call(self, "audio_group_load", {RValue(1)}));
+}
+
+void GroupStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (g_voice > 0 && g_loudest.load() > 0.2f) EndGame();
+    if (!g_firstLoad && g_frames > 5) EndGame();  // nothing is coming
+    if (++g_frames == 900) EndGame();
+}
+
+void GroupLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_loadType = Call(self, "ds_map_find_value", {AsyncLoad(self), Text("type")}).CStrOrEmpty();
+    g_loadedGroup = MapNumber(self, "group_id");
+    g_progressAfterLoad = double(Call(self, "audio_group_load_progress", {RValue(1)}));
+    g_loudest = 0.0f;
+    g_voice = double(Call(self, "audio_play_sound", {RValue(1), RValue(10), RValue(true)}));
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_stream_Create_0", Code_EventAsEntry(StreamCreate), nullptr},
+    {"kxl_Object_obj_stream_Step_0", Code_EventAsEntry(StreamStep), nullptr},
+    {"kxl_Object_obj_stream_Other_80", Code_EventAsEntry(StreamEnded), nullptr},
+    {"kxl_Object_obj_group_Create_0", Code_EventAsEntry(GroupCreate), nullptr},
+    {"kxl_Object_obj_group_Step_0", Code_EventAsEntry(GroupStep), nullptr},
+    {"kxl_Object_obj_group_Other_72", Code_EventAsEntry(GroupLoaded), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+
+class AudioRunTest : public ProgramRunTest {
+protected:
+    AudioRunTest() : ProgramRunTest("audio_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_loudest = 0.0f;
+        g_frames = 0;
+        g_voice = g_stream = -1;
+        g_heardBeforeEnd = false;
+        g_loadType.clear();
+        g_loadedGroup = g_endedVoice = g_endedAsset = g_endedStopped = -1;
+        g_loadedAtStart = true;
+        g_playBeforeLoad = 0;
+        g_firstLoad = false;
+        g_secondLoad = true;
+        g_groupName.clear();
+        g_progressAfterLoad = 0;
+        Mixer_SetOutputObserver(MeasureOutput);
+    }
+    void TearDown() override {
+        Mixer_SetOutputObserver(nullptr);
+        ProgramRunTest::TearDown();
+    }
+
+    void WriteRunFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(RunDir() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST_F(AudioRunTest, AStreamTheGameCreatesPlaysOnItsThreadAndEnds) {
+    WriteRunFile("theme.ogg", EncodeSine(2, 48000, 24000));
+    GameSpec spec;
+    spec.name = "stream_game";
+    spec.room = "rm_stream";
+    spec.objects = {{"obj_stream", {{0, 0, 0}, {3, 0, 1}, {7, 80, 2}}}};
+    std::string game = PackOneRoomGame(spec);
+    ASSERT_EQ(RunGame(game), 0);
+    EXPECT_EQ(g_stream, 300000.0);
+    EXPECT_GT(g_voice, 400000.0);
+    EXPECT_TRUE(g_heardBeforeEnd) << "after " << g_frames << " frames";
+    EXPECT_EQ(g_endedVoice, g_voice);
+    EXPECT_EQ(g_endedAsset, g_stream);
+    EXPECT_EQ(g_endedStopped, 0.0);
+    // Shutdown joined the streaming threads.
+    EXPECT_EQ(OggAudio_RunningThreads(), 0);
+}
+
+TEST_F(AudioRunTest, AnAudioGroupLoadsFromItsOwnFileOnItsThreadAndThenPlays) {
+    // Sound 0 is the game's own; sound 1, a looping Ogg of group 1, lives in
+    // "audiogroup1.dat" beside the game data.
+    std::vector<uint8_t> wave = TestWave(1, 48000, 4800, [](uint32_t) { return int16_t(100); });
+    std::vector<uint8_t> ogg = EncodeSine(1, 48000, 48000);
+    std::vector<ImageBytes> groupFiles{{ogg.data(), uint32_t(ogg.size())}};
+    WriteRunFile("audiogroup1.dat", Pack_AudioGroupFile(groupFiles));
+    GameSpec spec;
+    spec.name = "group_game";
+    spec.room = "rm_group";
+    spec.objects = {{"obj_group", {{0, 0, 3}, {3, 0, 4}, {7, 72, 5}}}};
+    spec.extraChunks = [&](FormWriter& writer) {
+        SoundRecord own, music;
+        own.present = music.present = true;
+        own.kind = 101;
+        own.file = "snd_click.wav";
+        music.kind = 102;
+        music.file = "snd_music.ogg";
+        music.group = 1;
+        std::vector<SoundRecord> sounds{own, music};
+        Pack_SOND(writer, sounds);
+        std::vector<AudioGroupRecord> groups{{"audiogroup_default"}, {"music"}};
+        Pack_AGRP(writer, groups);
+        std::vector<ImageBytes> files{{wave.data(), uint32_t(wave.size())}};
+        Pack_AUDO(writer, files);
+    };
+    std::string game = PackOneRoomGame(spec);
+    ASSERT_EQ(RunGame(game), 0);
+    EXPECT_FALSE(g_loadedAtStart);
+    EXPECT_EQ(g_playBeforeLoad, -1.0) << "a sound of an unloaded group does not play";
+    EXPECT_EQ(g_groupName, "music");
+    EXPECT_TRUE(g_firstLoad);
+    EXPECT_FALSE(g_secondLoad) << "a group that is loading does not load again";
+    EXPECT_EQ(g_loadType, "audiogroup_load");
+    EXPECT_EQ(g_loadedGroup, 1.0);
+    EXPECT_EQ(g_progressAfterLoad, 100.0);
+    EXPECT_GT(g_voice, 400000.0);
+    EXPECT_GT(g_loudest.load(), 0.2f) << "after " << g_frames << " frames";
+    EXPECT_EQ(OggAudio_RunningThreads(), 0);
+}
+
+// A group file that is not what it says fails that load alone.
+TEST_F(AudioRunTest, AGroupFileWithoutItsTagIsRefused) {
+    std::vector<uint8_t> ogg = EncodeSine(1, 48000, 4800);
+    std::vector<ImageBytes> groupFiles{{ogg.data(), uint32_t(ogg.size())}};
+    std::vector<uint8_t> file = Pack_AudioGroupFile(groupFiles);
+    file[8] = 'X';
+    WriteRunFile("audiogroup1.dat", file);
+    GameSpec spec;
+    spec.name = "group_game";
+    spec.room = "rm_group";
+    spec.objects = {{"obj_group", {{0, 0, 3}, {3, 0, 4}, {7, 72, 5}}}};
+    spec.extraChunks = [&](FormWriter& writer) {
+        SoundRecord music;
+        music.present = true;
+        music.kind = 102;
+        music.file = "snd_music.ogg";
+        music.group = 1;
+        std::vector<SoundRecord> sounds{SoundRecord{}, music};
+        Pack_SOND(writer, sounds);
+        std::vector<AudioGroupRecord> groups{{"audiogroup_default"}, {"music"}};
+        Pack_AGRP(writer, groups);
+    };
+    std::string game = PackOneRoomGame(spec);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunGame(game), 0);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(g_firstLoad);
+    EXPECT_NE(printed.find("Format error loading audiogroup1.dat\n"), std::string::npos) << printed;
+    EXPECT_EQ(g_loadedGroup, -1.0);
+}
+
+}  // namespace
