@@ -520,9 +520,6 @@ void Instance_NoteDestroyed(CInstance* instance) {
 void InstanceCommands_Install() {
     ServiceCensus_Add("InstanceCommandServices", g_InstanceCommandServices);
     g_RunWorld.completeObjectChange = CompleteObjectChange;
-    // A released instance also leaves the lists of the object it had before
-    // an object change that was not flushed yet.
-    g_QVObjectServices.instanceDetach = [](CInstance* instance) { instance->Unlink(); };
     Instance_MarkListCachesDirty();
     g_awaitingManagedDestroy = 0;
 }

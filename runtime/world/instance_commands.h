@@ -116,6 +116,6 @@ void Instance_MarkListCachesDirty();
 // A destroy was performed: the cache of the list the instance is on is dirty.
 void Instance_NoteDestroyed(CInstance* instance);
 
-// Fills the service entries this module owns (the release of instances and
-// the flush's object-change step) and lists the service table.
+// Fills the service entries this module owns (the flush's object-change
+// step) and lists the service table.
 void InstanceCommands_Install();
