@@ -11,6 +11,7 @@
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
+#include "runtime/audio/audio_sync_groups.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -556,6 +557,50 @@ BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
     result = list;
 }
 
+// ---- sync groups ----------------------------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioCreateSyncGroup) {
+    bool loop = QVGetInt32(args, 0) > 0;
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn && g_engineUp ? SyncGroup_Create(loop) : -1;
+}
+
+BUILTIN_ROUTINE(F_AudioDestroySyncGroup) {
+    int32_t group = QVGetInt32(args, 0);
+    if (g_audioOn && g_engineUp) SyncGroup_Destroy(group);
+}
+
+// audio_play_in_sync_group(group, sound): arguments 2 and 3 are not read.
+BUILTIN_ROUTINE(F_AudioPlayInSyncGroup) {
+    result.kind = VALUE_INT32;
+    result.v32 = -1;
+    if (!g_audioOn || !g_engineUp) return;
+    int32_t group = QVGetInt32(args, 0);
+    int32_t sound = SoundArgument(args, 1, false);
+    result.v32 = SyncGroup_Play(group, sound);
+}
+
+template <void (*Apply)(int32_t)>
+BUILTIN_ROUTINE(F_AudioSyncGroupCommand) {
+    int32_t group = QVGetInt32(args, 0);
+    if (g_audioOn && g_engineUp) Apply(group);
+}
+
+BUILTIN_ROUTINE(F_AudioSyncGroupGetTrackPos) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Number(&result, g_audioOn && g_engineUp ? SyncGroup_TrackPosition(group) : 0.0);
+}
+
+BUILTIN_ROUTINE(F_AudioSyncGroupIsPlaying) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && g_engineUp && SyncGroup_IsPlaying(group));
+}
+
+BUILTIN_ROUTINE(F_AudioSyncGroupIsPaused) {
+    int32_t group = QVGetInt32(args, 0);
+    BuiltinResult_Bool(&result, g_audioOn && g_engineUp && SyncGroup_IsPaused(group));
+}
+
 // ---- buffer sounds, play queues and streams --------------------------------------------------
 
 // A sound reference (the script's handle of a sound id; -1 when there is none).
@@ -699,6 +744,16 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1, 0);
     Code_Function_Add("audio_get_listener_info", F_AudioGetListenerInfo, 0, 0);
     Code_Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0, 0);
+    Code_Function_Add("audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0);
+    Code_Function_Add("audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0);
+    Code_Function_Add("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0);
+    Code_Function_Add("audio_start_sync_group", F_AudioSyncGroupCommand<SyncGroup_Start>, 1, 0);
+    Code_Function_Add("audio_pause_sync_group", F_AudioSyncGroupCommand<SyncGroup_Pause>, 1, 0);
+    Code_Function_Add("audio_resume_sync_group", F_AudioSyncGroupCommand<SyncGroup_Resume>, 1, 0);
+    Code_Function_Add("audio_stop_sync_group", F_AudioSyncGroupCommand<SyncGroup_Stop>, 1, 0);
+    Code_Function_Add("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0);
+    Code_Function_Add("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0);
+    Code_Function_Add("audio_sync_group_is_paused", F_AudioSyncGroupIsPaused, 1, 0);
     Code_Function_Add("audio_create_stream", F_AudioCreateStream, 1, 0);
     Code_Function_Add("audio_destroy_stream", F_AudioDestroyStream, 1, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);

@@ -16,6 +16,7 @@
 #include "runtime/audio/audio_ogg_channels.h"
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
+#include "runtime/audio/audio_sync_groups.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/mixer_bus.h"
@@ -381,6 +382,7 @@ void Audio_GenerateSources(int32_t n) {
     alGenSources(n, g_sources.data());
     Audio_ReportALError("Generating AL sources");
     OggAudio_Init(n);
+    SyncGroups_SetTrackLimit(n / 4);
 }
 
 int32_t Audio_ChannelCount() {
@@ -394,6 +396,7 @@ void Audio_SetChannelCount(int32_t n) {
     std::printf("Audio setting channel count to %d\n", int(n));
     for (auto& voice : g_voices) HardStop(voice.get());
     OggAudio_Shutdown();
+    SyncGroups_Shutdown();
     // Queue voices give their buffers back before their sources go.
     for (auto& voice : g_voices)
         if (voice->active || Audio_IsQueueId(voice->soundId)) RetireVoice(voice.get());
@@ -417,9 +420,10 @@ void Audio_EngineInit() {
 
 void Audio_EngineShutdown() {
     for (auto& voice : g_voices) HardStop(voice.get());
-    // The streaming threads and the group loaders are joined before the
-    // sounds they read go.
+    // The streaming and sync-group threads and the group loaders are joined
+    // before the sounds they read go.
     OggAudio_Shutdown();
+    SyncGroups_Shutdown();
     for (auto& voice : g_voices)
         if (voice->active || Audio_IsQueueId(voice->soundId)) RetireVoice(voice.get());
     Audio_GroupsShutdown();
@@ -754,6 +758,7 @@ void Audio_Tick() {
     Audio_ReportALError("Audio_Tick Start");
     OggAudio_Update();
     Audio_FreeDestroyedStreams();
+    SyncGroups_Update();
     for (int32_t i = 0; i < Audio_SoundCount(); ++i) Audio_GetSound(i)->gain.Update(now);
     for (auto& voice : g_voices) {
         if (voice->stopCountdown != 0) {

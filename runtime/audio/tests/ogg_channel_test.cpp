@@ -23,9 +23,11 @@
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
+#include "runtime/audio/audio_sync_groups.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/tests/test_ogg.h"
+#include "runtime/audio/tests/test_wave.h"
 
 namespace {
 
@@ -413,6 +415,64 @@ TEST_F(ScriptSounds, AMissingStreamFileReleasesTheVoiceAndSaysWhy) {
               std::string::npos)
         << printed;
     EXPECT_FALSE(Audio_IsPlaying(voice));
+}
+
+}  // namespace
+
+namespace {
+
+using SyncGroups = AudioPulled;
+
+// Mixes blocks until the group stops (or the bound is reached); the left channel.
+void PullGroup(ALCdevice_struct* device, int32_t group, int32_t most, std::vector<float>& left) {
+    std::vector<float> block(size_t(kBlock) * 2);
+    while (int32_t(left.size()) < most && SyncGroup_IsPlaying(group)) {
+        // Two whole steps of the group's thread pass between blocks, so it has refilled.
+        const int64_t steps = SyncGroup_StepsRun(group);
+        ASSERT_TRUE(WaitFor([&] { return SyncGroup_StepsRun(group) >= steps + 2; }));
+        Mixer_MixDevice(device, block.data(), kBlock);
+        Mixer_AdvanceSources(device, kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) left.push_back(block[size_t(i) * 2]);
+    }
+}
+
+TEST_F(SyncGroups, TracksPlayInLockstepMixedIntoOneSourceUntilTheLongestEnds) {
+    std::vector<uint8_t> shortOgg = EncodeSine(1, kRate, 20000), longOgg = EncodeSine(1, kRate, 30000);
+    std::vector<int16_t> a = WholeDecode(shortOgg), b = WholeDecode(longOgg);
+    int32_t first = Asset(shortOgg, 102), second = Asset(longOgg, 102);
+    int32_t group = SyncGroup_Create(false);
+    EXPECT_EQ(group, 0);
+    SyncGroup_Start(group);  // without tracks: nothing
+    EXPECT_EQ(SyncGroup_Play(group, first), 0);
+    EXPECT_EQ(SyncGroup_Play(group, second), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SyncGroup_Play(group, Asset(TestWave(1, kRate, 100, [](uint32_t) { return int16_t(0); }), 101)), -1);
+    EXPECT_EQ(SyncGroup_Play(group, Asset(EncodeSine(1, 22050, 2000), 102)), -1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error: cannot play uncompressed sounds in a sync group\n"), std::string::npos);
+    EXPECT_NE(printed.find("Sync group 0 uses assets with a sample rate of 48000Hz, but asset tune has a sample "
+                           "rate of 22050Hz\n"),
+              std::string::npos)
+        << printed;
+    Mixer_TickTime = 0;
+    SyncGroup_Start(group);
+    ASSERT_TRUE(WaitFor([&] { return SyncGroup_IsPlaying(group); }));
+    std::vector<float> out;
+    PullGroup(m_device, group, 30000 + 8 * kBlock, out);
+    EXPECT_FALSE(SyncGroup_IsPlaying(group));
+    ASSERT_GE(out.size(), 30000u);
+    std::vector<int16_t> mixed(30000);
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        float sum = float(i < a.size() ? a[i] : 0);
+        sum = std::clamp(sum, -32767.0f, 32767.0f);
+        sum = float(int16_t(sum)) + float(b[i]);
+        mixed[i] = int16_t(std::clamp(sum, -32767.0f, 32767.0f));
+    }
+    float gain = GainOf(out, mixed, 1);
+    ASSERT_GT(gain, 0.3f);
+    EXPECT_EQ(FirstDifference(out, 0, mixed, 1, 0, mixed.size(), gain), -1);
+    SyncGroup_Destroy(group);
+    EXPECT_EQ(SyncGroup_Create(true), 0);  // the slot is taken again
 }
 
 }  // namespace
