@@ -48,7 +48,7 @@ bool ReadVariables(CInstance* instance, SaveReader& in) {
     return in.Ok();
 }
 
-void WriteBackground(const CBackground& b, SaveWriter& out) {
+void RoomBackground_WriteToBuffer(const CBackground& b, SaveWriter& out) {
     out.Flag(b.visible);
     out.Flag(b.foreground);
     out.S32(b.index);
@@ -64,7 +64,7 @@ void WriteBackground(const CBackground& b, SaveWriter& out) {
     out.F32(b.alpha);
 }
 
-void ReadBackground(CBackground& b, SaveReader& in) {
+void RoomBackground_ReadFromBuffer(CBackground& b, SaveReader& in) {
     b.visible = in.Flag();
     b.foreground = in.Flag();
     b.index = in.S32();
@@ -81,7 +81,7 @@ void ReadBackground(CBackground& b, SaveReader& in) {
 }
 
 // The view rectangle is kept in whole pixels.
-void WriteView(const CView& v, SaveWriter& out) {
+void RoomView_WriteToBuffer(const CView& v, SaveWriter& out) {
     out.Flag(v.visible);
     out.S32(int32_t(v.xview));
     out.S32(int32_t(v.yview));
@@ -92,7 +92,7 @@ void WriteView(const CView& v, SaveWriter& out) {
     for (int32_t value : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.surfaceId, v.cameraId}) out.S32(value);
 }
 
-void ReadView(CView& v, SaveReader& in) {
+void RoomView_ReadFromBuffer(CView& v, SaveReader& in) {
     v.visible = in.Flag();
     for (float* field : {&v.xview, &v.yview, &v.wview, &v.hview}) *field = float(in.S32());
     for (int32_t* field : {&v.xport, &v.yport, &v.wport, &v.hport}) *field = in.S32();
@@ -201,9 +201,9 @@ void Room_WriteToBuffer(CRoom* room, SaveWriter& out) {
     out.Flag(room->m_showColour);
     // A live room never runs its creation code again, so its text is not kept.
     out.Text("");
-    for (const CBackground& background : room->m_backgrounds) WriteBackground(background, out);
+    for (const CBackground& background : room->m_backgrounds) RoomBackground_WriteToBuffer(background, out);
     out.Flag(room->m_enableViews);
-    for (const CView& view : room->m_views) WriteView(view, out);
+    for (const CView& view : room->m_views) RoomView_WriteToBuffer(view, out);
     out.S32(0);  // legacy tiles
     out.S32(0);  // layers
     out.S32(room->m_activeCount);
@@ -224,9 +224,9 @@ bool Room_ReadFromBuffer(CRoom* room, SaveReader& in) {
     room->m_showColour = in.Flag();
     in.Text();
     room->m_creationCode = -1;
-    for (CBackground& background : room->m_backgrounds) ReadBackground(background, in);
+    for (CBackground& background : room->m_backgrounds) RoomBackground_ReadFromBuffer(background, in);
     room->m_enableViews = in.Flag();
-    for (CView& view : room->m_views) ReadView(view, in);
+    for (CView& view : room->m_views) RoomView_ReadFromBuffer(view, in);
     if (in.S32() != 0 || in.S32() != 0) in.Fail();
     for (bool inactive : {false, true}) {
         int32_t count = in.Count(kInstanceRecordMinBytes);
