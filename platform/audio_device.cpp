@@ -63,3 +63,65 @@ void PlatformAudio_Close(PlatformAudioOutput* output) {
     delete output;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
+
+struct PlatformAudioCapture {
+    SDL_AudioDeviceID id = 0;
+    PlatformAudioPush push = nullptr;
+    void* user = nullptr;
+    int32_t channels = 1;
+};
+
+namespace {
+
+void SDLCALL CaptureCallback(void* userdata, Uint8* stream, int len) {
+    auto* capture = static_cast<PlatformAudioCapture*>(userdata);
+    const int32_t frameBytes = capture->channels * int32_t(sizeof(float));
+    capture->push(capture->user, reinterpret_cast<const float*>(stream), len / frameBytes);
+}
+
+}  // namespace
+
+std::vector<std::string> PlatformAudio_CaptureDeviceNames() {
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    const int count = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
+}
+
+PlatformAudioCapture* PlatformAudio_OpenCapture(const char* name, int32_t rate, PlatformAudioPush push, void* user,
+                                                PlatformAudioFormat* obtained) {
+    if (!push || rate <= 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    auto* capture = new PlatformAudioCapture;
+    capture->push = push;
+    capture->user = user;
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = CaptureCallback;
+    want.userdata = capture;
+    SDL_AudioSpec have{};
+    capture->id = SDL_OpenAudioDevice(name, 1, &want, &have,
+                                      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (capture->id == 0) {
+        delete capture;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    capture->channels = have.channels;
+    if (obtained) *obtained = {have.freq, have.channels, 4};
+    SDL_PauseAudioDevice(capture->id, 0);
+    return capture;
+}
+
+void PlatformAudio_CloseCapture(PlatformAudioCapture* capture) {
+    if (!capture) return;
+    SDL_PauseAudioDevice(capture->id, 1);
+    SDL_CloseAudioDevice(capture->id);
+    delete capture;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

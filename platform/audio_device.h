@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct PlatformAudioOutput;
 
@@ -25,3 +27,19 @@ void PlatformAudio_Start(PlatformAudioOutput* output);
 // Pauses the output; returns once no pull is running.
 void PlatformAudio_Stop(PlatformAudioOutput* output);
 void PlatformAudio_Close(PlatformAudioOutput* output);
+
+// Audio capture over SDL: the platform's own thread hands every packet it
+// captured, as f32 frames of the obtained channels and rate, to the push
+// function; the push must never block for long.
+struct PlatformAudioCapture;
+using PlatformAudioPush = void (*)(void* user, const float* frames, int32_t count);
+
+// The names of the capture devices, in the platform's order.
+std::vector<std::string> PlatformAudio_CaptureDeviceNames();
+// Opens the named capture device asking for mono f32 at the rate; it may
+// change the rate and the channels. Null when it cannot be opened. It starts
+// capturing at once.
+PlatformAudioCapture* PlatformAudio_OpenCapture(const char* name, int32_t rate, PlatformAudioPush push, void* user,
+                                                PlatformAudioFormat* obtained);
+// Stops the pushes (returns once none runs) and closes the device.
+void PlatformAudio_CloseCapture(PlatformAudioCapture* capture);

@@ -1,5 +1,6 @@
 #include "runtime/audio/audio_front.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/audio_recording.h"
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
@@ -35,6 +37,7 @@ bool g_audioOn = false;
 bool g_engineUp = false;
 
 constexpr int32_t kEventSaveLoad = 72;
+constexpr int32_t kEventAudioRecording = 73;
 constexpr int32_t kEventAudioPlayback = 74;
 constexpr int32_t kEventSystem = 75;
 constexpr int32_t kEventPlaybackEnded = 80;
@@ -557,6 +560,39 @@ BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
     result = list;
 }
 
+// ---- recording ------------------------------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioStartRecording) {
+    int32_t device = QVGetInt32(args, 0);
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn && g_engineUp ? Audio_StartRecording(device) : -1;
+}
+
+BUILTIN_ROUTINE(F_AudioStopRecording) {
+    int32_t recorder = QVGetInt32(args, 0);
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn && g_engineUp ? Audio_StopRecording(recorder) : -1;
+}
+
+BUILTIN_ROUTINE(F_AudioGetRecorderCount) {
+    result.kind = VALUE_INT32;
+    result.v32 = g_audioOn && g_engineUp ? Audio_RecorderCount() : 0;
+}
+
+BUILTIN_ROUTINE(F_AudioGetRecorderInfo) {
+    int32_t device = QVGetInt32(args, 0);
+    result.kind = VALUE_INT32;
+    result.v32 = -1;
+    std::string name;
+    if (!g_audioOn || !g_engineUp || !Audio_RecorderInfo(device, &name)) return;
+    const AsyncMapEntry entries[] = {{"name", 0.0, name.c_str()},
+                                     {"index", double(device), nullptr},
+                                     {"data_format", 4.0, nullptr},
+                                     {"sample_rate", 16000.0, nullptr},
+                                     {"channels", 0.0, nullptr}};
+    result.v32 = g_AsyncMapServices.create(entries, 5);
+}
+
 // ---- sync groups ----------------------------------------------------------------------------
 
 BUILTIN_ROUTINE(F_AudioCreateSyncGroup) {
@@ -738,6 +774,10 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0);
     Code_Function_Add("audio_free_play_queue", F_AudioFreePlayQueue, 0, 0);
     Code_Function_Add("audio_queue_sound", F_AudioQueueSound, 4, 0);
+    Code_Function_Add("audio_start_recording", F_AudioStartRecording, 1, 0);
+    Code_Function_Add("audio_stop_recording", F_AudioStopRecording, 1, 0);
+    Code_Function_Add("audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0);
+    Code_Function_Add("audio_get_recorder_info", F_AudioGetRecorderInfo, 1, 0);
     Code_Function_Add("audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 0);
     Code_Function_Add("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 0);
     Code_Function_Add("audio_get_listener_mask", F_AudioGetListenerMask, 0, 0);
@@ -806,6 +846,26 @@ void PostQueueRecords() {
     }
 }
 
+// Each recorder's waiting samples go out in a buffer of their own (deleted
+// after its event), exactly as many bytes as were read.
+void PostRecordedData() {
+    for (int32_t recorder = 0; recorder < Audio_RecorderSlots(); ++recorder) {
+        const int32_t bytes = Audio_RecorderAvailableBytes(recorder);
+        if (bytes <= 0) continue;
+        const int32_t index = Buffer_Create(bytes, BUFFER_TYPE_FAST, 1);
+        Buffer_Standard* buffer = Buffer_Get(index);
+        if (!buffer) continue;
+        const int32_t read = Audio_RecorderRead(recorder, buffer->data, std::min(bytes, buffer->size));
+        buffer->usedSize = std::min(read, buffer->size);
+        const AsyncMapEntry entries[] = {{"buffer_id", double(index), nullptr},
+                                         {"channel_index", double(recorder), nullptr},
+                                         {"data_len", double(buffer->usedSize), nullptr}};
+        const int32_t map = g_AsyncMapServices.create(entries, 3);
+        if (map >= 0) Async_PostEventWithBuffer(map, index, kEventAudioRecording);
+        else Buffer_Delete(index);
+    }
+}
+
 void FreeReleasedGroupData() {
     while (void* data = Audio_NextReleasedGroupData()) MemoryManager::Free(data);
 }
@@ -858,6 +918,7 @@ void Audio_Update() {
         PostEvent(entries, 2, kEventSaveLoad);
     }
     FreeReleasedGroupData();
+    PostRecordedData();
 }
 
 void Audio_ServiceStreams() {

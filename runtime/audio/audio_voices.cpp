@@ -14,6 +14,7 @@
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_ogg_channels.h"
+#include "runtime/audio/audio_recording.h"
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sync_groups.h"
@@ -426,6 +427,7 @@ void Audio_EngineShutdown() {
     SyncGroups_Shutdown();
     for (auto& voice : g_voices)
         if (voice->active || Audio_IsQueueId(voice->soundId)) RetireVoice(voice.get());
+    Audio_RecordersShutdown();
     Audio_GroupsShutdown();
     FreeSources();
     Audio_FreeScriptSounds();
