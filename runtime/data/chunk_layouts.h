@@ -384,6 +384,28 @@ void TPAG_Layout(IO& io, std::vector<TexturePageEntry>& entries) {
 // entries' texture field in place); when written, the index of each frame's
 // entry in TPAG. The masks stand in place, maskCount runs of height rows of
 // (width + 7) / 8 bytes.
+// The nine-slice block a sprite record may point at: the margins, the
+// enabled flag and the tile modes of the left, top, right and bottom edges
+// and the centre.
+struct SpriteNineSlice {
+    bool present = false;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t enabled = 0;
+    int32_t tileModes[5] = {};
+};
+
+constexpr uint32_t SPRITE_NINE_SLICE_SIZE = 40;
+
+template <class IO>
+void SpriteNineSlice_Layout(IO& io, SpriteNineSlice& n) {
+    io.I32(0, n.left);
+    io.I32(4, n.top);
+    io.I32(8, n.right);
+    io.I32(12, n.bottom);
+    io.I32(16, n.enabled);
+    for (uint32_t i = 0; i < 5; ++i) io.I32(20 + 4 * i, n.tileModes[i]);
+}
+
 struct SpriteRecord {
     bool present = false;
     const char* name = nullptr;
@@ -398,7 +420,8 @@ struct SpriteRecord {
     int32_t kind = 0;           // 0 bitmap; other kinds are refused until they are read
     float playbackSpeed = 30;   // extended record under the new game model only
     uint32_t playbackSpeedType = 0;
-    uint32_t sequenceOffset = 0, nineSliceOffset = 0;  // by version, as above; kept, not followed
+    uint32_t sequenceOffset = 0;  // version 2 and above; kept, not followed
+    SpriteNineSlice nineSlice;    // version 3 and above, through its offset
     std::vector<uint32_t> frames;
     uint32_t maskCount = 0;
     ImageBytes masks;
@@ -431,6 +454,7 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     if (IO::kWriting && newGameModel) frameCount = r.extended ? -1 : 0;
     io.I32(56, frameCount);
     uint32_t at = 60;
+    uint32_t nineSliceAt = 0;  // the nine-slice block is appended after the record's own fields
     r.extended = frameCount == -1;
     if (r.extended) {
         io.U32(60, r.version);
@@ -441,7 +465,7 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
             io.U32(72, r.playbackSpeedType);
             at = 76;
             if (r.version >= 2) io.U32(at, r.sequenceOffset), at += 4;
-            if (r.version >= 3) io.U32(at, r.nineSliceOffset), at += 4;
+            if (r.version >= 3) nineSliceAt = at, at += 4;
         }
         if (r.kind != 0) return io.Fail("a sprite of a kind that is not read yet");
         frameCount = 0;
@@ -469,6 +493,8 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
         if (maskBytes > io.Size()) return io.Fail("sprite masks that run past the data");
     }
     io.InPlace(at, uint32_t(maskBytes), r.masks);
+    if (nineSliceAt && !AbsentRecord_Layout(io, nineSliceAt, r.nineSlice))
+        r.nineSlice.present = io.Record(nineSliceAt, SPRITE_NINE_SLICE_SIZE, r.nineSlice, SpriteNineSlice_Layout<IO>);
 }
 
 // u32 count, then count file offsets of sprite records (0: an empty slot).

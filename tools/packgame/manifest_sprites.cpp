@@ -1,6 +1,7 @@
 #include "tools/packgame/manifest_sprites.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tools/packgame/chunk_writers.h"
@@ -13,7 +14,12 @@ namespace {
 
 struct SpriteFrames {
     std::vector<PngPixels> frames;
+    int32_t shape = 0;         // 0 precise, 1 rectangle, 2 ellipse, 3 diamond
+    bool separateMasks = true;  // false: one mask holds every frame's shape
 };
+
+const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond"};
+const char* const kTileModes[] = {"stretch", "repeat", "mirror", "blank", "hide"};
 
 // The automatic box holds the pixels with non-zero alpha of every frame; all
 // 0 when no pixel is opaque, so an invisible sprite never gets an inverted box.
@@ -35,21 +41,72 @@ void SetBox(SpriteRecord& s, const SpriteFrames& f) {
     s.left = left, s.top = top, s.right = right, s.bottom = bottom;
 }
 
-// One mask per frame, a bit set where alpha is non-zero (rows of
-// (width + 7) / 8 bytes, bit 7 the leftmost pixel).
+// One mask per frame in the frame's shape: a bit set where alpha is
+// non-zero (precise), or inside the ellipse or diamond inscribed in the box;
+// rows of (width + 7) / 8 bytes, bit 7 the leftmost pixel. With shared masks
+// one mask holds every frame's shape.
 void MakeMasks(SpriteRecord& s, const SpriteFrames& f, std::vector<uint8_t>& bits) {
     if (s.collisionKind != 1 || !s.transparent) return;
-    uint32_t row = Sprite_MaskRowBytes(s.width);
-    bits.assign(size_t(row) * uint32_t(s.height) * f.frames.size(), 0);
+    const uint32_t row = Sprite_MaskRowBytes(s.width);
+    const size_t size = size_t(row) * uint32_t(s.height);
+    const size_t count = f.separateMasks ? f.frames.size() : 1;
+    bits.assign(size * count, 0);
+    const float cx = float(s.left + s.right) / 2, cy = float(s.top + s.bottom) / 2;
+    const float rx = cx - float(s.left) + 0.5f, ry = cy - float(s.top) + 0.5f;
     for (size_t i = 0; i < f.frames.size(); ++i) {
-        uint8_t* mask = bits.data() + i * row * uint32_t(s.height);
-        for (uint32_t y = 0; y < uint32_t(s.height); ++y)
-            for (uint32_t x = 0; x < uint32_t(s.width); ++x)
-                if (f.frames[i].rgba[(size_t(y) * f.frames[i].width + x) * 4 + 3])
-                    mask[y * row + x / 8] |= uint8_t(0x80 >> (x % 8));
+        uint8_t* mask = bits.data() + (f.separateMasks ? i : 0) * size;
+        for (int32_t y = 0; y < s.height; ++y)
+            for (int32_t x = 0; x < s.width; ++x) {
+                bool set;
+                if (f.shape == 0) {
+                    set = f.frames[i].rgba[(size_t(y) * f.frames[i].width + size_t(x)) * 4 + 3] != 0;
+                } else {
+                    if (x < s.left || x > s.right || y < s.top || y > s.bottom) continue;
+                    const float dx = (float(x) - cx) / rx, dy = (float(y) - cy) / ry;
+                    set = f.shape == 2 ? dx * dx + dy * dy < 1 : std::fabs(dx) + std::fabs(dy) < 1;
+                }
+                if (set) mask[size_t(y) * row + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            }
     }
-    s.maskCount = uint32_t(f.frames.size());
+    s.maskCount = uint32_t(count);
     s.masks = {bits.data(), uint32_t(bits.size())};
+}
+
+// "nineSlice": {"left", "top", "right", "bottom", "enabled", "tileModes":
+// [left edge, top edge, right edge, bottom edge, centre]}, the modes named
+// "stretch", "repeat", "mirror", "blank" (one copy) or "hide". Only the
+// versioned record of the layer game model carries it.
+void ReadNineSlice(json_object* value, const std::string& where, const ManifestPack& pack, SpriteRecord& s) {
+    if (pack.header.gameModel < 2) Manifest_Fail(where, "needs the layer game model (gameModel 2)");
+    ManifestMembers m(value, where);
+    SpriteNineSlice& n = s.nineSlice;
+    Manifest_TakeSigned(m, "left", n.left);
+    Manifest_TakeSigned(m, "top", n.top);
+    Manifest_TakeSigned(m, "right", n.right);
+    Manifest_TakeSigned(m, "bottom", n.bottom);
+    for (int32_t margin : {n.left, n.top, n.right, n.bottom})
+        if (margin < 0) Manifest_Fail(where, "margins must not be negative");
+    bool enabled = true;
+    Manifest_TakeFlag(m, "enabled", enabled);
+    n.enabled = enabled ? 1 : 0;
+    if (json_object* modes = m.Take("tileModes")) {
+        Manifest_Array(modes, m.Where("tileModes"));
+        if (json_object_array_length(modes) != 5)
+            Manifest_Fail(m.Where("tileModes"), "must name the left, top, right, bottom and centre modes");
+        for (size_t i = 0; i < 5; ++i) {
+            const char* mode = Manifest_Text(json_object_array_get_idx(modes, i), m.Where("tileModes"));
+            int32_t found = -1;
+            for (int32_t k = 0; k < 5; ++k)
+                if (mode && std::strcmp(mode, kTileModes[k]) == 0) found = k;
+            if (found < 0)
+                Manifest_Fail(m.Where("tileModes"), "modes are \"stretch\", \"repeat\", \"mirror\", \"blank\" or \"hide\"");
+            n.tileModes[i] = found;
+        }
+    }
+    m.CheckAllTaken();
+    n.present = true;
+    s.extended = true;
+    s.version = 3;
 }
 
 void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack, SpriteRecord& s,
@@ -85,10 +142,16 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     Manifest_TakeFlag(m, "preload", s.preload);
     if (json_object* v = m.Take("mask")) {
         const char* kind = Manifest_Text(v, m.Where("mask"));
-        if (!kind || (std::strcmp(kind, "precise") && std::strcmp(kind, "rectangle")))
-            Manifest_Fail(m.Where("mask"), "must be \"precise\" or \"rectangle\"");
-        s.collisionKind = std::strcmp(kind, "precise") == 0 ? 1 : 0;
+        f.shape = -1;
+        for (int32_t k = 0; k < 4; ++k)
+            if (kind && std::strcmp(kind, kMaskShapes[k]) == 0) f.shape = k;
+        if (f.shape < 0)
+            Manifest_Fail(m.Where("mask"), "must be \"precise\", \"rectangle\", \"ellipse\" or \"diamond\"");
+        // Every shape but the rectangle is tested through masks.
+        s.collisionKind = f.shape == 1 ? 0 : 1;
     }
+    Manifest_TakeFlag(m, "separateMasks", f.separateMasks);
+    if (json_object* v = m.Take("nineSlice")) ReadNineSlice(v, m.Where("nineSlice"), pack, s);
     if (json_object* v = m.Take("boundingBox")) {
         if (json_object_is_type(v, json_type_array)) {
             if (json_object_array_length(v) != 4)

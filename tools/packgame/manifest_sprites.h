@@ -2,11 +2,16 @@
 // the sprite indices (null leaves an index empty):
 //   {"name": "spr_dot", "frames": ["images/dot0.png", "images/dot1.png"],
 //    "origin": [4, 4], "boundingBox": "automatic" | "full" | [left, top, right, bottom],
-//    "mask": "precise" | "rectangle", "transparent": true, "smooth": false, "preload": true}
+//    "mask": "precise" | "rectangle" | "ellipse" | "diamond", "separateMasks": true,
+//    "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4, "enabled": true,
+//                  "tileModes": ["stretch", "stretch", "stretch", "stretch", "repeat"]},
+//    "transparent": true, "smooth": false, "preload": true}
 // Every frame is a PNG of the sprite's size. The frames go onto texture
 // pages of their own (after the manifest's own pages) with a shelf packer,
-// each frame one texture page entry; precise sprites carry one mask per
-// frame made from the pixels' alpha.
+// each frame one texture page entry. Sprites of every mask but the rectangle
+// carry masks: one per frame, or with separateMasks false one holding every
+// frame's shape; precise masks come from the pixels' alpha, ellipses and
+// diamonds are inscribed in the bounding box.
 #pragma once
 
 #include <cstdint>
