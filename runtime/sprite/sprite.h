@@ -1,18 +1,39 @@
 // A sprite: frames of one size with an origin, a bounding box and optional
-// per-pixel collision masks. This holds what game-data sprites carry; the
-// frames of such a sprite are texture page entries inside the loaded game
-// data, shared with it, so the image must stay loaded while the sprite lives
-// and the sprite never frees or changes them (nor its stored masks).
+// per-pixel collision masks.
+//
+// Where the frames live decides what the sprite may free and change:
+//   - a game-data sprite's frames are texture page entries inside the loaded
+//     game data, shared with it (the image must stay loaded while the sprite
+//     lives); it never frees or changes them, nor its stored masks;
+//   - a sprite made at run time (from a file, a surface, a copy) holds its
+//     frames as bitmaps, one own texture and one own entry per frame;
+//   - a sprite filled by an asynchronous load holds no bitmaps: one own
+//     texture that all its own entries point at.
+// Generated masks, when present, are the sprite's own and win over stored ones.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/gfx/texture.h"
 
 struct SpriteRecord;
-struct TPE;
+struct CBitmap32;
+class CInstance;
+class CNineSliceData;
+
+// Collision mask shapes of SetCollisionMask.
+enum SpriteMaskShape : int32_t {
+    SPRITE_MASK_PRECISE = 0,
+    SPRITE_MASK_RECTANGLE = 1,
+    SPRITE_MASK_ELLIPSE = 2,
+    SPRITE_MASK_DIAMOND = 3,
+};
 
 class CSprite {
 public:
-    CSprite() = default;
+    CSprite();
     virtual ~CSprite();
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
@@ -23,6 +44,37 @@ public:
     void Clear();
     void ComputeMaxRadius();
 
+    // Frames from decoded rgba8 pixels: the image is cut into frameCount
+    // columns of width / frameCount pixels. False (and no frames) for an image
+    // too narrow for its frames.
+    bool LoadFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t frameCount,
+                        int32_t collisionKind, bool removeBackground, bool smooth, int32_t xOrigin,
+                        int32_t yOrigin);
+    // One frame of the bitmap (rgba8 pixels); the name and index stay.
+    void CreateFromBitmap(const uint8_t* rgba, int32_t width, int32_t height, int32_t collisionKind,
+                          bool removeBackground, bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin);
+    // A deep copy of a bitmap sprite (nothing for another kind).
+    void Assign(const CSprite& source);
+
+    // GPU side of the bitmaps: one texture and one entry per bitmap (nothing
+    // for a sprite whose entries are shared).
+    void CreateTextures();
+    void BuildFrameEntries();
+    void FreeTextures();
+    void FreeMasks();
+    void ComputeBoundingBox();
+    void CreateMasksFromBitmaps();
+    void SetCollisionMask(bool separateMasks, int32_t bboxMode, const int32_t rect[4], int32_t shape,
+                          uint32_t tolerance);
+    void SetBoundingBox(const float rect[4]);
+    void SetBoundingBoxMode(int32_t mode);
+    // The frame's pixels as a new bitmap (its own, or read back from the
+    // texture page); null when it cannot be had.
+    std::unique_ptr<CBitmap32> GenerateBitmapDataForFrame(int32_t frame) const;
+    bool GenerateAllBitmaps();
+    // A copy of a frame's bitmap for saving; null without bitmaps or for a frame out of range.
+    std::unique_ptr<CBitmap32> GetFrameBitmap(int32_t frame) const;
+
     // The entry of frame mod frame count (-1 is the last frame); null for a
     // sprite without frames or of another kind than bitmap.
     const TPE* GetTPE(int32_t frame) const;
@@ -30,6 +82,47 @@ public:
     // bytes, bit 7 leftmost); null when there are none.
     const uint8_t* GetMask(int32_t frame) const;
     bool MaskBitSet(int32_t x, int32_t y, const uint8_t* bits) const;
+    // The box relative to the origin for a scale: left, top, right, bottom.
+    void GetBoundingBox(float out[4], float xscale, float yscale) const;
+
+    // Drawing (angles in degrees, colours blue << 16 | green << 8 | red).
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, int32_t colour, float alpha);
+    void DrawSimple(float frame, float x, float y);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                     float alpha);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, int32_t colour, float alpha);
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 int32_t colour, float alpha);
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool horizontal, bool vertical,
+                   float left, float top, float width, float height, int32_t colour, float alpha);
+
+    // Precise collision tests (bbox: left, top, right, bottom in the room).
+    bool CollisionSpriteInclusive(int32_t frame, const float bbox[4], int32_t x, int32_t y, float xscale,
+                                  float yscale, float angle, const CSprite* other, int32_t otherFrame,
+                                  const float otherBox[4], int32_t ox, int32_t oy, float oxscale, float oyscale,
+                                  float oangle) const;
+    bool CollisionSpriteExclusive(int32_t frame, const float bbox[4], float x, float y, float xscale,
+                                  float yscale, float angle, const CSprite* other, int32_t otherFrame,
+                                  const float otherBox[4], float ox, float oy, float oxscale, float oyscale,
+                                  float oangle) const;
+    bool CollisionPoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle, int32_t px,
+                        int32_t py) const;
+    bool CollisionRectangle(int32_t frame, const float bbox[4], int32_t x, int32_t y, float xscale, float yscale,
+                            float angle, float left, float top, float right, float bottom) const;
+    bool CollisionEllipse(int32_t frame, const float bbox[4], int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, float left, float top, float right, float bottom) const;
+    bool CollisionLine(int32_t frame, const float bbox[4], int32_t x, int32_t y, float xscale, float yscale,
+                       float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+
+    // The nine-slice settings (null: none). The sprite owns them.
+    CNineSliceData* GetNineSlice() const { return m_pNineSlice.get(); }
+    void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
+
+    int32_t BitmapCount() const { return int32_t(m_bitmaps.size()); }
+    const CBitmap32* Bitmap(int32_t frame) const;
 
     const TPE** m_ppTPE = nullptr;  // one per frame
     const uint8_t* m_pStoredMasks = nullptr;
@@ -53,4 +146,27 @@ public:
     bool m_preload = true;
     bool m_perFrameMasks = true;
     bool m_ownsFrameEntries = false;
+    bool m_masksGenerated = false;
+
+private:
+    void FreeFrameEntries();
+    void AfterFramesChanged();
+    // Whether a frame can be drawn at all, and which: -1 when nothing is drawn.
+    int32_t PickFrame(int32_t frame) const;
+
+    std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;
+    std::vector<int32_t> m_textures;    // own textures (-1: none)
+    std::vector<TPE> m_ownEntries;      // the entries m_ppTPE points at when owned
+    std::vector<std::vector<uint8_t>> m_generatedMasks;
+    std::unique_ptr<CNineSliceData> m_pNineSlice;
 };
+
+// An instance's box (left, top, right, bottom in the room) when it shows the
+// sprite at (x, y) with the scales and angle (degrees): the sprite's box
+// about its origin, scaled, turned and moved.
+void Sprite_InstanceBoundingBox(const CSprite& sprite, float x, float y, float xscale, float yscale, float angle,
+                                float out[4]);
+
+// The collision-compatibility option: boxes for a scale keep their inclusive
+// right and bottom edges, and instances meet by the inclusive test.
+extern bool g_PreciseCollisionCompat;

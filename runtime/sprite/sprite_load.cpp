@@ -1,0 +1,258 @@
+// Sprites added from image files at run time. The files are untrusted: an
+// image's size is read from its header and checked (sides, pixel count,
+// frames no wider than a pixel) before anything is decoded or made.
+//
+// sprite_add_ext decodes on a job worker. Its request is a context on the
+// asynchronous request list: the worker only stores its outcome in the
+// request's shared record under the record's lock; the asynchronous pass,
+// on the main thread, fills the sprite and raises "Image Loaded" (other 60).
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "runtime/core/memory_manager.h"
+#include "runtime/gfx/image_decode.h"
+#include "runtime/io/async_request.h"
+#include "runtime/io/load_save.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
+
+namespace {
+
+constexpr int32_t kImageLoadedEvent = 60;
+
+enum class Where { Nowhere, SaveArea, ProgramFolder };
+
+Where Resolve(const char* name) {
+    if (LoadSave_SaveFileExists(name)) return Where::SaveArea;
+    if (LoadSave_BundleFileExists(name)) return Where::ProgramFolder;
+    return Where::Nowhere;
+}
+
+// The whole file (memory-manager memory the caller frees), from where it was found.
+uint8_t* ReadLocal(const char* name, Where where, int32_t& size) {
+    int64_t length = 0;
+    char* bytes = where == Where::SaveArea ? LoadSave_ReadSaveFile(name, &length)
+                                           : LoadSave_ReadBundleFile(name, &length);
+    if (bytes && (length <= 0 || length > INT32_MAX)) {
+        MemoryManager::Free(bytes);
+        bytes = nullptr;
+    }
+    size = bytes ? int32_t(length) : 0;
+    return reinterpret_cast<uint8_t*>(bytes);
+}
+
+// The image's size from its header, checked against what a sprite may be made of.
+bool ImageSizeAcceptable(const uint8_t* data, int32_t size, int32_t frames) {
+    int32_t width = -1, height = -1;
+    bool known = false;
+    switch (Image_Kind(data, size)) {
+        case IMAGE_PNG: known = PNG_GetSize(data, size, &width, &height); break;
+        case IMAGE_GIF: known = GIF_GetSize(data, size, &width, &height); break;
+        case IMAGE_JPEG: known = JPEG_GetSize(data, size, &width, &height); break;
+        default: return false;
+    }
+    if (!known || width <= 0 || height <= 0) return false;
+    if (width > SPRITE_IMAGE_SIDE_MAX || height > SPRITE_IMAGE_SIDE_MAX) return false;
+    if (int64_t(width) * height > SPRITE_IMAGE_PIXELS_MAX) return false;
+    return frames <= width;
+}
+
+bool IsUrl(const char* name) {
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+bool LoadFile(CSprite& sprite, const char* name, Where where, int32_t frames, int32_t collisionKind,
+              bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
+    int32_t size = 0;
+    uint8_t* bytes = ReadLocal(name, where, size);
+    if (!bytes) return false;
+    if (frames < 1) frames = 1;
+    bool loaded = false;
+    int32_t width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+    if (ImageSizeAcceptable(bytes, size, frames) && Image_Decode(bytes, size, false, &width, &height, &pixels) &&
+        pixels) {
+        loaded = frames <= width && sprite.LoadFromPixels(pixels, width, height, frames, collisionKind,
+                                                          removeBackground, smooth, xOrigin, yOrigin);
+        MemoryManager::Free(pixels);
+    }
+    MemoryManager::Free(bytes);
+    return loaded;
+}
+
+void PostImageLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status) {
+    const AsyncMapEntry entries[] = {
+        {"filename", 0, name},
+        {"id", double(id), nullptr},
+        {"http_status", double(httpStatus), nullptr},
+        {"status", double(status), nullptr},
+    };
+    Async_PostEvent(g_AsyncMapServices.create(entries, 4), kImageLoadedEvent);
+}
+
+// What a decode worker hands back, shared by the request and the worker so
+// that either may go first.
+struct DecodeOutcome {
+    std::mutex lock;
+    bool done = false;
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    uint8_t* bytes = nullptr;  // the encoded image, kept until the worker is done
+    ~DecodeOutcome() {
+        if (pixels) MemoryManager::Free(pixels);
+        if (bytes) MemoryManager::Free(bytes);
+    }
+};
+
+void Decoded(uint8_t* pixels, int32_t width, int32_t height, void* user, int32_t) {
+    auto* holder = static_cast<std::shared_ptr<DecodeOutcome>*>(user);
+    {
+        std::lock_guard<std::mutex> guard((*holder)->lock);
+        (*holder)->pixels = pixels;
+        (*holder)->width = width;
+        (*holder)->height = height;
+        (*holder)->done = true;
+    }
+    delete holder;
+}
+
+class SpriteLoadRequest final : public HTTP_REQ_CONTEXT {
+public:
+    SpriteLoadRequest(const char* name, int32_t sprite, int32_t frames, int32_t xOrigin, int32_t yOrigin)
+        : HTTP_REQ_CONTEXT(name, 0, Process, nullptr, nullptr, true),
+          m_name(name), m_sprite(sprite), m_frames(frames < 1 ? 1 : frames), m_xOrigin(xOrigin),
+          m_yOrigin(yOrigin), m_outcome(std::make_shared<DecodeOutcome>()) {
+        poll = Poll;
+        httpStatus = 0;
+    }
+
+    bool Start(uint8_t* bytes, int32_t size) {
+        m_outcome->bytes = bytes;
+        if (!ImageSizeAcceptable(bytes, size, m_frames)) return false;
+        auto* holder = new std::shared_ptr<DecodeOutcome>(m_outcome);
+        bool started = false;
+        switch (Image_Kind(bytes, size)) {
+            case IMAGE_PNG: started = PNG_DecodeAsync(bytes, size, Decoded, holder, -1, false); break;
+            case IMAGE_GIF: started = GIF_DecodeAsync(bytes, size, Decoded, holder, -1, 0); break;
+            case IMAGE_JPEG: started = JPEG_DecodeAsync(bytes, size, Decoded, holder, -1, 0); break;
+            default: break;
+        }
+        if (!started) delete holder;
+        return started;
+    }
+
+    void Cancel() { m_cancelled = true; }
+    int32_t Sprite() const { return m_sprite; }
+
+private:
+    // Main thread: once the worker is done, the sprite is filled (when it is
+    // still there and wanted) and the request is ready to raise its event.
+    static void Poll(HTTP_REQ_CONTEXT* context) {
+        auto* self = static_cast<SpriteLoadRequest*>(context);
+        if (self->status == HTTP_STATE_DONE) return;
+        std::lock_guard<std::mutex> guard(self->m_outcome->lock);
+        if (!self->m_outcome->done && !self->m_failed) return;
+        CSprite* sprite = Sprite_Get(self->m_sprite);
+        if (self->m_cancelled) self->m_status = -2;
+        else if (!sprite) self->m_status = -3;
+        else if (self->m_failed || !self->m_outcome->pixels) self->m_status = -5;
+        else if (self->m_outcome->width < self->m_frames ||
+                 !sprite->LoadFromPixels(self->m_outcome->pixels, self->m_outcome->width, self->m_outcome->height,
+                                         self->m_frames, 0, false, false, self->m_xOrigin, self->m_yOrigin))
+            self->m_status = -6;
+        else self->m_status = 0;
+        self->status = HTTP_STATE_DONE;
+    }
+
+    static int32_t Process(HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
+        auto* self = static_cast<SpriteLoadRequest*>(context);
+        const AsyncMapEntry entries[] = {
+            {"filename", 0, self->m_name.c_str()},
+            {"id", double(self->m_sprite), nullptr},
+            {"http_status", double(self->httpStatus), nullptr},
+            {"status", double(self->m_status), nullptr},
+        };
+        *mapIndex = g_AsyncMapServices.create(entries, 4);
+        return kImageLoadedEvent;
+    }
+
+public:
+    bool m_failed = false;
+
+private:
+    std::string m_name;
+    int32_t m_sprite, m_frames, m_xOrigin, m_yOrigin;
+    std::shared_ptr<DecodeOutcome> m_outcome;
+    bool m_cancelled = false;
+    int32_t m_status = 0;
+};
+
+}  // namespace
+
+int32_t Sprite_Add(const char* name, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
+                   int32_t xOrigin, int32_t yOrigin) {
+    if (!name || IsUrl(name)) return -1;
+    const Where where = Resolve(name);
+    if (where == Where::Nowhere) return -1;
+    const int32_t index = Sprite_NewSlot();
+    if (!LoadFile(*Sprite_Get(index), name, where, frames, collisionKind, removeBackground, smooth, xOrigin,
+                  yOrigin)) {
+        Sprite_GiveUpSlot(index);
+        return -1;
+    }
+    Sprite_EnterName(index);
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, int32_t collisionKind, bool removeBackground,
+                    bool smooth, int32_t xOrigin, int32_t yOrigin) {
+    if (!name || index < 0 || index >= Sprite_TableSize() || IsUrl(name)) return false;
+    const Where where = Resolve(name);
+    if (where == Where::Nowhere) return false;
+    CSprite* sprite = Sprite_EnsureSlot(index);
+    if (!sprite) return false;
+    Sprite_CancelLoadsOf(index);
+    return LoadFile(*sprite, name, where, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
+}
+
+int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool) {
+    if (!name || IsUrl(name)) return -1;
+    const Where where = Resolve(name);
+    if (where == Where::Nowhere) {
+        PostImageLoaded(name, -1, 0, -3);
+        return -1;
+    }
+    int32_t size = 0;
+    uint8_t* bytes = ReadLocal(name, where, size);
+    if (!bytes) {
+        PostImageLoaded(name, -1, 0, -4);
+        return -1;
+    }
+    const int32_t index = Sprite_NewSlot();
+    {
+        AsyncRequestLock lock;
+        auto* request = new SpriteLoadRequest(name, index, frames, xOrigin, yOrigin);
+        // Undecodable bytes end the request with status -5 at the next pass.
+        if (!request->Start(bytes, size)) request->m_failed = true;
+    }
+    Sprite_EnterName(index);
+    return index;
+}
+
+void Sprite_CancelLoadsOf(int32_t index) {
+    AsyncRequestLock lock;
+    for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context; context = context->next)
+        if (auto* request = dynamic_cast<SpriteLoadRequest*>(context); request && request->Sprite() == index)
+            request->Cancel();
+}
+
+void Sprite_ResetLoads() {
+    AsyncRequestLock lock;
+    for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context;) {
+        HTTP_REQ_CONTEXT* next = context->next;
+        if (dynamic_cast<SpriteLoadRequest*>(context)) Http_UnlinkAndDelete(context);
+        context = next;
+    }
+}
