@@ -158,3 +158,16 @@ BUILTIN_ROUTINE(F_DisplaySetTimingMethod);
 BUILTIN_ROUTINE(F_DisplayGetTimingMethod);
 BUILTIN_ROUTINE(F_DisplaySetSleepMargin);
 BUILTIN_ROUTINE(F_DisplayGetSleepMargin);
+
+// Sprite drawing.
+BUILTIN_ROUTINE(F_DrawSelf);
+BUILTIN_ROUTINE(F_DrawSprite);
+BUILTIN_ROUTINE(F_DrawSpriteExt);
+BUILTIN_ROUTINE(F_DrawSpritePos);
+BUILTIN_ROUTINE(F_DrawSpriteStretched);
+BUILTIN_ROUTINE(F_DrawSpriteStretchedExt);
+BUILTIN_ROUTINE(F_DrawSpritePart);
+BUILTIN_ROUTINE(F_DrawSpritePartExt);
+BUILTIN_ROUTINE(F_DrawSpriteGeneral);
+BUILTIN_ROUTINE(F_DrawSpriteTiled);
+BUILTIN_ROUTINE(F_DrawSpriteTiledExt);

@@ -32,6 +32,12 @@
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/script_install.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_builtins.h"
+#include "runtime/sprite/sprite_table.h"
+#include "runtime/world/event_passes.h"
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_dispatch.h"
@@ -168,6 +174,57 @@ void VideoRow() {
     };
 }
 
+// An instance's box from its mask sprite (or its sprite), scale and angle;
+// without either it is the point where the instance stands.
+void ComputeInstanceBoundingBox(CInstance* instance) {
+    const CSprite* sprite = Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
+    if (!sprite) {
+        instance->m_bboxLeft = instance->m_bboxRight = instance->m_x;
+        instance->m_bboxTop = instance->m_bboxBottom = instance->m_y;
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE | INSTANCE_BBOX_DIRTY);
+        return;
+    }
+    float box[4];
+    Sprite_InstanceBoundingBox(*sprite, instance->m_x, instance->m_y, instance->m_imageXScale,
+                               instance->m_imageYScale, instance->m_imageAngle, box);
+    instance->m_bboxLeft = box[0], instance->m_bboxTop = box[1];
+    instance->m_bboxRight = box[2], instance->m_bboxBottom = box[3];
+    if (sprite->m_collisionKind == 1) instance->m_instanceFlags |= INSTANCE_PRECISE;
+    else instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE);
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
+}
+
+// The sprite builtins; the sprite table answers what instances, the event
+// passes and the room renderer ask of sprites, and a changed sprite marks
+// the boxes of the room's instances that show it.
+void SpritesRow() {
+    Sprite_InstallBuiltins();
+    g_InstanceServices.spriteInfo = [](int32_t index, CInstanceSpriteInfo* info) {
+        const CSprite* sprite = Sprite_Get(index);
+        if (!sprite) return false;
+        info->frameCount = sprite->m_numFrames;
+        info->width = float(sprite->m_width);
+        info->height = float(sprite->m_height);
+        info->xorigin = float(sprite->m_xOrigin);
+        info->yorigin = float(sprite->m_yOrigin);
+        info->playbackSpeed = sprite->m_playbackSpeed;
+        info->playbackSpeedType = sprite->m_playbackSpeedType;
+        return true;
+    };
+    g_InstanceServices.computeBoundingBox = ComputeInstanceBoundingBox;
+    g_EventPassServices.spriteExists = Sprite_Exists;
+    g_EventPassServices.computeBoundingBox = ComputeInstanceBoundingBox;
+    g_SpriteServices.refreshInstanceBoxes = [](int32_t index) {
+        if (!g_pCurrentRoom) return;
+        for (CInstance* list : {g_pCurrentRoom->m_pFirstActive, g_pCurrentRoom->m_pFirstInactive})
+            for (CInstance* instance = list; instance; instance = instance->m_pNext)
+                if (instance->m_spriteIndex == index) {
+                    instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+                    g_InstanceServices.collisionMarkDirty(instance);
+                }
+    };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -190,6 +247,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The graphics module's builtins, the drawing state and surface
         // clean-up the graphics back end reads, and the room's frame.
         {"draw", DrawingRow},
+        {"sprites", SpritesRow},
         {"video", VideoRow},
         {"audio", AudioRow},
         {"game end", GameEndRow},

@@ -168,7 +168,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_MATH, "math", true},
         {BUILTIN_MODULE_GRAPHIC, "graphic", true},
         {BUILTIN_MODULE_FILE, "file", true},
-        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room builtins so far
+        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room and sprite builtins so far
         {BUILTIN_MODULE_INPUT, "input", true},
         {BUILTIN_MODULE_MESSAGES, "messages", false},
         {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
@@ -289,12 +289,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InteractionServices::debugLogLine),      // the debugger
              Entry(&InteractionServices::registerGestures),  // gestures
          }},
-        {"EventPassServices",
-         {
-             Entry(&EventPassServices::spriteExists),  // sprites and their masks
-             Entry(&EventPassServices::computeBoundingBox),
-             Entry(&EventPassServices::cameraInvViewProj),  // cameras
-         }},
+        {"EventPassServices", {Entry(&EventPassServices::cameraInvViewProj)}},  // cameras
         {"RunWorld",
          {
              Entry(&RunWorld::roomHasPhysicsWorld),  // physics
@@ -341,13 +336,12 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
+        {"SpriteServices", {}},
         {"CInstanceServices",
          {
-             ServiceCensus_Position(&CInstanceServices::spriteInfo),          // sprites
              ServiceCensus_Position(&CInstanceServices::collisionMarkDirty),  // the collision tree
              ServiceCensus_Position(&CInstanceServices::collisionRemove),
              ServiceCensus_Position(&CInstanceServices::collisionKeeps),
-             ServiceCensus_Position(&CInstanceServices::computeBoundingBox),  // masks and bounding boxes
              ServiceCensus_Position(&CInstanceServices::depthChanged),        // layers
              ServiceCensus_Position(&CInstanceServices::layerIsStatic),
              ServiceCensus_Position(&CInstanceServices::moveToLayer),

@@ -1,0 +1,419 @@
+// Whole runs of a packed game that draws sprites: frames drawn plain,
+// scaled, rotated, blended, tiled, in part and stretched; nine-slice sprites
+// stretched and tiled; sprites added from the save area, at once and
+// asynchronously with their "Image Loaded" event; and the precise masks of
+// the game's sprites answering collision tests. What the window presents is
+// read back and compared with a tolerance.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/load_save.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/script.h"
+#include "runtime/sprite/nine_slice.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
+#include "runtime/world/game_object.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/png_pixels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kWidth = 128, kHeight = 96;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0;
+
+struct RunState {
+    int steps = 0;
+    int readAtStep = 3;
+    std::vector<uint8_t> frame;
+    std::function<void(CInstance*)> onCreate, onDraw, onStep;
+    std::vector<std::string> loadedEvents;  // "filename id status" of each Image Loaded event
+} g_run;
+
+void ReadPresentedFrame() {
+    g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+}
+
+void OnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_run.onCreate) g_run.onCreate(self);
+}
+void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.steps == g_run.readAtStep) ReadPresentedFrame();
+    if (g_run.onStep) g_run.onStep(self);
+    if (g_run.steps >= g_run.readAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+void OnDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_run.onDraw) g_run.onDraw(self);
+}
+std::string MapText(CInstance* self, const char* key) {
+    RValue map(g_GameVariables.asyncMap);
+    RValue value = Call(self, "ds_map_find_value", {map, Text(key)});
+    if ((value.kind & KIND_MASK) == VALUE_STRING) return value.CStrOrEmpty();
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", value.val);
+    return number;
+}
+void OnImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_run.loadedEvents.push_back(MapText(self, "filename") + " " + MapText(self, "id") + " " +
+                                 MapText(self, "status"));
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_artist_Create_0", Code_EventAsEntry(OnCreate), nullptr},
+    {"kxl_Object_obj_artist_Step_0", Code_EventAsEntry(OnStep), nullptr},
+    {"kxl_Object_obj_artist_Draw_0", Code_EventAsEntry(OnDraw), nullptr},
+    {"kxl_Object_obj_artist_Other_60", Code_EventAsEntry(OnImageLoaded), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// An image of solid rectangles: each {left, top, width, height, colour}
+// over a transparent background.
+struct Block {
+    int32_t x, y, w, h;
+    uint32_t colour;  // blue << 16 | green << 8 | red; alpha opaque
+};
+PngPixels Picture(uint32_t width, uint32_t height, std::vector<Block> blocks) {
+    PngPixels png;
+    png.width = width;
+    png.height = height;
+    png.rgba.assign(size_t(width) * height * 4, 0);
+    for (const Block& b : blocks)
+        for (int32_t y = b.y; y < b.y + b.h; ++y)
+            for (int32_t x = b.x; x < b.x + b.w; ++x) {
+                uint8_t* p = &png.rgba[(size_t(y) * width + size_t(x)) * 4];
+                p[0] = uint8_t(b.colour), p[1] = uint8_t(b.colour >> 8), p[2] = uint8_t(b.colour >> 16), p[3] = 255;
+            }
+    return png;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The quartered sprite: red, green / blue, white quadrants of 4 x 4 pixels.
+PngPixels Quartered() {
+    return Picture(8, 8, {{0, 0, 4, 4, kRed}, {4, 0, 4, 4, kGreen}, {0, 4, 4, 4, kBlue}, {4, 4, 4, 4, kWhite}});
+}
+
+// The nine-slice picture, 12 x 12 with 4-pixel margins: red corners, green
+// edges, and a centre whose left half is blue and right half white.
+PngPixels Framed() {
+    return Picture(12, 12, {{0, 0, 12, 12, kGreen}, {0, 0, 4, 4, kRed}, {8, 0, 4, 4, kRed}, {0, 8, 4, 4, kRed},
+                            {8, 8, 4, 4, kRed}, {4, 4, 2, 4, kBlue}, {6, 4, 2, 4, kWhite}});
+}
+
+class SpriteRunTest : public ProgramRunTest {
+protected:
+    SpriteRunTest() : ProgramRunTest("sprite_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    // One black room holding one obj_artist; the sprites of the manifest's
+    // list, their frames PNG files of the run folder.
+    std::string PackGame(const std::string& spritesJson) {
+        GameHeader header = SmallHeader();
+        header.gameName = "sprite_run";
+        header.windowWidth = kWidth;
+        header.windowHeight = kHeight;
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_art";
+        room.caption = "";
+        room.width = kWidth;
+        room.height = kHeight;
+        room.colour = 0;
+        room.showColour = true;
+        room.instances = {RoomInstanceEntry{}};
+        ObjectSource object = ObjectFromSpec({"obj_artist", {{0, 0, 0}, {3, 0, 1}, {EVENT_DRAW, 0, 2}, {7, 60, 3}}});
+        object.visible = true;
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{object};
+        ManifestPack pack;
+        pack.folder = RunDir().string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        Pack_OBJT(pack.writer, objects, header.version);
+        Pack_ROOM(pack.writer, rooms);
+        json_object* sprites = json_tokener_parse(spritesJson.c_str());
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        return WriteGame(pack.writer.Finish(), "game.win");
+    }
+
+    void Put(const std::string& name, const PngPixels& png) { WriteFile(RunDir() / name, Png_Encode(png)); }
+
+    int RunIt(const std::string& game) {
+        Runtime_InstallAll();
+        return RunArguments({"-game", game, "-noaudio"});
+    }
+
+    // The presented pixel as blue << 16 | green << 8 | red.
+    static uint32_t At(int32_t x, int32_t y) {
+        const uint8_t* p = &g_run.frame[(size_t(y) * kWidth + size_t(x)) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    static bool Near(uint32_t seen, uint32_t expected, int tolerance = 8) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int((seen >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) return false;
+        return true;
+    }
+    struct Expect {
+        int32_t x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    void Check(const std::vector<Expect>& expectations) {
+        ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+        for (const Expect& e : expectations)
+            EXPECT_TRUE(Near(At(e.x, e.y), e.colour))
+                << e.what << " at " << e.x << "," << e.y << ": " << std::hex << At(e.x, e.y) << " not " << e.colour;
+    }
+};
+
+RValue N(double value) { return RValue(value); }
+
+TEST_F(SpriteRunTest, AFrameIsDrawnPlainScaledRotatedBlendedInPartAndStretched) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"], "origin": [4, 4]}])");
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});                                    // 6..13
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(40), N(12), N(2), N(2), N(0), N(kWhite), N(1)});  // 32..47
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(70), N(12), N(1), N(1), N(90), N(kWhite), N(1)});
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(100), N(12), N(1), N(1), N(0), N(kGreen), N(0.5)});
+        Call(self, "draw_sprite_part", {N(0), N(0), N(4), N(0), N(4), N(4), N(10), N(40)});
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(30), N(40), N(32), N(16)});
+        Call(self, "draw_sprite_general", {N(0), N(0), N(0), N(4), N(8), N(4), N(80), N(40), N(1), N(1), N(0),
+                                           N(kWhite), N(kWhite), N(kWhite), N(kWhite), N(1)});
+        Call(self, "draw_sprite_pos", {N(0), N(0), N(100), N(40), N(116), N(40), N(116), N(56), N(100), N(56), N(1)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(g_run.steps, 3);
+    Check({
+        {7, 7, kRed, "plain, top-left quadrant"},
+        {12, 7, kGreen, "plain, top-right"},
+        {7, 12, kBlue, "plain, bottom-left"},
+        {12, 12, kWhite, "plain, bottom-right"},
+        {14, 10, kBlack, "plain, beside the frame"},
+        {33, 5, kRed, "scaled by 2: red reaches 8 pixels"},
+        {39, 11, kRed, "scaled, inner edge of red"},
+        {41, 5, kGreen, "scaled, green"},
+        {46, 18, kWhite, "scaled, white"},
+        {48, 12, kBlack, "scaled, past the frame"},
+        // Turned 90 degrees counter-clockwise: red comes to the bottom-left.
+        {67, 14, kRed, "rotated, red"},
+        {67, 9, kGreen, "rotated, green"},
+        {72, 14, kBlue, "rotated, blue"},
+        {72, 9, kWhite, "rotated, white"},
+        {102, 14, 0x007F00, "blended green at half alpha over white"},
+        {98, 9, 0x000000, "blended red by green: nothing"},
+        {11, 41, kGreen, "part: the top-right quadrant"},
+        {15, 41, kBlack, "part: no more than the part"},
+        {33, 42, kRed, "stretched: red fills 16 x 8"},
+        {45, 42, kRed, "stretched: red to x 45"},
+        {50, 42, kGreen, "stretched: green after it"},
+        {40, 52, kBlue, "stretched: blue below"},
+        {81, 41, kBlue, "general: the bottom half's blue"},
+        {86, 41, kWhite, "general: then white"},
+        {81, 46, kBlack, "general: 4 rows only"},
+        {103, 43, kRed, "pos: red corner"},
+        {113, 53, kWhite, "pos: white corner"},
+    });
+}
+
+TEST_F(SpriteRunTest, ASpriteTilesTheRoomAndADeletedSpriteIsNotDrawn) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
+    double deletedWas = -1;
+    bool raised = false;
+    g_run.onDraw = [&](CInstance* self) {
+        Call(self, "draw_sprite_tiled", {N(0), N(0), N(2), N(3)});
+        // A duplicate, deleted, can no longer be drawn.
+        double copy = Call(self, "sprite_duplicate", {N(0)}).val;
+        deletedWas = Call(self, "sprite_delete", {N(copy)}).val;
+        ErrorSuppressScope errors;
+        Call(self, "draw_sprite", {N(copy), N(0), N(64), N(64)});
+        raised = errors.Pending();
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    // Copies stand every 8 pixels from (2, 3) both ways.
+    Check({
+        {2, 3, kRed, "the copy at the given place"},
+        {0, 0, kWhite, "the copy before it, wrapped"},
+        {121, 86, kGreen, "a far copy"},
+        {122, 95, kBlue, "the last row"},
+    });
+    EXPECT_EQ(deletedWas, 1);
+    EXPECT_TRUE(raised) << "drawing a deleted sprite raises";
+}
+
+TEST_F(SpriteRunTest, ANineSliceSpriteKeepsItsCornersStretchedAndTiled) {
+    Put("framed.png", Framed());
+    std::string game = PackGame(R"([
+        {"name": "spr_stretch", "frames": ["framed.png"], "origin": [6, 6],
+         "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4}},
+        {"name": "spr_tiled", "frames": ["framed.png"],
+         "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4,
+                       "tileModes": ["repeat", "repeat", "repeat", "repeat", "repeat"]}},
+        {"name": "spr_no_left", "frames": ["framed.png"],
+         "nineSlice": {"left": 0, "top": 4, "right": 4, "bottom": 4}}])");
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(4), N(4), N(36), N(20)});
+        Call(self, "draw_sprite_stretched", {N(1), N(0), N(4), N(40), N(36), N(20)});
+        Call(self, "draw_sprite_stretched", {N(2), N(0), N(64), N(4), N(36), N(20)});
+        // Scaled by 3 about its origin (6, 6): drawn 36 x 36 from (64, 40).
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(82), N(58), N(3), N(3), N(0), N(kWhite), N(1)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {4, 4, kRed, "stretched: corner keeps 4 pixels"},
+        {7, 7, kRed, "stretched: corner's last pixel"},
+        {8, 4, kGreen, "stretched: top edge"},
+        {36, 22, kRed, "stretched: bottom-right corner"},
+        {14, 12, kBlue, "stretched: the centre's left half stretched 7 times"},
+        {29, 12, kWhite, "stretched: then its right half"},
+        {40, 12, kBlack, "stretched: nothing past the rectangle"},
+        {8, 48, kBlue, "tiled: centre repeats its 4 columns"},
+        {10, 48, kWhite, "tiled: white at 2 of 4"},
+        {12, 48, kBlue, "tiled: blue again"},
+        {7, 41, kRed, "tiled: corner"},
+        // No left slice: the frame's left columns stretch with the centre (4 times).
+        {64, 5, kRed, "zero left slice: the corner's columns are stretched"},
+        {79, 5, kRed, "zero left slice: to 16 pixels"},
+        {64, 12, kGreen, "zero left slice: the edge column stretched"},
+        {82, 12, kBlue, "zero left slice: then the centre"},
+        {96, 5, kRed, "zero left slice: the right corner stays"},
+        {65, 41, kRed, "ext: top-left corner"},
+        {68, 41, kGreen, "ext: top edge right after 4 pixels"},
+        {98, 75, kRed, "ext: bottom-right corner"},
+    });
+}
+
+TEST_F(SpriteRunTest, SpritesAreAddedFromTheSaveAreaAtOnceAndAsynchronously) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
+    // A strip of two frames, green then blue, and a PNG cut short, in the save area.
+    std::vector<uint8_t> strip = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
+    std::vector<uint8_t> truncated = strip;
+    truncated.resize(truncated.size() / 2);
+    double added = -2, addedCut = -2, addedExt = -2, addedExtCut = -2, missing = -2;
+    double frames = -1, width = -1;
+    g_run.readAtStep = 1200;  // a generous bound; the run ends three steps after the events
+    g_run.onCreate = [&](CInstance* self) {
+        LoadSave_WriteSaveFile("pictures/strip.png", strip.data(), int64_t(strip.size()));
+        LoadSave_WriteSaveFile("pictures/cut.png", truncated.data(), int64_t(truncated.size()));
+        added = Call(self, "sprite_add", {Text("pictures/strip.png"), N(2), N(0), N(0), N(0), N(0)}).v32;
+        addedCut = Call(self, "sprite_add", {Text("pictures/cut.png"), N(1), N(0), N(0), N(0), N(0)}).v32;
+        addedExt = Call(self, "sprite_add_ext", {Text("pictures/strip.png"), N(2), N(0), N(0), N(1)}).v32;
+        addedExtCut = Call(self, "sprite_add_ext", {Text("pictures/cut.png"), N(1), N(0), N(0), N(1)}).v32;
+        missing = Call(self, "sprite_add_ext", {Text("pictures/none.png"), N(1), N(0), N(0), N(1)}).v32;
+        frames = Call(self, "sprite_get_number", {N(added)}).val;
+        width = Call(self, "sprite_get_width", {N(added)}).val;
+    };
+    g_run.onStep = [&](CInstance*) {
+        // Ends once both events of the asynchronous loads were seen.
+        if (g_run.loadedEvents.size() >= 3 && g_run.readAtStep == 1200) g_run.readAtStep = g_run.steps + 3;
+    };
+    g_run.onDraw = [&](CInstance* self) {
+        Call(self, "draw_sprite", {N(added), N(1), N(10), N(10)});
+        if (Sprite_Get(int32_t(addedExt)) && Sprite_Get(int32_t(addedExt))->m_numFrames == 2)
+            Call(self, "draw_sprite", {N(addedExt), N(0), N(30), N(10)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(addedCut, -1) << "a truncated PNG makes no sprite";
+    EXPECT_EQ(addedExt, 2);
+    EXPECT_EQ(addedExtCut, 3);
+    EXPECT_EQ(missing, -1);
+    std::vector<std::string> expected = {"pictures/none.png -1 -3", "pictures/strip.png 2 0", "pictures/cut.png 3 -5"};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> seen = g_run.loadedEvents;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    Check({
+        {12, 12, kBlue, "sprite_add's second frame"},
+        {32, 12, kGreen, "sprite_add_ext's first frame, once loaded"},
+    });
+}
+
+TEST_F(SpriteRunTest, PreciseMasksOfTheGamesSpritesAnswerCollisionTests) {
+    // A ring: a 16 x 16 frame opaque only on its 2-pixel border; and a 2 x 2 dot.
+    Put("ring.png", Picture(16, 16, {{0, 0, 16, 2, kWhite}, {0, 14, 16, 2, kWhite}, {0, 0, 2, 16, kWhite},
+                                     {14, 0, 2, 16, kWhite}}));
+    Put("dot.png", Picture(2, 2, {{0, 0, 2, 2, kWhite}}));
+    std::string game = PackGame(R"([{"name": "spr_ring", "frames": ["ring.png"], "mask": "precise"},
+                                    {"name": "spr_dot", "frames": ["dot.png"], "mask": "precise"},
+                                    {"name": "spr_disc", "frames": ["ring.png"], "mask": "ellipse"}])");
+    struct Answers {
+        bool pointOnRing = false, pointInHole = true, rectOverBorder = false, rectInHole = true;
+        bool ellipseOverBorder = false, ellipseInHole = true, lineAcross = false, lineInHole = true;
+        bool dotOnRing = false, dotInHole = true, discCentre = false, discCorner = true;
+    } a;
+    g_run.onStep = [&](CInstance*) {
+        if (g_run.steps != 2) return;
+        const CSprite* ring = Sprite_Get(0);
+        const CSprite* dot = Sprite_Get(1);
+        const CSprite* disc = Sprite_Get(2);
+        if (!ring || !dot || !disc) return;
+        // The ring at (100, 100), its box 100..115.
+        const float box[4] = {100, 100, 115, 115};
+        a.pointOnRing = ring->CollisionPoint(0, 100, 100, 1, 1, 0, 101, 108);
+        a.pointInHole = ring->CollisionPoint(0, 100, 100, 1, 1, 0, 107, 108);
+        a.rectOverBorder = ring->CollisionRectangle(0, box, 100, 100, 1, 1, 0, 96, 104, 100, 108);
+        a.rectInHole = ring->CollisionRectangle(0, box, 100, 100, 1, 1, 0, 104, 104, 110, 110);
+        a.ellipseOverBorder = ring->CollisionEllipse(0, box, 100, 100, 1, 1, 0, 110, 104, 120, 110);
+        a.ellipseInHole = ring->CollisionEllipse(0, box, 100, 100, 1, 1, 0, 104, 104, 110, 110);
+        a.lineAcross = ring->CollisionLine(0, box, 100, 100, 1, 1, 0, 90, 95, 108, 104);
+        a.lineInHole = ring->CollisionLine(0, box, 100, 100, 1, 1, 0, 104, 105, 110, 108);
+        const float dotOnBorder[4] = {114, 106, 115, 107};
+        a.dotOnRing = ring->CollisionSpriteExclusive(0, box, 100, 100, 1, 1, 0, dot, 0, dotOnBorder, 114, 106, 1, 1,
+                                                     0);
+        const float dotInside[4] = {106, 106, 107, 107};
+        a.dotInHole = ring->CollisionSpriteExclusive(0, box, 100, 100, 1, 1, 0, dot, 0, dotInside, 106, 106, 1, 1, 0);
+        // The ellipse mask fills the box's inscribed disc whatever the pixels.
+        a.discCentre = disc->CollisionPoint(0, 0, 0, 1, 1, 0, 8, 8);
+        a.discCorner = disc->CollisionPoint(0, 0, 0, 1, 1, 0, 0, 0);
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_TRUE(a.pointOnRing);
+    EXPECT_FALSE(a.pointInHole);
+    EXPECT_TRUE(a.rectOverBorder);
+    EXPECT_FALSE(a.rectInHole);
+    EXPECT_TRUE(a.ellipseOverBorder);
+    EXPECT_FALSE(a.ellipseInHole);
+    EXPECT_TRUE(a.lineAcross);
+    EXPECT_FALSE(a.lineInHole);
+    EXPECT_TRUE(a.dotOnRing);
+    EXPECT_FALSE(a.dotInHole);
+    EXPECT_TRUE(a.discCentre);
+    EXPECT_FALSE(a.discCorner);
+}
+
+}  // namespace
