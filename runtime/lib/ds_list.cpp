@@ -1,6 +1,9 @@
 // Lists and their engine operations.
 #include "runtime/lib/ds_list.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +32,11 @@ CDS_List::~CDS_List() {
     m_pItems = nullptr;
     DsProxy_Release(m_pProxy);
 }
+
+namespace {
+// As many records as a byte count in the int range can hold, the bound grids keep too.
+constexpr int64_t kMaxListItems = INT32_MAX / (int64_t)sizeof(RValue);
+}  // namespace
 
 void CDS_List::Reserve(int32_t capacity) {
     m_pItems = Ds_GrowValues(m_pItems, m_capacity, capacity);
@@ -67,6 +75,15 @@ void CDS_List::Insert(int32_t pos, const RValue* value) {
 void CDS_List::Set(int32_t pos, const RValue* value, RValue* previous) {
     if (pos < 0) {
         Error_Report("DS_LIST index is negative (%d)\n", pos);
+        return;
+    }
+    // Storage for the position and the step beyond it, counted in 64 bits:
+    // near the int range the count would wrap and the write land past the
+    // storage. What no allocation could hold fails as one that was refused.
+    int64_t needed = std::max<int64_t>(m_count, int64_t(pos) + 1) + 16;
+    if (needed > kMaxListItems) {
+        Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                     (unsigned long long)needed * sizeof(RValue));
         return;
     }
     if (pos >= m_count) m_count = pos + 1;

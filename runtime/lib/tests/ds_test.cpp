@@ -150,6 +150,19 @@ TEST_F(DsLists, SetGrowsWithZerosAndNegativePositionsPrintOrRaise) {
               "ds_list_replace :: Trying to access an out-of-bounds index [| 8]");
 }
 
+// A position no storage could hold is refused as an allocation that cannot
+// be made, never counted past the int range into a write beyond the storage.
+TEST_F(DsLists, PositionsBeyondAnyStorageAreRefused) {
+    RValue l = Call("ds_list_create");
+    Call("ds_list_add", {l, Num(1)});
+    for (double pos : {2147483647.0, 2147483646.0, 2147483631.0, 1e9}) {
+        for (const char* name : {"ds_list_set", "ds_list_set_post", "ds_list_set_pre"})
+            EXPECT_EQ(Raises(name, {l, Num(pos), Num(2)}).rfind("Memory allocation failed", 0), 0u) << name << pos;
+        EXPECT_EQ(N(Call("ds_list_size", {l})), 1);
+    }
+    EXPECT_EQ(N(Call("ds_list_find_value", {l, Num(0)})), 1);
+}
+
 TEST_F(DsLists, FindUsesThePrecision) {
     RValue l = Call("ds_list_create");
     Call("ds_list_add", {l, Str("a"), Num(0.1 + 0.2)});
