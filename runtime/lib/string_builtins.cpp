@@ -2,6 +2,8 @@
 // the text operations and store a new string (or number, bool, array) result.
 #include "runtime/lib/string_builtins.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,7 +195,13 @@ BUILTIN_ROUTINE(F_string_upper) {
 BUILTIN_ROUTINE(F_string_repeat) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
-    SetText(result, String_Repeat(text, a.Int32(1)));
+    int count = a.Int32(1);
+    // A text no string record can hold (its length is a 32-bit count) fails
+    // as an allocation that cannot be made, before gigabytes are built.
+    uint64_t bytes = (uint64_t)std::strlen(text) * (uint64_t)(count > 0 ? count : 0);
+    if (bytes >= (uint64_t)INT32_MAX)
+        return Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)bytes);
+    SetText(result, String_Repeat(text, count));
 }
 
 BUILTIN_ROUTINE(F_string_letters) {

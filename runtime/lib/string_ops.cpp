@@ -137,8 +137,8 @@ std::string String_Replace(const char* text, const char* needle, const char* rep
 
 std::string String_Repeat(const char* text, int count) {
     std::string out;
-    if (count < 1) return out;
     size_t length = std::strlen(text);
+    if (count < 1 || length == 0) return out;
     out.reserve(length * (size_t)count);
     for (int i = 0; i < count; ++i) out.append(text, length);
     return out;

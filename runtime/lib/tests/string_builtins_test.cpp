@@ -79,6 +79,8 @@ TEST_F(StringBuiltins, EditsAndCuts) {
         {"string_replace", {Str("a.b.c"), Str("."), Str("-")}, "a-b.c"},
         {"string_repeat", {Str("ab"), RValue(3)}, "ababab"},
         {"string_repeat", {Str("ab"), RValue(0)}, ""},
+        {"string_repeat", {Str(""), RValue(2147483647)}, ""},
+        {"string_repeat", {Str("ab"), RValue(1200000000)}, "!Memory allocation failed: Attempting to allocate 2400000000 bytes\n"},
         {"string_upper", {Str("abc \xE2\x82\xAC")}, "ABC \xE2\x82\xAC"},
         {"string_lower", {Str("ABC \xE2\x82\xAC")}, "abc \xE2\x82\xAC"},
         // Case maps beyond ASCII whatever the process locale is (tests run in "C").
