@@ -12,8 +12,10 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 
 namespace {
@@ -210,6 +212,30 @@ void ThirdStep(CInstance* ctrl) {
     Expect(others == 2, "the with over the children visits both");
     CallAs(ctrl, "instance_destroy", {RValue(-4.0)});
     Expect(Count(ctrl, -1) == 1, "destroying noone destroys nothing");
+    // A copy: the next id, the source's state, its create event.
+    int creates = g_seen.unitCreates;
+    CInstance* source = Instance_FindById(east);
+    int32_t copied = RefId(CallAs(source, "instance_copy", {RValue(true)}));
+    CInstance* copy = Instance_FindById(copied);
+    Expect(copy && copy != source && copy->m_x == 100, "instance_copy makes a copy at the source's place");
+    Expect(g_seen.unitCreates == creates + 1, "the copy's create event ran");
+    if (copied > 0) g_seen.ids.push_back(copied);
+
+    // A creation struct's members are instance variables by the create event.
+    int hp = Code_Variable_FindAllocSlot("hp");
+    RValue settings;
+    VM_NewStruct(&settings);
+    RValue seven(7.0);
+    Variable_SetValueDirect(settings.pObj, hp, ARRAY_INDEX_NONE, &seven);
+    RValue made = CallAs(ctrl, "instance_create_depth",
+                         {RValue(0.0), RValue(0.0), RValue(0.0), RValue(double(kOther)), settings});
+    g_seen.ids.push_back(RefId(made));
+    RValue read;
+    CInstance* withStruct = Instance_FindById(RefId(made));
+    Expect(withStruct && Variable_GetValueDirect(withStruct, hp, ARRAY_INDEX_NONE, &read, false, false) &&
+               RValue_ToReal(&read) == 7.0,
+           "the struct's member is an instance variable");
+
     Expect(Number(CallAs(ctrl, "instance_find", {RValue(double(kChild)), RValue(-1.0)})) == -4,
            "instance_find with a negative n gives -4");
 }
@@ -289,7 +315,7 @@ TEST_F(InstanceBuiltinsRunTest, CreateDestroyChangeFindAndActivateInsideRunningF
     }();
     std::set<int32_t> unique(g_seen.ids.begin(), g_seen.ids.end());
     EXPECT_EQ(unique.size(), g_seen.ids.size()) << "no id was handed out twice";
-    EXPECT_EQ(g_seen.ids.size(), 10u);
+    EXPECT_EQ(g_seen.ids.size(), 12u);
     // The step pass in which a walker was made and another destroyed visits
     // the two left once each and not the new one; the next pass visits it.
     EXPECT_EQ(g_seen.walked[1], (std::vector<int32_t>{100002, 100003}));
