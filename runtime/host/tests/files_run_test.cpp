@@ -1,7 +1,8 @@
 // A whole run of a packed game whose object, in its first step, keeps its
 // settings in an INI file, saves a ds_map as JSON text through a text file,
 // reads both back, and lists its saves: what a player finds afterwards is
-// the files in the game's save area.
+// the files in the game's save area. A second game saves and reads where
+// the user chose in file dialogs.
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,7 +26,11 @@ struct Seen {
     int steps = 0;
     double score = 0;
     std::string name, found, decodedLevel, parsed, escape;
+    std::string chosen, readBack;
 } g_seen;
+
+// Outside every folder of the sandbox: only a dialog's choice reaches it.
+fs::path g_docs;
 
 
 void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -72,12 +77,39 @@ void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_seen.steps == 2) g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
 }
 
+// Saves where the user chose in a dialog, then, after a link has taken the
+// chosen file's place, saves again; then reads a file the user chose.
+void ChooserCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue chosen = Call(self, "get_save_filename", {Text("Text|*.txt"), Text("out.txt")});
+    g_seen.chosen = chosen.CStrOrEmpty();
+    RValue file = Call(self, "file_text_open_write", {chosen});
+    Call(self, "file_text_write_string", {file, Text("mine")});
+    Call(self, "file_text_close", {file});
+
+    fs::rename(g_docs / "out.txt", g_docs / "kept.txt");
+    fs::create_symlink(g_docs / "secret.txt", g_docs / "out.txt");
+    file = Call(self, "file_text_open_write", {chosen});
+    if (RValue_ToReal(&file) >= 0) {
+        Call(self, "file_text_write_string", {file, Text("overwritten")});
+        Call(self, "file_text_close", {file});
+    }
+
+    RValue opened = Call(self, "get_open_filename", {Text("Text|*.txt"), Text("")});
+    file = Call(self, "file_text_open_read", {opened});
+    if (RValue_ToReal(&file) >= 0) {
+        g_seen.readBack = Call(self, "file_text_read_string", {file}).CStrOrEmpty();
+        Call(self, "file_text_close", {file});
+    }
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {"kxl_Object_obj_chooser_Create_0", Code_EventAsEntry(ChooserCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class FilesRunTest : public ProgramRunTest {
 protected:
@@ -87,6 +119,8 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = Seen{};
         fs::create_directories(Dir() / "outside");
+        g_docs = Dir() / "docs";
+        fs::create_directories(g_docs);
     }
     const fs::path& Dir() const { return m_data.Dir(); }
     fs::path SaveArea() const { return Dir() / "keeper"; }
@@ -124,6 +158,27 @@ TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
     EXPECT_EQ(g_seen.found, "slot1.json");
     EXPECT_FALSE(fs::exists(Dir() / "outside" / "escape.txt"));
     EXPECT_TRUE(fs::exists(Dir() / "outside"));
+}
+
+// A file the user chose in a dialog is written where the user chose it, even
+// outside the sandbox; a link put in its place afterwards does not carry the
+// next write anywhere else. A file chosen to open is read from there.
+TEST_F(FilesRunTest, FilesChosenInADialogAreUsedWhereChosenAndNeverThroughALinkPutThereLater) {
+    GameSpec game;
+    game.name = "chooser";
+    game.room = "rm_chooser";
+    game.objects = {{"obj_chooser", {{0, 0, 1}}}};
+    std::string packed = PackOneRoomGame(game);
+    std::ofstream(g_docs / "secret.txt") << "secret";
+    std::ofstream(g_docs / "in.txt") << "chosen to read";
+    m_dialogs.Answer(1, (g_docs / "out.txt").string());
+    m_dialogs.Answer(1, (g_docs / "in.txt").string());
+    EXPECT_EQ(RunGame(packed), 0);
+
+    EXPECT_EQ(g_seen.chosen, (g_docs / "out.txt").string());
+    EXPECT_EQ(Read(g_docs / "kept.txt"), "mine");
+    EXPECT_EQ(Read(g_docs / "secret.txt"), "secret");
+    EXPECT_EQ(g_seen.readBack, "chosen to read");
 }
 
 }  // namespace
