@@ -153,6 +153,48 @@ TEST_F(SpriteFolder, FramesGoOntoAPageWithTheirBoxAndMasks) {
     }
 }
 
+TEST_F(SpriteFolder, MaskShapesSharedMasksAndNineSliceReachTheRecord) {
+    // A 9 x 3 frame opaque everywhere but in its corners.
+    PngPixels frame = Frame({});
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            if ((x != 0 && x != 8) || y == 1) frame.rgba[(y * 9 + x) * 4 + 3] = 255;
+    Write("f.png", Png_Encode(frame));
+    Write("g.png", Png_Encode(Frame({{4, 1}})));
+    WriteText("game.json", R"({"header": {"version": 15, "gameModel": 2}, "sprites": [
+        {"name": "spr_diamond", "frames": ["f.png"], "mask": "diamond", "boundingBox": "full"},
+        {"name": "spr_shared", "frames": ["g.png", "f.png"], "separateMasks": false},
+        {"name": "spr_nine", "frames": ["f.png"],
+         "nineSlice": {"left": 2, "top": 1, "right": 3, "bottom": 0, "tileModes": ["repeat", "mirror", "blank", "hide", "stretch"]}}]})");
+    std::vector<uint8_t> image;
+    ASSERT_EQ(Pack(image), "");
+    std::vector<SpriteRecord> sprites;
+    ForChunk(image, "SPRT", [&](ChunkIn& in) { SPRT_Layout(in, sprites, true); });
+    ASSERT_EQ(sprites.size(), 3u);
+    // The diamond inscribed in the full 9 x 3 box: the middle row across, the three centre columns elsewhere.
+    const SpriteRecord& diamond = sprites[0];
+    EXPECT_EQ(diamond.collisionKind, 1);
+    ASSERT_EQ(diamond.maskCount, 1u);
+    const uint8_t diamondBits[6] = {0x1C, 0x00, 0xFF, 0x80, 0x1C, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(diamond.masks.data, diamond.masks.data + 6), std::vector<uint8_t>(diamondBits, diamondBits + 6));
+    // One mask for two frames holds both frames' pixels.
+    const SpriteRecord& shared = sprites[1];
+    ASSERT_EQ(shared.maskCount, 1u);
+    EXPECT_EQ(shared.masks.data[2], 0xFF);
+    EXPECT_EQ(shared.masks.data[0], 0x7F);
+    EXPECT_FALSE(shared.nineSlice.present);
+    const SpriteRecord& nine = sprites[2];
+    ASSERT_TRUE(nine.nineSlice.present);
+    EXPECT_TRUE(nine.extended);
+    EXPECT_EQ((std::vector<int32_t>{nine.nineSlice.left, nine.nineSlice.top, nine.nineSlice.right,
+                                    nine.nineSlice.bottom, nine.nineSlice.enabled}),
+              (std::vector<int32_t>{2, 1, 3, 0, 1}));
+    EXPECT_EQ((std::vector<int32_t>(nine.nineSlice.tileModes, nine.nineSlice.tileModes + 5)),
+              (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(nine.frames.size(), 1u) << "the frames still follow the versioned record";
+    EXPECT_EQ(nine.maskCount, 1u);
+}
+
 TEST_F(SpriteFolder, SpriteMistakesNameWhereTheyStand) {
     Write("a.png", Png_Encode(Frame({{0, 0}})));
     PngPixels small;
@@ -175,6 +217,10 @@ TEST_F(SpriteFolder, SpriteMistakesNameWhereTheyStand) {
         {R"({"name": "s", "frames": ["a.png"], "boundingBox": "some"})", "sprites[0].boundingBox"},
         {R"({"name": "s", "frames": ["a.png"], "origin": [1]})", "sprites[0].origin"},
         {R"({"name": "s", "frames": ["a.png"], "colour": 1})", "unknown key \"colour\""},
+        {R"({"name": "s", "frames": ["a.png"], "nineSlice": {"left": -1}})", "margins must not be negative"},
+        {R"({"name": "s", "frames": ["a.png"], "nineSlice": {"tileModes": ["stretch"]}})", "sprites[0].nineSlice.tileModes"},
+        {R"({"name": "s", "frames": ["a.png"], "nineSlice": {"tileModes": ["a", "b", "c", "d", "e"]}})",
+         "sprites[0].nineSlice.tileModes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sprite);
