@@ -214,6 +214,8 @@ void SpritesRow() {
     g_InstanceServices.computeBoundingBox = ComputeInstanceBoundingBox;
     g_EventPassServices.spriteExists = Sprite_Exists;
     g_EventPassServices.computeBoundingBox = ComputeInstanceBoundingBox;
+    g_SpriteServices.surfaceExists = GR_Surface_Exists;
+    g_SpriteServices.readSurface = GR_Surface_Read_Part;
     g_SpriteServices.refreshInstanceBoxes = [](int32_t index) {
         if (!g_pCurrentRoom) return;
         for (CInstance* list : {g_pCurrentRoom->m_pFirstActive, g_pCurrentRoom->m_pFirstInactive})

@@ -241,6 +241,42 @@ void CSprite::Assign(const CSprite& source) {
     if (const CNineSliceData* n = source.GetNineSlice()) SetNineSlice(std::make_unique<CNineSliceData>(*n));
 }
 
+void CSprite::AddFromSurface(const uint8_t* rgba, int32_t width, int32_t height, bool removeBackground,
+                             bool smooth) {
+    if (!rgba || width <= 0 || height <= 0 || width > 32767 || height > 32767) return;
+    if (m_numFrames == 0) m_width = width, m_height = height;
+    std::unique_ptr<CBitmap32> frame = BitmapOf(rgba, width, height, removeBackground, smooth);
+    frame->Resize(m_width, m_height);
+    m_bitmaps.push_back(std::move(frame));
+    m_numFrames = int32_t(m_bitmaps.size());
+    AfterFramesChanged();
+}
+
+void CSprite::AddFromSprite(const CSprite& source) {
+    if (source.m_numFrames <= 0) return;
+    // A sprite filled without bitmaps reads its frames back first.
+    if (m_bitmaps.empty() && m_numFrames > 0 && !GenerateAllBitmaps()) return;
+    if (m_numFrames == 0) m_width = source.m_width, m_height = source.m_height;
+    for (int32_t i = 0; i < source.m_numFrames; ++i) {
+        std::unique_ptr<CBitmap32> frame = source.GenerateBitmapDataForFrame(i);
+        if (!frame || !frame->valid) frame = std::make_unique<CBitmap32>(m_width, m_height, 0);
+        frame->Resize(m_width, m_height);
+        m_bitmaps.push_back(std::move(frame));
+    }
+    m_numFrames = int32_t(m_bitmaps.size());
+    AfterFramesChanged();
+}
+
+void CSprite::SetAlphaFromSprite(const CSprite& source) {
+    if (source.m_numFrames <= 0 || source.m_bitmaps.empty()) return;
+    for (size_t i = 0; i < m_bitmaps.size(); ++i) {
+        const CBitmap32* from = source.Bitmap(int32_t(i % source.m_bitmaps.size()));
+        if (m_bitmaps[i] && from) m_bitmaps[i]->SetAlphaFromBitmap(*from);
+    }
+    CreateTextures();
+    BuildFrameEntries();
+}
+
 // ---- textures and entries -------------------------------------------------------------------
 
 void CSprite::FreeTextures() {

@@ -55,6 +55,15 @@ public:
                           bool removeBackground, bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin);
     // A deep copy of a bitmap sprite (nothing for another kind).
     void Assign(const CSprite& source);
+    // Appends one frame of rgba8 pixels, resized to the sprite's size (the
+    // first frame of a frameless sprite sets it). The caller has checked
+    // that the sprite holds its frames as bitmaps.
+    void AddFromSurface(const uint8_t* rgba, int32_t width, int32_t height, bool removeBackground, bool smooth);
+    // Appends the source's frames, resized to this sprite's size (sprite_merge).
+    void AddFromSprite(const CSprite& source);
+    // Each frame's alpha becomes at most the grey level of the source frame
+    // (frame i mod the source's count).
+    void SetAlphaFromSprite(const CSprite& source);
 
     // GPU side of the bitmaps: one texture and one entry per bitmap (nothing
     // for a sprite whose entries are shared).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/bitmap32.h"
@@ -214,6 +215,79 @@ BUILTIN_ROUTINE(F_SpriteSaveStrip) {
     write_png_file(name, reinterpret_cast<const uint8_t*>(strip.data()), w * n, h);
 }
 
+// The surface rectangle's pixels; null (after the error) for a missing
+// surface, or when the rectangle is too large for a sprite.
+uint8_t* SurfacePixels(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!g_SpriteServices.surfaceExists(surface)) {
+        Error_Report("Trying to use non-existing surface.");
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > SPRITE_IMAGE_SIDE_MAX || h > SPRITE_IMAGE_SIDE_MAX) return nullptr;
+    return g_SpriteServices.readSurface(surface, x, y, w, h);
+}
+
+BUILTIN_ROUTINE(F_SpriteCreateFromSurface) {
+    const int32_t surface = QVGetInt32(args, 0);
+    const int32_t x = QVGetInt32(args, 1), y = QVGetInt32(args, 2), w = QVGetInt32(args, 3), h = QVGetInt32(args, 4);
+    const int32_t index = Sprite_AddEmpty();
+    BuiltinResult_Number(&result, index);
+    uint8_t* pixels = SurfacePixels(surface, x, y, w, h);
+    if (!pixels) return;
+    Sprite_Get(index)->CreateFromBitmap(pixels, w, h, 1, Flag(args, 5), Flag(args, 6), false, QVGetInt32(args, 7),
+                                        QVGetInt32(args, 8));
+    MemoryManager::Free(pixels);
+}
+
+BUILTIN_ROUTINE(F_SpriteAddFromSurface) {
+    CSprite* sprite = SpriteArg(args, 0);
+    if (!sprite) return;
+    if (sprite->m_kind == 1) return Error_Report("sprite_add_from_surface: not supported with vector sprites");
+    if (sprite->BitmapCount() == 0 && sprite->m_numFrames > 0)
+        return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+    const int32_t w = QVGetInt32(args, 4), h = QVGetInt32(args, 5);
+    uint8_t* pixels = SurfacePixels(QVGetInt32(args, 1), QVGetInt32(args, 2), QVGetInt32(args, 3), w, h);
+    if (!pixels) return;
+    sprite->AddFromSurface(pixels, w, h, Flag(args, 6), Flag(args, 7));
+    MemoryManager::Free(pixels);
+}
+
+BUILTIN_ROUTINE(F_SpriteMerge) {
+    CSprite* destination = Sprite_Get(QVGetRef(args, 0, REFTYPE_SPRITE, false));
+    const CSprite* source = Sprite_Get(QVGetRef(args, 1, REFTYPE_SPRITE, false));
+    if (!destination || !source) return Error_Report("Cannot merge to or from non-existing sprite");
+    if (destination->m_kind == 1)
+        return Error_Report("sprite_merge: not supported for vector sprites - destination sprite is a vector sprite");
+    if (source->m_kind == 1)
+        return Error_Report("sprite_merge: not supported for vector sprites - source sprite is a vector sprite");
+    if (destination->m_kind == 2)
+        return Error_Report(
+            "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite");
+    if (source->m_kind == 2)
+        return Error_Report("sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite");
+    if (destination->m_fromGameData && !destination->m_ownsFrameEntries)
+        return Error_Report(
+            "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+    destination->AddFromSprite(*source);
+}
+
+BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite) {
+    CSprite* destination = Sprite_Get(QVGetRef(args, 0, REFTYPE_SPRITE, false));
+    const CSprite* source = Sprite_Get(QVGetRef(args, 1, REFTYPE_SPRITE, false));
+    if (!destination || !source) return;
+    if (destination->m_kind == 1)
+        return Error_Report(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+    if (source->m_kind == 1)
+        return Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+                            "transparency from is a vector sprite");
+    if (source->m_numFrames <= 0) return;
+    if (destination->BitmapCount() == 0)
+        return Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+    if (source->BitmapCount() == 0)
+        return Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+    destination->SetAlphaFromSprite(*source);
+}
+
 BUILTIN_ROUTINE(F_SpriteSetSpeed) {
     CSprite* sprite = Sprite_Get(QVGetRef(args, 0, REFTYPE_SPRITE, true));
     if (!sprite) {
@@ -271,13 +345,17 @@ const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_set_offset", F_SpriteSetOffset, 3},
     {"sprite_set_bbox_mode", F_SpriteSetBboxMode, 2},
     {"sprite_set_bbox", F_SpriteSetBbox, 5},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
     {"sprite_add", F_SpriteAdd, 6},
     {"sprite_add_ext", F_SpriteAddExt, 5},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
     {"sprite_replace", F_SpriteReplace, 7},
     {"sprite_save_strip", F_SpriteSaveStrip, 2},
     {"sprite_delete", F_SpriteDelete, 1},
     {"sprite_duplicate", F_SpriteDuplicate, 1},
     {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
     {"sprite_save", F_SpriteSave, 3},
     {"sprite_set_speed", F_SpriteSetSpeed, 3},
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,72 @@ TEST_F(SpriteRunTest, SpritesAreAddedFromTheSaveAreaAtOnceAndAsynchronously) {
         {12, 12, kBlue, "sprite_add's second frame"},
         {32, 12, kGreen, "sprite_add_ext's first frame, once loaded"},
     });
+}
+
+TEST_F(SpriteRunTest, SpritesAreMadeFromSurfacesMergedAndSaved) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
+    double made = -1, frames = -1, mergeRaised = 0;
+    std::string saved, strip;
+    g_run.onDraw = [&](CInstance* self) {
+        if (made >= 0) {
+            for (int frame = 0; frame < 3; ++frame) Call(self, "draw_sprite", {N(made), N(frame), N(10 + 20 * frame), N(60)});
+            return;
+        }
+        // A surface red on its left half and green on its right.
+        RValue surface = Call(self, "surface_create", {N(8), N(8)});
+        Call(self, "surface_set_target", {surface});
+        Call(self, "draw_clear", {N(kRed)});
+        Call(self, "draw_set_colour", {N(kGreen)});
+        Call(self, "draw_rectangle", {N(4), N(0), N(8), N(8), N(0)});
+        Call(self, "draw_set_colour", {N(kWhite)});
+        Call(self, "surface_reset_target", {});
+        made = Call(self, "sprite_create_from_surface", {surface, N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}).val;
+        Call(self, "sprite_add_from_surface", {N(made), surface, N(4), N(0), N(4), N(8), N(0), N(0)});
+        Call(self, "sprite_merge", {N(made), N(0)});
+        frames = Call(self, "sprite_get_number", {N(made)}).val;
+        Call(self, "surface_free", {surface});
+        Call(self, "draw_sprite", {N(made), N(0), N(10), N(60)});
+        Call(self, "draw_sprite", {N(made), N(1), N(30), N(60)});  // the right half stretched to 8
+        Call(self, "draw_sprite", {N(made), N(2), N(50), N(60)});  // the quartered sprite
+        Call(self, "sprite_save", {N(made), N(0), Text("made.png")});
+        Call(self, "sprite_save_strip", {N(made), Text("strip.png")});
+        saved = LoadSave_SavePath("made.png");
+        strip = LoadSave_SavePath("strip.png");
+        // A game-data sprite that was not duplicated keeps its frames.
+        ErrorSuppressScope errors;
+        Call(self, "sprite_merge", {N(0), N(made)});
+        mergeRaised = errors.Pending();
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(mergeRaised, 1);
+    Check({
+        {11, 61, kRed, "from the surface: red left"},
+        {16, 61, kGreen, "from the surface: green right"},
+        {31, 61, kGreen, "the added frame: green throughout"},
+        {51, 61, kRed, "the merged frame"},
+        {56, 66, kWhite, "the merged frame's white"},
+    });
+    auto decode = [](const std::string& path, int32_t& w, int32_t& h) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PngPixels png;
+        std::string error;
+        if (!Png_Decode(bytes, png, error)) return PngPixels{};
+        w = int32_t(png.width), h = int32_t(png.height);
+        return png;
+    };
+    int32_t w = 0, h = 0;
+    PngPixels one = decode(saved, w, h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ((std::vector<uint8_t>(one.rgba.begin(), one.rgba.begin() + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<uint8_t>(one.rgba.begin() + 28, one.rgba.begin() + 32)), (std::vector<uint8_t>{0, 255, 0, 255}));
+    PngPixels all = decode(strip, w, h);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 8);
 }
 
 TEST_F(SpriteRunTest, PreciseMasksOfTheGamesSpritesAnswerCollisionTests) {
