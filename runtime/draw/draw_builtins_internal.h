@@ -171,3 +171,6 @@ BUILTIN_ROUTINE(F_DrawSpritePartExt);
 BUILTIN_ROUTINE(F_DrawSpriteGeneral);
 BUILTIN_ROUTINE(F_DrawSpriteTiled);
 BUILTIN_ROUTINE(F_DrawSpriteTiledExt);
+BUILTIN_ROUTINE(F_SpriteGetUVs);
+BUILTIN_ROUTINE(F_SpriteGetTexture);
+BUILTIN_ROUTINE(F_SpriteGetInfo);

@@ -6,7 +6,11 @@
 
 #include "runtime/core/compare.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/array.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/script/vm_exec.h"
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
@@ -145,4 +149,130 @@ BUILTIN_ROUTINE(F_DrawSpriteTiledExt) {
     if (!sprite || Refuse(sprite, "draw_sprite_tiled_ext", false)) return;
     sprite->DrawTiled(SubImageInt(args, 1, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0, 0,
                       float(g_pCurrentRoom->m_width), float(g_pCurrentRoom->m_height), I(args, 6), F(args, 7));
+}
+
+// ---- sprite and texture information ----------------------------------------------------------
+
+namespace {
+
+// The UV set of a frame's page entry: where its stored pixels sit on the page
+// (0..1), the stored rectangle's offset in the frame, and the share of the
+// untrimmed frame it covers. The default set when the page cannot be had.
+void UvSet(RValue& result, const TPE* entry) {
+    double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    GRTexture* page = entry ? GR_Texture_Get(entry->texture, false, true, true, true) : nullptr;
+    if (page && page->width > 0 && page->height > 0 && entry->boundingWidth > 0 && entry->boundingHeight > 0) {
+        const float rw = 1.0f / float(page->width), rh = 1.0f / float(page->height);
+        uvs[0] = double(rw * float(entry->x));
+        uvs[1] = double(rh * float(entry->y));
+        uvs[2] = double(rw * float(entry->x + entry->cropWidth));
+        uvs[3] = double(rh * float(entry->y + entry->cropHeight));
+        uvs[4] = entry->xOffset;
+        uvs[5] = entry->yOffset;
+        uvs[6] = double(entry->w) / entry->boundingWidth;
+        uvs[7] = double(entry->h) / entry->boundingHeight;
+    }
+    Draw_ResultReals(result, uvs, 8);
+}
+
+// A negative sub-image is the floor of the calling instance's image.
+int32_t FrameOf(RValue* args, int i, CInstance* self) {
+    const int32_t frame = I(args, i);
+    if (frame < 0 && self) return int32_t(std::floor(self->GetImageIndex()));
+    return frame;
+}
+
+CSprite* TextureSprite(RValue* args) {
+    CSprite* sprite = Sprite_Get(QVGetRefIndexChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    if (!sprite) Error_Report("Trying to get texture from non-existing sprite.");
+    return sprite;
+}
+
+void Put(QVObjectBase* object, const char* name, RValue value) {
+    JS_Put(object, &value, name, false);
+}
+
+RValue NewStruct() {
+    RValue made;
+    VM_NewStruct(&made);
+    Struct_InitAsObject(&made);
+    return made;
+}
+
+}  // namespace
+
+BUILTIN_ROUTINE(F_SpriteGetUVs) {
+    CSprite* sprite = TextureSprite(args);
+    if (!sprite) return;
+    if (sprite->m_kind != 0) return Error_Report("sprite_get_uvs: not supported for vector sprites");
+    UvSet(result, sprite->GetTPE(FrameOf(args, 1, self)));
+}
+
+// The handle of the frame's texture page, as the primitive and shader
+// builtins take textures: a validated texture index, never an address.
+BUILTIN_ROUTINE(F_SpriteGetTexture) {
+    CSprite* sprite = TextureSprite(args);
+    if (!sprite) return;
+    if (sprite->m_kind == 1) return Error_Report("sprite_get_texture: not supported for vector sprites");
+    result.ReleaseIfHeap();
+    result.v64 = -1;
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+    if (sprite->m_kind == 2) return Error_Report("sprite_get_texture: not supported for skeleton based sprites");
+    if (const TPE* entry = sprite->GetTPE(FrameOf(args, 1, self))) result.v64 = entry->texture;
+}
+
+BUILTIN_ROUTINE(F_SpriteGetInfo) {
+    CSprite* sprite = Sprite_Get(QVGetRefIndexChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    if (!sprite) return;
+    RValue info = NewStruct();
+    QVObjectBase* o = info.pObj;
+    Put(o, "width", RValue(double(sprite->m_width)));
+    Put(o, "height", RValue(double(sprite->m_height)));
+    Put(o, "xoffset", RValue(double(sprite->m_xOrigin)));
+    Put(o, "yoffset", RValue(double(sprite->m_yOrigin)));
+    Put(o, "transparent", RValue(sprite->m_transparent));
+    Put(o, "smooth", RValue(sprite->m_smooth));
+    Put(o, "preload", RValue(sprite->m_preload));
+    Put(o, "type", RValue(double(sprite->m_kind)));
+    Put(o, "bbox_left", RValue(double(sprite->m_bboxLeft)));
+    Put(o, "bbox_top", RValue(double(sprite->m_bboxTop)));
+    Put(o, "bbox_right", RValue(double(sprite->m_bboxRight)));
+    Put(o, "bbox_bottom", RValue(double(sprite->m_bboxBottom)));
+    RValue name;
+    RValue_SetString(&name, sprite->m_pName ? sprite->m_pName : "");
+    Put(o, "name", name);
+    Put(o, "num_subimages", RValue(double(sprite->m_numFrames)));
+    // Sprites have no frame sequence of their own here.
+    Put(o, "frame_speed", RValue(1.0));
+    Put(o, "frame_type", RValue(-1.0));
+    Put(o, "use_mask", RValue(sprite->m_collisionKind == 1));
+    Put(o, "rotated_bounds", RValue(sprite->m_collisionKind == 2));
+    Put(o, "num_masks", RValue(double(sprite->m_masksGenerated ? sprite->GeneratedMaskCount()
+                                                                : sprite->m_storedMaskCount)));
+    if (sprite->m_kind == 0) {
+        RValue frames;
+        frames.pArray = Array_New();
+        frames.flags = 0;
+        frames.kind = VALUE_ARRAY;
+        for (int32_t i = sprite->m_numFrames - 1; i >= 0; --i) {
+            const TPE* e = sprite->GetTPE(i);
+            RValue frame = NewStruct();
+            const int16_t fields[11] = {e ? e->x : int16_t(0), e ? e->y : int16_t(0), e ? e->w : int16_t(0),
+                                        e ? e->h : int16_t(0), e ? e->xOffset : int16_t(0),
+                                        e ? e->yOffset : int16_t(0), e ? e->cropWidth : int16_t(0),
+                                        e ? e->cropHeight : int16_t(0), e ? e->boundingWidth : int16_t(0),
+                                        e ? e->boundingHeight : int16_t(0), e ? e->texture : int16_t(-1)};
+            const char* names[11] = {"x", "y", "w", "h", "x_offset", "y_offset", "crop_width", "crop_height",
+                                     "original_width", "original_height", "texture"};
+            for (int k = 0; k < 11; ++k) Put(frame.pObj, names[k], RValue(double(fields[k])));
+            RValue_StoreArrayElement(&frames, &frame, nullptr, i);
+        }
+        Put(o, "frames", frames);
+    }
+    RValue undefined;
+    Put(o, "nineslice", undefined);
+    Put(o, "frame_info", undefined);
+    Put(o, "messages", undefined);
+    result = info;
 }

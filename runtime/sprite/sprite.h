@@ -131,6 +131,7 @@ public:
     void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
 
     int32_t BitmapCount() const { return int32_t(m_bitmaps.size()); }
+    int32_t GeneratedMaskCount() const { return int32_t(m_generatedMasks.size()); }
     const CBitmap32* Bitmap(int32_t frame) const;
 
     const TPE** m_ppTPE = nullptr;  // one per frame

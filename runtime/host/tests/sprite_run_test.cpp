@@ -247,6 +247,40 @@ TEST_F(SpriteRunTest, AFrameIsDrawnPlainScaledRotatedBlendedInPartAndStretched) 
     });
 }
 
+TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png", "quartered.png"],
+                                     "origin": [3, 2]}])");
+    std::vector<double> uvs;
+    double width = -1, xoffset = -1, frameCount = -1, frameWidth = -1, texture = -2;
+    std::string name;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue set = Call(self, "sprite_get_uvs", {N(0), N(1)});
+        for (int i = 0; i < 8; ++i) uvs.push_back(Call(self, "array_get", {set, N(i)}).val);
+        RValue info = Call(self, "sprite_get_info", {N(0)});
+        width = Call(self, "variable_struct_get", {info, Text("width")}).val;
+        xoffset = Call(self, "variable_struct_get", {info, Text("xoffset")}).val;
+        name = Call(self, "variable_struct_get", {info, Text("name")}).CStrOrEmpty();
+        RValue frames = Call(self, "variable_struct_get", {info, Text("frames")});
+        frameCount = Call(self, "array_length", {frames}).val;
+        frameWidth = Call(self, "variable_struct_get", {Call(self, "array_get", {frames, N(1)}), Text("crop_width")}).val;
+        texture = Call(self, "sprite_get_texture", {N(0), N(0)}).v64;
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    ASSERT_EQ(uvs.size(), 8u);
+    // An 8 x 8 frame on a 2048 page, untrimmed.
+    EXPECT_NEAR(uvs[2] - uvs[0], 8.0 / 2048, 1e-7);
+    EXPECT_NEAR(uvs[3] - uvs[1], 8.0 / 2048, 1e-7);
+    EXPECT_EQ((std::vector<double>(uvs.begin() + 4, uvs.end())), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(xoffset, 3);
+    EXPECT_EQ(name, "spr_quartered");
+    EXPECT_EQ(frameCount, 2);
+    EXPECT_EQ(frameWidth, 8);
+    EXPECT_GE(texture, 0) << "the page's texture";
+}
+
 TEST_F(SpriteRunTest, ASpriteTilesTheRoomAndADeletedSpriteIsNotDrawn) {
     Put("quartered.png", Quartered());
     std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
