@@ -107,7 +107,8 @@ void CDS_Grid::Resize(int32_t width, int32_t height) {
         m_pCells = static_cast<RValue*>(
             MemoryManager::Alloc((size_t)width * (size_t)height * sizeof(RValue), __FILE__, __LINE__, true));
     if (!old) return;
-    for (int32_t x = 0; x < std::min(width, oldWidth); ++x)
+    // A size whose cells could not be allocated keeps none: nothing to carry over.
+    for (int32_t x = 0; m_pCells && x < std::min(width, oldWidth); ++x)
         for (int32_t y = 0; y < std::min(height, oldHeight); ++y) {
             RValue* cell = &old[x + y * oldWidth];
             DsProxy_MakeFor(m_pProxy, DS_KIND_GRID, this, cell);

@@ -200,6 +200,12 @@ TEST_F(DsGrids, SizesWhoseCellsCannotBeCountedHaveNoCells) {
     Call("ds_grid_clear", {g, Num(2)});
     Call("ds_grid_resize", {g, Num(2), Num(2)});
     EXPECT_EQ(N(Call("ds_grid_get", {g, Num(1), Num(1)})), 0);
+    // A grid with cells resized to such a size keeps none of them.
+    Call("ds_grid_set", {g, Num(1), Num(1), Str("kept?")});
+    Call("ds_grid_resize", {g, Num(2), Num(2147483647)});
+    EXPECT_EQ(N(Call("ds_grid_height", {g})), 2147483647);
+    Call("ds_grid_resize", {g, Num(2), Num(2)});
+    EXPECT_EQ(N(Call("ds_grid_get", {g, Num(1), Num(1)})), 0);
 }
 
 }  // namespace
