@@ -14,8 +14,11 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/io/async_request.h"
+#include "runtime/io/http.h"
+#include "runtime/script/console.h"
 #include "runtime/io/load_save.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
 
 namespace {
@@ -63,21 +66,71 @@ bool IsUrl(const char* name) {
     return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
 }
 
+// Decodes encoded image bytes into the sprite's frames; false when the
+// image is not one we read, too large, or does not decode.
+bool LoadBytes(CSprite& sprite, const uint8_t* bytes, int32_t size, int32_t frames, int32_t collisionKind,
+               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
+    if (frames < 1) frames = 1;
+    int32_t width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+    if (!ImageSizeAcceptable(bytes, size, frames) || !Image_Decode(bytes, size, false, &width, &height, &pixels) ||
+        !pixels)
+        return false;
+    const bool loaded = frames <= width && sprite.LoadFromPixels(pixels, width, height, frames, collisionKind,
+                                                                 removeBackground, smooth, xOrigin, yOrigin);
+    MemoryManager::Free(pixels);
+    return loaded;
+}
+
+// What a download of sprite_add or sprite_replace fills when it completes.
+struct DownloadRecord {
+    int32_t sprite, frames, xOrigin, yOrigin;
+    int32_t collisionKind;
+    bool removeBackground, smooth;
+};
+
+// Main thread, when the download ended: the sprite is filled from the body
+// when the answer was 200 with bytes and the sprite is still there, and the
+// "Image Loaded" event reports the outcome either way.
+int32_t SpriteURLLoaded(HTTP_REQ_CONTEXT* context, void* user, int32_t* mapIndex) {
+    const auto* record = static_cast<const DownloadRecord*>(user);
+    const int32_t size = context->dataSize;
+    const AsyncMapEntry entries[] = {
+        {"filename", 0, context->url ? context->url : ""},
+        {"id", double(record->sprite), nullptr},
+        {"http_status", double(context->httpStatus), nullptr},
+        {"status", size > 0 ? 0.0 : -1.0, nullptr},
+    };
+    *mapIndex = g_AsyncMapServices.create(entries, 4);
+    CSprite* sprite = Sprite_Get(record->sprite);
+    if (context->httpStatus == 200 && size > 0 && context->data && sprite) {
+        if (!LoadBytes(*sprite, context->data, size, record->frames, record->collisionKind, record->removeBackground,
+                       record->smooth, record->xOrigin, record->yOrigin))
+            g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", context->url ? context->url : "");
+        Sprite_RefreshInstanceBBoxes(record->sprite);
+    }
+    return kImageLoadedEvent;
+}
+
+void FreeDownloadRecord(HTTP_REQ_CONTEXT* context) {
+    delete static_cast<DownloadRecord*>(context->userData);
+    context->userData = nullptr;
+}
+
+void StartDownload(const char* url, int32_t index, int32_t frames, int32_t collisionKind, bool removeBackground,
+                   bool smooth, int32_t xOrigin, int32_t yOrigin) {
+    g_HttpUsed = true;
+    auto* record = new DownloadRecord{index, frames, xOrigin, yOrigin, collisionKind, removeBackground, smooth};
+    if (Http_Get(url, SpriteURLLoaded, FreeDownloadRecord, record) < 0) delete record;
+}
+
 bool LoadFile(CSprite& sprite, const char* name, Where where, int32_t frames, int32_t collisionKind,
               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
     int32_t size = 0;
     uint8_t* bytes = ReadLocal(name, where, size);
     if (!bytes) return false;
-    if (frames < 1) frames = 1;
-    bool loaded = false;
-    int32_t width = 0, height = 0;
-    uint8_t* pixels = nullptr;
-    if (ImageSizeAcceptable(bytes, size, frames) && Image_Decode(bytes, size, false, &width, &height, &pixels) &&
-        pixels) {
-        loaded = frames <= width && sprite.LoadFromPixels(pixels, width, height, frames, collisionKind,
-                                                          removeBackground, smooth, xOrigin, yOrigin);
-        MemoryManager::Free(pixels);
-    }
+    const bool loaded =
+        LoadBytes(sprite, bytes, size, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
     MemoryManager::Free(bytes);
     return loaded;
 }
@@ -193,7 +246,14 @@ private:
 
 int32_t Sprite_Add(const char* name, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
                    int32_t xOrigin, int32_t yOrigin) {
-    if (!name || IsUrl(name)) return -1;
+    if (!name) return -1;
+    if (IsUrl(name)) {
+        // The sprite exists, empty, from now on; its frames arrive with the download.
+        const int32_t index = Sprite_NewSlot();
+        StartDownload(name, index, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
+        Sprite_EnterName(index);
+        return index;
+    }
     const Where where = Resolve(name);
     if (where == Where::Nowhere) return -1;
     const int32_t index = Sprite_NewSlot();
@@ -208,7 +268,17 @@ int32_t Sprite_Add(const char* name, int32_t frames, int32_t collisionKind, bool
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, int32_t collisionKind, bool removeBackground,
                     bool smooth, int32_t xOrigin, int32_t yOrigin) {
-    if (!name || index < 0 || index >= Sprite_TableSize() || IsUrl(name)) return false;
+    if (!name || index < 0 || index >= Sprite_TableSize()) return false;
+    if (IsUrl(name)) {
+        // The download runs; the answer is false all the same.
+        if (CSprite* sprite = Sprite_EnsureSlot(index)) {
+            sprite->Clear();
+            sprite->m_index = index;
+            sprite->m_pName = Sprite_Get_Name(index);
+            StartDownload(name, index, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
+        }
+        return false;
+    }
     const Where where = Resolve(name);
     if (where == Where::Nowhere) return false;
     CSprite* sprite = Sprite_EnsureSlot(index);

@@ -21,6 +21,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/load_save.h"
+#include "runtime/io/tests/loopback_http_server.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/sprite/nine_slice.h"
@@ -462,6 +463,47 @@ TEST_F(SpriteRunTest, SpritesAreMadeFromSurfacesMergedAndSaved) {
     PngPixels all = decode(strip, w, h);
     EXPECT_EQ(w, 24);
     EXPECT_EQ(h, 8);
+}
+
+TEST_F(SpriteRunTest, ASpriteAddedFromTheWebIsFilledWhenItsDownloadEnds) {
+    const std::vector<uint8_t> png = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
+    LoopbackHttpServer server([&png](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+        if (request.path == "/strip.png")
+            self.Send(socket, self.Response(200, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n"));
+        else
+            self.Send(socket, self.Response(404, "not here", ""));
+    });
+    const std::string url = server.Url("/strip.png"), missing = server.Url("/gone.png");
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
+    double fetched = -1, gone = -1, framesAtOnce = -1, frames = -1, goneFrames = -1;
+    g_run.readAtStep = 1200;
+    g_run.onCreate = [&](CInstance* self) {
+        fetched = Call(self, "sprite_add", {Text(url), N(2), N(0), N(0), N(0), N(0)}).v32;
+        gone = Call(self, "sprite_add", {Text(missing), N(1), N(0), N(0), N(0), N(0)}).v32;
+        framesAtOnce = Call(self, "sprite_get_number", {N(fetched)}).val;
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.loadedEvents.size() < 2 || g_run.readAtStep != 1200) return;
+        frames = Call(self, "sprite_get_number", {N(fetched)}).val;
+        goneFrames = Call(self, "sprite_get_number", {N(gone)}).val;
+        g_run.readAtStep = g_run.steps + 3;
+    };
+    g_run.onDraw = [&](CInstance* self) {
+        if (frames == 2) Call(self, "draw_sprite", {N(fetched), N(1), N(10), N(10)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(framesAtOnce, 0) << "an empty sprite until the download ends";
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(goneFrames, 0) << "a 404 leaves the sprite empty";
+    std::vector<std::string> expected = {url + " 1 0", missing + " 2 0"};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> seen = g_run.loadedEvents;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    Check({{12, 12, kBlue, "the downloaded strip's second frame"}});
 }
 
 TEST_F(SpriteRunTest, PreciseMasksOfTheGamesSpritesAnswerCollisionTests) {
