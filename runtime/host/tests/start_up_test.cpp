@@ -41,6 +41,7 @@ namespace {
 struct BuiltinCensus {
     int count = 0;
     std::vector<std::string> unresolved;
+    std::set<std::string> names;
 };
 BuiltinCensus g_builtins;
 int g_creates = 0;
@@ -51,6 +52,7 @@ void CheckBuiltins(CInstance*, CInstance*, CCode*, RValue*) {
     g_builtins.count = Code_Function_Count();
     for (int i = 0; i < g_builtins.count; ++i) {
         const RFunction* entry = Code_Function_Entry(i);
+        g_builtins.names.insert(entry->m_name);
         int32_t id = FUNCTION_ID_NONE;
         // A name registered twice resolves to its first entry.
         if (!Code_Function_Find(entry->m_name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT_BASE ||
@@ -201,6 +203,26 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
     ASSERT_EQ(g_creates, 1);
     EXPECT_GT(g_builtins.count, 0);
     EXPECT_EQ(g_builtins.unresolved, std::vector<std::string>{});
+}
+
+// The file, buffer, web, INI, JSON, data-structure, text, array, maths,
+// miscellaneous and date modules each reach the program's table through
+// their own registration chain; one name of each family shows the chain is
+// joined.
+TEST_F(StartUpTest, FileDataAndLibraryFamiliesAreRegistered) {
+    const char* kNames[] = {
+        "file_text_open_read", "file_bin_open", "file_find_first", "filename_change_ext", "load_csv",
+        "environment_get_variable", "buffer_create", "buffer_save_async", "buffer_base64_decode", "http_get",
+        "http_request", "ini_open", "ini_open_from_string", "json_parse", "json_encode", "ds_list_create",
+        "ds_map_secure_save", "ds_grid_create", "ds_priority_create", "ds_stack_create", "ds_queue_create",
+        "ds_list_write", "string_repeat", "string_split", "string_format", "array_sort", "array_union",
+        "arctan2", "is_struct", "weak_ref_create", "show_debug_message", "event_perform", "alarm_set",
+        "game_set_speed", "gc_collect", "debug_event", "date_create_datetime", "date_get_week",
+        "get_save_filename", "get_open_filename"};
+    std::string game = PackGame();
+    ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
+    ASSERT_EQ(g_creates, 1);
+    for (const char* name : kNames) EXPECT_EQ(g_builtins.names.count(name), 1u) << name;
 }
 
 // Call sites call service entries without checking them, so every entry of
