@@ -118,7 +118,8 @@ void RunWorker(HttpWorker* worker, HttpWorkerKind kind) {
     if (context->bodyLength > 0 && context->data)
         body.assign(context->data, context->data + std::min(context->bodyLength, context->dataCapacity));
     HttpTransfer transfer;
-    transfer.url = context->url;
+    std::string address = Http_TransferUrl(context->url);
+    transfer.url = address.c_str();
     transfer.body = body.data();
     transfer.bodyLength = body.size();
     transfer.connectTimeoutMs = g_connectMs.load();
@@ -154,6 +155,28 @@ void RunWorker(HttpWorker* worker, HttpWorkerKind kind) {
     if (result == HttpTransferResult::ReadFailed) RecordError(context, "InternetReadFile", reason);
     worker->ended.store(true, std::memory_order_release);
 }
+
+}  // namespace
+
+std::string Http_TransferUrl(const char* url) {
+    std::string text = url ? url : "";
+    const char kPlain[] = "http://";
+    if (text.compare(0, sizeof kPlain - 1, kPlain) != 0) return text;
+    size_t start = sizeof kPlain - 1;
+    size_t end = text.find_first_of("/?#", start);
+    std::string authority = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t at = authority.rfind('@');
+    std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
+    // The port follows the last ':' that is not inside an IPv6 literal's brackets.
+    size_t colon = host.rfind(':');
+    if (colon == std::string::npos || host.find(']', colon) != std::string::npos) return text;
+    std::string port = host.substr(colon + 1);
+    while (port.size() > 1 && port[0] == '0') port.erase(0, 1);
+    if (port != "443") return text;
+    return "https://" + text.substr(start);
+}
+
+namespace {
 
 enum class WorkerStart { Started, SlotsFull, Failed };
 

@@ -61,6 +61,11 @@ int32_t Http_Request(const char* url, const char* method, const char* headers, c
                      int32_t bodyLength, AsyncProcessFn process, AsyncCompleteFn complete, void* userData,
                      bool noCookies);
 
+// The address a transfer goes to: an http address whose port is 443, the
+// port of secure connections, is sent over TLS (with its certificate checked)
+// rather than in the clear; every other address as it is.
+std::string Http_TransferUrl(const char* url);
+
 // Once per frame before the request list is walked: ended workers are
 // joined and their requests marked done; a freed slot starts the oldest
 // waiting request.

@@ -248,6 +248,25 @@ TEST_F(HttpTest, StatusFollowsWhatWasReceived) {
     }
 }
 
+// Port 443 is the secure port: a plain address naming it goes over TLS.
+TEST(HttpTransferUrl, PlainAddressesOnTheSecurePortGoOverTls) {
+    struct Case {
+        const char* url;
+        const char* sent;
+    } cases[] = {
+        {"http://example.org:443/a?b", "https://example.org:443/a?b"},
+        {"http://user:pw@example.org:0443", "https://user:pw@example.org:0443"},
+        {"http://[::1]:443/", "https://[::1]:443/"},
+        {"http://example.org/x:443", "http://example.org/x:443"},
+        {"http://example.org:4430/", "http://example.org:4430/"},
+        {"http://[::443]/", "http://[::443]/"},
+        {"http://user:443@example.org/", "http://user:443@example.org/"},
+        {"https://example.org:443/", "https://example.org:443/"},
+        {"http://example.org:8080/", "http://example.org:8080/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Http_TransferUrl(c.url), c.sent) << c.url;
+}
+
 TEST_F(HttpTest, RefusedAddressesMakeNoRequest) {
     LoopbackHttpServer server(Serve);
     std::string url = server.Url("/hello");
