@@ -819,6 +819,64 @@ void OBJT_Layout(IO& io, std::vector<ObjectSource>& objects, uint32_t formatVers
 }
 
 // ---- ROOM: rooms --------------------------------------------------------------------------
+//
+// A room record holds lists: an i32 count then that many file offsets of
+// records. The background and view lists hold at most eight entries (a room
+// has eight slots of each); the reader refuses more rather than drop some.
+
+constexpr uint32_t ROOM_SLOT_COUNT = 8;
+
+// One legacy background slot (ten i32).
+struct RoomBackgroundSource {
+    bool visible = false, foreground = false;
+    int32_t index = -1, x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+constexpr uint32_t ROOM_BACKGROUND_RECORD_SIZE = 40;
+
+template <class IO>
+void RoomBackground_Layout(IO& io, RoomBackgroundSource& b) {
+    io.Flag32(0, b.visible);
+    io.Flag32(4, b.foreground);
+    io.I32(8, b.index);
+    io.I32(12, b.x);
+    io.I32(16, b.y);
+    io.Flag32(20, b.htiled);
+    io.Flag32(24, b.vtiled);
+    io.I32(28, b.hspeed);
+    io.I32(32, b.vspeed);
+    io.Flag32(36, b.stretch);
+}
+
+// One view slot (fourteen i32).
+struct RoomViewSource {
+    bool enabled = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+constexpr uint32_t ROOM_VIEW_RECORD_SIZE = 56;
+
+template <class IO>
+void RoomView_Layout(IO& io, RoomViewSource& v) {
+    io.Flag32(0, v.enabled);
+    io.I32(4, v.xview);
+    io.I32(8, v.yview);
+    io.I32(12, v.wview);
+    io.I32(16, v.hview);
+    io.I32(20, v.xport);
+    io.I32(24, v.yport);
+    io.I32(28, v.wport);
+    io.I32(32, v.hport);
+    io.I32(36, v.hborder);
+    io.I32(40, v.vborder);
+    io.I32(44, v.hspeed);
+    io.I32(48, v.vspeed);
+    io.I32(52, v.object);
+}
 
 // One instance of a room's data (48 bytes).
 struct RoomInstanceEntry {
@@ -847,18 +905,73 @@ void RoomInstance_Layout(IO& io, RoomInstanceEntry& e) {
     io.I32(44, e.preCreateCode);
 }
 
-// A list: a count, then that many file offsets of records.
+// One legacy tile of a room's data (48 bytes).
+struct RoomTileEntry {
+    int32_t x = 0, y = 0, background = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t depth = 0, id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xffffffff;
+};
+constexpr uint32_t ROOM_TILE_RECORD_SIZE = 48;
+
 template <class IO>
-void RoomInstanceList_Layout(IO& io, std::vector<RoomInstanceEntry>& list) {
+void RoomTile_Layout(IO& io, RoomTileEntry& t) {
+    io.I32(0, t.x);
+    io.I32(4, t.y);
+    io.I32(8, t.background);
+    io.I32(12, t.left);
+    io.I32(16, t.top);
+    io.I32(20, t.width);
+    io.I32(24, t.height);
+    io.I32(28, t.depth);
+    io.I32(32, t.id);
+    io.F32(36, t.xscale);
+    io.F32(40, t.yscale);
+    io.U32(44, t.colour);
+}
+
+// A list: a count, then that many file offsets of records of recordSize
+// bytes. More than limit entries (0: no limit) is refused.
+template <class IO, class T, class Layout>
+void RoomList_Layout(IO& io, std::vector<T>& list, uint32_t recordSize, Layout layout, uint32_t limit) {
     io.Count(0, list, 4);
-    for (uint32_t i = 0; i < list.size(); ++i)
-        io.Record(4 + 4 * i, ROOM_INSTANCE_RECORD_SIZE, list[i], RoomInstance_Layout<IO>);
+    if (limit && list.size() > limit) {
+        io.Fail("a room holds more than eight backgrounds or views");
+        list.clear();
+        return;
+    }
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        bool read = io.Record(4 + 4 * i, recordSize, list[i], layout);
+        if constexpr (!IO::kWriting)
+            if (!read && io.Ok()) io.Fail("a room list entry has no record");
+    }
+}
+
+// The list at the record offset "at": written only when it has entries (the
+// offset stays 0 otherwise), read as empty from offset 0.
+template <class IO, class T, class Layout>
+void RoomListAt_Layout(IO& io, uint32_t at, std::vector<T>& list, uint32_t recordSize, Layout layout,
+                       uint32_t limit = 0) {
+    auto read = [recordSize, layout, limit](IO& sub, std::vector<T>& items) {
+        RoomList_Layout(sub, items, recordSize, layout, limit);
+    };
+    if constexpr (IO::kWriting) {
+        uint32_t none = 0;
+        if (list.empty())
+            io.U32(at, none);
+        else
+            io.OpenRecord(at, 4, list, read);
+    } else {
+        list.clear();
+        io.OpenRecord(at, 4, list, read);
+    }
 }
 
 // u32 count, then count file offsets of room records (0: no room at that
-// index). The head of a record and its instance list; the other lists it
-// points to (backgrounds, views, tiles, layers, sequences) are the room
-// loader's, 0 when absent.
+// index). The record's own fields, its background, view, instance and tile
+// lists; the layer and sequence lists it points to (read by record version:
+// layers above 1, sequences above 2) are the room loader's, 0 when absent.
 struct RoomRecord {
     bool present = false;
     const char* name = nullptr;
@@ -868,14 +981,22 @@ struct RoomRecord {
     uint32_t colour = 0xc0c0c0;
     bool showColour = true;
     int32_t creationCode = -1;
-    uint32_t flags = 0;  // u16 flags, then the i16 record version
-    uint32_t backgrounds = 0, views = 0, tiles = 0;
+    uint16_t flags = 0;  // bit 0 views enabled, bit 1 clear view background, bit 2 keep the display
+    int16_t version = 2;
+    std::vector<RoomBackgroundSource> backgrounds;
+    std::vector<RoomViewSource> views;
     std::vector<RoomInstanceEntry> instances;  // the room's instances, in creation order
+    std::vector<RoomTileEntry> tiles;
     bool physics = false;
     float gravityX = 0, gravityY = 0, pixelsToMetres = 0.1f;
     uint32_t layers = 0, sequences = 0;
 };
 constexpr uint32_t ROOM_RECORD_SIZE = 96;
+
+// Room record flags.
+constexpr uint16_t ROOM_FLAG_VIEWS_ENABLED = 0x1;
+constexpr uint16_t ROOM_FLAG_CLEAR_VIEW_BACKGROUND = 0x2;
+constexpr uint16_t ROOM_FLAG_KEEP_DISPLAY = 0x4;
 
 template <class IO>
 void RoomRecord_Layout(IO& io, RoomRecord& r) {
@@ -888,19 +1009,17 @@ void RoomRecord_Layout(IO& io, RoomRecord& r) {
     io.U32(24, r.colour);
     io.Flag32(28, r.showColour);
     io.I32(32, r.creationCode);
-    io.U32(36, r.flags);
-    io.U32(40, r.backgrounds);
-    io.U32(44, r.views);
-    if constexpr (IO::kWriting) {
-        uint32_t none = 0;
-        if (r.instances.empty())
-            io.U32(48, none);
-        else
-            io.OpenRecord(48, 4, r.instances, RoomInstanceList_Layout<IO>);
-    } else {
-        io.OpenRecord(48, 4, r.instances, RoomInstanceList_Layout<IO>);
+    uint32_t word = uint32_t(r.flags) | uint32_t(uint16_t(r.version)) << 16;
+    io.U32(36, word);
+    if constexpr (!IO::kWriting) {
+        r.flags = uint16_t(word);
+        r.version = int16_t(word >> 16);
     }
-    io.U32(52, r.tiles);
+    RoomListAt_Layout(io, 40, r.backgrounds, ROOM_BACKGROUND_RECORD_SIZE, RoomBackground_Layout<IO>,
+                      ROOM_SLOT_COUNT);
+    RoomListAt_Layout(io, 44, r.views, ROOM_VIEW_RECORD_SIZE, RoomView_Layout<IO>, ROOM_SLOT_COUNT);
+    RoomListAt_Layout(io, 48, r.instances, ROOM_INSTANCE_RECORD_SIZE, RoomInstance_Layout<IO>);
+    RoomListAt_Layout(io, 52, r.tiles, ROOM_TILE_RECORD_SIZE, RoomTile_Layout<IO>);
     io.Flag32(56, r.physics);
     io.F32(76, r.gravityX);
     io.F32(80, r.gravityY);

@@ -17,7 +17,7 @@
 #include "runtime/script/console_log.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
 
 namespace {
 

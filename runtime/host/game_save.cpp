@@ -23,7 +23,8 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_world.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_record.h"
+#include "runtime/world/room_lifecycle.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "runtime/core/value_buffer.h"
 #include "runtime/host/save_stream.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_world.h"
 
 namespace {

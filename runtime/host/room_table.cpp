@@ -8,6 +8,7 @@
 
 #include "runtime/host/game_data.h"
 #include "runtime/host/room_change.h"
+#include "runtime/world/instance_registry.h"
 #include "runtime/world/run_world.h"
 
 namespace {
@@ -46,34 +47,25 @@ void Room_Init() {
 }
 
 bool ROOM_Load(const GameChunk& chunk) {
+    // The whole table is read and checked before any room is made, so a bad
+    // record leaves no half-loaded table behind.
     ChunkIn in = chunk.In();
-    uint32_t count = 0;
-    in.U32(0, count);
-    if (in.Ok() && uint64_t(count) * 4 + 4 > chunk.size) in.Fail("the room table runs past the chunk");
+    std::vector<RoomRecord> records;
+    ROOM_Layout(in, records);
     if (!in.Ok()) {
         GameData_Reject(in.Error());
         return false;
     }
     FreeDefinitions();
-    g_rooms.assign(count, nullptr);
-    g_names.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        RoomRecord record;
-        if (!in.Record(4 + 4 * i, ROOM_RECORD_SIZE, record, RoomRecord_Layout<ChunkIn>)) {
-            if (!in.Ok()) break;
-            continue;  // offset 0: no room at this index
-        }
+    Instance_ForgetDataIds();
+    g_rooms.assign(records.size(), nullptr);
+    g_names.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!records[i].present) continue;  // offset 0: no room at this index
         CRoom* room = g_RunWorld.roomNew();
         g_rooms[i] = room;
-        if (record.name) g_names[i] = std::make_unique<std::string>(record.name);
-        if (!g_RunWorld.roomLoad(room, chunk, 4 + 4 * i)) {
-            in.Fail("a room record cannot be read");
-            break;
-        }
-    }
-    if (!in.Ok()) {
-        GameData_Reject(in.Error());
-        return false;
+        if (records[i].name) g_names[i] = std::make_unique<std::string>(records[i].name);
+        g_RunWorld.roomLoad(room, records[i]);
     }
     return true;
 }

@@ -40,7 +40,7 @@
 #include "runtime/script/console_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
 #include "runtime/host/options.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"

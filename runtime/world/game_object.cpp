@@ -11,7 +11,7 @@
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
 #include "runtime/world/event_passes.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
 
 int32_t g_ObjectCount = 0;
 int32_t g_InternalObjectIndex = 0;

@@ -26,7 +26,8 @@
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_iterator.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
 

@@ -8,7 +8,7 @@
 // and never checks an entry; each owning area fills its entries from its
 // install function, and tests put recording ones in the same way
 // (`g_RunWorld = {}` puts every default back). The world installs the rooms
-// of the least room record (room.h), event dispatch and the event passes.
+// (room_lifecycle.h), event dispatch and the event passes.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@
 #include "runtime/world/room.h"
 
 class CInstance;
-struct GameChunk;
+struct RoomRecord;
 
 // The per-frame passes of the update, in frame order.
 enum RunPass : int {
@@ -60,10 +60,9 @@ struct RunWorld {
     CRoom* (*roomNew)() = []() -> CRoom* { return new CRoom; };
     // A live room: its clean-up events, then its storage.
     void (*roomDelete)(CRoom* room) = [](CRoom* room) { delete room; };
-    // Fills a room definition from its ROOM record at the file offset (none
-    // read: the room keeps its defaults).
-    bool (*roomLoad)(CRoom* room, const GameChunk& chunk, uint32_t recordOffset) =
-        [](CRoom*, const GameChunk&, uint32_t) { return true; };
+    // Fills a room definition from its decoded ROOM record (none: the room
+    // keeps its defaults).
+    void (*roomLoad)(CRoom* room, const RoomRecord& record) = [](CRoom*, const RoomRecord&) {};
     void (*roomCopyFrom)(CRoom* target, const CRoom* source, bool clearFirst, bool createInstances) =
         [](CRoom*, const CRoom*, bool, bool) {};
     // Owned room data: speed 30, no instances.

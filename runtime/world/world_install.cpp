@@ -8,8 +8,8 @@
 #include "runtime/world/event_passes.h"
 #include "runtime/world/event_variables.h"
 #include "runtime/world/game_object.h"
-#include "runtime/world/room_instances.h"
-#include "runtime/world/room_record.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
 
@@ -26,12 +26,10 @@ void SwapEventContext(int32_t& object, int32_t& type, int32_t& number) {
 void World_Install() {
     Instance_InstallObjectHooks();
     Events_InstallScriptWorld();
-    RoomRecord_Install();
-    Room_InstallPersistence();
+    Room_Install();
     EventVariables_Bind();
 
     RunWorld& w = g_RunWorld;
-    w.applyActivation = Room_UpdateActivation;
     w.performEventAll = PerformEventAll;
     w.swapEventContext = SwapEventContext;
     w.buildObjectLists = ObjectLists_Build;

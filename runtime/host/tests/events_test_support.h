@@ -16,7 +16,8 @@
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_state.h"
 
 namespace events_test {

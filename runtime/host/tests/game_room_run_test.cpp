@@ -9,7 +9,8 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_state.h"
 
 namespace {

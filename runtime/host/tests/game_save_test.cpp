@@ -12,7 +12,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/world/room_record.h"
+
 #include "runtime/world/run_world.h"
 
 using namespace events_test;
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         RoomEventsTest::SetUp();
         g_RunWorld = {};
-        RoomRecord_Install();
+        Room_Install();
         ASSERT_TRUE(LoadObjects({Obj("obj_a", -1, {}), Obj("obj_b", -1, {})}));
         CRoom* live = g_RunWorld.roomNew();
         Run_ReplaceLiveRooms(&live, 1, 0);

@@ -6,7 +6,8 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_instances.h"
+#include "runtime/world/instance_registry.h"
+#include "runtime/world/room_lifecycle.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/world/instance_commands.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_world.h"
 
 namespace fs = std::filesystem;
@@ -314,9 +315,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"EventPassServices", {Entry(&EventPassServices::cameraInvViewProj)}},  // cameras
         {"RunWorld",
          {
-             Entry(&RunWorld::roomHasPhysicsWorld),  // physics
              Entry(&RunWorld::roomEndCameras),       // cameras
-             Entry(&RunWorld::roomCleanUpPersistent),  // instances' clean-up events
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
              Entry(&RunWorld::roomReleaseLayers),
@@ -328,7 +327,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
-             Entry(&RunWorld::scrollFrame),        // background scrolling
              Entry(&RunWorld::drawingEnabled),     // drawing switched off
              Entry(&RunWorld::initEffects),        // layer effects
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
@@ -339,6 +337,32 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
+        // everything rooms ask of layers, cameras, collisions, physics and rollback
+        {"RoomServices",
+         {
+             Entry(&RoomServices::loadLayers),
+             Entry(&RoomServices::loadSequences),
+             Entry(&RoomServices::copyLayers),
+             Entry(&RoomServices::clearLayers),
+             Entry(&RoomServices::addInstanceAtDepth),
+             Entry(&RoomServices::addInstanceToLayer),
+             Entry(&RoomServices::addDataInstance),
+             Entry(&RoomServices::layerDepth),
+             Entry(&RoomServices::removeInstanceFromLayer),
+             Entry(&RoomServices::updateInstanceOrder),
+             Entry(&RoomServices::copyInstance),
+             Entry(&RoomServices::cameraFromView),
+             Entry(&RoomServices::cloneCamera),
+             Entry(&RoomServices::collisionDeleteTree),
+             Entry(&RoomServices::collisionRebuildTree),
+             Entry(&RoomServices::physicsCreateWorld),
+             Entry(&RoomServices::physicsCopyWorld),
+             Entry(&RoomServices::physicsDeleteWorld),
+             Entry(&RoomServices::createPhysicsBody),
+             Entry(&RoomServices::destroyManagedDue),
+             Entry(&RoomServices::managedLockReason),
+             Entry(&RoomServices::backgroundSize),
+         }},
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
         {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
