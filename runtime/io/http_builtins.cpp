@@ -73,12 +73,10 @@ int32_t Http_ResultFile(HTTP_REQ_CONTEXT* context, void* userData, int32_t* mapI
     const char* path = static_cast<const char*>(userData);
     bool written = false;
     if (!Failed(context) && path && path[0]) {
-        File_CreatePathDirectory(path);
-        if (FILE* file = std::fopen(path, "wb")) {
-            int32_t size = context->dataSize.load();
-            written = size <= 0 || std::fwrite(context->data, 1, size_t(size), file) == size_t(size);
-            written = std::fclose(file) == 0 && written;
-        }
+        // Written through the sandbox's writer, which checks the path again
+        // now: a download can take long, and a link put under the name
+        // meanwhile must not carry the bytes out of the save area.
+        written = LoadSave_WriteSaveFile(path, context->data, context->dataSize.load());
     }
     *mapIndex = ResultMap(context, written ? 0 : -1, path ? path : "", 0);
     return EVENT_HTTP;

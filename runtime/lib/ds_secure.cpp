@@ -115,15 +115,13 @@ BUILTIN_ROUTINE(F_DsMapSecureLoad) {
     result = -1.0;
     char path[1024];
     LoadSave_ResolveSavePath(path, sizeof path, name);
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return;
-    std::fseek(file, 0, SEEK_END);
-    long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::vector<char> data(length > 0 ? (size_t)length : 0);
-    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), file);
-    std::fclose(file);
-    MapReference(result, DsMap_FromSecureData(data.data(), got));
+    // Read through the sandbox's reader, which opens plain files only: a pipe
+    // left under the name would block the game.
+    int64_t got = 0;
+    char* data = LoadSave_ReadWholeFile(path, &got);
+    if (!data) return;
+    MapReference(result, DsMap_FromSecureData(data, (size_t)got));
+    MemoryManager::Free(data);
 }
 
 BUILTIN_ROUTINE(F_DsMapSecureLoadBuffer) {

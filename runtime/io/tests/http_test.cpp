@@ -300,6 +300,19 @@ TEST_F(HttpTest, GetFileWritesTheSaveAreaWhateverTheStatus) {
     EXPECT_EQ(ReadFile(Save() + "error.html"), "no such page");
 }
 
+// The file is written when the response is delivered, so the name is checked
+// again then: a link put under it during the download is not followed out.
+TEST_F(HttpTest, GetFileChecksTheNameAgainWhenItWrites) {
+    LoopbackHttpServer server(Serve);
+    std::filesystem::create_directories(Root() + "/elsewhere");
+    Number("http_get_file", {Text(server.Url("/hello").c_str()), Text("late.txt")});
+    std::filesystem::create_symlink(Root() + "/elsewhere/stolen.txt", Save() + "late.txt");
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["status"], "-1");
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/elsewhere/stolen.txt"));
+}
+
 TEST_F(HttpTest, FailedTransfersReportFailureAndWriteNothing) {
     LoopbackHttpServer server(Serve);
     Http_SetTimeouts({5000, 300});
