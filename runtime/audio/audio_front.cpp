@@ -18,6 +18,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/data/chunk_layouts.h"
@@ -30,6 +31,9 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
+
+uint32_t g_AudioDebugFlags = 0;
+int32_t g_AudioDebugSyncGroup = -1;
 
 namespace {
 
@@ -686,6 +690,45 @@ BUILTIN_ROUTINE(F_AudioDestroyStream) {
     result.v32 = g_audioOn ? Audio_DestroyStream(id) : -1;
 }
 
+// ---- debugging and deprecated builtins -------------------------------------------------------
+
+BUILTIN_ROUTINE(F_AudioDebug) {
+    bool on = QVGetBool(args, 0);
+    if (g_audioOn) g_AudioDebugFlags = on ? 0x40000010u : 0u;
+}
+
+BUILTIN_ROUTINE(F_AudioSyncGroupDebug) {
+    int32_t group = QVGetInt32(args, 0);
+    if (g_audioOn) {
+        g_AudioDebugFlags = group == -1 ? 0u : 0x40000020u;
+        g_AudioDebugSyncGroup = group;
+    }
+    BuiltinResult_Number(&result, 0);
+}
+
+// Device commands of the Windows multimedia interface have no device here:
+// the reply is empty, with audio on or off.
+BUILTIN_ROUTINE(F_MCICommand) {
+    QVGetString(args, 0);
+    RValue_SetString(&result, "");
+}
+
+template <const char* Line>
+BUILTIN_ROUTINE(F_AudioDeprecated) {
+    if (g_pDebugConsole) g_pDebugConsole->Output("%s", Line);
+}
+
+constexpr char kPlayMusic[] = "audio_play_music :: deprecated function\n";
+constexpr char kStopMusic[] = "audio_stop_music :: deprecated function\n";
+constexpr char kPauseMusic[] = "audio_pause_music :: deprecated function\n";
+constexpr char kResumeMusic[] = "audio_resume_music :: deprecated function\n";
+constexpr char kMusicGain[] = "audio_music_gain :: deprecated function\n";
+
+BUILTIN_ROUTINE(F_AudioMusicIsPlaying) {
+    if (g_pDebugConsole) g_pDebugConsole->Output("audio_music_is_playing :: deprecated function\n");
+    BuiltinResult_Bool(&result, false);
+}
+
 BUILTIN_ROUTINE(F_LinToDb) {
     BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
 }
@@ -697,6 +740,7 @@ BUILTIN_ROUTINE(F_DbToLin) {
 // In the order of the sound module's registration (the builtins not built
 // yet leave their places out).
 void Function_Sound_Init() {
+    Code_Function_Add("MCI_command", F_MCICommand, 1, 0);
     Code_Function_Add("audio_listener_position", F_AudioListenerPosition, 3, 0);
     Code_Function_Add("audio_listener_velocity", F_AudioListenerVelocity, 3, 0);
     Code_Function_Add("audio_listener_orientation", F_AudioListenerOrientation, 6, 0);
@@ -738,6 +782,12 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_master_gain", F_AudioMasterGain, 1, 0);
     Code_Function_Add("audio_get_type", F_AudioGetType, 1, 0);
     Code_Function_Add("audio_channel_num", F_AudioChannelNum, 1, 0);
+    Code_Function_Add("audio_play_music", F_AudioDeprecated<kPlayMusic>, 2, 0);
+    Code_Function_Add("audio_stop_music", F_AudioDeprecated<kStopMusic>, 0, 0);
+    Code_Function_Add("audio_pause_music", F_AudioDeprecated<kPauseMusic>, 0, 0);
+    Code_Function_Add("audio_resume_music", F_AudioDeprecated<kResumeMusic>, 0, 0);
+    Code_Function_Add("audio_music_is_playing", F_AudioMusicIsPlaying, 0, 0);
+    Code_Function_Add("audio_music_gain", F_AudioDeprecated<kMusicGain>, 2, 0);
     Code_Function_Add("audio_sound_gain", F_AudioSoundGain, 3, 0);
     Code_Function_Add("audio_sound_pitch", F_AudioSoundPitch, 2, 0);
     Code_Function_Add("audio_stop_all", F_AudioStopAll, 0, 0);
@@ -792,10 +842,12 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_resume_sync_group", F_AudioSyncGroupCommand<SyncGroup_Resume>, 1, 0);
     Code_Function_Add("audio_stop_sync_group", F_AudioSyncGroupCommand<SyncGroup_Stop>, 1, 0);
     Code_Function_Add("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0);
+    Code_Function_Add("audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0);
     Code_Function_Add("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0);
     Code_Function_Add("audio_sync_group_is_paused", F_AudioSyncGroupIsPaused, 1, 0);
     Code_Function_Add("audio_create_stream", F_AudioCreateStream, 1, 0);
     Code_Function_Add("audio_destroy_stream", F_AudioDestroyStream, 1, 0);
+    Code_Function_Add("audio_debug", F_AudioDebug, 1, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
     Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
 }
@@ -809,6 +861,9 @@ void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber)
 
 void Audio_Init(bool on) {
     g_audioOn = on;
+    g_AudioDebugFlags = (g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_AUDIO) == DEBUG_OVERLAY_AUDIO
+                            ? DEBUG_OVERLAY_AUDIO
+                            : 0u;
     if (!on || g_engineUp) return;
     Audio_EngineInit();
     g_engineUp = true;

@@ -10,6 +10,11 @@
 
 class ChunkIn;
 
+// What the debug overlay shows of audio: 0x40000010 the audio window,
+// 0x40000020 the sync group chosen by audio_sync_group_debug.
+extern uint32_t g_AudioDebugFlags;
+extern int32_t g_AudioDebugSyncGroup;
+
 // Start-up (the game's preparation): audio is on unless the command line
 // turned it off; when on, the engine starts on the platform's output.
 void Audio_Init(bool on);

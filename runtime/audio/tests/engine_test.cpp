@@ -122,6 +122,12 @@ TEST_F(AudioEngine, ASoftStopSilencesAtOnceAndFreesTheVoiceOnTheSecondTick) {
 }
 
 // The sound module's builtins, called by name as scripts call them.
+RValue Text(const char* text) {
+    RValue value;
+    RValue_SetString(&value, text);
+    return value;
+}
+
 class SoundBuiltins : public AudioEngine {
 protected:
     void SetUp() override {
@@ -181,6 +187,51 @@ TEST_F(SoundBuiltins, WithAudioOffEveryAnswerIsItsDefault) {
     EXPECT_EQ(Call("audio_sound_length", {RValue(sound)}).val, -1.0);
     EXPECT_TRUE(std::isinf(Call("lin_to_db", {RValue(0.0)}).val));
     EXPECT_EQ(Call("db_to_lin", {RValue(0.0)}).val, 1.0);
+    EXPECT_EQ(Call("audio_sound_get_pitch", {RValue(sound)}).val, 1.0);
+    EXPECT_EQ(int32_t(Call("audio_create_stream", {Text("music.ogg")}).v64), -1);
+    EXPECT_EQ(int32_t(Call("audio_create_buffer_sound", {RValue(0), RValue(4), RValue(8000), RValue(0), RValue(2),
+                                                         RValue(0)})
+                          .v64),
+              -1);
+    EXPECT_EQ(Call("audio_create_play_queue", {RValue(4), RValue(8000), RValue(0)}).v32, -1);
+    EXPECT_FALSE(Call("audio_group_load", {RValue(1)}).v32);
+    EXPECT_EQ(Call("audio_get_recorder_count", {}).v32, 0);
+    EXPECT_EQ(Call("audio_create_sync_group", {RValue(0)}).v32, -1);
+    EXPECT_EQ(Call("audio_play_sound_at", {RValue(sound), RValue(0), RValue(0), RValue(0), RValue(1), RValue(2),
+                                           RValue(1), RValue(false), RValue(1)})
+                  .val,
+              -1.0);
+}
+
+TEST_F(SoundBuiltins, APlayAtAPositionSoundsThereAndPitchAndChannelsKeepTheirBounds) {
+    int32_t sound = Sound("loop.wav");
+    RValue voiceId = Call("audio_play_sound_at", {RValue(sound), RValue(10), RValue(20), RValue(30), RValue(100),
+                                                  RValue(400), RValue(2), RValue(true), RValue(5)});
+    SAudioVoice* voice = Audio_FindVoice(int32_t(voiceId.val));
+    ASSERT_NE(voice, nullptr);
+    const SourceRecord* source = AL_FindSource(alcGetCurrentContext(), Audio_VoiceSource(voice));
+    EXPECT_EQ(source->relative, 0);
+    EXPECT_EQ(source->position[0], 10.0f);
+    EXPECT_EQ(source->position[2], 30.0f);
+    EXPECT_EQ(source->referenceDistance, 100.0f);
+    EXPECT_EQ(source->maxDistance, 400.0f);
+    EXPECT_EQ(source->rolloffFactor, 2.0f);
+    Call("audio_sound_pitch", {RValue(sound), RValue(0)});
+    EXPECT_FLOAT_EQ(float(Call("audio_sound_get_pitch", {RValue(sound)}).val), 0.0039f);
+    Call("audio_sound_pitch", {RValue(sound), RValue(1000)});
+    EXPECT_FLOAT_EQ(float(Call("audio_sound_get_pitch", {RValue(sound)}).val), 256.0f);
+    Call("audio_sound_gain", {RValue(sound), RValue(-1), RValue(0)});
+    EXPECT_EQ(Call("audio_sound_get_gain", {RValue(sound)}).val, 0.0);
+    testing::internal::CaptureStdout();
+    Call("audio_channel_num", {RValue(3)});
+    Call("audio_channel_num", {RValue(4)});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Audio setting channel count to 4\n");
+    EXPECT_EQ(Audio_ChannelCount(), 4);
+    EXPECT_FALSE(Audio_IsPlaying(int32_t(voiceId.val)));  // the change stopped every voice
+    Audio_Tick();
+    AudioEndedVoice ended[4];
+    ASSERT_EQ(Audio_TakeEndedVoices(ended, 4), 1);
+    EXPECT_TRUE(ended[0].wasStopped);
 }
 
 }  // namespace

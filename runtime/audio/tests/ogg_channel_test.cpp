@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_ogg_channels.h"
 #include "runtime/audio/audio_script_sounds.h"
 #include "runtime/audio/audio_sound_data.h"
@@ -473,6 +475,64 @@ TEST_F(SyncGroups, TracksPlayInLockstepMixedIntoOneSourceUntilTheLongestEnds) {
     EXPECT_EQ(FirstDifference(out, 0, mixed, 1, 0, mixed.size(), gain), -1);
     SyncGroup_Destroy(group);
     EXPECT_EQ(SyncGroup_Create(true), 0);  // the slot is taken again
+}
+
+}  // namespace
+
+namespace {
+
+using AudioGroups = AudioPulled;
+
+// A second group loads on its thread (progress 100 once seen loaded), plays,
+// and unloads only once its last voice has faded out; its file data then
+// comes back to be freed, and its sounds hold no pointer into it.
+TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndUnloadsOnlyWhenItsVoicesAreGone) {
+    Audio_RegisterGroup("audiogroup_default");
+    Audio_RegisterGroup("music");
+    std::vector<uint8_t> wave = TestWave(1, kRate, 48000, [](uint32_t i) { return int16_t(i % 2 ? 8000 : -8000); });
+    Audio_RegisterSound({"drum.wav", nullptr, 101, 1.0f, 1, 0});
+    Audio_RegisterSound({"bell.wav", nullptr, 101, 1.0f, 1, 1});
+    Audio_PrepareGroups();
+    EXPECT_EQ(Audio_GroupAssetCount(1), 2);
+    EXPECT_FALSE(Audio_GroupIsLoaded(1));
+    EXPECT_EQ(Audio_GroupLoadProgress(0), 100);
+    // The group's file: both sounds' data inside one block the engine takes.
+    auto* file = static_cast<uint8_t*>(std::malloc(2 * wave.size()));
+    std::memcpy(file, wave.data(), wave.size());
+    std::memcpy(file + wave.size(), wave.data(), wave.size());
+    Audio_AttachSoundData(1, 0, file, uint32_t(wave.size()));
+    Audio_AttachSoundData(1, 1, file + wave.size(), uint32_t(wave.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Play(0), -1);
+    ASSERT_TRUE(Audio_GroupLoad(1, file));
+    EXPECT_FALSE(Audio_GroupLoad(1, nullptr));  // loading already
+    ASSERT_TRUE(WaitFor([] {
+        Audio_Tick();
+        return Audio_GroupIsLoaded(1);
+    }));
+    EXPECT_EQ(Audio_NextCompletedGroupLoad(), 1);
+    EXPECT_EQ(Audio_NextCompletedGroupLoad(), -1);
+    EXPECT_EQ(Audio_GroupLoadProgress(1), 100);
+    int32_t voice = Play(0, true);
+    ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+    std::vector<float> out = Pull(kBlock);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.1f);
+    ASSERT_TRUE(Audio_GroupUnload(1));
+    EXPECT_FALSE(Audio_GroupUnload(0));
+    Audio_Tick();  // the soft stop runs its course over two ticks
+    EXPECT_EQ(Audio_NextReleasedGroupData(), nullptr) << "a voice of the group still plays";
+    Audio_Tick();
+    Audio_Tick();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Audio group 1 -> Loading...\nAudio group 1 -> Loaded\nAudio group 1 -> Unloading...\n"
+                           "Audio group 1 -> Unloaded\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(Audio_NextReleasedGroupData(), file);
+    std::free(file);
+    EXPECT_EQ(Audio_GetSound(0)->data.data, nullptr);
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    EXPECT_EQ(Play(0), -1);
 }
 
 }  // namespace
