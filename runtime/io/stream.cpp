@@ -1,5 +1,6 @@
 #include "runtime/io/stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/memory_manager.h"
@@ -71,12 +72,12 @@ double CStream::ReadDouble() {
 
 std::string CStream::ReadString() {
     int32_t length = ReadInt();
-    if (length <= 0 || (size_t)length > Remaining()) {
-        m_position = (length > 0) ? m_size : m_position;
-        return std::string();
-    }
-    std::string text(reinterpret_cast<const char*>(m_data + m_position), (size_t)length);
-    m_position += (size_t)length;
+    if (length <= 0) return std::string();
+    // A length past the end gives the bytes that are there; nothing is
+    // reserved for the rest, so a hostile length costs no memory.
+    size_t count = std::min((size_t)length, Remaining());
+    std::string text(reinterpret_cast<const char*>(m_data + m_position), count);
+    m_position += count;
     return text;
 }
 

@@ -58,7 +58,7 @@ TEST(Stream, RoundTripThroughHexAndShortReadsGiveZero) {
     EXPECT_EQ(lower.Data()[1], 0x0b);
     CStream longString;
     longString.FromHex("10000000414243");  // a length of 16 with 3 bytes left
-    EXPECT_EQ(longString.ReadString(), "");
+    EXPECT_EQ(longString.ReadString(), "ABC");
     EXPECT_EQ(longString.Remaining(), 0u);
 }
 
