@@ -15,6 +15,7 @@
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/script/arg_getters.h"
+#include "runtime/sprite/nine_slice_object.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/room.h"
@@ -271,7 +272,15 @@ BUILTIN_ROUTINE(F_SpriteGetInfo) {
         Put(o, "frames", frames);
     }
     RValue undefined;
-    Put(o, "nineslice", undefined);
+    if (sprite->GetNineSlice()) {
+        RValue nineSlice;
+        nineSlice.pObj = sprite->NineSliceObject();
+        nineSlice.flags = 0;
+        nineSlice.kind = VALUE_STRUCT;
+        Put(o, "nineslice", nineSlice);
+    } else {
+        Put(o, "nineslice", undefined);
+    }
     Put(o, "frame_info", undefined);
     Put(o, "messages", undefined);
     result = info;

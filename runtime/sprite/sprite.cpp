@@ -10,6 +10,7 @@
 #include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/sprite/nine_slice.h"
+#include "runtime/sprite/nine_slice_object.h"
 
 bool g_PreciseCollisionCompat = false;
 
@@ -55,6 +56,7 @@ void CSprite::FreeFrameEntries() {
 void CSprite::Clear() {
     FreeFrameEntries();
     m_bitmaps.clear();
+    ReleaseNineSliceObject();
     m_pNineSlice.reset();
     FreeTextures();
     m_textures.clear();
@@ -103,7 +105,7 @@ void CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image) {
     m_perFrameMasks = m_storedMaskCount == m_numFrames;
     ComputeMaxRadius();
     if (r.nineSlice.present) {
-        auto nineSlice = std::make_unique<CNineSliceData>();
+        auto nineSlice = std::make_shared<CNineSliceData>();
         nineSlice->m_left = r.nineSlice.left;
         nineSlice->m_top = r.nineSlice.top;
         nineSlice->m_right = r.nineSlice.right;
@@ -114,8 +116,36 @@ void CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image) {
     }
 }
 
-void CSprite::SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice) {
+void CSprite::SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice) {
+    ReleaseNineSliceObject();
     m_pNineSlice = std::move(nineSlice);
+}
+
+void CSprite::ReleaseNineSliceObject() {
+    // Roots of an ended game are gone with their objects: nothing to take out.
+    if (m_pNineSliceObject && m_nineSliceRootedIn && m_nineSliceRootedIn == g_GCRootContainer)
+        GCRoots_RemovePermanent(m_pNineSliceObject);
+    m_pNineSliceObject = nullptr;
+    m_nineSliceRootedIn = nullptr;
+}
+
+CNineSliceObject* CSprite::NineSliceObject() {
+    if (m_pNineSliceObject && m_nineSliceRootedIn == g_GCRootContainer) return m_pNineSliceObject;
+    if (!m_pNineSlice) m_pNineSlice = std::make_shared<CNineSliceData>();
+    AttachNineSliceObject(new CNineSliceObject(m_pNineSlice));
+    return m_pNineSliceObject;
+}
+
+void CSprite::AttachNineSliceObject(CNineSliceObject* object) {
+    ReleaseNineSliceObject();
+    if (!object) {
+        m_pNineSlice.reset();
+        return;
+    }
+    m_pNineSlice = object->m_data;
+    m_pNineSliceObject = object;
+    m_nineSliceRootedIn = g_GCRootContainer;
+    GCRoots_AddPermanent(object);
 }
 
 void CSprite::ComputeMaxRadius() {
@@ -238,7 +268,7 @@ void CSprite::Assign(const CSprite& source) {
     } else {
         CreateMasksFromBitmaps();
     }
-    if (const CNineSliceData* n = source.GetNineSlice()) SetNineSlice(std::make_unique<CNineSliceData>(*n));
+    if (const CNineSliceData* n = source.GetNineSlice()) SetNineSlice(std::make_shared<CNineSliceData>(*n));
 }
 
 void CSprite::AddFromSurface(const uint8_t* rgba, int32_t width, int32_t height, bool removeBackground,

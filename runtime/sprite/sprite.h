@@ -22,6 +22,8 @@ struct SpriteRecord;
 struct CBitmap32;
 class CInstance;
 class CNineSliceData;
+class CNineSliceObject;
+class GCObjectContainer;
 
 // Collision mask shapes of SetCollisionMask.
 enum SpriteMaskShape : int32_t {
@@ -126,9 +128,15 @@ public:
     bool CollisionLine(int32_t frame, const float bbox[4], int32_t x, int32_t y, float xscale, float yscale,
                        float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
 
-    // The nine-slice settings (null: none). The sprite owns them.
+    // The nine-slice settings (null: none), shared with the script object
+    // that scripts change them through, when one was handed out.
     CNineSliceData* GetNineSlice() const { return m_pNineSlice.get(); }
-    void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
+    void SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice);
+    // The script object of the settings, made on first use; attaching an
+    // object (null: none) makes its settings the sprite's. The sprite keeps
+    // the object it holds among the permanent roots.
+    CNineSliceObject* NineSliceObject();
+    void AttachNineSliceObject(CNineSliceObject* object);
 
     int32_t BitmapCount() const { return int32_t(m_bitmaps.size()); }
     int32_t GeneratedMaskCount() const { return int32_t(m_generatedMasks.size()); }
@@ -168,7 +176,11 @@ private:
     std::vector<int32_t> m_textures;    // own textures (-1: none)
     std::vector<TPE> m_ownEntries;      // the entries m_ppTPE points at when owned
     std::vector<std::vector<uint8_t>> m_generatedMasks;
-    std::unique_ptr<CNineSliceData> m_pNineSlice;
+    void ReleaseNineSliceObject();
+
+    std::shared_ptr<CNineSliceData> m_pNineSlice;
+    CNineSliceObject* m_pNineSliceObject = nullptr;
+    GCObjectContainer* m_nineSliceRootedIn = nullptr;
 };
 
 // An instance's box (left, top, right, bottom in the room) when it shows the

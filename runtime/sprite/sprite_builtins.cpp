@@ -21,6 +21,8 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/console.h"
+#include "runtime/sprite/nine_slice.h"
+#include "runtime/sprite/nine_slice_object.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 
@@ -288,6 +290,47 @@ BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite) {
     destination->SetAlphaFromSprite(*source);
 }
 
+void NineSliceResult(RValue& result, CNineSliceObject* object) {
+    BuiltinResult_Struct(&result, object);
+}
+
+BUILTIN_ROUTINE(F_SpriteGetNineSlice) {
+    if (argc != 1) return Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    BuiltinResult_Number(&result, -1);
+    const int32_t index = QVGetRef(args, 0, REFTYPE_SPRITE, true);
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite) {
+        g_pDebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    NineSliceResult(result, sprite->NineSliceObject());
+}
+
+BUILTIN_ROUTINE(F_SpriteSetNineSlice) {
+    if (argc != 2)
+        return Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    BuiltinResult_Number(&result, -1);
+    const int32_t index = QVGetRef(args, 0, REFTYPE_SPRITE, true);
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite) {
+        g_pDebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    if (CNineSliceObject* object = NineSliceObject_Of(args[1])) {
+        sprite->AttachNineSliceObject(object);
+    } else if ((args[1].kind & KIND_MASK) != VALUE_STRUCT && QVGetInt32(args, 1) == -1) {
+        sprite->AttachNineSliceObject(nullptr);
+    } else {
+        g_pDebugConsole->Output(
+            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+    }
+    Sprite_RefreshInstanceBBoxes(index);
+}
+
+BUILTIN_ROUTINE(F_SpriteNineSliceCreate) {
+    NineSliceResult(result, new CNineSliceObject(std::make_shared<CNineSliceData>()));
+}
+
 BUILTIN_ROUTINE(F_SpriteSetSpeed) {
     CSprite* sprite = Sprite_Get(QVGetRef(args, 0, REFTYPE_SPRITE, true));
     if (!sprite) {
@@ -360,9 +403,13 @@ const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_set_speed", F_SpriteSetSpeed, 3},
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
 BuiltinModuleInit g_previousResourceInit = nullptr;
+
 
 void ResourceInitChained() {
     if (g_previousResourceInit) g_previousResourceInit();

@@ -350,6 +350,76 @@ TEST_F(SpriteRunTest, ANineSliceSpriteKeepsItsCornersStretchedAndTiled) {
     });
 }
 
+TEST_F(SpriteRunTest, AScriptsNineSliceObjectChangesHowItsSpriteIsDrawn) {
+    Put("framed.png", Framed());
+    std::string game = PackGame(R"([{"name": "spr_framed", "frames": ["framed.png"]},
+                                    {"name": "spr_sliced", "frames": ["framed.png"],
+                                     "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4}}])");
+    bool sameTwice = false;
+    double leftRead = -1, modeRead = -1, modesLength = -1, detachedLeft = -1;
+    bool made = false;
+    g_run.onDraw = [&](CInstance* self) {
+        if (!made) {
+            made = true;
+            RValue slices = Call(self, "sprite_nineslice_create", {});
+            for (const char* side : {"left", "top", "right", "bottom"})
+                Call(self, "variable_struct_set", {slices, Text(side), N(4)});
+            Call(self, "variable_struct_set", {slices, Text("enabled"), N(1)});
+            RValue modes = Call(self, "array_create", {N(5), N(0)});
+            Call(self, "array_set", {modes, N(4), N(1)});  // the centre repeats
+            Call(self, "variable_struct_set", {slices, Text("tilemode"), modes});
+            Call(self, "sprite_set_nineslice", {N(0), slices});
+            RValue first = Call(self, "sprite_get_nineslice", {N(0)});
+            RValue second = Call(self, "sprite_get_nineslice", {N(0)});
+            sameTwice = first.pObj == slices.pObj && second.pObj == slices.pObj;
+            leftRead = Call(self, "variable_struct_get", {first, Text("left")}).val;
+            RValue read = Call(self, "variable_struct_get", {first, Text("tilemode")});
+            modesLength = Call(self, "array_length", {read}).val;
+            modeRead = Call(self, "array_get", {read, N(4)}).val;
+            // The game's sliced sprite gives its settings up.
+            Call(self, "sprite_set_nineslice", {N(1), N(-1)});
+            detachedLeft = Sprite_Get(1)->GetNineSlice() ? 1 : 0;
+        }
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(4), N(4), N(36), N(20)});
+        Call(self, "draw_sprite_stretched", {N(1), N(0), N(4), N(40), N(36), N(20)});
+    };
+    // After a tiled draw built the layout: enabled leaves it, a margin makes it stale;
+    // an invalid mode in an array becomes stretch.
+    bool staleAfterEnabled = true, staleAfterLeft = false;
+    std::vector<double> modesAfter;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != g_run.readAtStep) return;  // the frame was read already
+        RValue slices = Call(self, "sprite_get_nineslice", {N(0)});
+        CNineSliceData* data = Sprite_Get(0)->GetNineSlice();
+        Call(self, "variable_struct_set", {slices, Text("enabled"), N(1)});
+        staleAfterEnabled = data->m_changed;
+        Call(self, "variable_struct_set", {slices, Text("left"), N(4)});
+        staleAfterLeft = data->m_changed;
+        RValue modes = Call(self, "array_create", {N(5), N(1)});
+        Call(self, "array_set", {modes, N(4), N(9)});
+        Call(self, "variable_struct_set", {slices, Text("tilemode"), modes});
+        for (int i = 0; i < 5; ++i) modesAfter.push_back(data->m_tileModes[i]);
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_FALSE(staleAfterEnabled);
+    EXPECT_TRUE(staleAfterLeft);
+    EXPECT_EQ(modesAfter, (std::vector<double>{1, 1, 1, 1, 0}));
+    EXPECT_TRUE(sameTwice);
+    EXPECT_EQ(leftRead, 4);
+    EXPECT_EQ(modesLength, 5);
+    EXPECT_EQ(modeRead, 1);
+    EXPECT_EQ(detachedLeft, 0);
+    Check({
+        {7, 7, kRed, "the script's slices: a corner"},
+        {8, 12, kBlue, "the centre repeats"},
+        {10, 12, kWhite, "white at 2 of 4"},
+        {12, 12, kBlue, "blue again"},
+        // Without its slices the other sprite stretches whole: 3 times across.
+        {8, 41, kRed, "stretched whole: the corner is 12 wide"},
+        {15, 41, kRed, "stretched whole: still red"},
+    });
+}
+
 TEST_F(SpriteRunTest, SpritesAreAddedFromTheSaveAreaAtOnceAndAsynchronously) {
     Put("quartered.png", Quartered());
     std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");

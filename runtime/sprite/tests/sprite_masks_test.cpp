@@ -216,7 +216,7 @@ TEST(NineSliceBoxTest, AnEnabledNineSliceKeepsTheSlicesWhenScaled) {
     // A 48 x 48 sprite whose box is columns 8..39: inside the 16-pixel slices
     // the box edges keep their distance to the frame's edge.
     SpriteOf s(48, 48, Pixels(48, 48, [](int32_t x, int32_t) { return x >= 8 && x <= 39; }));
-    auto n = std::make_unique<CNineSliceData>();
+    auto n = std::make_shared<CNineSliceData>();
     n->m_left = n->m_top = n->m_right = n->m_bottom = 16;
     n->m_enabled = true;
     s.sprite.SetNineSlice(std::move(n));
