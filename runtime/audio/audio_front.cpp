@@ -14,6 +14,7 @@
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_sync_groups.h"
+#include "runtime/audio/audio_video_output.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -1136,6 +1137,7 @@ void Audio_Shutdown() {
     // Sounds read from a game that never started the engine go too: the next
     // run's sound ids start again at 0.
     if (!g_engineUp) return Audio_FreeSounds();
+    VideoAudio_Close();
     Audio_EngineShutdown();
     FreeReleasedGroupData();
     g_engineUp = false;

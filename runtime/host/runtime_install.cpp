@@ -3,6 +3,7 @@
 #include "runtime/host/runtime_install.h"
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_video_output.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/service_census.h"
 #include "runtime/data/game_image.h"
@@ -74,6 +75,11 @@ void AudioRow() {
     Audio_Install();
     g_RunWorld.audioUpdate = Audio_Update;
     g_RunWorld.audioHousekeeping = Audio_ServiceStreams;
+    // A playing video's sound goes to the mixer like any other source.
+    g_VideoServices.audioOpen = VideoAudio_Open;
+    g_VideoServices.audioWrite = VideoAudio_Write;
+    g_VideoServices.audioSetVolume = VideoAudio_SetVolume;
+    g_VideoServices.audioClose = VideoAudio_Close;
 }
 
 // What a game that ends leaves behind for the next one (a restart, a return

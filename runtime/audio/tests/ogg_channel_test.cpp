@@ -26,6 +26,7 @@
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_sync_groups.h"
+#include "runtime/audio/audio_video_output.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/tests/test_ogg.h"
@@ -533,6 +534,42 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndUnloadsOnlyWhenItsVoicesAreGone) {
     EXPECT_EQ(Audio_GetSound(0)->data.data, nullptr);
     EXPECT_FALSE(Audio_IsPlaying(voice));
     EXPECT_EQ(Play(0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using VideoSound = AudioPulled;
+
+// A video's decoding thread writes its sound block by block; the mixer plays
+// the blocks in order, and a closed output takes no more.
+TEST_F(VideoSound, BlocksWrittenFromTheVideosThreadPlayInOrder) {
+    ASSERT_TRUE(VideoAudio_Open(kRate, 2));
+    EXPECT_FALSE(VideoAudio_Open(kRate, 6));
+    ASSERT_TRUE(VideoAudio_Open(kRate, 1));
+    std::vector<float> samples(3000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(double(i) * 0.05));
+    std::thread decoder([&] {
+        for (size_t at = 0; at < samples.size(); at += 1000) VideoAudio_Write(samples.data() + at, 1000);
+    });
+    decoder.join();
+    std::vector<float> block(size_t(kBlock) * 2);
+    Mixer_MixDevice(m_device, block.data(), kBlock);
+    Mixer_AdvanceSources(m_device, kBlock);
+    const float gain = block[2 * 10] / samples[10];
+    ASSERT_GT(gain, 0.3f);
+    for (size_t i = 0; i < samples.size(); ++i) ASSERT_NEAR(block[2 * i], gain * samples[i], 1e-5f) << i;
+    for (size_t i = samples.size(); i < size_t(kBlock); ++i) ASSERT_EQ(block[2 * i], 0.0f) << i;
+    VideoAudio_SetVolume(0.5);
+    VideoAudio_Write(samples.data(), 1000);
+    Mixer_MixDevice(m_device, block.data(), kBlock);
+    Mixer_AdvanceSources(m_device, kBlock);
+    EXPECT_NEAR(block[2 * 10], 0.5f * gain * samples[10], 1e-5f);
+    VideoAudio_Close();
+    VideoAudio_Write(samples.data(), 1000);
+    Mixer_MixDevice(m_device, block.data(), kBlock);
+    for (float sample : block) ASSERT_EQ(sample, 0.0f);
 }
 
 }  // namespace

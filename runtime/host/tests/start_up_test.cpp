@@ -366,13 +366,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
         {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
-        {"VideoServices",
-         {
-             ServiceCensus_Position(&VideoServices::audioOpen),  // the video's sound: the audio output
-             ServiceCensus_Position(&VideoServices::audioWrite),
-             ServiceCensus_Position(&VideoServices::audioSetVolume),
-             ServiceCensus_Position(&VideoServices::audioClose),
-         }},
+        {"VideoServices", {}},
         {"VideoSurfaceServices", {}},
         {"InstanceCommandServices",
          {

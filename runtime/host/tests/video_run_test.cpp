@@ -2,10 +2,13 @@
 // when it is created, draws the latest frame every step, and writes the type
 // of every video event it hears into a file in the save area; the end of the
 // video ends the game.
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "runtime/audio/mixer.h"
 #include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
@@ -26,6 +29,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The loudest sample the mixed output carried, written on the device's thread.
+std::atomic<float> g_loudest{0.0f};
+void MeasureOutput(const float* samples, int32_t channels, int32_t frames) {
+    float loudest = g_loudest.load();
+    for (int32_t i = 0; i < channels * frames; ++i) loudest = std::max(loudest, std::fabs(samples[i]));
+    g_loudest.store(loudest);
+}
 
 int g_frames = 0;
 double g_duration = -1;
@@ -116,7 +127,12 @@ TEST_F(VideoRunTest, AGamePlaysAVideoDrawsItsFramesAndHearsItStartAndEnd) {
     ASSERT_FALSE(clip.empty());
     fs::copy_file(clip, m_data.Dir() / "run" / "clip.mkv");
 
+    g_loudest = 0.0f;
+    Mixer_SetOutputObserver(MeasureOutput);
     EXPECT_EQ(RunGame(game), 0);
+    Mixer_SetOutputObserver(nullptr);
+    // The clip's tone (a quarter of full scale) reached the mixed output.
+    EXPECT_GT(g_loudest.load(), 0.1f);
 
     EXPECT_LT(g_frames, 1200) << "the end of the video ended the game";
     EXPECT_NEAR(g_duration, 200, 40);
