@@ -1,6 +1,7 @@
 #include "tools/packgame/manifest_rooms.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "tools/packgame/chunk_writers.h"
@@ -8,6 +9,97 @@
 #include "tools/packgame/manifest_code.h"
 #include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
+
+namespace {
+
+void TakeFloat(ManifestMembers& m, const char* key, float& field) {
+    if (json_object* v = m.Take(key)) field = float(Manifest_Number(v, m.Where(key)));
+}
+
+// A code member names a compiled entry of the room's own code.
+void TakeRoomCode(ManifestMembers& m, const char* key, int32_t& field) {
+    json_object* code = m.Take(key);
+    if (!code) return;
+    const char* entry = Manifest_Text(code, m.Where(key));
+    if (!entry) return;
+    if (std::strncmp(entry, "kxl_Room_", 9) != 0) Manifest_Fail(m.Where(key), "must name a kxl_Room_ entry");
+    field = int32_t(Manifest_CodeIndexOf(entry, m.Where(key)));
+}
+
+// Reads each element of an array member with read; at most limit (0: any).
+template <class T, class Read>
+void TakeList(ManifestMembers& m, const char* key, std::vector<T>& list, size_t limit, Read read) {
+    json_object* array = m.Take(key);
+    if (!array) return;
+    Manifest_Array(array, m.Where(key));
+    size_t count = json_object_array_length(array);
+    if (limit && count > limit) Manifest_Fail(m.Where(key), "holds at most eight entries");
+    for (size_t i = 0; i < count; ++i) {
+        ManifestMembers item(json_object_array_get_idx(array, i), m.Where(key) + "[" + std::to_string(i) + "]");
+        read(item, list.emplace_back());
+        item.CheckAllTaken();
+    }
+}
+
+void ReadBackground(ManifestMembers& m, RoomBackgroundSource& b) {
+    Manifest_TakeFlag(m, "visible", b.visible);
+    Manifest_TakeFlag(m, "foreground", b.foreground);
+    Manifest_TakeSigned(m, "index", b.index);
+    Manifest_TakeSigned(m, "x", b.x);
+    Manifest_TakeSigned(m, "y", b.y);
+    Manifest_TakeFlag(m, "htiled", b.htiled);
+    Manifest_TakeFlag(m, "vtiled", b.vtiled);
+    Manifest_TakeSigned(m, "hspeed", b.hspeed);
+    Manifest_TakeSigned(m, "vspeed", b.vspeed);
+    Manifest_TakeFlag(m, "stretch", b.stretch);
+}
+
+void ReadView(ManifestMembers& m, RoomViewSource& v) {
+    Manifest_TakeFlag(m, "enabled", v.enabled);
+    Manifest_TakeSigned(m, "xview", v.xview);
+    Manifest_TakeSigned(m, "yview", v.yview);
+    Manifest_TakeSigned(m, "wview", v.wview);
+    Manifest_TakeSigned(m, "hview", v.hview);
+    Manifest_TakeSigned(m, "xport", v.xport);
+    Manifest_TakeSigned(m, "yport", v.yport);
+    Manifest_TakeSigned(m, "wport", v.wport);
+    Manifest_TakeSigned(m, "hport", v.hport);
+    Manifest_TakeSigned(m, "hborder", v.hborder);
+    Manifest_TakeSigned(m, "vborder", v.vborder);
+    Manifest_TakeSigned(m, "hspeed", v.hspeed);
+    Manifest_TakeSigned(m, "vspeed", v.vspeed);
+    Manifest_TakeSigned(m, "object", v.object);
+}
+
+void ReadInstance(ManifestMembers& m, RoomInstanceEntry& e) {
+    json_object* id = m.Take("id");
+    json_object* object = m.Take("object");
+    if (!id || !object) Manifest_Fail(m.Where(), "needs an id and an object");
+    e.id = int32_t(Manifest_Unsigned(id, m.Where("id"), 0x3fffffff));
+    if (e.id == 0) Manifest_Fail(m.Where("id"), "must be above 0");
+    e.object = Manifest_Signed32(object, m.Where("object"));
+    Manifest_TakeSigned(m, "x", e.x);
+    Manifest_TakeSigned(m, "y", e.y);
+    TakeFloat(m, "xscale", e.xscale);
+    TakeFloat(m, "yscale", e.yscale);
+    TakeFloat(m, "imageSpeed", e.imageSpeed);
+    Manifest_TakeSigned(m, "imageIndex", e.imageIndex);
+    Manifest_TakeUnsigned(m, "colour", e.colour);
+    TakeFloat(m, "rotation", e.rotation);
+    TakeRoomCode(m, "creationCode", e.creationCode);
+    TakeRoomCode(m, "preCreateCode", e.preCreateCode);
+}
+
+void SetFlag(ManifestMembers& m, const char* key, uint16_t bit, bool whenTrue, uint16_t& flags) {
+    json_object* v = m.Take(key);
+    if (!v) return;
+    if (Manifest_Boolean(v, m.Where(key)) == whenTrue)
+        flags |= bit;
+    else
+        flags &= uint16_t(~bit);
+}
+
+}  // namespace
 
 uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRecord& r) {
     ManifestMembers m(value, where);
@@ -21,13 +113,13 @@ uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRec
     Manifest_TakeFlag(m, "persistent", r.persistent);
     Manifest_TakeUnsigned(m, "colour", r.colour);
     Manifest_TakeFlag(m, "showColour", r.showColour);
-    if (json_object* code = m.Take("creationCode")) {
-        if (const char* entry = Manifest_Text(code, m.Where("creationCode"))) {
-            if (std::strncmp(entry, "kxl_Room_", 9) != 0)
-                Manifest_Fail(m.Where("creationCode"), "must name a kxl_Room_ entry");
-            r.creationCode = int32_t(Manifest_CodeIndexOf(entry, m.Where("creationCode")));
-        }
-    }
+    TakeRoomCode(m, "creationCode", r.creationCode);
+    SetFlag(m, "enableViews", ROOM_FLAG_VIEWS_ENABLED, true, r.flags);
+    SetFlag(m, "clearViewBackground", ROOM_FLAG_CLEAR_VIEW_BACKGROUND, true, r.flags);
+    SetFlag(m, "clearDisplay", ROOM_FLAG_KEEP_DISPLAY, false, r.flags);
+    TakeList(m, "backgrounds", r.backgrounds, ROOM_SLOT_COUNT, ReadBackground);
+    TakeList(m, "views", r.views, ROOM_SLOT_COUNT, ReadView);
+    TakeList(m, "instances", r.instances, 0, ReadInstance);
     m.CheckAllTaken();
     return at;
 }
@@ -36,5 +128,12 @@ void Manifest_PackRooms(json_object*, ManifestPack& pack) {
     std::vector<RoomRecord> rooms;
     ManifestFiles files;  // holds the texts the records point at until the chunk is written
     Manifest_ReadIndexedFolder(files, pack.folder, "rooms", Manifest_ReadRoom, rooms);
+    // An instance id names one instance of the whole game.
+    std::set<int32_t> ids;
+    for (const RoomRecord& room : rooms)
+        for (const RoomInstanceEntry& instance : room.instances)
+            if (!ids.insert(instance.id).second)
+                Manifest_Fail(std::string("rooms/") + (room.name ? room.name : "?"),
+                              "instance id " + std::to_string(instance.id) + " is given twice");
     Pack_ROOM(pack.writer, rooms);
 }

@@ -3,7 +3,17 @@
 // and its creation code by compiled entry:
 //   {"index": 0, "name": "room_start", "caption": "", "width": 1024, "height": 768,
 //    "speed": 60, "persistent": false, "colour": 12632256, "showColour": true,
-//    "creationCode": "kxl_Room_room_start_Create"}
+//    "creationCode": "kxl_Room_room_start_Create",
+//    "enableViews": false, "clearViewBackground": false, "clearDisplay": true,
+//    "backgrounds": [{"visible": true, "index": 0, "x": 0, "y": 0, "htiled": true, "vtiled": true,
+//                     "hspeed": 0, "vspeed": 0, "stretch": false}],            (at most eight)
+//    "views": [{"enabled": true, "xview": 0, "yview": 0, "wview": 640, "hview": 480,
+//               "xport": 0, "yport": 0, "wport": 640, "hport": 480,
+//               "hborder": 32, "vborder": 32, "hspeed": -1, "vspeed": -1, "object": -1}],  (at most eight)
+//    "instances": [{"id": 100001, "object": 0, "x": 0, "y": 0, "xscale": 1, "yscale": 1,
+//                   "imageSpeed": 1, "imageIndex": 0, "colour": 4294967295, "rotation": 0,
+//                   "creationCode": "kxl_Room_room_start_Instance_0", "preCreateCode": null}]}
+// Every instance names its id, unique in the whole game, and its object by index.
 // The room order is the header's ("roomOrder" in game.json).
 #pragma once
 
