@@ -968,10 +968,250 @@ void RoomListAt_Layout(IO& io, uint32_t at, std::vector<T>& list, uint32_t recor
     }
 }
 
+// ---- ROOM: layers of a room record ------------------------------------------------------
+//
+// The record's layer list (record version above 1): i32 count, then offsets
+// of layer records. A layer record holds its own fields, its effect
+// properties and then the data of its kind. Counts are checked against the
+// image before anything is sized from them.
+
+enum class RoomLayerKind : int32_t {
+    Background = 1,
+    Instances = 2,
+    Assets = 3,
+    Tilemap = 4,
+    Effect = 6,
+};
+
+struct RoomLayerEffectProperty {
+    int32_t kind = 0;  // 0 float, 1 colour, 2 texture
+    const char* name = nullptr;
+    const char* value = nullptr;
+};
+constexpr uint32_t ROOM_LAYER_PROPERTY_SIZE = 12;
+
+struct RoomLayerBackgroundSource {
+    bool visible = true, foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xffffffff;
+    float imageIndex = 0, imageSpeed = 1;
+    int32_t speedType = 0;
+};
+constexpr uint32_t ROOM_LAYER_BACKGROUND_SIZE = 40;
+
+// A legacy tile of an asset layer (48 bytes; two words unread).
+struct RoomLayerTileSource {
+    int32_t x = 0, y = 0, sprite = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xffffffff;
+};
+constexpr uint32_t ROOM_LAYER_TILE_SIZE = 48;
+
+// A sprite or a sequence of an asset layer (44 bytes, one layout): for a
+// sequence the index is the sequence's, the speed its speed and the image
+// index its start position.
+struct RoomLayerSpriteSource {
+    const char* name = nullptr;
+    int32_t index = -1, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xffffffff;
+    float imageSpeed = 1;
+    int32_t speedType = 0;
+    float imageIndex = 0, angle = 0;
+};
+constexpr uint32_t ROOM_LAYER_SPRITE_SIZE = 44;
+
+struct RoomLayerParticleSource {
+    const char* name = nullptr;
+    int32_t index = -1, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xffffffff;
+    float angle = 0;
+};
+constexpr uint32_t ROOM_LAYER_PARTICLE_SIZE = 32;
+
+struct RoomLayerSource {
+    const char* name = nullptr;
+    int32_t id = 0;
+    int32_t kind = 0;  // a RoomLayerKind; any other value: a layer without elements
+    int32_t depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true, effectEnabled = false;
+    const char* effectType = nullptr;  // none: no effect
+    std::vector<RoomLayerEffectProperty> properties;
+    RoomLayerBackgroundSource background;       // background layers
+    std::vector<int32_t> instances;             // instance layers: the ids of the room's instances
+    std::vector<RoomLayerTileSource> tiles;     // asset layers
+    std::vector<RoomLayerSpriteSource> sprites;
+    std::vector<RoomLayerSpriteSource> sequences;
+    std::vector<RoomLayerParticleSource> particles;
+    int32_t tileset = -1, width = 0, height = 0;  // tilemap layers
+    std::vector<uint32_t> tileWords;             // width x height, row by row
+};
+constexpr uint32_t ROOM_LAYER_RECORD_MIN_SIZE = 48;
+
+template <class IO>
+void RoomLayerBackground_Layout(IO& io, uint32_t at, RoomLayerBackgroundSource& b) {
+    io.Flag32(at, b.visible);
+    io.Flag32(at + 4, b.foreground);
+    io.I32(at + 8, b.sprite);
+    io.Flag32(at + 12, b.htiled);
+    io.Flag32(at + 16, b.vtiled);
+    io.Flag32(at + 20, b.stretch);
+    io.U32(at + 24, b.colour);
+    io.F32(at + 28, b.imageIndex);
+    io.F32(at + 32, b.imageSpeed);
+    io.I32(at + 36, b.speedType);
+}
+
+template <class IO>
+void RoomLayerTile_Layout(IO& io, RoomLayerTileSource& t) {
+    io.I32(0, t.x);
+    io.I32(4, t.y);
+    io.I32(8, t.sprite);
+    io.I32(12, t.left);
+    io.I32(16, t.top);
+    io.I32(20, t.width);
+    io.I32(24, t.height);
+    io.F32(36, t.xscale);
+    io.F32(40, t.yscale);
+    io.U32(44, t.colour);
+}
+
+template <class IO>
+void RoomLayerSprite_Layout(IO& io, RoomLayerSpriteSource& s) {
+    io.Text(0, s.name);
+    io.I32(4, s.index);
+    io.I32(8, s.x);
+    io.I32(12, s.y);
+    io.F32(16, s.xscale);
+    io.F32(20, s.yscale);
+    io.U32(24, s.colour);
+    io.F32(28, s.imageSpeed);
+    io.I32(32, s.speedType);
+    io.F32(36, s.imageIndex);
+    io.F32(40, s.angle);
+}
+
+template <class IO>
+void RoomLayerParticle_Layout(IO& io, RoomLayerParticleSource& p) {
+    io.Text(0, p.name);
+    io.I32(4, p.index);
+    io.I32(8, p.x);
+    io.I32(12, p.y);
+    io.F32(16, p.xscale);
+    io.F32(20, p.yscale);
+    io.U32(24, p.colour);
+    io.F32(28, p.angle);
+}
+
+// A count at "at" followed by count items of bytesEach bytes in this record;
+// the reader checks they lie in the image before sizing the vector.
+template <class IO, class T>
+bool RoomLayerCount_Layout(IO& io, uint32_t at, std::vector<T>& items, uint32_t bytesEach) {
+    uint32_t count = uint32_t(items.size());
+    io.U32(at, count);
+    if constexpr (!IO::kWriting) {
+        items.clear();
+        if (!io.Ok()) return false;
+        if (int32_t(count) < 1) return true;  // a count below 1 is an empty list
+        if (uint64_t(at) + 4 + uint64_t(count) * bytesEach > io.Size()) {
+            io.Fail("a layer's table runs past the data");
+            return false;
+        }
+        items.assign(count, T{});
+    }
+    return true;
+}
+
+template <class IO>
+void RoomLayer_Layout(IO& io, RoomLayerSource& l) {
+    io.Text(0, l.name);
+    io.I32(4, l.id);
+    io.I32(8, l.kind);
+    io.I32(12, l.depth);
+    io.F32(16, l.x);
+    io.F32(20, l.y);
+    io.F32(24, l.hspeed);
+    io.F32(28, l.vspeed);
+    io.Flag32(32, l.visible);
+    io.Flag32(36, l.effectEnabled);
+    io.Text(40, l.effectType);
+    if (!RoomLayerCount_Layout(io, 44, l.properties, ROOM_LAYER_PROPERTY_SIZE)) return;
+    for (uint32_t i = 0; i < l.properties.size(); ++i) {
+        io.I32(48 + 12 * i, l.properties[i].kind);
+        io.Text(52 + 12 * i, l.properties[i].name);
+        io.Text(56 + 12 * i, l.properties[i].value);
+    }
+    const uint32_t at = 48 + ROOM_LAYER_PROPERTY_SIZE * uint32_t(l.properties.size());
+    switch (RoomLayerKind(l.kind)) {
+        case RoomLayerKind::Background:
+            RoomLayerBackground_Layout(io, at, l.background);
+            break;
+        case RoomLayerKind::Instances:
+            if (!RoomLayerCount_Layout(io, at, l.instances, 4)) return;
+            for (uint32_t i = 0; i < l.instances.size(); ++i) io.I32(at + 4 + 4 * i, l.instances[i]);
+            break;
+        case RoomLayerKind::Assets:
+            if constexpr (IO::kWriting) {
+                // The four offsets stand in this record: its bytes come before
+                // the lists appended after it.
+                uint32_t none = 0;
+                io.U32(at + 12, none);
+            }
+            RoomListAt_Layout(io, at, l.tiles, ROOM_LAYER_TILE_SIZE, RoomLayerTile_Layout<IO>);
+            RoomListAt_Layout(io, at + 4, l.sprites, ROOM_LAYER_SPRITE_SIZE, RoomLayerSprite_Layout<IO>);
+            RoomListAt_Layout(io, at + 8, l.sequences, ROOM_LAYER_SPRITE_SIZE, RoomLayerSprite_Layout<IO>);
+            RoomListAt_Layout(io, at + 12, l.particles, ROOM_LAYER_PARTICLE_SIZE, RoomLayerParticle_Layout<IO>);
+            break;
+        case RoomLayerKind::Tilemap: {
+            io.I32(at, l.tileset);
+            io.I32(at + 4, l.width);
+            io.I32(at + 8, l.height);
+            uint64_t cells = l.width > 0 && l.height > 0 ? uint64_t(l.width) * uint64_t(l.height) : 0;
+            if constexpr (!IO::kWriting) {
+                l.tileWords.clear();
+                if (!io.Ok()) return;
+                if (uint64_t(at) + 12 + cells * 4 > io.Size()) return io.Fail("a tilemap runs past the data");
+                l.tileWords.assign(size_t(cells), 0);
+            }
+            for (uint32_t i = 0; i < cells && i < l.tileWords.size(); ++i) io.U32(at + 12 + 4 * i, l.tileWords[i]);
+            break;
+        }
+        default:
+            break;  // effect layers and unknown kinds carry no data
+    }
+}
+
+// The layer list: i32 count, then offsets of layer records. Records of a
+// well-formed file never share their tables, so what they hold cannot
+// outgrow the image; records pointed at one shared table would multiply it,
+// which the reader refuses before it piles up.
+template <class IO>
+void RoomLayerList_Layout(IO& io, std::vector<RoomLayerSource>& layers) {
+    io.Count(0, layers, 4);
+    uint64_t used = 0;
+    for (uint32_t i = 0; i < layers.size(); ++i) {
+        bool read = io.OpenRecord(4 + 4 * i, ROOM_LAYER_RECORD_MIN_SIZE, layers[i], RoomLayer_Layout<IO>);
+        if constexpr (!IO::kWriting) {
+            if (!read) {
+                if (io.Ok()) io.Fail("a room layer entry has no record");
+                return;
+            }
+            const RoomLayerSource& l = layers[i];
+            used += 1 + l.properties.size() + l.instances.size() + l.tiles.size() + l.sprites.size() +
+                    l.sequences.size() + l.particles.size() + l.tileWords.size();
+            if (used > uint64_t(io.Size()) / 4) return io.Fail("room layer records share their tables");
+        }
+    }
+}
+
 // u32 count, then count file offsets of room records (0: no room at that
 // index). The record's own fields, its background, view, instance and tile
-// lists; the layer and sequence lists it points to (read by record version:
-// layers above 1, sequences above 2) are the room loader's, 0 when absent.
+// lists, and its layer list (record version above 1); the sequence list it
+// points to (version above 2) is the sequences' own, 0 when absent.
 struct RoomRecord {
     bool present = false;
     const char* name = nullptr;
@@ -989,7 +1229,8 @@ struct RoomRecord {
     std::vector<RoomTileEntry> tiles;
     bool physics = false;
     float gravityX = 0, gravityY = 0, pixelsToMetres = 0.1f;
-    uint32_t layers = 0, sequences = 0;
+    std::vector<RoomLayerSource> layers;
+    uint32_t sequences = 0;
 };
 constexpr uint32_t ROOM_RECORD_SIZE = 96;
 
@@ -1024,7 +1265,20 @@ void RoomRecord_Layout(IO& io, RoomRecord& r) {
     io.F32(76, r.gravityX);
     io.F32(80, r.gravityY);
     io.F32(84, r.pixelsToMetres);
-    io.U32(88, r.layers);
+    if constexpr (IO::kWriting)
+        if (r.version <= 1 && !r.layers.empty()) io.Fail("a room with layers needs a record version above 1");
+    if (r.version > 1) {
+        if constexpr (IO::kWriting) {
+            uint32_t none = 0;
+            if (r.layers.empty())
+                io.U32(88, none);
+            else
+                io.OpenRecord(88, 4, r.layers, RoomLayerList_Layout<IO>);
+        } else {
+            r.layers.clear();
+            io.OpenRecord(88, 4, r.layers, RoomLayerList_Layout<IO>);
+        }
+    }
     io.U32(92, r.sequences);
 }
 

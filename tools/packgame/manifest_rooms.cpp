@@ -1,7 +1,9 @@
 #include "tools/packgame/manifest_rooms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "tools/packgame/chunk_writers.h"
@@ -90,6 +92,144 @@ void ReadInstance(ManifestMembers& m, RoomInstanceEntry& e) {
     TakeRoomCode(m, "preCreateCode", e.preCreateCode);
 }
 
+struct LayerKindName {
+    const char* name;
+    RoomLayerKind kind;
+};
+constexpr LayerKindName kLayerKinds[] = {
+    {"background", RoomLayerKind::Background}, {"instances", RoomLayerKind::Instances},
+    {"assets", RoomLayerKind::Assets},         {"tilemap", RoomLayerKind::Tilemap},
+    {"effect", RoomLayerKind::Effect},
+};
+
+RoomLayerKind LayerKind(json_object* value, const std::string& where) {
+    const char* text = Manifest_Text(value, where);
+    for (const LayerKindName& k : kLayerKinds)
+        if (text && std::strcmp(k.name, text) == 0) return k.kind;
+    Manifest_Fail(where, "must be one of background, instances, assets, tilemap, effect");
+}
+
+void ReadLayerBackground(ManifestMembers& m, RoomLayerBackgroundSource& b) {
+    Manifest_TakeFlag(m, "visible", b.visible);
+    Manifest_TakeFlag(m, "foreground", b.foreground);
+    Manifest_TakeSigned(m, "sprite", b.sprite);
+    Manifest_TakeFlag(m, "htiled", b.htiled);
+    Manifest_TakeFlag(m, "vtiled", b.vtiled);
+    Manifest_TakeFlag(m, "stretch", b.stretch);
+    Manifest_TakeUnsigned(m, "colour", b.colour);
+    TakeFloat(m, "imageIndex", b.imageIndex);
+    TakeFloat(m, "imageSpeed", b.imageSpeed);
+    Manifest_TakeSigned(m, "speedType", b.speedType);
+}
+
+void ReadLayerTile(ManifestMembers& m, RoomLayerTileSource& t) {
+    Manifest_TakeSigned(m, "x", t.x);
+    Manifest_TakeSigned(m, "y", t.y);
+    Manifest_TakeSigned(m, "sprite", t.sprite);
+    Manifest_TakeSigned(m, "left", t.left);
+    Manifest_TakeSigned(m, "top", t.top);
+    Manifest_TakeSigned(m, "width", t.width);
+    Manifest_TakeSigned(m, "height", t.height);
+    TakeFloat(m, "xscale", t.xscale);
+    TakeFloat(m, "yscale", t.yscale);
+    Manifest_TakeUnsigned(m, "colour", t.colour);
+}
+
+void ReadLayerSprite(ManifestMembers& m, RoomLayerSpriteSource& s) {
+    if (json_object* name = m.Take("name")) s.name = Manifest_Text(name, m.Where("name"));
+    Manifest_TakeSigned(m, "index", s.index);
+    Manifest_TakeSigned(m, "x", s.x);
+    Manifest_TakeSigned(m, "y", s.y);
+    TakeFloat(m, "xscale", s.xscale);
+    TakeFloat(m, "yscale", s.yscale);
+    Manifest_TakeUnsigned(m, "colour", s.colour);
+    TakeFloat(m, "imageSpeed", s.imageSpeed);
+    Manifest_TakeSigned(m, "speedType", s.speedType);
+    TakeFloat(m, "imageIndex", s.imageIndex);
+    TakeFloat(m, "angle", s.angle);
+}
+
+void ReadLayerParticles(ManifestMembers& m, RoomLayerParticleSource& p) {
+    if (json_object* name = m.Take("name")) p.name = Manifest_Text(name, m.Where("name"));
+    Manifest_TakeSigned(m, "index", p.index);
+    Manifest_TakeSigned(m, "x", p.x);
+    Manifest_TakeSigned(m, "y", p.y);
+    TakeFloat(m, "xscale", p.xscale);
+    TakeFloat(m, "yscale", p.yscale);
+    Manifest_TakeUnsigned(m, "colour", p.colour);
+    TakeFloat(m, "angle", p.angle);
+}
+
+void ReadEffectProperty(ManifestMembers& m, RoomLayerEffectProperty& p) {
+    Manifest_TakeSigned(m, "kind", p.kind);
+    if (json_object* name = m.Take("name")) p.name = Manifest_Text(name, m.Where("name"));
+    if (json_object* value = m.Take("value")) p.value = Manifest_Text(value, m.Where("value"));
+}
+
+// A list of whole numbers.
+template <class T>
+void TakeNumbers(ManifestMembers& m, const char* key, std::vector<T>& list) {
+    json_object* array = m.Take(key);
+    if (!array) return;
+    Manifest_Array(array, m.Where(key));
+    for (size_t i = 0; i < json_object_array_length(array); ++i) {
+        std::string at = m.Where(key) + "[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(array, i);
+        if constexpr (std::is_signed_v<T>)
+            list.push_back(Manifest_Signed32(item, at));
+        else
+            list.push_back(T(Manifest_Unsigned(item, at, T(~T(0)))));
+    }
+}
+
+void ReadLayer(ManifestMembers& m, RoomLayerSource& l) {
+    json_object* name = m.Take("name");
+    json_object* kind = m.Take("kind");
+    if (!name || !kind) Manifest_Fail(m.Where(), "needs a name and a kind");
+    l.name = Manifest_Text(name, m.Where("name"));
+    RoomLayerKind k = LayerKind(kind, m.Where("kind"));
+    l.kind = int32_t(k);
+    Manifest_TakeSigned(m, "id", l.id);
+    Manifest_TakeSigned(m, "depth", l.depth);
+    TakeFloat(m, "x", l.x);
+    TakeFloat(m, "y", l.y);
+    TakeFloat(m, "hspeed", l.hspeed);
+    TakeFloat(m, "vspeed", l.vspeed);
+    Manifest_TakeFlag(m, "visible", l.visible);
+    Manifest_TakeFlag(m, "effectEnabled", l.effectEnabled);
+    if (json_object* type = m.Take("effectType")) l.effectType = Manifest_Text(type, m.Where("effectType"));
+    TakeList(m, "properties", l.properties, 0, ReadEffectProperty);
+    switch (k) {
+        case RoomLayerKind::Background:
+            if (json_object* background = m.Take("background")) {
+                ManifestMembers b(background, m.Where("background"));
+                ReadLayerBackground(b, l.background);
+                b.CheckAllTaken();
+            }
+            break;
+        case RoomLayerKind::Instances:
+            TakeNumbers(m, "instances", l.instances);
+            break;
+        case RoomLayerKind::Assets:
+            TakeList(m, "tiles", l.tiles, 0, ReadLayerTile);
+            TakeList(m, "sprites", l.sprites, 0, ReadLayerSprite);
+            TakeList(m, "sequences", l.sequences, 0, ReadLayerSprite);
+            TakeList(m, "particles", l.particles, 0, ReadLayerParticles);
+            break;
+        case RoomLayerKind::Tilemap:
+            Manifest_TakeSigned(m, "tileset", l.tileset);
+            Manifest_TakeSigned(m, "width", l.width);
+            Manifest_TakeSigned(m, "height", l.height);
+            TakeNumbers(m, "tiles", l.tileWords);
+            if (l.width < 0 || l.height < 0 ||
+                l.tileWords.size() != uint64_t(std::max(l.width, 0)) * uint64_t(std::max(l.height, 0)))
+                Manifest_Fail(m.Where("tiles"), "must hold width x height tile words");
+            break;
+        case RoomLayerKind::Effect:
+            break;
+    }
+}
+
 void SetFlag(ManifestMembers& m, const char* key, uint16_t bit, bool whenTrue, uint16_t& flags) {
     json_object* v = m.Take(key);
     if (!v) return;
@@ -120,6 +260,7 @@ uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRec
     TakeList(m, "backgrounds", r.backgrounds, ROOM_SLOT_COUNT, ReadBackground);
     TakeList(m, "views", r.views, ROOM_SLOT_COUNT, ReadView);
     TakeList(m, "instances", r.instances, 0, ReadInstance);
+    TakeList(m, "layers", r.layers, 0, ReadLayer);
     m.CheckAllTaken();
     return at;
 }

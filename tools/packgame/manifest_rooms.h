@@ -12,7 +12,15 @@
 //               "hborder": 32, "vborder": 32, "hspeed": -1, "vspeed": -1, "object": -1}],  (at most eight)
 //    "instances": [{"id": 100001, "object": 0, "x": 0, "y": 0, "xscale": 1, "yscale": 1,
 //                   "imageSpeed": 1, "imageIndex": 0, "colour": 4294967295, "rotation": 0,
-//                   "creationCode": "kxl_Room_room_start_Instance_0", "preCreateCode": null}]}
+//                   "creationCode": "kxl_Room_room_start_Instance_0", "preCreateCode": null}],
+//    "layers": [{"name": "Instances", "kind": "instances", "id": 1, "depth": 0, "x": 0, "y": 0,
+//                "hspeed": 0, "vspeed": 0, "visible": true, "effectEnabled": false,
+//                "effectType": null, "properties": [{"kind": 0, "name": "p", "value": "0.5"}],
+//                "instances": [100001]}]}
+// A layer's kind data by kind: "background": {"visible", "foreground", "sprite", "htiled",
+// "vtiled", "stretch", "colour", "imageIndex", "imageSpeed", "speedType"}; "instances": ids;
+// "assets": "tiles", "sprites", "sequences", "particles" (lists of records); "tilemap":
+// "tileset", "width", "height" and "tiles" (width x height tile words); "effect": none.
 // Every instance names its id, unique in the whole game, and its object by index.
 // The room order is the header's ("roomOrder" in game.json).
 #pragma once

@@ -6,6 +6,7 @@
 #include "runtime/host/room_table.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/world/room_data.h"
+#include "runtime/world/room_services.h"
 
 using namespace events_test;
 
@@ -135,6 +136,50 @@ TEST_F(RoomRecordTest, MalformedRecordsAreRefusedWithoutReadingPastTheImage) {
         EXPECT_TRUE(ErrorContains(c.error));
         EXPECT_EQ(Room_Count(), 0) << "no room of a refused table is made";
     }
+}
+
+TEST_F(RoomRecordTest, TheLayerListReachesTheLayersAndABadOneIsRefused) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    g_RoomServices.loadLayers = [](CRoom*, const RoomRecord& record) {
+        for (const RoomLayerSource& layer : record.layers) seen.push_back(layer.name);
+    };
+    RoomRecord record = Record({});
+    RoomLayerSource tiles;
+    tiles.name = "Tiles";
+    tiles.kind = int32_t(RoomLayerKind::Tilemap);
+    tiles.width = tiles.height = 2;
+    tiles.tileWords = {1, 2, 3, 4};
+    RoomLayerSource instances;
+    instances.name = "Instances";
+    instances.kind = int32_t(RoomLayerKind::Instances);
+    record.layers = {tiles, instances};
+    ASSERT_TRUE(Load(PackRoom(record)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Tiles", "Instances"}));
+
+    // A tilemap far larger than the image, and many layers pointed at one
+    // record: both refused before anything is sized from them.
+    std::vector<uint8_t> image = PackRoom(record);
+    size_t room = ReadU32(image, RoomChunk(image) + 4);
+    size_t list = ReadU32(image, room + 88);
+    size_t layer = ReadU32(image, list + 4);
+    WriteU32(image, layer + 48 + 4, 0x7fffffff);
+    g_capturedErrors.clear();
+    EXPECT_FALSE(Load(image));
+    EXPECT_TRUE(ErrorContains("a tilemap runs past the data"));
+
+    tiles.width = tiles.height = 64;
+    tiles.tileWords.assign(64 * 64, 7);
+    record.layers.assign(16, RoomLayerSource{});
+    record.layers[0] = tiles;
+    image = PackRoom(record);
+    room = ReadU32(image, RoomChunk(image) + 4);
+    list = ReadU32(image, room + 88);
+    for (uint32_t i = 1; i < 16; ++i) WriteU32(image, list + 4 + 4 * i, ReadU32(image, list + 4));
+    g_capturedErrors.clear();
+    EXPECT_FALSE(Load(image));
+    EXPECT_TRUE(ErrorContains("room layer records share their tables"));
+    g_RoomServices = {};
 }
 
 TEST(RoomRecordLayout, ThePackerRefusesNineViews) {

@@ -115,4 +115,87 @@ TEST(ManifestRooms, SlotsInstancesAndTheirCodeReachTheRecordAndBackThroughTheLay
     }
 }
 
+
+// The room of the JSON written through the layout and read back.
+std::vector<RoomRecord> PackAndRead(const RoomRecord& room) {
+    FormWriter writer;
+    std::vector<RoomRecord> rooms{room};
+    Pack_ROOM(writer, rooms);
+    EXPECT_EQ(writer.Error(), "");
+    std::vector<uint8_t> image = writer.Finish();
+    std::vector<RoomRecord> back;
+    for (size_t at = 8; at + 8 <= image.size(); at += 8 + Image_ReadU32(image.data() + at + 4)) {
+        if (Image_ReadU32(image.data() + at) != ChunkTag("ROOM")) continue;
+        ChunkIn in(image.data(), uint32_t(image.size()), uint32_t(at + 8), Image_ReadU32(image.data() + at + 4),
+                   ChunkTag("ROOM"));
+        ROOM_Layout(in, back);
+        EXPECT_TRUE(in.Ok()) << in.Error();
+    }
+    // The texts point into the image: keep it for the test's life.
+    static std::vector<std::vector<uint8_t>> images;
+    images.push_back(std::move(image));
+    return back;
+}
+
+TEST(ManifestRooms, LayersOfEveryKindReachTheRecordAndBack) {
+    RoomRecord room;
+    json_object* keep = nullptr;
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "room_l", "layers": [
+        {"name": "Back", "kind": "background", "id": 3, "depth": 100, "hspeed": 0.5,
+         "background": {"sprite": 2, "htiled": true, "colour": 2164260863, "imageSpeed": 2}},
+        {"name": "Instances", "kind": "instances", "id": 4, "instances": [100001, 100002]},
+        {"name": "Assets", "kind": "assets", "id": 5,
+         "tiles": [{"x": 16, "sprite": 1, "width": 8, "height": 8}],
+         "sprites": [{"name": "s1", "index": 0}, {"name": "s2", "index": 1, "angle": 45}]},
+        {"name": "Tiles", "kind": "tilemap", "id": 6, "tileset": 0, "width": 2, "height": 2, "tiles": [1, 2, 3, 4]},
+        {"name": "Fx", "kind": "effect", "id": 7, "effectEnabled": true, "effectType": "_filter_tint",
+         "properties": [{"kind": 0, "name": "g_Strength", "value": "0.5"},
+                        {"kind": 1, "name": "g_Tint", "value": "#FF00FF80"}]}]})",
+                       room, &keep),
+              "");
+    std::vector<RoomRecord> back = PackAndRead(room);
+    json_object_put(keep);
+    ASSERT_EQ(back.size(), 1u);
+    const std::vector<RoomLayerSource>& layers = back[0].layers;
+    ASSERT_EQ(layers.size(), 5u);
+    EXPECT_STREQ(layers[0].name, "Back");
+    EXPECT_EQ(layers[0].kind, int32_t(RoomLayerKind::Background));
+    EXPECT_EQ(layers[0].depth, 100);
+    EXPECT_EQ(layers[0].hspeed, 0.5f);
+    EXPECT_EQ(layers[0].background.sprite, 2);
+    EXPECT_TRUE(layers[0].background.htiled);
+    EXPECT_EQ(layers[0].background.colour, 2164260863u);
+    EXPECT_EQ(layers[0].background.imageSpeed, 2.0f);
+    EXPECT_EQ(layers[1].instances, (std::vector<int32_t>{100001, 100002}));
+    ASSERT_EQ(layers[2].tiles.size(), 1u);
+    EXPECT_EQ(layers[2].tiles[0].x, 16);
+    EXPECT_EQ(layers[2].tiles[0].width, 8);
+    ASSERT_EQ(layers[2].sprites.size(), 2u);
+    EXPECT_STREQ(layers[2].sprites[1].name, "s2");
+    EXPECT_EQ(layers[2].sprites[1].angle, 45.0f);
+    EXPECT_TRUE(layers[2].sequences.empty());
+    EXPECT_EQ(layers[3].width, 2);
+    EXPECT_EQ(layers[3].tileWords, (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(layers[4].effectEnabled);
+    EXPECT_STREQ(layers[4].effectType, "_filter_tint");
+    ASSERT_EQ(layers[4].properties.size(), 2u);
+    EXPECT_EQ(layers[4].properties[1].kind, 1);
+    EXPECT_STREQ(layers[4].properties[1].value, "#FF00FF80");
+
+    struct Case {
+        const char* json;
+        const char* error;
+    } mistakes[] = {
+        {R"({"index": 0, "name": "r", "layers": [{"name": "a"}]})", "needs a name and a kind"},
+        {R"({"index": 0, "name": "r", "layers": [{"name": "a", "kind": "paths"}]})", "must be one of"},
+        {R"({"index": 0, "name": "r", "layers": [{"name": "a", "kind": "tilemap", "width": 2, "height": 2,
+             "tiles": [1]}]})",
+         "width x height"},
+    };
+    for (const Case& c : mistakes) {
+        RoomRecord ignored;
+        EXPECT_NE(ReadRoom(c.json, ignored).find(c.error), std::string::npos) << c.json;
+    }
+}
+
 }  // namespace
