@@ -7,6 +7,8 @@
 #include "runtime/core/instance.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/vertex_batch.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
@@ -18,15 +20,18 @@ constexpr int32_t kDraw = 0, kGui = 64, kDrawBegin = 72, kDrawEnd = 73, kGuiBegi
                   kPreDraw = 76, kPostDraw = 77;
 
 // The room's visible instances whose object has the draw event, deepest
-// first (equal depths keep the room's order). Taken again for each pass: an
-// event may create, destroy or hide instances.
+// first (equal depths keep the room's order); in the draw pass also those
+// without it that show a sprite, which draw their sprite themselves. Taken
+// again for each pass: an event may create, destroy or hide instances.
 std::vector<CInstance*> Drawers(CRoom* room, int32_t number) {
     std::vector<CInstance*> drawers;
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
         if (instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
         if (!(instance->m_instanceFlags & INSTANCE_VISIBLE)) continue;
         CObject* object = Object_FindByIndex(instance->m_objectIndex);
-        if (object && object->HasEvent(EVENT_DRAW, number)) drawers.push_back(instance);
+        if (!object) continue;
+        if (object->HasEvent(EVENT_DRAW, number) || (number == kDraw && Sprite_Exists(instance->m_spriteIndex)))
+            drawers.push_back(instance);
     }
     std::stable_sort(drawers.begin(), drawers.end(),
                      [](const CInstance* a, const CInstance* b) { return a->m_depth > b->m_depth; });
@@ -36,7 +41,15 @@ std::vector<CInstance*> Drawers(CRoom* room, int32_t number) {
 void DrawPass(CRoom* room, int32_t number) {
     for (CInstance* instance : Drawers(room, number)) {
         if (instance->m_instanceFlags & INSTANCE_DESTROYED) continue;
-        PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DRAW, number);
+        CObject* object = Object_FindByIndex(instance->m_objectIndex);
+        if (!object || object->HasEvent(EVENT_DRAW, number)) {
+            PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DRAW, number);
+            continue;
+        }
+        CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+        if (!sprite) continue;
+        if (instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW) sprite->DrawSimpleInstance(instance);
+        else sprite->DrawInstance(instance);
     }
 }
 

@@ -99,6 +99,11 @@ public:
     // Drawing (angles in degrees, colours blue << 16 | green << 8 | red).
     void Draw(float frame, float x, float y, float xscale, float yscale, float angle, int32_t colour, float alpha);
     void DrawSimple(float frame, float x, float y);
+    // An instance's own sprite as the room draws it: at its place with its
+    // scale, angle, blend and alpha; or, for an instance that needs no
+    // transform, untransformed.
+    void DrawInstance(CInstance* instance);
+    void DrawSimpleInstance(CInstance* instance);
     void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
                      float xscale, float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                      float alpha);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/script/console.h"
@@ -75,6 +76,41 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     if (!entry || !GR_Texture_Draw_TPE(entry, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale,
                                        angle * kDegreesToRadians, colour, alpha))
         ReportFailure("", *this);
+}
+
+void CSprite::DrawInstance(CInstance* instance) {
+    if (!instance || m_numFrames <= 0) return;
+    const int32_t f = Wrap(int32_t(std::trunc(instance->GetImageIndex())), m_numFrames);
+    const float xs = instance->m_imageXScale, ys = instance->m_imageYScale;
+    const float radius = float(m_maxRadius) * std::max(std::fabs(xs), std::fabs(ys));
+    if (m_kind != 2 && !InFrustum(instance->m_x, instance->m_y, GR_Draw_Get_Depth(), radius)) return;
+    if (m_kind != 0) return;
+    if (NineSliceOn(*this)) {
+        m_pNineSlice->Draw(instance->m_x, instance->m_y, float(m_width) * xs, float(m_height) * ys,
+                           instance->m_imageAngle, int32_t(instance->m_imageBlend), instance->m_imageAlpha, f, this,
+                           false);
+        return;
+    }
+    TPE* entry = const_cast<TPE*>(GetTPE(f));
+    if (!entry || !GR_Texture_Draw_TPE(entry, float(m_xOrigin), float(m_yOrigin), instance->m_x, instance->m_y, xs,
+                                       ys, instance->m_imageAngle * kDegreesToRadians,
+                                       int32_t(instance->m_imageBlend), instance->m_imageAlpha))
+        ReportFailure(" (3)", *this);
+}
+
+void CSprite::DrawSimpleInstance(CInstance* instance) {
+    if (!instance) return;
+    if (m_kind != 2 && !InFrustum(instance->m_x, instance->m_y, GR_Draw_Get_Depth(), float(m_maxRadius))) return;
+    if (m_numFrames <= 0) return;
+    const int32_t f = Wrap(int32_t(std::trunc(instance->GetImageIndex())), m_numFrames);
+    if (m_kind != 0) return;
+    if (NineSliceOn(*this)) {
+        m_pNineSlice->Draw(instance->m_x, instance->m_y, float(m_width), float(m_height), 0, -1, 1, f, this, false);
+        return;
+    }
+    TPE* entry = const_cast<TPE*>(GetTPE(f));
+    if (!entry || !GR_Texture_Draw_Simple_TPE(entry, instance->m_x - float(m_xOrigin), instance->m_y - float(m_yOrigin)))
+        ReportFailure(" (9)", *this);
 }
 
 void CSprite::DrawSimple(float frame, float x, float y) {

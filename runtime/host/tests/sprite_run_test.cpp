@@ -136,7 +136,8 @@ protected:
 
     // One black room holding one obj_artist; the sprites of the manifest's
     // list, their frames PNG files of the run folder.
-    std::string PackGame(const std::string& spritesJson) {
+    // Instances of obj_shown (object 1, showing sprite 0, without events) join the room.
+    std::string PackGame(const std::string& spritesJson, std::vector<RoomInstanceEntry> shown = {}) {
         GameHeader header = SmallHeader();
         header.gameName = "sprite_run";
         header.windowWidth = kWidth;
@@ -150,10 +151,17 @@ protected:
         room.colour = 0;
         room.showColour = true;
         room.instances = {RoomInstanceEntry{}};
+        for (RoomInstanceEntry& e : shown) {
+            e.object = 1;
+            room.instances.push_back(e);
+        }
         ObjectSource object = ObjectFromSpec({"obj_artist", {{0, 0, 0}, {3, 0, 1}, {EVENT_DRAW, 0, 2}, {7, 60, 3}}});
         object.visible = true;
         std::vector<RoomRecord> rooms{room};
-        std::vector<ObjectSource> objects{object};
+        ObjectSource shownObject = ObjectFromSpec({"obj_shown", {}});
+        shownObject.visible = true;
+        shownObject.spriteWord = 0;
+        std::vector<ObjectSource> objects{object, shownObject};
         ManifestPack pack;
         pack.folder = RunDir().string();
         pack.header = header;
@@ -245,6 +253,24 @@ TEST_F(SpriteRunTest, AFrameIsDrawnPlainScaledRotatedBlendedInPartAndStretched) 
         {81, 46, kBlack, "general: 4 rows only"},
         {103, 43, kRed, "pos: red corner"},
         {113, 53, kWhite, "pos: white corner"},
+    });
+}
+
+TEST_F(SpriteRunTest, AnInstanceWithoutADrawEventDrawsItsOwnSprite) {
+    Put("quartered.png", Quartered());
+    RoomInstanceEntry plain, turned;
+    plain.x = 20, plain.y = 20;
+    turned.x = 60, turned.y = 20, turned.xscale = 2, turned.yscale = 2, turned.rotation = 90;
+    std::string game =
+        PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"], "origin": [4, 4]}])", {plain, turned});
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {17, 17, kRed, "plain: red quadrant"},
+        {22, 22, kWhite, "plain: white quadrant"},
+        {25, 20, kBlack, "plain: beside it"},
+        // Doubled and turned counter-clockwise: red at the bottom-left.
+        {55, 25, kRed, "turned: red"},
+        {65, 15, kWhite, "turned: white"},
     });
 }
 
