@@ -17,6 +17,8 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/game_variables.h"
@@ -107,6 +109,40 @@ void GroupLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
     g_voice = double(Call(self, "audio_play_sound", {RValue(1), RValue(10), RValue(true)}));
 }
 
+// ---- the buffer game: a buffer sound and a play queue made from script buffers ----
+
+double g_soundBuffer = -1, g_queueBuffer = -1, g_bufferSound = -1, g_queue = -1, g_queueVoice = -1;
+double g_handedQueue = -1, g_handedBuffer = -1, g_handedShutdown = -1;
+int32_t g_soundBufferUses = -1, g_queueBufferUsesWhileQueued = -1, g_queueBufferUsesAfter = -1;
+
+void BuffersCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_soundBuffer = double(Call(self, "buffer_create", {RValue(9600), RValue(0), RValue(2)}));
+    g_queueBuffer = double(Call(self, "buffer_create", {RValue(9600), RValue(0), RValue(2)}));
+    for (double buffer : {g_soundBuffer, g_queueBuffer})
+        Call(self, "buffer_fill", {RValue(buffer), RValue(0), RValue(4), RValue(12000), RValue(9600)});
+    RValue sound = Call(self, "audio_create_buffer_sound",
+                        {RValue(g_soundBuffer), RValue(4), RValue(48000), RValue(0), RValue(9600), RValue(0)});
+    g_bufferSound = double(RValue_ToInt32(&sound));
+    g_voice = double(Call(self, "audio_play_sound", {sound, RValue(10), RValue(true)}));
+    g_queue = double(Call(self, "audio_create_play_queue", {RValue(4), RValue(48000), RValue(0)}));
+    g_queueVoice = double(Call(self, "audio_queue_sound", {RValue(g_queue), RValue(g_queueBuffer), RValue(0), RValue(9600)}));
+    Call(self, "audio_play_sound", {RValue(g_queue), RValue(10), RValue(false)});
+    g_soundBufferUses = Buffer_Get(int32_t(g_soundBuffer))->refCount;
+    g_queueBufferUsesWhileQueued = Buffer_Get(int32_t(g_queueBuffer))->refCount;
+}
+
+void BuffersStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (g_handedQueue >= 0 && g_loudest.load() > 0.2f) EndGame();
+    if (++g_frames == 900) EndGame();
+}
+
+void BuffersPlayback(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_handedQueue = MapNumber(self, "queue_id");
+    g_handedBuffer = MapNumber(self, "buffer_id");
+    g_handedShutdown = MapNumber(self, "queue_shutdown");
+    g_queueBufferUsesAfter = Buffer_Get(int32_t(g_queueBuffer))->refCount;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_stream_Create_0", Code_EventAsEntry(StreamCreate), nullptr},
     {"kxl_Object_obj_stream_Step_0", Code_EventAsEntry(StreamStep), nullptr},
@@ -114,10 +150,13 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_group_Create_0", Code_EventAsEntry(GroupCreate), nullptr},
     {"kxl_Object_obj_group_Step_0", Code_EventAsEntry(GroupStep), nullptr},
     {"kxl_Object_obj_group_Other_72", Code_EventAsEntry(GroupLoaded), nullptr},
+    {"kxl_Object_obj_buffers_Create_0", Code_EventAsEntry(BuffersCreate), nullptr},
+    {"kxl_Object_obj_buffers_Step_0", Code_EventAsEntry(BuffersStep), nullptr},
+    {"kxl_Object_obj_buffers_Other_74", Code_EventAsEntry(BuffersPlayback), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class AudioRunTest : public ProgramRunTest {
 protected:
@@ -137,6 +176,9 @@ protected:
         g_secondLoad = true;
         g_groupName.clear();
         g_progressAfterLoad = 0;
+        g_soundBuffer = g_queueBuffer = g_bufferSound = g_queue = g_queueVoice = -1;
+        g_handedQueue = g_handedBuffer = g_handedShutdown = -1;
+        g_soundBufferUses = g_queueBufferUsesWhileQueued = g_queueBufferUsesAfter = -1;
         Mixer_SetOutputObserver(MeasureOutput);
     }
     void TearDown() override {
@@ -207,6 +249,29 @@ TEST_F(AudioRunTest, AnAudioGroupLoadsFromItsOwnFileOnItsThreadAndThenPlays) {
     EXPECT_GT(g_voice, 400000.0);
     EXPECT_GT(g_loudest.load(), 0.2f) << "after " << g_frames << " frames";
     EXPECT_EQ(OggAudio_RunningThreads(), 0);
+}
+
+// Script buffers become a buffer sound and a play queue's sound: both are
+// heard, each keeps its buffer in use while it may read it, and the queue
+// hands its buffer back in an Audio Playback event once it has played it.
+TEST_F(AudioRunTest, ScriptBuffersPlayAsABufferSoundAndThroughAPlayQueue) {
+    GameSpec spec;
+    spec.name = "buffer_game";
+    spec.room = "rm_buffers";
+    spec.objects = {{"obj_buffers", {{0, 0, 6}, {3, 0, 7}, {7, 74, 8}}}};
+    std::string game = PackOneRoomGame(spec);
+    ASSERT_EQ(RunGame(game), 0);
+    EXPECT_EQ(g_bufferSound, 100000.0);
+    EXPECT_GT(g_voice, 400000.0);
+    EXPECT_EQ(g_queue, 200000.0);
+    EXPECT_GT(g_queueVoice, 400000.0);
+    EXPECT_EQ(g_soundBufferUses, 1);
+    EXPECT_EQ(g_queueBufferUsesWhileQueued, 1);
+    EXPECT_EQ(g_handedQueue, g_queue) << "after " << g_frames << " frames";
+    EXPECT_EQ(g_handedBuffer, g_queueBuffer);
+    EXPECT_EQ(g_handedShutdown, 0.0);
+    EXPECT_EQ(g_queueBufferUsesAfter, 0);
+    EXPECT_GT(g_loudest.load(), 0.3f);
 }
 
 // A group file that is not what it says fails that load alone.
