@@ -6,6 +6,7 @@
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
 
@@ -81,16 +82,17 @@ void Room_RegisterInstances(CRoom* room) {
 }
 
 void Room_CollectCarried(CRoom* room) {
-    // Rooms have no layers yet, so an instance travels without a layer name.
-    for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext)
-        if (Travels(instance)) Run_AddCarriedInstance(instance, nullptr);
+    for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
+        g_RoomServices.deletePhysicsBody(instance);
+        if (Travels(instance)) Run_AddCarriedInstance(instance, g_RoomServices.instanceLayerName(room, instance));
+    }
 }
 
 void Room_DetachInstance(CRoom* room, CInstance* instance) {
     room->DetachInstance(instance);
 }
 
-void Room_TakeCarried(CRoom* room, CInstance* instance, const char*) {
+void Room_TakeCarried(CRoom* room, CInstance* instance, const char* layerName) {
     // The carried instance's state wins over a copy the room kept under its id.
     CInstance* kept = Instance_FindById(instance->m_id);
     if (kept && kept != instance) room->RemoveInstance(kept, true);
@@ -100,8 +102,8 @@ void Room_TakeCarried(CRoom* room, CInstance* instance, const char*) {
     instance->m_instanceFlags |= INSTANCE_CARRIED | INSTANCE_BBOX_DIRTY;
     room->PrependInstance(instance);
     Instance_AddToHash(instance);
-    // The layer it left belonged to the other room; this room has no layers yet.
-    instance->m_layer = -1;
+    // The layer it left belonged to the other room.
+    g_RoomServices.placeCarried(room, instance, layerName);
     instance->CollisionMarkDirty();
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/instance.h"
+
 class CInstance;
 class CLayer;
 class CRoom;
@@ -28,6 +30,14 @@ struct RoomServices {
     void (*addInstanceAtDepth)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
     void (*addInstanceToLayer)(CRoom* room, CLayer* layer, CInstance* instance) =
         [](CRoom*, CLayer*, CInstance*) {};
+    // The name of the layer a persistent instance leaves with; null when it
+    // has none or the runtime made it.
+    const char* (*instanceLayerName)(CRoom* room, const CInstance* instance) =
+        [](CRoom*, const CInstance*) -> const char* { return nullptr; };
+    // A carried instance arrives: onto the room's first layer of that name
+    // (any case), or a new one at its depth; no name: no layer.
+    void (*placeCarried)(CRoom* room, CInstance* instance, const char* layerName) =
+        [](CRoom*, CInstance* instance, const char*) { instance->m_layer = -1; };
     // A room-data instance onto the layer whose instance element names its id.
     void (*addDataInstance)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
     float (*layerDepth)(const CLayer* layer) = [](const CLayer*) { return 0.0f; };
@@ -55,6 +65,7 @@ struct RoomServices {
     void (*physicsCopyWorld)(CRoom* target, const CRoom* source) = [](CRoom*, const CRoom*) {};
     void (*physicsDeleteWorld)(CRoom* room) = [](CRoom*) {};
     void (*createPhysicsBody)(CInstance* instance, CRoom* room) = [](CInstance*, CRoom*) {};
+    void (*deletePhysicsBody)(CInstance* instance) = [](CInstance*) {};
 
     // ---- Rollback ------------------------------------------------------------------------
     // Destroys the managed instances whose destruction frame has passed; the

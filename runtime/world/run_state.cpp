@@ -17,8 +17,13 @@ PointerList g_PendingLayerMove = {};
 
 namespace {
 
-std::vector<CInstance*> g_carried;
-std::vector<std::unique_ptr<std::string>> g_carriedLayers;
+// The persistent instances carried from the ending room into the next, with
+// the names of the layers they leave (null: none); the two stay in step.
+struct PersistentInstances {
+    std::vector<CInstance*> instances;
+    std::vector<std::unique_ptr<std::string>> layers;
+};
+PersistentInstances g_PersistentInstances;
 
 void RemoveFrom(PointerList& list, CInstance* instance) {
     for (int32_t i = 0; i < list.count; ++i) {
@@ -48,36 +53,36 @@ int64_t Run_TakeCreationStamp() {
 }
 
 void Run_AddCarriedInstance(CInstance* instance, const char* layerName) {
-    g_carried.push_back(instance);
-    g_carriedLayers.push_back(layerName ? std::make_unique<std::string>(layerName) : nullptr);
+    g_PersistentInstances.instances.push_back(instance);
+    g_PersistentInstances.layers.push_back(layerName ? std::make_unique<std::string>(layerName) : nullptr);
 }
 
 int Run_CarriedCount() {
-    return int(g_carried.size());
+    return int(g_PersistentInstances.instances.size());
 }
 
 bool Run_IsCarried(const CInstance* instance) {
-    return std::find(g_carried.begin(), g_carried.end(), instance) != g_carried.end();
+    return std::find(g_PersistentInstances.instances.begin(), g_PersistentInstances.instances.end(), instance) != g_PersistentInstances.instances.end();
 }
 
 CInstance* Run_FindCarried(int32_t id) {
-    for (CInstance* instance : g_carried)
+    for (CInstance* instance : g_PersistentInstances.instances)
         if (instance && instance->m_id == id) return instance;
     return nullptr;
 }
 
 CInstance* Run_CarriedInstance(int index) {
-    return g_carried[size_t(index)];
+    return g_PersistentInstances.instances[size_t(index)];
 }
 
 const char* Run_CarriedLayer(int index) {
-    const std::unique_ptr<std::string>& layer = g_carriedLayers[size_t(index)];
+    const std::unique_ptr<std::string>& layer = g_PersistentInstances.layers[size_t(index)];
     return layer ? layer->c_str() : nullptr;
 }
 
 void Run_ClearCarried() {
-    g_carried.clear();
-    g_carriedLayers.clear();
-    g_carried.reserve(10);
-    g_carriedLayers.reserve(10);
+    g_PersistentInstances.instances.clear();
+    g_PersistentInstances.layers.clear();
+    g_PersistentInstances.instances.reserve(10);
+    g_PersistentInstances.layers.reserve(10);
 }

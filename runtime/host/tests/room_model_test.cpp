@@ -302,6 +302,34 @@ TEST_F(LiveRoomTest, EndOfPhaseRemovalTakesOutDestroyedInstancesOfBothListsAndKe
     for (int i : {0, 2, 5, 4}) delete made[size_t(i)];
 }
 
+TEST_F(LiveRoomTest, AnInstanceDeactivatedAndReactivatedInOneStepStaysWhereItWas) {
+    CInstance* a = Make(0);
+    CInstance* b = Make(0);
+    b->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    b->m_instanceFlags &= ~INSTANCE_DEACTIVATED;
+    m_room.UpdateActivation();
+    EXPECT_EQ(Ids(m_room.m_pFirstActive), (std::vector<int32_t>{a->m_id, b->m_id}));
+    EXPECT_EQ(m_room.m_inactiveCount, 0);
+}
+
+TEST_F(LiveRoomTest, ManyDestroyedAtOnceRebuildTheCollisionTreeInsteadOfTakingEachOut) {
+    static int rebuilds = 0;
+    rebuilds = 0;
+    g_RoomServices.collisionRebuildTree = [](CRoom*) { ++rebuilds; };
+    for (int count : {250, 251}) {
+        SCOPED_TRACE(count);
+        rebuilds = 0;
+        std::vector<CInstance*> made;
+        for (int i = 0; i < count; ++i) made.push_back(Make(0));
+        for (CInstance* instance : made) instance->m_instanceFlags |= INSTANCE_DESTROYED;
+        m_room.RemoveDestroyedInstances(false);
+        EXPECT_EQ(rebuilds, count > 250 ? 1 : 0);
+        EXPECT_EQ(m_room.m_activeCount, 0);
+        for (CInstance* instance : made) delete instance;
+    }
+    g_RoomServices = {};
+}
+
 TEST_F(LiveRoomTest, IdsHandedOutNeverMeetRoomDataIds) {
     // The header (or a saved game) may carry a counter behind the room data.
     m_template.LoadFromData(Record({Entry(0, 100050)}));
