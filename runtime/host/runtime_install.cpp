@@ -2,6 +2,8 @@
 // start-up brings it up; its install function lives in the area itself.
 #include "runtime/host/runtime_install.h"
 
+#include <cmath>
+
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_video_output.h"
 #include "runtime/core/error_report.h"
@@ -200,6 +202,25 @@ void ComputeInstanceBoundingBox(CInstance* instance) {
     instance->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
 }
 
+// Whether a room point lies on the instance: inside its box (right and
+// bottom edges excluded unless boxes are whole numbers that include them)
+// and, for a precise mask, on a set pixel of the frame it shows.
+bool PointInInstance(CInstance* instance, float x, float y) {
+    const CSprite* sprite = Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
+    if (!sprite) return false;
+    if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) ComputeInstanceBoundingBox(instance);
+    const bool inclusive = g_PreciseCollisionCompat;
+    if (x < instance->m_bboxLeft || y < instance->m_bboxTop) return false;
+    if (inclusive ? (x > instance->m_bboxRight || y > instance->m_bboxBottom)
+                  : (x >= instance->m_bboxRight || y >= instance->m_bboxBottom))
+        return false;
+    if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return true;
+    return sprite->CollisionPoint(int32_t(std::trunc(instance->GetImageIndex())), int32_t(std::nearbyint(instance->m_x)),
+                                  int32_t(std::nearbyint(instance->m_y)), instance->m_imageXScale,
+                                  instance->m_imageYScale, instance->m_imageAngle, int32_t(std::nearbyint(x)),
+                                  int32_t(std::nearbyint(y)));
+}
+
 // The sprite builtins; the sprite table answers what instances, the event
 // passes and the room renderer ask of sprites, and a changed sprite marks
 // the boxes of the room's instances that show it.
@@ -219,6 +240,7 @@ void SpritesRow() {
     };
     g_InstanceServices.computeBoundingBox = ComputeInstanceBoundingBox;
     g_EventPassServices.spriteExists = Sprite_Exists;
+    g_InputServices.pointInInstance = PointInInstance;
     g_EventPassServices.computeBoundingBox = ComputeInstanceBoundingBox;
     g_SpriteServices.surfaceExists = GR_Surface_Exists;
     g_SpriteServices.readSurface = GR_Surface_Read_Part;

@@ -16,10 +16,12 @@
 
 #include "platform/gpu.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
 #include "runtime/io/tests/loopback_http_server.h"
 #include "runtime/script/game_variables.h"
@@ -28,6 +30,8 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -272,6 +276,29 @@ TEST_F(SpriteRunTest, AnInstanceWithoutADrawEventDrawsItsOwnSprite) {
         {55, 25, kRed, "turned: red"},
         {65, 15, kWhite, "turned: white"},
     });
+}
+
+TEST_F(SpriteRunTest, APointerIsOverAnInstanceOnlyWhereItsMaskIsSet) {
+    // A ring 16 x 16 with a 2-pixel border, origin (8, 8), shown at (40, 40).
+    Put("ring.png", Picture(16, 16, {{0, 0, 16, 2, kWhite}, {0, 14, 16, 2, kWhite}, {0, 0, 2, 16, kWhite},
+                                     {14, 0, 2, 16, kWhite}}));
+    RoomInstanceEntry ring;
+    ring.x = 40, ring.y = 40;
+    std::string game = PackGame(R"([{"name": "spr_ring", "frames": ["ring.png"], "origin": [8, 8]}])", {ring});
+    bool onRim = false, inHole = true, outside = true;
+    g_run.onStep = [&](CInstance*) {
+        if (g_run.steps != 1) return;
+        for (CInstance* i = g_pCurrentRoom->m_pFirstActive; i; i = i->m_pNext) {
+            if (i->m_objectIndex != 1) continue;
+            onRim = g_InputServices.pointInInstance(i, 33, 40);
+            inHole = g_InputServices.pointInInstance(i, 40, 40);
+            outside = g_InputServices.pointInInstance(i, 30, 40);
+        }
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_TRUE(onRim);
+    EXPECT_FALSE(inHole);
+    EXPECT_FALSE(outside);
 }
 
 TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {

@@ -286,7 +286,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&InputServices::windowToGui),
              ServiceCensus_Position(&InputServices::guiSize),
              ServiceCensus_Position(&InputServices::windowVisible),     // wallpaper mode's covered window
-             ServiceCensus_Position(&InputServices::pointInInstance),   // precise collisions
              ServiceCensus_Position(&InputServices::gestureProcess),    // gestures
              ServiceCensus_Position(&InputServices::newerGeneration),   // always the newer generation
          }},
