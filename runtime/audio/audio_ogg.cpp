@@ -1,7 +1,9 @@
 // Ogg Vorbis sounds decoded whole with the integer decoder, read from memory
 // or, for streamed sounds, from their file.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_ogg_internal.h"
@@ -101,16 +103,19 @@ uint32_t DecompressOgg(SAudioSound* sound) {
     // A lying or unseekable stream gives a negative or absurd total; the
     // buffer's size must fit the library's 32-bit size.
     const long long size = total < 0 ? 0 : static_cast<long long>(total) * (channels == 1 ? 2 : 4);
-    void* block = size > 0 && size <= 0x7FFFFFFFLL ? AudioAlignedAlloc(static_cast<size_t>(size), 16) : nullptr;
-    if (!block) {
+    if (size <= 0 || size > 0x7FFFFFFFLL) {
         std::printf("ERROR: failed to allocate buffer of %lld bytes for sound %s\n", size, name);
         ov_clear(&vf);
         return 0;
     }
+    // The declared length is the stream's own claim: the samples are decoded
+    // into memory that grows with what really comes, never sized by the claim.
+    std::vector<char> pcm;
     long long n = 0;
     while (n < size) {
-        const long room = static_cast<long>(size - n);
-        const long got = ov_read(&vf, static_cast<char*>(block) + n, room, nullptr);
+        const long room = static_cast<long>(std::min<long long>(size - n, 65536));
+        pcm.resize(static_cast<size_t>(n + room));
+        const long got = ov_read(&vf, pcm.data() + n, static_cast<int>(room), nullptr);
         if (got < 1) {
             if (got < 0) std::printf("ov_read error: %d\n", static_cast<int>(got));
             break;
@@ -118,6 +123,9 @@ uint32_t DecompressOgg(SAudioSound* sound) {
         n += got;
     }
     if (n != size) std::printf("Ogg unexpected decompressed size: %d (expected: %lld)\n", static_cast<int>(n), size);
+    void* block = n > 0 ? AudioAlignedAlloc(static_cast<size_t>(n), 16) : nullptr;
+    if (block) std::memcpy(block, pcm.data(), static_cast<size_t>(n));
+    pcm = {};
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, block, static_cast<int32_t>(n),

@@ -22,8 +22,9 @@ uint32_t Audio_UploadPCM(const uint8_t* bytes, uint32_t size, int32_t channels, 
     else if (channels == 1 && bits == 16) format = AL_FORMAT_MONO16;
     else if (channels == 2 && bits == 8) format = AL_FORMAT_STEREO8;
     else if (channels == 2 && bits == 16) format = AL_FORMAT_STEREO16;
-    // A size beyond what a buffer records is refused like any other bad size.
-    if (format == 0 || size > 0x7FFFFFFFu) {
+    // A size beyond what a buffer records is refused like any other bad size;
+    // without a rate the sound would never advance, so it could never end.
+    if (format == 0 || size > 0x7FFFFFFFu || rate <= 0) {
         alDeleteBuffers(1, &buffer);
         return 0;
     }

@@ -76,6 +76,13 @@ TEST_F(SoundDataTest, WavImages) {
     Chunk(lying, "data", Samples(10));
     lying[lying.size() - 24] = 0xFF;  // the data chunk claims far more than the image holds
     Chunk(noData, "fmt ", Fmt(1, 1, 8000, 16));
+    std::vector<uint8_t> noRate, noChannels, oddData;
+    Chunk(noRate, "fmt ", Fmt(1, 1, 0, 16));
+    Chunk(noRate, "data", Samples(10));
+    Chunk(noChannels, "fmt ", Fmt(1, 0, 8000, 16));
+    Chunk(noChannels, "data", Samples(10));
+    Chunk(oddData, "fmt ", Fmt(1, 2, 8000, 16));
+    Chunk(oddData, "data", Samples(3));  // 6 bytes: not whole stereo frames
     Chunk(shortFmt, "fmt ", std::vector<uint8_t>(14, 0));
     Chunk(shortFmt, "data", Samples(10));
     Case cases[] = {
@@ -88,6 +95,9 @@ TEST_F(SoundDataTest, WavImages) {
         {"4 channels", Riff(quad), false, 0},
         {"lying data size", Riff(lying), false, 0},
         {"no data", Riff(noData), false, 0},
+        {"a rate of 0", Riff(noRate), false, 0},
+        {"no channels", Riff(noChannels), false, 0},
+        {"data of part of a frame", Riff(oddData), false, 0},
         {"fmt below 16", Riff(shortFmt), false, 0},
         {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
         {"tiny", {'R', 'I', 'F'}, false, 0},
@@ -203,6 +213,23 @@ TEST_F(SoundDataTest, OggDecodesWholeIntoAnOwnedBuffer) {
         int peak = 0;
         for (int32_t i = 0; i < r->size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
         EXPECT_NEAR(peak / 32768.0, 0.5, 0.1);
+    }
+    // A stream that claims hours decodes what it holds, in memory of that size.
+    {
+        std::vector<uint8_t> lying = EncodeSine(1, 22050, 22050);
+        OggLieAboutLength(lying, 22050ull * 3600 * 6);
+        SAudioSound sound;
+        sound.name = "lying";
+        sound.oggData = lying.data();
+        sound.oggSize = static_cast<uint32_t>(lying.size());
+        testing::internal::CaptureStdout();
+        uint32_t b = DecompressOgg(&sound);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(b, 0u);
+        alBufferAdoptData(b);
+        // What the stream holds, give or take its last block; never what it claims.
+        EXPECT_GE(AL_FindBuffer(context, b)->size, 44100);
+        EXPECT_LE(AL_FindBuffer(context, b)->size, 44100 + 2 * 4096);
     }
     // A stream cut short decodes what is there and says the size was unexpected.
     std::vector<uint8_t> ogg = EncodeSine(1, 22050, 22050);
