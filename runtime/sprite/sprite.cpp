@@ -9,6 +9,7 @@
 #include "runtime/data/chunk_layouts.h"
 #include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/sprite/nine_slice.h"
 #include "runtime/sprite/nine_slice_object.h"
 
@@ -310,6 +311,8 @@ void CSprite::SetAlphaFromSprite(const CSprite& source) {
 // ---- textures and entries -------------------------------------------------------------------
 
 void CSprite::FreeTextures() {
+    // Quads of this frame already in the batch still sample these textures.
+    if (std::any_of(m_textures.begin(), m_textures.end(), [](int32_t t) { return t >= 0; })) Graphics::Flush();
     for (int32_t& texture : m_textures) {
         if (texture >= 0) GR_Texture_Free(texture);
         texture = -1;

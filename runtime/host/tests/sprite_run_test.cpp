@@ -225,6 +225,10 @@ TEST_F(SpriteRunTest, AFrameIsDrawnPlainScaledRotatedBlendedInPartAndStretched) 
         Call(self, "draw_sprite_general", {N(0), N(0), N(0), N(4), N(8), N(4), N(80), N(40), N(1), N(1), N(0),
                                            N(kWhite), N(kWhite), N(kWhite), N(kWhite), N(1)});
         Call(self, "draw_sprite_pos", {N(0), N(0), N(100), N(40), N(116), N(40), N(116), N(56), N(100), N(56), N(1)});
+        // A copy of the game's sprite reads its frame back from the page.
+        RValue copy = Call(self, "sprite_duplicate", {N(0)});
+        Call(self, "draw_sprite", {copy, N(0), N(10), N(80)});
+        Call(self, "sprite_delete", {copy});
     };
     ASSERT_EQ(RunIt(game), 0);
     EXPECT_EQ(g_run.steps, 3);
@@ -257,6 +261,8 @@ TEST_F(SpriteRunTest, AFrameIsDrawnPlainScaledRotatedBlendedInPartAndStretched) 
         {81, 46, kBlack, "general: 4 rows only"},
         {103, 43, kRed, "pos: red corner"},
         {113, 53, kWhite, "pos: white corner"},
+        {7, 77, kRed, "duplicate: red"},
+        {12, 82, kWhite, "duplicate: white"},
     });
 }
 
