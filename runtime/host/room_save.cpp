@@ -49,7 +49,7 @@ bool ReadVariables(CInstance* instance, SaveReader& in) {
     return in.Ok();
 }
 
-void RoomBackground_WriteToBuffer(const CBackground& b, SaveWriter& out) {
+void RoomBackground_WriteToBuffer(const RoomBackground& b, SaveWriter& out) {
     out.Flag(b.visible);
     out.Flag(b.foreground);
     out.S32(b.index);
@@ -65,7 +65,7 @@ void RoomBackground_WriteToBuffer(const CBackground& b, SaveWriter& out) {
     out.F32(b.alpha);
 }
 
-void RoomBackground_ReadFromBuffer(CBackground& b, SaveReader& in) {
+void RoomBackground_ReadFromBuffer(RoomBackground& b, SaveReader& in) {
     b.visible = in.Flag();
     b.foreground = in.Flag();
     b.index = in.S32();
@@ -202,7 +202,7 @@ void Room_WriteToBuffer(CRoom* room, SaveWriter& out) {
     out.Flag(room->m_showColour);
     // A live room never runs its creation code again, so its text is not kept.
     out.Text("");
-    for (const CBackground& background : room->m_backgrounds) RoomBackground_WriteToBuffer(background, out);
+    for (const RoomBackground& background : room->m_backgrounds) RoomBackground_WriteToBuffer(background, out);
     out.Flag(room->m_enableViews);
     for (const CView& view : room->m_views) RoomView_WriteToBuffer(view, out);
     out.S32(0);  // legacy tiles
@@ -225,7 +225,7 @@ bool Room_ReadFromBuffer(CRoom* room, SaveReader& in) {
     room->m_showColour = in.Flag();
     in.Text();
     room->m_creationCode = -1;
-    for (CBackground& background : room->m_backgrounds) RoomBackground_ReadFromBuffer(background, in);
+    for (RoomBackground& background : room->m_backgrounds) RoomBackground_ReadFromBuffer(background, in);
     room->m_enableViews = in.Flag();
     for (CView& view : room->m_views) RoomView_ReadFromBuffer(view, in);
     if (in.S32() != 0 || in.S32() != 0) in.Fail();

@@ -53,7 +53,7 @@ bool Switch(RValue* value) {
     return BuiltinVariable_Round(BuiltinVariable_ReadReal(value)) > 0.5;
 }
 
-CBackground* BackgroundSlot(CRoom* room, int arrayIndex) { return &room->m_backgrounds[Slot(arrayIndex)]; }
+RoomBackground* BackgroundSlot(CRoom* room, int arrayIndex) { return &room->m_backgrounds[Slot(arrayIndex)]; }
 CView* ViewSlot(CRoom* room, int arrayIndex) { return &room->m_views[Slot(arrayIndex)]; }
 
 // Field access of one slot kind: the getter answers noRoom without a room.
@@ -188,10 +188,10 @@ bool SV_BackgroundShowcolor(CInstance*, int, RValue* value) {
 
 #define ORVENA_BACKGROUND_FIELD(Name, field)                                      \
     bool GV_##Name(CInstance*, int arrayIndex, RValue* result) {                  \
-        return GetSlotField(arrayIndex, result, BackgroundSlot, &CBackground::field); \
+        return GetSlotField(arrayIndex, result, BackgroundSlot, &RoomBackground::field); \
     }                                                                             \
     bool SV_##Name(CInstance*, int arrayIndex, RValue* value) {                   \
-        return SetSlotField(arrayIndex, value, BackgroundSlot, &CBackground::field); \
+        return SetSlotField(arrayIndex, value, BackgroundSlot, &RoomBackground::field); \
     }
 ORVENA_BACKGROUND_FIELD(BackgroundVisible, visible)
 ORVENA_BACKGROUND_FIELD(BackgroundForeground, foreground)

@@ -196,7 +196,7 @@ void CRoom::LoadFromData(const RoomRecord& record) {
     // The layout refuses more than eight of either list.
     for (size_t i = 0; i < record.backgrounds.size() && i < 8; ++i) {
         const RoomBackgroundSource& from = record.backgrounds[i];
-        CBackground& to = m_backgrounds[i];
+        RoomBackground& to = m_backgrounds[i];
         to.visible = from.visible;
         to.foreground = from.foreground;
         to.index = from.index;
@@ -600,7 +600,7 @@ void CRoom::Clear() {
     m_showColour = true;
     m_creationCode = -1;
     m_physicsWorld = false;
-    for (CBackground& background : m_backgrounds) background = CBackground{};
+    for (RoomBackground& background : m_backgrounds) background = RoomBackground{};
     for (CView& view : m_views) {
         int32_t surface = view.surfaceId;
         view = CView{};
@@ -624,7 +624,7 @@ void CRoom::CleanUpPersistentInstances() {
 }
 
 void CRoom::ScrollBackgrounds() {
-    for (CBackground& background : m_backgrounds) {
+    for (RoomBackground& background : m_backgrounds) {
         background.x += background.hspeed;
         background.y += background.vspeed;
     }

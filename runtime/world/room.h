@@ -34,7 +34,7 @@ class CLayer;
 struct RoomRecord;
 
 // One of the room's eight legacy background slots.
-struct CBackground {
+struct RoomBackground {
     bool visible = false;
     bool foreground = false;
     int32_t index = -1;
@@ -160,7 +160,7 @@ public:
     bool m_persistent = false;
     uint32_t m_backgroundColour = 0xC0C0C0;  // blue x 65536 + green x 256 + red
     bool m_showColour = true;
-    CBackground m_backgrounds[8];
+    RoomBackground m_backgrounds[8];
     bool m_enableViews = false;
     bool m_clearViewBackground = false;  // cleared again before the views draw
     bool m_clearDisplay = true;          // the frame is cleared before the room draws
