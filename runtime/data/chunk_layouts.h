@@ -510,6 +510,75 @@ void SPRT_Layout(IO& io, std::vector<SpriteRecord>& sprites, bool newGameModel) 
     }
 }
 
+// ---- BGND: backgrounds ---------------------------------------------------------------------
+
+// A background record: name, three flags, the file offset of its image's
+// texture page entry (0: none; when written, hasEntry says whether entry is
+// the index of one in TPAG). Under the new game model a tileset version above
+// 1 brings eight tileset values, the frame length and the frame table of
+// tileCount x framesPerTile u32 image cells, which stands in place.
+struct BackgroundRecord {
+    bool present = false;
+    const char* name = nullptr;
+    bool transparent = false, smooth = false, preload = false;
+    bool hasEntry = false;
+    uint32_t entry = 0;
+    uint32_t tilesetVersion = 0;
+    int32_t tileset[8] = {0, 0, 0, 0, 0, 0, 0, -1};  // width, height, separators, columns, frames, count, eighth
+    int64_t frameLength = 0;  // microseconds
+    ImageBytes frames;
+};
+
+constexpr uint32_t BACKGROUND_RECORD_MIN_SIZE = 24;
+constexpr uint32_t BACKGROUND_TILESET_FRAMES = 5, BACKGROUND_TILESET_COUNT = 6;
+
+inline bool Background_HasTileset(const BackgroundRecord& r, bool newGameModel) {
+    return newGameModel && r.tilesetVersion > 1;
+}
+
+template <class IO>
+void BackgroundRecord_Layout(IO& io, BackgroundRecord& r, bool newGameModel) {
+    io.Text(0, r.name);
+    io.Flag32(4, r.transparent);
+    io.Flag32(8, r.smooth);
+    io.Flag32(12, r.preload);
+    uint32_t none = 0;
+    if constexpr (IO::kWriting) {
+        if (r.hasEntry) io.EntryOffset(16, r.entry);
+        else io.U32(16, none);
+    } else {
+        io.U32(16, none);
+        r.hasEntry = none != 0;
+        if (r.hasEntry) io.EntryOffset(16, r.entry);
+    }
+    io.U32(20, r.tilesetVersion);
+    if (!Background_HasTileset(r, newGameModel)) return;
+    for (uint32_t i = 0; i < 8; ++i) io.I32(24 + 4 * i, r.tileset[i]);
+    uint64_t length = uint64_t(r.frameLength);
+    io.U64(56, length);
+    r.frameLength = int64_t(length);
+    int32_t frames = r.tileset[BACKGROUND_TILESET_FRAMES], count = r.tileset[BACKGROUND_TILESET_COUNT];
+    if (frames < 0 || count < 0) return io.Fail("a tileset with a negative tile or frame count");
+    uint64_t bytes = uint64_t(frames) * uint64_t(count) * 4;
+    if constexpr (!IO::kWriting) {
+        if (bytes > io.Size()) return io.Fail("a tileset frame table that runs past the data");
+    }
+    io.InPlace(64, uint32_t(bytes), r.frames);
+}
+
+// u32 count, then count file offsets of background records (0: an empty slot).
+template <class IO>
+void BGND_Layout(IO& io, std::vector<BackgroundRecord>& backgrounds, bool newGameModel) {
+    io.Count(0, backgrounds, 4);
+    for (uint32_t i = 0; i < backgrounds.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, backgrounds[i])) continue;
+        backgrounds[i].present = io.OpenRecord(4 + 4 * i, BACKGROUND_RECORD_MIN_SIZE, backgrounds[i],
+                                               [newGameModel](IO& sub, BackgroundRecord& r) {
+                                                   BackgroundRecord_Layout(sub, r, newGameModel);
+                                               });
+    }
+}
+
 // ---- SHDR: shaders ------------------------------------------------------------------------
 
 // A shader record: name, type word (bit 31: the extended part follows), eight

@@ -10,5 +10,6 @@ void Gfx_Install() {
     Image_Init();
     VertexFormat_Install();
     VertexBuffer_Install();
+    Background_InstallBuiltins();
     SplashGraphics_Install();
 }

@@ -6,3 +6,5 @@
 #pragma once
 
 void Gfx_Install();
+// The tile-set builtins over backgrounds, in the layer module's slot.
+void Background_InstallBuiltins();

@@ -2,10 +2,13 @@
 // the lookup that substitutes a stand-by image while a texture loads.
 #include "runtime/gfx/texture.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/service_census.h"
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/script/console_log.h"
 
@@ -40,6 +43,12 @@ int32_t Adopt(NativeTexture* native, int32_t width, int32_t height, int32_t nati
     if (native) native->textureIndex = index;
     return index;
 }
+
+// Registered page entries: slot i is handle GR_TPE_HANDLE_BASE + i; a
+// forgotten entry leaves its slot null for good, so a stale handle never
+// names a later entry.
+std::vector<const TPE*> g_entryHandles;
+std::unordered_map<const TPE*, size_t> g_entrySlots;
 
 bool Resident(const GRTexture* record) { return record && record->native && !record->borrowed; }
 
@@ -222,4 +231,71 @@ int32_t GR_Texture_Create_From_Page(const uint8_t* data, int32_t size, bool scal
         if (native) return Adopt(native, info.width, info.height, info.width, info.height);
     }
     return Adopt(nullptr, 1, 1, 1, 1);
+}
+
+int32_t GR_Texture_Create_From_Bitmap(const CBitmap32* bitmap) {
+    if (!bitmap || !bitmap->valid || bitmap->width <= 0 || bitmap->height <= 0 || !bitmap->data.pixels) return -1;
+    // Bitmap words hold blue in their lowest byte; textures take red first.
+    size_t count = size_t(bitmap->width) * size_t(bitmap->height);
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t word = bitmap->data.pixels[i];
+        rgba[4 * i] = uint8_t(word >> 16);
+        rgba[4 * i + 1] = uint8_t(word >> 8);
+        rgba[4 * i + 2] = uint8_t(word);
+        rgba[4 * i + 3] = uint8_t(word >> 24);
+    }
+    return GR_Texture_Create_From_Data(bitmap->width, bitmap->height, rgba.data(), int32_t(rgba.size()),
+                                       SURFACE_RGBA8UNORM);
+}
+
+int64_t GR_TPE_Handle(const TPE* tpe) {
+    if (!tpe) return -1;
+    auto found = g_entrySlots.find(tpe);
+    if (found != g_entrySlots.end()) return GR_TPE_HANDLE_BASE + int64_t(found->second);
+    g_entryHandles.push_back(tpe);
+    g_entrySlots.emplace(tpe, g_entryHandles.size() - 1);
+    return GR_TPE_HANDLE_BASE + int64_t(g_entryHandles.size() - 1);
+}
+
+const TPE* GR_TPE_FromHandle(int64_t handle) {
+    if (handle < GR_TPE_HANDLE_BASE || handle - GR_TPE_HANDLE_BASE >= int64_t(g_entryHandles.size())) return nullptr;
+    return g_entryHandles[size_t(handle - GR_TPE_HANDLE_BASE)];
+}
+
+void GR_TPE_Forget(const TPE* tpe) {
+    auto found = g_entrySlots.find(tpe);
+    if (found == g_entrySlots.end()) return;
+    g_entryHandles[found->second] = nullptr;
+    g_entrySlots.erase(found);
+}
+
+int32_t GR_Texture_ResolveHandle(int64_t handle, const TPE** entry) {
+    if (entry) *entry = nullptr;
+    if (handle >= 0 && handle < int64_t(g_textures.size()))
+        return GR_Texture_Find(int32_t(handle)) ? int32_t(handle) : -1;
+    const TPE* tpe = GR_TPE_FromHandle(handle);
+    if (!tpe || !GR_Texture_Find(tpe->texture)) return -1;
+    if (entry) *entry = tpe;
+    return tpe->texture;
+}
+
+bool GR_TPE_UVs(const TPE* tpe, double out[8]) {
+    static const double kDefault[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    const GRTexture* page = tpe ? GR_Texture_Get(tpe->texture, false, false, false, true) : nullptr;
+    if (!page || page->width <= 0 || page->height <= 0) {
+        std::copy(kDefault, kDefault + 8, out);
+        return false;
+    }
+    // The page's sides as reciprocals in single precision, as the drawing code scales.
+    float rw = 1.0f / float(page->width), rh = 1.0f / float(page->height);
+    out[0] = double(rw * float(tpe->x));
+    out[1] = double(rh * float(tpe->y));
+    out[2] = double(rw * float(tpe->x + tpe->cropWidth));
+    out[3] = double(rh * float(tpe->y + tpe->cropHeight));
+    out[4] = tpe->xOffset;
+    out[5] = tpe->yOffset;
+    out[6] = tpe->boundingWidth ? double(tpe->w) / tpe->boundingWidth : 1.0;
+    out[7] = tpe->boundingHeight ? double(tpe->h) / tpe->boundingHeight : 1.0;
+    return true;
 }

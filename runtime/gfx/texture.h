@@ -61,6 +61,28 @@ int32_t GR_Texture_Create_From_Image(const uint8_t* data, int32_t size);
 int32_t GR_Texture_Create_From_Alpha(int32_t width, int32_t height, const uint8_t* alpha);
 int32_t GR_Texture_Create_From_Native(NativeTexture* native, int32_t width, int32_t height);
 int32_t GR_Texture_Create_From_Page(const uint8_t* data, int32_t size, bool scalable);
+// The bitmap's pixels as an rgba8unorm texture; -1 for a null or empty bitmap.
+int32_t GR_Texture_Create_From_Bitmap(const CBitmap32* bitmap);
+
+// Texture handles as scripts hold them. A texture index (below 2^31) names a
+// texture; a page entry is named by a registered handle, never by its
+// address, so a number a script makes up can name no memory. Handles of
+// entries lie at and above GR_TPE_HANDLE_BASE; one entry always gets the
+// same handle, and a forgotten entry's handle names nothing from then on.
+constexpr int64_t GR_TPE_HANDLE_BASE = int64_t(1) << 32;
+int64_t GR_TPE_Handle(const TPE* tpe);
+const TPE* GR_TPE_FromHandle(int64_t handle);
+// The entry is being freed: its handle goes stale.
+void GR_TPE_Forget(const TPE* tpe);
+// What a script's texture value names: the texture index it resolves to (a
+// texture index in use, or the page of a registered entry, which is stored
+// through entry when asked), or -1.
+int32_t GR_Texture_ResolveHandle(int64_t handle, const TPE** entry);
+// The eight-number UV set of an entry on its page: left, top, right, bottom
+// as fractions of the page, the crop offset, and the stored share of the
+// full image; 0, 0, 1, 1, 0, 0, 1, 1 when the entry or its page cannot be
+// resolved. False in that case.
+bool GR_TPE_UVs(const TPE* tpe, double out[8]);
 // A native of the texture became resident (true) or was flushed: the group's
 // status is recomputed and, with the texture debug messages on, a line is written.
 void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool resident);

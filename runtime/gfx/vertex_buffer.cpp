@@ -204,9 +204,10 @@ BUILTIN_ROUTINE(F_VertexUbyte4) {
     WriteWord(b, word, -1, VERTEX_TYPE_UBYTE4, "vertex_ubyte4", false);
 }
 
-// Only a texture index names a texture: a script number never becomes a pointer.
+// A texture index, or the handle of a page entry whose page is drawn; a
+// number a script makes up never becomes a pointer. Anything else: no texture.
 NativeTexture* SubmitTexture(RValue* args) {
-    int32_t index = int32_t(QVGetPtrOrNumber(args, 2));
+    int32_t index = GR_Texture_ResolveHandle(QVGetPtrOrNumber(args, 2), nullptr);
     if (index >= 0 && GR_Texture_Ensure_Loaded(index, false, false, false, true)) {
         GRTexture* record = GR_Texture_Get(index, false, false, false, true);
         return record ? record->native : nullptr;

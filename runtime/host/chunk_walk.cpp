@@ -7,6 +7,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/gfx/background.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/error_runtime.h"
@@ -86,6 +87,19 @@ bool Chunk_Sprites(const GameChunk& chunk) {
     return true;
 }
 
+// Backgrounds keep their texture page entries and frame tables in the image.
+bool Chunk_Backgrounds(const GameChunk& chunk) {
+    std::vector<BackgroundRecord> records;
+    ChunkIn in = chunk.In();
+    BGND_Layout(in, records, g_NewGameModel);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    BGND_Load(records, g_pGameData, g_NewGameModel);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -102,7 +116,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("AGRP"), Chunk_Audio<AGRP_Load>},  // audio groups
     {ChunkTag("AUDO"), Chunk_Audio<AUDO_Load>},  // the audio files of group 0
     {ChunkTag("SPRT"), Chunk_Sprites},
-    {ChunkTag("BGND"), Chunk_NotYetRead},  // backgrounds
+    {ChunkTag("BGND"), Chunk_Backgrounds},
     {ChunkTag("PATH"), Chunk_NotYetRead},  // paths
     {ChunkTag("SCPT"), SCPT_Load},
     {ChunkTag("GLOB"), GLOB_Load},
@@ -197,6 +211,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     g_GameImage.tpag = nullptr;
     g_GameImage.tpagSize = 0;
     Sprite_Free_All();
+    Background_Free_All();
     GameData_BeforeWalk();
 
     bool unknown = false;

@@ -1,4 +1,5 @@
 // Graphics start and the preparation of the game after the walk.
+#include "runtime/gfx/background.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/runner.h"
@@ -8,6 +9,7 @@ bool Runner_InitTextures() {
     Log_Verbose("GR_D3D_Init()\n");
     if (!GameData_InitGraphics()) return false;
     Log_Verbose("Background_InitTextures()\n");
+    Background_InitTextures();
     Log_Verbose("Sprite_InitTextures()\n");
     return true;
 }

@@ -11,6 +11,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
+#include "runtime/gfx/background.h"
 #include "runtime/host/game_builtins.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_tick.h"
@@ -78,10 +79,11 @@ bool SetSlotField(int arrayIndex, RValue* value, SlotT* (*slot)(CRoom*, int), Fi
     return true;
 }
 
-// No background asset is loaded yet, so the background of no slot has a
-// size.
-bool BackgroundSize(int, RValue* result, bool) {
-    return Number(result, 0);
+// The size of the background asset the slot names; 0 without one (or without a room).
+bool BackgroundSize(int arrayIndex, RValue* result, bool width) {
+    CRoom* room = Room();
+    const CBackground* b = room ? Background_Get(BackgroundSlot(room, arrayIndex)->index) : nullptr;
+    return Number(result, b ? (width ? b->GetWidth() : b->GetHeight()) : 0);
 }
 
 bool GV_Room(CInstance*, int, RValue* result) {

@@ -18,6 +18,7 @@
 
 #include "runtime/audio/audio_front.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/gfx/background.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture_loader.h"
@@ -374,6 +375,7 @@ void Runner_Shutdown() {
     Run_FreeRoomLists();
     Object_Free();
     Sprite_Shutdown();
+    Background_Shutdown();
     Script_Free();
     Variable_BuiltIn_Clear();
     Code_FreeTables();

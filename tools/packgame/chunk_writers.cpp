@@ -82,3 +82,8 @@ void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newG
     ChunkOut out = writer.AddChunk(ChunkTag("SPRT"));
     SPRT_Layout(out, sprites, newGameModel);
 }
+
+void Pack_BGND(FormWriter& writer, std::vector<BackgroundRecord>& backgrounds, bool newGameModel) {
+    ChunkOut out = writer.AddChunk(ChunkTag("BGND"));
+    BGND_Layout(out, backgrounds, newGameModel);
+}

@@ -25,6 +25,8 @@ std::vector<uint8_t> Pack_AudioGroupFile(std::vector<ImageBytes>& files);
 void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups);
 // Frames name TPAG entries by index; the file must have a TPAG chunk with them.
 void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newGameModel);
+// An image's entry is named by its index in TPAG; the file must have a TPAG chunk with it.
+void Pack_BGND(FormWriter& writer, std::vector<BackgroundRecord>& backgrounds, bool newGameModel);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 

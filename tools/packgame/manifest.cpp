@@ -10,6 +10,7 @@
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
 #include "tools/packgame/manifest_sounds.h"
+#include "tools/packgame/manifest_backgrounds.h"
 #include "tools/packgame/manifest_sprites.h"
 
 namespace {
@@ -186,6 +187,7 @@ const ManifestSection kManifestSections[] = {
     {nullptr, Manifest_PackRooms},
     {"texturePages", ReadTexturePages},
     {"sprites", Manifest_PackSprites},
+    {"backgrounds", Manifest_PackBackgrounds},
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},
     {"shaders", PackShaders},

@@ -192,7 +192,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},
-        {BUILTIN_MODULE_LAYERS, "layers", false},
+        {BUILTIN_MODULE_LAYERS, "layers", true},  // the tile-set builtins so far
         {BUILTIN_MODULE_ROLLBACK, "rollback", false},
         {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
     };
