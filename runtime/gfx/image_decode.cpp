@@ -74,9 +74,12 @@ void Image_ApplyGlobalScale(uint8_t* pixels, int32_t* width, int32_t* height) {
 bool Image_Decode(const uint8_t* data, int32_t size, bool scalable, int32_t* width, int32_t* height,
                   uint8_t** pixels) {
     uint8_t* out = nullptr;
+    *width = *height = -1;
     switch (Image_Kind(data, size)) {
         case IMAGE_PNG:
-            return Image_DecodePNG(data, size, scalable, width, height, pixels);
+            if (Image_DecodePNG(data, size, scalable, width, height, pixels)) return true;
+            *width = *height = -1;
+            return false;
         case IMAGE_GIF:
             out = ReadGIF(data, size, width, height, true);
             break;

@@ -1,8 +1,11 @@
-// GIF through giflib: only the first image is used, placed at its position
+// GIF through giflib: only the first image is read, placed at its position
 // on the logical screen; indices outside the colour table read as black.
+// Sizes are checked against what the data can hold before anything of
+// their size is allocated.
 #include <gif_lib.h>
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
@@ -35,13 +38,55 @@ void Close(GifFileType* gif) {
     DGifCloseFile(gif, &error);
 }
 
-int32_t TransparentIndex(const SavedImage& image) {
-    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& block = image.ExtensionBlocks[i];
-        if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount == 4 && (block.Bytes[0] & 1))
-            return block.Bytes[3];
+// The most pixels size bytes of LZW data can decode to: each code takes at
+// least three bits and stands for at most 4096 pixels. Headers that claim
+// more are refused before anything of their size is allocated.
+bool Plausible(int64_t pixels, int32_t size) {
+    return pixels > 0 && pixels <= (int64_t(1) << 28) && pixels <= int64_t(size) * 8 / 3 * 4096 + (1 << 20);
+}
+
+// The first image of the file: its descriptor (with its colour map, which
+// stays the file's) and raster, rows in display order, and the transparent
+// index of the graphics-control block before it (-1 none). Extensions are
+// read block by block; nothing past the first image is read.
+struct FirstImage {
+    GifImageDesc desc{};
+    std::vector<GifByteType> raster;
+    int32_t transparent = -1;
+};
+
+bool ReadFirstImage(GifFileType* gif, int32_t size, FirstImage& out) {
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                out.transparent = (block[1] & 1) ? block[4] : -1;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        out.desc = gif->Image;
+        int32_t w = out.desc.Width, h = out.desc.Height;
+        if (w <= 0 || h <= 0 || !Plausible(int64_t(w) * h, size)) return false;
+        out.raster.resize(size_t(w) * size_t(h));
+        if (!out.desc.Interlace) {
+            for (int32_t row = 0; row < h; ++row)
+                if (DGifGetLine(gif, &out.raster[size_t(row) * w], w) == GIF_ERROR) return false;
+            return true;
+        }
+        static const int32_t kOffsets[4] = {0, 4, 2, 1}, kJumps[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int32_t row = kOffsets[pass]; row < h; row += kJumps[pass])
+                if (DGifGetLine(gif, &out.raster[size_t(row) * w], w) == GIF_ERROR) return false;
+        return true;
     }
-    return -1;
 }
 
 // Transparent pixels take the average colour of the opaque ones around them,
@@ -73,40 +118,40 @@ bool GIF_GetSize(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
     MemoryReader reader{data, size, 0};
     GifFileType* gif = Open(&reader);
     if (!gif) return false;
-    *width = gif->SWidth;
-    *height = gif->SHeight;
+    bool plausible = Plausible(int64_t(gif->SWidth) * gif->SHeight, size);
+    if (plausible) *width = gif->SWidth, *height = gif->SHeight;
     Close(gif);
-    return true;
+    return plausible;
 }
 
 uint8_t* ReadGIF(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool bleed) {
     *width = *height = -1;
     MemoryReader reader{data, data ? size : 0, 0};
     GifFileType* gif = data && size > 0 ? Open(&reader) : nullptr;
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0) {
+    FirstImage image;
+    if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0 ||
+        !Plausible(int64_t(gif->SWidth) * gif->SHeight, size) || !ReadFirstImage(gif, size, image)) {
         if (gif) Close(gif);
         Log_Debug("ReadGIF :: a GIF error occured\n");
         return nullptr;
     }
-    const SavedImage& image = gif->SavedImages[0];
     int32_t w = gif->SWidth, h = gif->SHeight;
     auto* pixels = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * h * 4, __FILE__, __LINE__, true));
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (map && image.RasterBits) {
-        int32_t transparent = TransparentIndex(image);
-        const GifImageDesc& desc = image.ImageDesc;
+    const ColorMapObject* map = image.desc.ColorMap ? image.desc.ColorMap : gif->SColorMap;
+    if (map) {
+        const GifImageDesc& desc = image.desc;
         for (int32_t row = 0; row < desc.Height; ++row)
             for (int32_t column = 0; column < desc.Width; ++column) {
                 int32_t x = desc.Left + column, y = desc.Top + row;
                 if (x < 0 || y < 0 || x >= w || y >= h) continue;
-                int32_t index = image.RasterBits[size_t(row) * desc.Width + column];
+                int32_t index = image.raster[size_t(row) * desc.Width + column];
                 uint8_t* p = pixels + (size_t(y) * w + x) * 4;
                 if (index < map->ColorCount) {
                     p[0] = map->Colors[index].Red;
                     p[1] = map->Colors[index].Green;
                     p[2] = map->Colors[index].Blue;
                 }
-                p[3] = index == transparent ? 0 : 255;
+                p[3] = index == image.transparent ? 0 : 255;
             }
         if (bleed) Bleed(pixels, w, h);
     }

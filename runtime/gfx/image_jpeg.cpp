@@ -1,11 +1,13 @@
 // JPEG through libjpeg from memory. The library's fatal errors jump back here
-// and fail the decode with its message on the debug console; a truncated
-// stream is completed by the library's own end-of-data filler.
+// and fail the decode with its message on the debug console. Data that ends
+// before the image does fails too (the library would fill the rest with
+// grey), and so does a header that claims more than the data can hold.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
@@ -25,7 +27,22 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->landing, 1);
 }
 
-void Quiet(j_common_ptr) {}
+// Warnings are quiet, but running out of data ends the decode: the rest of
+// the image would be made up.
+void Warn(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) info->err->error_exit(info);
+}
+
+// Sequential Huffman data spends at least two bits (a DC code and an end of
+// block) on every 8 x 8 block of the first component; progressive and
+// arithmetic-coded data can pack more, and are held only to the size cap.
+bool Plausible(const jpeg_decompress_struct& info, int32_t size) {
+    uint64_t w = info.image_width, h = info.image_height;
+    if (w == 0 || h == 0 || w * h > (uint64_t(1) << 28)) return false;
+    if (info.progressive_mode || info.arith_code) return true;
+    uint64_t blocks = ((w + 7) / 8) * ((h + 7) / 8);
+    return blocks * 2 <= uint64_t(size) * 8 + 4096;
+}
 
 // Decodes (or, with header only, sizes) the image. No object with a
 // destructor lives in this frame, so the long jump out of libjpeg is safe.
@@ -36,7 +53,7 @@ bool Run(const uint8_t* data, int32_t size, bool headerOnly, int32_t* width, int
     uint8_t* volatile row = nullptr;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = ErrorExit;
-    error.manager.output_message = Quiet;
+    error.manager.emit_message = Warn;
     jpeg_create_decompress(&info);
     if (setjmp(error.landing)) {
         jpeg_destroy_decompress(&info);
@@ -46,7 +63,7 @@ bool Run(const uint8_t* data, int32_t size, bool headerOnly, int32_t* width, int
     }
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     int header = jpeg_read_header(&info, TRUE);
-    if (header != JPEG_HEADER_OK) {
+    if (header != JPEG_HEADER_OK || !Plausible(info, size)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -56,6 +56,18 @@ void DeleteDecoder(PNGDecoder* decoder) {
     delete decoder;
 }
 
+// Whether the data can hold the image its header claims, before anything
+// of the image's size is allocated: the filtered rows (a filter byte and
+// the packed samples each) come out of deflate, which never expands a byte
+// to more than 1032. A few kilobytes of slack cover tiny images.
+bool Plausible(const PNGDecoder* decoder, int bitsPerPixel) {
+    png_uint_32 width = png_get_image_width(decoder->png, decoder->info);
+    png_uint_32 height = png_get_image_height(decoder->png, decoder->info);
+    if (width == 0 || height == 0 || uint64_t(width) * height > (uint64_t(1) << 28)) return false;
+    uint64_t rowBytes = (uint64_t(width) * uint64_t(bitsPerPixel) + 7) / 8 + 1;
+    return rowBytes * height <= uint64_t(decoder->length) * 1032 + 4096;
+}
+
 // Reads the header and sets the transforms; with decode set, also the image
 // (into the decoder's own buffer). No C++ object with a destructor lives in
 // this frame, so libpng's long jump out of it is safe.
@@ -80,6 +92,8 @@ bool Decode(PNGDecoder* decoder, bool decode) {
     png_read_info(decoder->png, decoder->info);
     int depth = png_get_bit_depth(decoder->png, decoder->info);
     int type = png_get_color_type(decoder->png, decoder->info);
+    if (!Plausible(decoder, depth * png_get_channels(decoder->png, decoder->info)))
+        png_error(decoder->png, "a header that claims more than the data can hold");
     bool transparency = png_get_valid(decoder->png, decoder->info, PNG_INFO_tRNS) != 0;
     if (depth == 16) png_set_strip_16(decoder->png);
     if (type == PNG_COLOR_TYPE_PALETTE || depth < 8 || transparency) png_set_expand(decoder->png);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bzlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -204,13 +205,77 @@ TEST_F(ImageTest, DamagedImagesFailWithTheirMessage) {
     EXPECT_EQ(w * 10 + h, -11);
     EXPECT_FALSE(JPEG_GetSize(jpeg.data(), 4, &w, &h));
     EXPECT_FALSE(GIF_GetSize(gif.data(), 5, &w, &h));
-    // A JPEG cut after its header decodes without reading past the end; whatever
-    // it yields is a full-size image or nothing.
+    // A JPEG cut after its header fails rather than make up the rest in grey.
     Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size()) * 2 / 3);
     Pixels pixels;
-    if (Decode(cut, &w, &h, &pixels)) {
-        EXPECT_EQ(pixels.size(), 256u);
+    EXPECT_FALSE(Decode(cut, &w, &h, &pixels));
+}
+
+// Headers whose sizes the data cannot hold are refused before anything of
+// that size is allocated, and so are sizes past the cap whatever the data.
+TEST_F(ImageTest, LyingHeadersAreRefused) {
+    auto put16 = [](Bytes& b, size_t at, uint32_t v, bool bigEndian) {
+        b[at] = uint8_t(bigEndian ? v >> 8 : v);
+        b[at + 1] = uint8_t(bigEndian ? v : v >> 8);
+    };
+    Bytes png = TestPng(16, 16, PNG_COLOR_TYPE_RGBA, 8, Bytes(16 * 16 * 4, 0x5A));
+    Bytes bigPng = png;
+    // IHDR's width and height (big-endian 32-bit at 16 and 20) with its CRC made good again.
+    for (size_t at : {16u, 20u}) bigPng[at] = 0, bigPng[at + 1] = 0, put16(bigPng, at + 2, 16384, true);
+    uint32_t crc = uint32_t(crc32(0, bigPng.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) bigPng[29 + i] = uint8_t(crc >> (24 - 8 * i));
+
+    Bytes gif = TestGif(16, 16, Bytes(256, 1), {0, 0, 0, 255, 255, 255}, -1);
+    Bytes bigScreen = gif, bigImage = gif;
+    put16(bigScreen, 6, 60000, false), put16(bigScreen, 8, 60000, false);
+    const size_t descriptor = 13 + 256 * 3;  // after the screen and its 256-colour table
+    ASSERT_EQ(gif[descriptor], 0x2C);
+    put16(bigImage, descriptor + 5, 16000, false), put16(bigImage, descriptor + 7, 16000, false);
+
+    Bytes grey(256, 0x40);
+    Bytes jpeg = TestJpeg(16, 16, 1, grey);
+    Bytes bigJpeg = jpeg, hugeJpeg = jpeg;
+    size_t frame = 0;
+    while (frame + 1 < jpeg.size() && !(jpeg[frame] == 0xFF && jpeg[frame + 1] == 0xC0)) ++frame;
+    ASSERT_LT(frame + 9, jpeg.size());
+    put16(bigJpeg, frame + 5, 4000, true), put16(bigJpeg, frame + 7, 4000, true);
+    put16(hugeJpeg, frame + 5, 60000, true), put16(hugeJpeg, frame + 7, 60000, true);
+
+    const std::pair<const char*, Bytes*> cases[] = {
+        {"png of 16384 x 16384 in a few hundred bytes", &bigPng},
+        {"gif screen of 60000 x 60000", &bigScreen},
+        {"gif image of 16000 x 16000", &bigImage},
+        {"baseline jpeg of 4000 x 4000", &bigJpeg},
+        {"jpeg past the size cap", &hugeJpeg},
+    };
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        int32_t w = 0, h = 0;
+        Pixels pixels;
+        EXPECT_FALSE(Decode(*data, &w, &h, &pixels));
+        EXPECT_EQ(w, -1);
     }
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(PNG_GetSize(bigPng.data(), int32_t(bigPng.size()), &w, &h));
+    EXPECT_FALSE(GIF_GetSize(bigScreen.data(), int32_t(bigScreen.size()), &w, &h));
+    EXPECT_FALSE(JPEG_GetSize(bigJpeg.data(), int32_t(bigJpeg.size()), &w, &h));
+    // The untouched images still decode.
+    Pixels pixels;
+    EXPECT_TRUE(Decode(png, &w, &h, &pixels));
+    EXPECT_TRUE(Decode(gif, &w, &h, &pixels));
+    EXPECT_TRUE(Decode(jpeg, &w, &h, &pixels));
+}
+
+TEST_F(ImageTest, InterlacedGifRowsComeOutInDisplayOrder) {
+    Bytes indices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // one pixel a row
+    Bytes palette;
+    for (int i = 0; i < 10; ++i) palette.insert(palette.end(), {uint8_t(i * 20), 0, 0});
+    Bytes gif = TestGif(1, 10, indices, palette, -1, true);
+    int32_t w = 0, h = 0;
+    Pixels pixels;
+    ASSERT_TRUE(Decode(gif, &w, &h, &pixels));
+    ASSERT_EQ(pixels.size(), 10u);
+    for (uint32_t row = 0; row < 10; ++row) EXPECT_EQ(pixels[row], 0xFF000000u | row * 20) << row;
 }
 
 TEST_F(ImageTest, WrittenPngReadsBack) {

@@ -89,8 +89,9 @@ inline Bytes TestJpeg(int32_t width, int32_t height, int components, const Bytes
     return out;
 }
 
+// With interlaced set, the rows are stored in the four passes' order.
 inline Bytes TestGif(int32_t width, int32_t height, const Bytes& indices, const Bytes& palette,
-                     int transparent) {
+                     int transparent, bool interlaced = false) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, image_test::AppendGif, &error);
@@ -103,8 +104,13 @@ inline Bytes TestGif(int32_t width, int32_t height, const Bytes& indices, const 
         uint8_t control[4] = {1, 0, 0, uint8_t(transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-    for (int32_t y = 0; y < height; ++y)
+    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+    std::vector<int32_t> rows;
+    const int32_t offsets[4] = {0, 4, 2, 1}, jumps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int32_t y = interlaced ? offsets[pass] : 0; y < height; y += interlaced ? jumps[pass] : 1)
+            rows.push_back(y);
+    for (int32_t y : rows)
         EGifPutLine(gif, const_cast<GifPixelType*>(indices.data() + size_t(y) * width), width);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
