@@ -144,6 +144,15 @@ bool GR_Texture_Draw_Simple_TPE(TPE* tpe, float x, float y);
 bool GR_Texture_Draw_Tiled(int32_t index, float xorig, float yorig, float x, float y, float xscale, float yscale,
                            bool horizontal, bool vertical, float left, float top, float width, float height,
                            int32_t colour, double alpha);
+// A page entry repeated over the current view area along the tiled axes,
+// each tile of its bounding size times the scale (one plain draw with the
+// origin when neither is tiled). The area arguments are not used: the view
+// decides. Views so large against the tile that they would need more than
+// GR_TILED_MAX_TILES tiles draw nothing.
+constexpr int64_t GR_TILED_MAX_TILES = int64_t(1) << 20;
+bool GR_Texture_Draw_Tiled_TPE(TPE* tpe, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                               bool horizontal, bool vertical, float left, float top, float width, float height,
+                               int32_t colour, double alpha);
 void GR_Texture_Write_Quad(NativeTexture* native, float x1, float y1, float x2, float y2, float x3, float y3,
                            float x4, float y4, float u0, float v0, float u1, float v1, uint32_t c1, uint32_t c2,
                            uint32_t c3, uint32_t c4);

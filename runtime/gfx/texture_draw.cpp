@@ -2,6 +2,7 @@
 // Corners are 1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left of the
 // image before rotation; the six vertices are 1, 2, 3, 3, 4, 1 unless a
 // member says otherwise. z is always the current draw depth.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -306,6 +307,59 @@ bool GR_Texture_Draw_Tiled(int32_t index, float xorig, float yorig, float x, flo
             v[2] = Vertex24{u1, v1, word, x0 + w, y0 + h, z};
             v[3] = Vertex24{0, v1, word, x0, y0 + h, z};
         }
+    return true;
+}
+
+bool GR_Texture_Draw_Tiled_TPE(TPE* tpe, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                               bool horizontal, bool vertical, float, float, float, float, int32_t colour,
+                               double alpha) {
+    if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
+    GRTexture* t = DrawableTPE(tpe);
+    if (!t) return false;
+    if (!horizontal && !vertical) return GR_Texture_Draw_TPE(tpe, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
+    CullRect view = GR_Get_View_Cull();
+    float ax = std::fabs(xscale), ay = std::fabs(yscale);
+    float stepX = tpe->boundingWidth * ax, stepY = tpe->boundingHeight * ay;
+    // Columns (or rows) that cover the view, one more on each side; one at
+    // the position when that axis is not tiled.
+    auto span = [](bool tiled, float at, float low, float high, float step, float& first, int64_t& count) {
+        first = at;
+        count = 1;
+        if (!tiled) return true;
+        if (!(step > 0.0f)) return false;
+        double n = std::floor((double(high) - low + step - 1) / step) + 2;
+        if (!(n >= 1) || n > double(GR_TILED_MAX_TILES)) return false;
+        count = int64_t(n);
+        first = std::fmod(at - low, step) + low - step;
+        return true;
+    };
+    float firstX, firstY;
+    int64_t columns, rows;
+    if (!span(horizontal, x, view.left, view.right, stepX, firstX, columns) ||
+        !span(vertical, y, view.top, view.bottom, stepY, firstY, rows) || columns * rows > GR_TILED_MAX_TILES)
+        return false;
+    float u0 = tpe->x * t->texelWidth, v0 = tpe->y * t->texelHeight;
+    float u1 = (tpe->x + tpe->w) * t->texelWidth, v1 = (tpe->y + tpe->h) * t->texelHeight;
+    float left = tpe->xOffset * ax, top = tpe->yOffset * ay;
+    float w = tpe->cropWidth * xscale, h = tpe->cropHeight * yscale;
+    uint32_t corners[4];
+    Corners(colour, alpha, corners);  // bottom-left, top-left, top-right, bottom-right
+    float z = GR_Draw_Get_Depth();
+    int64_t remaining = columns * rows * 6, tile = 0;
+    while (remaining > 0) {
+        int64_t chunk = std::min<int64_t>(remaining, 16384);
+        if (chunk > 6) chunk -= chunk % 6;
+        auto* v = static_cast<Vertex24*>(
+            Graphics::AllocVerts(PRIM_TRIANGLELIST, t->native, VertexKind::Textured, int32_t(chunk)));
+        for (int64_t i = 0; i < chunk; i += 6, ++tile) {
+            float x0 = firstX + float(tile % columns) * stepX + left, y0 = firstY + float(tile / columns) * stepY + top;
+            const Vertex24 bl{u0, v1, corners[0], x0, y0 + h, z}, tl{u0, v0, corners[1], x0, y0, z},
+                tr{u1, v0, corners[2], x0 + w, y0, z}, br{u1, v1, corners[3], x0 + w, y0 + h, z};
+            Vertex24* six = v + i;
+            six[0] = bl, six[1] = tl, six[2] = tr, six[3] = tr, six[4] = br, six[5] = bl;
+        }
+        remaining -= chunk;
+    }
     return true;
 }
 

@@ -193,6 +193,37 @@ TEST_F(TextureTableTest, TiledTexturesCoverTheAreaFromAnAlignedStart) {
     EXPECT_FALSE(GR_Texture_Draw_Tiled(texture, 0, 0, 0, 0, 0, 1, true, true, 0, 0, 40, 40, 0, 1));
 }
 
+// A page entry tiled over the view (64 x 48, widened by 0.999 on every
+// side): 4 x 2 stored pixels cropped 1 in from the left of a 6 x 3 image.
+TEST_F(TextureTableTest, TiledPageEntriesCoverTheViewFromAStartBeforeIt) {
+    int32_t page = Solid(8, 8, kGreen);
+    TPE tpe{2, 2, 4, 2, 1, 0, 4, 2, 6, 3, int16_t(page)};
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    // Columns every 12 from fmod(5 + 0.999, 12) - 0.999 - 12 = -7; the stored
+    // pixels sit 2 in from each column's start, 8 wide, 4 high (at y = 2).
+    ASSERT_TRUE(GR_Texture_Draw_Tiled_TPE(&tpe, 0, 0, 5, 2, 2, 2, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    int32_t columns = int32_t((64 + 2 * 0.999 + 12 - 1) / 12) + 2;
+    EXPECT_EQ(Graphics::BatchVertexCount(), columns * 6) << "one triangle list";
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(0, 3), kGreen));    // the column from -7: -5..3
+    EXPECT_TRUE(Near(ScreenPixel(4, 3), kBlack));    // the gap 3..7
+    EXPECT_TRUE(Near(ScreenPixel(8, 3), kGreen));    // the column from 5: 7..15
+    EXPECT_TRUE(Near(ScreenPixel(62, 3), kGreen));   // the last column before the view ends: 55..63
+    EXPECT_TRUE(Near(ScreenPixel(8, 7), kBlack));    // one row only
+    // Neither axis tiled: one copy at the position, with the origin.
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    ASSERT_TRUE(GR_Texture_Draw_Tiled_TPE(&tpe, 1, 0, 20, 20, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Graphics::BatchVertexCount(), 6);
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(20, 20), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(24, 20), kBlack));
+    // Scales too small to tile, or views needing too many tiles, draw nothing.
+    EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&tpe, 0, 0, 0, 0, 0.00005f, 1, true, true, 0, 0, 0, 0, 0, 1));
+    EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&tpe, 0, 0, 0, 0, 0.001f, 0.001f, true, true, 0, 0, 0, 0, 0, 1));
+    EXPECT_EQ(Graphics::BatchVertexCount(), 0);
+    EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(nullptr, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0, 1));
+}
+
 }  // namespace
 
 namespace {
