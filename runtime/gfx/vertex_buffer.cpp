@@ -180,14 +180,26 @@ BUILTIN_ROUTINE(F_VertexFloat4) {
     WriteFloats(result, argc, args, 4, -1, VERTEX_TYPE_FLOAT4, "vertex_float4", false);
 }
 
-BUILTIN_ROUTINE(F_VertexColour) {
-    VertexBuffer* b = CheckWrite(result, argc, 3, args);
-    if (!b) return;
+// (alpha byte << 24) | colour: alpha x 255 in single precision, truncated, held to 0..255.
+uint32_t ColourWord(RValue* args) {
     uint32_t colour = QVGetUint32(args, 1);
     float scaled = QVGetFloat(args, 2) * 255.0f;
     int32_t alpha = scaled >= 2147483520.0f ? 255 : scaled <= -2147483520.0f ? 0 : int32_t(scaled);
     alpha = std::clamp(alpha, 0, 255);
-    WriteWord(b, uint32_t(alpha) << 24 | (colour & 0xFFFFFF), 2, VERTEX_TYPE_COLOUR, "vertex_colour", true);
+    return uint32_t(alpha) << 24 | (colour & 0xFFFFFF);
+}
+
+// The low 8 bits of each of the four values, the first in the lowest byte.
+uint32_t Ubyte4Word(RValue* args) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= (QVGetUint32(args, i + 1) & 0xFF) << (8 * i);
+    return word;
+}
+
+BUILTIN_ROUTINE(F_VertexColour) {
+    VertexBuffer* b = CheckWrite(result, argc, 3, args);
+    if (!b) return;
+    WriteWord(b, ColourWord(args), 2, VERTEX_TYPE_COLOUR, "vertex_colour", true);
 }
 
 BUILTIN_ROUTINE(F_VertexArgb) {
@@ -199,9 +211,7 @@ BUILTIN_ROUTINE(F_VertexArgb) {
 BUILTIN_ROUTINE(F_VertexUbyte4) {
     VertexBuffer* b = CheckWrite(result, argc, 5, args);
     if (!b) return;
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= (QVGetUint32(args, i + 1) & 0xFF) << (8 * i);
-    WriteWord(b, word, -1, VERTEX_TYPE_UBYTE4, "vertex_ubyte4", false);
+    WriteWord(b, Ubyte4Word(args), -1, VERTEX_TYPE_UBYTE4, "vertex_ubyte4", false);
 }
 
 // A texture index, or the handle of a page entry whose page is drawn; a
@@ -267,23 +277,83 @@ BUILTIN_ROUTINE(F_VertexSubmit) {
     Submit(b, type, SubmitTexture(args));
 }
 
-BUILTIN_ROUTINE(F_VertexFreeze) {
-    if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
-    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
-    if (!b || b->frozen) return Error_Report("vertex_freeze: Illegal vertex buffer specified.");
-    if (b->buildingFormatId != -1) return Error_Report("vertex_freeze: must end the vertex builder first");
+// The GPU copy of the buffer's vertices; -1 (the buffer unchanged) when it
+// cannot be made.
+int32_t Freeze(VertexBuffer* b) {
     VertexFormat* f = VertexFormat_Find(b->formatId);
-    int32_t bytes = f ? int32_t(int64_t(b->vertexCount) * f->stride) : 0;
+    int32_t bytes = f ? int32_t(std::min<int64_t>(int64_t(b->vertexCount) * f->stride, INT32_MAX)) : 0;
     int32_t status = 0;
     PlatGpuBuffer* gpu =
         bytes > 0 ? PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexStatic, bytes, &status) : nullptr;
-    if (!gpu) return SetNumber(result, -1);
+    if (!gpu) return -1;
     PlatGpu_WriteBuffer(gpu, 0, b->data, std::min<int32_t>(bytes, int32_t(b->usedSize)), false);
     b->gpu = gpu;
     b->frozen = true;
     MemoryManager::Free(b->data);
     b->data = nullptr;
-    SetNumber(result, 0);
+    return 0;
+}
+
+BUILTIN_ROUTINE(F_VertexFreeze) {
+    if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen) return Error_Report("vertex_freeze: Illegal vertex buffer specified.");
+    if (b->buildingFormatId != -1) return Error_Report("vertex_freeze: must end the vertex builder first");
+    SetNumber(result, Freeze(b));
+}
+
+// ---- release mode: the unchecked variants --------------------------------------------------
+//
+// They append each element where the last one ended and count a vertex
+// every elements-per-vertex elements, reporting nothing. What they must not
+// do is touch memory that is not the buffer's, so a call they cannot serve
+// (a missing or frozen buffer, no open build, a format deleted meanwhile)
+// quietly does nothing.
+
+uint8_t* FastElement(RValue* args, uint32_t bytes) {
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (!b || b->frozen || !b->data || b->buildingFormatId == -1) return nullptr;
+    VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
+    if (!f) return nullptr;
+    Grow(b, std::max(f->stride, bytes));
+    uint8_t* at = b->data + b->usedSize;
+    b->usedSize += bytes;
+    if (++b->elementCounter >= b->elementsPerVertex) {
+        b->elementCounter = 0;
+        b->vertexCount += 1;
+    }
+    return at;
+}
+
+template <int Count>
+void FastFloats(RValue* args) {
+    float values[Count];
+    for (int i = 0; i < Count; ++i) values[i] = QVGetFloat(args, i + 1);
+    if (uint8_t* at = FastElement(args, Count * 4)) std::memcpy(at, values, sizeof values);
+}
+
+void FastWord(RValue* args, uint32_t word) {
+    if (uint8_t* at = FastElement(args, 4)) std::memcpy(at, &word, 4);
+}
+
+BUILTIN_ROUTINE(F_VertexFloat1Fast) { FastFloats<1>(args); }
+BUILTIN_ROUTINE(F_VertexFloat2Fast) { FastFloats<2>(args); }
+BUILTIN_ROUTINE(F_VertexFloat3Fast) { FastFloats<3>(args); }
+BUILTIN_ROUTINE(F_VertexFloat4Fast) { FastFloats<4>(args); }
+BUILTIN_ROUTINE(F_VertexColourFast) { FastWord(args, ColourWord(args)); }
+BUILTIN_ROUTINE(F_VertexArgbFast) { FastWord(args, QVGetUint32(args, 1)); }
+BUILTIN_ROUTINE(F_VertexUbyte4Fast) { FastWord(args, Ubyte4Word(args)); }
+
+BUILTIN_ROUTINE(F_VertexSubmitFast) {
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    int32_t type = QVGetInt32(args, 1);
+    if (!b || b->formatId == -1 || type < 1 || type > 6) return;
+    Submit(b, type, SubmitTexture(args));
+}
+
+BUILTIN_ROUTINE(F_VertexFreezeFast) {
+    VertexBuffer* b = VertexBuffer_Get(QVGetInt32(args, 0));
+    if (b && !b->frozen && b->buildingFormatId == -1) Freeze(b);
 }
 
 BUILTIN_ROUTINE(F_VertexGetNumber) {
@@ -431,6 +501,32 @@ void InitVertexBufferFunctions() {
     Code_Function_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1, 1);
     Code_Function_Add("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 1);
     Code_Function_Add("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 1);
+    // Release mode puts these in place of the checked writers (positions and
+    // texture coordinates share the float2 writer, position_3d the float3 one).
+    const struct {
+        const char* name;
+        TRoutine checked, fast;
+    } kVariants[] = {
+        {"vertex_position", F_VertexPosition, F_VertexFloat2Fast},
+        {"vertex_position_3d", F_VertexPosition3d, F_VertexFloat3Fast},
+        {"vertex_colour", F_VertexColour, F_VertexColourFast},
+        {"vertex_color", F_VertexColour, F_VertexColourFast},
+        {"vertex_argb", F_VertexArgb, F_VertexArgbFast},
+        {"vertex_texcoord", F_VertexTexcoord, F_VertexFloat2Fast},
+        {"vertex_normal", F_VertexNormal, F_VertexFloat3Fast},
+        {"vertex_float1", F_VertexFloat1, F_VertexFloat1Fast},
+        {"vertex_float2", F_VertexFloat2, F_VertexFloat2Fast},
+        {"vertex_float3", F_VertexFloat3, F_VertexFloat3Fast},
+        {"vertex_float4", F_VertexFloat4, F_VertexFloat4Fast},
+        {"vertex_ubyte4", F_VertexUbyte4, F_VertexUbyte4Fast},
+        {"vertex_submit", F_VertexSubmit, F_VertexSubmitFast},
+        {"vertex_freeze", F_VertexFreeze, F_VertexFreezeFast},
+    };
+    for (const auto& v : kVariants) Builtin_AddCheckedVariants(v.name, v.checked, v.fast);
+}
+
+void VertexBuffer_SetReleaseMode(bool on) {
+    Builtin_SetCheckedMode(!on);
 }
 
 void VertexBuffer_Install() {

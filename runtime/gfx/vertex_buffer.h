@@ -31,5 +31,8 @@ void VertexBuffer_ReleaseAllGPU();
 void VertexBuffer_DeleteAll();
 
 void InitVertexBufferFunctions();
+// Release mode on puts the unchecked writers, submit and freeze in place of
+// the checked ones; off puts the checked ones back.
+void VertexBuffer_SetReleaseMode(bool on);
 // Puts the registration in its module slot.
 void VertexBuffer_Install();

@@ -320,3 +320,39 @@ TEST_F(VertexBufferTest, MadeFromByteBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Release mode puts the unchecked writers in place: they append element
+// after element and count a vertex every element count, raise nothing, and
+// quietly leave alone what they cannot serve. Checked mode puts the checks back.
+TEST_F(VertexBufferDrawTest, ReleaseModeWritersAppendUncheckedAndStillDraw) {
+    int32_t format = Format({{VERTEX_TYPE_FLOAT2, 1}, {VERTEX_TYPE_COLOUR, 2}});
+    RValue vb(Value("vertex_create_buffer"));
+    VertexBuffer_SetReleaseMode(true);
+    EXPECT_EQ(Call("vertex_colour", {vb, RValue(0x0000FF), RValue(1)}), "") << "no build open: nothing";
+    EXPECT_EQ(Call("vertex_begin", {vb, RValue(format)}), "");
+    const float corners[6][2] = {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}};
+    for (const auto& c : corners) {
+        // The colour written first still lands where the position belongs:
+        // release mode appends in call order, as it is told.
+        Call("vertex_position", {vb, RValue(c[0]), RValue(c[1])});
+        Call("vertex_colour", {vb, RValue(0x0000FF), RValue(2)});
+    }
+    EXPECT_EQ(Call("vertex_position", {RValue(99), RValue(0), RValue(0)}), "") << "a missing buffer: nothing";
+    EXPECT_EQ(Call("vertex_end", {vb}), "");
+    EXPECT_EQ(Value("vertex_get_number", {vb}), 6);
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(4), RValue(-1)}), "");
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(3, 3), kRed));
+    EXPECT_EQ(Call("vertex_freeze", {vb}), "");
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(6), RValue(-1)}), "") << "a fan of a frozen buffer: nothing";
+    EXPECT_EQ(Call("vertex_submit", {RValue(77), RValue(4), RValue(-1)}), "");
+    VertexBuffer_SetReleaseMode(false);
+    EXPECT_EQ(Call("vertex_position", {RValue(99), RValue(0), RValue(0)}),
+              "VERTEX BUILDER: Illegal vertex buffer specified.");
+    EXPECT_EQ(Call("vertex_submit", {vb, RValue(6), RValue(-1)}), "vertex_submit: Primitive type error.");
+}
+
+}  // namespace
