@@ -2,6 +2,9 @@
 // named in texture_loader.h).
 #include "runtime/gfx/texture_loader.h"
 
+#include "runtime/gfx/image_request.h"
+
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -426,6 +429,10 @@ bool ProcessGroupRequest(GroupRequest* request, bool queue) {
 
 namespace TextureLoadManager {
 
+Mutex& LoadLock() {
+    return Lock();
+}
+
 void Init() {
     Lock();
     TextureServices& textures = g_TextureServices;
@@ -451,6 +458,7 @@ void Shutdown() {
     for (auto* r : g_groupRequests) delete r;
     g_textureRequests.clear();
     g_groupRequests.clear();
+    ShutdownImageRequests();
 }
 
 void SetFileReader(FileReader reader) {
@@ -522,6 +530,7 @@ void Update() {
             ++it;
         }
     }
+    UpdateImageRequests();
     for (auto it = g_groupRequests.begin(); it != g_groupRequests.end();) {
         GroupRequest* r = *it;
         if (r->state != GroupRequestState::Finished) ProcessGroupRequest(r, true);
@@ -612,4 +621,29 @@ bool TextureLoadManager_EnsureLoaded(int32_t index, bool report, bool force, boo
         delete request;
     }
     return report || resident();
+}
+
+const char* TextureGroup_Status_Text(int32_t group) {
+    const TextureGroup* g = TextureGroup_Get(group);
+    if (!g) return "Unknown";
+    if (g->status[1]) return "Fetched";
+    if (TextureLoadManager::FindGroupRequest(group, false) >= 0) return g->status[0] ? "Loaded" : "Loading";
+    return g->status[0] ? "Loaded" : "Unloaded";
+}
+
+void TextureGroup_Draw_Info(DebugTextDraw draw, DebugTextWidth width, int32_t lineHeight) {
+    int32_t column = 200;
+    for (int32_t i = 0; i < TextureGroup_Count(); ++i)
+        column = std::max(column, width(TextureGroup_Get(i)->name, 0x7FFFFFFF) + 20);
+    draw(10, 100, "Texture Group Info");
+    float y = float(100 + 2 * lineHeight);
+    draw(10, y, "Name:");
+    draw(float(column + 10), y, "Status:");
+    for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
+        const TextureGroup* g = TextureGroup_Get(i);
+        if (TextureGroup_IsInternal(g)) continue;
+        y += float(lineHeight);
+        draw(10, y, g->name);
+        draw(float(column + 10), y, TextureGroup_Status_Text(i));
+    }
 }

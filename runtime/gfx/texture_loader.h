@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class Mutex;
+
 namespace TextureLoadManager {
 
 // A page request's states, in the order a load goes through them.
@@ -45,6 +47,8 @@ enum class GroupRequestState : int32_t {
 };
 
 void Init();
+// "TextureLoadMutex", which every request list walk and every completion holds.
+Mutex& LoadLock();
 // Drops every request (shutdown, tests); none may be waiting for a completion.
 void Shutdown();
 bool LoadGroup(int32_t group, bool prefetch, bool queue);
@@ -79,5 +83,15 @@ struct TexturePage;
 // PAGE_MIP_LEVELS_MAX.
 int32_t GR_Texture_Create_For_Page(const TexturePage& page, uint32_t pageIndex);
 constexpr uint32_t PAGE_MIP_LEVELS_MAX = 31;
+
+// The texture-group overlay of the debug text pass: a title, a header line,
+// then each group's name and status ("Fetched", "Loaded", "Loading" or
+// "Unloaded") a line height apart; groups of the runtime's own ("__QV__")
+// are left out. The overlay's text routine and its font's text width are
+// handed in.
+using DebugTextDraw = void (*)(float x, float y, const char* text);
+using DebugTextWidth = int32_t (*)(const char* text, int32_t maximum);
+void TextureGroup_Draw_Info(DebugTextDraw draw, DebugTextWidth width, int32_t lineHeight);
+const char* TextureGroup_Status_Text(int32_t group);
 
 bool TextureLoadManager_EnsureLoaded(int32_t index, bool report, bool force, bool sync, bool allowGroup);

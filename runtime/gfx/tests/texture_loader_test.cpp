@@ -316,3 +316,27 @@ TEST_F(TextureLoaderTest, ReadPagesAreDroppedWhenCancelledOrLoadedMeanwhile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The overlay's lines: the title, the header with the status column past the
+// longest name, then one line per group the game made, with its status.
+TEST_F(TextureLoaderTest, TheGroupOverlayListsTheGamesGroupsWithTheirStatus) {
+    MakeGroups(false, "");
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    auto draw = [](float x, float y, const char* text) {
+        s_lines.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + text);
+    };
+    // Eight pixels a character: "grp" is 24 wide, so the column stays at 200.
+    auto width = [](const char* text, int32_t) { return int32_t(std::strlen(text)) * 8; };
+    TextureGroup_Draw_Info(draw, width, 14);
+    EXPECT_EQ(s_lines, (std::vector<std::string>{"10,100 Texture Group Info", "10,128 Name:", "210,128 Status:",
+                                                 "10,142 wad", "210,142 Loaded", "10,156 grp", "210,156 Unloaded"}));
+    // Drawing a page of the file group queues its group request: now loading.
+    GR_Texture_Draw(first, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_STREQ(TextureGroup_Status_Text(1), "Loading");
+    EXPECT_STREQ(TextureGroup_Status_Text(7), "Unknown");
+}
+
+}  // namespace

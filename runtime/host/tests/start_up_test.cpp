@@ -12,6 +12,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
+#include "runtime/gfx/image_request.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/host/interaction.h"
 #include "runtime/host/runner.h"
@@ -300,6 +301,11 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          {
              Entry(&TextureServices::loadingTexture),   // the loading sprite's stand-by image (sprites)
              Entry(&TextureServices::fallbackTexture),  // the embedded fallback image as a stand-by
+         }},
+        {"ImageRequestServices",
+         {
+             Entry(&ImageRequestServices::spriteExists),  // sprites added from files and the web
+             Entry(&ImageRequestServices::complete),
          }},
         {"UserShaderServices", {}},
         {"SplashGraphics", {}},
