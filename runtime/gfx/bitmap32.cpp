@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/memory_manager.h"
+#include "runtime/gfx/bitmap.h"
 
 void CBitmap32::Allocate(int32_t w, int32_t h) {
     Free();
@@ -133,4 +134,62 @@ void CBitmap32::Resize(int32_t w, int32_t h) {
     width = w;
     height = h;
     data.length = w * h * 4;
+}
+
+namespace {
+
+// The bitmap's pixel words (0xAARRGGBB) when its format is one we read and
+// its block holds every row; empty otherwise.
+std::vector<uint32_t> BitmapWords(IBitmap* bitmap, bool only32) {
+    std::vector<uint32_t> words;
+    if (!bitmap || !bitmap->Block()) return words;
+    int32_t format = bitmap->GetFormat(), w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    if (w <= 0 || h <= 0 || (format != BITMAP_32BIT && (only32 || format != BITMAP_24BIT))) return words;
+    int32_t stride = 0;
+    const uint8_t* pixels = bitmap->Lock(0, nullptr, &stride);
+    int64_t available = int64_t(bitmap->BlockSize()) - (pixels - bitmap->Block());
+    int32_t bytes = format == BITMAP_32BIT ? 4 : 3;
+    if (stride < int64_t(w) * bytes || int64_t(stride) * h > available) return words;
+    words.resize(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = pixels + int64_t(y) * stride + int64_t(x) * bytes;
+            uint32_t alpha = bytes == 4 ? p[3] : 0xFF;
+            words[size_t(y) * w + x] = alpha << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    bitmap->Unlock(0);
+    return words;
+}
+
+}  // namespace
+
+void CBitmap32::FromBitmap(IBitmap* bitmap, bool removeBackground, bool smooth) {
+    std::vector<uint32_t> words = BitmapWords(bitmap, false);
+    Free();
+    if (!words.empty())
+        FromPixels(words.data(), bitmap->GetWidth(), bitmap->GetHeight(), removeBackground, smooth, false);
+}
+
+void CBitmap32::FromBitmap32(IBitmap* bitmap, bool removeBackground, bool smooth) {
+    std::vector<uint32_t> words = BitmapWords(bitmap, true);
+    Free();
+    if (!words.empty())
+        FromPixels(words.data(), bitmap->GetWidth(), bitmap->GetHeight(), removeBackground, smooth, true);
+}
+
+void CBitmap32::FromStrip(IBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha) {
+    if (keepAlpha) FromBitmap32(bitmap, removeBackground, smooth);
+    else FromBitmap(bitmap, removeBackground, smooth);
+}
+
+TBitmap* CBitmap32::CreateBitmap() const {
+    if (!valid || !data.pixels) return nullptr;
+    auto* bitmap = new TBitmap;
+    bitmap->SetFormat(BITMAP_32BIT);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    uint8_t* pixels = bitmap->Lock(0, nullptr, nullptr);
+    std::memcpy(pixels, data.pixels, size_t(width) * height * 4);
+    bitmap->Unlock(0);
+    return bitmap;
 }

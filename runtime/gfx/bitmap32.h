@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class IBitmap;
+class TBitmap;
+
 struct CBitmap32 {
     bool valid = false;
     int32_t width = 0, height = 0;
@@ -26,6 +29,15 @@ struct CBitmap32 {
     // smooth, pixels next to transparent ones lose 32 of alpha per neighbour.
     void FromPixels(const uint32_t* words, int32_t width, int32_t height, bool removeBackground, bool smooth,
                     bool keepAlpha);
+    // From a 24- or 32-bit bitmap (bytes blue, green, red as stored), every
+    // pixel made opaque; any other format, or a bitmap without whole rows of
+    // data, leaves it empty and invalid. Then the background steps.
+    void FromBitmap(IBitmap* bitmap, bool removeBackground, bool smooth);
+    // From a 32-bit bitmap only, its rows as they are, alpha kept.
+    void FromBitmap32(IBitmap* bitmap, bool removeBackground, bool smooth);
+    void FromStrip(IBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
+    // A new 32-bit bitmap of the same size holding the pixels; null when invalid.
+    TBitmap* CreateBitmap() const;
     void Assign(const CBitmap32& other);
     void SubBitmap(const CBitmap32& other, int32_t x, int32_t y, int32_t width, int32_t height);
     // left, top, right, bottom of the opaque pixels; (w - 1, h - 1, 0, 0) when none.
