@@ -86,8 +86,7 @@ bool GR_Shader_Set_Uniform_Matrix(int32_t handle, int32_t n, const float* values
 }
 
 int32_t GR_Texture_Handle_Index(int64_t handle) {
-    if (handle < 0 || handle >= GR_Texture_Count()) return -1;
-    return GR_Texture_Find(int32_t(handle)) ? int32_t(handle) : -1;
+    return GR_Texture_ResolveHandle(handle, nullptr);
 }
 
 void GR_Texture_Set_Stage(int32_t stage, int64_t texture) {

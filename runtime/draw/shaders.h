@@ -44,8 +44,8 @@ bool GR_Shader_Set_Uniform_Matrix(int32_t handle, int32_t n, const float* values
 constexpr int32_t kShaderTextureStages = 8;
 
 // The texture index a script's texture handle names, or -1 when it names
-// none: handles are texture indices; a value that is not the index of a
-// texture in the table is no texture and is never followed as a pointer.
+// none: a texture index, or the registered handle of a texture page entry
+// (its page); any other value is no texture and is never followed as a pointer.
 int32_t GR_Texture_Handle_Index(int64_t handle);
 // Flushes, then binds the handle's texture to the stage when it is loaded and
 // unbinds the stage otherwise. A stage outside 0..7 changes nothing (the -1
