@@ -52,11 +52,14 @@ struct PlaybackEndTracker {
         bySource[source].push_back({voiceId, soundId, false});
     }
     // The newest record of the source was stopped; it ends now.
-    void MarkStopped(uint32_t source) {
+    void MarkStopped(uint32_t source) { MarkEnded(source, true); }
+    // The newest record of the source ends now unless its end is already
+    // pending (a channel that never reached its source ends this way).
+    void MarkEnded(uint32_t source, bool stopped) {
         std::lock_guard<std::mutex> guard(lock);
         auto found = bySource.find(source);
         if (found == bySource.end() || PendingFor(source) >= found->second.size()) return;
-        found->second.back().wasStopped = true;
+        if (stopped) found->second.back().wasStopped = true;
         endedSources.push_back(source);
     }
     void SourcesEnded(const uint32_t* names, int32_t count) {
@@ -129,6 +132,9 @@ void LeaveEmitter(SAudioVoice* voice) {
 }
 
 void RetireVoice(SAudioVoice* voice) {
+    // A channel whose stream never played (its file did not open) left its
+    // record waiting: it ends here, so a later end of the source is not taken for it.
+    if (voice->active && voice->channelPlayed) g_tracker.MarkEnded(SourceOf(voice), false);
     voice->active = false;
     voice->stopCountdown = 0;
     voice->stoppedByRequest = false;

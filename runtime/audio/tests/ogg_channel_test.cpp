@@ -412,12 +412,25 @@ TEST_F(ScriptSounds, AMissingStreamFileReleasesTheVoiceAndSaysWhy) {
     ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
     testing::internal::CaptureStdout();
     WaitForSteps();
-    Audio_Update();
+    Audio_Tick();
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Error (thread index 0): Could not open Ogg file /nonexistent/folder/missing.ogg\n"),
               std::string::npos)
         << printed;
     EXPECT_FALSE(Audio_IsPlaying(voice));
+    // It is reported ended once, and the next play on its source ends as itself.
+    Audio_Tick();
+    AudioEndedVoice ended[4];
+    ASSERT_EQ(Audio_TakeEndedVoices(ended, 4), 1);
+    EXPECT_EQ(ended[0].voiceId, voice);
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 4000);
+    int32_t next = Play(Asset(ogg, 102));
+    Pull(4000 + 2 * kBlock);
+    WaitForSteps();
+    Audio_Tick();
+    Audio_Tick();
+    ASSERT_EQ(Audio_TakeEndedVoices(ended, 4), 1);
+    EXPECT_EQ(ended[0].voiceId, next);
 }
 
 }  // namespace
