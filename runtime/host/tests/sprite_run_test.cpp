@@ -383,6 +383,10 @@ TEST_F(SpriteRunTest, ANineSliceSpriteKeepsItsCornersStretchedAndTiled) {
         Call(self, "draw_sprite_stretched", {N(2), N(0), N(64), N(4), N(36), N(20)});
         // Scaled by 3 about its origin (6, 6): drawn 36 x 36 from (64, 40).
         Call(self, "draw_sprite_ext", {N(0), N(0), N(82), N(58), N(3), N(3), N(0), N(kWhite), N(1)});
+        // Narrower than both slices: 6 wide keeps the left slice and 2 columns of
+        // the right one (no centre); 3 wide keeps 3 columns of the left slice.
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(104), N(4), N(6), N(12)});
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(116), N(4), N(3), N(12)});
     };
     ASSERT_EQ(RunIt(game), 0);
     Check({
@@ -406,6 +410,11 @@ TEST_F(SpriteRunTest, ANineSliceSpriteKeepsItsCornersStretchedAndTiled) {
         {65, 41, kRed, "ext: top-left corner"},
         {68, 41, kGreen, "ext: top edge right after 4 pixels"},
         {98, 75, kRed, "ext: bottom-right corner"},
+        {108, 5, kRed, "6 wide: the right slice's first columns follow the left slice"},
+        {109, 9, kGreen, "6 wide: its edge below"},
+        {110, 5, kBlack, "6 wide: nothing more"},
+        {118, 5, kRed, "3 wide: the left slice cut"},
+        {119, 5, kBlack, "3 wide: nothing more"},
     });
 }
 
