@@ -183,6 +183,7 @@ void Run_EndRoom(bool ending) {
             if (live == room) live = nullptr;
         // Nothing may reach the deleted copy through the current room.
         g_pCurrentRoom = nullptr;
+        g_RunWorld.roomCleanUpInstances(room);
         g_RunWorld.roomDelete(room);
     }
     Run_ClearPendingActivation();
@@ -284,6 +285,8 @@ void Run_Start() {
 
 void Run_EndGame() {
     Run_EndRoom(true);
+    for (int i = 0; i < Run_LiveRoomCount(); ++i)
+        if (CRoom* live = Run_LiveRoom(i)) g_RunWorld.roomCleanUpInstances(live);
     Run_FreeLiveRooms();
     if (!g_RunWorld.extensionsFinalise()) return;
     g_RunWorld.resetAfterGame();

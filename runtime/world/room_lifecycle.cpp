@@ -29,7 +29,6 @@ CRoom* NewRoom() {
     return new CRoom;
 }
 void DeleteRoom(CRoom* room) {
-    room->RunCleanUpEvents();
     delete room;
 }
 void LoadRoom(CRoom* room, const RoomRecord& record) {
@@ -133,6 +132,7 @@ void Room_Install() {
     RunWorld& w = g_RunWorld;
     w.roomNew = NewRoom;
     w.roomDelete = DeleteRoom;
+    w.roomCleanUpInstances = [](CRoom* room) { room->RunCleanUpEvents(); };
     w.roomLoad = LoadRoom;
     w.roomCopyFrom = CopyRoom;
     w.roomCreateEmptyData = [](CRoom* room) { room->CreateEmptyRoomData(); };

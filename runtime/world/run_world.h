@@ -58,8 +58,11 @@ struct RunWorld {
     // ---- Rooms ---------------------------------------------------------------------------
     // An empty room (speed 30).
     CRoom* (*roomNew)() = []() -> CRoom* { return new CRoom; };
-    // A live room: its clean-up events, then its storage.
+    // A room and its storage; no event runs.
     void (*roomDelete)(CRoom* room) = [](CRoom* room) { delete room; };
+    // The clean-up events of a live room about to be deleted while the game
+    // still runs (none at shutdown).
+    void (*roomCleanUpInstances)(CRoom* room) = [](CRoom*) {};
     // Fills a room definition from its decoded ROOM record (none: the room
     // keeps its defaults).
     void (*roomLoad)(CRoom* room, const RoomRecord& record) = [](CRoom*, const RoomRecord&) {};

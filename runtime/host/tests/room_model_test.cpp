@@ -7,6 +7,7 @@
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/world/room_data.h"
 #include "runtime/world/room_services.h"
+#include "runtime/world/value_scope.h"
 
 using namespace events_test;
 
@@ -198,8 +199,9 @@ protected:
     void SetUp() override {
         RoomEventsTest::SetUp();
         Run_ClearCarried();
-        // Objects 0 and 1: pre-create a, create b; object 1 also a's other handlers.
-        ASSERT_TRUE(LoadObjects({Obj("P", -1, {{14, 0, A}, {0, 0, B}}), Obj("Q", -1, {{14, 0, A}, {0, 0, B}})}));
+        // Objects 0 and 1: pre-create a, create b; object 0 also clean-up c.
+        ASSERT_TRUE(LoadObjects(
+            {Obj("P", -1, {{14, 0, A}, {0, 0, B}, {12, 0, C}}), Obj("Q", -1, {{14, 0, A}, {0, 0, B}})}));
     }
     void TearDown() override {
         Run_ClearCarried();
@@ -328,6 +330,19 @@ TEST_F(LiveRoomTest, ManyDestroyedAtOnceRebuildTheCollisionTreeInsteadOfTakingEa
         for (CInstance* instance : made) delete instance;
     }
     g_RoomServices = {};
+}
+
+TEST_F(LiveRoomTest, ARoomLeftBehindCleansUpWhatNeitherTravelsNorIsGone) {
+    ValueScope<bool> model(g_NewGameModel, true);
+    CInstance* plain = Make(0);
+    Make(0)->m_instanceFlags |= INSTANCE_PERSISTENT;
+    Make(0)->m_instanceFlags |= INSTANCE_DESTROYED;
+    CInstance* asleep = Make(0);
+    asleep->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    m_room.UpdateActivation();
+    m_room.RunCleanUpEvents();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"c:" + std::to_string(plain->m_id),
+                                                  "c:" + std::to_string(asleep->m_id)}));
 }
 
 TEST_F(LiveRoomTest, IdsHandedOutNeverMeetRoomDataIds) {
