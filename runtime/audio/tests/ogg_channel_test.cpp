@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_front.h"
@@ -47,6 +49,15 @@ bool WaitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// A file of this process's own: test runs of other builds share the temporary folder.
+std::filesystem::path TestFolder() {
+    return std::filesystem::path(testing::TempDir()) / ("audio_tests_" + std::to_string(getpid()));
+}
+std::filesystem::path TestFile(const char* name) {
+    std::filesystem::create_directories(TestFolder());
+    return TestFolder() / name;
+}
+
 // Two whole steps of every streaming thread after now.
 void WaitForSteps() {
     const int64_t start = OggAudio_StepsRun();
@@ -71,6 +82,8 @@ protected:
         Audio_Shutdown();
         Audio_Init(false);
         EXPECT_EQ(OggAudio_RunningThreads(), 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(TestFolder(), ignored);
     }
 
     // A sound asset whose data is the file image; its id.
@@ -166,7 +179,7 @@ TEST_F(OggChannels, AStreamAndACompressedSoundDecodeOnTheirThreadAsTheWholeFileD
         ASSERT_EQ(whole.size(), size_t(30000 * c.channels));
         int32_t sound;
         if (c.stream) {
-            std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "stream_test.ogg";
+            std::filesystem::path file = TestFile("stream_test.ogg");
             std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
             sound = Audio_CreateStream(file.string().c_str());
             EXPECT_GE(sound, AUDIO_STREAM_BASE);
@@ -386,7 +399,7 @@ TEST_F(ScriptSounds, APlayQueuePlaysItsBuffersInTurnAndHandsEachBack) {
 
 TEST_F(ScriptSounds, AStreamDestroyedWhilePlayingStopsAndGoesOnceItsChannelHasStopped) {
     std::vector<uint8_t> ogg = EncodeSine(1, kRate, 48000);
-    std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "destroyed_stream.ogg";
+    std::filesystem::path file = TestFile("destroyed_stream.ogg");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
     int32_t stream = Audio_CreateStream(file.string().c_str());
     int32_t voice = Play(stream, true);
