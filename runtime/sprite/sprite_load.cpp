@@ -7,6 +7,7 @@
 // request's shared record under the record's lock; the asynchronous pass,
 // on the main thread, fills the sprite and raises "Image Loaded" (other 60).
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,12 @@ Where Resolve(const char* name) {
 
 // The whole file (memory-manager memory the caller frees), from where it was found.
 uint8_t* ReadLocal(const char* name, Where where, int32_t& size) {
+    size = 0;
+    // An image file larger than any image a sprite takes is not read at all.
+    std::error_code error;
+    const std::string path = where == Where::SaveArea ? LoadSave_SavePath(name) : LoadSave_ReadPath(name);
+    const uintmax_t fileSize = std::filesystem::file_size(path, error);
+    if (error || fileSize > SPRITE_FILE_BYTES_MAX) return nullptr;
     int64_t length = 0;
     char* bytes = where == Where::SaveArea ? LoadSave_ReadSaveFile(name, &length)
                                            : LoadSave_ReadBundleFile(name, &length);

@@ -58,3 +58,5 @@ void Sprite_ResetLoads();
 // The largest image a sprite is made from, in pixels per side and in all.
 constexpr int32_t SPRITE_IMAGE_SIDE_MAX = 16384;
 constexpr int64_t SPRITE_IMAGE_PIXELS_MAX = int64_t(1) << 26;
+// The largest image file read for a sprite, in bytes.
+constexpr uint64_t SPRITE_FILE_BYTES_MAX = uint64_t(1) << 28;

@@ -495,12 +495,17 @@ TEST_F(SpriteRunTest, SpritesAreAddedFromTheSaveAreaAtOnceAndAsynchronously) {
     std::vector<uint8_t> strip = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
     std::vector<uint8_t> truncated = strip;
     truncated.resize(truncated.size() / 2);
+    double addedHuge = -2;
     double added = -2, addedCut = -2, addedExt = -2, addedExtCut = -2, missing = -2;
     double frames = -1, width = -1;
     g_run.readAtStep = 1200;  // a generous bound; the run ends three steps after the events
     g_run.onCreate = [&](CInstance* self) {
         LoadSave_WriteSaveFile("pictures/strip.png", strip.data(), int64_t(strip.size()));
         LoadSave_WriteSaveFile("pictures/cut.png", truncated.data(), int64_t(truncated.size()));
+        // A file past the largest image a sprite takes (sparse: no bytes written) is refused unread.
+        LoadSave_WriteSaveFile("pictures/huge.png", strip.data(), int64_t(strip.size()));
+        fs::resize_file(LoadSave_SavePath("pictures/huge.png"), SPRITE_FILE_BYTES_MAX + 1);
+        addedHuge = Call(self, "sprite_add", {Text("pictures/huge.png"), N(2), N(0), N(0), N(0), N(0)}).v32;
         added = Call(self, "sprite_add", {Text("pictures/strip.png"), N(2), N(0), N(0), N(0), N(0)}).v32;
         addedCut = Call(self, "sprite_add", {Text("pictures/cut.png"), N(1), N(0), N(0), N(0), N(0)}).v32;
         addedExt = Call(self, "sprite_add_ext", {Text("pictures/strip.png"), N(2), N(0), N(0), N(1)}).v32;
@@ -523,6 +528,7 @@ TEST_F(SpriteRunTest, SpritesAreAddedFromTheSaveAreaAtOnceAndAsynchronously) {
     EXPECT_EQ(frames, 2);
     EXPECT_EQ(width, 8);
     EXPECT_EQ(addedCut, -1) << "a truncated PNG makes no sprite";
+    EXPECT_EQ(addedHuge, -1) << "a file too large for a sprite is not read";
     EXPECT_EQ(addedExt, 2);
     EXPECT_EQ(addedExtCut, 3);
     EXPECT_EQ(missing, -1);
