@@ -183,6 +183,29 @@ TEST_F(RoomRecordTest, TheLayerListReachesTheLayersAndABadOneIsRefused) {
     g_RoomServices = {};
 }
 
+TEST_F(RoomRecordTest, AStretchedBackgroundIsScaledToTheRoom) {
+    g_RoomServices.backgroundSize = [](int32_t index, int32_t& width, int32_t& height) {
+        if (index != 0) return false;
+        width = 256;
+        height = 0;  // no height: that scale stays
+        return true;
+    };
+    RoomRecord record = Record({});
+    record.width = 1024;
+    RoomBackgroundSource stretched;
+    stretched.index = 0;
+    stretched.stretch = true;
+    RoomBackgroundSource missing = stretched;
+    missing.index = 5;
+    record.backgrounds = {stretched, missing};
+    ASSERT_TRUE(Load(PackRoom(record)));
+    const CRoom* room = Room_GetByIndex(0);
+    EXPECT_EQ(room->m_backgrounds[0].xscale, 4.0f);
+    EXPECT_EQ(room->m_backgrounds[0].yscale, 1.0f);
+    EXPECT_EQ(room->m_backgrounds[1].xscale, 1.0f) << "an index naming no background keeps its scale";
+    g_RoomServices = {};
+}
+
 TEST(RoomRecordLayout, ThePackerRefusesNineViews) {
     RoomRecord record = Record({});
     record.views.resize(9);
