@@ -58,6 +58,10 @@ EVENT(WalkerStep) {
         }
     }
 }
+EVENT(GotoEmptyStep) {
+    g_log.push_back("step " + Room());
+    Call(self, "room_goto", {RValue(1.0)});
+}
 EVENT(MarkerCreate) {
     g_log.push_back("marker " + Room() + " id=" + std::to_string(int32_t(Variable(self, "id"))) +
                     " x=" + std::to_string(int(Variable(self, "x"))) + " y=" + std::to_string(int(Variable(self, "y"))) +
@@ -129,6 +133,7 @@ enum : uint32_t {
     CODE_MARKER_CREATE,
     CODE_MARKER_STEP,
     CODE_KEEPER_STEP,
+    CODE_GOTO_EMPTY_STEP,
     CODE_SAVER_STEP,
     CODE_ADDED_CREATE,
     CODE_COUNT,
@@ -141,6 +146,7 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_marker_Create_0", Code_EventAsEntry(MarkerCreate), nullptr},
     {"kxl_Object_obj_marker_Step_0", Code_EventAsEntry(MarkerStep), nullptr},
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {"kxl_Object_obj_goer_Step_0", Code_EventAsEntry(GotoEmptyStep), nullptr},
     {"kxl_Object_obj_saver_Step_0", Code_EventAsEntry(SaverStep), nullptr},
     {"kxl_Object_obj_added_Create_0", Code_EventAsEntry(AddedCreate), nullptr},
     {nullptr, nullptr, nullptr},
@@ -241,6 +247,28 @@ TEST_F(GameRoomRunTest, ASavedGameBringsBackAKeptRoomItsInstancesAndTheIdCounter
                      }));
     EXPECT_EQ(g_addedId, g_savedNext + 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_data.Dir() / "keeper" / "slot.sav"));
+}
+
+TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_goer", {{3, 0, CODE_GOTO_EMPTY_STEP}}})};
+    // Slot 1 of the room table holds no room.
+    RoomRecord empty;
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {InstanceOf(0)}), empty};
+    GameHeader header = SmallHeader();
+    header.gameName = "nowhere";
+    header.roomOrder = {0};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    RunGame(WriteGame(writer.Finish(), "nowhere.win"));
+
+    EXPECT_EQ(g_log, (std::vector<std::string>{"step 0"}));
+    bool reported = false;
+    for (const CapturedLine& line : g_capturedLines)
+        reported |= line.text.find("Unexisting room number: 1") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 }  // namespace
