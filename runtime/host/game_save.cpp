@@ -159,25 +159,32 @@ void WriteRooms(SaveWriter& out) {
 
 // Ids above this are refused: numbering on from any loaded id must never
 // overflow (the id counters are held at or below it too).
-constexpr int32_t kLargestInstanceId = INT32_MAX / 2;
+constexpr int32_t kLargestId = INT32_MAX / 2;
 
-// The loaded instances' ids must be what a running game can hold: positive,
-// within the id range and each given once, whichever room holds it. The
-// largest of them, or -1 when they are not.
-int64_t CheckInstanceIds(const std::vector<CRoom*>& rooms) {
+// The largest instance and tile ids of the loaded rooms.
+struct LoadedIds {
+    int64_t instance = 0, tile = 0;
+};
+
+// The loaded ids must be what a running game can hold: positive, within the
+// id range and, for instances, each given once whichever room holds it.
+bool CheckLoadedIds(const std::vector<CRoom*>& rooms, LoadedIds& largest) {
     std::unordered_set<int32_t> seen;
-    int64_t largest = 0;
     for (CRoom* room : rooms) {
         if (!room) continue;
         for (CInstance* first : {room->m_pFirstActive, room->m_pFirstInactive}) {
             for (CInstance* instance = first; instance; instance = instance->m_pNext) {
                 int32_t id = instance->m_id;
-                if (id <= 0 || id > kLargestInstanceId || !seen.insert(id).second) return -1;
-                largest = std::max<int64_t>(largest, id);
+                if (id <= 0 || id > kLargestId || !seen.insert(id).second) return false;
+                largest.instance = std::max<int64_t>(largest.instance, id);
             }
         }
+        for (const CRoomTile& tile : room->m_tiles) {
+            if (tile.id < 0 || tile.id > kLargestId) return false;
+            largest.tile = std::max<int64_t>(largest.tile, tile.id);
+        }
     }
-    return largest;
+    return true;
 }
 
 // Every room is read aside first: only a block read whole replaces the live
@@ -196,8 +203,8 @@ bool ReadRooms(SaveReader& in, int32_t current) {
             if (!Room_ReadFromBuffer(room, in)) break;
         }
     }
-    int64_t largestId = in.Ok() ? CheckInstanceIds(rooms) : -1;
-    if (largestId < 0 || current < 0 || size_t(current) >= rooms.size() || !rooms[size_t(current)]) {
+    LoadedIds largest;
+    if (!in.Ok() || !CheckLoadedIds(rooms, largest) || current < 0 || size_t(current) >= rooms.size() || !rooms[size_t(current)]) {
         for (CRoom* room : rooms)
             if (room) g_RunWorld.roomDelete(room);
         in.Fail();
@@ -205,7 +212,8 @@ bool ReadRooms(SaveReader& in, int32_t current) {
     }
     Run_ReplaceLiveRooms(rooms.data(), int(rooms.size()), current);
     // A counter saved below a loaded id would hand that id out again.
-    Instance_SetIdCounters(std::max<int64_t>(lastInstanceId, largestId), lastTileId);
+    Instance_SetIdCounters(std::max<int64_t>(lastInstanceId, largest.instance),
+                           std::max<int64_t>(lastTileId, largest.tile));
     Room_RegisterInstances(rooms[size_t(current)]);
     return true;
 }

@@ -7,7 +7,6 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/world/room.h"
-#include "runtime/world/room_lifecycle.h"
 
 namespace {
 
@@ -119,10 +118,10 @@ BUILTIN_ROUTINE(F_RoomInstanceAdd) {
     float x = QVGetFloat(args, 1);
     float y = QVGetFloat(args, 2);
     int32_t object = QVGetRef(args, 3, REFTYPE_OBJECT, false);
-    InstanceReference(result, room ? RoomRecord_AddInstance(room, x, y, object) : -1);
+    InstanceReference(result, room ? room->AddInstanceRecord(x, y, object) : -1);
 }
 BUILTIN_ROUTINE(F_RoomInstanceClear) {
-    if (CRoom* room = RoomArgument(args, 0)) RoomRecord_ClearInstances(room);
+    if (CRoom* room = RoomArgument(args, 0)) room->FreeInstanceRecords();
 }
 
 struct RoomBuiltin {

@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kInstanceRecordMinBytes = 4 * 46;
 // A variable is at least its slot id and a value's kind.
 constexpr int32_t kVariableMinBytes = 8;
+// A legacy tile is fourteen four-byte fields.
+constexpr int32_t kTileRecordBytes = 4 * 14;
 
 // The instance's own variables in the map's order, each taken from the slot
 // array when the instance has one.
@@ -100,6 +102,32 @@ void RoomView_ReadFromBuffer(CView& v, SaveReader& in) {
     v.angle = in.F32();
     for (int32_t* field : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object, &v.surfaceId, &v.cameraId})
         *field = in.S32();
+}
+
+void RoomTile_WriteToBuffer(const CRoomTile& t, SaveWriter& out) {
+    out.F32(t.x);
+    out.F32(t.y);
+    for (int32_t value : {t.background, t.left, t.top, t.width, t.height}) out.S32(value);
+    out.F32(t.depth);
+    out.S32(t.id);
+    out.F32(t.xscale);
+    out.F32(t.yscale);
+    out.S32(int32_t(t.blend));
+    out.F32(t.alpha);
+    out.Flag(t.visible);
+}
+
+void RoomTile_ReadFromBuffer(CRoomTile& t, SaveReader& in) {
+    t.x = in.F32();
+    t.y = in.F32();
+    for (int32_t* field : {&t.background, &t.left, &t.top, &t.width, &t.height}) *field = in.S32();
+    t.depth = in.F32();
+    t.id = in.S32();
+    t.xscale = in.F32();
+    t.yscale = in.F32();
+    t.blend = uint32_t(in.S32());
+    t.alpha = in.F32();
+    t.visible = in.Flag();
 }
 
 }  // namespace
@@ -205,7 +233,8 @@ void Room_WriteToBuffer(CRoom* room, SaveWriter& out) {
     for (const RoomBackground& background : room->m_backgrounds) RoomBackground_WriteToBuffer(background, out);
     out.Flag(room->m_enableViews);
     for (const CView& view : room->m_views) RoomView_WriteToBuffer(view, out);
-    out.S32(0);  // legacy tiles
+    out.S32(int32_t(room->m_tiles.size()));
+    for (const CRoomTile& tile : room->m_tiles) RoomTile_WriteToBuffer(tile, out);
     out.S32(0);  // layers
     out.S32(room->m_activeCount);
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext)
@@ -228,7 +257,14 @@ bool Room_ReadFromBuffer(CRoom* room, SaveReader& in) {
     for (RoomBackground& background : room->m_backgrounds) RoomBackground_ReadFromBuffer(background, in);
     room->m_enableViews = in.Flag();
     for (CView& view : room->m_views) RoomView_ReadFromBuffer(view, in);
-    if (in.S32() != 0 || in.S32() != 0) in.Fail();
+    int32_t tiles = in.Count(kTileRecordBytes);
+    room->m_tiles.clear();
+    for (int32_t n = 0; n < tiles && in.Ok(); ++n) {
+        CRoomTile tile;
+        RoomTile_ReadFromBuffer(tile, in);
+        room->m_tiles.push_back(tile);
+    }
+    if (in.S32() != 0) in.Fail();  // layers
     for (bool inactive : {false, true}) {
         int32_t count = in.Count(kInstanceRecordMinBytes);
         for (int32_t n = 0; n < count && in.Ok(); ++n) {

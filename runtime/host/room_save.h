@@ -1,9 +1,9 @@
 // The room and instance records of a saved game: a live room with its size,
-// backgrounds, views and both its instance lists, each instance with its
-// built-in state and its own variables.
+// backgrounds, views, legacy tiles and both its instance lists, each instance
+// with its built-in state and its own variables.
 //
-// Rooms have no legacy tiles and no layers yet; their counts are written as 0,
-// and a record that holds any is refused rather than half read.
+// Rooms have no layers yet; their count is written as 0, and a record that
+// holds any is refused rather than half read.
 #pragma once
 
 class CInstance;

@@ -75,6 +75,12 @@ TEST_F(GameSaveTest, AReadBackSaveRestoresTheRoomsInstancesAndScore) {
     RValue_Copy(a->GetMemberRef(100003), &note);
     CInstance* b = MakeLive(1, 3);
     b->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    CRoomTile tile;
+    tile.x = 4.5f;
+    tile.background = 2;
+    tile.id = 10000123;
+    tile.visible = false;
+    g_pCurrentRoom->m_tiles.push_back(tile);
     Room_UpdateActivation(g_pCurrentRoom);
     int32_t idA = a->m_id, idB = b->m_id;
     g_GameVariables.score = 77;
@@ -93,6 +99,11 @@ TEST_F(GameSaveTest, AReadBackSaveRestoresTheRoomsInstancesAndScore) {
     EXPECT_EQ(g_NextInstanceId, nextId);
     EXPECT_EQ(Ids(g_pCurrentRoom->m_pFirstActive), (std::vector<int32_t>{idA}));
     EXPECT_EQ(Ids(g_pCurrentRoom->m_pFirstInactive), (std::vector<int32_t>{idB}));
+    ASSERT_EQ(g_pCurrentRoom->m_tiles.size(), 1u);
+    EXPECT_EQ(g_pCurrentRoom->m_tiles[0].id, 10000123);
+    EXPECT_FLOAT_EQ(g_pCurrentRoom->m_tiles[0].x, 4.5f);
+    EXPECT_EQ(g_pCurrentRoom->m_tiles[0].background, 2);
+    EXPECT_FALSE(g_pCurrentRoom->m_tiles[0].visible);
 
     CInstance* loaded = Instance_FindById(idA);
     ASSERT_NE(loaded, nullptr);
@@ -141,7 +152,7 @@ TEST_F(GameSaveTest, ACutShortSaveNeverReplacesTheRoomsWithPartOfThem) {
 // Where the fields a damaged save gets wrong lie in a save of the fixture
 // below: the rooms block's count, and the records of instances a and b.
 struct SaveSpots {
-    size_t roomCount, a, b;
+    size_t roomCount, tileId, a, b;
 };
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
@@ -160,6 +171,9 @@ TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) 
     // its id; a variable is its slot, its kind word and then its payload.
     constexpr size_t kVariableCount = 180, kArrayLength = 192;
     g_pCurrentRoom->m_caption = "ROOMMARK";
+    CRoomTile tile;
+    tile.id = 10000077;
+    g_pCurrentRoom->m_tiles.push_back(tile);
     CInstance* a = MakeLive(0, 1);
     RValue list;
     list.pArray = Array_New();
@@ -173,7 +187,8 @@ TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) 
     const std::vector<uint8_t> save = Save();
     SaveSpots at{};
     at.roomCount = Find(save, "ROOMMARK", 9, 0) - 16;
-    at.a = Find(save, &idA, 4, at.roomCount + 16);
+    at.tileId = Find(save, &tile.id, 4, at.roomCount + 16);
+    at.a = Find(save, &idA, 4, at.tileId + 4);
     at.b = Find(save, &idB, 4, at.a + 4);
 
     struct Case {
@@ -185,6 +200,9 @@ TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) 
         {"room count beyond the data", [](auto& s, auto& p) { Put32(s, p.roomCount, 0x7fffffff); }, false},
         {"negative room count", [](auto& s, auto& p) { Put32(s, p.roomCount, -1); }, false},
         {"no record for the current room", [](auto& s, auto& p) { Put32(s, p.roomCount + 12, 0); }, false},
+        // The tile count stands before the tile's record, whose ninth field is its id.
+        {"tile count beyond the data", [](auto& s, auto& p) { Put32(s, p.tileId - 36, 0x7fffffff); }, false},
+        {"a tile id past the id range", [](auto& s, auto& p) { Put32(s, p.tileId, 0x7ffffff0); }, false},
         {"instance count beyond the data", [](auto& s, auto& p) { Put32(s, p.a - 4, 0x10000000); }, false},
         {"variable count beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kVariableCount, 0x7fffffff); }, false},
         {"array length beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kArrayLength, 0x7fffffff); }, false},
