@@ -25,9 +25,9 @@
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_iterator.h"
-#include "runtime/world/room.h"
 #include "runtime/world/instance_registry.h"
-#include "runtime/world/room_lifecycle.h"
+#include "runtime/world/room.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
 
@@ -139,9 +139,9 @@ CRoom* CreationRoom(int32_t object) {
     return room;
 }
 
-CInstance* MakeOnLayer(CRoom* room, int32_t object, float x, float y, int32_t layerId, QVObjectBase* owner) {
-    CInstance* instance = Room_CreateInstance(room, x, y, object);
-    g_InstanceServices.moveToLayer(instance, layerId);
+// The room's new instance, with its owner; null when the room refused it.
+CInstance* Made(CInstance* instance, QVObjectBase* owner) {
+    if (!instance) return nullptr;
     PutOwner(instance, owner);
     Instance_MarkListCachesDirty();
     return instance;
@@ -250,14 +250,8 @@ CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
                                 QVObjectBase* creationStruct, CInstance* creator) {
     CRoom* room = CreationRoom(object);
     if (!room) return nullptr;
-    CInstance* instance = Room_CreateInstance(room, x, y, object);
-    if (instance->m_depth != float(depth)) {
-        instance->m_depth = float(depth);
-        g_InstanceServices.depthChanged(instance);
-    }
-    PutOwner(instance, owner);
-    Instance_MarkListCachesDirty();
-    RunCreation(instance, creator, creationStruct);
+    CInstance* instance = Made(room->CreateInstanceAtDepth(x, y, float(depth), object), owner);
+    if (instance) RunCreation(instance, creator, creationStruct);
     return instance;
 }
 
@@ -265,12 +259,13 @@ CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layerI
                                 QVObjectBase* creationStruct, CInstance* creator) {
     CRoom* room = CreationRoom(object);
     if (!room) return nullptr;
-    if (!g_InstanceCommandServices.layerExists(room, layerId)) {
+    CLayer* layer = g_InstanceCommandServices.layerFind(room, layerId);
+    if (!layer) {
         Log_Debug("Specified layer does not exist\n");
         return nullptr;
     }
-    CInstance* instance = MakeOnLayer(room, object, x, y, layerId, owner);
-    RunCreation(instance, creator, creationStruct);
+    CInstance* instance = Made(room->CreateInstanceOnLayer(x, y, layer, object), owner);
+    if (instance) RunCreation(instance, creator, creationStruct);
     return instance;
 }
 
@@ -278,13 +273,13 @@ CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const ch
                                       QVObjectBase* creationStruct, CInstance* creator) {
     CRoom* room = CreationRoom(object);
     if (!room) return nullptr;
-    int32_t layerId = g_InstanceCommandServices.layerFindByName(room, layerName ? layerName : "");
-    if (layerId < 0 || !g_InstanceCommandServices.layerExists(room, layerId)) {
+    CLayer* layer = g_InstanceCommandServices.layerFindByName(room, layerName ? layerName : "");
+    if (!layer) {
         Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
         return nullptr;
     }
-    CInstance* instance = MakeOnLayer(room, object, x, y, layerId, owner);
-    RunCreation(instance, creator, creationStruct);
+    CInstance* instance = Made(room->CreateInstanceOnLayer(x, y, layer, object), owner);
+    if (instance) RunCreation(instance, creator, creationStruct);
     return instance;
 }
 
@@ -295,17 +290,15 @@ CInstance* Command_InstanceCopy(CInstance* self, bool performEvent) {
         Error_ReportText("instance_copy : source is not an instance");
         return nullptr;
     }
-    // The room gives the copy the next free id and its place at the end of the
-    // active list; the copy then takes every state of self but that id.
-    CInstance* copy = Room_CreateInstance(room, self->m_x, self->m_y, self->m_objectIndex);
-    int32_t id = copy->m_id;
+    // The copy takes every state of self but the next free id, then the room
+    // registers it at the end of its active list.
+    int32_t id = Instance_TakeNextId();
+    auto* copy = new CInstance(self->m_x, self->m_y, id, self->m_objectIndex, false);
     copy->CopyFrom(self, true);
     copy->m_id = id;
     copy->m_instanceFlags &= ~(INSTANCE_ON_LAYER | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED |
                                INSTANCE_CARRIED | INSTANCE_IN_COLLISION_TREE);
-    copy->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
-    copy->CollisionMarkDirty();
-    if (self->m_layer >= 0) g_InstanceServices.moveToLayer(copy, self->m_layer);
+    room->AddInstanceCopy(copy);
     Instance_MarkListCachesDirty();
     if (performEvent) {
         copy->m_instanceFlags &= ~INSTANCE_CREATED;
@@ -521,6 +514,7 @@ void Instance_NoteDestroyed(CInstance* instance) {
 void InstanceCommands_Install() {
     ServiceCensus_Add("InstanceCommandServices", g_InstanceCommandServices);
     g_RunWorld.completeObjectChange = CompleteObjectChange;
+    g_RoomServices.createPhysicsBody = [](CInstance* instance, CRoom* room) { instance->CreatePhysicsBody(room); };
     Instance_MarkListCachesDirty();
     g_awaitingManagedDestroy = 0;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CInstance;
+class CLayer;
 class CRoom;
 class QVObjectBase;
 struct RValue;
@@ -27,10 +28,12 @@ struct RValue;
 // rollback link. Each entry starts at the answer of a room without layers
 // and a game without rollback, written beside it.
 struct InstanceCommandServices {
-    // True when the room has a layer of that id (false: no layer exists).
-    bool (*layerExists)(CRoom* room, int32_t layerId) = [](CRoom*, int32_t) { return false; };
-    // The id of the room's layer of that name, compared without case (-1: none).
-    int32_t (*layerFindByName)(CRoom* room, const char* name) = [](CRoom*, const char*) { return -1; };
+    // The room's layer of that id, and of that name compared without case
+    // (null: no layer exists).
+    CLayer* (*layerFind)(CRoom* room, int32_t layerId) = [](CRoom*, int32_t) -> CLayer* { return nullptr; };
+    CLayer* (*layerFindByName)(CRoom* room, const char* name) = [](CRoom*, const char*) -> CLayer* {
+        return nullptr;
+    };
     // The room's physics world makes the instance's body from its object's
     // physics settings and scale, the shape placed at the offset given
     // (nothing: no world makes bodies).

@@ -8,6 +8,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 #include "runtime/world/instance_commands.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_world.h"
 
 using namespace events_test;
@@ -184,15 +185,24 @@ TEST_F(InstanceCommandsTest, CreationOnALayerAsksTheLayers) {
     EXPECT_EQ(Instance_CreateLayerByName(0, 0, 0, "Ground", nullptr, nullptr), nullptr);
     EXPECT_TRUE(ErrorContains("instance_create_layer :: specified layer \"Ground\" does not exist"));
 
-    g_InstanceCommandServices.layerExists = [](CRoom*, int32_t id) { return id == 5; };
+    static int ground = 0;
+    static CLayer* const kGround = reinterpret_cast<CLayer*>(&ground);
+    g_InstanceCommandServices.layerFind = [](CRoom*, int32_t id) { return id == 5 ? kGround : nullptr; };
     g_InstanceCommandServices.layerFindByName = [](CRoom*, const char* name) {
-        return std::string(name) == "Ground" ? 5 : -1;
+        return std::string(name) == "Ground" ? kGround : nullptr;
+    };
+    RoomServices saved = g_RoomServices;
+    static std::vector<CInstance*> placed;
+    placed.clear();
+    g_RoomServices.addInstanceToLayer = [](CRoom*, CLayer* layer, CInstance* instance) {
+        if (layer == kGround) placed.push_back(instance);
     };
     CInstance* byId = Instance_CreateLayer(0, 0, 0, 5, nullptr, nullptr);
     CInstance* byName = Instance_CreateLayerByName(0, 0, 0, "Ground", nullptr, nullptr);
+    g_RoomServices = saved;
     ASSERT_TRUE(byId && byName);
-    EXPECT_EQ(byId->m_layer, 5);
-    EXPECT_EQ(byName->m_layer, 5);
+    EXPECT_EQ(placed, (std::vector<CInstance*>{byId, byName}));
+    EXPECT_EQ(Number(0), 2);
 }
 
 TEST_F(InstanceCommandsTest, AnInstanceDestroyedByItsOwnEventIsLeftAlone) {

@@ -365,7 +365,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),
-             Entry(&RoomServices::createPhysicsBody),
              Entry(&RoomServices::deletePhysicsBody),
              Entry(&RoomServices::destroyManagedDue),
              Entry(&RoomServices::managedLockReason),
@@ -378,7 +377,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VideoSurfaceServices", {}},
         {"InstanceCommandServices",
          {
-             Entry(&InstanceCommandServices::layerExists),  // layers
+             Entry(&InstanceCommandServices::layerFind),  // layers
              Entry(&InstanceCommandServices::layerFindByName),
              Entry(&InstanceCommandServices::physicsCreateBody),  // physics
              Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
