@@ -1355,3 +1355,112 @@ template <class IO>
 void ROOM_Layout(IO& io, std::vector<RoomRecord>& rooms) {
     OptionalRecordTable_Layout(io, rooms, ROOM_RECORD_SIZE, RoomRecord_Layout<IO>);
 }
+
+// ---- EXTN: extension packages ------------------------------------------------------------
+
+// A function of an extension file: the name scripts use, its id (unique
+// across packages), the name the library exports, and its signature (types:
+// 1 text, 2 double). Every argument type is kept here; the runtime stores the
+// first 16.
+struct ExtensionFunctionSource {
+    const char* name = nullptr;
+    uint32_t id = 0;
+    uint32_t kind = 0;
+    uint32_t returnType = 2;
+    const char* externalName = nullptr;
+    std::vector<uint32_t> argumentTypes;
+};
+
+struct ExtensionFileSource {
+    const char* fileName = nullptr;
+    const char* finalFunction = nullptr;
+    const char* initFunction = nullptr;
+    uint32_t kind = 0;
+    std::vector<ExtensionFunctionSource> functions;
+};
+
+// value: base64 of the option's text form; kind 0 boolean, 1 number, 2 text.
+struct ExtensionOptionSource {
+    const char* name = nullptr;
+    const char* value = nullptr;
+    uint32_t kind = 2;
+};
+
+struct ExtensionPackageSource {
+    bool present = false;
+    const char* identifier = nullptr;
+    const char* name = nullptr;
+    const char* version = nullptr;
+    const char* further = nullptr;  // carried with the package, read by nothing
+    std::vector<ExtensionFileSource> files;
+    std::vector<ExtensionOptionSource> options;
+};
+
+constexpr uint32_t EXTENSION_PACKAGE_RECORD_SIZE = 24;
+constexpr uint32_t EXTENSION_FILE_MIN_SIZE = 20;
+constexpr uint32_t EXTENSION_FUNCTION_MIN_SIZE = 24;
+constexpr uint32_t EXTENSION_OPTION_RECORD_SIZE = 12;
+
+// {name, u32 id, u32 kind, u32 return type, external name, u32 count A, A u32 types}.
+template <class IO>
+void ExtensionFunction_Layout(IO& io, ExtensionFunctionSource& f) {
+    io.Text(0, f.name);
+    io.U32(4, f.id);
+    io.U32(8, f.kind);
+    io.U32(12, f.returnType);
+    io.Text(16, f.externalName);
+    io.Count(20, f.argumentTypes, 4);
+    for (uint32_t i = 0; i < f.argumentTypes.size(); ++i) io.U32(24 + 4 * i, f.argumentTypes[i]);
+}
+
+// {file name, final function, init function, u32 kind, u32 count C, C function offsets};
+// an offset of 0 leaves a default function in that slot.
+template <class IO>
+void ExtensionFile_Layout(IO& io, ExtensionFileSource& f) {
+    io.Text(0, f.fileName);
+    io.Text(4, f.finalFunction);
+    io.Text(8, f.initFunction);
+    io.U32(12, f.kind);
+    io.Count(16, f.functions, 4);
+    for (uint32_t i = 0; i < f.functions.size(); ++i)
+        io.OpenRecord(20 + 4 * i, EXTENSION_FUNCTION_MIN_SIZE, f.functions[i], ExtensionFunction_Layout<IO>);
+}
+
+template <class IO>
+void ExtensionOption_Layout(IO& io, ExtensionOptionSource& o) {
+    io.Text(0, o.name);
+    io.Text(4, o.value);
+    io.U32(8, o.kind);
+}
+
+// {u32 count, count offsets}; an offset of 0 leaves an empty item in that slot.
+template <class IO>
+void ExtensionFileList_Layout(IO& io, std::vector<ExtensionFileSource>& files) {
+    io.Count(0, files, 4);
+    for (uint32_t i = 0; i < files.size(); ++i)
+        io.OpenRecord(4 + 4 * i, EXTENSION_FILE_MIN_SIZE, files[i], ExtensionFile_Layout<IO>);
+}
+
+template <class IO>
+void ExtensionOptionList_Layout(IO& io, std::vector<ExtensionOptionSource>& options) {
+    io.Count(0, options, 4);
+    for (uint32_t i = 0; i < options.size(); ++i)
+        io.Record(4 + 4 * i, EXTENSION_OPTION_RECORD_SIZE, options[i], ExtensionOption_Layout<IO>);
+}
+
+// Texts, then the offsets of the file list and the option list (0: none).
+template <class IO>
+void ExtensionPackage_Layout(IO& io, ExtensionPackageSource& p) {
+    io.Text(0, p.identifier);
+    io.Text(4, p.name);
+    io.Text(8, p.version);
+    io.Text(12, p.further);
+    io.OpenRecord(16, 4, p.files, ExtensionFileList_Layout<IO>);
+    io.OpenRecord(20, 4, p.options, ExtensionOptionList_Layout<IO>);
+}
+
+// u32 count, then count file offsets of package records (0: no package in that slot).
+template <class IO>
+void EXTN_Layout(IO& io, std::vector<ExtensionPackageSource>& packages) {
+    OptionalRecordTable_Layout(io, packages, EXTENSION_PACKAGE_RECORD_SIZE, ExtensionPackage_Layout<IO>);
+}

@@ -13,6 +13,7 @@
 #include "runtime/window/game_window.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/object.h"
+#include "runtime/ext/extension.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/game_data.h"
@@ -90,7 +91,11 @@ uint32_t GameData_CreateCodeDescriptor() {
 void GameData_FreeCodeDescriptor() {
     Code_FreeCompiledCodeInfo();
 }
-bool GameData_PrescanExtensions(const GameChunk&) {
+bool GameData_PrescanExtensions(const GameChunk& chunk) {
+    std::vector<ExtensionPackageSource> packages;
+    if (!GameChunk_Read(chunk, packages, EXTN_Layout<ChunkIn>)) return false;
+    EXTN_Load(packages);
+    Extension_Setup();
     return true;
 }
 bool GameData_PrescanVariables(const GameChunk& chunk) {

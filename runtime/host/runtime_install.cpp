@@ -11,6 +11,8 @@
 #include "runtime/data/game_image.h"
 #include "runtime/data/game_options.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/ext/extension.h"
+#include "runtime/ext/external_functions.h"
 #include "runtime/draw/room_renderer.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/gfx_builtins.h"
@@ -93,6 +95,17 @@ void ResetAfterGame() {
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);
     GR_Reset_Render_State();
+}
+
+// Extension packages and native functions start each run afresh; their
+// start-up functions run before the first room and their shut-down
+// functions at the game's end.
+void ExtensionsRow() {
+    Extension_Reset();
+    DLL_Reset();
+    Extension_Install();
+    g_RunWorld.extensionsInitialise = Extension_Initialize;
+    g_RunWorld.extensionsFinalise = Extension_Finalize;
 }
 
 void GameEndRow() {
@@ -281,6 +294,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"video", VideoRow},
         {"audio", AudioRow},
         {"game end", GameEndRow},
+        {"extensions", ExtensionsRow},
     };
     return rows;
 }

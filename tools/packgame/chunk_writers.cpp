@@ -35,6 +35,10 @@ void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups) {
     Pack_Chunk(writer, ChunkTag("AGRP"), groups, AGRP_Layout<ChunkOut>);
 }
 
+void Pack_EXTN(FormWriter& writer, std::vector<ExtensionPackageSource>& packages) {
+    Pack_Chunk(writer, ChunkTag("EXTN"), packages, EXTN_Layout<ChunkOut>);
+}
+
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }

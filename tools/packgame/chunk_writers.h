@@ -23,6 +23,7 @@ void Pack_AUDO(FormWriter& writer, std::vector<ImageBytes>& files);
 // An audio group's file: a FORM holding only its AUDO chunk.
 std::vector<uint8_t> Pack_AudioGroupFile(std::vector<ImageBytes>& files);
 void Pack_AGRP(FormWriter& writer, std::vector<AudioGroupRecord>& groups);
+void Pack_EXTN(FormWriter& writer, std::vector<ExtensionPackageSource>& packages);
 // Frames name TPAG entries by index; the file must have a TPAG chunk with them.
 void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newGameModel);
 // An image's entry is named by its index in TPAG; the file must have a TPAG chunk with it.

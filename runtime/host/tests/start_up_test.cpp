@@ -336,8 +336,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::initEffects),        // layer effects
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
-             Entry(&RunWorld::extensionsInitialise),  // extensions
-             Entry(&RunWorld::extensionsFinalise),
              Entry(&RunWorld::announceGamepads),  // gamepads
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
@@ -370,7 +368,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RoomServices::managedLockReason),
              Entry(&RoomServices::backgroundSize),
          }},
-        {"VMCallServices", {ServiceCensus_Position(&VMCallServices::callExtension)}},  // extensions
+        {"VMCallServices", {}},
         {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
         {"VideoServices", {}},

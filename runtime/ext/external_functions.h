@@ -1,0 +1,70 @@
+// Native functions of shared libraries, defined at run time and called from
+// scripts.
+//
+// A definition names a library, an exported function and its signature (up
+// to 16 arguments, each a double or a text pointer, only doubles past 4; a
+// double or text result). Its index in the external-function table is what
+// scripts call. Libraries are found through the file sandbox: the save area,
+// then the program folder, then (a bare name only) the system's own library
+// search; a name that climbs out of those folders through ".." or a symbolic
+// link is refused. The path loaded is logged on the runner console.
+//
+// A call passes exactly the declared arguments, converted to their declared
+// kinds, and only when the script passed exactly that many: a native function
+// never reads an argument it was not given. A text result stays the
+// library's: it is copied and never freed here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CInstance;
+struct RValue;
+
+constexpr int32_t DLL_MAX_ARGUMENTS = 16;
+constexpr int32_t DLL_MAX_TEXT_ARGUMENTS = 4;  // a signature with more arguments takes only doubles
+
+enum class DllCallForm : int32_t {
+    Plain = 0,    // found under its own name
+    Stdcall = 1,  // found under "_name@bytes"
+};
+
+struct DLL_RFunction {
+    std::string path;         // the resolved path the library was loaded from
+    void* module = nullptr;   // null once the library was freed
+    std::string name;
+    void* address = nullptr;
+    DllCallForm callForm = DllCallForm::Plain;
+    int32_t argumentCount = 0;
+    int32_t argumentKinds[DLL_MAX_ARGUMENTS] = {};  // 1 text, 0 double
+    int32_t resultKind = 0;                         // 1 text, 0 double
+};
+
+// The index of the defined function, or -1 (logged). The calling-convention
+// flag is accepted and not used: the call form follows from the name the
+// function was found under.
+int32_t DLL_Define(const char* dllName, const char* functionName, int32_t callingConvention,
+                   int32_t argumentCount, const int32_t* argumentIsText, bool resultIsText);
+// result becomes the function's result; the number 0 when nothing is called.
+void DLL_Call(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args, RValue* result);
+// Unloads the library whose resolved path equals the text; its functions then return 0.
+void DLL_Free(const char* path);
+// The record, or null outside the table.
+DLL_RFunction* DLL_GetEntry(int32_t index);
+int32_t DLL_Count();
+
+// The module, with the resolved path in `path`; null (logged) when the name
+// is refused or nothing loads.
+void* DLL_LoadLibrary(const char* dllName, const char* functionName, bool reuse, std::string* path);
+// The function's address and its call form; null when not exported. A
+// failure is logged only when argument kinds are given.
+void* DLL_FindProc(void* module, const char* path, const char* functionName, DllCallForm* form,
+                   int32_t argumentCount, const int32_t* argumentKinds);
+
+// What a library that cannot be loaded looks like, for the log; empty when
+// nothing is wrong with the file itself.
+std::string DLL_InspectFile(const char* path);
+
+// Unloads every library and empties the table (the end of a run, and tests).
+void DLL_Reset();

@@ -1,0 +1,147 @@
+// The runner interface's entries: thin wrappers over the runtime's services,
+// in the table's fixed order.
+#include "runtime/ext/runner_interface.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/error_report.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/mutex.h"
+#include "runtime/core/timing.h"
+#include "runtime/core/value.h"
+#include "runtime/ext/extension.h"
+#include "runtime/io/async_request.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/lib/ds_map.h"
+#include "runtime/script/arg_getters.h"
+#include "runtime/script/console_log.h"
+
+namespace {
+
+int32_t g_zeroWord = 0;
+
+std::string Format(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(size_t(length));
+    return text;
+}
+
+void DebugConsoleOutput(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Log_Debug("%s", text);
+}
+
+void RunnerConsoleOutput(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = Format(format, args);
+    va_end(args);
+    Log_Runner("%s", text.c_str());
+}
+
+void RaiseError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = Format(format, args);
+    va_end(args);
+    Error_ReportText(text.c_str());
+}
+
+void* Alloc(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); }
+void* Realloc(void* memory, size_t size) { return MemoryManager::Realloc(memory, size, __FILE__, __LINE__); }
+void Free(void* memory) { MemoryManager::Free(memory); }
+
+char* DuplicateString(const char* text) {
+    if (!text) return nullptr;
+    size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(Alloc(length));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+bool ValueBool(RValue* value) { return RValue_ToBool(value); }
+double ValueReal(RValue* value) { return value->Kind() == VALUE_NUMBER ? value->val : RValue_ToReal(value); }
+int64_t ValueInt64(RValue* value) { return RValue_ToInt64(value); }
+int32_t ValueInt32(RValue* value) { return RValue_ToInt32(value); }
+int32_t ValueKind(RValue* value) { return int32_t(value->kind & 0x00ffffff); }
+void ValueFree(RValue* value) { value->SetUndefined(); }
+void ValueSetString(RValue* value, const char* text) { RValue_SetString(value, text); }
+
+int64_t TimingNow() { return Timing_Now(); }
+
+// The buffer's used bytes copied into new memory that the extension frees
+// through the free entry.
+bool BufferRead(int32_t index, void** memory, uint32_t* size) {
+    MutexScope frame(Buffer_FrameLock());
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (!buffer) return false;
+    *memory = nullptr;
+    *size = 0;
+    if (buffer->usedSize <= 0) return true;
+    *memory = Alloc(size_t(buffer->usedSize));
+    std::memcpy(*memory, buffer->data, size_t(buffer->usedSize));
+    *size = uint32_t(buffer->usedSize);
+    return true;
+}
+
+void OptionValue(RValue* out, const char* package, const char* option) { Extension_Get_Option_Value(out, package, option); }
+
+template <class F>
+void* Entry(F* function) {
+    return reinterpret_cast<void*>(function);
+}
+
+}  // namespace
+
+void RunnerInterface_Fill(QVRunnerInterface* table) {
+    for (void*& entry : table->entries) entry = nullptr;
+    void** e = table->entries;
+    e[RI_DEBUG_CONSOLE_OUTPUT] = Entry(DebugConsoleOutput);
+    e[RI_RUNNER_CONSOLE_OUTPUT] = Entry(RunnerConsoleOutput);
+    e[RI_ERROR] = Entry(RaiseError);
+    e[RI_ALLOC] = Entry(Alloc);
+    e[RI_REALLOC] = Entry(Realloc);
+    e[RI_FREE] = Entry(Free);
+    e[RI_DUPLICATE_STRING] = Entry(DuplicateString);
+    e[RI_ARG_BOOL] = Entry(QVGetBool);
+    e[RI_ARG_FLOAT] = Entry(QVGetFloat);
+    e[RI_ARG_REAL] = Entry(QVGetReal);
+    e[RI_ARG_INT32] = Entry(QVGetInt32);
+    e[RI_ARG_UINT32] = Entry(QVGetUint32);
+    e[RI_ARG_INT64] = Entry(QVGetInt64);
+    e[RI_ARG_PTR] = Entry(QVGetPtr);
+    e[RI_ARG_PTR_OR_NUMBER] = Entry(QVGetPtrOrNumber);
+    e[RI_ARG_STRING] = Entry(QVGetString);
+    e[RI_VALUE_BOOL] = Entry(ValueBool);
+    e[RI_VALUE_REAL] = Entry(ValueReal);
+    e[RI_VALUE_INT64] = Entry(ValueInt64);
+    e[RI_VALUE_INT32] = Entry(ValueInt32);
+    e[RI_VALUE_KIND] = Entry(ValueKind);
+    e[RI_VALUE_FREE] = Entry(ValueFree);
+    e[RI_VALUE_SET_STRING] = Entry(ValueSetString);
+    e[RI_TIMING_NOW] = Entry(TimingNow);
+    e[RI_POST_ASYNC_EVENT] = Entry(Async_PostEvent);
+    e[RI_POST_ASYNC_EVENT_WITH_BUFFER] = Entry(Async_PostEventWithBuffer);
+    e[RI_MAP_CREATE] = Entry(DsMap_CreateFromPairs);
+    e[RI_MAP_ADD_REAL] = Entry(DsMap_AddRealLocked);
+    e[RI_MAP_ADD_STRING] = Entry(DsMap_AddStringLocked);
+    e[RI_MAP_ADD_INT64] = Entry(DsMap_AddInt64Locked);
+    e[RI_BUFFER_READ] = Entry(BufferRead);
+    e[RI_ZERO_WORD] = &g_zeroWord;
+    e[RI_NEXT_ASYNC_ID] = &AsyncRequestNextId;
+    e[RI_OPTION_VALUE] = Entry(OptionValue);
+}

@@ -1,0 +1,59 @@
+// The table of runtime entry points handed to each native extension file.
+//
+// Its layout is a binary interface that compiled extensions depend on: 99
+// pointer-sized entries in a fixed order, passed with its size in bytes. The
+// table is filled afresh for each file and not kept; an extension copies what
+// it needs. Entries this runtime does not offer yet are null: an extension
+// must check an entry before it calls it.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t RUNNER_INTERFACE_ENTRIES = 99;
+
+struct QVRunnerInterface {
+    void* entries[RUNNER_INTERFACE_ENTRIES];
+};
+static_assert(sizeof(QVRunnerInterface) == 792, "the table's size is part of the interface");
+
+// Entry positions an extension (and the tests) rely on.
+enum RunnerInterfaceEntry : size_t {
+    RI_DEBUG_CONSOLE_OUTPUT = 0,
+    RI_RUNNER_CONSOLE_OUTPUT = 1,
+    RI_SHOW_MESSAGE = 2,
+    RI_ERROR = 3,
+    RI_ALLOC = 4,
+    RI_REALLOC = 5,
+    RI_FREE = 6,
+    RI_DUPLICATE_STRING = 7,
+    RI_ARG_BOOL = 8,
+    RI_ARG_FLOAT = 9,
+    RI_ARG_REAL = 10,
+    RI_ARG_INT32 = 11,
+    RI_ARG_UINT32 = 12,
+    RI_ARG_INT64 = 13,
+    RI_ARG_PTR = 14,
+    RI_ARG_PTR_OR_NUMBER = 15,
+    RI_ARG_STRING = 16,
+    RI_VALUE_BOOL = 17,
+    RI_VALUE_REAL = 18,
+    RI_VALUE_INT64 = 20,
+    RI_VALUE_INT32 = 21,
+    RI_VALUE_KIND = 26,
+    RI_VALUE_FREE = 27,
+    RI_VALUE_SET_STRING = 28,
+    RI_TIMING_NOW = 39,
+    RI_POST_ASYNC_EVENT = 45,
+    RI_POST_ASYNC_EVENT_WITH_BUFFER = 46,
+    RI_MAP_CREATE = 47,
+    RI_MAP_ADD_REAL = 48,
+    RI_MAP_ADD_STRING = 49,
+    RI_MAP_ADD_INT64 = 50,
+    RI_BUFFER_READ = 51,
+    RI_ZERO_WORD = 54,
+    RI_NEXT_ASYNC_ID = 55,
+    RI_OPTION_VALUE = 94,
+};
+
+// Fills every entry this runtime offers; the rest are null.
+void RunnerInterface_Fill(QVRunnerInterface* table);

@@ -1,0 +1,207 @@
+// A packed game whose extension package names a native library in the game's
+// folder: the real start-up binds its functions, runs its start-up function
+// before the first room, the object's script calls each function by its
+// extension id and reads the package's options, and the game's end runs the
+// shut-down function.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/core/object.h"
+#include "runtime/core/value.h"
+#include "runtime/ext/extension.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/console_log.h"
+#include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    int steps = 0;
+    double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
+    double wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
+    std::string join, mapName, version, label, names, lowerTrue;
+    bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
+} g_seen;
+
+RValue CallExtension(CInstance* self, const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    EXPECT_GE(id, FUNCTION_ID_EXTENSION_BASE) << name;
+    std::vector<RValue*> pointers;
+    for (RValue& arg : args) pointers.push_back(&arg);
+    RValue result;
+    VM_CallExtensionFunction(self, self, &result, int(args.size()), id, pointers.data());
+    return result;
+}
+
+void Step(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.steps++ > 0) return;
+    g_seen.initialisedAtFirstStep = CallExtension(self, "initialised", {});
+    g_seen.finalisedAtFirstStep = CallExtension(self, "finalised", {});
+    g_seen.add = CallExtension(self, "add2", {RValue(1.25), RValue(2)});
+    g_seen.wrongCount = CallExtension(self, "add2", {RValue(1.25)});
+    g_seen.length = CallExtension(self, "text_length", {Text("four")});
+    g_seen.join = CallExtension(self, "join", {RValue(1), Text("b"), RValue(3), Text("d")}).CStrOrEmpty();
+    std::vector<RValue> sixteen;
+    for (int i = 0; i < 16; ++i) sixteen.emplace_back(1);
+    g_seen.sum = CallExtension(self, "sum16", sixteen);
+    g_seen.tableSize = CallExtension(self, "table_size", {});
+    // A map made by the library through the runner interface.
+    RValue map = CallExtension(self, "make_map", {Text("made"), RValue(21)});
+    g_seen.mapName = Call(self, "ds_map_find_value", {map, Text("name")}).CStrOrEmpty();
+    g_seen.mapValue = Call(self, "ds_map_find_value", {map, Text("value")});
+    g_seen.mapTwice = Call(self, "ds_map_find_value", {map, Text("twice")});
+
+    g_seen.exists = Call(self, "extension_exists", {Text("NativeTest")});
+    g_seen.missing = Call(self, "extension_exists", {Text("nativetest")});
+    g_seen.version = Call(self, "extension_get_version", {Text("NativeTest")}).CStrOrEmpty();
+    g_seen.unknownVersionUndefined =
+        Call(self, "extension_get_version", {Text("Other")}).Kind() == VALUE_UNDEFINED;
+    g_seen.optionCount = Call(self, "extension_get_option_count", {Text("NativeTest")});
+    RValue names = Call(self, "extension_get_option_names", {Text("NativeTest")});
+    for (int i = 0; i < 4; ++i) {
+        RValue* name = RValue_ArrayElementPtr(&names, i);
+        g_seen.names += name ? std::string(name->CStrOrEmpty()) + "," : "?";
+    }
+    g_seen.enabled = Call(self, "extension_get_option_value", {Text("NativeTest"), Text("enabled")});
+    RValue lower = Call(self, "extension_get_option_value", {Text("NativeTest"), Text("lower")});
+    g_seen.lowerTrue = RValue_KindName(&lower);
+    g_seen.lowerIsTrue = bool(lower);
+    g_seen.speed = Call(self, "extension_get_option_value", {Text("NativeTest"), Text("speed")});
+    g_seen.label = Call(self, "extension_get_option_value", {Text("NativeTest"), Text("label")}).CStrOrEmpty();
+    RValue options = Call(self, "extension_get_options", {Text("NativeTest")});
+    RValue* label = options.Kind() == VALUE_STRUCT ? options.pObj->FindMemberByName("label") : nullptr;
+    g_seen.structLabel = label && std::string(label->CStrOrEmpty()) == "hello";
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_caller_Step_0", Code_EventAsEntry(Step), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+ExtensionFunctionSource Function(const char* name, uint32_t id, const char* external, uint32_t result,
+                                 std::vector<uint32_t> types) {
+    ExtensionFunctionSource f;
+    f.name = name;
+    f.id = id;
+    f.kind = 12;
+    f.externalName = external;
+    f.returnType = result;
+    f.argumentTypes = std::move(types);
+    return f;
+}
+
+class ExtensionsRunTest : public ProgramRunTest {
+protected:
+    ExtensionsRunTest() : ProgramRunTest("extensions_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_seen = Seen{};
+        fs::copy_file(EXT_TEST_NATIVE_LIBRARY, RunDir() / "native.so", fs::copy_options::overwrite_existing);
+    }
+
+    std::string PackGame(std::vector<ExtensionPackageSource> packages) {
+        GameSpec game;
+        game.name = "extensions";
+        game.room = "rm_extensions";
+        game.objects = {{"obj_caller", {{3, 0, 0}}, -1}};
+        game.extraChunks = [packages](FormWriter& writer) mutable { Pack_EXTN(writer, packages); };
+        return PackOneRoomGame(game);
+    }
+
+    static ExtensionPackageSource NativePackage() {
+        ExtensionPackageSource package;
+        package.present = true;
+        package.identifier = "native_test";
+        package.name = "NativeTest";
+        package.version = "1.2.3";
+        ExtensionFileSource file;
+        file.fileName = "native.so";
+        file.initFunction = "init";
+        file.finalFunction = "final";
+        file.functions = {
+            Function("init", 0, "ext_init", 2, {}),
+            Function("final", 1, "ext_final", 2, {}),
+            Function("initialised", 2, "ext_initialised", 2, {}),
+            Function("finalised", 3, "ext_finalised", 2, {}),
+            Function("add2", 4, "ext_add2", 2, {2, 2}),
+            Function("text_length", 5, "ext_length", 2, {1}),
+            Function("join", 6, "ext_join", 1, {2, 1, 2, 1}),
+            Function("sum16", 7, "ext_sum16", 2, std::vector<uint32_t>(16, 2)),
+            Function("table_size", 8, "ext_table_size", 2, {}),
+            Function("make_map", 9, "ext_make_map", 2, {1, 2}),
+        };
+        package.files = {file};
+        // Texts as base64: "True", "true", "2.5", "hello".
+        package.options = {{"enabled", "VHJ1ZQ==", 0}, {"lower", "dHJ1ZQ==", 0}, {"speed", "Mi41", 1},
+                           {"label", "aGVsbG8=", 2}};
+        return package;
+    }
+};
+
+TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
+    EXPECT_EQ(RunGame(PackGame({NativePackage()})), 0);
+
+    ASSERT_GE(g_seen.steps, 1);
+    EXPECT_EQ(g_seen.initialisedAtFirstStep, 1);  // the start-up function ran once, before the room
+    EXPECT_EQ(g_seen.finalisedAtFirstStep, 0);
+    EXPECT_EQ(g_seen.add, 3.25);
+    EXPECT_EQ(g_seen.wrongCount, 0);
+    EXPECT_EQ(g_seen.length, 4);
+    EXPECT_EQ(g_seen.join, "1|b|3|d");
+    EXPECT_EQ(g_seen.sum, 136);
+    EXPECT_EQ(g_seen.tableSize, 792);
+    EXPECT_EQ(g_seen.mapName, "made");
+    EXPECT_EQ(g_seen.mapValue, 21);
+    EXPECT_EQ(g_seen.mapTwice, 42);
+
+    EXPECT_EQ(g_seen.exists, 1);
+    EXPECT_EQ(g_seen.missing, 0);
+    EXPECT_EQ(g_seen.version, "1.2.3");
+    EXPECT_TRUE(g_seen.unknownVersionUndefined);
+    EXPECT_EQ(g_seen.optionCount, 4);
+    EXPECT_EQ(g_seen.names, "enabled,lower,speed,label,");
+    EXPECT_TRUE(g_seen.enabled);
+    EXPECT_EQ(g_seen.lowerTrue, "bool");
+    EXPECT_FALSE(g_seen.lowerIsTrue);
+    EXPECT_EQ(g_seen.speed, 2.5);
+    EXPECT_EQ(g_seen.label, "hello");
+    EXPECT_TRUE(g_seen.structLabel);
+
+    // The shut-down function ran at the game's end.
+    RValue finalised;
+    ASSERT_TRUE(Extension_CallById(nullptr, nullptr, 3, 0, nullptr, &finalised));
+    EXPECT_EQ(double(finalised), 1);
+}
+
+TEST_F(ExtensionsRunTest, AMissingStartUpFunctionStopsTheGameBeforeItsRoom) {
+    ExtensionPackageSource package = NativePackage();
+    ExtensionFileSource second;
+    second.fileName = "native.so";
+    second.initFunction = "not_there";
+    package.files.push_back(second);
+    static std::string logged;
+    logged.clear();
+    HostLogSink previous = HostLog_SetSink([](HostConsole, const char* line) { logged += line; });
+    RunGame(PackGame({package}));
+    HostLog_SetSink(previous);
+    EXPECT_EQ(g_seen.steps, 0);
+    EXPECT_NE(logged.find("Could not locate initialization function not_there"), std::string::npos) << logged;
+    // The first file's start-up function ran before the second's was missed.
+    RValue initialised;
+    ASSERT_TRUE(Extension_CallById(nullptr, nullptr, 2, 0, nullptr, &initialised));
+    EXPECT_EQ(double(initialised), 1);
+}
+
+}  // namespace
