@@ -9,6 +9,7 @@
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
+#include "tools/packgame/manifest_extensions.h"
 #include "tools/packgame/manifest_sounds.h"
 #include "tools/packgame/manifest_backgrounds.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -183,6 +184,7 @@ const ManifestSection kManifestSections[] = {
     {"scripts", Manifest_PackScripts},
     {"globalInit", Manifest_PackGlobalInit},
     {"gameEnd", Manifest_PackGameEnd},
+    {"extensions", Manifest_PackExtensions},
     {nullptr, Manifest_PackObjects},
     {nullptr, Manifest_PackRooms},
     {"texturePages", ReadTexturePages},
