@@ -579,6 +579,121 @@ void BGND_Layout(IO& io, std::vector<BackgroundRecord>& backgrounds, bool newGam
     }
 }
 
+// ---- FONT: fonts --------------------------------------------------------------------------
+
+// A glyph as the game data stores it: seven signed 16-bit fields, a kerning
+// count and that many {preceding char, amount} pairs.
+struct FontKerningPair {
+    int16_t ch = 0, amount = 0;
+};
+struct FontGlyphRecord {
+    int16_t ch = 0, x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0;
+    std::vector<FontKerningPair> kerning;
+};
+
+constexpr uint32_t FONT_GLYPH_RECORD_MIN_SIZE = 16;
+constexpr uint32_t FONT_RECORD_MIN_SIZE = 60;
+constexpr uint32_t FONT_RECORD_OLD_MIN_SIZE = 44;
+// The format version from which a font record carries its real size, its
+// ascender, its SDF spread and its line height.
+constexpr uint32_t FONT_FORMAT_VERSION_METRICS = 17;
+
+template <class IO>
+void FontGlyphRecord_Layout(IO& io, FontGlyphRecord& g) {
+    int16_t* fields[] = {&g.ch, &g.x, &g.y, &g.w, &g.h, &g.shift, &g.offset};
+    for (uint32_t i = 0; i < 7; ++i) io.S16(2 * i, *fields[i]);
+    int16_t count = int16_t(g.kerning.size());
+    io.S16(14, count);
+    if constexpr (!IO::kWriting) {
+        if (count < 0) return io.Fail("a glyph with a negative kerning count");
+        if (uint64_t(count) * 4 + FONT_GLYPH_RECORD_MIN_SIZE > io.Size())
+            return io.Fail("a glyph whose kerning runs past the data");
+        g.kerning.resize(size_t(count));
+    }
+    for (uint32_t i = 0; i < g.kerning.size(); ++i) {
+        io.S16(16 + 4 * i, g.kerning[i].ch);
+        io.S16(18 + 4 * i, g.kerning[i].amount);
+    }
+}
+
+// A font record. The range word packs the first char (bits 0-15), the
+// charset (16-23) and the antialias level plus one (24-31). entry is the
+// page entry as EntryOffset gives it (a file offset once read, a TPAG index
+// to write); hasEntry false stores 0.
+struct FontRecord {
+    bool present = false;
+    const char* name = nullptr;
+    const char* faceName = nullptr;
+    float size = 12;
+    bool bold = false, italic = false;
+    uint32_t rangeWord = 32;
+    uint32_t last = 128;
+    bool hasEntry = false;
+    uint32_t entry = 0;
+    float scaleX = 1, scaleY = 1;
+    int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 0, lineHeight = 0;
+    std::vector<FontGlyphRecord> glyphs;
+};
+
+template <class IO>
+void FontRecord_Layout(IO& io, FontRecord& f, uint32_t formatVersion) {
+    const bool metrics = formatVersion >= FONT_FORMAT_VERSION_METRICS;
+    io.Text(0, f.name);
+    io.Text(4, f.faceName);
+    if (metrics) {
+        io.F32(8, f.size);
+    } else {
+        int32_t size = int32_t(f.size);
+        io.I32(8, size);
+        f.size = float(size);
+    }
+    io.Flag32(12, f.bold);
+    io.Flag32(16, f.italic);
+    io.U32(20, f.rangeWord);
+    io.U32(24, f.last);
+    if constexpr (IO::kWriting) {
+        const uint32_t none = 0;
+        if (f.hasEntry)
+            io.EntryOffset(28, f.entry);
+        else
+            io.U32(28, none);
+    } else {
+        uint32_t raw = 0;
+        io.U32(28, raw);
+        f.hasEntry = raw != 0;
+        if (f.hasEntry) io.EntryOffset(28, f.entry);
+    }
+    io.F32(32, f.scaleX);
+    io.F32(36, f.scaleY);
+    uint32_t at = 40;
+    if (metrics) {
+        io.I32(40, f.ascenderOffset);
+        io.I32(44, f.ascender);
+        io.I32(48, f.sdfSpread);
+        io.I32(52, f.lineHeight);
+        at = 56;
+    }
+    io.Count(at, f.glyphs, 4);
+    for (uint32_t i = 0; i < f.glyphs.size(); ++i) {
+        if (!io.OpenRecord(at + 4 + 4 * i, FONT_GLYPH_RECORD_MIN_SIZE, f.glyphs[i], FontGlyphRecord_Layout<IO>))
+            return io.Fail("a font glyph without its record");
+    }
+}
+
+// u32 count, then count file offsets of font records (0: an empty slot).
+template <class IO>
+void FONT_Layout(IO& io, std::vector<FontRecord>& fonts, uint32_t formatVersion) {
+    const uint32_t minSize =
+        formatVersion >= FONT_FORMAT_VERSION_METRICS ? FONT_RECORD_MIN_SIZE : FONT_RECORD_OLD_MIN_SIZE;
+    io.Count(0, fonts, 4);
+    for (uint32_t i = 0; i < fonts.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, fonts[i])) continue;
+        fonts[i].present = io.OpenRecord(4 + 4 * i, minSize, fonts[i], [formatVersion](IO& sub, FontRecord& f) {
+            FontRecord_Layout(sub, f, formatVersion);
+        });
+    }
+}
+
 // ---- SHDR: shaders ------------------------------------------------------------------------
 
 // A shader record: name, type word (bit 31: the extended part follows), eight

@@ -3,6 +3,9 @@
 // their places out; a name given a body a second time is an alias.
 #include "runtime/draw/draw_builtins.h"
 
+#include <cstring>
+#include <vector>
+
 #include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
@@ -213,10 +216,25 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
 
+// Rows added by areas above drawing, each with the row it follows.
+struct AddedRows {
+    const char* after;
+    std::vector<GraphicsBuiltinRow> rows;
+};
+std::vector<AddedRows>& Added() {
+    static std::vector<AddedRows> added;
+    return added;
+}
+
 void Function_Graphics_Init() {
     // Shapes drawn before any colour is set are white in the layer model.
     DrawState_Reset(g_NewGameModel);
-    for (const GraphicsBuiltin& b : kGraphicsBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
+    for (const GraphicsBuiltin& b : kGraphicsBuiltins) {
+        Code_Function_Add(b.name, b.routine, b.argc, 0);
+        for (const AddedRows& added : Added())
+            if (std::strcmp(added.after, b.name) == 0)
+                for (const GraphicsBuiltinRow& row : added.rows) Code_Function_Add(row.name, row.routine, row.argc, 0);
+    }
 }
 
 }  // namespace
@@ -230,6 +248,17 @@ void Draw_ResultReals(RValue& result, const double* values, int32_t n) {
         RValue element(values[i]);
         RValue_StoreArrayElement(&result, &element, nullptr, i);
     }
+}
+
+void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count) {
+    // Installing twice (tests wire the program again) keeps one copy.
+    for (AddedRows& added : Added())
+        if (std::strcmp(added.after, after) == 0 && !added.rows.empty() && count > 0 &&
+            std::strcmp(added.rows.front().name, rows[0].name) == 0) {
+            added.rows.assign(rows, rows + count);
+            return;
+        }
+    Added().push_back({after, std::vector<GraphicsBuiltinRow>(rows, rows + count)});
 }
 
 int32_t DrawBuiltins_Count() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/script/builtin_registry.h"
+
 // Puts the module's registration (and the shader module's) in its slot and gives the graphics back end
 // the drawing state it reads (quad corner colours, the draw alpha, corner
 // ids) and the surface table's clean-up for a lost device.
@@ -11,3 +13,14 @@ void DrawBuiltins_Install();
 // The module's table in registration order (tests compare against it).
 int32_t DrawBuiltins_Count();
 const char* DrawBuiltins_Name(int32_t index);
+
+// Rows of the module that an area above drawing supplies (fonts, sprites):
+// registered right after the row named `after`, in the order they were
+// added, so the module keeps its order without drawing linking upward.
+// Must be called before the module registers (at install).
+struct GraphicsBuiltinRow {
+    const char* name;
+    TRoutine routine;
+    int32_t argc;
+};
+void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count);

@@ -8,6 +8,7 @@
 #include "runtime/core/gc.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/gfx/background.h"
+#include "runtime/font/font_table.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/error_runtime.h"
@@ -100,6 +101,19 @@ bool Chunk_Backgrounds(const GameChunk& chunk) {
     return true;
 }
 
+// Fonts copy their glyphs out of the image; their page entries stay in it.
+bool Chunk_Fonts(const GameChunk& chunk) {
+    std::vector<FontRecord> records;
+    ChunkIn in = chunk.In();
+    FONT_Layout(in, records, g_GameHeader.version);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    FONT_Load(records, g_pGameData);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -122,7 +136,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("GLOB"), GLOB_Load},
     {ChunkTag("KXEN"), KXEN_Load},
     {ChunkTag("SHDR"), Chunk_Shaders},
-    {ChunkTag("FONT"), Chunk_NotYetRead},  // fonts
+    {ChunkTag("FONT"), Chunk_Fonts},
     {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
     {ChunkTag("OBJT"), OBJT_Load},
     {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
@@ -212,6 +226,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     g_GameImage.tpagSize = 0;
     Sprite_Free_All();
     Background_Free_All();
+    Font_Init_FreeType();
     GameData_BeforeWalk();
 
     bool unknown = false;

@@ -1,6 +1,8 @@
 // The host's calls into the other areas at start-up (see host_seams.h).
 #include "runtime/host/host_seams.h"
 
+#include "runtime/font/font_sdf.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +136,7 @@ void GameData_BeforeWalk() {
     }
 }
 bool GameData_AfterWalk() {
+    Font_Init_SDF_Shaders();
     return Code_BindCompiledNames();
 }
 int32_t GameData_CreatePageTexture(const TexturePage& page, uint32_t pageIndex) {

@@ -38,6 +38,8 @@
 #include "runtime/host/game_data.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/sprite/sprite_table.h"
+#include "runtime/font/font_table.h"
+#include "runtime/font/text_draw.h"
 #include "runtime/script/console_log.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
@@ -376,6 +378,8 @@ void Runner_Shutdown() {
     Object_Free();
     Sprite_Shutdown();
     Background_Shutdown();
+    GR_Text_Shutdown();
+    Font_Shutdown();
     Script_Free();
     Variable_BuiltIn_Clear();
     Code_FreeTables();

@@ -21,6 +21,8 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/draw/draw_builtins.h"
+#include "runtime/font/font_install.h"
+#include "runtime/font/text_draw.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -73,6 +75,16 @@ void DrawingRow() {
     };
 }
 
+// Fonts and text: the text and font builtins in their modules, and the
+// high-score table's text drawn with the current font, colour and alignment.
+void FontsRow() {
+    Font_Install();
+    g_InteractionServices.drawText = [](float x, float y, const char* text) {
+        GR_Text_Draw(x, y, text, -1, -1, GR_Draw_Get_Colour(), GR_Draw_Get_Alpha());
+    };
+    g_InteractionServices.stringWidth = [](const char* text) { return float(GR_Text_Width(text, -1)); };
+}
+
 // The sound builtins, the engine's tick in the main loop, and the streaming
 // channels' work after every update phase while they are polled.
 void AudioRow() {
@@ -94,6 +106,7 @@ void ResetAfterGame() {
     Audio_StopAllNow();
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);
+    GR_Text_Reset();
     GR_Reset_Render_State();
 }
 
@@ -291,6 +304,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // clean-up the graphics back end reads, and the room's frame.
         {"draw", DrawingRow},
         {"sprites", SpritesRow},
+        {"fonts", FontsRow},
         {"video", VideoRow},
         {"audio", AudioRow},
         {"game end", GameEndRow},

@@ -43,6 +43,11 @@ void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
     Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
 }
 
+void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t formatVersion) {
+    ChunkOut out = writer.AddChunk(ChunkTag("FONT"));
+    FONT_Layout(out, fonts, formatVersion);
+}
+
 void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders) {
     Pack_Chunk(writer, ChunkTag("SHDR"), shaders, SHDR_Layout<ChunkOut>);
 }

@@ -30,6 +30,9 @@ void Pack_SPRT(FormWriter& writer, std::vector<SpriteRecord>& sprites, bool newG
 void Pack_BGND(FormWriter& writer, std::vector<BackgroundRecord>& backgrounds, bool newGameModel);
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries);
 void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
+// Page entries name TPAG entries by index; formatVersion: the header's format
+// version (below 17 the old record without metrics).
+void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t formatVersion);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

@@ -6,6 +6,7 @@
 
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest_code.h"
+#include "tools/packgame/manifest_fonts.h"
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
@@ -190,6 +191,7 @@ const ManifestSection kManifestSections[] = {
     {"texturePages", ReadTexturePages},
     {"sprites", Manifest_PackSprites},
     {"backgrounds", Manifest_PackBackgrounds},
+    {nullptr, Manifest_PackFonts},
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},
     {"shaders", PackShaders},

@@ -1,0 +1,293 @@
+// Text as a user sees it: a packed game whose font was rendered by the
+// packer from a free system font, and fonts added while it runs, drawn by the
+// draw event and read back from the presented frame. Every measurement the
+// script makes (string_width, string_height and their _ext forms) is held
+// against the ink the frame shows.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/load_save.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/run_world.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_fonts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+
+// What the create event made and what the draw event measured.
+struct Seen {
+    int steps = 0;
+    double freeTypeFont = -2, sdfFont = -2, brokenFont = -2, deletedFont = -2;
+    double brokenExists = -1, deletedExists = -1, fontAfterDeleted = 99;
+    double dataWidth = 0, dataHeight = 0, wrapWidth = 0, wrapHeight = 0, wrapLimit = 0, lineHeight = 0;
+    double accentWidth = 0, missingWidth = 0, substituteWidth = 0, freeTypeWidth = 0, freeTypeHeight = 0;
+    double sdfWidth = 0;
+    std::vector<uint8_t> frame;
+} g_seen;
+
+RValue Num(double v) { return RValue(v); }
+// The index a font reference (or a plain number) stands for.
+double IndexOf(const RValue& v) {
+    return (v.kind & KIND_MASK) == VALUE_REF ? double(int32_t(uint32_t(v.v64))) : double(v);
+}
+
+const char* const kWrapped = "uno due tre";
+
+void Create(CInstance* self, CInstance*, CCode*, RValue*) {
+    // A font file cut short, as a download that broke off leaves it.
+    std::vector<uint8_t> whole;
+    {
+        std::ifstream in(Manifest_FindFace("DejaVu Sans", false, false), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    LoadSave_WriteSaveFile("broken.ttf", whole.data(), int64_t(whole.size() / 3));
+    g_seen.brokenFont =
+        IndexOf(Call(self, "font_add", {Text("broken.ttf"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
+    g_seen.brokenExists = Call(self, "font_exists", {Num(g_seen.brokenFont)}).val;
+    // A system font by its file's name, without the extension.
+    g_seen.freeTypeFont =
+        IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
+    g_seen.sdfFont = IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
+    Call(self, "font_enable_sdf", {Num(g_seen.sdfFont), Num(1)});
+    g_seen.deletedFont =
+        IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(12), Num(0), Num(0), Num(32), Num(128)}));
+    Call(self, "font_delete", {Num(g_seen.deletedFont)});
+    g_seen.deletedExists = Call(self, "font_exists", {Num(g_seen.deletedFont)}).val;
+}
+
+void Step(CInstance*, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps == 3) {
+        g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_set_colour", {Num(0xFFFFFF)});
+    // The game-data font: left, centred and right of their x.
+    Call(self, "draw_set_font", {Num(0)});
+    g_seen.dataWidth = Call(self, "string_width", {Text("Ciao")}).val;
+    g_seen.dataHeight = Call(self, "string_height", {Text("Ciao")}).val;
+    Call(self, "draw_set_halign", {Num(0)});
+    Call(self, "draw_text", {Num(10), Num(4), Text("Ciao")});
+    Call(self, "draw_set_halign", {Num(1)});
+    Call(self, "draw_text", {Num(160), Num(28), Text("Ciao")});
+    Call(self, "draw_set_halign", {Num(2)});
+    Call(self, "draw_text", {Num(310), Num(52), Text("Ciao")});
+    Call(self, "draw_set_halign", {Num(0)});
+    // Wrapped to the width of its first two words, lines 26 apart.
+    g_seen.wrapLimit = Call(self, "string_width", {Text("uno due")}).val + 2;
+    g_seen.wrapWidth = Call(self, "string_width_ext", {Text(kWrapped), Num(26), Num(g_seen.wrapLimit)}).val;
+    g_seen.wrapHeight = Call(self, "string_height_ext", {Text(kWrapped), Num(26), Num(g_seen.wrapLimit)}).val;
+    g_seen.lineHeight = Call(self, "string_height", {Text("u")}).val;
+    Call(self, "draw_text_ext", {Num(10), Num(80), Text(kWrapped), Num(26), Num(g_seen.wrapLimit)});
+    // Accented Italian letters, and a char the font lacks drawn as its substitute.
+    g_seen.accentWidth = Call(self, "string_width", {Text("èàù")}).val;
+    g_seen.missingWidth = Call(self, "string_width", {Text("中")}).val;
+    g_seen.substituteWidth = Call(self, "string_width", {Text("\u25AF")}).val;
+    Call(self, "draw_text", {Num(200), Num(80), Text("èàù")});
+    Call(self, "draw_text", {Num(260), Num(80), Text("中")});
+
+    // A font added from a system font file while the game runs.
+    Call(self, "draw_set_font", {Num(g_seen.freeTypeFont)});
+    g_seen.freeTypeWidth = Call(self, "string_width", {Text("Ciao")}).val;
+    g_seen.freeTypeHeight = Call(self, "string_height", {Text("Ciao")}).val;
+    Call(self, "draw_text", {Num(10), Num(150), Text("Ciao")});
+    // The same face as distance fields, at two scales.
+    Call(self, "draw_set_font", {Num(g_seen.sdfFont)});
+    g_seen.sdfWidth = Call(self, "string_width", {Text("H")}).val;
+    Call(self, "draw_text_transformed", {Num(120), Num(150), Text("H"), Num(1), Num(1), Num(0)});
+    Call(self, "draw_text_transformed", {Num(180), Num(150), Text("H"), Num(2), Num(2), Num(0)});
+    // A deleted font is never drawn: setting it selects the default font.
+    Call(self, "draw_set_font", {Num(g_seen.deletedFont)});
+    g_seen.fontAfterDeleted = IndexOf(Call(self, "draw_get_font", {}));
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_writer_Create_0", Code_EventAsEntry(Create), nullptr},
+    {"kxl_Object_obj_writer_Step_0", Code_EventAsEntry(Step), nullptr},
+    {"kxl_Object_obj_writer_Draw_0", Code_EventAsEntry(Draw), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// The ink of a rectangle of the frame: pixels brighter than half.
+struct Ink {
+    int32_t left = kWidth, top = kHeight, right = -1, bottom = -1;
+    bool Any() const { return right >= 0; }
+    int32_t Width() const { return right - left + 1; }
+};
+
+class TextRunTest : public ProgramRunTest {
+protected:
+    TextRunTest() : ProgramRunTest("text_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_seen = Seen{};
+    }
+
+    // One room holding obj_writer, and the font the packer renders from the
+    // manifest's fonts folder: DejaVu Sans at 16 points, Latin-1.
+    std::string PackGame() {
+        fs::create_directories(RunDir() / "manifest" / "fonts");
+        std::ofstream(RunDir() / "manifest" / "fonts" / "fnt_text.json")
+            << R"({"index": 0, "name": "fnt_text", "face": "DejaVu Sans", "size": 16, "first": 32, "last": 255})";
+        GameHeader header = SmallHeader();
+        header.version = 17;
+        header.gameName = "text_run";
+        header.windowWidth = kWidth;
+        header.windowHeight = kHeight;
+        RoomRecord room;
+        room.present = true;
+        room.name = "rm_text";
+        room.caption = "";
+        room.width = kWidth;
+        room.height = kHeight;
+        room.colour = 0;
+        room.showColour = true;
+        room.instances = {RoomInstanceEntry{}};
+        ObjectSource object;
+        object.present = true;
+        object.name = "obj_writer";
+        object.visible = true;
+        object.events.resize(EVENT_DRAW + 1);
+        object.events[0] = {Handler(0, 0)};
+        object.events[3] = {Handler(0, 1)};
+        object.events[EVENT_DRAW] = {Handler(0, 2)};
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{object};
+        ManifestPack pack;
+        pack.folder = (RunDir() / "manifest").string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        std::vector<uint32_t> globals;
+        Pack_GLOB(pack.writer, globals);
+        Pack_OBJT(pack.writer, objects, header.version);
+        Pack_ROOM(pack.writer, rooms);
+        Manifest_PackFonts(nullptr, pack);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        return WriteGame(pack.writer.Finish(), "game.win");
+    }
+
+    static Ink InkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        Ink ink;
+        for (int32_t y = std::max(0, y0); y < std::min(kHeight, y1); ++y)
+            for (int32_t x = std::max(0, x0); x < std::min(kWidth, x1); ++x) {
+                const uint8_t* p = &g_seen.frame[(size_t(y) * kWidth + size_t(x)) * 4];
+                if (p[0] > 128 || p[1] > 128 || p[2] > 128) {
+                    ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+                }
+            }
+        return ink;
+    }
+
+    void RunIt() {
+        std::string game = PackGame();
+        Runtime_InstallAll();
+        int code = RunArguments({"-game", game, "-noaudio"});
+        for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
+        ASSERT_EQ(code, 0);
+        ASSERT_EQ(g_seen.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+    }
+};
+
+// Ink lies within the measured box give or take the glyphs' side bearings.
+constexpr int32_t kBearing = 3;
+
+TEST_F(TextRunTest, AGameDataFontDrawsLeftCentredAndRightAsMeasured) {
+    RunIt();
+    ASSERT_GT(g_seen.dataWidth, 20);
+    EXPECT_GE(g_seen.dataHeight, 16);
+    const int32_t w = int32_t(g_seen.dataWidth);
+    Ink left = InkIn(0, 4, kWidth, 26);
+    ASSERT_TRUE(left.Any());
+    EXPECT_NEAR(left.left, 10, kBearing);
+    EXPECT_NEAR(left.right + 1, 10 + w, kBearing);
+    EXPECT_LE(left.bottom, 4 + int32_t(g_seen.dataHeight));
+    Ink centred = InkIn(0, 28, kWidth, 50);
+    ASSERT_TRUE(centred.Any());
+    EXPECT_NEAR((centred.left + centred.right + 1) / 2.0, 160, kBearing);
+    Ink right = InkIn(0, 52, kWidth, 74);
+    ASSERT_TRUE(right.Any());
+    EXPECT_NEAR(right.right + 1, 310, kBearing);
+    EXPECT_NEAR(right.Width(), left.Width(), 1);
+}
+
+TEST_F(TextRunTest, WrappedTextBreaksAtTheWidthWithItsLineSeparation) {
+    RunIt();
+    // "uno due" fits the width, "tre" goes to the next line 26 pixels down.
+    EXPECT_EQ(g_seen.wrapHeight, g_seen.lineHeight + 26);
+    EXPECT_LE(g_seen.wrapWidth, g_seen.wrapLimit);
+    Ink first = InkIn(0, 80, 190, 80 + 26);
+    Ink second = InkIn(0, 80 + 26, 190, 80 + 52);
+    ASSERT_TRUE(first.Any());
+    ASSERT_TRUE(second.Any());
+    EXPECT_NEAR(first.right + 1, 10 + g_seen.wrapWidth, kBearing);
+    EXPECT_LT(second.Width(), first.Width() / 2 + kBearing);
+    EXPECT_LE(second.bottom, 80 + int32_t(g_seen.wrapHeight));
+    EXPECT_FALSE(InkIn(0, 80 + 52, 190, 140).Any()) << "no third line";
+}
+
+TEST_F(TextRunTest, AccentedLettersDrawAndAMissingCharDrawsAsTheSubstitute) {
+    RunIt();
+    Ink accents = InkIn(195, 80, 258, 110);
+    ASSERT_TRUE(accents.Any());
+    EXPECT_NEAR(accents.left, 200, kBearing);
+    EXPECT_NEAR(accents.right + 1, 200 + g_seen.accentWidth, kBearing);
+    EXPECT_GT(g_seen.substituteWidth, 0);
+    EXPECT_EQ(g_seen.missingWidth, g_seen.substituteWidth);
+    Ink missing = InkIn(258, 80, kWidth, 110);
+    ASSERT_TRUE(missing.Any());
+    EXPECT_NEAR(missing.left, 260, kBearing + 1);
+}
+
+TEST_F(TextRunTest, AFontAddedAtRunTimeDrawsAsMeasuredAndABrokenOneIsRefused) {
+    RunIt();
+    EXPECT_EQ(g_seen.brokenFont, -1) << "a truncated file makes no font";
+    EXPECT_EQ(g_seen.brokenExists, 0);
+    ASSERT_GE(g_seen.freeTypeFont, 1);
+    ASSERT_GT(g_seen.freeTypeWidth, 20);
+    Ink ink = InkIn(0, 150, 110, 185);
+    ASSERT_TRUE(ink.Any());
+    EXPECT_NEAR(ink.left, 10, kBearing);
+    EXPECT_NEAR(ink.right + 1, 10 + g_seen.freeTypeWidth, kBearing);
+    EXPECT_LE(ink.bottom, 150 + int32_t(g_seen.freeTypeHeight));
+    // A deleted font stays deleted and is never drawn.
+    EXPECT_EQ(g_seen.deletedExists, 0);
+    EXPECT_EQ(g_seen.fontAfterDeleted, -1);
+}
+
+TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphs) {
+    RunIt();
+    Ink small = InkIn(112, 140, 170, 190);
+    Ink large = InkIn(170, 140, kWidth, 235);
+    ASSERT_TRUE(small.Any());
+    ASSERT_TRUE(large.Any());
+    EXPECT_NEAR(small.Width(), g_seen.sdfWidth * 0.8, g_seen.sdfWidth * 0.4);
+    EXPECT_NEAR(double(large.Width()) / small.Width(), 2.0, 0.35);
+    EXPECT_NEAR(double(large.bottom - large.top) / (small.bottom - small.top), 2.0, 0.35);
+}
+
+}  // namespace
