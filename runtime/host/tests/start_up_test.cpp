@@ -172,7 +172,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_MATH, "math", true},
         {BUILTIN_MODULE_GRAPHIC, "graphic", true},
         {BUILTIN_MODULE_FILE, "file", true},
-        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room and sprite builtins so far
+        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room, sprite and font builtins so far
         {BUILTIN_MODULE_INPUT, "input", true},
         {BUILTIN_MODULE_MESSAGES, "messages", false},
         {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
@@ -312,8 +312,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"GameDataTextureServices", {}},
         {"InteractionServices",
          {
-             Entry(&InteractionServices::drawText),  // fonts and text drawing
-             Entry(&InteractionServices::stringWidth),
              Entry(&InteractionServices::debugLogLine),      // the debugger
              Entry(&InteractionServices::registerGestures),  // gestures
          }},

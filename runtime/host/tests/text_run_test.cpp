@@ -5,6 +5,7 @@
 // against the ink the frame shows.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,6 +134,7 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEn
 // The ink of a rectangle of the frame: pixels brighter than half.
 struct Ink {
     int32_t left = kWidth, top = kHeight, right = -1, bottom = -1;
+    int32_t solid = 0, edge = 0;  // pixels of full and of partial brightness
     bool Any() const { return right >= 0; }
     int32_t Width() const { return right - left + 1; }
 };
@@ -185,17 +187,39 @@ protected:
         Pack_OBJT(pack.writer, objects, header.version);
         Pack_ROOM(pack.writer, rooms);
         Manifest_PackFonts(nullptr, pack);
+        // The program's own distance-field shaders, as its game data carries them.
+        const char* const names[3] = {"__qv_sdf_shader", "__qv_sdf_effect_shader", "__qv_sdf_blur_shader"};
+        const char* const fragments[3] = {"sdf.fsh", "sdf_effect.fsh", "sdf_blur.fsh"};
+        std::vector<ShaderRecordSource> shaders(3);
+        for (int i = 0; i < 3; ++i) {
+            shaders[size_t(i)].name = names[i];
+            shaders[size_t(i)].type = 1;
+            shaders[size_t(i)].vertex = ShaderSource("sdf.vsh");
+            shaders[size_t(i)].pixel = ShaderSource(fragments[i]);
+            shaders[size_t(i)].attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+        }
+        Pack_SHDR(pack.writer, shaders);
         Pack_TPAG(pack.writer, pack.entries);
         Pack_TXTR(pack.writer, pack.pages);
         return WriteGame(pack.writer.Finish(), "game.win");
     }
+
+    const char* ShaderSource(const char* file) {
+        std::ifstream in(fs::path(ORVENA_GAMEDATA_DIR) / "shaders" / file);
+        m_sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return m_sources.back().c_str();
+    }
+    std::deque<std::string> m_sources;
 
     static Ink InkIn(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         Ink ink;
         for (int32_t y = std::max(0, y0); y < std::min(kHeight, y1); ++y)
             for (int32_t x = std::max(0, x0); x < std::min(kWidth, x1); ++x) {
                 const uint8_t* p = &g_seen.frame[(size_t(y) * kWidth + size_t(x)) * 4];
-                if (p[0] > 128 || p[1] > 128 || p[2] > 128) {
+                int32_t bright = std::max({p[0], p[1], p[2]});
+                ink.solid += bright >= 224;
+                ink.edge += bright > 32 && bright < 224;
+                if (bright > 128) {
                     ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
                     ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
                 }
@@ -279,7 +303,9 @@ TEST_F(TextRunTest, AFontAddedAtRunTimeDrawsAsMeasuredAndABrokenOneIsRefused) {
     EXPECT_EQ(g_seen.fontAfterDeleted, -1);
 }
 
-TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphs) {
+// Drawn through the game data's distance-field shaders, a glyph keeps sharp
+// edges at twice its size.
+TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphsWithSharpEdges) {
     RunIt();
     Ink small = InkIn(112, 140, 170, 190);
     Ink large = InkIn(170, 140, kWidth, 235);
@@ -288,6 +314,7 @@ TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphs) {
     EXPECT_NEAR(small.Width(), g_seen.sdfWidth * 0.8, g_seen.sdfWidth * 0.4);
     EXPECT_NEAR(double(large.Width()) / small.Width(), 2.0, 0.35);
     EXPECT_NEAR(double(large.bottom - large.top) / (small.bottom - small.top), 2.0, 0.35);
+    EXPECT_LT(large.edge, large.solid / 2) << "a soft field drawn without its shader would be mostly edge";
 }
 
 }  // namespace

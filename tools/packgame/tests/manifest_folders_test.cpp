@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -309,6 +310,30 @@ TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsChime) {
     ASSERT_EQ(files.size(), 1u);
     ASSERT_GT(files[0].size, 44u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(files[0].data), 4), "RIFF");
+}
+
+}  // namespace
+
+namespace {
+
+// The program draws text in its own font, and distance-field fonts through
+// its own shaders: both stand in its game data.
+TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsFontAndTextShaders) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+    std::vector<FontRecord> fonts;
+    ReadChunk(image, "FONT", [&](ChunkIn& in) { FONT_Layout(in, fonts, 15); });
+    ASSERT_GE(fonts.size(), 1u);
+    ASSERT_TRUE(fonts[0].present);
+    EXPECT_STREQ(fonts[0].name, "fnt_text");
+    EXPECT_EQ(fonts[0].glyphs.size(), 95u + 96u + 1u) << "printable Latin-1 and the substitute";
+    std::vector<ShaderRecordSource> shaders;
+    ReadChunk(image, "SHDR", [&](ChunkIn& in) { SHDR_Layout(in, shaders); });
+    std::vector<std::string> names;
+    for (const ShaderRecordSource& s : shaders) names.push_back(s.name ? s.name : "");
+    for (const char* name : {"__qv_sdf_shader", "__qv_sdf_effect_shader", "__qv_sdf_blur_shader"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 }  // namespace
