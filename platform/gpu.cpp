@@ -87,6 +87,22 @@ struct GpuState {
 };
 GpuState g_gpu;
 
+// Creating or filling a texture binds it on the active unit (unit 0, which
+// the drawing code binds textures on and remembers): the binding it found is
+// put back, so a texture filled between two draws never leaves unit 0 empty
+// under a draw that believes its texture is still bound.
+struct KeepTextureBinding {
+    GLint texture2d = 0, multisample = 0;
+    KeepTextureBinding() {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture2d);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &multisample);
+    }
+    ~KeepTextureBinding() {
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture2d));
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, GLuint(multisample));
+    }
+};
+
 GLenum BlendFactor(uint8_t value) {
     switch (value) {
         case 1: return GL_ZERO;
@@ -229,6 +245,7 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
         }
         texture = new PlatGpuTexture;
         texture->desc = desc;
+        KeepTextureBinding keep;
         glGenTextures(1, &texture->name);
         if (desc.samples > 1) {
             texture->target = GL_TEXTURE_2D_MULTISAMPLE;
@@ -236,7 +253,6 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture->name);
             glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, desc.samples, info.internal, desc.width, desc.height,
                                     GL_TRUE);
-            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
         } else {
             glBindTexture(GL_TEXTURE_2D, texture->name);
             int32_t w = desc.width, h = desc.height;
@@ -247,7 +263,6 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
             }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.levels - 1);
-            glBindTexture(GL_TEXTURE_2D, 0);
         }
         GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
@@ -286,11 +301,11 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
     FormatInfo info = InfoOf(texture->desc.format);
+    KeepTextureBinding keep;
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
