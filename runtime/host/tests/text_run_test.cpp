@@ -13,13 +13,20 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "runtime/core/array.h"
+#include "runtime/core/js_object.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/font/font.h"
+#include "runtime/font/font_table.h"
+#include "runtime/font/glyph_cache.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/run_world.h"
@@ -30,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kWidth = 320, kHeight = 320;
 
 // What the create event made and what the draw event measured.
 struct Seen {
@@ -40,6 +47,16 @@ struct Seen {
     double dataWidth = 0, dataHeight = 0, wrapWidth = 0, wrapHeight = 0, wrapLimit = 0, lineHeight = 0;
     double accentWidth = 0, missingWidth = 0, substituteWidth = 0, freeTypeWidth = 0, freeTypeHeight = 0;
     double sdfWidth = 0;
+    // Builtins that read fonts.
+    std::string infoName, accentKey;
+    double infoSize = 0, infoFreeType = -1, uvs[4] = {-1, -1, -1, -1};
+    double spreadAfterOne = 0, spreadAfterThirtyThree = 0, spreadAfterTwo = 0, spreadAfterThirtyTwo = 0;
+    double missingX = -1, missingY = -1, substituteX = -2, substituteY = -2;
+    double first = 0, last = 0, deletedFirst = 0;
+    // A font whose glyph cache holds fewer glyphs than one line uses.
+    double smallCacheFont = -2, regularFont = -2;
+    int32_t smallCacheCells = 0;
+    double defaultWidth = 0;
     std::vector<uint8_t> frame;
 } g_seen;
 
@@ -50,6 +67,7 @@ double IndexOf(const RValue& v) {
 }
 
 const char* const kWrapped = "uno due tre";
+const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void Create(CInstance* self, CInstance*, CCode*, RValue*) {
     // A font file cut short, as a download that broke off leaves it.
@@ -71,6 +89,54 @@ void Create(CInstance* self, CInstance*, CCode*, RValue*) {
         IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(12), Num(0), Num(0), Num(32), Num(128)}));
     Call(self, "font_delete", {Num(g_seen.deletedFont)});
     g_seen.deletedExists = Call(self, "font_exists", {Num(g_seen.deletedFont)}).val;
+    g_seen.deletedFirst = Call(self, "font_get_first", {Num(g_seen.deletedFont)}).val;
+
+    RValue info = Call(self, "font_get_info", {Num(0)});
+    if ((info.kind & KIND_MASK) == VALUE_STRUCT) {
+        RValue v;
+        JS_GetPropertyValue(info.pObj, &v, "name");
+        g_seen.infoName = v.CStrOrEmpty();
+        JS_GetPropertyValue(info.pObj, &v, "size");
+        g_seen.infoSize = RValue_ToReal(&v);
+        JS_GetPropertyValue(info.pObj, &v, "freetype");
+        g_seen.infoFreeType = RValue_ToReal(&v);
+        JS_GetPropertyValue(info.pObj, &v, "glyphs");
+        if ((v.kind & KIND_MASK) == VALUE_STRUCT && JS_HasProperty(v.pObj, "è")) g_seen.accentKey = "è";
+    }
+    RValue uvs = Call(self, "font_get_uvs", {Num(g_seen.freeTypeFont)});
+    for (int i = 0; i < 4 && (uvs.kind & KIND_MASK) == VALUE_ARRAY; ++i) {
+        if (const RValue* element = RValue_ArrayElementPtr(&uvs, i)) g_seen.uvs[i] = RValue_ToReal(element);
+    }
+    auto spread = [&](double value) {
+        Call(self, "font_sdf_spread", {Num(g_seen.sdfFont), Num(value)});
+        return Call(self, "font_get_sdf_spread", {Num(g_seen.sdfFont)}).val;
+    };
+    g_seen.spreadAfterTwo = spread(2);
+    g_seen.spreadAfterOne = spread(1);
+    g_seen.spreadAfterThirtyTwo = spread(32);
+    g_seen.spreadAfterThirtyThree = spread(33);
+    spread(8);
+    auto position = [&](double ch, double& x, double& y) {
+        RValue at = Call(self, "font_cache_glyph", {Num(g_seen.freeTypeFont), Num(ch)});
+        if ((at.kind & KIND_MASK) != VALUE_STRUCT) return;
+        RValue v;
+        JS_GetPropertyValue(at.pObj, &v, "x");
+        x = RValue_ToReal(&v);
+        JS_GetPropertyValue(at.pObj, &v, "y");
+        y = RValue_ToReal(&v);
+    };
+    position(0x4E2D, g_seen.missingX, g_seen.missingY);
+    position(0x25AF, g_seen.substituteX, g_seen.substituteY);
+    g_seen.first = Call(self, "font_get_first", {Num(g_seen.freeTypeFont)}).val;
+    g_seen.last = Call(self, "font_get_last", {Num(g_seen.freeTypeFont)}).val;
+
+    // font_texture_page_size as a script sets it: a page of 64 x 64.
+    g_GameVariables.fontTexturePageSize = 64;
+    g_seen.smallCacheFont =
+        IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(12), Num(0), Num(0), Num(32), Num(128)}));
+    g_GameVariables.fontTexturePageSize = 0;
+    g_seen.regularFont =
+        IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(12), Num(0), Num(0), Num(32), Num(128)}));
 }
 
 void Step(CInstance*, CInstance*, CCode*, RValue*) {
@@ -117,6 +183,17 @@ void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.sdfWidth = Call(self, "string_width", {Text("H")}).val;
     Call(self, "draw_text_transformed", {Num(120), Num(150), Text("H"), Num(1), Num(1), Num(0)});
     Call(self, "draw_text_transformed", {Num(180), Num(150), Text("H"), Num(2), Num(2), Num(0)});
+    // Every glyph of a line through a cache of a few cells, and the same line
+    // through an ample cache, 24 pixels below it.
+    Call(self, "draw_set_font", {Num(g_seen.smallCacheFont)});
+    Call(self, "draw_text", {Num(10), Num(240), Text(kAlphabet)});
+    if (CFontKX* font = Font_Get(int32_t(g_seen.smallCacheFont))) g_seen.smallCacheCells = font->m_cache->cellCount;
+    Call(self, "draw_set_font", {Num(g_seen.regularFont)});
+    Call(self, "draw_text", {Num(10), Num(264), Text(kAlphabet)});
+    // The built-in font when no font is set.
+    Call(self, "draw_set_font", {Num(-1)});
+    g_seen.defaultWidth = Call(self, "string_width", {Text("abc")}).val;
+    Call(self, "draw_text", {Num(10), Num(292), Text("abc")});
     // A deleted font is never drawn: setting it selects the default font.
     Call(self, "draw_set_font", {Num(g_seen.deletedFont)});
     g_seen.fontAfterDeleted = IndexOf(Call(self, "draw_get_font", {}));
@@ -315,6 +392,56 @@ TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphsWithSharpEdges) {
     EXPECT_NEAR(double(large.Width()) / small.Width(), 2.0, 0.35);
     EXPECT_NEAR(double(large.bottom - large.top) / (small.bottom - small.top), 2.0, 0.35);
     EXPECT_LT(large.edge, large.solid / 2) << "a soft field drawn without its shader would be mostly edge";
+}
+
+TEST_F(TextRunTest, TheFontBuiltinsReadWhatTheFontsHold) {
+    RunIt();
+    EXPECT_EQ(g_seen.infoName, "DejaVu Sans");
+    EXPECT_EQ(g_seen.infoSize, 16);
+    EXPECT_EQ(g_seen.infoFreeType, 0);
+    EXPECT_EQ(g_seen.accentKey, "è") << "glyphs are named by their char as UTF-8";
+    const double whole[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_seen.uvs[i], whole[i]) << "a FreeType font's own page, " << i;
+    EXPECT_EQ(g_seen.spreadAfterTwo, 2);
+    EXPECT_EQ(g_seen.spreadAfterOne, 2) << "out of range: unchanged";
+    EXPECT_EQ(g_seen.spreadAfterThirtyTwo, 32);
+    EXPECT_EQ(g_seen.spreadAfterThirtyThree, 32);
+    EXPECT_GE(g_seen.substituteX, 0);
+    EXPECT_EQ(g_seen.missingX, g_seen.substituteX) << "a missing char caches its substitute";
+    EXPECT_EQ(g_seen.missingY, g_seen.substituteY);
+    EXPECT_EQ(g_seen.first, 32);
+    EXPECT_EQ(g_seen.last, 128);
+    EXPECT_EQ(g_seen.deletedFirst, -1);
+}
+
+// Glyphs recycled within one frame still draw: each cell reused is drawn out
+// of the batch first, so the line matches the one drawn through a cache that
+// holds all of it.
+TEST_F(TextRunTest, AGlyphCacheSmallerThanALineDrawsItWhole) {
+    RunIt();
+    ASSERT_GT(g_seen.smallCacheCells, 0);
+    ASSERT_LT(g_seen.smallCacheCells, 26);
+    Ink small = InkIn(0, 240, kWidth, 262);
+    ASSERT_TRUE(small.Any());
+    EXPECT_GT(small.Width(), 150);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 22; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int a = g_seen.frame[(size_t(240 + y) * kWidth + size_t(x)) * 4 + size_t(c)];
+                int b = g_seen.frame[(size_t(264 + y) * kWidth + size_t(x)) * 4 + size_t(c)];
+                differing += std::abs(a - b) > 8;
+            }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TextRunTest, TheBuiltInFontDrawsWhenNoFontIsSet) {
+    RunIt();
+    ASSERT_GT(g_seen.defaultWidth, 10);
+    Ink ink = InkIn(0, 290, kWidth, kHeight);
+    ASSERT_TRUE(ink.Any());
+    EXPECT_NEAR(ink.left, 10, kBearing);
+    EXPECT_NEAR(ink.right + 1, 10 + g_seen.defaultWidth, kBearing);
 }
 
 }  // namespace
