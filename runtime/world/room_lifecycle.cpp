@@ -40,14 +40,6 @@ void CopyRoom(CRoom* target, const CRoom* source, bool clearFirst, bool createIn
 
 }  // namespace
 
-int32_t RoomRecord_AddInstance(CRoom* room, float x, float y, int32_t objectIndex) {
-    return room->AddInstanceRecord(x, y, objectIndex);
-}
-
-void RoomRecord_ClearInstances(CRoom* room) {
-    room->FreeInstanceRecords();
-}
-
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t objectIndex, int32_t id) {
     if (id <= 0) return room->CreateInstance(x, y, objectIndex);
     CInstance* instance = CRoom::MakeInstance(x, y, objectIndex, id);

@@ -17,11 +17,6 @@ class CRoom;
 // Fills the room entries of the run-world table.
 void Room_Install();
 
-// Room data made at run time (room_instance_add, room_instance_clear):
-// CRoom::AddInstanceRecord and CRoom::FreeInstanceRecords.
-int32_t RoomRecord_AddInstance(CRoom* room, float x, float y, int32_t objectIndex);
-void RoomRecord_ClearInstances(CRoom* room);
-
 // A new instance of the object at (x, y) in the room, as CRoom::CreateInstance
 // makes it; a positive id is kept when no live instance has it (room data).
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t objectIndex, int32_t id = 0);
