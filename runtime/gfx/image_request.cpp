@@ -225,7 +225,7 @@ void SupplyImageData(int32_t id, uint8_t* data, int32_t length, int32_t httpStat
     }
     r->data = data;
     r->length = length;
-    r->decoding = StartDecode(r);
+    r->decoding = g_ImageRequestServices.accept(data, length, r->frameCount) && StartDecode(r);
     if (!r->decoding) {
         Log_Debug("sprite_add_ext() - couldn't decompress %s\n", r->fileName.c_str());
         r->state = ImageRequestState::DecodeFailed;

@@ -96,6 +96,12 @@ void ShutdownImageRequests();
 // existing and a decoded image completes without frames.
 struct ImageRequestServices {
     bool (*spriteExists)(int32_t sprite) = [](int32_t) { return true; };
+    // Whether encoded bytes may be decoded for the request's frames: the
+    // bytes are untrusted, so a sprite can refuse an image too large for it
+    // before any pixels are made (the request then ends as a failed decode).
+    bool (*accept)(const uint8_t* data, int32_t length, int32_t frames) = [](const uint8_t*, int32_t, int32_t) {
+        return true;
+    };
     // Builds the sprite's frames from the decoded image; false when it cannot.
     bool (*complete)(TextureLoadManager::ImageRequest* request) = [](TextureLoadManager::ImageRequest*) {
         return true;

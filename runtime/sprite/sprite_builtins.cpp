@@ -426,6 +426,7 @@ void Sprite_RefreshInstanceBBoxes(int32_t index) {
 }
 
 void Sprite_InstallBuiltins() {
+    Sprite_InstallImageRequests();
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
     if (previous != ResourceInitChained) g_previousResourceInit = previous;
 }

@@ -2,18 +2,23 @@
 // image's size is read from its header and checked (sides, pixel count,
 // frames no wider than a pixel) before anything is decoded or made.
 //
-// sprite_add_ext decodes on a job worker. Its request is a context on the
-// asynchronous request list: the worker only stores its outcome in the
-// request's shared record under the record's lock; the asynchronous pass,
-// on the main thread, fills the sprite and raises "Image Loaded" (other 60).
+// sprite_add_ext decodes on a job worker. A local file's request is a
+// context on the asynchronous request list: the worker only stores its
+// outcome in the request's shared record under the record's lock; the
+// asynchronous pass, on the main thread, fills the sprite and raises "Image
+// Loaded" (other 60). A web address becomes an image request of the texture
+// loader instead, which downloads, decodes and, once a frame on the main
+// thread, asks this code to fill the sprite before it raises the same event.
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/image_request.h"
 #include "runtime/io/async_request.h"
 #include "runtime/io/http.h"
 #include "runtime/script/console.h"
@@ -68,6 +73,10 @@ bool ImageSizeAcceptable(const uint8_t* data, int32_t size, int32_t frames) {
     if (int64_t(width) * height > SPRITE_IMAGE_PIXELS_MAX) return false;
     return frames <= width;
 }
+
+// The image requests this code started for web addresses, so that a game
+// reset can end them without their events.
+std::vector<int32_t> g_webRequests;
 
 bool IsUrl(const char* name) {
     return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
@@ -294,8 +303,60 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, int32_t col
     return LoadFile(*sprite, name, where, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
 }
 
+namespace {
+
+// Options of a web request: the sprite's origin; the third stays 0, as only
+// a skeleton's extra files would need the loader's own decode stage.
+int32_t StartWebLoad(const char* url, int32_t index, int32_t frames, int32_t xOrigin, int32_t yOrigin) {
+    std::erase_if(g_webRequests, [](int32_t id) {
+        return TextureLoadManager::FindImageRequestState(id) == TextureLoadManager::ImageRequestState::Finished;
+    });
+    const int32_t id = TextureLoadManager::AddImageRequest(url, index, frames, xOrigin, yOrigin, 0);
+    g_webRequests.push_back(id);
+    // A download that cannot start ends the request as a failed load (status -4).
+    if (!TextureLoadManager::StartImageLoad(id)) TextureLoadManager::SupplyImageData(id, nullptr, 0, 0);
+    return id;
+}
+
+bool SpriteExists(int32_t index) {
+    return Sprite_Get(index) != nullptr;
+}
+
+bool AcceptImage(const uint8_t* data, int32_t length, int32_t frames) {
+    return ImageSizeAcceptable(data, length, frames);
+}
+
+// Main thread, under the loader's lock: the decoded image becomes the sprite's frames.
+bool CompleteImageRequest(TextureLoadManager::ImageRequest* request) {
+    CSprite* sprite = Sprite_Get(request->sprite);
+    if (!sprite || !request->pixels) return false;
+    if (request->width > SPRITE_IMAGE_SIDE_MAX || request->height > SPRITE_IMAGE_SIDE_MAX ||
+        int64_t(request->width) * request->height > SPRITE_IMAGE_PIXELS_MAX)
+        return false;
+    if (!sprite->LoadFromPixels(request->pixels, request->width, request->height, request->frameCount, 0, false,
+                                false, request->options[0], request->options[1]))
+        return false;
+    Sprite_RefreshInstanceBBoxes(request->sprite);
+    return true;
+}
+
+}  // namespace
+
+void Sprite_InstallImageRequests() {
+    g_ImageRequestServices.spriteExists = SpriteExists;
+    g_ImageRequestServices.accept = AcceptImage;
+    g_ImageRequestServices.complete = CompleteImageRequest;
+}
+
 int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool) {
-    if (!name || IsUrl(name)) return -1;
+    if (!name) return -1;
+    if (IsUrl(name)) {
+        // The sprite exists, empty, from now on; the loader fills it when the image has arrived.
+        const int32_t index = Sprite_NewSlot();
+        StartWebLoad(name, index, frames, xOrigin, yOrigin);
+        Sprite_EnterName(index);
+        return index;
+    }
     const Where where = Resolve(name);
     if (where == Where::Nowhere) {
         PostImageLoaded(name, -1, 0, -3);
@@ -319,6 +380,7 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
 }
 
 void Sprite_CancelLoadsOf(int32_t index) {
+    TextureLoadManager::MarkSpriteDeleted(index);
     AsyncRequestLock lock;
     for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context; context = context->next)
         if (auto* request = dynamic_cast<SpriteLoadRequest*>(context); request && request->Sprite() == index)
@@ -326,6 +388,8 @@ void Sprite_CancelLoadsOf(int32_t index) {
 }
 
 void Sprite_ResetLoads() {
+    for (int32_t id : g_webRequests) TextureLoadManager::CancelImageRequest(id);
+    g_webRequests.clear();
     AsyncRequestLock lock;
     for (HTTP_REQ_CONTEXT* context = AsyncRequestList; context;) {
         HTTP_REQ_CONTEXT* next = context->next;

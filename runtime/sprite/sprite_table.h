@@ -48,8 +48,12 @@ int32_t Sprite_Add(const char* name, int32_t frames, int32_t collisionKind, bool
                    int32_t xOrigin, int32_t yOrigin);
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, int32_t collisionKind, bool removeBackground,
                     bool smooth, int32_t xOrigin, int32_t yOrigin);
-// Decodes on a job worker; the "Image Loaded" event (other 60) reports the outcome.
+// Decodes on a job worker; the "Image Loaded" event (other 60) reports the
+// outcome. A web address is downloaded through the texture loader's image
+// requests.
 int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
+// Lets the texture loader's image requests ask after sprites and fill them.
+void Sprite_InstallImageRequests();
 // Marks the pending asynchronous loads of a sprite cancelled.
 void Sprite_CancelLoadsOf(int32_t index);
 // Drops every pending asynchronous load without its event (game end, tests).

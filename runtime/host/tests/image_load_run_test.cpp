@@ -45,6 +45,10 @@ bool NoteImage(TextureLoadManager::ImageRequest* request) {
 }
 
 void LoaderCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    // The requests name sprites the game does not have: once the program has
+    // installed the sprite code's services, these stand in for them.
+    g_ImageRequestServices.spriteExists = [](int32_t) { return true; };
+    g_ImageRequestServices.complete = NoteImage;
     LoadSave_WriteSaveFile("pictures/dot.png", g_png.data(), int64_t(g_png.size()));
     const std::string names[3] = {"pictures/dot.png", g_server + "/dot.png", g_server + "/missing.png"};
     for (int i = 0; i < 3; ++i) {
@@ -101,7 +105,6 @@ protected:
         image.rgba.assign(5 * 3 * 4, 0xC0);
         g_png = Png_Encode(image);
         m_services = g_ImageRequestServices;
-        g_ImageRequestServices.complete = NoteImage;
     }
     void TearDown() override {
         g_ImageRequestServices = m_services;

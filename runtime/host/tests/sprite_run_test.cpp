@@ -50,6 +50,7 @@ struct RunState {
     std::vector<uint8_t> frame;
     std::function<void(CInstance*)> onCreate, onDraw, onStep;
     std::vector<std::string> loadedEvents;  // "filename id status" of each Image Loaded event
+    std::vector<std::string> loadedHttp;    // "filename http_status" of each
 } g_run;
 
 void ReadPresentedFrame() {
@@ -80,6 +81,7 @@ std::string MapText(CInstance* self, const char* key) {
 void OnImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
     g_run.loadedEvents.push_back(MapText(self, "filename") + " " + MapText(self, "id") + " " +
                                  MapText(self, "status"));
+    g_run.loadedHttp.push_back(MapText(self, "filename") + " " + MapText(self, "http_status"));
 }
 
 const CompiledScriptEntry kEntries[] = {
@@ -648,6 +650,56 @@ TEST_F(SpriteRunTest, ASpriteAddedFromTheWebIsFilledWhenItsDownloadEnds) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, expected);
     Check({{12, 12, kBlue, "the downloaded strip's second frame"}});
+}
+
+TEST_F(SpriteRunTest, ASpriteAddedExtFromTheWebIsFilledByItsImageRequest) {
+    const std::vector<uint8_t> png = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
+    LoopbackHttpServer server([&png](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+        if (request.path == "/strip.png")
+            self.Send(socket, self.Response(200, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n"));
+        else
+            self.Send(socket, self.Response(404, "not here", ""));
+    });
+    const std::string url = server.Url("/strip.png"), missing = server.Url("/gone.png");
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
+    double fetched = -1, gone = -1, framesAtOnce = -1, frames = -1, goneFrames = -1, width = -1;
+    g_run.readAtStep = 1200;
+    g_run.onCreate = [&](CInstance* self) {
+        fetched = Call(self, "sprite_add_ext", {Text(url), N(2), N(0), N(0), N(0)}).v32;
+        gone = Call(self, "sprite_add_ext", {Text(missing), N(1), N(0), N(0), N(0)}).v32;
+        framesAtOnce = Call(self, "sprite_get_number", {N(fetched)}).val;
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.loadedEvents.size() < 2 || g_run.readAtStep != 1200) return;
+        frames = Call(self, "sprite_get_number", {N(fetched)}).val;
+        width = Call(self, "sprite_get_width", {N(fetched)}).val;
+        goneFrames = Call(self, "sprite_get_number", {N(gone)}).val;
+        g_run.readAtStep = g_run.steps + 3;
+    };
+    g_run.onDraw = [&](CInstance* self) {
+        if (frames != 2) return;
+        Call(self, "draw_sprite", {N(fetched), N(0), N(10), N(10)});
+        Call(self, "draw_sprite", {N(fetched), N(1), N(30), N(10)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(framesAtOnce, 0) << "an empty sprite until its image arrives";
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(goneFrames, 0) << "a failed download leaves the sprite empty";
+    std::vector<std::string> expected = {url + " 1 0", missing + " 2 -4"};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> seen = g_run.loadedEvents;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    std::vector<std::string> statuses = {url + " 200", missing + " 404"};
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<std::string> seenStatuses = g_run.loadedHttp;
+    std::sort(seenStatuses.begin(), seenStatuses.end());
+    EXPECT_EQ(seenStatuses, statuses);
+    Check({{12, 12, kGreen, "the downloaded strip's first frame"}, {32, 12, kBlue, "its second frame"}});
 }
 
 TEST_F(SpriteRunTest, PreciseMasksOfTheGamesSpritesAnswerCollisionTests) {

@@ -302,11 +302,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&TextureServices::loadingTexture),   // the loading sprite's stand-by image (sprites)
              Entry(&TextureServices::fallbackTexture),  // the embedded fallback image as a stand-by
          }},
-        {"ImageRequestServices",
-         {
-             Entry(&ImageRequestServices::spriteExists),  // sprites added from files and the web
-             Entry(&ImageRequestServices::complete),
-         }},
+        {"ImageRequestServices", {}},
         {"UserShaderServices", {}},
         {"SplashGraphics", {}},
         {"GameDataTextureServices", {}},
