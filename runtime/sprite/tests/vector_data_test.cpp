@@ -1,0 +1,197 @@
+// Reading vector sprite data: a well-formed sample in the current and the
+// oldest format, and damaged copies of it that must be refused without
+// reading past the bytes handed over.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/sprite/vector_data.h"
+
+namespace {
+
+uint32_t F(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// The sample's words, with the positions of the fields the damages change.
+struct Sample {
+    std::vector<uint32_t> words;
+    std::map<std::string, size_t> at;
+    void Mark(const char* name) { at[name] = words.size(); }
+    void Put(std::initializer_list<uint32_t> w) { words.insert(words.end(), w); }
+    void Matrix(float a, float c, float tx, float b, float d, float ty) {
+        Put({F(a), F(c), F(tx), F(b), F(d), F(ty), 0, 0, F(1)});
+    }
+};
+
+// A 20 x 10 pixel rectangle in one solid red fill (two triangles), placed
+// once with a colour change, with a one-pixel-wide fringe; one 4 x 2 mask.
+Sample MakeSample(uint32_t format) {
+    Sample s;
+    s.Put({0x80000000u | 4, format, 0x01020304u});  // four bytes of JPEG tables
+    s.Mark("itemCount");
+    s.Put({2});
+    s.Put({1, 7, 0, 0, 400, 200});  // shape 7 and its bounds
+    s.Mark("subshapeCount");
+    s.Put({1});
+    s.Mark("fillCount");
+    s.Put({1, 1, 1});  // fills, lines, meshes
+    s.Put({1, 0xff0000ffu});  // solid red
+    s.Put({0xff00ff00u});     // line colour
+    s.Put({0});
+    s.Mark("fillStyle");
+    s.Put({0});
+    s.Mark("lineStyle");
+    s.Put({uint32_t(-1)});
+    s.Mark("k1");
+    s.Put({4, 0, 2, 0, 0});
+    if (format >= 5) s.Put({4, 4});
+    if (format >= 6) s.Put({0, 0});
+    for (float v : {0.f, 0.f, 400.f, 0.f, 400.f, 200.f, 0.f, 200.f}) s.Put({F(v)});
+    s.Mark("triangle");
+    s.Put({0, 1, 2, 0, 2, 3});
+    if (format >= 5) {
+        s.Mark("edge");
+        s.Put({0, 1, 1, 2, 2, 3, 3, 0});
+        for (float v : {-1.f, -1.f, 1.f, -1.f, 1.f, 1.f, -1.f, 1.f}) s.Put({F(v)});
+    }
+    s.Put({99, 3});  // an item of a type that carries nothing
+    s.Put({0});      // timeline value
+    s.Mark("frameCount");
+    s.Put({1, F(0), F(400), F(0), F(200)});
+    s.Mark("maskCount");
+    s.Put({1, 4, 2});
+    s.Mark("objectCount");
+    s.Put({1, F(0), F(400), F(0), F(200)});
+    s.Put({1});
+    s.Mark("itemId");
+    s.Put({0, 1, 0});
+    s.Put({10, 20, 30, 40, 1, 2, 3, 4});  // multipliers and additions, blue first
+    s.Put({F(20), F(40), F(60), F(80)});
+    s.Matrix(1, 0, 100, 0, 1, 200);
+    s.Mark("maskBytes");
+    s.Put({3});
+    s.Put({0x81u | 0x00u << 8 | 0x84u << 16});  // 2 set, 1 clear, 5 set
+    return s;
+}
+
+std::unique_ptr<VectorData> Read(const std::vector<uint32_t>& words, size_t bytes, std::string* error = nullptr) {
+    // An exact-size copy, so that reading past the end is seen by the address sanitizer too.
+    std::vector<uint8_t> data(bytes);
+    std::memcpy(data.data(), words.data(), bytes);
+    return VectorData_Read(data.data(), data.size(), error);
+}
+
+TEST(VectorDataTest, ReadsTheCurrentFormat) {
+    const Sample s = MakeSample(8);
+    auto v = Read(s.words, s.words.size() * 4);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->format, 8u);
+    ASSERT_EQ(v->items.size(), 2u);
+    const VectorItem& shape = *v->items[0];
+    EXPECT_EQ(shape.type, uint32_t(VECTOR_ITEM_SHAPE));
+    ASSERT_EQ(shape.subshapes.size(), 1u);
+    const VectorMesh& mesh = shape.subshapes[0].meshes.at(0);
+    EXPECT_EQ(shape.subshapes[0].fills.at(0).colour, 0xff0000ffu);
+    EXPECT_EQ(mesh.fillVerts.size(), 8u);
+    EXPECT_EQ(mesh.fillTris, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(mesh.fillEdges.size(), 8u);
+    EXPECT_EQ(mesh.fillOffsets.size(), 8u);
+    EXPECT_EQ(mesh.lineStyle, -1);
+    EXPECT_EQ(v->items[1]->type, 99u);
+
+    EXPECT_FLOAT_EQ(v->right, 20.f);
+    EXPECT_FLOAT_EQ(v->bottom, 10.f);
+    ASSERT_EQ(v->frames.size(), 1u);
+    const VectorObject& o = v->frames[0].objects.at(0);
+    // Stored blue, green, red, alpha; kept red first, fringe additions without red.
+    EXPECT_EQ(std::vector<int32_t>(o.mul, o.mul + 4), (std::vector<int32_t>{30, 20, 10, 40}));
+    EXPECT_EQ(std::vector<int32_t>(o.add, o.add + 4), (std::vector<int32_t>{3, 2, 1, 4}));
+    EXPECT_EQ(std::vector<int32_t>(o.fringeAdd, o.fringeAdd + 4), (std::vector<int32_t>{0, 2, 1, 4}));
+    EXPECT_FLOAT_EQ(o.scaled[3], 4.f);
+    EXPECT_FLOAT_EQ(o.matrix.tx, 100.f);
+    EXPECT_FLOAT_EQ(o.matrix.ty, 200.f);
+
+    // Runs 2 set, 1 clear, 5 set over 4 x 2 pixels: 1101 / 1111.
+    ASSERT_EQ(v->masks.size(), 1u);
+    EXPECT_EQ(v->masks[0], (std::vector<uint8_t>{0xd0, 0xf0}));
+}
+
+TEST(VectorDataTest, OldestFormatHasNoFringesAndNoFormatWord) {
+    Sample s = MakeSample(4);
+    s.words.erase(s.words.begin() + 1);  // no format word after the JPEG size
+    s.words[0] = 4;
+    auto v = Read(s.words, s.words.size() * 4);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->format, 4u);
+    EXPECT_TRUE(v->items[0]->subshapes[0].meshes[0].fillEdges.empty());
+}
+
+TEST(VectorDataTest, GradientColours) {
+    const std::vector<VectorGradientEntry> ramp = {{0, 0xff000000u}, {255, 0xff0000ffu}};
+    EXPECT_EQ(VectorGradient_ColourAt(ramp, -5), 0xff000000u);
+    EXPECT_EQ(VectorGradient_ColourAt(ramp, 300), 0xff0000ffu);
+    // Halfway: weight 128 of 256, each product truncated (so even an opaque
+    // alpha loses one).
+    EXPECT_EQ(VectorGradient_ColourAt(ramp, 128), 0xfe00007fu);
+    // All entries at one ratio: the first colour below it, the last above it.
+    const std::vector<VectorGradientEntry> step = {{100, 1}, {100, 2}, {100, 3}};
+    EXPECT_EQ(VectorGradient_ColourAt(step, 50), 1u);
+    EXPECT_EQ(VectorGradient_ColourAt(step, 200), 3u);
+    EXPECT_EQ(VectorGradient_ColourAt({}, 10), 0u);
+}
+
+TEST(VectorDataTest, DamagedDataIsRefused) {
+    struct Damage {
+        const char* field;
+        int64_t offset;    // from the field
+        uint32_t value;
+    };
+    const Damage damages[] = {
+        {"itemCount", 0, 0x40000000u},
+        {"subshapeCount", 0, 0x10000000u},
+        {"fillCount", 0, 0xffffffffu},
+        {"fillCount", 1, 0x20000000u},
+        {"fillCount", 2, 0x08000000u},
+        {"fillStyle", 0, 1},                 // only one fill style
+        {"lineStyle", 0, 1},                 // only one line style
+        {"k1", 0, 0xffffffffu},              // more vertices than bytes
+        {"k1", 0, 2},                        // fewer vertices than the rest assumes
+        {"k1", 2, 0x7fffffffu},
+        {"k1", 6, 2},                        // edges reach offset 3
+        {"triangle", 2, 4},                  // corner past the vertices
+        {"edge", 7, 60000},                  // fringe edge past the vertices
+        {"frameCount", 0, 0xffffffffu},
+        {"objectCount", 0, 0x7fffffffu},
+        {"itemId", 0, 2},                    // an item that is not there
+        {"maskCount", 0, 0x1000u},
+        {"maskCount", 1, 0xffffffffu},       // a mask far larger than its data
+        {"maskBytes", 0, 0xfffffff0u},
+    };
+    const Sample s = MakeSample(8);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(std::string(d.field) + " + " + std::to_string(d.offset));
+        std::vector<uint32_t> words = s.words;
+        words.at(size_t(int64_t(s.at.at(d.field)) + d.offset)) = d.value;
+        std::string error;
+        EXPECT_FALSE(Read(words, words.size() * 4, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    // Every cut short of the whole, including cuts inside a word.
+    for (size_t bytes = 0; bytes < s.words.size() * 4; ++bytes) {
+        SCOPED_TRACE(bytes);
+        EXPECT_FALSE(Read(s.words, bytes));
+    }
+    // JPEG tables longer than the data.
+    std::vector<uint32_t> words = s.words;
+    words[0] = 0x80000000u | 0x7ffffff0u;
+    EXPECT_FALSE(Read(words, words.size() * 4));
+    EXPECT_FALSE(VectorData_Read(nullptr, 0));
+}
+
+}  // namespace
