@@ -108,6 +108,15 @@ bool ImageSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* hei
     return false;
 }
 
+// The size and format of a "RAW " image; false when the header names no pixels.
+bool RawImageSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height, int32_t* format) {
+    if (length < 16) return false;
+    *width = int32_t(ReadWord(data + 4));
+    *height = int32_t(ReadWord(data + 8));
+    *format = ReadWord(data + 12) == 1 ? SURFACE_RGBA4UNORM : SURFACE_RGBA8UNORM;
+    return *width > 0 && *height > 0;
+}
+
 void LinkNative(NativeTexture* native) {
     native->next = g_natives;
     g_natives = native;
@@ -191,7 +200,12 @@ void InitTextureRecord(NativeTexture* native, int32_t width, int32_t height, int
 NativeTexture* CreateTexture(int32_t width, int32_t height, int32_t mipLevels, uint32_t flags, int32_t format) {
     auto* native = new NativeTexture;
     InitTextureRecord(native, width, height, format);
-    if (width == 0 || height == 0) return native;
+    // A negative size is as empty as a zero one; it must never size the pixel buffer.
+    if (width <= 0 || height <= 0) {
+        native->width = std::max(width, 0);
+        native->height = std::max(height, 0);
+        return native;
+    }
     native->mipLevels = mipLevels;
     if (flags & 0x2) {
         native->renderTarget = true;
@@ -228,10 +242,14 @@ NativeTexture* CreateTextureFromImage(const uint8_t* data, int32_t size, Texture
     NativeTexture* native = nullptr;
     if (word == 0x20574152u) {  // "RAW ": width, height, kind, then the pixels
         if (size < 16) return nullptr;
-        int32_t width = int32_t(ReadWord(data + 4)), height = int32_t(ReadWord(data + 8));
-        int32_t format = ReadWord(data + 12) == 1 ? SURFACE_RGBA4UNORM : SURFACE_RGBA8UNORM;
+        int32_t width = 1, height = 1, format = 0;
         native = new NativeTexture;
-        InitTextureRecord(native, width, height, format);
+        if (RawImageSize(data, size, &width, &height, &format)) {
+            InitTextureRecord(native, width, height, format);
+        } else {
+            Log_Debug("an error occured");
+            InitTextureRecord(native, 1, 1, 0);
+        }
         native->source = data;
         native->sourceLength = size;
     } else if (IsEncodedImage(word)) {
@@ -267,10 +285,12 @@ bool SetupD3DTexture(NativeTexture* native, int32_t mipMode, const uint8_t* pixe
     } else if (!native->source) {
         data = native->pixels;
     } else if (native->sourceLength >= 16 && ReadWord(native->source) == 0x20574152u) {
-        data = native->source + 16;
-        w = int32_t(ReadWord(native->source + 4));
-        h = int32_t(ReadWord(native->source + 8));
-        if (int64_t(w) * h * Graphics_BytesPerPixel(native->format) > native->sourceLength - 16) data = nullptr;
+        // Pixels are read only when the data holds all the header promises.
+        int32_t rawFormat = 0;
+        if (!RawImageSize(native->source, native->sourceLength, &w, &h, &rawFormat))
+            w = native->width, h = native->height;
+        else if (int64_t(w) * h * Graphics_BytesPerPixel(rawFormat) <= native->sourceLength - 16)
+            data = native->source + 16;
     } else if (g_decoder) {
         int32_t dw = 0, dh = 0;
         if (g_decoder(native->source, native->sourceLength, !(native->flags & NATIVE_NO_SCALING), &dw, &dh,

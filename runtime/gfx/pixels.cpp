@@ -96,6 +96,8 @@ void WriteTexturePixels(const uint8_t* pixels, NativeTexture* native, int32_t x,
 
 bool CopySurface(NativeTexture* native, int32_t w, int32_t h, const uint8_t* pixels, int32_t length, int32_t format) {
     if (!native || native->width == 0 || native->height == 0 || w == 0 || h == 0) return true;
+    // A negative size would place the edge copies before the buffer.
+    if (w < 0 || h < 0) return false;
     if (format != native->format) {
         Log_Debug("Graphics::CopySurface - source buffer does not match format of destination texture\n");
         return false;

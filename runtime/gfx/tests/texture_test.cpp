@@ -80,8 +80,69 @@ TEST_F(TextureTest, CopySurfaceRepeatsTheEdgesAndRefusesBadInput) {
     EXPECT_FALSE(Graphics::CopySurface(texture, 30, 20, source.data(), 100, SURFACE_RGBA8UNORM));
     EXPECT_TRUE(
         GfxLogged("Graphics::CopySurface - source buffer does not have enough data for specified width/height\n"));
+    // Negative sizes are refused before anything is written outside the buffer.
+    const int32_t badSizes[][2] = {{30, -1}, {-1, 20}, {-30, -20}};
+    for (const auto& size : badSizes)
+        EXPECT_FALSE(Graphics::CopySurface(texture, size[0], size[1], source.data(), int32_t(source.size()),
+                                           SURFACE_RGBA8UNORM))
+            << size[0] << " x " << size[1];
     EXPECT_EQ(std::memcmp(before.data(), texture->pixels, before.size()), 0);
     Graphics::FreeTexture(texture);
+}
+
+TEST_F(TextureTest, NegativeSizesMakeEmptyNatives) {
+    const int32_t sizes[][2] = {{-2, -2}, {-1, 16}, {16, -70000}};
+    for (const auto& size : sizes) {
+        NativeTexture* texture = Graphics::CreateTexture(size[0], size[1], 0, 0, SURFACE_RGBA8UNORM);
+        EXPECT_EQ(texture->pixels, nullptr) << size[0] << " x " << size[1];
+        EXPECT_GE(texture->width, 0);
+        EXPECT_GE(texture->height, 0);
+        Graphics::FreeTexture(texture);
+    }
+}
+
+TEST_F(TextureTest, RawImagesWithoutASizeAreRefused) {
+    // "RAW " with width, height and kind; the pixels follow from byte 16.
+    auto raw = [](int32_t w, int32_t h, uint32_t kind, size_t pixelBytes) {
+        std::vector<uint8_t> data(16 + pixelBytes, 0x5A);
+        const uint32_t header[4] = {0x20574152u, uint32_t(w), uint32_t(h), kind};
+        std::memcpy(data.data(), header, sizeof header);
+        return data;
+    };
+    struct Case {
+        int32_t w, h;
+        uint32_t kind;
+        size_t pixelBytes;
+        bool valid;
+    } cases[] = {
+        {2, 2, 0, 16, true},     // rgba8unorm, exactly enough
+        {2, 2, 1, 8, true},      // rgba4unorm
+        {2, 2, 0, 15, true},     // one byte short: the texture is made, its pixels are not read
+        {-2, 100, 0, 0, false},  // a negative width would make the product negative
+        {-4, -4, 0, 64, false},
+        {0, 8, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = raw(c.w, c.h, c.kind, c.pixelBytes);
+        GfxLogLines().clear();
+        Graphics::TextureInfo info;
+        NativeTexture* texture = Graphics::CreateTextureFromImage(data.data(), int32_t(data.size()), &info, true);
+        ASSERT_NE(texture, nullptr);
+        if (c.valid) {
+            EXPECT_EQ(info.width, c.w);
+            EXPECT_EQ(info.height, c.h);
+        } else {
+            EXPECT_EQ(info.width, 1) << c.w << " x " << c.h;
+            EXPECT_EQ(info.height, 1);
+            EXPECT_EQ(info.format, 0);
+            EXPECT_TRUE(GfxLogged("an error occured"));
+        }
+        Graphics::PrefetchTexture(texture);  // reads no pixels the data does not hold
+        if (c.valid) {
+            EXPECT_NE(texture->resources, nullptr);
+        }
+        Graphics::FreeTexture(texture);
+    }
 }
 
 TEST_F(TextureTest, TexturedQuadsSampleRowZeroAtTheTop) {
