@@ -7,7 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/js_object.h"
+#include "runtime/core/object.h"
+#include "runtime/core/support.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/timing.h"
@@ -16,8 +20,12 @@
 #include "runtime/io/async_request.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/io/file_services.h"
+#include "runtime/io/load_save.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/arg_getters.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/script.h"
 #include "runtime/script/console_log.h"
 
 namespace {
@@ -98,6 +106,73 @@ bool BufferRead(int32_t index, void** memory, uint32_t* size) {
     return true;
 }
 
+// The bytes go in at the offset, under the frame lock; the offset after the
+// last byte written, or -1 (no such buffer, or no room).
+int32_t BufferWrite(int32_t index, int32_t offset, const void* memory, int32_t size, bool mayGrow, bool wraps) {
+    MutexScope frame(Buffer_FrameLock());
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (!buffer) return -1;
+    return Buffer_CopyMemoryToBuffer(buffer, memory, size, 0, size, offset, mayGrow, wraps, false);
+}
+
+int32_t BufferCreate(int32_t size, int32_t type, int32_t alignment) { return Buffer_Create(size, type, alignment); }
+Buffer_Standard* BufferObject(int32_t index) { return Buffer_Get(index); }
+int32_t BufferPosition(Buffer_Standard* buffer) { return buffer ? buffer->position : 0; }
+void* BufferData(Buffer_Standard* buffer) { return buffer ? buffer->data : nullptr; }
+
+bool BundleFileExists(const char* name) { return LoadSave_BundleFileExists(name); }
+bool SaveFileExists(const char* name) { return LoadSave_SaveFileExists(name); }
+bool ResolveRead(char* out, int32_t size, const char* name) {
+    if (!out || size <= 0) return false;
+    LoadSave_ResolveReadPath(out, size_t(size), name);
+    return out[0] != 0;
+}
+bool ResolveSave(char* out, int32_t size, const char* name) {
+    if (!out || size <= 0) return false;
+    LoadSave_ResolveSavePath(out, size_t(size), name);
+    return out[0] != 0;
+}
+bool DirectoryExists(const char* path) { return File_DirectoryExists(path); }
+const char* SaveFolder() { return g_FileServices.saveFolder().c_str(); }
+
+// Refused, writing nothing, when the text and its NUL cannot fit.
+bool Base64Encode(const void* data, int32_t length, char* out, int32_t outSize) {
+    if (outSize < 4 || length < 0 || outSize / 4 - 1 < (length + 2) / 3) return false;
+    return Base64_EncodeToBuffer(data, size_t(length), out, size_t(outSize)) >= 0;
+}
+
+int32_t ScriptFindId(const char* name) { return Script_FindIdByName(name); }
+bool FunctionFind(const char* name, int32_t* id) { return Code_Function_Find(name, id); }
+int64_t ValuePtr(RValue* value) { return RValue_ToPtr(value); }
+uint32_t ValueHash(RValue* value) { return RValue_ToHash(value); }
+void ValueCopy(RValue* destination, RValue* source) { RValue_Copy(destination, source); }
+const char* ValueKindName(RValue* value) { return RValue_KindName(value); }
+
+void StructCreate(RValue* out) {
+    out->SetUndefined();
+    JS_NewObject(out);
+}
+void StructSet(RValue* object, const char* name, const RValue& value) {
+    if (object && object->Kind() == VALUE_STRUCT && object->pObj && name)
+        object->pObj->SetMemberValue(name, &value, 7);
+}
+void StructSetBool(RValue* object, const char* name, bool flag) { StructSet(object, name, RValue(flag)); }
+void StructSetReal(RValue* object, const char* name, double number) { StructSet(object, name, RValue(number)); }
+void StructSetInt(RValue* object, const char* name, int32_t number) { StructSet(object, name, RValue(double(number))); }
+void StructSetInt64(RValue* object, const char* name, int64_t number) { StructSet(object, name, RValue(number)); }
+void StructSetValue(RValue* object, const char* name, RValue* value) {
+    if (value) StructSet(object, name, *value);
+}
+void StructSetString(RValue* object, const char* name, const char* text) {
+    RValue value;
+    RValue_SetString(&value, text ? text : "");
+    StructSet(object, name, value);
+}
+RValue* StructFind(RValue* object, const char* name) {
+    if (!object || object->Kind() != VALUE_STRUCT || !object->pObj || !name) return nullptr;
+    return object->pObj->FindMemberByName(name);
+}
+
 void OptionValue(RValue* out, const char* package, const char* option) { Extension_Get_Option_Value(out, package, option); }
 
 template <class F>
@@ -144,4 +219,31 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[RI_ZERO_WORD] = &g_zeroWord;
     e[RI_NEXT_ASYNC_ID] = &AsyncRequestNextId;
     e[RI_OPTION_VALUE] = Entry(OptionValue);
+    e[19] = Entry(ValuePtr);
+    e[22] = Entry(ValueHash);
+    e[25] = Entry(ValueCopy);
+    e[30] = Entry(ScriptFindId);
+    e[32] = Entry(FunctionFind);
+    e[RI_BUFFER_WRITE] = Entry(BufferWrite);
+    e[RI_BUFFER_CREATE] = Entry(BufferCreate);
+    e[61] = Entry(BundleFileExists);
+    e[62] = Entry(ResolveRead);
+    e[63] = Entry(SaveFileExists);
+    e[64] = Entry(ResolveSave);
+    e[65] = Entry(Base64Encode);
+    e[71] = Entry(ValueKindName);
+    e[RI_STRUCT_CREATE] = Entry(StructCreate);
+    e[76] = Entry(StructSetBool);
+    e[77] = Entry(StructSetReal);
+    e[78] = Entry(StructSetInt);
+    e[79] = Entry(StructSetValue);
+    e[80] = Entry(StructSetString);
+    e[84] = Entry(DirectoryExists);
+    e[RI_BUFFER_GET] = Entry(BufferObject);
+    e[86] = Entry(BufferPosition);
+    e[87] = Entry(BufferData);
+    e[88] = Entry(SaveFolder);
+    e[89] = Entry(StructSetInt);
+    e[90] = Entry(StructSetInt64);
+    e[91] = Entry(StructFind);
 }

@@ -50,8 +50,12 @@ enum RunnerInterfaceEntry : size_t {
     RI_MAP_ADD_STRING = 49,
     RI_MAP_ADD_INT64 = 50,
     RI_BUFFER_READ = 51,
+    RI_BUFFER_WRITE = 52,
+    RI_BUFFER_CREATE = 53,
     RI_ZERO_WORD = 54,
     RI_NEXT_ASYNC_ID = 55,
+    RI_STRUCT_CREATE = 75,
+    RI_BUFFER_GET = 85,
     RI_OPTION_VALUE = 94,
 };
 

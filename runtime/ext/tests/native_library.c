@@ -13,6 +13,10 @@ typedef int (*MapFromPairs)(int n, ...);
 typedef int (*MapAddReal)(int map, const char* key, double number);
 static MapFromPairs g_mapFromPairs;
 static MapAddReal g_mapAddReal;
+typedef int (*BufferRead)(int buffer, void** memory, unsigned* size);
+typedef void (*MemoryFree)(void* memory);
+static BufferRead g_bufferRead;
+static MemoryFree g_free;
 
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
@@ -46,6 +50,8 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_tableSize = size;
     g_mapFromPairs = (MapFromPairs)table[47];
     g_mapAddReal = (MapAddReal)table[48];
+    g_bufferRead = (BufferRead)table[51];
+    g_free = (MemoryFree)table[6];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -56,4 +62,16 @@ double ext_make_map(const char* name, double value) {
     int map = g_mapFromPairs(2, "name", 0.0, name, "value", value, (const char*)0);
     g_mapAddReal(map, "twice", 2 * value);
     return map;
+}
+
+/* The sum of a buffer's used bytes read through the runner interface; -1
+   when there is no such buffer. */
+double ext_buffer_sum(double buffer) {
+    void* memory = 0;
+    unsigned size = 0;
+    if (!g_bufferRead || !g_bufferRead((int)buffer, &memory, &size)) return -1;
+    double sum = 0;
+    for (unsigned i = 0; i < size; ++i) sum += ((unsigned char*)memory)[i];
+    if (memory) g_free(memory);
+    return sum;
 }

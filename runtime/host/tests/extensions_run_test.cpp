@@ -25,7 +25,7 @@ namespace {
 struct Seen {
     int steps = 0;
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
-    double wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
+    double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
     std::string join, mapName, version, label, names, lowerTrue;
     bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
 } g_seen;
@@ -58,6 +58,11 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.mapName = Call(self, "ds_map_find_value", {map, Text("name")}).CStrOrEmpty();
     g_seen.mapValue = Call(self, "ds_map_find_value", {map, Text("value")});
     g_seen.mapTwice = Call(self, "ds_map_find_value", {map, Text("twice")});
+    // A buffer's bytes read by the library through the runner interface.
+    RValue buffer = Call(self, "buffer_create", {RValue(8), RValue(1), RValue(1)});
+    for (int byte : {10, 20, 30}) Call(self, "buffer_write", {buffer, RValue(1), RValue(byte)});
+    g_seen.bufferSum = CallExtension(self, "buffer_sum", {buffer});
+    g_seen.noBuffer = CallExtension(self, "buffer_sum", {RValue(999)});
 
     g_seen.exists = Call(self, "extension_exists", {Text("NativeTest")});
     g_seen.missing = Call(self, "extension_exists", {Text("nativetest")});
@@ -141,6 +146,7 @@ protected:
             Function("sum16", 7, "ext_sum16", 2, std::vector<uint32_t>(16, 2)),
             Function("table_size", 8, "ext_table_size", 2, {}),
             Function("make_map", 9, "ext_make_map", 2, {1, 2}),
+            Function("buffer_sum", 10, "ext_buffer_sum", 2, {2}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -165,6 +171,8 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.mapName, "made");
     EXPECT_EQ(g_seen.mapValue, 21);
     EXPECT_EQ(g_seen.mapTwice, 42);
+    EXPECT_EQ(g_seen.bufferSum, 60);
+    EXPECT_EQ(g_seen.noBuffer, -1);
 
     EXPECT_EQ(g_seen.exists, 1);
     EXPECT_EQ(g_seen.missing, 0);
