@@ -14,6 +14,13 @@ namespace {
 constexpr uint32_t kPlain = 0x716F6966u;       // "fioq"
 constexpr uint32_t kCompressed = 0x716F7A32u;  // "2zoq"
 constexpr int32_t kHeaderSize = 12;
+// The most pixels an image may have, as for the other image decoders.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+// The most bytes an operation takes (a tag and four channels): the decoder
+// never reads further than this many bytes per pixel into a stream.
+constexpr int64_t kMaxOperationBytes = 5;
+// The most pixels one byte of stream can write (a two-byte long run of 8224).
+constexpr int64_t kMaxPixelsPerByte = 4112;
 
 uint32_t Word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -105,14 +112,27 @@ uint8_t* QOIF_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t*
     if (magic != kPlain && magic != kCompressed) return nullptr;
     uint8_t* inflated = nullptr;
     if (magic == kCompressed) {
-        unsigned int length = Word(data + 8);
-        if (length < unsigned(kHeaderSize)) return nullptr;
+        // The declared size is only the file's word: the body is inflated no
+        // further than an image of the outer size can be read, so a small file
+        // cannot ask for gigabytes.
+        int64_t outerPixels = int64_t(data[4] | data[5] << 8) * (data[6] | data[7] << 8);
+        if (outerPixels == 0 || outerPixels > kMaxPixels) return nullptr;
+        unsigned int declared = Word(data + 8);
+        if (declared < unsigned(kHeaderSize)) return nullptr;
+        int64_t readable = kHeaderSize + outerPixels * kMaxOperationBytes;
+        unsigned int length = declared < readable ? declared : unsigned(readable);
+        const unsigned int capacity = length;
         inflated = static_cast<uint8_t*>(MemoryManager::Alloc(length, __FILE__, __LINE__, false));
         if (!inflated) return nullptr;
         int status =
             BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(inflated), &length,
                                        const_cast<char*>(reinterpret_cast<const char*>(data + kHeaderSize)),
                                        unsigned(size - kHeaderSize), 1, 0);
+        // A full buffer is what the decoder can read when the body was cut short on purpose.
+        if (status == BZ_OUTBUFF_FULL && capacity < declared) {
+            status = BZ_OK;
+            length = capacity;
+        }
         if (status != BZ_OK || length < unsigned(kHeaderSize)) {
             MemoryManager::Free(inflated);
             return nullptr;
@@ -122,9 +142,11 @@ uint8_t* QOIF_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t*
     }
     int32_t w = data[4] | data[5] << 8, h = data[6] | data[7] << 8;
     uint8_t* pixels = nullptr;
-    if (w > 0 && h > 0 && Word(data) == kPlain) {
+    int64_t total = int64_t(w) * h;
+    // A stream too short to write every pixel is refused before the pixels are allocated.
+    bool plausible = total <= kMaxPixels && total <= (int64_t(size) - kHeaderSize) * kMaxPixelsPerByte + 32;
+    if (w > 0 && h > 0 && Word(data) == kPlain && plausible) {
         // Sized from the header the stream belongs to, so a larger inner header cannot overrun.
-        int64_t total = int64_t(w) * h;
         pixels = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(total) * 4, __FILE__, __LINE__, false));
         if (pixels && !DecodeStream(data, size, pixels, total)) {
             MemoryManager::Free(pixels);

@@ -400,6 +400,37 @@ TEST(PageCodec, CompressedAndRefusedFiles) {
     }
 }
 
+// The sizes in a header are only words of the file: a few bytes must not
+// make the decoder take gigabytes before it finds the stream cannot fill them.
+TEST(PageCodec, HeaderSizesAreCheckedBeforeAllocating) {
+    Bytes huge = Page(65535, 65535, {0x7F, 0xFF});
+    Bytes inflatesFar = Compressed(Page(2, 2, {0xFF, 10, 20, 30, 40, 0x42}));
+    const uint32_t fourGigabytes = 0xFFFFFFF0u;
+    std::memcpy(&inflatesFar[8], &fourGigabytes, 4);
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        bool decodes;
+    } cases[] = {
+        {"a 2 x 2 body declared as four gigabytes", inflatesFar, true},
+        {"65535 x 65535 from a two-byte stream", huge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t used, free, peakBefore, peakAfter;
+        MemoryManager_HeapStats(&used, &free, &peakBefore);
+        int32_t w = 0, h = 0;
+        uint8_t* pixels = QOIF_Decode(c.file.data(), int32_t(c.file.size()), &w, &h);
+        MemoryManager_HeapStats(&used, &free, &peakAfter);
+        EXPECT_LT(peakAfter - peakBefore, int64_t(64) << 20);
+        EXPECT_EQ(pixels != nullptr, c.decodes);
+        if (pixels) {
+            EXPECT_EQ(Words(pixels, w, h), Pixels(4, 0x281E140A));
+            MemoryManager::Free(pixels);
+        }
+    }
+}
+
 }  // namespace
 
 #include <atomic>
