@@ -417,7 +417,7 @@ struct SpriteRecord {
     int32_t xOrigin = 0, yOrigin = 0;
     bool extended = false;      // frame count -1 at 56: the versioned record
     uint32_t version = 1;       // extended record only
-    int32_t kind = 0;           // 0 bitmap; other kinds are refused until they are read
+    int32_t kind = 0;           // 0 bitmap, 1 vector; skeletons are refused until they are read
     float playbackSpeed = 30;   // extended record under the new game model only
     uint32_t playbackSpeedType = 0;
     uint32_t sequenceOffset = 0;  // version 2 and above; kept, not followed
@@ -425,12 +425,40 @@ struct SpriteRecord {
     std::vector<uint32_t> frames;
     uint32_t maskCount = 0;
     ImageBytes masks;
+    // Kind 1: the vector data's format (above 7 the frames are the entries
+    // of its bitmap fills) and the vector data. Its length is not stored:
+    // read, it runs to the end of the image and its own reader bounds it.
+    uint32_t vectorFormat = 0;
+    ImageBytes vectorData;
 };
 
 constexpr uint32_t SPRITE_RECORD_MIN_SIZE = 60;
 
 inline uint32_t Sprite_MaskRowBytes(int32_t width) {
     return width > 0 ? (uint32_t(width) + 7) / 8 : 0;
+}
+
+// A vector sprite's data at the offset: u32 format; above 7 a u32 count
+// and that many texture page entry offsets; then the vector data.
+template <class IO>
+void SpriteVector_Layout(IO& io, SpriteRecord& r, uint32_t at) {
+    io.U32(at, r.vectorFormat);
+    at += 4;
+    if (r.vectorFormat > 7) {
+        uint32_t count = uint32_t(r.frames.size());
+        io.U32(at, count);
+        at += 4;
+        if constexpr (!IO::kWriting) {
+            if (count > io.Size() / 4) return io.Fail("a vector sprite with more bitmap entries than the data holds");
+        }
+        r.frames.resize(count);
+        for (uint32_t i = 0; i < count; ++i) io.EntryOffset(at + 4 * i, r.frames[i]);
+        at += 4 * count;
+    }
+    uint32_t size = r.vectorData.size;
+    if constexpr (!IO::kWriting) size = io.Size() > at ? io.Size() - at : 0;
+    if (size == 0) return io.Fail("a vector sprite without its data");
+    io.InPlace(at, size, r.vectorData);
 }
 
 template <class IO>
@@ -467,10 +495,19 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
             if (r.version >= 2) io.U32(at, r.sequenceOffset), at += 4;
             if (r.version >= 3) nineSliceAt = at, at += 4;
         }
-        if (r.kind != 0) return io.Fail("a sprite of a kind that is not read yet");
+        if (r.kind == 1) {
+            SpriteVector_Layout(io, r, at);
+        } else if (r.kind != 0) {
+            return io.Fail("a sprite of a kind that is not read yet");
+        }
         frameCount = 0;
     }
     if (frameCount < 0) return io.Fail("a sprite with a negative frame count");
+    if (r.kind == 1) {
+        if (nineSliceAt && !AbsentRecord_Layout(io, nineSliceAt, r.nineSlice))
+            r.nineSlice.present = io.Record(nineSliceAt, SPRITE_NINE_SLICE_SIZE, r.nineSlice, SpriteNineSlice_Layout<IO>);
+        return;
+    }
     uint32_t count = uint32_t(frameCount);
     if (newGameModel && count == 0) {
         count = uint32_t(r.frames.size());

@@ -84,7 +84,11 @@ bool Chunk_Sprites(const GameChunk& chunk) {
         GameData_Reject(in.Error());
         return false;
     }
-    SPRT_Load(records, g_pGameData);
+    std::string error;
+    if (!SPRT_Load(records, g_pGameData, &error)) {
+        GameData_Reject(error.c_str());
+        return false;
+    }
     return true;
 }
 

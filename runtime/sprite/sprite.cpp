@@ -55,6 +55,7 @@ void CSprite::FreeFrameEntries() {
 }
 
 void CSprite::Clear() {
+    FreeVectorData();
     FreeFrameEntries();
     m_bitmaps.clear();
     ReleaseNineSliceObject();
@@ -75,7 +76,7 @@ void CSprite::Clear() {
     m_kind = 0;
 }
 
-void CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image) {
+bool CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image, std::string* error) {
     Clear();
     m_width = r.width;
     m_height = r.height;
@@ -115,6 +116,12 @@ void CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image) {
         for (int i = 0; i < 5; ++i) nineSlice->m_tileModes[i] = r.nineSlice.tileModes[i];
         SetNineSlice(std::move(nineSlice));
     }
+    if (m_kind == 1) {
+        // The frame entries are the bitmap fills' pages; the frames are the timeline's.
+        m_numFrames = 0;
+        if (!LoadVectorData(r.vectorData.data, r.vectorData.size, r.xOrigin, r.yOrigin, error)) return false;
+    }
+    return true;
 }
 
 void CSprite::SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice) {

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/gfx/texture.h"
+#include "runtime/sprite/vector_data.h"
 
 struct SpriteRecord;
 struct CBitmap32;
@@ -41,8 +43,24 @@ public:
     CSprite& operator=(const CSprite&) = delete;
 
     // Clears, then takes the record's fields; frames point at the entries at
-    // the record's file offsets in the image.
-    void LoadFromChunk(const SpriteRecord& record, const uint8_t* image);
+    // the record's file offsets in the image. False (with the reason) for a
+    // vector sprite whose data is damaged.
+    bool LoadFromChunk(const SpriteRecord& record, const uint8_t* image, std::string* error = nullptr);
+
+    // Vector sprites (kind 1): reads size bytes of vector data and takes the
+    // sprite's size, box, masks and frame count from it; false, and nothing
+    // changed, for data that cannot be read.
+    bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin,
+                        std::string* error = nullptr);
+    void FreeVectorData();
+    const VectorData* Vector() const { return m_pVector.get(); }
+    // One frame of a vector sprite, turned about its origin (degrees) and
+    // placed at (x, y); colour blue << 16 | green << 8 | red.
+    void DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale,
+                         float yscale, float angle, int32_t colour, float alpha);
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool horizontal,
+                         bool vertical, float left, float top, float width, float height, int32_t colour,
+                         float alpha);
     void Clear();
     void ComputeMaxRadius();
 
@@ -183,6 +201,7 @@ private:
     std::vector<std::vector<uint8_t>> m_generatedMasks;
     void ReleaseNineSliceObject();
 
+    std::unique_ptr<VectorData> m_pVector;
     std::shared_ptr<CNineSliceData> m_pNineSlice;
     CNineSliceObject* m_pNineSliceObject = nullptr;
     GCObjectContainer* m_nineSliceRootedIn = nullptr;

@@ -66,6 +66,8 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     if (f < 0) return;
     const float radius = float(m_maxRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
     if (m_kind != 2 && !InFrustum(x, y, GR_Draw_Get_Depth(), radius)) return;
+    if (m_kind == 1)
+        return DrawVectorFrame(f, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale, angle, colour, alpha);
     if (m_kind != 0) return;
     if (NineSliceOn(*this)) {
         m_pNineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, angle, colour, alpha, f, this,
@@ -84,6 +86,9 @@ void CSprite::DrawInstance(CInstance* instance) {
     const float xs = instance->m_imageXScale, ys = instance->m_imageYScale;
     const float radius = float(m_maxRadius) * std::max(std::fabs(xs), std::fabs(ys));
     if (m_kind != 2 && !InFrustum(instance->m_x, instance->m_y, GR_Draw_Get_Depth(), radius)) return;
+    if (m_kind == 1)
+        return DrawVectorFrame(f, float(m_xOrigin), float(m_yOrigin), instance->m_x, instance->m_y, xs, ys,
+                               instance->m_imageAngle, int32_t(instance->m_imageBlend), instance->m_imageAlpha);
     if (m_kind != 0) return;
     if (NineSliceOn(*this)) {
         m_pNineSlice->Draw(instance->m_x, instance->m_y, float(m_width) * xs, float(m_height) * ys,
@@ -103,6 +108,8 @@ void CSprite::DrawSimpleInstance(CInstance* instance) {
     if (m_kind != 2 && !InFrustum(instance->m_x, instance->m_y, GR_Draw_Get_Depth(), float(m_maxRadius))) return;
     if (m_numFrames <= 0) return;
     const int32_t f = Wrap(int32_t(std::trunc(instance->GetImageIndex())), m_numFrames);
+    if (m_kind == 1)
+        return DrawVectorFrame(f, float(m_xOrigin), float(m_yOrigin), instance->m_x, instance->m_y, 1, 1, 0, -1, 1);
     if (m_kind != 0) return;
     if (NineSliceOn(*this)) {
         m_pNineSlice->Draw(instance->m_x, instance->m_y, float(m_width), float(m_height), 0, -1, 1, f, this, false);
@@ -117,6 +124,7 @@ void CSprite::DrawSimple(float frame, float x, float y) {
     const int32_t f = PickFrame(int32_t(std::trunc(frame)));
     if (f < 0) return;
     if (m_kind != 2 && !InFrustum(x, y, GR_Draw_Get_Depth(), float(m_maxRadius))) return;
+    if (m_kind == 1) return DrawVectorFrame(f, float(m_xOrigin), float(m_yOrigin), x, y, 1, 1, 0, -1, 1);
     if (m_kind != 0) return;
     if (NineSliceOn(*this)) {
         m_pNineSlice->Draw(x, y, float(m_width), float(m_height), 0, -1, 1, f, this, false);
@@ -169,6 +177,8 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float 
                             float alpha) {
     if (m_numFrames <= 0 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0) return;
     const int32_t f = PickFrame(frame);
+    if (m_kind == 1)
+        return DrawVectorFrame(f, 0, 0, x, y, width / float(m_width), height / float(m_height), 0, colour, alpha);
     if (m_kind != 0) return;
     if (NineSliceOn(*this)) {
         m_pNineSlice->Draw(x, y, width, height, 0, colour, alpha, f, this, true);
@@ -184,6 +194,8 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         bool vertical, float left, float top, float width, float height, int32_t colour,
                         float alpha) {
     const int32_t f = PickFrame(frame);
+    if (f >= 0 && m_kind == 1)
+        return DrawVectorTiled(f, x, y, xscale, yscale, horizontal, vertical, left, top, width, height, colour, alpha);
     if (f < 0 || m_kind != 0) return;
     if (NineSliceOn(*this)) return Error_Report("%s", kNineSliceRefused);
     TPE* entry = const_cast<TPE*>(GetTPE(f));

@@ -49,13 +49,17 @@ int32_t Sprite_TableSize() {
     return int32_t(g_sprites.sprites.size());
 }
 
-void SPRT_Load(const std::vector<SpriteRecord>& records, const uint8_t* image) {
+bool SPRT_Load(const std::vector<SpriteRecord>& records, const uint8_t* image, std::string* error) {
     g_sprites.sprites.resize(records.size());
     g_sprites.names.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         if (!records[i].present) continue;
         auto sprite = std::make_unique<CSprite>();
-        sprite->LoadFromChunk(records[i], image);
+        std::string why;
+        if (!sprite->LoadFromChunk(records[i], image, &why)) {
+            if (error) *error = "sprite " + std::to_string(i) + ": " + why;
+            return false;
+        }
         if (g_sprites.names[i]) g_sprites.byName.erase(*g_sprites.names[i]);
         g_sprites.names[i] = std::make_unique<std::string>(records[i].name ? records[i].name : "");
         // The first sprite of a name keeps it, as a probe finds the first entry.
@@ -64,6 +68,7 @@ void SPRT_Load(const std::vector<SpriteRecord>& records, const uint8_t* image) {
         sprite->m_pName = g_sprites.names[i]->c_str();
         g_sprites.sprites[i] = std::move(sprite);
     }
+    return true;
 }
 
 void Sprite_InitTextures() {

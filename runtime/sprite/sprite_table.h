@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CSprite;
@@ -19,7 +20,8 @@ int32_t Sprite_Count();
 // The number of slots, empty ones included.
 int32_t Sprite_TableSize();
 // Fills the table from the SPRT records read from the image (offset 0 slots stay null).
-void SPRT_Load(const std::vector<SpriteRecord>& records, const uint8_t* image);
+// False, with the reason, when a record's vector data is damaged.
+bool SPRT_Load(const std::vector<SpriteRecord>& records, const uint8_t* image, std::string* error = nullptr);
 // Makes the textures of every sprite that holds its frames as bitmaps.
 void Sprite_InitTextures();
 // Empties the table (before every game-data load).

@@ -16,6 +16,7 @@ struct SpriteFrames {
     std::vector<PngPixels> frames;
     int32_t shape = 0;         // 0 precise, 1 rectangle, 2 ellipse, 3 diamond
     bool separateMasks = true;  // false: one mask holds every frame's shape
+    std::vector<uint8_t> vectorData;  // a vector sprite's data
 };
 
 const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond"};
@@ -109,11 +110,127 @@ void ReadNineSlice(json_object* value, const std::string& where, const ManifestP
     s.version = 3;
 }
 
+// Vector data of format 8 with one frame: each shape one item, placed in
+// the order listed (later shapes over earlier ones). Distances are stored in
+// twentieths of a pixel.
+struct VectorWords {
+    std::vector<uint8_t>& out;
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    }
+    void F32(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+    void Identity() {
+        for (float v : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) F32(v);
+    }
+};
+
+// "vector": {"shapes": [{"colour": [red, green, blue] or [red, green, blue,
+// alpha], "points": [[x, y], ...]}]}: convex polygons of at least three
+// points in pixels, each filled in one colour. The sprite's size is the
+// extent of the points from (0, 0).
+void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, SpriteFrames& f) {
+    ManifestMembers m(value, where);
+    json_object* shapes = m.Take("shapes");
+    if (!shapes) Manifest_Fail(where, "has no shapes");
+    Manifest_Array(shapes, m.Where("shapes"));
+    m.CheckAllTaken();
+    const size_t count = json_object_array_length(shapes);
+    if (count == 0) Manifest_Fail(m.Where("shapes"), "must hold at least one shape");
+    struct Shape {
+        uint32_t colour = 0;
+        std::vector<float> points;
+    };
+    std::vector<Shape> list(count);
+    float right = 0, bottom = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string at = m.Where("shapes") + "[" + std::to_string(i) + "]";
+        ManifestMembers shape(json_object_array_get_idx(shapes, i), at);
+        json_object* colour = shape.Take("colour");
+        json_object* points = shape.Take("points");
+        shape.CheckAllTaken();
+        if (!colour || !points) Manifest_Fail(at, "needs a colour and points");
+        Manifest_Array(colour, shape.Where("colour"));
+        const size_t channels = json_object_array_length(colour);
+        if (channels != 3 && channels != 4) Manifest_Fail(shape.Where("colour"), "must hold red, green, blue and maybe alpha");
+        uint32_t c = 0xff000000u;
+        for (size_t k = 0; k < channels; ++k) {
+            const uint32_t v = uint32_t(Manifest_Unsigned(json_object_array_get_idx(colour, k), shape.Where("colour"), 255));
+            c = (c & ~(0xffu << (8 * k))) | v << (8 * k);
+        }
+        list[i].colour = c;
+        Manifest_Array(points, shape.Where("points"));
+        const size_t n = json_object_array_length(points);
+        if (n < 3 || n > 65536) Manifest_Fail(shape.Where("points"), "must hold 3 to 65536 points");
+        for (size_t k = 0; k < n; ++k) {
+            json_object* p = json_object_array_get_idx(points, k);
+            Manifest_Array(p, shape.Where("points"));
+            if (json_object_array_length(p) != 2) Manifest_Fail(shape.Where("points"), "each point must hold x and y");
+            const float x = float(Manifest_Number(json_object_array_get_idx(p, 0), shape.Where("points")));
+            const float y = float(Manifest_Number(json_object_array_get_idx(p, 1), shape.Where("points")));
+            if (!(x >= 0 && y >= 0 && x <= 16384 && y <= 16384))
+                Manifest_Fail(shape.Where("points"), "points must lie in 0..16384");
+            right = std::max(right, x), bottom = std::max(bottom, y);
+            list[i].points.push_back(x * 20), list[i].points.push_back(y * 20);
+        }
+    }
+    VectorWords w{f.vectorData};
+    w.U32(0x80000000u);  // no JPEG tables; the format follows
+    w.U32(8);
+    w.U32(uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        const size_t n = list[i].points.size() / 2;
+        w.U32(1), w.U32(uint32_t(i));
+        for (uint32_t b : {0u, uint32_t(right * 20), 0u, uint32_t(bottom * 20)}) w.U32(b);
+        w.U32(1);                             // one subshape
+        w.U32(1), w.U32(0), w.U32(1);         // one fill, no lines, one mesh
+        w.U32(1), w.U32(list[i].colour);      // solid
+        w.U32(0), w.U32(0), w.U32(0xffffffffu);
+        for (uint32_t k : {uint32_t(n), 0u, uint32_t(n - 2), 0u, 0u, 0u, 0u, 0u, 0u}) w.U32(k);
+        for (float v : list[i].points) w.F32(v);
+        for (size_t k = 1; k + 1 < n; ++k) w.U32(0), w.U32(uint32_t(k)), w.U32(uint32_t(k + 1));  // a fan
+    }
+    w.U32(0), w.U32(1);
+    for (float b : {0.f, right * 20, 0.f, bottom * 20}) w.F32(b);
+    w.U32(0), w.U32(0), w.U32(0);  // no masks
+    w.U32(uint32_t(count));
+    for (float b : {0.f, right * 20, 0.f, bottom * 20}) w.F32(b);
+    for (size_t i = 0; i < count; ++i) {
+        w.U32(1), w.U32(uint32_t(i)), w.U32(uint32_t(i + 1)), w.U32(0);
+        for (int k = 0; k < 4; ++k) w.U32(256);
+        for (int k = 0; k < 4; ++k) w.U32(0);
+        for (int k = 0; k < 4; ++k) w.F32(0);
+        w.Identity();
+    }
+    s.extended = true;
+    s.kind = 1;
+    s.vectorFormat = 8;
+    s.vectorData = {f.vectorData.data(), uint32_t(f.vectorData.size())};
+    s.width = std::max(1, int32_t(right)), s.height = std::max(1, int32_t(bottom));
+    s.left = 0, s.top = 0, s.right = int32_t(right), s.bottom = int32_t(bottom);
+    s.collisionKind = 0;
+    s.bboxMode = 2;
+}
+
 void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack, SpriteRecord& s,
                 SpriteFrames& f) {
     ManifestMembers m(item, where);
     if (json_object* v = m.Take("name")) s.name = Manifest_Text(v, m.Where("name"));
     if (!s.name) Manifest_Fail(where, "has no name");
+    if (json_object* v = m.Take("vector")) {
+        ReadVector(v, m.Where("vector"), s, f);
+        if (json_object* o = m.Take("origin")) {
+            Manifest_Array(o, m.Where("origin"));
+            if (json_object_array_length(o) != 2) Manifest_Fail(m.Where("origin"), "must hold x and y");
+            s.xOrigin = Manifest_Signed32(json_object_array_get_idx(o, 0), m.Where("origin"));
+            s.yOrigin = Manifest_Signed32(json_object_array_get_idx(o, 1), m.Where("origin"));
+        }
+        m.CheckAllTaken();
+        return;
+    }
     json_object* frames = m.Take("frames");
     if (!frames) Manifest_Fail(where, "has no frames");
     Manifest_Array(frames, m.Where("frames"));
@@ -188,6 +305,7 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
         if (!item) continue;
         sprites[i].present = true;
         ReadSprite(item, "sprites[" + std::to_string(i) + "]", pack, sprites[i], frames[i]);
+        if (sprites[i].kind == 1) continue;
         SetBox(sprites[i], frames[i]);
         pack.maskBits.emplace_back();
         MakeMasks(sprites[i], frames[i], pack.maskBits.back());

@@ -6,6 +6,8 @@
 //    "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4, "enabled": true,
 //                  "tileModes": ["stretch", "stretch", "stretch", "stretch", "repeat"]},
 //    "transparent": true, "smooth": false, "preload": true}
+// A vector sprite gives "vector" (see ReadVector) instead of frames, with
+// its name and origin.
 // Every frame is a PNG of the sprite's size. The frames go onto texture
 // pages of their own (after the manifest's own pages) with a shelf packer,
 // each frame one texture page entry. Sprites of every mask but the rectangle

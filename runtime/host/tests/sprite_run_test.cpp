@@ -756,3 +756,66 @@ TEST_F(SpriteRunTest, PreciseMasksOfTheGamesSpritesAnswerCollisionTests) {
 }
 
 }  // namespace
+
+// A vector sprite of four coloured squares laid out like the quartered
+// bitmap, drawn plain, scaled, turned and stretched.
+TEST_F(SpriteRunTest, AVectorSpriteIsDrawnPlainScaledRotatedAndStretched) {
+    std::string game = PackGame(R"([{"name": "spr_vector", "origin": [4, 4], "vector": {"shapes": [
+        {"colour": [255, 0, 0], "points": [[0, 0], [4, 0], [4, 4], [0, 4]]},
+        {"colour": [0, 255, 0], "points": [[4, 0], [8, 0], [8, 4], [4, 4]]},
+        {"colour": [0, 0, 255], "points": [[0, 4], [4, 4], [4, 8], [0, 8]]},
+        {"colour": [255, 255, 255, 255], "points": [[4, 4], [8, 4], [8, 8], [4, 8]]}]}}])");
+    double width = 0, frames = 0;
+    g_run.onDraw = [&](CInstance* self) {
+        width = Call(self, "sprite_get_width", {N(0)}).val;
+        frames = Call(self, "sprite_get_number", {N(0)}).val;
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(40), N(12), N(2), N(2), N(0), N(kWhite), N(1)});
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(70), N(12), N(1), N(1), N(90), N(kWhite), N(1)});
+        Call(self, "draw_sprite_ext", {N(0), N(0), N(100), N(12), N(1), N(1), N(0), N(kGreen), N(1)});
+        Call(self, "draw_sprite_stretched", {N(0), N(0), N(30), N(40), N(32), N(16)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(frames, 1);
+    Check({
+        {7, 7, kRed, "plain, top-left square"},
+        {12, 7, kGreen, "plain, top-right"},
+        {7, 12, kBlue, "plain, bottom-left"},
+        {12, 12, kWhite, "plain, bottom-right"},
+        {15, 10, kBlack, "plain, beside the sprite"},
+        {33, 5, kRed, "scaled by 2: red reaches 8 pixels"},
+        {41, 5, kGreen, "scaled, green"},
+        {46, 18, kWhite, "scaled, white"},
+        {49, 12, kBlack, "scaled, past the sprite"},
+        {67, 14, kRed, "rotated, red to the bottom-left"},
+        {67, 9, kGreen, "rotated, green"},
+        {72, 14, kBlue, "rotated, blue"},
+        {72, 9, kWhite, "rotated, white"},
+        {102, 14, kGreen, "blended green: white becomes green"},
+        {98, 9, kBlack, "blended green: red becomes black"},
+        {33, 42, kRed, "stretched: red fills 16 x 8"},
+        {50, 42, kGreen, "stretched: green after it"},
+        {40, 52, kBlue, "stretched: blue below"},
+        {61, 55, kWhite, "stretched: white to the corner"},
+        {63, 50, kBlack, "stretched: no further"},
+    });
+}
+
+// A game whose vector sprite names more items than its data holds is refused
+// at start-up, before anything reads past the data.
+TEST_F(SpriteRunTest, AGameWithDamagedVectorDataIsRefused) {
+    std::string game = PackGame(R"([{"name": "spr_vector", "vector": {"shapes": [
+        {"colour": [255, 0, 0], "points": [[0, 0], [4, 0], [4, 4]]}]}}])");
+    std::ifstream in(game, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // The vector data opens with the no-tables word and format 8; its item count follows.
+    const uint8_t opening[8] = {0, 0, 0, 0x80, 8, 0, 0, 0};
+    auto at = std::search(image.begin(), image.end(), std::begin(opening), std::end(opening));
+    ASSERT_NE(at, image.end());
+    at[8] = 0xff, at[9] = 0xff, at[10] = 0xff, at[11] = 0x0f;
+    WriteFile(game, image);
+    EXPECT_NE(RunIt(game), 0);
+    EXPECT_EQ(g_run.steps, 0);
+}

@@ -358,12 +358,19 @@ TEST(PackgameTest, DamagedSpriteRecordsAreRefused) {
         {"a negative frame count", 56, 0xfffffff0u, "negative frame count"},
         {"masks past the data", 64, 0x10000000u, "masks"},
         {"an extended record of another kind", 56, 0xffffffffu, "not read yet"},
+        {"a vector sprite with more bitmap entries than the data", 72, 0x40000000u, "more bitmap entries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = image;
         if (std::strcmp(c.what, "an extended record of another kind") == 0) {
-            damaged[record + 64] = 1;  // the kind word of the extended record
+            damaged[record + 64] = 2;  // the kind word of the extended record: a skeleton
+        }
+        if (std::strncmp(c.what, "a vector sprite", 15) == 0) {
+            // An extended vector record of format 8, whose entry count follows.
+            for (int b = 0; b < 4; ++b) damaged[record + 56 + b] = 0xff;
+            damaged[record + 64] = 1;
+            damaged[record + 68] = 8;
         }
         for (int b = 0; b < 4; ++b) damaged[record + c.at + b] = uint8_t(c.value >> (8 * b));
         EXPECT_FALSE(ReadChunk(damaged, ChunkTag("SPRT"), read, layout, &error));

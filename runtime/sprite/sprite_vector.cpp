@@ -1,0 +1,207 @@
+// Vector sprites: loading their data into the sprite, and drawing a frame's
+// placed shapes as coloured triangles into the vertex batch.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/script/console.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+// Vector distances are twentieths of a pixel.
+constexpr float kVectorUnitScale = 0.05f;
+// One reservation of the batch holds whole triangles.
+constexpr size_t kMaxBatchVerts = 16383;
+constexpr size_t kMaxMeshVerts = 65536;
+
+// A bound of the data as a whole pixel count: truncated, and kept to a
+// size a sprite can have whatever the data says.
+int32_t PixelSize(float v) {
+    if (!(v > 0)) return 0;
+    return v >= 32767.f ? 32767 : int32_t(v);
+}
+
+// second(first(p)).
+VectorMatrix Then(const VectorMatrix& first, const VectorMatrix& second) {
+    VectorMatrix m;
+    m.a = first.a * second.a + first.b * second.c;
+    m.b = first.a * second.b + first.b * second.d;
+    m.c = first.c * second.a + first.d * second.c;
+    m.d = first.c * second.b + first.d * second.d;
+    m.tx = first.tx * second.a + first.ty * second.c + second.tx;
+    m.ty = first.tx * second.b + first.ty * second.d + second.ty;
+    return m;
+}
+
+int32_t Clamp255(int32_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// A style colour (bytes lowest first: red, green, blue, alpha) through the
+// draw colour, then the object's multipliers and additions.
+uint32_t CombineColour(uint32_t style, const int32_t draw[4], const int32_t mul[4], const int32_t add[4]) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        int64_t v = int64_t(style >> (8 * i) & 0xffu) * draw[i] / 256;
+        v = v * mul[i] / 256 + add[i];
+        out |= uint32_t(Clamp255(int32_t(std::clamp<int64_t>(v, -1, 256)))) << (8 * i);
+    }
+    return out;
+}
+
+// Triangles of one mesh part, transformed and in one colour.
+void AddTriangles(const std::vector<float>& verts, const std::vector<uint16_t>& tris, const VectorMatrix& m,
+                  uint32_t colour, float z, std::vector<Vertex16>& out) {
+    for (uint16_t i : tris) {
+        // The reader has checked every corner against the vertices.
+        const float x = verts[size_t(i) * 2], y = verts[size_t(i) * 2 + 1];
+        out.push_back(Vertex16{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty, z, colour});
+    }
+}
+
+void Flush(std::vector<Vertex16>& verts) {
+    for (size_t at = 0; at < verts.size(); at += kMaxBatchVerts) {
+        const size_t n = std::min(kMaxBatchVerts, verts.size() - at);
+        auto* v = static_cast<Vertex16*>(
+            Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), VertexKind::Untextured, int32_t(n)));
+        if (!v) break;
+        std::copy_n(verts.begin() + ptrdiff_t(at), n, v);
+    }
+    verts.clear();
+}
+
+void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
+               float z, std::vector<Vertex16>& out) {
+    for (const VectorSubshape& sub : item.subshapes)
+        for (const VectorMesh& mesh : sub.meshes) {
+            if (mesh.fillVerts.size() / 2 > kMaxMeshVerts) {
+                g_pDebugConsole->Output("SWF subshape has too many verts!!\n");
+                continue;
+            }
+            if (mesh.fillStyle >= 0 && !mesh.fillTris.empty()) {
+                const VectorFillStyle& fill = sub.fills[size_t(mesh.fillStyle)];
+                if (fill.kind == 1)
+                    AddTriangles(mesh.fillVerts, mesh.fillTris, m, CombineColour(fill.colour, draw, o.mul, o.add), z,
+                                 out);
+            }
+            if (mesh.lineStyle >= 0 && !mesh.lineTris.empty() && mesh.lineVerts.size() / 2 <= kMaxMeshVerts)
+                AddTriangles(mesh.lineVerts, mesh.lineTris, m,
+                             CombineColour(sub.lineColours[size_t(mesh.lineStyle)], draw, o.mul, o.add), z, out);
+        }
+}
+
+}  // namespace
+
+bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin,
+                             std::string* error) {
+    auto vector = VectorData_Read(data, size, error);
+    if (!vector) return false;
+    FreeVectorData();
+    m_pVector = std::move(vector);
+    const VectorData& v = *m_pVector;
+    if (!v.masks.empty()) {
+        m_width = int32_t(std::min<uint32_t>(v.maskWidth, 32767));
+        m_height = int32_t(std::min<uint32_t>(v.maskHeight, 32767));
+        if (!m_fromGameData) m_collisionKind = 1;
+        if (m_collisionKind == 1 && v.maskWidth <= 32767 && v.maskHeight <= 32767) {
+            FreeMasks();
+            m_generatedMasks = v.masks;
+            m_masksGenerated = true;
+            m_perFrameMasks = v.masks.size() > 1;
+        }
+    } else {
+        m_width = PixelSize(v.right);
+        m_height = PixelSize(v.bottom);
+        if (!m_fromGameData) m_collisionKind = 0;
+    }
+    if (!m_fromGameData) {
+        m_preload = true;
+        m_bboxMode = 0;
+    }
+    if (!m_fromGameData || m_collisionKind == 1) {
+        m_bboxLeft = v.left, m_bboxRight = v.right, m_bboxTop = v.top, m_bboxBottom = v.bottom;
+        m_xOrigin = xOrigin, m_yOrigin = yOrigin;
+    }
+    m_numFrames = int32_t(std::min<size_t>(v.frames.size(), INT32_MAX));
+    m_transparent = true;
+    // Without rounding up, unlike a bitmap sprite's.
+    double radius = 0;
+    for (float cx : {m_bboxLeft, m_bboxRight})
+        for (float cy : {m_bboxTop, m_bboxBottom})
+            radius = std::max(radius, std::hypot(double(cx) - m_xOrigin, double(cy) - m_yOrigin));
+    m_maxRadius = radius < 1e9 ? int32_t(radius) : 1000000000;
+    return true;
+}
+
+void CSprite::FreeVectorData() {
+    if (m_pVector) {
+        for (const auto& item : m_pVector->items)
+            if (item && item->textureId >= 0) GR_Texture_Free(item->textureId);
+        m_pVector.reset();
+    }
+}
+
+void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale,
+                              float yscale, float angle, int32_t colour, float alpha) {
+    if (!m_pVector || m_pVector->items.empty() || m_pVector->frames.empty()) return;
+    const VectorData& v = *m_pVector;
+    const int32_t count = int32_t(std::min<size_t>(v.frames.size(), INT32_MAX));
+    int32_t f = frame % count;
+    if (f < 0) f += count;
+
+    const int32_t alphaByte = Clamp255(int32_t(std::clamp(alpha, -1.f, 2.f) * 255));
+    const int32_t draw[4] = {colour & 0xff, colour >> 8 & 0xff, colour >> 16 & 0xff, alphaByte};
+
+    VectorMatrix frameMatrix;
+    frameMatrix.tx = -xOrigin / kVectorUnitScale;
+    frameMatrix.ty = -yOrigin / kVectorUnitScale;
+    VectorMatrix scale;
+    scale.a = xscale * kVectorUnitScale;
+    scale.d = yscale * kVectorUnitScale;
+    frameMatrix = Then(frameMatrix, scale);
+    // Positive angles turn anticlockwise on the screen, y pointing down.
+    const float radians = angle * 0.017453292f, c = std::cos(radians), s = std::sin(radians);
+    VectorMatrix turn;
+    turn.a = c, turn.c = s, turn.b = -s, turn.d = c;
+    turn.tx = x, turn.ty = y;
+    frameMatrix = Then(frameMatrix, turn);
+
+    const float z = GR_Draw_Get_Depth();
+    std::vector<Vertex16> verts;
+    for (const VectorObject& o : v.frames[size_t(f)].objects) {
+        // Clip layers mask the objects under them and are not drawn themselves.
+        if (o.drawable == 0 || o.clipDepth > 0) continue;
+        const VectorItem* item = v.items[o.itemId].get();
+        if (!item || item->type != VECTOR_ITEM_SHAPE) continue;
+        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, z, verts);
+    }
+    Flush(verts);
+}
+
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool horizontal,
+                              bool vertical, float left, float top, float width, float height, int32_t colour,
+                              float alpha) {
+    if (xscale == 0 || yscale == 0) return;
+    const float tw = std::fabs(xscale) * float(m_width), th = std::fabs(yscale) * float(m_height);
+    if (!(tw >= 1) || !(th >= 1)) return;
+    float ox = float(m_xOrigin) * xscale, oy = float(m_yOrigin) * yscale;
+    if (xscale < 0) ox += tw;
+    if (yscale < 0) oy += th;
+    if (!horizontal) left = 0;
+    if (!vertical) top = 0;
+    auto wrap = [](float c, float t) {
+        if (!(c >= 0 && c < t)) c = std::fmod(std::fmod(c, t) + t, t);
+        return c > 0 ? c - t : c;
+    };
+    const float cx = wrap(x - left - ox, tw), cy = wrap(y - top - oy, th);
+    const float firstX = cx + ox + left, firstY = cy + oy + top;
+    const int32_t columns = horizontal ? int32_t(std::min(std::ceil(width / tw) + 1, 10000.f)) : 1;
+    const int32_t rows = vertical ? int32_t(std::min(std::ceil(height / th) + 1, 10000.f)) : 1;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t col = 0; col < columns; ++col)
+            DrawVectorFrame(frame, float(m_xOrigin), float(m_yOrigin), firstX + float(col) * tw,
+                            firstY + float(r) * th, xscale, yscale, 0, colour, alpha);
+}
