@@ -140,18 +140,8 @@ protected:
         std::ofstream(RunDir() / "manifest" / "images" / "checks.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 
-        GameHeader header = SmallHeader();
-        header.gameName = "graphics_run";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_paint";
-        room.caption = "";
-        room.width = kWidth;
-        room.height = kHeight;
-        room.showColour = true;
-        room.colour = 0x000000;
+        GameHeader header = WindowHeader("graphics_run", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_paint", kWidth, kHeight, 0x000000);
         room.instances = {InstanceOf(0, 100001)};
         ObjectSource object = ObjectFromSpec({"obj_painter", {{3, 0, 0}, {EVENT_DRAW, 0, 1}}});
         object.visible = true;

@@ -197,18 +197,8 @@ protected:
     // One room of the given colour holding one obj_player, and one sound,
     // packed from a manifest's sounds folder when soundFromManifest is set.
     std::string PackGame(uint32_t roomColour = 0x000000, bool soundFromManifest = false) {
-        GameHeader header = SmallHeader();
-        header.gameName = "program_run";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_play";
-        room.caption = "";
-        room.width = kWidth;
-        room.height = kHeight;
-        room.colour = roomColour;
-        room.showColour = true;
+        GameHeader header = WindowHeader("program_run", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_play", kWidth, kHeight, roomColour);
         RoomInstanceEntry instance;
         room.instances = {instance};
         ObjectSource object;

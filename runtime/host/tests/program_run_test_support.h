@@ -114,12 +114,30 @@ protected:
 
     std::filesystem::path RunDir() const { return m_data.Dir() / "run"; }
 
+    // The header's small defaults with the game's name and window size.
+    static GameHeader WindowHeader(const char* gameName, int32_t width, int32_t height) {
+        GameHeader header = SmallHeader();
+        header.gameName = gameName;
+        header.windowWidth = width;
+        header.windowHeight = height;
+        return header;
+    }
+    // A room without a caption, cleared to its colour, of the given size.
+    static RoomRecord PlainRoom(const char* name, int32_t width, int32_t height, uint32_t colour) {
+        RoomRecord room;
+        room.present = true;
+        room.name = name;
+        room.caption = "";
+        room.width = width;
+        room.height = height;
+        room.colour = colour;
+        room.showColour = true;
+        return room;
+    }
+
     // Packs the game into the run folder; answers the path to pass as -game.
     std::string PackOneRoomGame(const GameSpec& spec) const {
-        GameHeader header = SmallHeader();
-        header.gameName = spec.name.c_str();
-        header.windowWidth = spec.windowWidth;
-        header.windowHeight = spec.windowHeight;
+        GameHeader header = WindowHeader(spec.name.c_str(), spec.windowWidth, spec.windowHeight);
         RoomRecord room;
         room.present = true;
         room.name = spec.room;

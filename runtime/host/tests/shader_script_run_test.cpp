@@ -108,18 +108,8 @@ protected:
 
     // One room the window's size, black, holding the painter.
     std::string PackGame() {
-        GameHeader header = SmallHeader();
-        header.gameName = "shader_script";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_paint";
-        room.caption = "";
-        room.width = kWidth;
-        room.height = kHeight;
-        room.colour = 0;
-        room.showColour = true;
+        GameHeader header = WindowHeader("shader_script", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_paint", kWidth, kHeight, 0);
         room.instances = {InstanceOf(0, 100001)};
         ObjectSource painter = ObjectFromSpec({"obj_painter", {{EVENT_STEP, 0, 0}, {EVENT_DRAW, 0, 1}}});
         ShaderRecordSource tint, broken;
