@@ -22,6 +22,9 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/file_services.h"
 #include "runtime/io/load_save.h"
+#include "runtime/core/array.h"
+#include "runtime/lib/array_ops.h"
+#include "runtime/lib/ds_list.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
@@ -90,6 +93,49 @@ void ValueFree(RValue* value) { value->SetUndefined(); }
 void ValueSetString(RValue* value, const char* text) { RValue_SetString(value, text); }
 
 int64_t TimingNow() { return Timing_Now(); }
+void Sleep(int64_t microseconds) { Timing_Sleep(microseconds, false); }
+
+// Named locks of the runtime's own kind, for an extension's own threads.
+Mutex* LockCreate(const char* name) { return new Mutex(name); }
+void LockDestroy(Mutex* lock) { delete lock; }
+void LockEnter(Mutex* lock) {
+    if (lock) lock->Lock();
+}
+void LockLeave(Mutex* lock) {
+    if (lock) lock->Unlock();
+}
+
+void ArraySetElement(RValue* array, const RValue* value, QVObjectBase* self, int32_t index) {
+    RValue_SetArrayElement(array, value, self, index);
+}
+void ArrayGetElement(RValue* result, RValue* array, QVObjectBase* self, int32_t index) {
+    RValue_GetArrayElement(result, array, self, index, false, false);
+}
+
+// A negative count or missing numbers make an empty array.
+void ArrayFromDoubles(RValue* out, int32_t count, const double* numbers) {
+    Array_NewValue(out);
+    if (count <= 0 || !numbers || !Array_Grow(out->pArray, count)) return;
+    for (int32_t i = 0; i < count; ++i) {
+        RValue number(numbers[i]);
+        RValue_StoreArrayElement(out, &number, nullptr, i);
+    }
+}
+
+// Map entries from an extension's thread: under DsMutex, and nothing when the
+// key is null or the map is gone.
+bool MapAdd(int32_t index, const char* key, const RValue& value) {
+    DsMutexLock lock;
+    CDS_Map* map = key ? DsMap_Get(index) : nullptr;
+    if (!map) return false;
+    RValue name;
+    RValue_SetString(&name, key);
+    return map->Add(&name, &value);
+}
+void MapAddBool(int32_t index, const char* key, bool flag) { MapAdd(index, key, RValue(flag)); }
+void MapAddValue(int32_t index, const char* key, RValue* value) {
+    if (value) MapAdd(index, key, *value);
+}
 
 // The buffer's used bytes copied into new memory that the extension frees
 // through the free entry.
@@ -246,4 +292,21 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[89] = Entry(StructSetInt);
     e[90] = Entry(StructSetInt64);
     e[91] = Entry(StructFind);
+    e[23] = Entry(ArraySetElement);
+    e[24] = Entry(ArrayGetElement);
+    e[29] = Entry(ArrayFromDoubles);
+    e[40] = Entry(Sleep);
+    e[41] = Entry(LockCreate);
+    e[42] = Entry(LockDestroy);
+    e[43] = Entry(LockEnter);
+    e[44] = Entry(LockLeave);
+    e[56] = Entry(DsList_CreateExt);
+    e[57] = Entry(DsMap_AddListExt);
+    e[58] = Entry(DsList_AddMapExt);
+    e[59] = Entry(DsMap_ClearExt);
+    e[60] = Entry(DsList_ClearExt);
+    e[66] = Entry(DsList_AddInt64Ext);
+    e[72] = Entry(MapAddBool);
+    e[73] = Entry(MapAddValue);
+    e[74] = Entry(DsMap_Destroy);
 }

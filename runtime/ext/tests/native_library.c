@@ -18,6 +18,30 @@ typedef void (*MemoryFree)(void* memory);
 static BufferRead g_bufferRead;
 static MemoryFree g_free;
 
+/* The runtime's value as the runner interface hands it over: 16 bytes, kind 5
+   is undefined, kind 0 a number. */
+typedef struct { double number; unsigned flags; unsigned kind; } Value;
+typedef void (*ArraySet)(Value* array, const Value* value, void* self, int index);
+typedef void (*ArrayGet)(Value* result, Value* array, void* self, int index);
+typedef void (*ArrayFromDoubles)(Value* out, int count, const double* numbers);
+typedef void (*ValueFree)(Value* value);
+typedef void (*Sleep)(long long microseconds);
+typedef void* (*LockCreate)(const char* name);
+typedef void (*LockUse)(void* lock);
+typedef void (*MapAddBool)(int map, const char* key, int flag);
+typedef void (*MapAddValue)(int map, const char* key, Value* value);
+typedef void (*MapDestroy)(int map);
+static ArraySet g_arraySet;
+static ArrayGet g_arrayGet;
+static ArrayFromDoubles g_arrayFromDoubles;
+static ValueFree g_valueFree;
+static Sleep g_sleep;
+static LockCreate g_lockCreate;
+static LockUse g_lockDestroy, g_lockEnter, g_lockLeave;
+static MapAddBool g_mapAddBool;
+static MapAddValue g_mapAddValue;
+static MapDestroy g_mapDestroy;
+
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
 
@@ -52,6 +76,18 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_mapAddReal = (MapAddReal)table[48];
     g_bufferRead = (BufferRead)table[51];
     g_free = (MemoryFree)table[6];
+    g_arraySet = (ArraySet)table[23];
+    g_arrayGet = (ArrayGet)table[24];
+    g_valueFree = (ValueFree)table[27];
+    g_arrayFromDoubles = (ArrayFromDoubles)table[29];
+    g_sleep = (Sleep)table[40];
+    g_lockCreate = (LockCreate)table[41];
+    g_lockDestroy = (LockUse)table[42];
+    g_lockEnter = (LockUse)table[43];
+    g_lockLeave = (LockUse)table[44];
+    g_mapAddBool = (MapAddBool)table[72];
+    g_mapAddValue = (MapAddValue)table[73];
+    g_mapDestroy = (MapDestroy)table[74];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -74,4 +110,38 @@ double ext_buffer_sum(double buffer) {
     for (unsigned i = 0; i < size; ++i) sum += ((unsigned char*)memory)[i];
     if (memory) g_free(memory);
     return sum;
+}
+
+/* Adds to a map through the runner interface: "flag" true and "numbers" an
+   array made from doubles, its element 1 then set to 7; a null key adds
+   nothing. Works under a lock of its own after a zero sleep. Returns element 2
+   read back through the interface, or -1 when an entry is missing. */
+double ext_map_extras(double map) {
+    if (!g_arraySet || !g_arrayGet || !g_valueFree || !g_arrayFromDoubles || !g_sleep || !g_lockCreate ||
+        !g_lockDestroy || !g_lockEnter || !g_lockLeave || !g_mapAddBool || !g_mapAddValue)
+        return -1;
+    void* lock = g_lockCreate("native_test");
+    g_lockEnter(lock);
+    g_sleep(0);
+    g_mapAddBool((int)map, "flag", 1);
+    const double numbers[3] = {1.5, 2.5, 3.5};
+    Value array = {0, 0, 5};
+    g_arrayFromDoubles(&array, 3, numbers);
+    Value seven = {7, 0, 0};
+    g_arraySet(&array, &seven, 0, 1);
+    g_mapAddValue((int)map, "numbers", &array);
+    g_mapAddValue((int)map, 0, &array);
+    Value third = {0, 0, 5};
+    g_arrayGet(&third, &array, 0, 2);
+    g_valueFree(&array);
+    g_lockLeave(lock);
+    g_lockDestroy(lock);
+    g_lockDestroy(0);
+    return third.kind == 0 ? third.number : -2;
+}
+
+double ext_destroy_map(double map) {
+    if (!g_mapDestroy) return -1;
+    g_mapDestroy((int)map);
+    return 0;
 }

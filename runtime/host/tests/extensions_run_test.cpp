@@ -25,6 +25,8 @@ namespace {
 struct Seen {
     int steps = 0;
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
+    double extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
+    std::string flagKind, numbers;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
     std::string join, mapName, version, label, names, lowerTrue;
     bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
@@ -58,6 +60,19 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.mapName = Call(self, "ds_map_find_value", {map, Text("name")}).CStrOrEmpty();
     g_seen.mapValue = Call(self, "ds_map_find_value", {map, Text("value")});
     g_seen.mapTwice = Call(self, "ds_map_find_value", {map, Text("twice")});
+    // Booleans, values, arrays, locks and the map's end, through the interface.
+    g_seen.extrasThird = CallExtension(self, "map_extras", {map});
+    g_seen.mapSize = Call(self, "ds_map_size", {map});
+    RValue flag = Call(self, "ds_map_find_value", {map, Text("flag")});
+    g_seen.flagKind = std::string(RValue_KindName(&flag)) + (bool(flag) ? ":true" : ":false");
+    RValue numbers = Call(self, "ds_map_find_value", {map, Text("numbers")});
+    g_seen.numbersLength = Call(self, "array_length", {numbers});
+    for (int i = 0; i < 3; ++i) {
+        RValue* number = RValue_ArrayElementPtr(&numbers, i);
+        g_seen.numbers += number ? std::to_string(double(*number)).substr(0, 3) + "," : "?";
+    }
+    CallExtension(self, "destroy_map", {map});
+    g_seen.mapExistsAfterDestroy = Call(self, "ds_exists", {map, RValue(1)});
     // A buffer's bytes read by the library through the runner interface.
     RValue buffer = Call(self, "buffer_create", {RValue(8), RValue(1), RValue(1)});
     for (int byte : {10, 20, 30}) Call(self, "buffer_write", {buffer, RValue(1), RValue(byte)});
@@ -147,6 +162,8 @@ protected:
             Function("table_size", 8, "ext_table_size", 2, {}),
             Function("make_map", 9, "ext_make_map", 2, {1, 2}),
             Function("buffer_sum", 10, "ext_buffer_sum", 2, {2}),
+            Function("map_extras", 11, "ext_map_extras", 2, {2}),
+            Function("destroy_map", 12, "ext_destroy_map", 2, {2}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -171,6 +188,12 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.mapName, "made");
     EXPECT_EQ(g_seen.mapValue, 21);
     EXPECT_EQ(g_seen.mapTwice, 42);
+    EXPECT_EQ(g_seen.extrasThird, 3.5);
+    EXPECT_EQ(g_seen.mapSize, 5);  // name, value, twice, flag, numbers: the null key added nothing
+    EXPECT_EQ(g_seen.flagKind, "bool:true");
+    EXPECT_EQ(g_seen.numbersLength, 3);
+    EXPECT_EQ(g_seen.numbers, "1.5,7.0,3.5,");
+    EXPECT_EQ(g_seen.mapExistsAfterDestroy, 0);
     EXPECT_EQ(g_seen.bufferSum, 60);
     EXPECT_EQ(g_seen.noBuffer, -1);
 
