@@ -28,6 +28,7 @@
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_variable.h"
 #include "runtime/script/script.h"
 #include "runtime/script/console_log.h"
 
@@ -219,6 +220,34 @@ RValue* StructFind(RValue* object, const char* name) {
     return object->pObj->FindMemberByName(name);
 }
 
+// Up to *count names of the struct's hashed members, in table order; *count
+// becomes the number written and the result is how many members there are.
+int32_t StructMemberNames(RValue* object, const char** names, int32_t* count) {
+    int32_t limit = count && names ? *count : 0;
+    int32_t written = 0;
+    int32_t total = 0;
+    if (object && object->Kind() == VALUE_STRUCT && object->pObj) {
+        total = object->pObj->MemberCount();
+        object->pObj->ForEachMember([&](int32_t slot, RValue*) {
+            if (written < limit) names[written++] = Code_Variable_GetName(slot);
+        });
+    }
+    if (count) *count = written;
+    return total;
+}
+
+RValue* StructArgument(RValue* args, int32_t i) {
+    RValue* value = &args[i];
+    if (value->Kind() == VALUE_STRUCT) return value;
+    Error_Report("%s argument %d incorrect type (%s) expecting a struct (object)", Builtin_RunningName(), i + 1,
+                 RValue_KindName(value));
+    return nullptr;
+}
+
+int32_t ArrayLength(RValue* value) {
+    return value && value->Kind() == VALUE_ARRAY && value->pArray ? Array_Length(value->pArray) : -1;
+}
+
 void OptionValue(RValue* out, const char* package, const char* option) { Extension_Get_Option_Value(out, package, option); }
 
 template <class F>
@@ -309,4 +338,7 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[72] = Entry(MapAddBool);
     e[73] = Entry(MapAddValue);
     e[74] = Entry(DsMap_Destroy);
+    e[92] = Entry(StructMemberNames);
+    e[93] = Entry(StructArgument);
+    e[98] = Entry(ArrayLength);
 }

@@ -41,6 +41,14 @@ static LockUse g_lockDestroy, g_lockEnter, g_lockLeave;
 static MapAddBool g_mapAddBool;
 static MapAddValue g_mapAddValue;
 static MapDestroy g_mapDestroy;
+typedef void (*StructCreate)(Value* out);
+typedef void (*StructSetReal)(Value* object, const char* name, double number);
+typedef int (*StructNames)(Value* object, const char** names, int* count);
+typedef int (*ArrayLength)(Value* value);
+static StructCreate g_structCreate;
+static StructSetReal g_structSetReal;
+static StructNames g_structNames;
+static ArrayLength g_arrayLength;
 
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
@@ -88,6 +96,10 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_mapAddBool = (MapAddBool)table[72];
     g_mapAddValue = (MapAddValue)table[73];
     g_mapDestroy = (MapDestroy)table[74];
+    g_structCreate = (StructCreate)table[75];
+    g_structSetReal = (StructSetReal)table[77];
+    g_structNames = (StructNames)table[92];
+    g_arrayLength = (ArrayLength)table[98];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -144,4 +156,31 @@ double ext_destroy_map(double map) {
     if (!g_mapDestroy) return -1;
     g_mapDestroy((int)map);
     return 0;
+}
+
+/* A struct {alpha, beta} made through the runner interface, its member names
+   asked for with room for one and then for eight: "total/written" of each,
+   the names in alphabetical order, and the array length entry's answer for a
+   struct. */
+const char* ext_struct_names(void) {
+    if (!g_structCreate || !g_structSetReal || !g_structNames || !g_arrayLength || !g_valueFree) return "missing";
+    Value object = {0, 0, 5};
+    g_structCreate(&object);
+    g_structSetReal(&object, "alpha", 1);
+    g_structSetReal(&object, "beta", 2);
+    const char* names[8] = {0};
+    int one = 1, eight = 8;
+    int totalOne = g_structNames(&object, names, &one);
+    int totalEight = g_structNames(&object, names, &eight);
+    const char* first = names[0] ? names[0] : "(null)";
+    const char* second = names[1] ? names[1] : "(null)";
+    if (strcmp(first, second) > 0) {
+        const char* swap = first;
+        first = second;
+        second = swap;
+    }
+    snprintf(g_text, sizeof g_text, "%d/%d %d/%d %s,%s %d", totalOne, one, totalEight, eight, first, second,
+             g_arrayLength(&object));
+    g_valueFree(&object);
+    return g_text;
 }

@@ -26,7 +26,7 @@ struct Seen {
     int steps = 0;
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
     double extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
-    std::string flagKind, numbers;
+    std::string flagKind, numbers, structNames;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
     std::string join, mapName, version, label, names, lowerTrue;
     bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
@@ -73,6 +73,7 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     }
     CallExtension(self, "destroy_map", {map});
     g_seen.mapExistsAfterDestroy = Call(self, "ds_exists", {map, RValue(1)});
+    g_seen.structNames = CallExtension(self, "struct_names", {}).CStrOrEmpty();
     // A buffer's bytes read by the library through the runner interface.
     RValue buffer = Call(self, "buffer_create", {RValue(8), RValue(1), RValue(1)});
     for (int byte : {10, 20, 30}) Call(self, "buffer_write", {buffer, RValue(1), RValue(byte)});
@@ -164,6 +165,7 @@ protected:
             Function("buffer_sum", 10, "ext_buffer_sum", 2, {2}),
             Function("map_extras", 11, "ext_map_extras", 2, {2}),
             Function("destroy_map", 12, "ext_destroy_map", 2, {2}),
+            Function("struct_names", 13, "ext_struct_names", 1, {}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -194,6 +196,7 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.numbersLength, 3);
     EXPECT_EQ(g_seen.numbers, "1.5,7.0,3.5,");
     EXPECT_EQ(g_seen.mapExistsAfterDestroy, 0);
+    EXPECT_EQ(g_seen.structNames, "2/1 2/2 alpha,beta -1");
     EXPECT_EQ(g_seen.bufferSum, 60);
     EXPECT_EQ(g_seen.noBuffer, -1);
 

@@ -1,0 +1,73 @@
+// Entries of the runner interface table called directly, as a native library
+// would call them: the table's fixed positions, type errors and refusals.
+#include <string>
+
+#include "runtime/core/value.h"
+#include "runtime/ext/runner_interface.h"
+#include "runtime/io/tests/io_fixture.h"
+#include "runtime/lib/ds_map.h"
+
+namespace {
+
+class RunnerInterfaceTest : public IoSandboxTest {
+protected:
+    void SetUp() override {
+        IoSandboxTest::SetUp();
+        RunnerInterface_Fill(&m_table);
+    }
+    template <class F>
+    F* At(size_t entry) {
+        return reinterpret_cast<F*>(m_table.entries[entry]);
+    }
+    QVRunnerInterface m_table;
+};
+
+TEST_F(RunnerInterfaceTest, EntryThirtyOneStaysNullAndTheTableKeepsItsSize) {
+    EXPECT_EQ(sizeof m_table, 792u);
+    EXPECT_EQ(m_table.entries[31], nullptr);
+}
+
+TEST_F(RunnerInterfaceTest, AStructArgumentIsCheckedByItsPosition) {
+    auto structArgument = At<RValue*(RValue*, int32_t)>(93);
+    RValue args[2] = {RValue(1.0), RValue(2.0)};
+    std::string message = Raised([&] { EXPECT_EQ(structArgument(args, 1), nullptr); });
+    EXPECT_NE(message.find("argument 2 incorrect type (number) expecting a struct (object)"), std::string::npos)
+        << message;
+}
+
+TEST_F(RunnerInterfaceTest, ArraysFromNumbersAndTheirLengths) {
+    auto fromDoubles = At<void(RValue*, int32_t, const double*)>(29);
+    auto length = At<int32_t(RValue*)>(98);
+    const double numbers[] = {4, 5, 6};
+    RValue array;
+    fromDoubles(&array, 3, numbers);
+    EXPECT_EQ(length(&array), 3);
+    RValue empty;
+    fromDoubles(&empty, -2, numbers);
+    EXPECT_EQ(length(&empty), 0);
+    RValue text = BuiltinCalls::Text("abc");
+    EXPECT_EQ(length(&text), -1);
+}
+
+TEST_F(RunnerInterfaceTest, MapEntriesNeedAKeyAndALiveMap) {
+    auto addBool = At<void(int32_t, const char*, bool)>(72);
+    auto addValue = At<void(int32_t, const char*, RValue*)>(73);
+    auto destroy = At<void(int32_t)>(74);
+    int32_t map = DsMap_CreateFromPairs(0);
+    RValue number(3.0);
+    addValue(map, nullptr, &number);
+    addValue(map, "three", &number);
+    addBool(map, "yes", true);
+    addValue(map + 1000, "elsewhere", &number);
+    {
+        DsMutexLock lock;
+        ASSERT_NE(DsMap_Get(map), nullptr);
+        EXPECT_EQ(DsMap_Get(map)->Size(), 2);
+    }
+    destroy(map);
+    destroy(map);
+    DsMutexLock lock;
+    EXPECT_EQ(DsMap_Get(map), nullptr);
+}
+
+}  // namespace
