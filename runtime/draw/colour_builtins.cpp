@@ -5,10 +5,9 @@
 #include "runtime/draw/shapes.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_results.h"
+#include "runtime/sprite/sprite.h"
 
 bool g_DrawEventEnabled = true;
-bool g_SwfAntialias = false;
-float g_SwfAntialiasLevel = 0.0f;
 bool g_SkeletonBlendModes = false;
 
 BUILTIN_ROUTINE(F_DrawSetColour) { GR_Draw_Set_Colour(QVGetInt32(args, 0)); }
@@ -48,12 +47,12 @@ BUILTIN_ROUTINE(F_DrawGetCirclePrecision) { BuiltinResult_Number(&result, GR_Dra
 
 BUILTIN_ROUTINE(F_DrawEnableDrawEvent) { g_DrawEventEnabled = QVGetBool(args, 0); }
 BUILTIN_ROUTINE(F_ShaderEnableCornerId) { GR_Set_Corner_Ids(QVGetBool(args, 0)); }
-BUILTIN_ROUTINE(F_DrawEnableSwfAA) { g_SwfAntialias = QVGetBool(args, 0); }
+BUILTIN_ROUTINE(F_DrawEnableSwfAA) { g_VectorAAEnabled = QVGetBool(args, 0); }
 BUILTIN_ROUTINE(F_DrawSetSwfAALevel) {
     float level = QVGetFloat(args, 0);
-    g_SwfAntialiasLevel = !(level > 0.0f) ? 0.0f : (level > 1.0f ? 1.0f : level);
+    g_VectorAALevel = !(level > 0.0f) ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-BUILTIN_ROUTINE(F_DrawGetSwfAALevel) { BuiltinResult_Number(&result, g_SwfAntialiasLevel); }
+BUILTIN_ROUTINE(F_DrawGetSwfAALevel) { BuiltinResult_Number(&result, g_VectorAALevel); }
 BUILTIN_ROUTINE(F_DrawEnableSkeletonBlendModes) {
     g_SkeletonBlendModes = QVGetBool(args, 0);
     BuiltinResult_Number(&result, -1);

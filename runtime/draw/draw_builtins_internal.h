@@ -12,8 +12,6 @@ void Draw_ResultReals(RValue& result, const double* values, int32_t n);
 
 // Switches of the module read by drawing elsewhere.
 extern bool g_DrawEventEnabled;
-extern bool g_SwfAntialias;
-extern float g_SwfAntialiasLevel;
 extern bool g_SkeletonBlendModes;
 
 BUILTIN_ROUTINE(F_DrawSetColour);

@@ -213,6 +213,11 @@ private:
 void Sprite_InstanceBoundingBox(const CSprite& sprite, float x, float y, float xscale, float yscale, float angle,
                                 float out[4]);
 
+// Anti-aliasing of vector sprites: fringes are drawn round their shapes
+// when enabled, the level (0..1) pixels wide.
+extern bool g_VectorAAEnabled;
+extern float g_VectorAALevel;
+
 // The collision-compatibility option: boxes for a scale keep their inclusive
 // right and bottom edges, and instances meet by the inclusive test.
 extern bool g_PreciseCollisionCompat;

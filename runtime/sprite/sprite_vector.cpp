@@ -9,6 +9,9 @@
 #include "runtime/script/console.h"
 #include "runtime/sprite/sprite.h"
 
+bool g_VectorAAEnabled = false;
+float g_VectorAALevel = 1.0f;
+
 namespace {
 
 // Vector distances are twentieths of a pixel.
@@ -62,6 +65,29 @@ void AddTriangles(const std::vector<float>& verts, const std::vector<uint16_t>& 
     }
 }
 
+// Anti-aliasing fringes: each outline edge (a, b) becomes the triangles
+// (a, b, a') and (a', b, b'), the outer copies pushed out along the vertex's
+// offset by the fringe width and fading to the fringe colour.
+void AddFringes(const std::vector<float>& verts, const std::vector<uint16_t>& edges, const std::vector<float>& offsets,
+                const VectorMatrix& m, float width, uint32_t colour, uint32_t fringe, float z,
+                std::vector<Vertex16>& out) {
+    auto inner = [&](uint16_t i) {
+        const float x = verts[size_t(i) * 2], y = verts[size_t(i) * 2 + 1];
+        return Vertex16{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty, z, colour};
+    };
+    auto outer = [&](uint16_t i) {
+        // The reader has checked every edge against the vertices and the offsets.
+        const float x = verts[size_t(i) * 2] + offsets[size_t(i) * 2] * width;
+        const float y = verts[size_t(i) * 2 + 1] + offsets[size_t(i) * 2 + 1] * width;
+        return Vertex16{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty, z, fringe};
+    };
+    for (size_t e = 0; e + 1 < edges.size(); e += 2) {
+        const Vertex16 a = inner(edges[e]), b = inner(edges[e + 1]);
+        const Vertex16 a2 = outer(edges[e]), b2 = outer(edges[e + 1]);
+        out.insert(out.end(), {a, b, a2, a2, b, b2});
+    }
+}
+
 void Flush(std::vector<Vertex16>& verts) {
     for (size_t at = 0; at < verts.size(); at += kMaxBatchVerts) {
         const size_t n = std::min(kMaxBatchVerts, verts.size() - at);
@@ -75,6 +101,11 @@ void Flush(std::vector<Vertex16>& verts) {
 
 void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
                float z, std::vector<Vertex16>& out) {
+    // The fringe is the anti-aliasing level wide in pixels: vector units
+    // per pixel of the shape's larger axis.
+    const float perUnit = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    const float width = (perUnit > 0 ? 1 / perUnit : 1) * g_VectorAALevel;
+    const int32_t drawNoAlpha[4] = {draw[0], draw[1], draw[2], 0};
     for (const VectorSubshape& sub : item.subshapes)
         for (const VectorMesh& mesh : sub.meshes) {
             if (mesh.fillVerts.size() / 2 > kMaxMeshVerts) {
@@ -83,13 +114,27 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
             }
             if (mesh.fillStyle >= 0 && !mesh.fillTris.empty()) {
                 const VectorFillStyle& fill = sub.fills[size_t(mesh.fillStyle)];
-                if (fill.kind == 1)
-                    AddTriangles(mesh.fillVerts, mesh.fillTris, m, CombineColour(fill.colour, draw, o.mul, o.add), z,
-                                 out);
+                if (fill.kind == 1) {
+                    const uint32_t colour = CombineColour(fill.colour, draw, o.mul, o.add);
+                    if (g_VectorAAEnabled) {
+                        if (mesh.fillOffsets.size() / 2 > kMaxMeshVerts) {
+                            g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
+                            continue;
+                        }
+                        AddFringes(mesh.fillVerts, mesh.fillEdges, mesh.fillOffsets, m, width, colour,
+                                   CombineColour(fill.colour, drawNoAlpha, o.mul, o.fringeAdd), z, out);
+                    }
+                    AddTriangles(mesh.fillVerts, mesh.fillTris, m, colour, z, out);
+                }
             }
-            if (mesh.lineStyle >= 0 && !mesh.lineTris.empty() && mesh.lineVerts.size() / 2 <= kMaxMeshVerts)
-                AddTriangles(mesh.lineVerts, mesh.lineTris, m,
-                             CombineColour(sub.lineColours[size_t(mesh.lineStyle)], draw, o.mul, o.add), z, out);
+            if (mesh.lineStyle >= 0 && !mesh.lineTris.empty() && mesh.lineVerts.size() / 2 <= kMaxMeshVerts) {
+                const uint32_t style = sub.lineColours[size_t(mesh.lineStyle)];
+                const uint32_t colour = CombineColour(style, draw, o.mul, o.add);
+                if (g_VectorAAEnabled && mesh.lineOffsets.size() / 2 <= kMaxMeshVerts)
+                    AddFringes(mesh.lineVerts, mesh.lineEdges, mesh.lineOffsets, m, width, colour,
+                               CombineColour(style, drawNoAlpha, o.mul, o.fringeAdd), z, out);
+                AddTriangles(mesh.lineVerts, mesh.lineTris, m, colour, z, out);
+            }
         }
 }
 

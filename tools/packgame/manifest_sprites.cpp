@@ -189,9 +189,31 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         w.U32(1), w.U32(0), w.U32(1);         // one fill, no lines, one mesh
         w.U32(1), w.U32(list[i].colour);      // solid
         w.U32(0), w.U32(0), w.U32(0xffffffffu);
-        for (uint32_t k : {uint32_t(n), 0u, uint32_t(n - 2), 0u, 0u, 0u, 0u, 0u, 0u}) w.U32(k);
-        for (float v : list[i].points) w.F32(v);
+        for (uint32_t k : {uint32_t(n), 0u, uint32_t(n - 2), 0u, 0u, uint32_t(n), uint32_t(n), 0u, 0u}) w.U32(k);
+        const std::vector<float>& p = list[i].points;
+        for (float v : p) w.F32(v);
         for (size_t k = 1; k + 1 < n; ++k) w.U32(0), w.U32(uint32_t(k)), w.U32(uint32_t(k + 1));  // a fan
+        // The outline's edges, and per point the outward direction that
+        // moves each of its two edges out by one unit.
+        for (size_t k = 0; k < n; ++k) w.U32(uint32_t(k)), w.U32(uint32_t((k + 1) % n));
+        double area = 0;
+        for (size_t k = 0; k < n; ++k)
+            area += double(p[2 * k]) * p[2 * ((k + 1) % n) + 1] - double(p[2 * ((k + 1) % n)]) * p[2 * k + 1];
+        const float outward = area > 0 ? -1.f : 1.f;
+        auto normal = [&](size_t from, float out[2]) {
+            const size_t to = (from + 1) % n;
+            const float dx = p[2 * to] - p[2 * from], dy = p[2 * to + 1] - p[2 * from + 1];
+            const float len = std::hypot(dx, dy);
+            out[0] = len > 0 ? outward * -dy / len : 0;
+            out[1] = len > 0 ? outward * dx / len : 0;
+        };
+        for (size_t k = 0; k < n; ++k) {
+            float a[2], b[2];
+            normal((k + n - 1) % n, a);
+            normal(k, b);
+            const float d = 1 + a[0] * b[0] + a[1] * b[1];
+            w.F32(d > 0.01f ? (a[0] + b[0]) / d : 0), w.F32(d > 0.01f ? (a[1] + b[1]) / d : 0);
+        }
     }
     w.U32(0), w.U32(1);
     for (float b : {0.f, right * 20, 0.f, bottom * 20}) w.F32(b);

@@ -819,3 +819,27 @@ TEST_F(SpriteRunTest, AGameWithDamagedVectorDataIsRefused) {
     EXPECT_NE(RunIt(game), 0);
     EXPECT_EQ(g_run.steps, 0);
 }
+
+// With anti-aliasing on, a vector shape's edge fades out over a fringe
+// outside it; off, the pixel beside the edge stays empty.
+TEST_F(SpriteRunTest, AVectorSpritesEdgesFadeWithAntiAliasing) {
+    std::string game = PackGame(R"([{"name": "spr_vector", "vector": {"shapes": [
+        {"colour": [255, 0, 0], "points": [[0, 0], [8, 0], [8, 8], [0, 8]]}]}}])");
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        Call(self, "draw_enable_swf_aa", {N(1)});
+        Call(self, "draw_sprite", {N(0), N(0), N(40), N(10)});
+        Call(self, "draw_enable_swf_aa", {N(0)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {17, 13, kRed, "without: inside"},
+        {18, 13, kBlack, "without: beside the edge"},
+        {47, 13, kRed, "with: inside"},
+        {49, 13, kBlack, "with: past the fringe"},
+    });
+    const uint32_t fringe = At(48, 13) & 0xff;
+    EXPECT_GT(fringe, 40u) << "the fringe beside the edge is partly red";
+    EXPECT_LT(fringe, 220u);
+    EXPECT_EQ(At(48, 13) >> 8, 0u);
+}
