@@ -180,6 +180,9 @@ bool ResolveSave(char* out, int32_t size, const char* name) {
     return out[0] != 0;
 }
 bool DirectoryExists(const char* path) { return File_DirectoryExists(path); }
+// Questions only: an extension may ask what the user chose, not add to it.
+bool ChosenOpenFolder(const char* path) { return Whitelist_MatchesDirectory(chosenOpenFiles, path); }
+bool ChosenSaveFile(const char* path) { return Whitelist_Matches(chosenSaveFiles, path); }
 const char* SaveFolder() { return g_FileServices.saveFolder().c_str(); }
 
 // Refused, writing nothing, when the text and its NUL cannot fit.
@@ -338,6 +341,8 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[72] = Entry(MapAddBool);
     e[73] = Entry(MapAddValue);
     e[74] = Entry(DsMap_Destroy);
+    e[81] = Entry(ChosenOpenFolder);
+    e[82] = Entry(ChosenSaveFile);
     e[92] = Entry(StructMemberNames);
     e[93] = Entry(StructArgument);
     e[98] = Entry(ArrayLength);

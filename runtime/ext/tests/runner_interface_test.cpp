@@ -5,6 +5,7 @@
 #include "runtime/core/value.h"
 #include "runtime/ext/runner_interface.h"
 #include "runtime/io/tests/io_fixture.h"
+#include "runtime/io/load_save.h"
 #include "runtime/lib/ds_map.h"
 
 namespace {
@@ -47,6 +48,19 @@ TEST_F(RunnerInterfaceTest, ArraysFromNumbersAndTheirLengths) {
     EXPECT_EQ(length(&empty), 0);
     RValue text = BuiltinCalls::Text("abc");
     EXPECT_EQ(length(&text), -1);
+}
+
+TEST_F(RunnerInterfaceTest, ChosenPathsAreAskedAboutPerList) {
+    auto openFolder = At<bool(const char*)>(81);
+    auto saveFile = At<bool(const char*)>(82);
+    Whitelist_Add(&chosenOpenFiles, (SaveFolder() + "chosen/").c_str(), true);
+    Whitelist_Add(&chosenSaveFiles, (SaveFolder() + "out.txt").c_str(), false);
+    EXPECT_TRUE(openFolder((SaveFolder() + "chosen/a.txt").c_str()));
+    EXPECT_FALSE(openFolder((SaveFolder() + "out.txt").c_str()));
+    EXPECT_TRUE(saveFile((SaveFolder() + "OUT.txt").c_str()));
+    EXPECT_FALSE(saveFile((SaveFolder() + "chosen/a.txt").c_str()));
+    EXPECT_FALSE(openFolder(nullptr));
+    Whitelist_Clear();
 }
 
 TEST_F(RunnerInterfaceTest, MapEntriesNeedAKeyAndALiveMap) {
