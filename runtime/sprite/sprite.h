@@ -52,6 +52,10 @@ public:
     // changed, for data that cannot be read.
     bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin,
                         std::string* error = nullptr);
+    // The bytes of a vector sprite file: the sprite is cleared (its name and
+    // index stay) and becomes a vector sprite; false, and the sprite as it
+    // was, for data that cannot be read.
+    bool LoadVectorFileBytes(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin);
     void FreeVectorData();
     const VectorData* Vector() const { return m_pVector.get(); }
     // One frame of a vector sprite, turned about its origin (degrees) and

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "runtime/core/memory_manager.h"
@@ -140,13 +141,21 @@ void StartDownload(const char* url, int32_t index, int32_t frames, int32_t colli
     if (Http_Get(url, SpriteURLLoaded, FreeDownloadRecord, record) < 0) delete record;
 }
 
+// A vector sprite file: the extension after the last "." is ".qvs", in any case.
+bool IsVectorFile(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    return dot && strcasecmp(dot, ".qvs") == 0;
+}
+
 bool LoadFile(CSprite& sprite, const char* name, Where where, int32_t frames, int32_t collisionKind,
               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
     int32_t size = 0;
     uint8_t* bytes = ReadLocal(name, where, size);
     if (!bytes) return false;
     const bool loaded =
-        LoadBytes(sprite, bytes, size, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
+        IsVectorFile(name)
+            ? sprite.LoadVectorFileBytes(bytes, size_t(size), xOrigin, yOrigin)
+            : LoadBytes(sprite, bytes, size, frames, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
     MemoryManager::Free(bytes);
     return loaded;
 }

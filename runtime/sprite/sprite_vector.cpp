@@ -181,6 +181,21 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, 
     return true;
 }
 
+bool CSprite::LoadVectorFileBytes(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin) {
+    // Read first, so that damaged data leaves the sprite untouched.
+    auto vector = VectorData_Read(data, size);
+    if (!vector) return false;
+    const int32_t index = m_index;
+    const char* name = m_pName;
+    Clear();
+    m_index = index;
+    m_pName = name;
+    m_fromGameData = false;
+    if (!LoadVectorData(data, size, xOrigin, yOrigin)) return false;
+    m_kind = 1;
+    return true;
+}
+
 void CSprite::FreeVectorData() {
     if (m_pVector) {
         for (const auto& item : m_pVector->items)

@@ -843,3 +843,38 @@ TEST_F(SpriteRunTest, AVectorSpritesEdgesFadeWithAntiAliasing) {
     EXPECT_LT(fringe, 220u);
     EXPECT_EQ(At(48, 13) >> 8, 0u);
 }
+
+// A ".qvs" file in the save area (any case of the extension) is added as a
+// vector sprite; damaged vector data adds nothing.
+TEST_F(SpriteRunTest, AVectorFileIsAddedFromTheSaveArea) {
+    std::string game = PackGame(R"([{"name": "spr_vector", "vector": {"shapes": [
+        {"colour": [0, 255, 0], "points": [[0, 0], [6, 0], [6, 4], [0, 4]]}]}}])");
+    // The packed game's vector data, taken to the end of the file (what follows it is not read).
+    std::ifstream in(game, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint8_t opening[8] = {0, 0, 0, 0x80, 8, 0, 0, 0};
+    auto at = std::search(image.begin(), image.end(), std::begin(opening), std::end(opening));
+    ASSERT_NE(at, image.end());
+    std::vector<uint8_t> file(at, image.end());
+    std::vector<uint8_t> damaged = file;
+    damaged[8] = 0xff, damaged[11] = 0x0f;  // the item count
+    double added = -2, addedDamaged = -2, width = -1;
+    g_run.onCreate = [&](CInstance* self) {
+        LoadSave_WriteSaveFile("art/square.QVS", file.data(), int64_t(file.size()));
+        LoadSave_WriteSaveFile("art/bad.qvs", damaged.data(), int64_t(damaged.size()));
+        added = Call(self, "sprite_add", {Text("art/square.QVS"), N(1), N(0), N(0), N(3), N(2)}).v32;
+        addedDamaged = Call(self, "sprite_add", {Text("art/bad.qvs"), N(1), N(0), N(0), N(0), N(0)}).v32;
+        width = Call(self, "sprite_get_width", {N(added)}).val;
+    };
+    g_run.onDraw = [&](CInstance* self) { Call(self, "draw_sprite", {N(added), N(0), N(20), N(20)}); };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(addedDamaged, -1);
+    EXPECT_EQ(width, 6);
+    Check({
+        {17, 18, kGreen, "the file's shape, from its origin (3, 2)"},
+        {22, 21, kGreen, "its far corner"},
+        {23, 21, kBlack, "beside it"},
+        {17, 22, kBlack, "below it"},
+    });
+}
