@@ -36,6 +36,9 @@ namespace {
 
 int32_t g_zeroWord = 0;
 
+void ShowOnDebugConsole(const char* text) { Log_Debug("%s\n", text); }
+RunnerShowMessageFn g_showMessage = ShowOnDebugConsole;
+
 std::string Format(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
@@ -64,6 +67,8 @@ void RunnerConsoleOutput(const char* format, ...) {
     va_end(args);
     Log_Runner("%s", text.c_str());
 }
+
+void ShowMessage(const char* text) { g_showMessage(text ? text : ""); }
 
 void RaiseError(const char* format, ...) {
     va_list args;
@@ -260,11 +265,14 @@ void* Entry(F* function) {
 
 }  // namespace
 
+void RunnerInterface_SetShowMessage(RunnerShowMessageFn show) { g_showMessage = show ? show : ShowOnDebugConsole; }
+
 void RunnerInterface_Fill(QVRunnerInterface* table) {
     for (void*& entry : table->entries) entry = nullptr;
     void** e = table->entries;
     e[RI_DEBUG_CONSOLE_OUTPUT] = Entry(DebugConsoleOutput);
     e[RI_RUNNER_CONSOLE_OUTPUT] = Entry(RunnerConsoleOutput);
+    e[RI_SHOW_MESSAGE] = Entry(ShowMessage);
     e[RI_ERROR] = Entry(RaiseError);
     e[RI_ALLOC] = Entry(Alloc);
     e[RI_REALLOC] = Entry(Realloc);

@@ -59,5 +59,10 @@ enum RunnerInterfaceEntry : size_t {
     RI_OPTION_VALUE = 94,
 };
 
+// Where entry 2's message box goes; the host installs its dialog, and until
+// then (or given null) the text goes to the debug console.
+using RunnerShowMessageFn = void (*)(const char* text);
+void RunnerInterface_SetShowMessage(RunnerShowMessageFn show);
+
 // Fills every entry this runtime offers; the rest are null.
 void RunnerInterface_Fill(QVRunnerInterface* table);

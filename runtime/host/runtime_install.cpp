@@ -13,6 +13,7 @@
 #include "runtime/draw/draw_state.h"
 #include "runtime/ext/extension.h"
 #include "runtime/ext/external_functions.h"
+#include "runtime/ext/runner_interface.h"
 #include "runtime/draw/room_renderer.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/gfx_builtins.h"
@@ -30,6 +31,7 @@
 #include "runtime/draw/surfaces.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/host_web.h"
 #include "runtime/host/interaction.h"
 #include "runtime/host/motion_pass.h"
@@ -119,6 +121,7 @@ void ExtensionsRow() {
     Extension_Install();
     g_RunWorld.extensionsInitialise = Extension_Initialize;
     g_RunWorld.extensionsFinalise = Extension_Finalize;
+    RunnerInterface_SetShowMessage(ShowMessageBox);
 }
 
 void GameEndRow() {

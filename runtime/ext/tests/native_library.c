@@ -49,6 +49,8 @@ static StructCreate g_structCreate;
 static StructSetReal g_structSetReal;
 static StructNames g_structNames;
 static ArrayLength g_arrayLength;
+typedef void (*ShowMessage)(const char* text);
+static ShowMessage g_showMessage;
 
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
@@ -100,6 +102,7 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_structSetReal = (StructSetReal)table[77];
     g_structNames = (StructNames)table[92];
     g_arrayLength = (ArrayLength)table[98];
+    g_showMessage = (ShowMessage)table[2];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -183,4 +186,10 @@ const char* ext_struct_names(void) {
              g_arrayLength(&object));
     g_valueFree(&object);
     return g_text;
+}
+
+double ext_show_message(const char* text) {
+    if (!g_showMessage) return -1;
+    g_showMessage(text);
+    return 1;
 }

@@ -12,6 +12,7 @@
 #include "runtime/core/value.h"
 #include "runtime/ext/extension.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
@@ -25,7 +26,7 @@ namespace {
 struct Seen {
     int steps = 0;
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
-    double extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
+    double shown = 0, extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
     std::string flagKind, numbers, structNames;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
     std::string join, mapName, version, label, names, lowerTrue;
@@ -74,6 +75,7 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     CallExtension(self, "destroy_map", {map});
     g_seen.mapExistsAfterDestroy = Call(self, "ds_exists", {map, RValue(1)});
     g_seen.structNames = CallExtension(self, "struct_names", {}).CStrOrEmpty();
+    g_seen.shown = CallExtension(self, "show_message", {Text("from the library")});
     // A buffer's bytes read by the library through the runner interface.
     RValue buffer = Call(self, "buffer_create", {RValue(8), RValue(1), RValue(1)});
     for (int byte : {10, 20, 30}) Call(self, "buffer_write", {buffer, RValue(1), RValue(byte)});
@@ -166,6 +168,7 @@ protected:
             Function("map_extras", 11, "ext_map_extras", 2, {2}),
             Function("destroy_map", 12, "ext_destroy_map", 2, {2}),
             Function("struct_names", 13, "ext_struct_names", 1, {}),
+            Function("show_message", 14, "ext_show_message", 2, {1}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -176,6 +179,7 @@ protected:
 };
 
 TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
+    RecordedDialogs dialogs;
     EXPECT_EQ(RunGame(PackGame({NativePackage()})), 0);
 
     ASSERT_GE(g_seen.steps, 1);
@@ -197,6 +201,11 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.numbers, "1.5,7.0,3.5,");
     EXPECT_EQ(g_seen.mapExistsAfterDestroy, 0);
     EXPECT_EQ(g_seen.structNames, "2/1 2/2 alpha,beta -1");
+    // The library's message box is the game's own dialog.
+    EXPECT_EQ(g_seen.shown, 1);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, DialogKind::Message);
+    EXPECT_EQ(dialogs.requests[0].text, "from the library");
     EXPECT_EQ(g_seen.bufferSum, 60);
     EXPECT_EQ(g_seen.noBuffer, -1);
 
