@@ -51,6 +51,16 @@ static StructNames g_structNames;
 static ArrayLength g_arrayLength;
 typedef void (*ShowMessage)(const char* text);
 static ShowMessage g_showMessage;
+typedef int (*ListCreate)(void);
+typedef int (*MapAddList)(Value* map, const char* key, Value* list);
+typedef void (*ListAddMap)(Value* list, int map);
+typedef void (*ListClear)(Value* list);
+typedef void (*ListAddNumber)(Value* list, long long number);
+static ListCreate g_listCreate;
+static MapAddList g_mapAddList;
+static ListAddMap g_listAddMap;
+static ListClear g_listClear;
+static ListAddNumber g_listAddNumber;
 
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
@@ -103,6 +113,11 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_structNames = (StructNames)table[92];
     g_arrayLength = (ArrayLength)table[98];
     g_showMessage = (ShowMessage)table[2];
+    g_listCreate = (ListCreate)table[56];
+    g_mapAddList = (MapAddList)table[57];
+    g_listAddMap = (ListAddMap)table[58];
+    g_listClear = (ListClear)table[60];
+    g_listAddNumber = (ListAddNumber)table[66];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -192,4 +207,23 @@ double ext_show_message(const char* text) {
     if (!g_showMessage) return -1;
     g_showMessage(text);
     return 1;
+}
+
+/* Lists through the runner interface: a list of 4 and 9 put in the map under
+   "items", and a second list that takes a new map and is then cleared, which
+   destroys that map. "items list, cleared list, its former map". */
+const char* ext_lists(double map) {
+    if (!g_listCreate || !g_mapAddList || !g_listAddMap || !g_listClear || !g_listAddNumber || !g_mapFromPairs)
+        return "missing";
+    Value items = {g_listCreate(), 0, 0};
+    g_listAddNumber(&items, 4);
+    g_listAddNumber(&items, 9);
+    Value owner = {map, 0, 0};
+    g_mapAddList(&owner, "items", &items);
+    Value cleared = {g_listCreate(), 0, 0};
+    int inner = g_mapFromPairs(1, "k", 1.0, (const char*)0);
+    g_listAddMap(&cleared, inner);
+    g_listClear(&cleared);
+    snprintf(g_text, sizeof g_text, "%d %d %d", (int)items.number, (int)cleared.number, inner);
+    return g_text;
 }

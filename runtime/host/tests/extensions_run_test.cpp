@@ -4,6 +4,7 @@
 // extension id and reads the package's options, and the game's end runs the
 // shut-down function.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace {
 struct Seen {
     int steps = 0;
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
+    double itemsSize = 0, itemsSecond = 0, itemsIsList = 0, clearedSize = -1, innerExists = 1;
     double shown = 0, extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
     std::string flagKind, numbers, structNames;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
@@ -61,6 +63,17 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.mapName = Call(self, "ds_map_find_value", {map, Text("name")}).CStrOrEmpty();
     g_seen.mapValue = Call(self, "ds_map_find_value", {map, Text("value")});
     g_seen.mapTwice = Call(self, "ds_map_find_value", {map, Text("twice")});
+    // Lists made, filled, nested and cleared by the library.
+    {
+        std::istringstream made(CallExtension(self, "lists", {map}).CStrOrEmpty());
+        double items = -1, cleared = -1, inner = -1;
+        made >> items >> cleared >> inner;
+        g_seen.itemsSize = Call(self, "ds_list_size", {RValue(items)});
+        g_seen.itemsSecond = Call(self, "ds_list_find_value", {RValue(items), RValue(1)});
+        g_seen.itemsIsList = Call(self, "ds_map_is_list", {map, Text("items")});
+        g_seen.clearedSize = Call(self, "ds_list_size", {RValue(cleared)});
+        g_seen.innerExists = Call(self, "ds_exists", {RValue(inner), RValue(1)});
+    }
     // Booleans, values, arrays, locks and the map's end, through the interface.
     g_seen.extrasThird = CallExtension(self, "map_extras", {map});
     g_seen.mapSize = Call(self, "ds_map_size", {map});
@@ -169,6 +182,7 @@ protected:
             Function("destroy_map", 12, "ext_destroy_map", 2, {2}),
             Function("struct_names", 13, "ext_struct_names", 1, {}),
             Function("show_message", 14, "ext_show_message", 2, {1}),
+            Function("lists", 15, "ext_lists", 1, {2}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -194,8 +208,13 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.mapName, "made");
     EXPECT_EQ(g_seen.mapValue, 21);
     EXPECT_EQ(g_seen.mapTwice, 42);
+    EXPECT_EQ(g_seen.itemsSize, 2);
+    EXPECT_EQ(g_seen.itemsSecond, 9);
+    EXPECT_EQ(g_seen.itemsIsList, 1);
+    EXPECT_EQ(g_seen.clearedSize, 0);
+    EXPECT_EQ(g_seen.innerExists, 0);  // a cleared list destroys the maps it owns
     EXPECT_EQ(g_seen.extrasThird, 3.5);
-    EXPECT_EQ(g_seen.mapSize, 5);  // name, value, twice, flag, numbers: the null key added nothing
+    EXPECT_EQ(g_seen.mapSize, 6);  // name, value, twice, items, flag, numbers: the null key added nothing
     EXPECT_EQ(g_seen.flagKind, "bool:true");
     EXPECT_EQ(g_seen.numbersLength, 3);
     EXPECT_EQ(g_seen.numbers, "1.5,7.0,3.5,");
