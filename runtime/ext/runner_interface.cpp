@@ -188,6 +188,13 @@ bool DirectoryExists(const char* path) { return File_DirectoryExists(path); }
 // Questions only: an extension may ask what the user chose, not add to it.
 bool ChosenOpenFolder(const char* path) { return Whitelist_MatchesDirectory(chosenOpenFiles, path); }
 bool ChosenSaveFile(const char* path) { return Whitelist_Matches(chosenSaveFiles, path); }
+// Additions obey the sandbox's rule for chosen folders: inside the save area
+// or the program folder only.
+int32_t AllowReadFolder(const char* path) { return LoadSave_WhitelistInsideSandbox(&chosenOpenFiles, path, true); }
+int32_t AllowReadFile(const char* path) { return LoadSave_WhitelistInsideSandbox(&chosenOpenFiles, path, false); }
+int32_t AllowWriteFolder(const char* path) { return LoadSave_WhitelistInsideSandbox(&chosenSaveFiles, path, true); }
+int32_t AllowWriteFile(const char* path) { return LoadSave_WhitelistInsideSandbox(&chosenSaveFiles, path, false); }
+void AllowRead(const char* path, bool folder) { LoadSave_WhitelistInsideSandbox(&chosenOpenFiles, path, folder); }
 const char* SaveFolder() { return g_FileServices.saveFolder().c_str(); }
 
 // Refused, writing nothing, when the text and its NUL cannot fit.
@@ -349,6 +356,11 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[72] = Entry(MapAddBool);
     e[73] = Entry(MapAddValue);
     e[74] = Entry(DsMap_Destroy);
+    e[67] = Entry(AllowReadFolder);
+    e[68] = Entry(AllowReadFile);
+    e[69] = Entry(AllowWriteFolder);
+    e[70] = Entry(AllowWriteFile);
+    e[83] = Entry(AllowRead);
     e[81] = Entry(ChosenOpenFolder);
     e[82] = Entry(ChosenSaveFile);
     e[92] = Entry(StructMemberNames);

@@ -539,6 +539,18 @@ bool LoadSave_WhitelistSaveFolder(const char* folder) {
     return true;
 }
 
+bool LoadSave_WhitelistInsideSandbox(WhitelistEntry** list, const char* path, bool directory) {
+    std::string full = path && path[0] ? LoadSave_FullPath(path) : std::string();
+    if (directory && !full.empty() && full.back() != '/') full += '/';
+    if (full.empty() || (!InsideFolder(full, SaveArea()) && !InsideFolder(full, g_FileServices.programFolder()))) {
+        Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+        return false;
+    }
+    bool allowed = directory ? Whitelist_MatchesDirectory(*list, full.c_str()) : Whitelist_Matches(*list, full.c_str());
+    if (!allowed) Whitelist_Add(list, full.c_str(), directory);
+    return true;
+}
+
 void Whitelist_Clear() {
     for (WhitelistEntry** list : {&chosenOpenFiles, &chosenSaveFiles}) {
         while (WhitelistEntry* entry = *list) {

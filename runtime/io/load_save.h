@@ -89,6 +89,11 @@ void Whitelist_Clear();
 // whole disk to a program's writes. Refused: false, with the sandbox's
 // refusal line on the debug console.
 bool LoadSave_WhitelistSaveFolder(const char* folder);
+// The same rule for a native extension's additions to either list: a file or
+// folder is added only inside the save area or the program folder, so an
+// extension can never widen the sandbox. True when the path was already
+// allowed or has been added; refused: false, with the refusal line.
+bool LoadSave_WhitelistInsideSandbox(WhitelistEntry** list, const char* path, bool directory);
 
 // File attribute bits as programs see them.
 enum : int {

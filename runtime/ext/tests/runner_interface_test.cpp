@@ -63,6 +63,27 @@ TEST_F(RunnerInterfaceTest, ChosenPathsAreAskedAboutPerList) {
     Whitelist_Clear();
 }
 
+TEST_F(RunnerInterfaceTest, AdditionsStayInsideTheSandbox) {
+    auto readFolder = At<int32_t(const char*)>(67);
+    auto writeFile = At<int32_t(const char*)>(70);
+    auto read = At<void(const char*, bool)>(83);
+    auto openFolder = At<bool(const char*)>(81);
+    auto saveFile = At<bool(const char*)>(82);
+    EXPECT_NE(readFolder((SaveFolder() + "picked").c_str()), 0);
+    EXPECT_NE(readFolder((SaveFolder() + "picked/").c_str()), 0);  // already covered
+    EXPECT_TRUE(openFolder((SaveFolder() + "picked/a.png").c_str()));
+    EXPECT_NE(writeFile((SaveFolder() + "log.txt").c_str()), 0);
+    EXPECT_TRUE(saveFile((SaveFolder() + "log.txt").c_str()));
+    // Outside the save area and the program folder nothing is added.
+    EXPECT_EQ(readFolder("/etc"), 0);
+    EXPECT_EQ(writeFile("/tmp/../etc/passwd"), 0);
+    EXPECT_EQ(readFolder((SaveFolder() + "../../").c_str()), 0);
+    read("/etc", true);
+    EXPECT_FALSE(openFolder("/etc/passwd"));
+    EXPECT_FALSE(saveFile("/etc/passwd"));
+    Whitelist_Clear();
+}
+
 TEST_F(RunnerInterfaceTest, MapEntriesNeedAKeyAndALiveMap) {
     auto addBool = At<void(int32_t, const char*, bool)>(72);
     auto addValue = At<void(int32_t, const char*, RValue*)>(73);
