@@ -61,6 +61,12 @@ static MapAddList g_mapAddList;
 static ListAddMap g_listAddMap;
 static ListClear g_listClear;
 static ListAddNumber g_listAddNumber;
+typedef int (*WhitelistAdd)(const char* path);
+typedef int (*WhitelistAsk)(const char* path);
+typedef const char* (*SaveFolder)(void);
+static WhitelistAdd g_allowReadFolder, g_allowWriteFile;
+static WhitelistAsk g_chosenOpenFolder, g_chosenSaveFile;
+static SaveFolder g_saveFolder;
 
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
@@ -114,6 +120,11 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_arrayLength = (ArrayLength)table[98];
     g_showMessage = (ShowMessage)table[2];
     g_listCreate = (ListCreate)table[56];
+    g_allowReadFolder = (WhitelistAdd)table[67];
+    g_allowWriteFile = (WhitelistAdd)table[70];
+    g_chosenOpenFolder = (WhitelistAsk)table[81];
+    g_chosenSaveFile = (WhitelistAsk)table[82];
+    g_saveFolder = (SaveFolder)table[88];
     g_mapAddList = (MapAddList)table[57];
     g_listAddMap = (ListAddMap)table[58];
     g_listClear = (ListClear)table[60];
@@ -225,5 +236,20 @@ const char* ext_lists(double map) {
     g_listAddMap(&cleared, inner);
     g_listClear(&cleared);
     snprintf(g_text, sizeof g_text, "%d %d %d", (int)items.number, (int)cleared.number, inner);
+    return g_text;
+}
+
+/* A file in the save folder allowed for saving, then a folder outside every
+   sandbox root offered for reading: "added asked refused asked" as 0 or 1. */
+const char* ext_whitelist(void) {
+    if (!g_allowReadFolder || !g_allowWriteFile || !g_chosenOpenFolder || !g_chosenSaveFile || !g_saveFolder)
+        return "missing";
+    char inside[1024];
+    snprintf(inside, sizeof inside, "%schosen.txt", g_saveFolder());
+    int added = g_allowWriteFile(inside) != 0;
+    int asked = g_chosenSaveFile(inside) != 0;
+    int outside = g_allowReadFolder("/etc") != 0;
+    int outsideAsked = g_chosenOpenFolder("/etc/hosts") != 0;
+    snprintf(g_text, sizeof g_text, "%d %d %d %d", added, asked, outside, outsideAsked);
     return g_text;
 }

@@ -29,7 +29,7 @@ struct Seen {
     double initialisedAtFirstStep = 0, finalisedAtFirstStep = -1, add = 0, length = 0, sum = 0, tableSize = 0;
     double itemsSize = 0, itemsSecond = 0, itemsIsList = 0, clearedSize = -1, innerExists = 1;
     double shown = 0, extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
-    std::string flagKind, numbers, structNames;
+    std::string flagKind, numbers, structNames, whitelist;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
     std::string join, mapName, version, label, names, lowerTrue;
     bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
@@ -88,6 +88,7 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     CallExtension(self, "destroy_map", {map});
     g_seen.mapExistsAfterDestroy = Call(self, "ds_exists", {map, RValue(1)});
     g_seen.structNames = CallExtension(self, "struct_names", {}).CStrOrEmpty();
+    g_seen.whitelist = CallExtension(self, "whitelist", {}).CStrOrEmpty();
     g_seen.shown = CallExtension(self, "show_message", {Text("from the library")});
     // A buffer's bytes read by the library through the runner interface.
     RValue buffer = Call(self, "buffer_create", {RValue(8), RValue(1), RValue(1)});
@@ -183,6 +184,7 @@ protected:
             Function("struct_names", 13, "ext_struct_names", 1, {}),
             Function("show_message", 14, "ext_show_message", 2, {1}),
             Function("lists", 15, "ext_lists", 1, {2}),
+            Function("whitelist", 16, "ext_whitelist", 1, {}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -220,6 +222,8 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.numbers, "1.5,7.0,3.5,");
     EXPECT_EQ(g_seen.mapExistsAfterDestroy, 0);
     EXPECT_EQ(g_seen.structNames, "2/1 2/2 alpha,beta -1");
+    // A file in the save area is added; a folder outside the sandbox is not.
+    EXPECT_EQ(g_seen.whitelist, "1 1 0 0");
     // The library's message box is the game's own dialog.
     EXPECT_EQ(g_seen.shown, 1);
     ASSERT_EQ(dialogs.requests.size(), 1u);
