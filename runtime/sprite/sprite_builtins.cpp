@@ -13,9 +13,13 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/service_census.h"
+#include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -360,6 +364,91 @@ BUILTIN_ROUTINE(F_SpriteGetSpeed) {
     Speed(result, args, [](const CSprite& s) { return double(s.m_playbackSpeed); });
 }
 
+// Prefetching makes a sprite's texture pages resident now (loading them
+// through the loader when needed); flushing frees their GPU copies, which the
+// next draw makes again. Vector sprites have no pages; skeleton sprites keep
+// their pages in skeleton data, which this runtime never holds.
+enum class PageWork { Prefetch, Flush };
+
+void PrefetchPage(int32_t index) {
+    const GRTexture* record = GR_Texture_Get(index, false, true, true, true);
+    if (record && !record->borrowed && record->native) Graphics::PrefetchTexture(record->native);
+}
+
+void FlushPage(int32_t index) {
+    const GRTexture* record = GR_Texture_Find(index);
+    if (record && !record->borrowed && record->native) Graphics::FlushTexture(record->native);
+}
+
+// The pages of every frame of a bitmap sprite; a prefetch recomputes the
+// status of the group of the last page handled.
+void HandleBitmapPages(const CSprite& sprite, PageWork work) {
+    int32_t last = -1;
+    for (int32_t frame = 0; frame < sprite.m_numFrames; ++frame) {
+        const TPE* entry = sprite.GetTPE(frame);
+        if (!entry) continue;
+        if (work == PageWork::Prefetch)
+            PrefetchPage(entry->texture);
+        else
+            FlushPage(entry->texture);
+        last = entry->texture;
+    }
+    if (work == PageWork::Prefetch && last >= 0) GR_Texture_UpdateGroupStatus(last);
+}
+
+enum class PageOutcome { Handled, Missing, Refused };
+
+// One sprite argument: name is the builtin's, for its notices.
+PageOutcome HandleSpritePages(RValue* value, PageWork work, const char* name) {
+    const int32_t index = QVGetRef(value, 0, REFTYPE_SPRITE, true);
+    const CSprite* sprite = Sprite_Get(index);
+    if (!sprite) {
+        g_pDebugConsole->Output("%s: Sprite id %d not found\n", name, index);
+        return PageOutcome::Missing;
+    }
+    if (sprite->m_kind == 1) {
+        g_pDebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", name, index);
+        return PageOutcome::Refused;
+    }
+    if (sprite->m_kind == 2) {
+        g_pDebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        return PageOutcome::Refused;
+    }
+    HandleBitmapPages(*sprite, work);
+    return PageOutcome::Handled;
+}
+
+void SpritePages(RValue& result, RValue* args, PageWork work, const char* name) {
+    BuiltinResult_Number(&result, -1);
+    if (work == PageWork::Flush) Graphics::Flush();
+    if (HandleSpritePages(args, work, name) != PageOutcome::Refused) BuiltinResult_Number(&result, 0);
+}
+
+void SpritePagesMulti(RValue& result, RValue* args, PageWork work, const char* name) {
+    BuiltinResult_Number(&result, -1);
+    if ((args[0].kind & KIND_MASK) != VALUE_ARRAY) {
+        g_pDebugConsole->Output("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    const RValueArray* array = args[0].pArray;
+    if (!array) {
+        g_pDebugConsole->Output("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (work == PageWork::Flush) Graphics::Flush();
+    // The walk reads each element afresh: the array's length is its own.
+    for (int32_t i = 0; i < array->m_length && array->m_elements; ++i)
+        if (HandleSpritePages(&array->m_elements[i], work, name) == PageOutcome::Refused) return;
+    BuiltinResult_Number(&result, 0);
+}
+
+BUILTIN_ROUTINE(F_SpritePrefetch) { SpritePages(result, args, PageWork::Prefetch, "sprite_prefetch"); }
+BUILTIN_ROUTINE(F_SpritePrefetchMulti) {
+    SpritePagesMulti(result, args, PageWork::Prefetch, "sprite_prefetch_multi");
+}
+BUILTIN_ROUTINE(F_SpriteFlush) { SpritePages(result, args, PageWork::Flush, "sprite_flush"); }
+BUILTIN_ROUTINE(F_SpriteFlushMulti) { SpritePagesMulti(result, args, PageWork::Flush, "sprite_flush_multi"); }
+
 struct SpriteBuiltin {
     const char* name;
     TRoutine routine;
@@ -384,6 +473,7 @@ const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_collision_mask", F_SpriteCollisionMask, 9},
     {"sprite_set_cache_size", F_SpriteReturnZero, 2},
     {"sprite_set_cache_size_ext", F_SpriteReturnZero, 3},
+    {"font_set_cache_size", F_SpriteReturnZero, 2},
     {"sprite_get_tpe", F_SpriteReturnZero, 2},
     {"sprite_set_offset", F_SpriteSetOffset, 3},
     {"sprite_set_bbox_mode", F_SpriteSetBboxMode, 2},
@@ -400,6 +490,10 @@ const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_assign", F_SpriteAssign, 2},
     {"sprite_merge", F_SpriteMerge, 2},
     {"sprite_save", F_SpriteSave, 3},
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
     {"sprite_set_speed", F_SpriteSetSpeed, 3},
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},

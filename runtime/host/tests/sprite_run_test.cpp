@@ -18,6 +18,8 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -876,5 +878,85 @@ TEST_F(SpriteRunTest, AVectorFileIsAddedFromTheSaveArea) {
         {22, 21, kGreen, "its far corner"},
         {23, 21, kBlack, "beside it"},
         {17, 22, kBlack, "below it"},
+    });
+}
+
+// Whether the page of the sprite's first frame has its GPU copy.
+static bool PageOnGpu(int32_t sprite) {
+    const CSprite* s = Sprite_Get(sprite);
+    const TPE* entry = s ? s->GetTPE(0) : nullptr;
+    const GRTexture* record = entry ? GR_Texture_Find(entry->texture) : nullptr;
+    return record && record->native && record->native->resources;
+}
+
+TEST_F(SpriteRunTest, AFlushedSpriteIsPrefetchedAgainAndStillDraws) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"], "origin": [0, 0]}])");
+    struct Seen {
+        double result;
+        bool onGpu;
+    };
+    std::vector<Seen> seen;
+    double cacheSize = -1, notArray = 0;
+    g_run.onDraw = [&](CInstance* self) {
+        const bool first = seen.empty();
+        auto note = [&](RValue result) {
+            if (first) seen.push_back({result.val, PageOnGpu(0)});
+        };
+        // Drawn straight after a flush: the draw makes the page again.
+        note(Call(self, "sprite_flush", {N(0)}));
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        note(Call(self, "sprite_flush", {N(0)}));
+        note(Call(self, "sprite_prefetch", {N(0)}));
+        Call(self, "draw_sprite", {N(0), N(0), N(40), N(10)});
+        // A missing sprite is noted and passed over; the arrays' walks end at 0.
+        note(Call(self, "sprite_flush_multi", {Call(self, "array_create", {N(2), N(0)})}));
+        RValue list = Call(self, "array_create", {N(2), N(0)});
+        Call(self, "array_set", {list, N(0), N(9999)});
+        note(Call(self, "sprite_prefetch_multi", {list}));
+        note(Call(self, "sprite_prefetch", {N(9999)}));
+        // A vector sprite ends the walk: the sprite after it stays flushed.
+        RValue vector = Call(self, "sprite_duplicate", {N(0)});
+        Sprite_Get(int32_t(vector.val))->m_kind = 1;
+        note(Call(self, "sprite_flush", {N(0)}));
+        Call(self, "array_set", {list, N(0), vector});
+        note(Call(self, "sprite_prefetch_multi", {list}));
+        note(Call(self, "sprite_prefetch", {vector}));
+        Sprite_Get(int32_t(vector.val))->m_kind = 0;
+        Call(self, "sprite_delete", {vector});
+        note(Call(self, "sprite_prefetch_multi", {N(0)}));
+        Call(self, "draw_sprite", {N(0), N(0), N(70), N(10)});
+        if (first) {
+            cacheSize = Call(self, "font_set_cache_size", {N(0), N(1)}).val;
+            notArray = Call(self, "sprite_flush_multi", {N(0)}).val;
+        }
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    const std::vector<std::pair<double, bool>> expected = {
+        {0, false},   // flushed
+        {0, false},   // flushed after a draw
+        {0, true},    // prefetched
+        {0, false},   // flushed twice through an array
+        {0, true},    // prefetched past a missing sprite
+        {0, true},    // a missing sprite: nothing to do
+        {0, false},   // flushed again
+        {-1, false},  // the walk ended at the vector sprite
+        {-1, false},  // a vector sprite alone
+        {-1, false},  // not an array
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].result, expected[i].first) << "call " << i;
+        EXPECT_EQ(seen[i].onGpu, expected[i].second) << "call " << i;
+    }
+    EXPECT_EQ(cacheSize, 0);
+    EXPECT_EQ(notArray, -1);
+    Check({
+        {11, 11, kRed, "drawn after a flush"},
+        {16, 16, kWhite, "drawn after a flush, bottom-right"},
+        {41, 11, kRed, "drawn after a prefetch"},
+        {46, 11, kGreen, "drawn after a prefetch, top-right"},
+        {71, 11, kRed, "drawn when the prefetch stopped short"},
+        {76, 16, kWhite, "drawn when the prefetch stopped short, bottom-right"},
     });
 }
