@@ -146,18 +146,8 @@ protected:
     // list, their frames PNG files of the run folder.
     // Instances of obj_shown (object 1, showing sprite 0, without events) join the room.
     std::string PackGame(const std::string& spritesJson, std::vector<RoomInstanceEntry> shown = {}) {
-        GameHeader header = SmallHeader();
-        header.gameName = "sprite_run";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_art";
-        room.caption = "";
-        room.width = kWidth;
-        room.height = kHeight;
-        room.colour = 0;
-        room.showColour = true;
+        GameHeader header = WindowHeader("sprite_run", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_art", kWidth, kHeight, 0);
         room.instances = {RoomInstanceEntry{}};
         for (RoomInstanceEntry& e : shown) {
             e.object = 1;

@@ -231,19 +231,9 @@ protected:
         fs::create_directories(RunDir() / "manifest" / "fonts");
         std::ofstream(RunDir() / "manifest" / "fonts" / "fnt_text.json")
             << R"({"index": 0, "name": "fnt_text", "face": "DejaVu Sans", "size": 16, "first": 32, "last": 255})";
-        GameHeader header = SmallHeader();
+        GameHeader header = WindowHeader("text_run", kWidth, kHeight);
         header.version = 17;
-        header.gameName = "text_run";
-        header.windowWidth = kWidth;
-        header.windowHeight = kHeight;
-        RoomRecord room;
-        room.present = true;
-        room.name = "rm_text";
-        room.caption = "";
-        room.width = kWidth;
-        room.height = kHeight;
-        room.colour = 0;
-        room.showColour = true;
+        RoomRecord room = PlainRoom("rm_text", kWidth, kHeight, 0);
         room.instances = {RoomInstanceEntry{}};
         ObjectSource object;
         object.present = true;
