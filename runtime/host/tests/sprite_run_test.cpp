@@ -603,14 +603,21 @@ TEST_F(SpriteRunTest, SpritesAreMadeFromSurfacesMergedAndSaved) {
     EXPECT_EQ(h, 8);
 }
 
-TEST_F(SpriteRunTest, ASpriteAddedFromTheWebIsFilledWhenItsDownloadEnds) {
+// A local web server answering "/strip.png" with a green and blue strip of
+// two 8 x 8 frames, and anything else with 404.
+struct StripServer {
     const std::vector<uint8_t> png = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
-    LoopbackHttpServer server([&png](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+    LoopbackHttpServer server{[this](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
         if (request.path == "/strip.png")
             self.Send(socket, self.Response(200, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n"));
         else
             self.Send(socket, self.Response(404, "not here", ""));
-    });
+    }};
+    std::string Url(const std::string& path) { return server.Url(path); }
+};
+
+TEST_F(SpriteRunTest, ASpriteAddedFromTheWebIsFilledWhenItsDownloadEnds) {
+    StripServer server;
     const std::string url = server.Url("/strip.png"), missing = server.Url("/gone.png");
     Put("quartered.png", Quartered());
     std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
@@ -645,13 +652,7 @@ TEST_F(SpriteRunTest, ASpriteAddedFromTheWebIsFilledWhenItsDownloadEnds) {
 }
 
 TEST_F(SpriteRunTest, ASpriteAddedExtFromTheWebIsFilledByItsImageRequest) {
-    const std::vector<uint8_t> png = Png_Encode(Picture(16, 8, {{0, 0, 8, 8, kGreen}, {8, 0, 8, 8, kBlue}}));
-    LoopbackHttpServer server([&png](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
-        if (request.path == "/strip.png")
-            self.Send(socket, self.Response(200, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n"));
-        else
-            self.Send(socket, self.Response(404, "not here", ""));
-    });
+    StripServer server;
     const std::string url = server.Url("/strip.png"), missing = server.Url("/gone.png");
     Put("quartered.png", Quartered());
     std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"]}])");
