@@ -13,6 +13,7 @@
 #include "runtime/script/vm_exec.h"
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
+#include "runtime/draw/draw_fast.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/sprite/nine_slice_object.h"
@@ -76,12 +77,39 @@ bool Refuse(const CSprite* sprite, const char* name, bool vector) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawSelf) {
+void Fast_DrawSelf(CInstance* self) {
     CSprite* sprite = self ? Sprite_Get(self->m_spriteIndex) : nullptr;
     if (!sprite) return Error_Report("Trying to draw non-existing sprite.");
     sprite->Draw(self->GetImageIndex(), self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
                  self->m_imageAngle, int32_t(self->m_imageBlend), self->m_imageAlpha);
 }
+
+namespace {
+
+// The sprite of a fast path, or the builtins' error when there is none.
+CSprite* FastSprite(int32_t index) {
+    CSprite* sprite = index >= 0 && index < Sprite_TableSize() ? Sprite_Get(index) : nullptr;
+    if (!sprite) Error_Report("Unable to render sprite %d\n", index);
+    return sprite;
+}
+
+float FastFrame(CInstance* self, float frame) {
+    return frame < 0 && self ? std::trunc(self->GetImageIndex()) : frame;
+}
+
+}  // namespace
+
+void Fast_DrawSprite(CInstance* self, int32_t index, float frame, float x, float y) {
+    if (CSprite* sprite = FastSprite(index)) sprite->DrawSimple(FastFrame(self, frame), x, y);
+}
+
+void Fast_DrawSpriteExt(CInstance* self, int32_t index, float frame, float x, float y, float xscale, float yscale,
+                        float angle, int32_t colour, float alpha) {
+    if (CSprite* sprite = FastSprite(index))
+        sprite->Draw(FastFrame(self, frame), x, y, xscale, yscale, angle, colour & 0xFFFFFF, alpha);
+}
+
+BUILTIN_ROUTINE(F_DrawSelf) { Fast_DrawSelf(self); }
 
 BUILTIN_ROUTINE(F_DrawSprite) {
     if (CSprite* sprite = PlainSprite(args)) sprite->DrawSimple(SubImage(args, 1, self), F(args, 2), F(args, 3));

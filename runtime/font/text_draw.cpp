@@ -439,3 +439,7 @@ void GR_Text_Shutdown() {
     g_text.defaultTried = false;
     GR_Text_Reset();
 }
+
+void Fast_DrawSetFont(int32_t font) { GR_Text_Set_Font(font); }
+void Fast_DrawSetHalign(int32_t align) { GR_Text_Set_Halign(align); }
+void Fast_DrawSetValign(int32_t align) { GR_Text_Set_Valign(align); }

@@ -17,6 +17,10 @@ void GR_Text_Set_Halign(int32_t align);
 void GR_Text_Set_Valign(int32_t align);
 int32_t GR_Text_Get_Halign();
 int32_t GR_Text_Get_Valign();
+// Compiled code's direct entries for the text state.
+void Fast_DrawSetFont(int32_t font);
+void Fast_DrawSetHalign(int32_t align);
+void Fast_DrawSetValign(int32_t align);
 
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t colour, float alpha);
 void GR_Text_Draw_Colour(float x, float y, const char* text, int32_t separation, int32_t width, int32_t c1,

@@ -22,6 +22,8 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/draw/draw_fast.h"
+#include "runtime/font/text_draw.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
@@ -333,6 +335,39 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
     EXPECT_EQ(frameCount, 2);
     EXPECT_EQ(frameWidth, 8);
     EXPECT_GE(texture, 0) << "the page's texture";
+}
+
+// Compiled code draws through the fast paths without the registry: the same
+// pixels as the builtins, the colour's alpha byte ignored, and the instance's
+// own sprite for draw-self.
+TEST_F(SpriteRunTest, CompiledCodeDrawsThroughTheFastPaths) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png"], "origin": [4, 4]}])");
+    double halign = -1;
+    g_run.onCreate = [](CInstance* self) {
+        self->SetSpriteIndex(0);
+        self->m_x = 80;
+        self->m_y = 10;
+    };
+    g_run.onDraw = [&](CInstance* self) {
+        Fast_DrawSprite(self, 0, 0, 10, 10);
+        Fast_DrawSpriteExt(self, 0, 0, 50, 10, 1, 1, 0, int32_t(0xFF000000u | kGreen), 1);
+        Fast_DrawSelf(self);
+        Fast_DrawSetHalign(2);
+        halign = Call(self, "draw_get_halign").val;
+        Fast_DrawSetHalign(0);
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(halign, 2);
+    Check({
+        {7, 7, kRed, "plain, top-left"},
+        {12, 12, kWhite, "plain, bottom-right"},
+        {47, 7, kBlack, "green blend over red"},
+        {52, 7, kGreen, "green blend over green"},
+        {52, 12, kGreen, "green blend over white: the alpha byte changed nothing"},
+        {77, 7, kRed, "the instance's own sprite at its place"},
+        {82, 12, kWhite, "the instance's own sprite, bottom-right"},
+    });
 }
 
 TEST_F(SpriteRunTest, ASpriteTilesTheRoomAndADeletedSpriteIsNotDrawn) {
