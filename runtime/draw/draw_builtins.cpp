@@ -239,17 +239,6 @@ void Function_Graphics_Init() {
 
 }  // namespace
 
-void Draw_ResultReals(RValue& result, const double* values, int32_t n) {
-    result.ReleaseIfHeap();
-    result.pArray = Array_New();
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    for (int32_t i = 0; i < n; ++i) {
-        RValue element(values[i]);
-        RValue_StoreArrayElement(&result, &element, nullptr, i);
-    }
-}
-
 void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count) {
     // Installing twice (tests wire the program again) keeps one copy.
     for (AddedRows& added : Added())

@@ -7,9 +7,6 @@
 // The drawing state and surface hooks of the graphics back end.
 void Draw_InstallHooks();
 
-// The result becomes a new array of n reals.
-void Draw_ResultReals(RValue& result, const double* values, int32_t n);
-
 // Switches of the module read by drawing elsewhere.
 extern bool g_DrawEventEnabled;
 extern bool g_SkeletonBlendModes;

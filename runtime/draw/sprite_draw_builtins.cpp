@@ -13,6 +13,7 @@
 #include "runtime/script/vm_exec.h"
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
+#include "runtime/gfx/builtin_values.h"
 #include "runtime/draw/draw_fast.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/script/arg_getters.h"
@@ -201,7 +202,7 @@ void UvSet(RValue& result, const TPE* entry) {
         uvs[6] = double(entry->w) / entry->boundingWidth;
         uvs[7] = double(entry->h) / entry->boundingHeight;
     }
-    Draw_ResultReals(result, uvs, 8);
+    GfxResult_Reals(result, uvs, 8);
 }
 
 // A negative sub-image is the floor of the calling instance's image.

@@ -8,6 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/draw/draw_builtins_internal.h"
+#include "runtime/gfx/builtin_values.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shaders.h"
 #include "runtime/draw/surfaces.h"
@@ -101,7 +102,7 @@ void SurfacePixel(RValue& result, RValue* args, bool maskAlpha) {
     MemoryManager::Free(p);
     if (floats) {
         // The colour alone is the first three channels.
-        Draw_ResultReals(result, channels, maskAlpha ? 3 : 4);
+        GfxResult_Reals(result, channels, maskAlpha ? 3 : 4);
         return;
     }
     if (!ok) {

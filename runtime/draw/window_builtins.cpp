@@ -5,6 +5,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/draw/draw_builtins_internal.h"
+#include "runtime/gfx/builtin_values.h"
 #include "runtime/gfx/display.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_results.h"
@@ -73,7 +74,7 @@ BUILTIN_ROUTINE(F_WindowGetVisibleRects) {
     std::vector<double> flat;
     for (int32_t i = 0; i < n && i < int32_t(records.size()); ++i)
         flat.insert(flat.end(), records[i].v, records[i].v + 8);
-    Draw_ResultReals(result, flat.data(), int32_t(flat.size()));
+    GfxResult_Reals(result, flat.data(), int32_t(flat.size()));
 }
 
 BUILTIN_ROUTINE(F_WindowMouseGetX) { BuiltinResult_Number(&result, Window_GetMouseX()); }

@@ -18,6 +18,7 @@
 #include "runtime/font/font.h"
 #include "runtime/font/font_table.h"
 #include "runtime/font/text_draw.h"
+#include "runtime/gfx/builtin_values.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_results.h"
@@ -53,17 +54,6 @@ void SetFontRef(RValue& result, int32_t index) {
 CFontKX* FontArg(RValue* args, int i) {
     int32_t index = QVGetRefIndex(args, i, REFTYPE_FONT, Font_Count(), nullptr, false);
     return Font_Get(index);
-}
-
-void ResultReals(RValue& result, const double* values, int32_t n) {
-    result.ReleaseIfHeap();
-    result.pArray = Array_New();
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    for (int32_t i = 0; i < n; ++i) {
-        RValue element(values[i]);
-        RValue_StoreArrayElement(&result, &element, nullptr, i);
-    }
 }
 
 // ---- text state, drawing and measuring ----
@@ -147,7 +137,7 @@ BUILTIN_ROUTINE(F_FontGetUVs) {
             uvs[2] = (e->x + e->cropWidth) * t->texelWidth, uvs[3] = (e->y + e->cropHeight) * t->texelHeight;
         }
     }
-    ResultReals(result, uvs, 4);
+    GfxResult_Reals(result, uvs, 4);
 }
 
 BUILTIN_ROUTINE(F_FontCacheGlyph) {
@@ -183,7 +173,7 @@ QVObjectBase* GlyphInfo(const CFontKX& font, const FontGlyph& g) {
         RValue pairs;
         std::vector<double> values;
         for (const FontKerningPair& k : g.kerning) values.push_back(k.ch), values.push_back(k.amount);
-        ResultReals(pairs, values.data(), int32_t(values.size()));
+        GfxResult_Reals(pairs, values.data(), int32_t(values.size()));
         o->SetMemberValue("kerning", &pairs, 7);
     }
     return o;
