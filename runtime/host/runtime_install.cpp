@@ -15,6 +15,7 @@
 #include "runtime/ext/external_functions.h"
 #include "runtime/ext/runner_interface.h"
 #include "runtime/draw/room_renderer.h"
+#include "runtime/draw/gif_recording.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_install.h"
@@ -71,6 +72,7 @@ void WorldRow() {
 // starts drawing in the options' colour.
 void DrawingRow() {
     DrawBuiltins_Install();
+    GifRecording_Install();
     g_RunWorld.drawRoom = DrawRoom;
     g_RunWorld.prepareGameState = [] {
         if (g_NewGameModel) GR_Draw_Set_Colour(g_Options.drawColourCopy);
