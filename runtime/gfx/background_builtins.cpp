@@ -39,19 +39,16 @@ BUILTIN_ROUTINE(F_TilesetGetUvs) {
     GfxResult_Reals(result, uvs, 8);
 }
 
-// The layer module's slot may hold the layer builtins too; they keep their
-// place before these.
-BuiltinModuleInit g_layersBefore = nullptr;
-
 void InitTilesetFunctions() {
-    if (g_layersBefore) g_layersBefore();
     Code_Function_Add("tileset_get_texture", F_TilesetGetTexture, 1, 1);
     Code_Function_Add("tileset_get_uvs", F_TilesetGetUvs, 1, 1);
 }
 
 }  // namespace
 
+// The first of the layer module's chain: the tilemap and layer families
+// chain theirs after it. Installing it again (a restart) starts the chain
+// afresh, so a chain never comes round to itself.
 void Background_InstallBuiltins() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, InitTilesetFunctions);
-    if (previous != InitTilesetFunctions) g_layersBefore = previous;
+    Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, InitTilesetFunctions);
 }

@@ -41,6 +41,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
+#include "runtime/script/builtin_modules.h"
 #include "runtime/script/script_install.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
@@ -57,6 +58,8 @@
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
 #include "runtime/world/world_install.h"
+#include "runtime/world/tilemap_builtins.h"
+#include "runtime/draw/tilemap_draw.h"
 
 namespace {
 
@@ -124,6 +127,19 @@ void ExtensionsRow() {
     g_RunWorld.extensionsInitialise = Extension_Initialize;
     g_RunWorld.extensionsFinalise = Extension_Finalize;
     RunnerInterface_SetShowMessage(ShowMessageBox);
+}
+
+// Tilemaps and tile words: their builtins and their drawing builtins after
+// the tile-set builtins, the head of the layer module's chain.
+BuiltinModuleInit g_layersBeforeTilemaps = nullptr;
+void LayersModuleWithTilemaps() {
+    if (g_layersBeforeTilemaps) g_layersBeforeTilemaps();
+    Tilemap_RegisterBuiltins();
+    TilemapDraw_RegisterBuiltins();
+}
+void TilemapsRow() {
+    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, LayersModuleWithTilemaps);
+    if (previous != LayersModuleWithTilemaps) g_layersBeforeTilemaps = previous;
 }
 
 void GameEndRow() {
@@ -309,6 +325,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // clean-up the graphics back end reads, and the room's frame.
         {"draw", DrawingRow},
         {"sprites", SpritesRow},
+        {"tilemaps", TilemapsRow},
         {"fonts", FontsRow},
         {"video", VideoRow},
         {"audio", AudioRow},

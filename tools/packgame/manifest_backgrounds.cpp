@@ -5,6 +5,7 @@
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_tilesets.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
 
@@ -24,8 +25,9 @@ void ReadBackground(json_object* item, const std::string& where, ManifestPack& p
     Manifest_TakeFlag(m, "transparent", b.transparent);
     Manifest_TakeFlag(m, "smooth", b.smooth);
     Manifest_TakeFlag(m, "preload", b.preload);
-    m.CheckAllTaken();
     b.tilesetVersion = 1;
+    if (json_object* tileset = m.Take("tileset")) Manifest_ReadTileset(tileset, m.Where("tileset"), pack, b, image);
+    m.CheckAllTaken();
 }
 
 // The smallest power-of-two page (from 256) that takes every image on one

@@ -2,6 +2,7 @@
 // positions are the background indices (null leaves an index empty):
 //   {"name": "bg_sky", "image": "images/sky.png", "transparent": false,
 //    "smooth": false, "preload": false}
+// and, for a tileset, a "tileset" member (manifest_tilesets.h).
 // Each image is a PNG; the images go onto texture pages of their own (after
 // the pages already gathered) with the shelf packer, each image one texture
 // page entry that the background's record names.

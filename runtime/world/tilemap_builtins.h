@@ -1,0 +1,5 @@
+// The tilemap and tile-word builtins, registered among the layer module's
+// builtins (the composition root chains them into the module).
+#pragma once
+
+void Tilemap_RegisterBuiltins();
