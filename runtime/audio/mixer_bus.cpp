@@ -14,8 +14,7 @@ std::atomic<MixerBusGraph*> g_MixerBusGraph{nullptr};
 namespace {
 
 int32_t s_nextBusId = 0;
-std::atomic<int32_t> s_nextEffectId{0};
-AudioEffectFactory s_effectFactory = nullptr;
+AudioEffectFactory s_effectFactory = AudioEffect_Create;
 MixerEmitterRoutedHook s_routedHook = nullptr;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -29,8 +28,8 @@ std::unique_ptr<MixerBus> NewBus() {
 void RunEffects(MixerBus* bus) {
     AudioBuffer& b = bus->buffer;
     for (auto& slot : bus->slots)
-        if (slot) slot->Process(b.data, b.channels, b.frames);
-    bus->gain.Process(b.data, b.channels, b.frames);
+        if (slot) slot->Run(b.data, b.channels, b.frames);
+    bus->gain.Run(b.data, b.channels, b.frames);
 }
 
 void AddInto(float* dst, const AudioBuffer& src, int32_t channels, int32_t frames) {
@@ -57,24 +56,6 @@ void AudioBuffer::ResizeAndClear(int32_t newChannels, int32_t newFrames) {
     channels = newChannels;
     frames = newFrames;
     if (data) std::memset(data, 0, sizeof(float) * static_cast<size_t>(channels) * frames);
-}
-
-AudioEffect::AudioEffect() : id(s_nextEffectId++) {}
-
-void GainEffect::Process(float* data, int32_t channels, int32_t frames) {
-    if (!data || channels <= 0 || frames <= 0) return;
-    const float from = currentGain, to = targetGain;
-    if (from == to) {
-        if (to == 1.0f) return;
-        for (int32_t i = 0; i < channels * frames; ++i) data[i] *= to;
-        return;
-    }
-    const float step = (to - from) / static_cast<float>(frames);
-    for (int32_t f = 0; f < frames; ++f) {
-        const float g = from + step * static_cast<float>(f);
-        for (int32_t c = 0; c < channels; ++c) data[f * channels + c] *= g;
-    }
-    currentGain = to;
 }
 
 MixerBusGraph* MixerBusGraph_Create() {
@@ -156,11 +137,11 @@ MixerEmitterRoutedHook MixerBusGraph_SetEmitterRoutedHook(MixerEmitterRoutedHook
 }
 
 AudioEffectFactory MixerBusGraph_SetEffectFactory(AudioEffectFactory factory) {
-    return std::exchange(s_effectFactory, factory);
+    return std::exchange(s_effectFactory, factory ? factory : AudioEffect_Create);
 }
 
-int32_t MixerBusGraph_CreateEffect(int32_t type, const float* parameters) {
-    if (!s_effectFactory || !g_MixerBusGraph) return -1;
+int32_t MixerBusGraph_CreateEffect(int32_t type, const double* parameters) {
+    if (!g_MixerBusGraph) return -1;
     std::shared_ptr<AudioEffect> effect = s_effectFactory(type, parameters);
     if (!effect) return -1;
     int32_t id = effect->id;
@@ -202,13 +183,14 @@ void MixerBus_SetBypass(MixerBus* bus, bool bypass) {
     if (bus) bus->bypass = bypass ? 1 : 0;
 }
 
-float MixerBus_GetGain(const MixerBus* bus) { return bus ? bus->gain.targetGain : 0.0f; }
+float MixerBus_GetGain(const MixerBus* bus) { return bus ? bus->gain.TargetGain() : 0.0f; }
 
 void MixerBus_SetGain(MixerBus* bus, float gain) {
     if (!bus) return;
     // NaN clamps to 0 as well: the gain multiplies every sample of the bus.
     float g = gain > 0 ? std::fmin(gain, AL_LARGEST_FLOAT) : 0.0f;
-    bus->gain.targetGain = bus->gain.currentGain = g;
+    // Target and current both: a bus gain takes effect without smoothing.
+    bus->gain.Set(1, g);
 }
 
 void MixerBusGraph_Prepare(int32_t sourceChannels, int32_t outputChannels, int32_t frames) {

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/audio/audio_effect.h"
+
 // Interleaved f32 frames: sample (c, f) is data[c + f * channels].
 class AudioBuffer {
 public:
@@ -29,24 +31,6 @@ public:
     int32_t frameCapacity = 0;
     int32_t channels = 0;
     int32_t frames = 0;
-};
-
-// A DSP effect as the graph sees it: an id and a process operation on
-// interleaved f32 data.
-class AudioEffect {
-public:
-    AudioEffect();
-    virtual ~AudioEffect() = default;
-    virtual void Process(float* data, int32_t channels, int32_t frames) = 0;
-    int32_t id;
-};
-
-// The gain every bus carries. A change of target ramps across one block.
-class GainEffect : public AudioEffect {
-public:
-    void Process(float* data, int32_t channels, int32_t frames) override;
-    float targetGain = 1.0f;
-    float currentGain = 1.0f;
 };
 
 // An emitter as the graph routes it; the emitter module keeps the rest.
@@ -83,11 +67,11 @@ MixerBus* MixerBusGraph_Master();
 void MixerBusGraph_RouteEmitter(AudioEmitter* emitter, MixerBus* bus);
 void MixerBusGraph_RouteEmitterToMaster(AudioEmitter* emitter);
 
-// Effects are made by the factory the effect module installs; without one no
-// effect can be made and CreateEffect answers -1.
-using AudioEffectFactory = std::shared_ptr<AudioEffect> (*)(int32_t type, const float* parameters);
+// Effects are made by AudioEffect_Create unless a test puts a factory of its
+// own in its place (null restores it); -1 when nothing is made.
+using AudioEffectFactory = std::shared_ptr<AudioEffect> (*)(int32_t type, const double* parameters);
 AudioEffectFactory MixerBusGraph_SetEffectFactory(AudioEffectFactory factory);
-int32_t MixerBusGraph_CreateEffect(int32_t type, const float* parameters);
+int32_t MixerBusGraph_CreateEffect(int32_t type, const double* parameters);
 std::shared_ptr<AudioEffect> MixerBusGraph_FindEffect(int32_t id);
 void MixerBusGraph_DeleteEffect(int32_t id);
 // Adds an effect made elsewhere to the map under its id.

@@ -4,11 +4,14 @@ namespace {
 
 class HalfEffect : public AudioEffect {
 public:
+    int calls = 0;
+
+protected:
     void Process(float* data, int32_t channels, int32_t frames) override {
         for (int32_t i = 0; i < channels * frames; ++i) data[i] *= 0.5f;
         ++calls;
     }
-    int calls = 0;
+    void Update(int32_t, float) override {}
 };
 
 }  // namespace
@@ -76,7 +79,7 @@ TEST_F(BusTest, SlotsBypassAndGain) {
 }
 
 TEST_F(BusTest, EffectMapKeepsEffectsAliveWhileSlotted) {
-    MixerBusGraph_SetEffectFactory([](int32_t, const float*) -> std::shared_ptr<AudioEffect> {
+    MixerBusGraph_SetEffectFactory([](int32_t, const double*) -> std::shared_ptr<AudioEffect> {
         return std::make_shared<HalfEffect>();
     });
     int32_t id = MixerBusGraph_CreateEffect(2, nullptr);
@@ -86,8 +89,9 @@ TEST_F(BusTest, EffectMapKeepsEffectsAliveWhileSlotted) {
     MixerBusGraph_DeleteEffect(id);
     EXPECT_EQ(MixerBusGraph_FindEffect(id), nullptr);
     EXPECT_EQ(MixerBus_GetSlot(MixerBusGraph_Master(), 3), effect);
+    // Back to the real effects: a type outside them makes nothing.
     MixerBusGraph_SetEffectFactory(nullptr);
-    EXPECT_EQ(MixerBusGraph_CreateEffect(2, nullptr), -1);
+    EXPECT_EQ(MixerBusGraph_CreateEffect(12, nullptr), -1);
 }
 
 TEST(AudioBufferTest, ResizeKeepsALargeEnoughAllocation) {
