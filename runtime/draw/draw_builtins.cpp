@@ -2,6 +2,7 @@
 // order, since a builtin's index follows from it. Names not built yet leave
 // their places out; a name given a body a second time is an alias.
 #include "runtime/draw/draw_builtins.h"
+#include "runtime/draw/debug_overlay.h"
 
 #include <cstring>
 #include <vector>
@@ -260,6 +261,7 @@ const char* DrawBuiltins_Name(int32_t index) {
 
 void DrawBuiltins_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_GRAPHIC, Function_Graphics_Init);
+    DebugOverlayBuiltins_Install();
     ShaderBuiltins_Install();
     Draw_InstallHooks();
 }

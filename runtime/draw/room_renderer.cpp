@@ -5,6 +5,7 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/sprite/sprite.h"
@@ -80,4 +81,5 @@ void DrawRoom(CRoom* room) {
     DrawPass(room, kGui);
     DrawPass(room, kGuiEnd);
     Graphics::Flush();
+    DbgOverlay_Draw();
 }

@@ -1,0 +1,489 @@
+#include "runtime/draw/debug_overlay.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstring>
+
+#include "runtime/core/array.h"
+#include "runtime/core/js_object.h"
+#include "runtime/core/object.h"
+#include "runtime/core/runner_flags.h"
+#include "runtime/core/value_print.h"
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/input/io_state.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+enum class RefKind { Variable, Indexed, Keyed, NestedIndex };
+
+struct DebugRefNode {
+    RefKind kind = RefKind::Variable;
+    std::string name;
+    QVObjectBase* target = nullptr;
+    int32_t slot = -1;
+    int32_t arrayIndex = kDebugRefNoIndex;
+    int32_t parent = -1;  // Indexed and Keyed: the node whose value is indexed
+    int32_t other = -1;   // Keyed: the key; NestedIndex: the index
+};
+
+std::vector<DebugRefNode> g_DebugRefTable;
+std::vector<std::unique_ptr<DBGView>> g_views;
+bool g_changed = false;
+
+int32_t AddNode(DebugRefNode node) {
+    if (node.target) GCRoots_AddPermanent(node.target);
+    g_DebugRefTable.push_back(std::move(node));
+    return int32_t(g_DebugRefTable.size() - 1);
+}
+
+// The value of an element of a container value: an array element by number,
+// a struct member by name.
+bool Element(const RValue& container, const RValue& key, RValue* out) {
+    if (container.Kind() == VALUE_ARRAY && container.pArray) {
+        int32_t i = RValue_ToInt32(&key);
+        if (i < 0 || i >= container.pArray->m_length) return false;
+        *out = container.pArray->m_elements[i];
+        return true;
+    }
+    if (container.Kind() == VALUE_STRUCT && container.pObj && key.Kind() == VALUE_STRING) {
+        RValue* member = container.pObj->FindMemberByName(key.CStrOrEmpty());
+        if (!member) return false;
+        *out = *member;
+        return true;
+    }
+    return false;
+}
+
+// The (target, slot, index) a node writes through, when it has one.
+bool Resolve(int32_t node, QVObjectBase** target, int32_t* slot, int32_t* index) {
+    if (!DebugRef_Valid(node)) return false;
+    const DebugRefNode& n = g_DebugRefTable[size_t(node)];
+    switch (n.kind) {
+    case RefKind::Variable: *target = n.target, *slot = n.slot, *index = n.arrayIndex; return n.target != nullptr;
+    case RefKind::NestedIndex: {
+        RValue i;
+        if (!DebugRef_Read(n.other, &i)) return false;
+        *target = n.target, *slot = n.slot, *index = RValue_ToInt32(&i);
+        return n.target != nullptr;
+    }
+    case RefKind::Indexed:
+    case RefKind::Keyed: {
+        if (!DebugRef_Valid(n.parent) || g_DebugRefTable[size_t(n.parent)].kind != RefKind::Variable ||
+            g_DebugRefTable[size_t(n.parent)].arrayIndex != kDebugRefNoIndex)
+            return false;
+        int32_t i = n.arrayIndex;
+        if (n.kind == RefKind::Keyed) {
+            RValue key;
+            if (!DebugRef_Read(n.other, &key) || key.Kind() == VALUE_STRING) return false;
+            i = RValue_ToInt32(&key);
+        }
+        const DebugRefNode& p = g_DebugRefTable[size_t(n.parent)];
+        *target = p.target, *slot = p.slot, *index = i;
+        return p.target != nullptr && i >= 0;
+    }
+    }
+    return false;
+}
+
+// ---- Controls of the model -----------------------------------------------------------------
+
+DBGView* LastView() {
+    if (g_views.empty()) DbgOverlay_AddView("Default", true, -1, -1, 500, 400);
+    return g_views.back().get();
+}
+
+DBGSection* LastSection() {
+    DBGView* view = LastView();
+    if (view->sections.empty()) view->sections.push_back(std::make_unique<DBGSection>());
+    return view->sections.back().get();
+}
+
+DBGControl* AddControl(DbgControlKind kind, const char* label, int32_t node, bool nodeOptional = false) {
+    if (!(nodeOptional && node == -1) && !DebugRef_Valid(node)) return nullptr;
+    auto control = std::make_unique<DBGControl>();
+    control->kind = kind;
+    control->node = node;
+    control->label = label ? label : (node >= 0 ? DebugRef_Name(node) : "");
+    DBGControl* added = control.get();
+    LastSection()->controls.push_back(std::move(control));
+    g_changed = true;
+    return added;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+ImGuiContext* g_context = nullptr;
+std::vector<int32_t> g_pressed;
+int32_t g_fontTexture = -1;
+
+void EnsureContext() {
+    if (!g_context) {
+        g_context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+    }
+    ImGui::SetCurrentContext(g_context);
+    // The font page is made again whenever the device lost it.
+    if (g_fontTexture >= 0 && GR_Texture_Get_Native(g_fontTexture)) return;
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    g_fontTexture = GR_Texture_Create_From_Data(width, height, pixels, width * height * 4, SURFACE_RGBA8UNORM);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(g_fontTexture)));
+}
+
+std::string ValueText(int32_t node) {
+    RValue value;
+    if (!DebugRef_Read(node, &value)) return "<unset>";
+    return value.Kind() == VALUE_STRING ? std::string(value.CStrOrEmpty()) : RValue_ToText(&value);
+}
+
+void Write(int32_t node, RValue value) { DebugRef_Write(node, &value); }
+
+double ReadReal(int32_t node) {
+    RValue value;
+    return DebugRef_Read(node, &value) ? RValue_ToReal(&value) : 0.0;
+}
+
+void DrawControl(DBGControl& c, int id) {
+    ImGui::PushID(id);
+    const char* label = c.label.c_str();
+    switch (c.kind) {
+    case DbgControlKind::SameLine: ImGui::SameLine(); break;
+    case DbgControlKind::Text:
+        if (c.node < 0) ImGui::TextUnformatted(label);
+        else ImGui::TextUnformatted(ValueText(c.node).c_str());
+        break;
+    case DbgControlKind::Watch: ImGui::Text("%s: %s", label, ValueText(c.node).c_str()); break;
+    case DbgControlKind::Sprite:
+        ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
+        break;
+    case DbgControlKind::Button:
+        // Called once ImGui's frame is over: a script error unwinding from
+        // the call must not leave ImGui inside a frame.
+        if (ImGui::Button(label, ImVec2(c.width, c.height))) g_pressed.push_back(c.node);
+        break;
+    case DbgControlKind::CheckBox: {
+        bool on = ReadReal(c.node) > 0.5;
+        if (ImGui::Checkbox(label, &on)) Write(c.node, RValue(on));
+        break;
+    }
+    case DbgControlKind::Slider: {
+        // ImGui takes ranges up to half the largest double.
+        double v = ReadReal(c.node);
+        double lo = std::max(c.minimum, -DBL_MAX / 2), hi = std::min(c.maximum, DBL_MAX / 2);
+        if (ImGui::SliderScalar(label, ImGuiDataType_Double, &v, &lo, &hi)) Write(c.node, RValue(v));
+        break;
+    }
+    case DbgControlKind::SliderInt: {
+        int v = int(ReadReal(c.node));
+        int lo = std::max(int(c.minimum), INT32_MIN / 2), hi = std::min(int(c.maximum), INT32_MAX / 2);
+        if (ImGui::SliderInt(label, &v, lo, hi)) Write(c.node, RValue(double(v)));
+        break;
+    }
+    case DbgControlKind::Colour: {
+        uint32_t bgr = uint32_t(int64_t(ReadReal(c.node)));
+        float rgb[3] = {float(bgr & 0xFF) / 255.0f, float(bgr >> 8 & 0xFF) / 255.0f, float(bgr >> 16 & 0xFF) / 255.0f};
+        if (ImGui::ColorEdit3(label, rgb)) {
+            auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+            Write(c.node, RValue(double(byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16)));
+        }
+        break;
+    }
+    case DbgControlKind::TextInput: {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s", ValueText(c.node).c_str());
+        if (ImGui::InputText(label, text, sizeof text)) {
+            RValue value;
+            RValue_SetString(&value, text);
+            Write(c.node, value);
+        }
+        break;
+    }
+    case DbgControlKind::DropDown: {
+        RValue current;
+        DebugRef_Read(c.node, &current);
+        int selected = -1;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            if (RValue_ToText(&c.values[i]) == RValue_ToText(&current)) selected = int(i);
+        const char* preview = selected >= 0 ? c.names[size_t(selected)].c_str() : "";
+        if (ImGui::BeginCombo(label, preview)) {
+            for (size_t i = 0; i < c.names.size(); ++i)
+                if (ImGui::Selectable(c.names[i].c_str(), int(i) == selected)) Write(c.node, c.values[i]);
+            ImGui::EndCombo();
+        }
+        break;
+    }
+    }
+    ImGui::PopID();
+}
+
+// ImGui's triangles into the batch in window pixels; its clip rectangles
+// are not applied, so a control wider than its view may show past it.
+void Render(ImDrawData* data, int32_t w, int32_t h) {
+    GR_Set_Viewport(0, 0, w, h);
+    GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
+    const float z = GR_Draw_Get_Depth();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            NativeTexture* texture = GR_Texture_Get_Native(int32_t(reinterpret_cast<intptr_t>(cmd.TextureId)));
+            auto* v = static_cast<Vertex24*>(
+                Graphics::AllocVerts(PRIM_TRIANGLELIST, texture, VertexKind::Textured, int32_t(cmd.ElemCount)));
+            for (unsigned e = 0; e < cmd.ElemCount; ++e, ++v) {
+                const ImDrawVert& d = list->VtxBuffer[int(list->IdxBuffer[int(cmd.IdxOffset + e)] + cmd.VtxOffset)];
+                *v = Vertex24{d.uv.x, d.uv.y, d.col, d.pos.x, d.pos.y, z};
+            }
+        }
+    }
+    Graphics::Flush();
+}
+
+}  // namespace
+
+// ---- References ---------------------------------------------------------------------------
+
+int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex) {
+    DebugRefNode node;
+    node.name = name ? name : "";
+    node.target = target;
+    node.slot = slot;
+    node.arrayIndex = arrayIndex;
+    return AddNode(std::move(node));
+}
+
+int32_t DebugRef_CreateGlobal(const char* name, int32_t slot, RValue* value) {
+    Variable_SetValueDirect(g_GlobalObject, slot, kDebugRefNoIndex, value);
+    return DebugRef_Create(name, g_GlobalObject, slot, kDebugRefNoIndex);
+}
+
+int32_t DebugRef_CreateIndexed(int32_t parent, int32_t arrayIndex) {
+    DebugRefNode node;
+    node.kind = RefKind::Indexed;
+    node.name = DebugRef_Name(parent);
+    node.parent = parent;
+    node.arrayIndex = arrayIndex;
+    return AddNode(std::move(node));
+}
+
+int32_t DebugRef_CreateKeyed(int32_t parent, int32_t keyNode) {
+    DebugRefNode node;
+    node.kind = RefKind::Keyed;
+    node.name = DebugRef_Name(parent);
+    node.parent = parent;
+    node.other = keyNode;
+    return AddNode(std::move(node));
+}
+
+int32_t DebugRef_CreateNestedIndex(const char* name, QVObjectBase* target, int32_t slot, int32_t indexNode) {
+    DebugRefNode node;
+    node.kind = RefKind::NestedIndex;
+    node.name = name ? name : "";
+    node.target = target;
+    node.slot = slot;
+    node.other = indexNode;
+    return AddNode(std::move(node));
+}
+
+int32_t DebugRef_Count() { return int32_t(g_DebugRefTable.size()); }
+
+bool DebugRef_Valid(int32_t node) { return node >= 0 && node < DebugRef_Count(); }
+
+const char* DebugRef_Name(int32_t node) {
+    return DebugRef_Valid(node) ? g_DebugRefTable[size_t(node)].name.c_str() : "";
+}
+
+bool DebugRef_Read(int32_t node, RValue* out) {
+    if (!DebugRef_Valid(node)) return false;
+    // References may chain; a cycle cannot be made (a node only names older
+    // ones), so the recursion ends.
+    const DebugRefNode& n = g_DebugRefTable[size_t(node)];
+    switch (n.kind) {
+    case RefKind::Variable:
+        return n.target && Variable_GetValueDirect(n.target, n.slot, n.arrayIndex, out, false, false);
+    case RefKind::NestedIndex: {
+        QVObjectBase* target;
+        int32_t slot, index;
+        return Resolve(node, &target, &slot, &index) && Variable_GetValueDirect(target, slot, index, out, false, false);
+    }
+    case RefKind::Indexed:
+    case RefKind::Keyed: {
+        RValue container, key;
+        if (!DebugRef_Read(n.parent, &container)) return false;
+        if (n.kind == RefKind::Indexed) key = RValue(double(n.arrayIndex));
+        else if (!DebugRef_Read(n.other, &key)) return false;
+        return Element(container, key, out);
+    }
+    }
+    return false;
+}
+
+bool DebugRef_Write(int32_t node, RValue* value) {
+    QVObjectBase* target;
+    int32_t slot, index;
+    return Resolve(node, &target, &slot, &index) && Variable_SetValueDirect(target, slot, index, value);
+}
+
+// ---- The overlay's model ---------------------------------------------------------------------
+
+DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, float width, float height) {
+    auto view = std::make_unique<DBGView>();
+    view->title = title ? title : "";
+    view->visible = visible;
+    view->x = x, view->y = y, view->width = width, view->height = height;
+    g_views.push_back(std::move(view));
+    g_changed = true;
+    return g_views.back().get();
+}
+
+DBGSection* DbgOverlay_AddSection(const char* name) {
+    DBGView* view = LastView();
+    auto section = std::make_unique<DBGSection>();
+    section->name = name ? name : "";
+    view->sections.push_back(std::move(section));
+    g_changed = true;
+    return view->sections.back().get();
+}
+
+void DbgOverlay_DeleteView(void* view) {
+    auto it = std::find_if(g_views.begin(), g_views.end(), [&](const auto& v) { return v.get() == view; });
+    if (it == g_views.end()) return;
+    g_views.erase(it);
+    g_changed = true;
+}
+
+void DbgOverlay_DeleteSection(void* section) {
+    for (auto& view : g_views) {
+        auto& sections = view->sections;
+        auto it = std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.get() == section; });
+        if (it == sections.end()) continue;
+        sections.erase(it);
+        g_changed = true;
+        return;
+    }
+}
+
+void DbgOverlay_AddButton(const char* label, int32_t node, float width, float height) {
+    if (DBGControl* c = AddControl(DbgControlKind::Button, label, node)) c->width = width, c->height = height;
+}
+void DbgOverlay_AddCheckBox(const char* label, int32_t node) { AddControl(DbgControlKind::CheckBox, label, node); }
+void DbgOverlay_AddColour(const char* label, int32_t node) { AddControl(DbgControlKind::Colour, label, node); }
+void DbgOverlay_AddWatch(const char* label, int32_t node) { AddControl(DbgControlKind::Watch, label, node); }
+void DbgOverlay_AddTextInput(const char* label, int32_t node) { AddControl(DbgControlKind::TextInput, label, node); }
+
+void DbgOverlay_AddSlider(const char* label, int32_t node, double minimum, double maximum) {
+    if (DBGControl* c = AddControl(DbgControlKind::Slider, label, node)) c->minimum = minimum, c->maximum = maximum;
+}
+
+void DbgOverlay_AddSliderInt(const char* label, int32_t node, int32_t minimum, int32_t maximum) {
+    if (DBGControl* c = AddControl(DbgControlKind::SliderInt, label, node)) c->minimum = minimum, c->maximum = maximum;
+}
+
+void DbgOverlay_AddSprite(const char* label, int32_t spriteNode, int32_t frameNode) {
+    if (!DebugRef_Valid(frameNode)) return;
+    if (DBGControl* c = AddControl(DbgControlKind::Sprite, label, spriteNode)) c->frameNode = frameNode;
+}
+
+void DbgOverlay_AddText(const char* text, int32_t node) {
+    if (node < -1) return;
+    AddControl(DbgControlKind::Text, text, node, true);
+}
+
+void DbgOverlay_AddDropDown(const char* label, int32_t node, std::vector<std::string> names,
+                            std::vector<RValue> values) {
+    DBGControl* c = AddControl(DbgControlKind::DropDown, label, node);
+    if (!c) return;
+    names.resize(values.size());
+    c->names = std::move(names);
+    c->values = std::move(values);
+}
+
+// A specification lists its entries as "name:value" separated by commas;
+// an entry without a value stands for its position.
+void DbgOverlay_AddDropDownSpec(const char* label, int32_t node, const char* specification) {
+    std::vector<std::string> names;
+    std::vector<RValue> values;
+    std::string spec = specification ? specification : "";
+    size_t start = 0;
+    while (start <= spec.size() && !spec.empty()) {
+        size_t end = spec.find(',', start);
+        std::string entry = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t colon = entry.find(':');
+        names.push_back(entry.substr(0, colon));
+        RValue value;
+        if (colon == std::string::npos) value = RValue(double(values.size()));
+        else RValue_SetString(&value, entry.substr(colon + 1).c_str());
+        values.push_back(value);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    DbgOverlay_AddDropDown(label, node, std::move(names), std::move(values));
+    if (!g_views.empty() && !LastSection()->controls.empty()) LastSection()->controls.back()->specification = spec;
+}
+
+void DbgOverlay_AddSameLine() {
+    AddControl(DbgControlKind::SameLine, "", -1, true);
+}
+
+const std::vector<std::unique_ptr<DBGView>>& DbgOverlay_Views() { return g_views; }
+
+bool DbgOverlay_Changed() { return g_changed; }
+
+void DbgOverlay_Reset() {
+    g_views.clear();
+    for (DebugRefNode& node : g_DebugRefTable)
+        if (node.target) GCRoots_RemovePermanent(node.target);
+    g_DebugRefTable.clear();
+    g_changed = false;
+}
+
+void DbgOverlay_Draw() {
+    if ((g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) != DEBUG_OVERLAY_ON) return;
+    const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
+    if (w <= 0 || h <= 0) return;
+    EnsureContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(w), float(h));
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = ImVec2(float(g_IOFrame.mouseX), float(g_IOFrame.mouseY));
+    io.MouseDown[0] = g_IOFrame.mouseHeld[0][0] != 0;
+    ImGui::NewFrame();
+    int id = 0;
+    for (auto& view : g_views) {
+        if (!view->visible) continue;
+        if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
+        ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
+        ImGui::PushID(view.get());
+        const std::string title = view->title.empty() ? "##view" : view->title;
+        if (ImGui::Begin(title.c_str(), &view->visible)) {
+            for (auto& section : view->sections) {
+                if (!section->name.empty() &&
+                    !ImGui::CollapsingHeader(section->name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+                    continue;
+                for (auto& control : section->controls) DrawControl(*control, id++);
+            }
+        }
+        ImGui::End();
+        ImGui::PopID();
+    }
+    ImGui::Render();
+    Render(ImGui::GetDrawData(), w, h);
+    g_changed = false;
+    std::vector<int32_t> pressed;
+    pressed.swap(g_pressed);
+    for (int32_t node : pressed) {
+        RValue callable, result;
+        if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
+            JS_CallValue(nullptr, &result, &callable, 0, nullptr);
+    }
+}

@@ -1,0 +1,93 @@
+// The in-window debug overlay that scripts fill: views (windows) of sections
+// of controls, each control bound to a script variable through a debug
+// reference. The overlay is drawn with Dear ImGui over the finished frame
+// while show_debug_overlay has it open; ImGui's triangles go through the
+// vertex batch like every other draw.
+//
+// Debug references live in one table for the rest of the run: a node names
+// a variable of a target (kept alive as a permanent collector root, so a
+// node never points at freed memory), an element of another node's value,
+// or a variable whose array index another node supplies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+class QVObjectBase;
+
+constexpr int32_t kDebugRefNoIndex = int32_t(0x80000000);
+
+int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex);
+// Stores the value in the global object's variable and names it.
+int32_t DebugRef_CreateGlobal(const char* name, int32_t slot, RValue* value);
+int32_t DebugRef_CreateIndexed(int32_t node, int32_t arrayIndex);
+int32_t DebugRef_CreateKeyed(int32_t node, int32_t keyNode);
+int32_t DebugRef_CreateNestedIndex(const char* name, QVObjectBase* target, int32_t slot, int32_t indexNode);
+int32_t DebugRef_Count();
+bool DebugRef_Valid(int32_t node);
+const char* DebugRef_Name(int32_t node);
+// The referenced value now; false (out left undefined) when it cannot be read.
+bool DebugRef_Read(int32_t node, RValue* out);
+// Writes through the reference; false when it names nothing writable.
+bool DebugRef_Write(int32_t node, RValue* value);
+
+enum class DbgControlKind {
+    Button, CheckBox, Colour, DropDown, Slider, SliderInt, Sprite, Text, TextInput, Watch, SameLine
+};
+
+struct DBGControl {
+    DbgControlKind kind;
+    std::string label;
+    int32_t node = -1;       // the reference; -1 for static text and same-line markers
+    int32_t frameNode = -1;  // the sprite control's frame
+    double minimum = 0, maximum = 0;
+    float width = 0, height = 0;
+    std::vector<std::string> names;  // drop-down entries
+    std::vector<RValue> values;
+    std::string specification;
+};
+
+struct DBGSection {
+    std::string name;
+    std::vector<std::unique_ptr<DBGControl>> controls;
+};
+
+struct DBGView {
+    std::string title;
+    bool visible = true;
+    float x = -1, y = -1, width = 500, height = 400;
+    std::vector<std::unique_ptr<DBGSection>> sections;
+};
+
+DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, float width, float height);
+DBGSection* DbgOverlay_AddSection(const char* name);
+void DbgOverlay_DeleteView(void* view);
+void DbgOverlay_DeleteSection(void* section);
+void DbgOverlay_AddButton(const char* label, int32_t node, float width, float height);
+void DbgOverlay_AddCheckBox(const char* label, int32_t node);
+void DbgOverlay_AddColour(const char* label, int32_t node);
+void DbgOverlay_AddWatch(const char* label, int32_t node);
+void DbgOverlay_AddTextInput(const char* label, int32_t node);
+void DbgOverlay_AddSlider(const char* label, int32_t node, double minimum, double maximum);
+void DbgOverlay_AddSliderInt(const char* label, int32_t node, int32_t minimum, int32_t maximum);
+void DbgOverlay_AddSprite(const char* label, int32_t spriteNode, int32_t frameNode);
+void DbgOverlay_AddText(const char* text, int32_t node);
+void DbgOverlay_AddDropDown(const char* label, int32_t node, std::vector<std::string> names, std::vector<RValue> values);
+void DbgOverlay_AddDropDownSpec(const char* label, int32_t node, const char* specification);
+void DbgOverlay_AddSameLine();
+
+// The overlay's views, oldest first (tests and the drawing).
+const std::vector<std::unique_ptr<DBGView>>& DbgOverlay_Views();
+bool DbgOverlay_Changed();
+// Forgets views and references (a new game, tests).
+void DbgOverlay_Reset();
+
+// Adds ref_create and the dbg_ builtins to the graphics module's table.
+void DebugOverlayBuiltins_Install();
+
+// Draws the open overlay over the window; nothing while it is closed.
+void DbgOverlay_Draw();

@@ -1,0 +1,153 @@
+// The debug-overlay builtins against the overlay's model: where views,
+// sections and controls go, what references read and write, and the
+// arguments that add nothing or raise.
+#include "runtime/core/array.h"
+#include "runtime/core/js_object.h"
+#include "runtime/core/object.h"
+#include "runtime/draw/debug_overlay.h"
+#include "runtime/draw/tests/draw_test_support.h"
+
+namespace {
+
+class DebugOverlayTest : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        DbgOverlay_Reset();
+    }
+    void TearDown() override {
+        DbgOverlay_Reset();
+        DrawTest::TearDown();
+    }
+    // An array of the given elements.
+    static RValue ArrayOf(std::vector<RValue> elements) {
+        RValue array;
+        array.pArray = Array_New();
+        array.flags = 0;
+        array.kind = VALUE_ARRAY;
+        for (int i = int(elements.size()) - 1; i >= 0; --i)
+            RValue_StoreArrayElement(&array, &elements[size_t(i)], nullptr, i);
+        return array;
+    }
+    static RValue Str(const char* text) {
+        RValue v;
+        RValue_SetString(&v, text);
+        return v;
+    }
+    const DBGSection& OnlySection() {
+        const auto& views = DbgOverlay_Views();
+        EXPECT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0]->sections.size(), 1u);
+        return *views[0]->sections[0];
+    }
+};
+
+TEST_F(DebugOverlayTest, ASectionWithoutAViewGoesIntoTheDefaultView) {
+    Call("dbg_section", {Str("A")});
+    const auto& views = DbgOverlay_Views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->title, "Default");
+    EXPECT_TRUE(views[0]->visible);
+    EXPECT_EQ(views[0]->width, 500);
+    EXPECT_EQ(views[0]->height, 400);
+    ASSERT_EQ(views[0]->sections.size(), 1u);
+    EXPECT_EQ(views[0]->sections[0]->name, "A");
+
+    // Controls go to the last section of the last view.
+    RValue view = Call("dbg_view", {Str("Later"), RValue(true), RValue(5.0), RValue(6.0), RValue(70.0)});
+    ASSERT_EQ(view.Kind(), VALUE_PTR);
+    EXPECT_EQ(views.back()->x, 5);
+    EXPECT_EQ(views.back()->width, 70);
+    EXPECT_EQ(views.back()->height, 400) << "the height is read only with the width";
+    Call("dbg_text", {Str("Score")});
+    ASSERT_EQ(views.back()->sections.size(), 1u);
+    ASSERT_EQ(views.back()->sections[0]->controls.size(), 1u);
+    EXPECT_EQ(views.back()->sections[0]->controls[0]->label, "Score");
+    EXPECT_EQ(views.back()->sections[0]->controls[0]->node, -1) << "a static text";
+
+    Call("dbg_view_delete", {view});
+    EXPECT_EQ(views.size(), 1u);
+    RValue madeUp;
+    madeUp.kind = VALUE_PTR;
+    madeUp.ptr = &madeUp;
+    Call("dbg_view_delete", {madeUp});
+    Call("dbg_section_delete", {madeUp});
+    EXPECT_EQ(views.size(), 1u) << "a pointer the overlay never made deletes nothing";
+}
+
+TEST_F(DebugOverlayTest, ReferencesReadAndWriteAStructsVariableAndItsElements) {
+    RValue target;
+    JS_NewObject(&target);
+    RValue ref = Call("ref_create", {target, Str("hp")});
+    ASSERT_EQ(ref.Kind(), VALUE_REF);
+    EXPECT_EQ(uint64_t(ref.v64) >> 32, REFTYPE_DBGREF);
+    const int32_t node = int32_t(uint32_t(ref.v64));
+    EXPECT_STREQ(DebugRef_Name(node), "hp");
+    RValue written(42.0);
+    ASSERT_TRUE(DebugRef_Write(node, &written));
+    // A second reference to the same variable sees what the first wrote.
+    RValue again = Call("ref_create", {target, Str("hp")});
+    RValue seen;
+    ASSERT_TRUE(DebugRef_Read(int32_t(uint32_t(again.v64)), &seen));
+    EXPECT_EQ(double(seen), 42);
+
+    Call("dbg_watch", {ref});
+    Call("dbg_slider_int", {ref});
+    const DBGSection& section = OnlySection();
+    ASSERT_EQ(section.controls.size(), 2u);
+    EXPECT_EQ(section.controls[0]->label, "hp") << "a missing label takes the reference's name";
+    EXPECT_EQ(section.controls[1]->minimum, 0);
+    EXPECT_EQ(section.controls[1]->maximum, 100);
+}
+
+TEST_F(DebugOverlayTest, ReferencesToArrayElements) {
+    RValue target;
+    JS_NewObject(&target);
+    RValue whole = Call("ref_create", {target, Str("cells")});
+    const int32_t array = int32_t(uint32_t(whole.v64));
+    RValue cells = ArrayOf({RValue(0.0), RValue(10.0), RValue(20.0), RValue(30.0), RValue(40.0)});
+    ASSERT_TRUE(DebugRef_Write(array, &cells));
+    RValue third = Call("ref_create", {whole, RValue(3.0)});
+    RValue seen;
+    ASSERT_TRUE(DebugRef_Read(int32_t(uint32_t(third.v64)), &seen));
+    EXPECT_EQ(double(seen), 30);
+    RValue past = Call("ref_create", {whole, RValue(9.0)});
+    EXPECT_FALSE(DebugRef_Read(int32_t(uint32_t(past.v64)), &seen)) << "past the array's end";
+}
+
+TEST_F(DebugOverlayTest, ArgumentsThatAddNothingOrRaise) {
+    Call("dbg_button", {Str("Go"), RValue(5.0)});
+    EXPECT_TRUE(DbgOverlay_Views().empty()) << "neither a function nor a reference";
+    RValue plain;
+    JS_NewObject(&plain);
+    EXPECT_EQ(CallBuiltin("dbg_button", {Str("Go"), plain}), "argument 1 needs to be function");
+    EXPECT_EQ(CallBuiltin("ref_create", {RValue(100999.0), Str("hp")}), "Unable to create a ref");
+    RValue stale;
+    stale.v64 = int64_t(uint64_t(REFTYPE_DBGREF) << 32 | 12u);
+    stale.flags = 0;
+    stale.kind = VALUE_REF;
+    EXPECT_NE(CallBuiltin("dbg_watch", {stale}), "") << "an index outside the reference table";
+    RValue sprite;
+    sprite.v64 = int64_t(uint64_t(REFTYPE_SPRITE) << 32);
+    sprite.flags = 0;
+    sprite.kind = VALUE_REF;
+    EXPECT_EQ(CallBuiltin("ref_create", {sprite, Str("hp")}), "argument 0 invalid handle, expecting dbgref got sprite");
+}
+
+TEST_F(DebugOverlayTest, DropDownsTakeNamesFromAnArrayOrTheValues) {
+    RValue target;
+    JS_NewObject(&target);
+    RValue ref = Call("ref_create", {target, Str("mode")});
+    RValue values = ArrayOf({RValue(1.0), RValue(2.0), RValue(3.0)});
+    RValue names = ArrayOf({Str("one"), Str("two")});
+    Call("dbg_drop_down", {ref, values, names, Str("Mode")});
+    Call("dbg_drop_down", {ref, values, Str("Plain")});
+    const DBGSection& section = OnlySection();
+    ASSERT_EQ(section.controls.size(), 2u);
+    EXPECT_EQ(section.controls[0]->label, "Mode");
+    EXPECT_EQ(section.controls[0]->names, (std::vector<std::string>{"one", "two", ""}));
+    EXPECT_EQ(section.controls[1]->label, "Plain");
+    EXPECT_EQ(section.controls[1]->names, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+}  // namespace
