@@ -35,6 +35,15 @@ struct CInstancePathTimeline {
     float timeline_speed;
 };
 
+// A place on one of the collision module's instance lists (the instances
+// whose box must be re-filed, and those whose collisions the next pass looks
+// for); an instance is on each list at most once.
+struct CInstanceCollisionLink {
+    CInstance* next = nullptr;
+    CInstance* prev = nullptr;
+    bool linked = false;
+};
+
 // Instance flags.
 enum : uint32_t {
     INSTANCE_DESTROYED = 0x1,
@@ -223,6 +232,8 @@ public:
     float m_depth = 0.0f;
     float m_cachedFrameCount = -1.0f;
     int32_t m_collisionPassStamp = -1;
+    CInstanceCollisionLink m_collisionDirtyLink;
+    CInstanceCollisionLink m_collisionCheckLink;
     // Whether the mouse is over the instance: bit 0 over, bit 1 not over, as
     // of the last mouse pass; bits 2 and 3 which of the two changed then.
     uint8_t m_mouseOverState = 2;

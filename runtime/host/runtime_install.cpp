@@ -48,6 +48,7 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
+#include "runtime/world/collision.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/video/video_builtins.h"
 #include "runtime/video/video_player.h"
@@ -229,43 +230,10 @@ void VideoRow() {
     };
 }
 
-// An instance's box from its mask sprite (or its sprite), scale and angle;
-// without either it is the point where the instance stands.
-void ComputeInstanceBoundingBox(CInstance* instance) {
-    const CSprite* sprite = Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
-    if (!sprite) {
-        instance->m_bboxLeft = instance->m_bboxRight = instance->m_x;
-        instance->m_bboxTop = instance->m_bboxBottom = instance->m_y;
-        instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE | INSTANCE_BBOX_DIRTY);
-        return;
-    }
-    float box[4];
-    Sprite_InstanceBoundingBox(*sprite, instance->m_x, instance->m_y, instance->m_imageXScale,
-                               instance->m_imageYScale, instance->m_imageAngle, box);
-    instance->m_bboxLeft = box[0], instance->m_bboxTop = box[1];
-    instance->m_bboxRight = box[2], instance->m_bboxBottom = box[3];
-    if (sprite->m_collisionKind == 1) instance->m_instanceFlags |= INSTANCE_PRECISE;
-    else instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE);
-    instance->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
-}
-
-// Whether a room point lies on the instance: inside its box (right and
-// bottom edges excluded unless boxes are whole numbers that include them)
-// and, for a precise mask, on a set pixel of the frame it shows.
+// Whether a room point lies on the instance's mask: the precise point test
+// of the collision area (box edges by the collision-compatibility option).
 bool PointInInstance(CInstance* instance, float x, float y) {
-    const CSprite* sprite = Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
-    if (!sprite) return false;
-    if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) ComputeInstanceBoundingBox(instance);
-    const bool inclusive = g_PreciseCollisionCompat;
-    if (x < instance->m_bboxLeft || y < instance->m_bboxTop) return false;
-    if (inclusive ? (x > instance->m_bboxRight || y > instance->m_bboxBottom)
-                  : (x >= instance->m_bboxRight || y >= instance->m_bboxBottom))
-        return false;
-    if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return true;
-    return sprite->CollisionPoint(int32_t(std::trunc(instance->GetImageIndex())), int32_t(std::nearbyint(instance->m_x)),
-                                  int32_t(std::nearbyint(instance->m_y)), instance->m_imageXScale,
-                                  instance->m_imageYScale, instance->m_imageAngle, int32_t(std::nearbyint(x)),
-                                  int32_t(std::nearbyint(y)));
+    return Collision_Point(instance, x, y, true);
 }
 
 // The sprite builtins; the sprite table answers what instances, the event
@@ -285,10 +253,8 @@ void SpritesRow() {
         info->playbackSpeedType = sprite->m_playbackSpeedType;
         return true;
     };
-    g_InstanceServices.computeBoundingBox = ComputeInstanceBoundingBox;
     g_EventPassServices.spriteExists = Sprite_Exists;
     g_InputServices.pointInInstance = PointInInstance;
-    g_EventPassServices.computeBoundingBox = ComputeInstanceBoundingBox;
     g_SpriteServices.surfaceExists = GR_Surface_Exists;
     g_SpriteServices.readSurface = GR_Surface_Read_Part;
     g_SpriteServices.refreshInstanceBoxes = [](int32_t index) {
@@ -330,6 +296,9 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"video", VideoRow},
         {"audio", AudioRow},
         {"game end", GameEndRow},
+        // Boxes, the collision tree, the collision pass and the collision
+        // builtins; after the game's end so its reset chains onto that one.
+        {"collisions", Collision_Install},
         {"extensions", ExtensionsRow},
     };
     return rows;

@@ -14,12 +14,12 @@ namespace {
 
 struct SpriteFrames {
     std::vector<PngPixels> frames;
-    int32_t shape = 0;         // 0 precise, 1 rectangle, 2 ellipse, 3 diamond
+    int32_t shape = 0;         // 0 precise, 1 rectangle, 2 ellipse, 3 diamond, 4 rotated rectangle
     bool separateMasks = true;  // false: one mask holds every frame's shape
     std::vector<uint8_t> vectorData;  // a vector sprite's data
 };
 
-const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond"};
+const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond", "rotated"};
 const char* const kTileModes[] = {"stretch", "repeat", "mirror", "blank", "hide"};
 
 // The automatic box holds the pixels with non-zero alpha of every frame; all
@@ -282,12 +282,14 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     if (json_object* v = m.Take("mask")) {
         const char* kind = Manifest_Text(v, m.Where("mask"));
         f.shape = -1;
-        for (int32_t k = 0; k < 4; ++k)
+        for (int32_t k = 0; k < 5; ++k)
             if (kind && std::strcmp(kind, kMaskShapes[k]) == 0) f.shape = k;
         if (f.shape < 0)
-            Manifest_Fail(m.Where("mask"), "must be \"precise\", \"rectangle\", \"ellipse\" or \"diamond\"");
-        // Every shape but the rectangle is tested through masks.
-        s.collisionKind = f.shape == 1 ? 0 : 1;
+            Manifest_Fail(m.Where("mask"),
+                          "must be \"precise\", \"rectangle\", \"ellipse\", \"diamond\" or \"rotated\"");
+        // The two rectangles are tested by their box (turned with the
+        // instance for the rotated one); every other shape through masks.
+        s.collisionKind = f.shape == 1 ? 0 : f.shape == 4 ? 2 : 1;
     }
     Manifest_TakeFlag(m, "separateMasks", f.separateMasks);
     if (json_object* v = m.Take("nineSlice")) ReadNineSlice(v, m.Where("nineSlice"), pack, s);

@@ -31,6 +31,7 @@
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/world/instance_commands.h"
+#include "runtime/world/collision.h"
 #include "runtime/world/room_services.h"
 #include "runtime/world/run_world.h"
 
@@ -318,10 +319,8 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
              Entry(&RunWorld::roomReleaseLayers),
-             Entry(&RunWorld::roomPrepare),
              Entry(&RunWorld::layerEffectsEvent),
              Entry(&RunWorld::moveInstanceLayer),
-             Pass(RUN_PASS_COLLISIONS),
              Entry(&RunWorld::clearEffectParticles),  // particles
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
@@ -352,8 +351,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RoomServices::copyInstance),
              Entry(&RoomServices::cameraFromView),
              Entry(&RoomServices::cloneCamera),
-             Entry(&RoomServices::collisionDeleteTree),
-             Entry(&RoomServices::collisionRebuildTree),
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),
@@ -376,11 +373,17 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
         {"SpriteServices", {}},
+        {"CollisionServices",  // tilemaps
+         {
+             Entry(&CollisionServices::tilemapInstancePlace),
+             Entry(&CollisionServices::tilemapPoint),
+             Entry(&CollisionServices::tilemapRectangle),
+             Entry(&CollisionServices::tilemapEllipse),
+             Entry(&CollisionServices::tilemapLine),
+             Entry(&CollisionServices::tilemapPosition),
+         }},
         {"CInstanceServices",
          {
-             ServiceCensus_Position(&CInstanceServices::collisionMarkDirty),  // the collision tree
-             ServiceCensus_Position(&CInstanceServices::collisionRemove),
-             ServiceCensus_Position(&CInstanceServices::collisionKeeps),
              ServiceCensus_Position(&CInstanceServices::depthChanged),        // layers
              ServiceCensus_Position(&CInstanceServices::layerIsStatic),
              ServiceCensus_Position(&CInstanceServices::moveToLayer),

@@ -1,0 +1,90 @@
+// The collision tree: a two-dimensional R-tree over float boxes whose leaf
+// entries are instances. The collision pass and the collision queries ask it
+// which instances' boxes overlap a box or a line, so they only test pairs
+// that can touch.
+//
+// Invariants:
+//  - Every node holds at most kMaxBranches branches and, except the root, at
+//    least kMinBranches; a leaf is at level 0 and a node's parent one level up.
+//  - A branch's box covers every box below it (it may be larger after a
+//    removal that left its child with enough entries).
+//  - Boxes are closed: two boxes that share only an edge or a corner overlap.
+//  - Nodes come from blocks that live as long as the tree; removed nodes go
+//    back to a free list, so a step that moves instances allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CInstance;
+
+struct CollisionBox {
+    float minX, minY, maxX, maxY;
+};
+
+inline bool CollisionBox_Overlap(const CollisionBox& a, const CollisionBox& b) {
+    return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
+}
+
+class RTree {
+public:
+    static constexpr int32_t kMaxBranches = 6;
+    static constexpr int32_t kMinBranches = 2;
+
+    explicit RTree(int32_t nodesPerBlock);
+    virtual ~RTree();
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    void Insert(CInstance* instance, const CollisionBox& box);
+    // Removes the entry of the instance found under the box; false (nothing
+    // changed) when no entry below a box that overlaps it holds the instance.
+    bool Remove(CInstance* instance, const CollisionBox& box);
+    // A visit answers false to stop the whole search.
+    using Visit = bool (*)(CInstance* instance, void* context);
+    // Visits the leaf entries whose boxes overlap the box, in branch order;
+    // answers false when a visit stopped it.
+    bool Search(const CollisionBox& box, Visit visit, void* context) const;
+    // The same walk with any test of boxes (a line, for instance).
+    using BoxTest = bool (*)(const CollisionBox& box, const void* shape);
+    bool SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const;
+    // The box that covers every entry (all 0 when empty).
+    CollisionBox Cover() const;
+    // The root's level: 0 while all entries fit in one leaf.
+    int32_t Height() const;
+    int32_t Count() const;
+
+private:
+    struct Node;
+    struct Branch {
+        CollisionBox box;
+        union {
+            Node* child;
+            CInstance* instance;
+        };
+    };
+    struct Node {
+        int32_t count;
+        int32_t level;
+        Branch branch[kMaxBranches];
+    };
+
+    Node* AllocNode();
+    void FreeNode(Node* node);
+    void InsertAtLevel(const Branch& branch, int32_t level);
+    bool InsertInto(Node* node, const Branch& branch, int32_t level, Node** split);
+    bool AddBranch(const Branch& branch, Node* node, Node** split);
+    void SplitNode(Node* node, const Branch& extra, Node** split);
+    bool RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, std::vector<Node*>& reinsert);
+    bool SearchNode(const Node* node, BoxTest test, const void* shape, Visit visit, void* context) const;
+    static CollisionBox NodeCover(const Node* node);
+    static void DisconnectBranch(Node* node, int32_t index);
+
+    int32_t m_nodesPerBlock;
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    int32_t m_usedInNewest = 0;
+    Node* m_freeList = nullptr;  // linked through branch[0].child
+    Node* m_root = nullptr;
+    int32_t m_count = 0;
+};

@@ -1,0 +1,288 @@
+// The collision tree's bookkeeping and the per-step collision-event pass.
+//
+// Which instances are in the tree (the admission rule): those of objects that
+// take part in collisions (flag 0x10) when every object collides because a
+// query asked for all, or their object has collision events or was asked for
+// by a query (flags 0x28), or they are solid; never managed instances while a
+// rollback game runs. Their entries are refreshed lazily: a change puts the
+// instance on the dirty list and the next pass or query re-files it.
+//
+// The check list holds the instances whose collisions the next pass looks
+// for: those of objects with collision events that moved or changed shape,
+// were made, were the second of a touching pair, or show an animated precise
+// mask. A step in which nothing moved costs almost nothing.
+#include <memory>
+#include <vector>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
+#include "runtime/world/collision.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/instance_commands.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
+
+uint32_t g_CollisionExcludeMask =
+    INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_COLLISION_TREE | INSTANCE_AWAITING_MANAGED_DESTROY;
+bool g_AllObjectsCollide = false;
+
+namespace {
+
+constexpr int32_t kNodesPerBlock = 1024;
+// Object flags: collision events (its own or as the other object), takes
+// part in collisions at all, a query asked for its instances.
+constexpr uint32_t kObjectHasCollision = OBJECT_HAS_COLLISION;
+constexpr uint32_t kObjectCollides = OBJECT_NEW;
+constexpr uint32_t kObjectQueried = OBJECT_COLLIDES_THROUGH_ANCESTOR;
+constexpr uint32_t kObjectInTree = kObjectHasCollision | kObjectQueried;
+constexpr uint32_t kNotLive = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY;
+
+std::unique_ptr<RTree> g_tree;
+
+// A doubly linked list through one of the instance's collision links; adding
+// puts an instance at the front, after taking it off if it was on already.
+class InstanceList {
+public:
+    explicit InstanceList(CInstanceCollisionLink CInstance::*link) : m_link(link) {}
+    CInstance* First() const { return m_first; }
+    int32_t Count() const { return m_count; }
+    void PushFront(CInstance* instance) {
+        Unlink(instance);
+        CInstanceCollisionLink& l = instance->*m_link;
+        l.prev = nullptr;
+        l.next = m_first;
+        if (m_first) (m_first->*m_link).prev = instance;
+        m_first = instance;
+        l.linked = true;
+        ++m_count;
+    }
+    void Unlink(CInstance* instance) {
+        CInstanceCollisionLink& l = instance->*m_link;
+        if (!l.linked) return;
+        if (l.prev)
+            (l.prev->*m_link).next = l.next;
+        else
+            m_first = l.next;
+        if (l.next) (l.next->*m_link).prev = l.prev;
+        l = CInstanceCollisionLink{};
+        --m_count;
+    }
+    void Clear() {
+        while (m_first) Unlink(m_first);
+    }
+
+private:
+    CInstanceCollisionLink CInstance::*m_link;
+    CInstance* m_first = nullptr;
+    int32_t m_count = 0;
+};
+
+InstanceList g_dirty(&CInstance::m_collisionDirtyLink);
+InstanceList g_check(&CInstance::m_collisionCheckLink);
+int32_t g_passNumber = 0;
+
+struct Pair {
+    CInstance* a;
+    CInstance* b;
+};
+std::vector<Pair> g_pairs;
+
+bool Admitted(const CInstance* instance) {
+    const CObject* object = instance->m_pObject;
+    if (!object || !(object->m_flags & kObjectCollides)) return false;
+    if (!g_AllObjectsCollide && !(object->m_flags & kObjectInTree) && !(instance->m_instanceFlags & INSTANCE_SOLID))
+        return false;
+    return !((instance->m_instanceFlags & INSTANCE_MANAGED) && Collision_RollbackActive());
+}
+
+// Takes the entry out by its box, or by the root's cover when the box it was
+// filed under is not the one given.
+void RemoveEntry(CInstance* instance, const CollisionBox& box) {
+    if (!g_tree->Remove(instance, box)) g_tree->Remove(instance, g_tree->Cover());
+}
+
+struct PairSearch {
+    CInstance* self;
+};
+
+bool CollectPair(CInstance* v, void* context) {
+    CInstance* e = static_cast<PairSearch*>(context)->self;
+    if (v == e || v->m_collisionPassStamp == g_passNumber) return true;
+    const CObject* eo = e->m_pObject;
+    const CObject* vo = v->m_pObject;
+    if ((eo && eo->GetEvent(EVENT_COLLISION, v->m_objectIndex)) ||
+        (vo && vo->GetEvent(EVENT_COLLISION, e->m_objectIndex)))
+        g_pairs.push_back({e, v});
+    return true;
+}
+
+bool AnimatedPreciseMask(const CInstance* instance) {
+    if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return false;
+    const CSprite* sprite =
+        Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
+    return sprite && sprite->m_numFrames > 1;
+}
+
+void PutBack(CInstance* instance) {
+    instance->SetPosition(instance->m_xprevious, instance->m_yprevious);
+    if (CInstancePathTimeline* path = instance->m_pPathTimeline)
+        instance->SetPathPosition(path->path_positionprevious);
+}
+
+bool EitherSolid(const CInstance* a, const CInstance* b) {
+    return ((a->m_instanceFlags | b->m_instanceFlags) & INSTANCE_SOLID) != 0;
+}
+
+void HandlePair(CInstance* a, CInstance* b) {
+    if (!Collision_Instance(a, b, false)) return;
+    if ((a->m_instanceFlags | b->m_instanceFlags) & INSTANCE_DEACTIVATED) return;
+    // Two instances that stay in contact keep their events in later steps.
+    Collision_MarkForCheck(b);
+    if (EitherSolid(a, b)) {
+        PutBack(a);
+        PutBack(b);
+    }
+    PerformEventSafe(a, b, EVENT_COLLISION, b->m_objectIndex);
+    PerformEventSafe(b, a, EVENT_COLLISION, a->m_objectIndex);
+    if (!EitherSolid(a, b)) return;
+    a->AdvancePath();
+    b->AdvancePath();
+    a->SetPosition(a->m_x + a->m_hspeed, a->m_y + a->m_vspeed);
+    b->SetPosition(b->m_x + b->m_hspeed, b->m_y + b->m_vspeed);
+    if (Collision_Instance(a, b, false)) {
+        PutBack(a);
+        PutBack(b);
+    }
+}
+
+}  // namespace
+
+bool Collision_RollbackActive() {
+    return g_InstanceCommandServices.rollbackRunning();
+}
+
+RTree* Collision_Tree() {
+    if (!g_tree) g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    return g_tree.get();
+}
+
+RTree* Collision_TreeIfAny() {
+    return g_tree.get();
+}
+
+CollisionBox Collision_InstanceBox(const CInstance* i) {
+    return {std::min(i->m_bboxLeft, i->m_bboxRight), std::min(i->m_bboxTop, i->m_bboxBottom),
+            std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
+}
+
+void Collision_ResetTree() {
+    g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    g_dirty.Clear();
+    g_check.Clear();
+}
+
+void Collision_UpdateTree(CInstance* instance, const CollisionBox& previous) {
+    const bool inTree = (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0;
+    if (!inTree && (instance->m_instanceFlags & kNotLive)) return;
+    if (!Admitted(instance)) return;
+    RTree* tree = Collision_Tree();
+    if (inTree) RemoveEntry(instance, previous);
+    tree->Insert(instance, Collision_InstanceBox(instance));
+    instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
+void Collision_MarkDirty(CInstance* instance) {
+    const CObject* object = instance->m_pObject;
+    if (!object) return;
+    if (!(object->m_flags & kObjectInTree) && !(instance->m_instanceFlags & INSTANCE_SOLID)) return;
+    g_dirty.PushFront(instance);
+    Collision_MarkForCheck(instance);
+}
+
+void Collision_MarkForCheck(CInstance* instance) {
+    if (instance->m_pObject && (instance->m_pObject->m_flags & kObjectHasCollision)) g_check.PushFront(instance);
+}
+
+void Collision_Remove(CInstance* instance) {
+    if (g_tree && (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE)) {
+        RemoveEntry(instance, Collision_InstanceBox(instance));
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    }
+    g_dirty.Unlink(instance);
+    g_check.Unlink(instance);
+}
+
+void Collision_InsertForQuery(CInstance* instance) {
+    RTree* tree = Collision_Tree();
+    if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) Collision_ComputeBoundingBox(instance, false);
+    tree->Insert(instance, Collision_InstanceBox(instance));
+    instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
+void Collision_FlushDirty() {
+    while (CInstance* instance = g_dirty.First()) {
+        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, true);
+        g_dirty.Unlink(instance);
+    }
+}
+
+void Collision_RebuildTree(CRoom* room, bool clearQueryMarks) {
+    g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    if (!room) return;
+    // The objects' query marks and the all-objects mark go together: with
+    // one kept and the other cleared, instances would sit in the tree
+    // without their moves ever re-filing them.
+    if (clearQueryMarks) {
+        Object_ForEach([](CObject* object, void*) { object->m_flags &= ~kObjectQueried; }, nullptr);
+        g_AllObjectsCollide = false;
+    }
+    for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
+        instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+        const CObject* object = instance->m_pObject;
+        if (object && ((object->m_flags & kObjectInTree) || (instance->m_instanceFlags & INSTANCE_SOLID))) {
+            g_dirty.PushFront(instance);
+            Collision_MarkForCheck(instance);
+        }
+        if (!(instance->m_instanceFlags & g_CollisionExcludeMask) && object && (object->m_flags & kObjectCollides))
+            Collision_ComputeBoundingBox(instance, true);
+    }
+    for (CInstance* instance = room->m_pFirstInactive; instance; instance = instance->m_pNext)
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+}
+
+int32_t Collision_CheckListCount() {
+    return g_check.Count();
+}
+
+void Collision_Process() {
+    g_pairs.clear();
+    if (g_tree) {
+        Collision_FlushDirty();
+        std::vector<CInstance*> again;
+        while (CInstance* e = g_check.First()) {
+            if (e->m_instanceFlags & kNotLive) {
+                g_check.Unlink(e);
+                continue;
+            }
+            PairSearch search{e};
+            g_tree->Search(Collision_InstanceBox(e), CollectPair, &search);
+            g_check.Unlink(e);
+            // An animated precise mask can start touching without moving.
+            if (AnimatedPreciseMask(e)) again.push_back(e);
+            e->m_collisionPassStamp = g_passNumber;
+        }
+        ++g_passNumber;
+        for (CInstance* instance : again) g_check.PushFront(instance);
+    } else {
+        ++g_passNumber;
+    }
+    // Events may make, destroy or move instances; destroyed ones stay in
+    // memory until the phase ends and take part in no later pair.
+    std::vector<Pair> pairs;
+    pairs.swap(g_pairs);
+    for (const Pair& pair : pairs) HandlePair(pair.a, pair.b);
+}

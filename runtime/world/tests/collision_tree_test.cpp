@@ -1,0 +1,132 @@
+// The collision tree against a plain list of boxes: whatever sequence of
+// insertions, moves and removals, a search finds exactly the entries whose
+// boxes overlap (closed boxes), and the tree grows and shrinks by levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "runtime/world/collision_tree.h"
+
+namespace {
+
+// Entries are never dereferenced: any distinct pointer stands for an instance.
+CInstance* Item(uintptr_t n) {
+    return reinterpret_cast<CInstance*>(n * 16 + 16);
+}
+
+std::set<CInstance*> Found(const RTree& tree, const CollisionBox& box) {
+    std::set<CInstance*> out;
+    tree.Search(
+        box,
+        [](CInstance* i, void* c) {
+            EXPECT_TRUE(static_cast<std::set<CInstance*>*>(c)->insert(i).second) << "an entry was visited twice";
+            return true;
+        },
+        &out);
+    return out;
+}
+
+std::set<CInstance*> Brute(const std::map<CInstance*, CollisionBox>& boxes, const CollisionBox& box) {
+    std::set<CInstance*> out;
+    for (const auto& [item, b] : boxes)
+        if (CollisionBox_Overlap(b, box)) out.insert(item);
+    return out;
+}
+
+CollisionBox RandomBox(std::mt19937& rng, float world) {
+    std::uniform_real_distribution<float> pos(0, world), size(0, 40);
+    float x = pos(rng), y = pos(rng);
+    return {x, y, x + size(rng), y + size(rng)};
+}
+
+TEST(CollisionTreeTest, SearchesAgreeWithEveryBoxTestedThroughInsertsMovesAndRemovals) {
+    std::mt19937 rng(1234);
+    RTree tree(8);  // small blocks: nodes come from many blocks and the free list
+    std::map<CInstance*, CollisionBox> boxes;
+    for (uintptr_t n = 0; n < 600; ++n) {
+        CollisionBox b = RandomBox(rng, 1000);
+        tree.Insert(Item(n), b);
+        boxes[Item(n)] = b;
+    }
+    std::uniform_int_distribution<uintptr_t> pick(0, 599);
+    for (int round = 0; round < 2000; ++round) {
+        CInstance* item = Item(pick(rng));
+        auto it = boxes.find(item);
+        if (it == boxes.end()) {
+            CollisionBox b = RandomBox(rng, 1000);
+            tree.Insert(item, b);
+            boxes[item] = b;
+        } else if (round % 3 == 0) {
+            ASSERT_TRUE(tree.Remove(item, it->second));
+            boxes.erase(it);
+        } else {
+            ASSERT_TRUE(tree.Remove(item, it->second));
+            it->second = RandomBox(rng, 1000);
+            tree.Insert(item, it->second);
+        }
+        if (round % 50 == 0) {
+            CollisionBox query = RandomBox(rng, 1000);
+            query.maxX += 100, query.maxY += 100;
+            ASSERT_EQ(Found(tree, query), Brute(boxes, query)) << "round " << round;
+        }
+    }
+    EXPECT_EQ(tree.Count(), int32_t(boxes.size()));
+    EXPECT_EQ(Found(tree, {-1, -1, 2000, 2000}).size(), boxes.size());
+}
+
+TEST(CollisionTreeTest, BoxesSharingOnlyAnEdgeOrACornerOverlap) {
+    RTree tree(16);
+    tree.Insert(Item(1), {0, 0, 32, 32});
+    struct Case {
+        CollisionBox query;
+        bool found;
+    } cases[] = {
+        {{32, 0, 64, 32}, true},      // right edge shared
+        {{32, 32, 40, 40}, true},     // corner shared
+        {{-10, -10, 0, 0}, true},     // the other corner
+        {{32.01f, 0, 64, 32}, false}, // apart by a hair
+        {{0, 33, 32, 40}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Found(tree, c.query).size(), c.found ? 1u : 0u) << c.query.minX << "," << c.query.minY;
+}
+
+TEST(CollisionTreeTest, TheRootGrowsALevelWhenItSplitsAndShrinksWhenOneChildIsLeft) {
+    RTree tree(16);
+    for (uintptr_t n = 0; n < 6; ++n) tree.Insert(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5});
+    EXPECT_EQ(tree.Height(), 0) << "six entries fit one leaf";
+    tree.Insert(Item(6), {60, 0, 65, 5});
+    EXPECT_EQ(tree.Height(), 1) << "the seventh splits the leaf and the root grows";
+    for (uintptr_t n = 0; n < 4; ++n) ASSERT_TRUE(tree.Remove(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5}));
+    // Three entries cannot fill two leaves of at least two: the root's one
+    // child took its place, and every entry is still found.
+    EXPECT_EQ(tree.Height(), 0);
+    EXPECT_EQ(Found(tree, {0, 0, 100, 5}), (std::set<CInstance*>{Item(4), Item(5), Item(6)}));
+}
+
+TEST(CollisionTreeTest, RemovalFindsNothingUnderABoxThatMissesTheEntry) {
+    RTree tree(16);
+    for (uintptr_t n = 0; n < 40; ++n) tree.Insert(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5});
+    EXPECT_FALSE(tree.Remove(Item(3), {300, 100, 310, 110})) << "a stale box finds no entry";
+    EXPECT_FALSE(tree.Remove(Item(99), tree.Cover())) << "an item never inserted";
+    EXPECT_EQ(tree.Count(), 40);
+    EXPECT_TRUE(tree.Remove(Item(3), tree.Cover())) << "the whole tree's cover always finds it";
+    EXPECT_EQ(Found(tree, {30, 0, 35, 5}).size(), 0u);
+}
+
+TEST(CollisionTreeTest, AVisitThatAnswersFalseStopsTheWholeSearch) {
+    RTree tree(16);
+    for (uintptr_t n = 0; n < 100; ++n) tree.Insert(Item(n), {0, 0, 10, 10});
+    int visits = 0;
+    bool completed = tree.Search(
+        {0, 0, 1, 1}, [](CInstance*, void* c) { return ++*static_cast<int*>(c) < 3; }, &visits);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(visits, 3);
+}
+
+}  // namespace
