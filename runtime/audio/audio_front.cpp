@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/audio_bus_struct.h"
+#include "runtime/audio/audio_effect_struct.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_ogg_channels.h"
@@ -32,6 +34,7 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
+#include "runtime/script/builtin_variable.h"
 
 uint32_t g_AudioDebugFlags = 0;
 int32_t g_AudioDebugSyncGroup = -1;
@@ -693,6 +696,75 @@ BUILTIN_ROUTINE(F_AudioDestroyStream) {
 
 // ---- debugging and deprecated builtins -------------------------------------------------------
 
+// ---- buses and effects ----------------------------------------------------------------------
+
+// The AudioBus a builtin is given: a struct of any other class is the
+// script's error, as a value that is no struct at all is the conversion's.
+AudioBusStruct* BusArgument(RValue* args, int position, const char* builtin) {
+    QVObjectBase* object = QVGetStruct(args, position);
+    if (!object) return nullptr;
+    if (object->m_kind != OBJECT_KIND_AUDIO_BUS) {
+        Error_Report("%s argument %d is not an AudioBus", builtin, position + 1);
+        return nullptr;
+    }
+    return static_cast<AudioBusStruct*>(object);
+}
+
+BUILTIN_ROUTINE(F_AudioEmitterBus) {
+    if (!g_audioOn) return;
+    SAudioEmitter* emitter = EmitterArgument(args);
+    AudioBusStruct* bus = BusArgument(args, 1, "audio_emitter_bus");
+    if (!emitter || !bus) return;
+    if (MixerBus* target = MixerBusGraph_FindBus(bus->m_busId)) MixerBusGraph_RouteEmitter(emitter, target);
+}
+
+// An emitter on the main bus gives the main bus's struct, the one
+// audio_bus_main gives.
+BUILTIN_ROUTINE(F_AudioEmitterGetBus) {
+    SAudioEmitter* emitter = EmitterArgument(args);
+    AudioBusStruct* bus = emitter && emitter->bus ? Audio_FindBusStruct(emitter->bus->id) : nullptr;
+    if (bus) BuiltinResult_Struct(&result, bus);
+    else BuiltinResult_Undefined(&result);
+}
+
+BUILTIN_ROUTINE(F_AudioBusCreate) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    if (bus) BuiltinResult_Struct(&result, bus);
+    else BuiltinResult_Undefined(&result);
+}
+
+BUILTIN_ROUTINE(F_AudioEffectCreate) {
+    if (argc < 1) {
+        Error_Report("audio_effect_create requires at least 1 argument");
+        return;
+    }
+    const int32_t type = QVGetInt32(args, 0);
+    QVObjectBase* options = argc > 1 && args[1].Kind() != VALUE_UNDEFINED ? QVGetStruct(args, 1) : nullptr;
+    AudioEffectStruct* effect = Audio_EffectCreate(type, options);
+    if (effect) BuiltinResult_Struct(&result, effect);
+    else BuiltinResult_Undefined(&result);
+}
+
+BUILTIN_ROUTINE(F_AudioBusGetEmitters) {
+    AudioBusStruct* bus = g_audioOn ? BusArgument(args, 0, "audio_bus_get_emitters") : nullptr;
+    RValue list;
+    list.pArray = Array_New();
+    list.flags = 0;
+    list.kind = VALUE_ARRAY;
+    const std::vector<int32_t> emitters = bus ? Audio_BusGetEmitters(bus) : std::vector<int32_t>{};
+    for (int32_t i = int32_t(emitters.size()) - 1; i >= 0; --i) {
+        RValue value(double(emitters[size_t(i)]));
+        RValue_SetArrayElement(&list, &value, nullptr, i);
+    }
+    result = list;
+}
+
+BUILTIN_ROUTINE(F_AudioBusClearEmitters) {
+    AudioBusStruct* bus = g_audioOn ? BusArgument(args, 0, "audio_bus_clear_emitters") : nullptr;
+    if (bus) Audio_BusClearEmitters(bus);
+    BuiltinResult_Undefined(&result);
+}
+
 BUILTIN_ROUTINE(F_AudioDebug) {
     bool on = QVGetBool(args, 0);
     if (g_audioOn) g_AudioDebugFlags = on ? 0x40000010u : 0u;
@@ -763,6 +835,8 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_emitter_pitch", F_AudioEmitterPitch, 2, 0);
     Code_Function_Add("audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 0);
     Code_Function_Add("audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 0);
+    Code_Function_Add("audio_emitter_get_bus", F_AudioEmitterGetBus, 1, 0);
+    Code_Function_Add("audio_emitter_bus", F_AudioEmitterBus, 2, 0);
     Code_Function_Add("audio_system", F_AudioSystem, 0, 0);
     Code_Function_Add("audio_play_sound", F_AudioPlaySound, -1, 0);
     Code_Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, -1, 0);
@@ -848,6 +922,10 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_sync_group_is_paused", F_AudioSyncGroupIsPaused, 1, 0);
     Code_Function_Add("audio_create_stream", F_AudioCreateStream, 1, 0);
     Code_Function_Add("audio_destroy_stream", F_AudioDestroyStream, 1, 0);
+    Code_Function_Add("audio_bus_create", F_AudioBusCreate, 0, 0);
+    Code_Function_Add("audio_effect_create", F_AudioEffectCreate, -1, 0);
+    Code_Function_Add("audio_bus_get_emitters", F_AudioBusGetEmitters, 1, 0);
+    Code_Function_Add("audio_bus_clear_emitters", F_AudioBusClearEmitters, 1, 0);
     Code_Function_Add("audio_debug", F_AudioDebug, 1, 0);
     Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
     Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
@@ -866,6 +944,7 @@ void Audio_Init(bool on) {
                             ? DEBUG_OVERLAY_AUDIO
                             : 0u;
     if (!on || g_engineUp) return;
+    Audio_BusTableReset();
     Audio_EngineInit();
     g_engineUp = true;
 }
@@ -1138,6 +1217,7 @@ void Audio_Shutdown() {
     // run's sound ids start again at 0.
     if (!g_engineUp) return Audio_FreeSounds();
     VideoAudio_Close();
+    Audio_BusTableReset();
     Audio_EngineShutdown();
     FreeReleasedGroupData();
     g_engineUp = false;
@@ -1185,4 +1265,6 @@ bool AUDO_Load(ChunkIn& in) {
 
 void Audio_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_SOUND, Function_Sound_Init);
+    const BuiltinVariableBinding kVariables[] = {{"audio_bus_main", Audio_GetMainBusVariable, nullptr}};
+    Variable_BuiltIn_Bind(kVariables);
 }

@@ -261,8 +261,7 @@ TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
         BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
         if (!kLaterAreas.count(row.owner)) waiting.insert(row.name);
     }
-    // The main audio bus is the audio effects' (buses and effects come later).
-    EXPECT_EQ(waiting, std::set<std::string>{"audio_bus_main"});
+    EXPECT_EQ(waiting, std::set<std::string>{});
 }
 
 // The entries each listed table may keep at their defaults, because what
