@@ -17,8 +17,9 @@ float Area(const CollisionBox& b) {
     return (b.maxX - b.minX) * (b.maxY - b.minY);
 }
 
-bool Overlaps(const CollisionBox& box, const void* shape) {
-    return CollisionBox_Overlap(box, *static_cast<const CollisionBox*>(shape));
+bool Contains(const CollisionBox& outer, const CollisionBox& inner) {
+    return bool(int(outer.minX <= inner.minX) & int(outer.minY <= inner.minY) & int(outer.maxX >= inner.maxX) &
+                int(outer.maxY >= inner.maxY));
 }
 
 }  // namespace
@@ -192,12 +193,14 @@ void RTree::SplitNode(Node* node, const Branch& extra, Node** split) {
 }
 
 bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
-    std::vector<Node*> reinsert;
-    if (!RemoveFrom(m_root, instance, box, reinsert)) return false;
+    m_reinsert.clear();
+    // The box the entry was filed under lies inside every branch above it;
+    // a box that is not that one is searched for by overlap.
+    if (!RemoveFrom(m_root, instance, box, true) && !RemoveFrom(m_root, instance, box, false)) return false;
     --m_count;
     // The most recently collected node first; each entry goes back at the
     // level it was taken from.
-    for (auto it = reinsert.rbegin(); it != reinsert.rend(); ++it) {
+    for (auto it = m_reinsert.rbegin(); it != m_reinsert.rend(); ++it) {
         Node* node = *it;
         for (int32_t i = 0; i < node->count; ++i) InsertAtLevel(node->branch[i], node->level);
         FreeNode(node);
@@ -210,16 +213,17 @@ bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
     return true;
 }
 
-bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, std::vector<Node*>& reinsert) {
+bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact) {
     if (node->level > 0) {
         for (int32_t i = 0; i < node->count; ++i) {
-            if (!CollisionBox_Overlap(box, node->branch[i].box)) continue;
+            const CollisionBox& b = node->branch[i].box;
+            if (exact ? !Contains(b, box) : !CollisionBox_Overlap(box, b)) continue;
             Node* child = node->branch[i].child;
-            if (!RemoveFrom(child, instance, box, reinsert)) continue;
+            if (!RemoveFrom(child, instance, box, exact)) continue;
             if (child->count >= kMinBranches) {
                 node->branch[i].box = NodeCover(child);
             } else {
-                reinsert.push_back(child);
+                m_reinsert.push_back(child);
                 DisconnectBranch(node, i);
             }
             return true;
@@ -235,19 +239,20 @@ bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box,
 }
 
 bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
-    return SearchNode(m_root, Overlaps, &box, visit, context);
+    return SearchNode(m_root, [&box](const CollisionBox& b) { return CollisionBox_Overlap(b, box); }, visit, context);
 }
 
 bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const {
-    return SearchNode(m_root, test, shape, visit, context);
+    return SearchNode(m_root, [test, shape](const CollisionBox& b) { return test(b, shape); }, visit, context);
 }
 
-bool RTree::SearchNode(const Node* node, BoxTest test, const void* shape, Visit visit, void* context) const {
+template <class Test>
+bool RTree::SearchNode(const Node* node, const Test& test, Visit visit, void* context) const {
     for (int32_t i = 0; i < node->count; ++i) {
         const Branch& b = node->branch[i];
-        if (!test(b.box, shape)) continue;
+        if (!test(b.box)) continue;
         if (node->level > 0) {
-            if (!SearchNode(b.child, test, shape, visit, context)) return false;
+            if (!SearchNode(b.child, test, visit, context)) return false;
         } else if (!visit(b.instance, context)) {
             return false;
         }

@@ -23,8 +23,10 @@ struct CollisionBox {
     float minX, minY, maxX, maxY;
 };
 
+// Evaluated without branches: tree walks test many boxes whose answers no
+// predictor can guess.
 inline bool CollisionBox_Overlap(const CollisionBox& a, const CollisionBox& b) {
-    return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
+    return bool(int(a.minX <= b.maxX) & int(b.minX <= a.maxX) & int(a.minY <= b.maxY) & int(b.minY <= a.maxY));
 }
 
 class RTree {
@@ -76,8 +78,11 @@ private:
     bool InsertInto(Node* node, const Branch& branch, int32_t level, Node** split);
     bool AddBranch(const Branch& branch, Node* node, Node** split);
     void SplitNode(Node* node, const Branch& extra, Node** split);
-    bool RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, std::vector<Node*>& reinsert);
-    bool SearchNode(const Node* node, BoxTest test, const void* shape, Visit visit, void* context) const;
+    // With exact, only branches that contain the box are searched: an
+    // entry's box lies inside every box above it.
+    bool RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact);
+    template <class Test>
+    bool SearchNode(const Node* node, const Test& test, Visit visit, void* context) const;
     static CollisionBox NodeCover(const Node* node);
     static void DisconnectBranch(Node* node, int32_t index);
 
@@ -87,4 +92,5 @@ private:
     Node* m_freeList = nullptr;  // linked through branch[0].child
     Node* m_root = nullptr;
     int32_t m_count = 0;
+    std::vector<Node*> m_reinsert;  // kept between removals: removing allocates nothing
 };
