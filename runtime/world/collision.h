@@ -84,6 +84,10 @@ int32_t Collision_CheckListCount();
 
 // True while a rollback game runs (managed instances stay out of the tree).
 bool Collision_RollbackActive();
+// A rollback game starts or ends: managed instances leave or join the tree,
+// which is filed again from the current room.
+void Collision_ExcludeManaged();
+void Collision_IncludeManaged();
 
 // What collisions ask of the tilemaps, a subsystem built apart. Until the
 // tilemaps fill them, no tilemap is ever hit.

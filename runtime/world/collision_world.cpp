@@ -164,6 +164,16 @@ bool Collision_RollbackActive() {
     return g_InstanceCommandServices.rollbackRunning();
 }
 
+void Collision_ExcludeManaged() {
+    g_CollisionExcludeMask |= INSTANCE_MANAGED;
+    Collision_RebuildTree(g_pCurrentRoom, true);
+}
+
+void Collision_IncludeManaged() {
+    g_CollisionExcludeMask &= ~uint32_t(INSTANCE_MANAGED);
+    Collision_RebuildTree(g_pCurrentRoom, true);
+}
+
 RTree* Collision_Tree() {
     if (!g_tree) g_tree = std::make_unique<RTree>(kNodesPerBlock);
     return g_tree.get();

@@ -280,6 +280,33 @@ TEST_F(CollisionTest, SelfIsNeverItsOwnHit) {
     EXPECT_EQ(box[0], 0);
 }
 
+TEST_F(CollisionTest, DistancesAndThePositionCommands) {
+    ASSERT_TRUE(LoadObjects({Obj("P", -1, {{1, 0, A}}), Obj("Q", -1, {{0, 0, B}})}));
+    int32_t square = MakeSprite(10, 10, kRect);
+    CInstance* a = Put(0, 0, 0, square);
+    EXPECT_EQ(Command_DistanceToObject(a, 1), 1000000.0) << "no other instance";
+    EXPECT_EQ(Command_DistanceToObject(a, 0), 1000000.0) << "itself does not count";
+    CInstance* b = Put(1, 13, 14, square);
+    EXPECT_DOUBLE_EQ(Command_DistanceToObject(a, 1), 5.0) << "the gap between the boxes (3, 4)";
+    CInstance* c = Put(1, 5, 5, square);
+    EXPECT_EQ(Command_DistanceToObject(a, 1), 0.0) << "overlapping boxes";
+    EXPECT_DOUBLE_EQ(Command_DistanceToPoint(a, 13, 14), 5.0);
+    EXPECT_EQ(Command_DistanceToPoint(a, 5, 5), 0.0);
+
+    // (6, 6) lies on a and c: c changes, a already is of that object, b is elsewhere.
+    Command_PositionChange(6, 6, 0, true);
+    EXPECT_EQ(c->m_objectIndex, 0);
+    EXPECT_EQ(b->m_objectIndex, 1);
+    Command_PositionChange(6, 6, 7, true);
+    EXPECT_TRUE(ErrorContains("Asking to change into non-existing object: 7"));
+    g_calls.clear();
+    Command_PositionDestroy(2, 2);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_FALSE(b->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + std::to_string(a->m_id)})) << "with its destroy event";
+    EXPECT_TRUE(Command_PositionEmpty(2, 2)) << "a destroyed instance occupies nothing";
+}
+
 // Objects: 0 "A" with a collision event against 1 (handler a), 1 "B" with one
 // against 0 (handler b), 2 "C" with none.
 class CollisionPassTest : public CollisionTest {
