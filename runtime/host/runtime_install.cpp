@@ -26,6 +26,7 @@
 #include "runtime/font/font_install.h"
 #include "runtime/font/text_draw.h"
 #include "runtime/gfx/texture_loader.h"
+#include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/gfx/native_texture.h"
@@ -77,7 +78,9 @@ void WorldRow() {
 void DrawingRow() {
     DrawBuiltins_Install();
     GifRecording_Install();
+    RoomRenderer_Reset();
     g_RunWorld.drawRoom = DrawRoom;
+    g_RoomRendererServices.flushPending = Run_FlushPending;
     g_RunWorld.prepareGameState = [] {
         if (g_NewGameModel) GR_Draw_Set_Colour(g_Options.drawColourCopy);
     };

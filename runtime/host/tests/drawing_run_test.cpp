@@ -140,7 +140,7 @@ TEST_F(DrawingRunTest, AGamesEventDrawsShapesAndASurfaceAndSavesTheFrame) {
     EXPECT_TRUE(NearWord(At(45, 29), 0xFFFFFF)) << "the surface's white";
     EXPECT_TRUE(NearWord(At(52, 36), 0x000000)) << "the surface's hole";
     EXPECT_EQ(g_seen.scriptPixel, double(0x0000FF));
-    EXPECT_EQ(g_seen.surfaceId, 0);
+    EXPECT_EQ(g_seen.surfaceId, 1) << "the application surface, made by the first frame, has id 0";
     EXPECT_EQ(g_seen.surfaceExistsAfterFree, 0);
 
     // The saved file decodes to the frame's pixels.

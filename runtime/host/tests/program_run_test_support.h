@@ -65,6 +65,8 @@ struct GameSpec {
     std::vector<ObjectSpec> objects;
     int32_t windowWidth = 640, windowHeight = 480;
     std::function<void(FormWriter&)> extraChunks;
+    // Changes to the room's record (size, colour, views) before it is packed.
+    std::function<void(RoomRecord&)> roomSetup;
 };
 
 // An event entry that runs the given compiled code.
@@ -143,6 +145,7 @@ protected:
         room.name = spec.room;
         room.caption = "";
         room.instances = spec.instances;
+        if (spec.roomSetup) spec.roomSetup(room);
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects;
         for (const ObjectSpec& object : spec.objects) objects.push_back(ObjectFromSpec(object));

@@ -359,6 +359,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RoomServices::backgroundSize),
          }},
         {"VMCallServices", {}},
+        {"RoomRendererServices", {}},
         {"BufferSurfaceServices", {}},
         {"HttpMapServices", {}},
         {"VideoServices", {}},

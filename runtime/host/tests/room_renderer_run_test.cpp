@@ -1,0 +1,203 @@
+// Whole runs of packed games drawn by the room renderer: the draw event
+// passes in their order, views whose ports scale and offset the room (parts
+// of the room outside every view never show), the GUI over the window, the
+// application surface, and a draw event that leaves a surface target set.
+// What the window presents is read back.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/instance.h"
+#include "runtime/draw/room_renderer.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+struct RunState {
+    int32_t width = 200, height = 100;
+    int steps = 0;
+    int readAtStep = 3;
+    std::vector<int> events;  // draw event numbers of the frame before the read
+    std::vector<uint8_t> frame;
+    std::function<void(CInstance*, int)> onDraw;  // (self, event number)
+} g_run;
+
+void Number(CInstance* self, const char* name, std::vector<double> numbers) {
+    std::vector<RValue> args(numbers.begin(), numbers.end());
+    Call(self, name, args);
+}
+
+void Rect(CInstance* self, double x, double y, double size, uint32_t colour) {
+    Number(self, "draw_set_colour", {double(colour)});
+    Number(self, "draw_rectangle", {x, y, x + size - 1, y + size - 1, 0});
+}
+
+void OnStep(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.steps == g_run.readAtStep) {
+        g_run.frame.assign(size_t(g_run.width) * size_t(g_run.height) * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, g_run.width, g_run.height, g_run.frame.data())) g_run.frame.clear();
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+    if (g_run.steps == g_run.readAtStep - 1) g_run.events.clear();
+}
+
+template <int Number>
+void OnDrawEvent(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_run.events.push_back(Number);
+    if (g_run.onDraw) g_run.onDraw(self, Number);
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_viewed_Step_0", Code_EventAsEntry(OnStep), nullptr},
+    {"kxl_Object_obj_viewed_Draw_0", Code_EventAsEntry(OnDrawEvent<0>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_64", Code_EventAsEntry(OnDrawEvent<64>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_72", Code_EventAsEntry(OnDrawEvent<72>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_73", Code_EventAsEntry(OnDrawEvent<73>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_74", Code_EventAsEntry(OnDrawEvent<74>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_75", Code_EventAsEntry(OnDrawEvent<75>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_76", Code_EventAsEntry(OnDrawEvent<76>), nullptr},
+    {"kxl_Object_obj_viewed_Draw_77", Code_EventAsEntry(OnDrawEvent<77>), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
+
+class RoomRendererRunTest : public ProgramRunTest {
+protected:
+    RoomRendererRunTest() : ProgramRunTest("room_renderer_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    // One instance of an object with every draw event, at (x, y), in a room
+    // of the given size and colour that the setup may give views.
+    int Run(int32_t x, int32_t y, std::function<void(RoomRecord&)> setup) {
+        GameSpec game;
+        game.name = "viewed";
+        game.windowWidth = g_run.width;
+        game.windowHeight = g_run.height;
+        game.room = "rm_viewed";
+        RoomInstanceEntry instance = InstanceOf(0, 100001);
+        instance.x = x, instance.y = y;
+        game.instances = {instance};
+        std::vector<HandlerSpec> handlers{{3, 0, 0}};
+        const uint32_t numbers[] = {0, 64, 72, 73, 74, 75, 76, 77};
+        for (uint32_t i = 0; i < 8; ++i) handlers.push_back({8, numbers[i], i + 1});
+        game.objects = {{"obj_viewed", handlers}};
+        game.roomSetup = std::move(setup);
+        return RunGame(PackOneRoomGame(game));
+    }
+
+    static uint32_t At(int x, int y) {
+        const uint8_t* p = &g_run.frame[(size_t(y) * size_t(g_run.width) + size_t(x)) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    static bool Near(int x, int y, uint32_t colour) {
+        const uint32_t seen = At(x, y);
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int(seen >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 8) return false;
+        return true;
+    }
+};
+
+TEST_F(RoomRendererRunTest, TheDrawEventPassesRunInTheirOrderEveryFrame) {
+    EXPECT_EQ(Run(10, 10, [](RoomRecord& room) { room.width = 200, room.height = 100; }), 0);
+    ASSERT_EQ(g_run.steps, 3);
+    // Pre-draw, then the room's view (begin, draw, end), post-draw and the GUI.
+    EXPECT_EQ(g_run.events, (std::vector<int>{76, 72, 0, 73, 77, 74, 64, 75}));
+}
+
+TEST_F(RoomRendererRunTest, ViewsScaleAndOffsetTheRoomIntoTheirPorts) {
+    // A 400 x 200 room, blue. View 0 shows (100, 0)-(200, 100) at full size in
+    // the left half of the window; view 1 shows the room's top-left 200 x 200
+    // at half size in the right half. The instance draws a red 10 x 10 square
+    // at its place, (120, 20), and a second one at (300, 150) that no view
+    // shows; the GUI draws a green square at its origin.
+    g_run.onDraw = [](CInstance* self, int number) {
+        if (number == 0) {
+            Rect(self, self->m_x, self->m_y, 10, kRed);
+            Rect(self, 300, 150, 10, kRed);
+        }
+        if (number == 64) Rect(self, 0, 0, 6, kGreen);
+    };
+    EXPECT_EQ(Run(120, 20,
+                  [](RoomRecord& room) {
+                      room.width = 400, room.height = 200;
+                      room.colour = kBlue;
+                      room.flags = 1;
+                      room.views.resize(8);
+                      room.views[0] = {true, 100, 0, 100, 100, 0, 0, 100, 100, 32, 32, -1, -1, -1};
+                      room.views[1] = {true, 0, 0, 200, 200, 100, 0, 100, 100, 32, 32, -1, -1, -1};
+                  }),
+              0);
+    ASSERT_FALSE(g_run.frame.empty());
+    EXPECT_TRUE(Near(25, 25, kRed)) << std::hex << At(25, 25) << " view 0: (120, 20) lands at (20, 20)";
+    EXPECT_TRUE(Near(18, 25, kBlue)) << std::hex << At(18, 25);
+    EXPECT_TRUE(Near(162, 12, kRed)) << std::hex << At(162, 12) << " view 1: half size, at (160, 10)";
+    EXPECT_TRUE(Near(167, 12, kBlue)) << std::hex << At(167, 12) << " its square is 5 wide";
+    EXPECT_TRUE(Near(2, 2, kGreen)) << std::hex << At(2, 2) << " the GUI over the window";
+    // (300, 150) lies outside both views: nothing red anywhere else.
+    int red = 0;
+    for (int y = 0; y < g_run.height; ++y)
+        for (int x = 0; x < g_run.width; ++x) red += Near(x, y, kRed);
+    EXPECT_EQ(red, 10 * 10 + 5 * 5);
+}
+
+TEST_F(RoomRendererRunTest, AViewFollowsItsInstance) {
+    // One view of 100 x 100 following the instance's object with borders of
+    // 20; the instance stands at (350, 150), so the view moves until the
+    // instance is 20 inside its right and bottom edges: to (270, 70).
+    g_run.onDraw = [](CInstance* self, int number) {
+        if (number == 0) Rect(self, self->m_x, self->m_y, 10, kRed);
+    };
+    EXPECT_EQ(Run(350, 150,
+                  [](RoomRecord& room) {
+                      room.width = 400, room.height = 200;
+                      room.colour = kBlue;
+                      room.flags = 1;
+                      room.views.resize(8);
+                      room.views[0] = {true, 0, 0, 100, 100, 0, 0, 200, 100, 20, 20, -1, -1, 0};
+                  }),
+              0);
+    ASSERT_FALSE(g_run.frame.empty());
+    // The port is 200 x 100 for a 100 x 100 view: x doubles, so the square
+    // at (80, 80) of the view covers (160, 80)-(179, 89).
+    EXPECT_TRUE(Near(165, 84, kRed)) << std::hex << At(165, 84);
+    EXPECT_TRUE(Near(155, 84, kBlue)) << std::hex << At(155, 84);
+    EXPECT_TRUE(Near(165, 92, kBlue)) << std::hex << At(165, 92);
+}
+
+TEST_F(RoomRendererRunTest, TheRoomIsDrawnIntoTheApplicationSurfaceAndStretchedOverTheWindow) {
+    // A 100 x 50 room in a 200 x 100 window: the drawing area is the room,
+    // drawn twice as large; the surface lives across frames with one id.
+    std::vector<double> surfaces;
+    g_run.onDraw = [&](CInstance* self, int number) {
+        if (number == 0) {
+            Rect(self, 10, 10, 10, kRed);
+            surfaces.push_back(double(Call(self, "surface_get_width", {RValue(double(g_GameVariables.applicationSurface))})));
+        }
+    };
+    EXPECT_EQ(Run(0, 0,
+                  [](RoomRecord& room) {
+                      room.width = 100, room.height = 50;
+                      room.colour = kBlue;
+                  }),
+              0);
+    ASSERT_FALSE(g_run.frame.empty());
+    ASSERT_FALSE(surfaces.empty());
+    EXPECT_EQ(surfaces.back(), 100) << "the application surface is the room's size";
+    EXPECT_TRUE(Near(21, 21, kRed)) << std::hex << At(21, 21);
+    EXPECT_TRUE(Near(38, 38, kRed)) << std::hex << At(38, 38);
+    EXPECT_TRUE(Near(42, 42, kBlue)) << std::hex << At(42, 42);
+}
+
+}  // namespace
