@@ -174,11 +174,11 @@ void Run_EndRoom(bool ending) {
         for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.roomDetachInstance(room, Run_CarriedInstance(i));
     FlushAndRemove(room);
     g_RunWorld.roomMarkCachesDirty(room);
+    g_RunWorld.roomReleaseLayers(room);
 
     if (persistent) {
         g_RunWorld.roomKeepForNextVisit(room);
     } else {
-        g_RunWorld.roomReleaseLayers(room);
         for (CRoom*& live : g_liveRooms)
             if (live == room) live = nullptr;
         // Nothing may reach the deleted copy through the current room.
@@ -224,6 +224,7 @@ void Run_StartRoom(int index, bool first) {
     for (int i = 0; i < Run_CarriedCount(); ++i)
         g_RunWorld.roomTakeCarried(room, Run_CarriedInstance(i), Run_CarriedLayer(i));
     Run_ClearCarried();
+    g_RunWorld.roomInstantiateLayers(room);
 
     if (fresh) g_RunWorld.roomCreateInstances(room);
     FlushAndRemove(room);

@@ -26,6 +26,8 @@
 #include "runtime/font/font_install.h"
 #include "runtime/font/text_draw.h"
 #include "runtime/gfx/texture_loader.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -55,6 +57,8 @@
 #include "runtime/video/video_player.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/instance_builtins.h"
+#include "runtime/world/layer_load.h"
+#include "runtime/world/layer_services.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -271,6 +275,14 @@ void SpritesRow() {
     };
 }
 
+// Layers and their elements, with the host's room tables for the room the
+// layer builtins act on.
+void LayersRow() {
+    Layer_Install();
+    g_LayerServices.liveRoom = Run_LiveRoom;
+    g_LayerServices.roomByIndex = Room_GetByIndex;
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -287,6 +299,7 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The instance builtins join the game module; instance release and
         // the flush's object-change step.
         {"instances", Instances_Install},
+        {"layers", LayersRow},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

@@ -31,6 +31,7 @@
 
 class CInstance;
 class CLayer;
+struct CRoomLayers;
 struct RoomRecord;
 
 // One of the room's eight legacy background slots.
@@ -187,7 +188,9 @@ public:
     std::vector<Created> m_created;
     std::vector<CRoomTile> m_tiles;
     bool m_ownsRoomData = false;
-    int32_t m_layerCount = 0;  // the layers built for the room (layers fill it)
+    // The room's layers (layer_room.h); made by the layers on first use and
+    // freed when they clear the room's layers.
+    CRoomLayers* m_pLayers = nullptr;
 
 private:
     // Room data this room may change: a shared one is copied first.

@@ -95,6 +95,7 @@ struct RunWorld {
     void (*roomMarkCachesDirty)(CRoom* room) = [](CRoom*) {};
     // A persistent room keeps its other instances.
     void (*roomKeepForNextVisit)(CRoom* room) = [](CRoom*) {};
+    // The room's layer elements undone (every room, persistent or not).
     void (*roomReleaseLayers)(CRoom* room) = [](CRoom*) {};
     // An instance left in no room (one a restart no longer carries): out of
     // every list and table, its collector root dropped. No event runs.
@@ -112,6 +113,9 @@ struct RunWorld {
         [](CRoom*, CInstance*, const char*) {};
     // Pre-create, create and creation code of the room's instances, in order.
     void (*roomCreateInstances)(CRoom* room) = [](CRoom*) {};
+    // The room's layer elements set up, and its instances not yet on a layer
+    // placed by depth (once the carried instances are in).
+    void (*roomInstantiateLayers)(CRoom* room) = [](CRoom*) {};
 
     // ---- Events --------------------------------------------------------------------------
     void (*performEventAll)(int32_t type, int32_t number) = [](int32_t, int32_t) {};
@@ -125,6 +129,9 @@ struct RunWorld {
     // empty summary).
     RunInstanceSummary (*updateInstances)() = [] { return RunInstanceSummary{}; };
     RunPasses pass = Run_NoPasses();
+    // The begin step's first work: the current room's layers scroll and their
+    // elements animate.
+    void (*advanceLayers)() = [] {};
 
     // ---- Between passes (each does nothing until installed) -------------------------------
     void (*applyActivation)(CRoom* room) = [](CRoom*) {};

@@ -33,7 +33,10 @@ void World_Install() {
     w.performEventAll = PerformEventAll;
     w.swapEventContext = SwapEventContext;
     w.buildObjectLists = ObjectLists_Build;
-    w.pass[RUN_PASS_BEGIN_STEP] = [] { Run_StepPass(1); };
+    w.pass[RUN_PASS_BEGIN_STEP] = [] {
+        g_RunWorld.advanceLayers();
+        Run_StepPass(1);
+    };
     w.pass[RUN_PASS_TIMELINES] = Run_TimelinePass;
     w.pass[RUN_PASS_ALARMS] = Run_AlarmPass;
     w.pass[RUN_PASS_JOYSTICK] = Run_JoystickPass;

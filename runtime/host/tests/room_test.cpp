@@ -117,8 +117,8 @@ TEST_F(RoomChangeTest, FirstRoomStartsWithGameStartThenCreationCodeThenRoomStart
     EXPECT_TRUE(g_Running);
     EXPECT_EQ(g_CurrentRoomIndex, 2);
     EXPECT_NE(g_pCurrentRoom, nullptr);
-    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"object lists", "clear input", "create instances",
-                                                     "event 7.2 code -1", "creation code -1,-2,-1",
+    EXPECT_EQ(g_worldLog, (std::vector<std::string>{"object lists", "clear input", "instantiate layers",
+                                                     "create instances", "event 7.2 code -1", "creation code -1,-2,-1",
                                                      "event 7.4 code -1", "room_start"}));
     // The event context is back as it was after the creation code.
     EXPECT_EQ(g_eventType, -1);
@@ -167,9 +167,12 @@ TEST_F(RoomChangeTest, PersistentInstancesAreCarriedToTheNextRoomWithTheirLayerN
     g_worldLog.clear();
     g_NewRoom = 1;
     Run_HandleRoomChange();
-    EXPECT_EQ(Only({"detach carried", "keep room", "take carried A on Instances", "create instances"}),
-              (std::vector<std::string>{"detach carried", "keep room", "take carried A on Instances",
-                                        "create instances"}));
+    // A kept room's layers are undone as any other's; the next room's are set
+    // up once the carried instance is in.
+    EXPECT_EQ(Only({"detach carried", "release layers", "keep room", "take carried A on Instances",
+                    "instantiate layers", "create instances"}),
+              (std::vector<std::string>{"detach carried", "release layers", "keep room",
+                                        "take carried A on Instances", "instantiate layers", "create instances"}));
     EXPECT_EQ(Run_CarriedCount(), 0);
 }
 

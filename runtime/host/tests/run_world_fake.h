@@ -78,6 +78,7 @@ inline void InstallRecordingWorld() {
         WorldLog(std::string("take carried ") + (instance == kCarriedA ? "A" : "?") + " on " + (layer ? layer : "-"));
     };
     w.roomCreateInstances = [](CRoom*) { WorldLog("create instances"); };
+    w.roomInstantiateLayers = [](CRoom*) { WorldLog("instantiate layers"); };
     w.buildObjectLists = [] { WorldLog("object lists"); };
     w.extensionsFinalise = [] {
         WorldLog("extensions finalise");

@@ -32,6 +32,7 @@
 #include "runtime/world/event_passes.h"
 #include "runtime/world/instance_commands.h"
 #include "runtime/world/collision.h"
+#include "runtime/world/layer_services.h"
 #include "runtime/world/room_services.h"
 #include "runtime/world/run_world.h"
 
@@ -194,7 +195,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},
-        {BUILTIN_MODULE_LAYERS, "layers", true},  // the tile-set builtins so far
+        {BUILTIN_MODULE_LAYERS, "layers", true},
         {BUILTIN_MODULE_ROLLBACK, "rollback", false},
         {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
     };
@@ -317,9 +318,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::roomEndCameras),       // cameras
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
-             Entry(&RunWorld::roomReleaseLayers),
              Entry(&RunWorld::layerEffectsEvent),
-             Entry(&RunWorld::moveInstanceLayer),
              Entry(&RunWorld::clearEffectParticles),  // particles
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
@@ -332,21 +331,18 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
+        {"LayerServices",
+         {
+             Entry(&LayerServices::resetGlobalTileMask),  // tilemaps
+             Entry(&LayerServices::advanceTilemap),
+             Entry(&LayerServices::instantiateParticleSystem),  // particles
+             Entry(&LayerServices::createSequenceInstance),  // sequences
+             Entry(&LayerServices::freeSequenceInstance),
+         }},
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",
          {
-             Entry(&RoomServices::loadLayers),
              Entry(&RoomServices::loadSequences),
-             Entry(&RoomServices::copyLayers),
-             Entry(&RoomServices::clearLayers),
-             Entry(&RoomServices::addInstanceAtDepth),
-             Entry(&RoomServices::addInstanceToLayer),
-             Entry(&RoomServices::instanceLayerName),
-             Entry(&RoomServices::placeCarried),
-             Entry(&RoomServices::addDataInstance),
-             Entry(&RoomServices::layerDepth),
-             Entry(&RoomServices::removeInstanceFromLayer),
-             Entry(&RoomServices::updateInstanceOrder),
              Entry(&RoomServices::copyInstance),
              Entry(&RoomServices::cameraFromView),
              Entry(&RoomServices::cloneCamera),
@@ -366,8 +362,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VideoSurfaceServices", {}},
         {"InstanceCommandServices",
          {
-             Entry(&InstanceCommandServices::layerFind),  // layers
-             Entry(&InstanceCommandServices::layerFindByName),
              Entry(&InstanceCommandServices::physicsCreateBody),  // physics
              Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
@@ -384,9 +378,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"CInstanceServices",
          {
-             ServiceCensus_Position(&CInstanceServices::depthChanged),        // layers
-             ServiceCensus_Position(&CInstanceServices::layerIsStatic),
-             ServiceCensus_Position(&CInstanceServices::moveToLayer),
              ServiceCensus_Position(&CInstanceServices::advancePath),         // paths
          }},
     };

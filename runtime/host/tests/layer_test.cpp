@@ -1,0 +1,319 @@
+#include <cstring>
+
+#include "runtime/core/instance_services.h"
+#include "runtime/data/chunk_layouts.h"
+#include "runtime/host/tests/events_test_support.h"
+#include "runtime/world/instance_commands.h"
+#include "runtime/world/layer.h"
+#include "runtime/world/layer_load.h"
+#include "runtime/world/room_services.h"
+#include "runtime/world/run_world.h"
+
+using namespace events_test;
+
+namespace {
+
+// A room of the layer game model with the layers wired in as the program
+// wires them; object 0 has a destroy event (handler A).
+class LayerTest : public RoomEventsTest {
+protected:
+    void SetUp() override {
+        RoomEventsTest::SetUp();
+        m_rooms = g_RoomServices;
+        m_world = g_RunWorld;
+        m_commands = g_InstanceCommandServices;
+        m_instances = g_InstanceServices;
+        ASSERT_TRUE(LoadObjects({Obj("o_thing", -1, {{1, 0, A}})}));
+        g_NewGameModel = true;
+        Layer_Install();
+    }
+    void TearDown() override {
+        for (CInstance** list : {&m_room.m_pFirstActive, &m_room.m_pFirstInactive}) {
+            while (CInstance* instance = *list) {
+                Room_RemoveInstance(&m_room, instance);
+                delete instance;
+            }
+        }
+        Layer_ClearRoom(&m_room);
+        g_LayerTargetRoom = -1;
+        g_RoomServices = m_rooms;
+        g_RunWorld = m_world;
+        g_InstanceCommandServices = m_commands;
+        g_InstanceServices = m_instances;
+        RoomEventsTest::TearDown();
+    }
+
+    static std::vector<int32_t> LayerIds(const CRoom* room) {
+        std::vector<int32_t> ids;
+        for (CLayer* l = Layer_First(room); l; l = l->m_pNext) ids.push_back(l->m_id);
+        return ids;
+    }
+    static std::vector<int32_t> ElementIds(const CLayer* layer) {
+        std::vector<int32_t> ids;
+        for (CLayerElement* e = layer->m_pFirstElement; e; e = e->m_pNext) ids.push_back(e->m_id);
+        return ids;
+    }
+    static std::vector<LayerElementKind> Kinds(const CLayer* layer) {
+        std::vector<LayerElementKind> kinds;
+        for (CLayerElement* e = layer->m_pFirstElement; e; e = e->m_pNext) kinds.push_back(e->m_type);
+        return kinds;
+    }
+    CInstance* AtDepth(float depth) { return m_room.CreateInstanceAtDepth(0, 0, depth, 0); }
+    int32_t AddSprite(CLayer* layer) { return Layer_AddElement(&m_room, layer, Layer_NewSpriteElement(), true); }
+
+    RoomServices m_rooms;
+    RunWorld m_world;
+    InstanceCommandServices m_commands;
+    CInstanceServices m_instances;
+};
+
+using LK = LayerElementKind;
+
+TEST_F(LayerTest, LayersKeepDepthOrderNewestLastAmongEqualDepthsAndIdsOnlyGrow) {
+    g_HighestRoomLayerId = std::max(g_HighestRoomLayerId, g_LastLayerId);
+    const int32_t base = g_HighestRoomLayerId;
+    CLayer* a = Layer_Create(&m_room, 100, "a");
+    CLayer* b = Layer_Create(&m_room, 100, "B");
+    CLayer* front = Layer_Create(&m_room, -5, nullptr);
+    CLayer* back = Layer_Create(&m_room, 200, "back");
+    EXPECT_EQ(a->m_id, base + 1);
+    EXPECT_EQ(b->m_id, base + 2);
+    EXPECT_EQ(LayerIds(&m_room), (std::vector<int32_t>{front->m_id, a->m_id, b->m_id, back->m_id}));
+    EXPECT_EQ(Layer_Last(&m_room), back);
+
+    // Names compare without case, first in list order; no name never matches.
+    CLayer* twin = Layer_Create(&m_room, 50, "b");
+    EXPECT_EQ(Layer_FindByName(&m_room, "b"), twin);
+    EXPECT_EQ(Layer_FindByName(&m_room, "A"), a);
+    EXPECT_EQ(Layer_FindByName(&m_room, ""), nullptr);
+    EXPECT_EQ(Layer_Find(&m_room, b->m_id), b);
+
+    // A destroyed layer's id is never handed out again.
+    Layer_Destroy(&m_room, b->m_id);
+    EXPECT_EQ(Layer_Find(&m_room, base + 2), nullptr);
+    EXPECT_GT(Layer_Create(&m_room, 0, nullptr)->m_id, twin->m_id);
+}
+
+TEST_F(LayerTest, MovingALayerGoesBeforeOrAfterTheLayersOfItsNewDepth) {
+    struct Case {
+        int32_t from, to;
+        bool afterExisting;
+    } cases[] = {{200, 100, false}, {0, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        Layer_ClearRoom(&m_room);
+        CLayer* existing = Layer_Create(&m_room, 100, "existing");
+        CLayer* moving = Layer_Create(&m_room, c.from, "moving");
+        Layer_Create(&m_room, 300, "far");
+        Layer_SetDepth(&m_room, moving, c.to, false);
+        std::vector<int32_t> ids = LayerIds(&m_room);
+        EXPECT_EQ(ids[0], c.afterExisting ? existing->m_id : moving->m_id);
+        EXPECT_EQ(ids[1], c.afterExisting ? moving->m_id : existing->m_id);
+        EXPECT_EQ(Layer_Find(&m_room, moving->m_id), moving);
+    }
+}
+
+TEST_F(LayerTest, ElementsGoAfterTheActiveInstancesAndDeactivatedOnesStayLast) {
+    CLayer* layer = Layer_Create(&m_room, 0, "l");
+    CInstance* active1 = m_room.CreateInstanceOnLayer(0, 0, layer, 0);
+    CInstance* active2 = m_room.CreateInstanceOnLayer(0, 0, layer, 0);
+    CInstance* sleeper = m_room.CreateInstanceOnLayer(0, 0, layer, 0);
+    sleeper->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    m_room.UpdateActivation();
+    int32_t sprite = AddSprite(layer);
+    int32_t tile = Layer_AddElement(&m_room, layer, Layer_NewTileElement(), true);
+    EXPECT_EQ(Kinds(layer), (std::vector<LK>{LK::Instance, LK::Instance, LK::Tile, LK::Sprite, LK::Instance}));
+    auto instanceOf = [](CLayerElement* e) { return static_cast<CLayerInstanceElement*>(e)->m_pInstance; };
+    EXPECT_EQ(instanceOf(layer->m_pLastElement), sleeper);
+    EXPECT_EQ(active1->m_layer, layer->m_id);
+    EXPECT_TRUE(active2->m_instanceFlags & INSTANCE_ON_LAYER);
+
+    // On a layer that starts with a sprite, a new element goes first.
+    CLayer* assets = Layer_Create(&m_room, 0, "assets");
+    int32_t first = AddSprite(assets);
+    int32_t second = Layer_AddElement(&m_room, assets, Layer_NewTileElement(), true);
+    EXPECT_EQ(ElementIds(assets), (std::vector<int32_t>{second, first}));
+
+    // Lookup remembers the last hit; a removed element is gone from it.
+    CLayer* found = nullptr;
+    EXPECT_EQ(Layer_FindElement(&m_room, sprite, &found)->m_id, sprite);
+    EXPECT_EQ(found, layer);
+    Layer_DestroyElement(&m_room, sprite, true, false);
+    EXPECT_EQ(Layer_FindElement(&m_room, sprite), nullptr);
+    EXPECT_EQ(Layer_FindElement(&m_room, tile)->m_type, LK::Tile);
+}
+
+TEST_F(LayerTest, InstancesJoinOnlyDynamicLayersByDepthAndEmptyOnesGo) {
+    CLayer* named1 = Layer_Create(&m_room, 100, "one");
+    CLayer* named2 = Layer_Create(&m_room, 100, "two");
+    CInstance* instance = AtDepth(100.7f);
+    CLayer* dynamic = Layer_Find(&m_room, instance->m_layer);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_TRUE(dynamic->m_dynamic);
+    EXPECT_EQ(dynamic->m_depth, 100);
+    EXPECT_EQ(instance->m_depth, 100.0f) << "the instance takes its layer's depth";
+    EXPECT_EQ(LayerIds(&m_room), (std::vector<int32_t>{named1->m_id, named2->m_id, dynamic->m_id}));
+
+    // A second instance of that depth shares the dynamic layer.
+    CInstance* other = AtDepth(100);
+    EXPECT_EQ(other->m_layer, dynamic->m_id);
+
+    // Adding an instance already on a layer changes nothing.
+    Layer_AddInstance(&m_room, named1, instance);
+    EXPECT_EQ(instance->m_layer, dynamic->m_id);
+    EXPECT_EQ(named1->m_elementCount, 0);
+
+    // The last instance leaving takes its dynamic layer with it.
+    Layer_RemoveInstance(&m_room, instance);
+    Layer_RemoveInstance(&m_room, other);
+    EXPECT_EQ(Layer_Find(&m_room, dynamic->m_id), nullptr);
+    EXPECT_EQ(other->m_layer, -1);
+    EXPECT_FALSE(other->m_instanceFlags & INSTANCE_ON_LAYER);
+}
+
+TEST_F(LayerTest, ADepthChangeMovesMergesOrReplacesTheInstancesDynamicLayer) {
+    // Alone on its layer and within 20: the layer moves with it.
+    CInstance* instance = AtDepth(100);
+    int32_t layerId = instance->m_layer;
+    instance->m_depth = 110;
+    Layer_OnInstanceDepthChanged(&m_room, instance);
+    EXPECT_EQ(instance->m_layer, layerId);
+    EXPECT_EQ(Layer_Find(&m_room, layerId)->m_depth, 110);
+
+    // 20 or more away: it leaves (the empty layer goes) for a layer at its depth.
+    instance->m_depth = 130;
+    Layer_OnInstanceDepthChanged(&m_room, instance);
+    EXPECT_EQ(Layer_Find(&m_room, layerId), nullptr);
+    CLayer* at130 = Layer_Find(&m_room, instance->m_layer);
+    ASSERT_NE(at130, nullptr);
+    EXPECT_EQ(at130->m_depth, 130);
+
+    // Onto the depth of another dynamic layer: the two merge.
+    CInstance* resident = AtDepth(140);
+    CLayer* at140 = Layer_Find(&m_room, resident->m_layer);
+    instance->m_depth = 140;
+    Layer_OnInstanceDepthChanged(&m_room, instance);
+    EXPECT_EQ(instance->m_layer, at140->m_id);
+    EXPECT_EQ(Layer_Find(&m_room, at130->m_id), nullptr);
+    EXPECT_EQ(at140->m_elementCount, 2);
+    EXPECT_EQ(Layer_Count(&m_room), 1);
+}
+
+TEST_F(LayerTest, DestroyingALayerDestroysItsInstancesOnceEvenWhenADestroyEventAsksAgain) {
+    CLayer* layer = Layer_Create(&m_room, 0, "doomed");
+    CInstance* a = m_room.CreateInstanceOnLayer(0, 0, layer, 0);
+    CInstance* b = m_room.CreateInstanceOnLayer(0, 0, layer, 0);
+    AddSprite(layer);
+    const int32_t id = layer->m_id;
+    g_onCall = [&](const char*, CInstance*) { Layer_Destroy(&m_room, id); };
+    Layer_Destroy(&m_room, id);
+    EXPECT_EQ(g_calls.size(), 2u);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(a->m_layer, -1);
+    EXPECT_EQ(Layer_Find(&m_room, id), nullptr);
+    EXPECT_EQ(Layer_Count(&m_room), 0);
+}
+
+// The renderer's walk runs scripts between layers that may destroy or make
+// layers: it never hands back a layer that is gone and never passes one twice.
+TEST_F(LayerTest, AWalkOverLayersSurvivesLayersDestroyedAndMadeUnderIt) {
+    CLayer* near = Layer_Create(&m_room, 0, "near");
+    CLayer* middle = Layer_Create(&m_room, 10, "middle");
+    CLayer* far = Layer_Create(&m_room, 20, "far");
+    const int32_t nearId = near->m_id, middleId = middle->m_id, farId = far->m_id;
+    LayerWalk walk(&m_room);
+    std::vector<int32_t> seen;
+    int32_t madeId = -1;
+    while (CLayer* layer = walk.Next()) {
+        seen.push_back(layer->m_id);
+        if (layer->m_id == middleId) {
+            Layer_Destroy(&m_room, middleId);                  // itself, during its own pass
+            madeId = Layer_Create(&m_room, 5, "made")->m_id;  // and a new one in front
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{farId, middleId, madeId, nearId}));
+}
+
+TEST_F(LayerTest, ACopiedRoomKeepsIdsAndRelinksElementsOneByOne) {
+    CLayer* layer = Layer_Create(&m_room, 3, "assets");
+    layer->m_hspeed = 2;
+    int32_t sprite = AddSprite(layer);
+    int32_t tile = Layer_AddElement(&m_room, layer, Layer_NewTileElement(), true);
+    CLayer* instances = Layer_Create(&m_room, 9, "instances");
+    CInstance* instance = m_room.CreateInstanceOnLayer(0, 0, instances, 0);
+    ASSERT_EQ(ElementIds(layer), (std::vector<int32_t>{tile, sprite}));
+
+    CRoom copy;
+    Layer_CopyRoom(&copy, &m_room);
+    CLayer* copied = Layer_Find(&copy, layer->m_id);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->m_hspeed, 2);
+    EXPECT_EQ(ElementIds(copied), (std::vector<int32_t>{sprite, tile}));
+    EXPECT_FALSE(copied->m_pFirstElement->m_instantiated);
+    // The instance element is copied unbound, under the instance's id.
+    EXPECT_EQ(Layer_GetInstanceLayerId(&copy, instance->m_id), instances->m_id);
+    auto* element = static_cast<CLayerInstanceElement*>(Layer_Find(&copy, instances->m_id)->m_pFirstElement);
+    EXPECT_EQ(element->m_pInstance, nullptr);
+    Layer_ClearRoom(&copy);
+    EXPECT_EQ(Layer_First(&copy), nullptr);
+}
+
+TEST_F(LayerTest, RoomDataBuildsLayersAndElementsInReadOrder) {
+    RoomLayerSource assets;
+    assets.name = "Assets";
+    assets.id = 7;
+    assets.kind = int32_t(RoomLayerKind::Assets);
+    assets.depth = 50;
+    assets.tiles.resize(1);
+    assets.sprites.resize(2);
+    assets.sprites[0].name = "first";
+    assets.sprites[1].name = "second";
+    assets.sprites[1].colour = 0x80FF0000;
+    RoomLayerSource people = assets;
+    people.name = "People";
+    people.id = 3;
+    people.kind = int32_t(RoomLayerKind::Instances);
+    people.instances = {100001, 100002};
+    RoomLayerSource effect;
+    effect.name = "Fx";
+    effect.id = 5;
+    effect.kind = int32_t(RoomLayerKind::Effect);
+    effect.depth = 50;
+    effect.effectType = "blur";
+    effect.properties = {{0, "size", "0.5"}, {1, "tint", "#FF00FF80"}, {2, "tex", "noise.png"}};
+
+    Layer_LoadRoomLayers(&m_room, {assets, people, effect});
+    EXPECT_EQ(LayerIds(&m_room), (std::vector<int32_t>{7, 3, 5})) << "equal depths keep the file's order";
+    EXPECT_EQ(Kinds(Layer_Find(&m_room, 7)), (std::vector<LK>{LK::Sprite, LK::Sprite, LK::Tile}));
+    auto* second = static_cast<CLayerSpriteElement*>(Layer_Find(&m_room, 7)->m_pFirstElement);
+    EXPECT_EQ(second->m_name, "second");
+    EXPECT_EQ(second->m_blend, 0xFF0000u);
+    EXPECT_FLOAT_EQ(second->m_alpha, 128 / 255.0f);
+    std::vector<int32_t> order;
+    for (CLayerElement* e = Layer_Find(&m_room, 3)->m_pFirstElement; e; e = e->m_pNext)
+        order.push_back(static_cast<CLayerInstanceElement*>(e)->m_instanceId);
+    EXPECT_EQ(order, (std::vector<int32_t>{100002, 100001}));
+    EXPECT_GE(g_HighestRoomLayerId, 7);
+
+    const CLayerEffectInfo* info = Layer_Find(&m_room, 5)->m_pEffectInfo.get();
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->affectsSingleLayer) << "an effect layer's effect";
+    ASSERT_EQ(info->params.size(), 2u) << "the texture property is left out";
+    EXPECT_EQ(info->params[0].floats, (std::vector<float>{0.5f}));
+    EXPECT_EQ(info->params[1].floats, (std::vector<float>{128 / 255.0f, 1, 0, 1}));
+}
+
+TEST_F(LayerTest, InvalidScriptValuesAreRefusedAndKeepTheOldScript) {
+    CLayer* layer = Layer_Create(&m_room, 0, "scripted");
+    Layer_SetBeginScript(layer, RValue(3));
+    RValue text;
+    RValue_SetString(&text, "nope");
+    Layer_SetBeginScript(layer, text);
+    EXPECT_TRUE(ErrorContains("layer_script_begin :: invalid script reference"));
+    EXPECT_EQ(RValue_ToInt32(&layer->m_beginScript), 3);
+    EXPECT_TRUE(Layer_HasRunnableBeginScript(layer));
+    EXPECT_FALSE(Layer_HasRunnableEndScript(layer));
+}
+
+}  // namespace
