@@ -24,6 +24,7 @@
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_services.h"
+#include "runtime/world/camera.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
@@ -183,8 +184,17 @@ void GR_Update_Views(CRoom* room) {
         for (int i = 0; i < 8; ++i) ViewSlot_Set(i, false, ViewSlot{});
         return;
     }
-    for (CView& v : room->m_views) {
-        if (!v.visible || v.object < 0) continue;
+    for (int i = 0; i < 8; ++i) {
+        CView& v = room->m_views[i];
+        if (!v.visible) continue;
+        // In the camera game model each view's camera follows by its own rules.
+        if (g_NewGameModel) {
+            g_viewCurrent = i;
+            if (CCamera* camera = g_CameraManager.GetCamera(v.cameraId)) camera->Update();
+            g_viewCurrent = 0;
+            continue;
+        }
+        if (v.object < 0) continue;
         CInstance* target = FollowedInstance(v.object);
         if (!target) continue;
         if (target->m_instanceFlags & INSTANCE_BBOX_DIRTY) g_InstanceServices.computeBoundingBox(target);
@@ -328,8 +338,25 @@ void DrawRoom(CRoom* room) {
                 GR_Set_Viewport(int32_t(float(v.xport) * g_portScaleX), int32_t(float(v.yport) * g_portScaleY),
                                 int32_t(float(v.wport) * g_portScaleX), int32_t(float(v.hport) * g_portScaleY));
             }
-            GR_Set_View(v.xview, v.yview, v.wview, v.hview, v.angle);
-            DrawTheRoom(room, ViewRect(v.xview, v.yview, v.wview, v.hview, v.angle));
+            CCamera* camera = nullptr;
+            if (g_NewGameModel) {
+                g_CameraManager.SetCurrentCamera(v.cameraId);
+                if ((camera = g_CameraManager.GetCamera(v.cameraId))) camera->RunBeginScript();
+                // The begin script may have destroyed the camera.
+                if ((camera = g_CameraManager.GetCamera(v.cameraId))) camera->Apply();
+            }
+            if (camera) {
+                DrawTheRoom(room, ViewRect(camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(),
+                                           camera->GetViewHeight(), camera->GetViewAngle()));
+            } else {
+                GR_Set_View(v.xview, v.yview, v.wview, v.hview, v.angle);
+                DrawTheRoom(room, ViewRect(v.xview, v.yview, v.wview, v.hview, v.angle));
+            }
+            if (g_NewGameModel) {
+                g_CameraManager.SetCurrentCamera(v.cameraId);
+                if ((camera = g_CameraManager.GetCamera(v.cameraId))) camera->RunEndScript();
+                g_CameraManager.SetCurrentCamera(-1);
+            }
             if (ownSurface) GR_Surface_Reset_Target();
         }
         Graphics::Flush();

@@ -109,6 +109,7 @@ void GameData_ResetTables() {
     Object_Init();
     Code_SetGlobalInitList({});
     Code_SetGameEndList({});
+    g_RunWorld.camerasGameDataReset();
 }
 void GameData_BeforeWalk() {
     Code_PresetVariableSlots();

@@ -148,7 +148,6 @@ void SwitchRoom(int index) {
 void Run_EndRoom(bool ending) {
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
-    g_RunWorld.roomEndCameras(room);
     Run_FlushPending();
     RemoveDestroyed(room, true);
     {
@@ -173,6 +172,7 @@ void Run_EndRoom(bool ending) {
     if (persistent)
         for (int i = 0; i < Run_CarriedCount(); ++i) g_RunWorld.roomDetachInstance(room, Run_CarriedInstance(i));
     FlushAndRemove(room);
+    g_RunWorld.roomEndCameras(room);
     g_RunWorld.roomMarkCachesDirty(room);
     g_RunWorld.roomReleaseLayers(room);
 
@@ -225,6 +225,7 @@ void Run_StartRoom(int index, bool first) {
         g_RunWorld.roomTakeCarried(room, Run_CarriedInstance(i), Run_CarriedLayer(i));
     Run_ClearCarried();
     g_RunWorld.roomInstantiateLayers(room);
+    g_RunWorld.roomStartCameras(room);
 
     if (fresh) g_RunWorld.roomCreateInstances(room);
     FlushAndRemove(room);

@@ -67,6 +67,7 @@ bool ROOM_Load(const GameChunk& chunk) {
         if (records[i].name) g_names[i] = std::make_unique<std::string>(records[i].name);
         g_RunWorld.roomLoad(room, records[i]);
     }
+    g_RunWorld.camerasRoomDataLoaded();
     return true;
 }
 

@@ -51,6 +51,7 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
+#include "runtime/world/camera.h"
 #include "runtime/world/collision.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/video/video_builtins.h"
@@ -74,6 +75,7 @@ std::vector<std::string> g_installed;
 // The world's own wiring, and instances moving and animating in the frame.
 void WorldRow() {
     World_Install();
+    Camera_Install();
     Motion_Install();
 }
 

@@ -21,7 +21,9 @@ struct ModuleStep {
 // was bound by index breaks.
 const ModuleStep kSteps[] = {
     {"HighScore..", {BUILTIN_MODULE_HIGHSCORE_LOAD}, 1},
-    {"Game..", {BUILTIN_MODULE_GAME}, 1},
+    // The cameras' builtins come first of all, as the run's early start-up
+    // registers them.
+    {"Game..", {BUILTIN_MODULE_CAMERA, BUILTIN_MODULE_GAME}, 2},
     {"Math..", {BUILTIN_MODULE_MATH}, 1},
     {"Graphic..", {BUILTIN_MODULE_GRAPHIC}, 1},
     {"Action..", {}, 0},

@@ -37,6 +37,7 @@ enum BuiltinModule : int {
     BUILTIN_MODULE_LAYERS,          // layers and tile maps
     BUILTIN_MODULE_ROLLBACK,
     BUILTIN_MODULE_WALLPAPER,
+    BUILTIN_MODULE_CAMERA,          // cameras and views, ahead of the game module's builtins
     BUILTIN_MODULE_COUNT,
 };
 

@@ -79,8 +79,16 @@ struct RunWorld {
     // struct; false when the room has none.
     bool (*roomRunCreationCode)(CRoom* room, CInstance* self) = [](CRoom*, CInstance*) { return false; };
 
+    // Before the game data's chunks are read: every camera goes and, in the
+    // camera game model, the default camera is made; after the rooms are
+    // read, their views' cameras are marked as the room data's (no cameras:
+    // nothing).
+    void (*camerasGameDataReset)() = [] {};
+    void (*camerasRoomDataLoaded)() = [] {};
+
     // ---- Room end (each does nothing until installed) -------------------------------------
-    // Keep-with-room flags; the camera manager's room end.
+    // Keep-with-room flags; the camera manager's room end (after the room
+    // end events, which may still read the room's cameras).
     void (*roomEndCameras)(CRoom* room) = [](CRoom*) {};
     void (*roomRemoveDestroyed)(CRoom* room, bool withCleanUp) = [](CRoom*, bool) {};
     // The clean-up event of persistent instances.
@@ -111,6 +119,9 @@ struct RunWorld {
     // Puts a carried instance into the room on the layer of that name (null: none).
     void (*roomTakeCarried)(CRoom* room, CInstance* instance, const char* layerName) =
         [](CRoom*, CInstance*, const char*) {};
+    // The camera scripts' instance and the cameras of the room's views, before
+    // any event of the room runs (no cameras: nothing).
+    void (*roomStartCameras)(CRoom* room) = [](CRoom*) {};
     // Pre-create, create and creation code of the room's instances, in order.
     void (*roomCreateInstances)(CRoom* room) = [](CRoom*) {};
     // The room's layer elements set up, and its instances not yet on a layer

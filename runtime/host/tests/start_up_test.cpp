@@ -198,6 +198,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_LAYERS, "layers", true},
         {BUILTIN_MODULE_ROLLBACK, "rollback", false},
         {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
+        {BUILTIN_MODULE_CAMERA, "camera", true},
     };
     static_assert(std::size(kModules) == BUILTIN_MODULE_COUNT, "one row per module slot");
     std::string game = PackGame();
@@ -312,10 +313,9 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InteractionServices::debugLogLine),      // the debugger
              Entry(&InteractionServices::registerGestures),  // gestures
          }},
-        {"EventPassServices", {Entry(&EventPassServices::cameraInvViewProj)}},  // cameras
+        {"EventPassServices", {}},
         {"RunWorld",
          {
-             Entry(&RunWorld::roomEndCameras),       // cameras
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
              Entry(&RunWorld::layerEffectsEvent),
@@ -344,8 +344,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          {
              Entry(&RoomServices::loadSequences),
              Entry(&RoomServices::copyInstance),
-             Entry(&RoomServices::cameraFromView),
-             Entry(&RoomServices::cloneCamera),
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),

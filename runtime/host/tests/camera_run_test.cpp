@@ -1,0 +1,251 @@
+// Whole runs of packed games whose rooms are seen through views and cameras:
+// a room view's camera follows an instance and the window shows the
+// instance where the camera puts it; scripts make and steer cameras with the
+// camera and view builtins; a followed instance that is destroyed leaves the
+// camera where it was; a port larger than the window scales the room past
+// the window's edge, and room points map through the camera. What the
+// window presents is read back.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/instance.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/window/view_mapping.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+constexpr int32_t kWidth = 128, kHeight = 96;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlack = 0;
+
+struct RunState {
+    int steps = 0;
+    int readAtStep = 3;
+    std::vector<uint8_t> frame;
+    std::function<void(CInstance*)> heroCreate, markerStep;
+    std::vector<double> activeWhileDrawing;
+} g_run;
+
+void ReadPresentedFrame() {
+    g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+}
+
+// An 8 x 8 square centred on the instance.
+void DrawSquare(CInstance* self, uint32_t colour) {
+    Call(self, "draw_set_colour", {RValue(double(colour))});
+    Call(self, "draw_rectangle", {RValue(double(self->m_x - 4)), RValue(double(self->m_y - 4)),
+                                  RValue(double(self->m_x + 3)), RValue(double(self->m_y + 3)), RValue(0.0)});
+}
+
+void HeroCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_run.heroCreate) g_run.heroCreate(self);
+}
+void HeroDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_run.activeWhileDrawing.push_back(Call(self, "camera_get_active").val);
+    DrawSquare(self, kRed);
+}
+void MarkerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.steps == g_run.readAtStep) ReadPresentedFrame();
+    if (g_run.markerStep) g_run.markerStep(self);
+    if (g_run.steps >= g_run.readAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+void MarkerDraw(CInstance* self, CInstance*, CCode*, RValue*) { DrawSquare(self, kGreen); }
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_hero_Create_0", Code_EventAsEntry(HeroCreate), nullptr},
+    {"kxl_Object_obj_hero_Draw_0", Code_EventAsEntry(HeroDraw), nullptr},
+    {"kxl_Object_obj_marker_Step_0", Code_EventAsEntry(MarkerStep), nullptr},
+    {"kxl_Object_obj_marker_Draw_0", Code_EventAsEntry(MarkerDraw), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+
+constexpr int32_t kHeroId = 100001;
+
+RoomInstanceEntry At(int32_t object, int32_t id, int32_t x, int32_t y) {
+    RoomInstanceEntry entry = InstanceOf(object, id);
+    entry.x = x, entry.y = y;
+    return entry;
+}
+
+class CameraRunTest : public ProgramRunTest {
+protected:
+    CameraRunTest() : ProgramRunTest("camera_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    // A 400 x 300 black room seen through view 0 alone; the hero (object 0)
+    // and a marker (object 1) stand where the test puts them.
+    std::string PackGame(const RoomViewSource& view, std::vector<RoomInstanceEntry> instances) {
+        GameHeader header = WindowHeader("camera", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_wide", 400, 300, 0);
+        room.flags = ROOM_FLAG_VIEWS_ENABLED;
+        room.views = {view};
+        room.instances = std::move(instances);
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{ObjectFromSpec({"obj_hero", {{0, 0, 0}, {8, 0, 1}}}),
+                                          ObjectFromSpec({"obj_marker", {{3, 0, 2}, {8, 0, 3}}})};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        return WriteGame(writer.Finish(), "camera.win");
+    }
+
+    // A 64 x 48 view shown in the whole window (twice its size).
+    static RoomViewSource DoubledView() {
+        RoomViewSource view;
+        view.enabled = true;
+        view.xview = 0, view.yview = 0, view.wview = 64, view.hview = 48;
+        view.xport = 0, view.yport = 0, view.wport = kWidth, view.hport = kHeight;
+        view.object = -1;
+        return view;
+    }
+
+    int RunIt(const std::string& game) {
+        Runtime_InstallAll();
+        return RunArguments({"-game", game, "-noaudio"});
+    }
+
+    static uint32_t Pixel(int32_t x, int32_t y) {
+        const uint8_t* p = &g_run.frame[(size_t(y) * kWidth + size_t(x)) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    struct Expect {
+        int32_t x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    void Check(const std::vector<Expect>& expectations) {
+        ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+        for (const Expect& e : expectations) {
+            uint32_t seen = Pixel(e.x, e.y);
+            bool near = true;
+            for (int shift = 0; shift <= 16; shift += 8)
+                if (std::abs(int((seen >> shift) & 0xFF) - int((e.colour >> shift) & 0xFF)) > 8) near = false;
+            EXPECT_TRUE(near) << e.what << " at " << e.x << "," << e.y << ": " << std::hex << seen << " not "
+                              << e.colour;
+        }
+    }
+};
+
+// The room's view follows the hero with 16-pixel borders: the view ends at
+// x 216 - 64 = 152, y 166 - 48 = 118, so the hero at (200, 150) stands at
+// (48, 32) in the view, (96, 64) in the doubled window.
+TEST_F(CameraRunTest, ARoomViewsCameraFollowsAnInstanceAndTheWindowShowsItThere) {
+    RoomViewSource view = DoubledView();
+    view.hborder = 16, view.vborder = 16;
+    view.object = 0;
+    std::string game = PackGame(view, {At(0, kHeroId, 200, 150), At(1, 100002, 20, 20)});
+    ASSERT_EQ(RunIt(game), 0);
+    ASSERT_EQ(g_run.steps, 3);
+    Check({
+        {96, 64, kRed, "the hero where the camera puts it"},
+        {90, 58, kRed, "the hero's square, top-left part"},
+        {104 + 2, 64, kBlack, "right of the hero"},
+        {64, 48, kBlack, "the window's centre: the room's floor"},
+        {20, 20, kBlack, "the marker is outside the view"},
+    });
+    ASSERT_FALSE(g_run.activeWhileDrawing.empty());
+    EXPECT_GE(g_run.activeWhileDrawing.back(), 0) << "the view's camera is current while it draws";
+}
+
+// Scripts make the camera, hand it to view 0 and make it follow the hero
+// centred; a step reads where the view went.
+TEST_F(CameraRunTest, CompiledScriptsMakeAndSteerACameraThroughTheBuiltins) {
+    double camera = -1, viewCamera = -1, xBefore = -1, xAfter = -1, yAfter = -1, activeInStep = 0;
+    g_run.heroCreate = [&](CInstance* self) {
+        camera = Call(self, "camera_create_view",
+                      {RValue(0.0), RValue(0.0), RValue(64.0), RValue(48.0), RValue(0.0), RValue(double(kHeroId)),
+                       RValue(-1.0), RValue(-1.0), RValue(1000.0), RValue(1000.0)})
+                     .val;
+        Call(self, "view_set_camera", {RValue(0.0), RValue(camera)});
+        viewCamera = Call(self, "view_get_camera", {RValue(0.0)}).val;
+    };
+    g_run.markerStep = [&](CInstance* self) {
+        if (g_run.steps == 1) xBefore = Call(self, "camera_get_view_x", {RValue(camera)}).val;
+        if (g_run.steps == 3) {
+            xAfter = Call(self, "camera_get_view_x", {RValue(camera)}).val;
+            yAfter = Call(self, "camera_get_view_y", {RValue(camera)}).val;
+            activeInStep = Call(self, "camera_get_active").val;
+        }
+    };
+    std::string game = PackGame(DoubledView(), {At(0, kHeroId, 200, 150), At(1, 100002, 210, 150)});
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_GE(camera, 0);
+    EXPECT_EQ(viewCamera, camera);
+    EXPECT_EQ(xBefore, 0) << "the camera follows when the views are drawn";
+    EXPECT_EQ(xAfter, 200 - 32);
+    EXPECT_EQ(yAfter, 150 - 24);
+    EXPECT_EQ(activeInStep, -1) << "no camera is current outside the view pass";
+    Check({
+        {64, 48, kRed, "the hero in the window's centre"},
+        {84, 48, kGreen, "the marker 10 room pixels to its right"},
+        {40, 48, kBlack, "left of the hero"},
+    });
+}
+
+// The hero is destroyed after the first frame: the camera keeps the view it
+// had, and the marker beside it stays where it was drawn.
+TEST_F(CameraRunTest, ACameraWhoseTargetIsDestroyedStaysWhereItWas) {
+    RoomViewSource view = DoubledView();
+    view.hborder = 1000, view.vborder = 1000;
+    view.object = 0;
+    g_run.readAtStep = 4;
+    double xAfter = -1;
+    g_run.markerStep = [&](CInstance* self) {
+        if (g_run.steps == 2) {
+            RValue hero{double(kHeroId)};
+            RValue result;
+            int index = Code_Function_FindBuiltin("instance_destroy");
+            ASSERT_GE(index, 0);
+            Builtin_Call(index, result, self, self, 1, &hero);
+        }
+        if (g_run.steps == 4)
+            xAfter = Call(self, "camera_get_view_x", {Call(self, "view_get_camera", {RValue(0.0)})}).val;
+    };
+    std::string game = PackGame(view, {At(0, kHeroId, 200, 150), At(1, 100002, 210, 150)});
+    ASSERT_EQ(RunIt(game), 0);
+    ASSERT_EQ(g_run.steps, 4);
+    EXPECT_EQ(xAfter, 200 - 32);
+    Check({
+        {64, 48, kBlack, "the hero is gone"},
+        {84, 48, kGreen, "the marker where it was"},
+    });
+}
+
+// A 64 x 48 view in a port four times its size: only its top-left quarter
+// fits the window, and a room point maps to the port through the camera.
+TEST_F(CameraRunTest, APortLargerThanTheWindowScalesPastItsEdge) {
+    RoomViewSource view = DoubledView();
+    view.wport = 4 * 64, view.hport = 4 * 48;
+    int32_t portX = -1, portY = -1;
+    g_run.markerStep = [&](CInstance*) {
+        if (g_run.steps == 3) View_RoomToWindow(0, 20, 12, portX, portY);
+    };
+    std::string game = PackGame(view, {At(0, kHeroId, 20, 12), At(1, 100002, 40, 12)});
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {80, 48, kRed, "the hero at four times its room place"},
+        {66, 34, kRed, "its square reaches 16 pixels up and left"},
+        {97, 48, kBlack, "the square ends 16 pixels right"},
+        {64, 12, kBlack, "above it"},
+    });
+    EXPECT_EQ(portX, 80);
+    EXPECT_EQ(portY, 48);
+}
+
+}  // namespace
