@@ -135,10 +135,11 @@ TEST_F(RoomChangeTest, SwitchEndsTheRoomWithItsEventsHeldAndDeletesANonPersisten
     EXPECT_EQ(g_CurrentRoomIndex, 1);
     EXPECT_NE(g_pCurrentRoom, nullptr);
     EXPECT_EQ(g_NewRoom, ROOM_CHANGE_NONE);
-    // Room end events see no pending change; no game start in a later room.
+    // Room end events see no pending change, and still the room's cameras;
+    // no game start in a later room.
     EXPECT_EQ(Only({"cameras end", "room_end", "event 7.5 code -1", "release layers", "delete room",
                     "create instances", "event 7.2 code -1", "event 7.4 code -1"}),
-              (std::vector<std::string>{"cameras end", "room_end", "event 7.5 code -1", "release layers",
+              (std::vector<std::string>{"room_end", "event 7.5 code -1", "cameras end", "release layers",
                                         "delete room", "create instances", "event 7.4 code -1"}));
 }
 
