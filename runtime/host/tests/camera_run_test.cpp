@@ -2,8 +2,8 @@
 // a room view's camera follows an instance and the window shows the
 // instance where the camera puts it; scripts make and steer cameras with the
 // camera and view builtins; a followed instance that is destroyed leaves the
-// camera where it was; a port larger than the window scales the room past
-// the window's edge, and room points map through the camera. What the
+// camera where it was; a port larger than the window is scaled into it; and
+// window points map back to the room through the camera. What the
 // window presents is read back.
 #include <cstring>
 #include <functional>
@@ -150,6 +150,10 @@ TEST_F(CameraRunTest, ARoomViewsCameraFollowsAnInstanceAndTheWindowShowsItThere)
     view.hborder = 16, view.vborder = 16;
     view.object = 0;
     std::string game = PackGame(view, {At(0, kHeroId, 200, 150), At(1, 100002, 20, 20)});
+    int32_t roomX = -1, roomY = -1;
+    g_run.markerStep = [&](CInstance*) {
+        if (g_run.steps == 3) View_WindowToRoom(0, 96, 64, roomX, roomY);
+    };
     ASSERT_EQ(RunIt(game), 0);
     ASSERT_EQ(g_run.steps, 3);
     Check({
@@ -159,6 +163,8 @@ TEST_F(CameraRunTest, ARoomViewsCameraFollowsAnInstanceAndTheWindowShowsItThere)
         {64, 48, kBlack, "the window's centre: the room's floor"},
         {20, 20, kBlack, "the marker is outside the view"},
     });
+    EXPECT_EQ(roomX, 200) << "the window point maps back through the camera";
+    EXPECT_EQ(roomY, 150);
     ASSERT_FALSE(g_run.activeWhileDrawing.empty());
     EXPECT_GE(g_run.activeWhileDrawing.back(), 0) << "the view's camera is current while it draws";
 }
@@ -227,25 +233,20 @@ TEST_F(CameraRunTest, ACameraWhoseTargetIsDestroyedStaysWhereItWas) {
     });
 }
 
-// A 64 x 48 view in a port four times its size: only its top-left quarter
-// fits the window, and a room point maps to the port through the camera.
-TEST_F(CameraRunTest, APortLargerThanTheWindowScalesPastItsEdge) {
+// A 64 x 48 view in a port four times its size, twice the window's: the
+// ports are scaled down into the drawing area, so the whole view still shows,
+// at twice its size.
+TEST_F(CameraRunTest, APortLargerThanTheWindowIsScaledIntoIt) {
     RoomViewSource view = DoubledView();
     view.wport = 4 * 64, view.hport = 4 * 48;
-    int32_t portX = -1, portY = -1;
-    g_run.markerStep = [&](CInstance*) {
-        if (g_run.steps == 3) View_RoomToWindow(0, 20, 12, portX, portY);
-    };
-    std::string game = PackGame(view, {At(0, kHeroId, 20, 12), At(1, 100002, 40, 12)});
+    std::string game = PackGame(view, {At(0, kHeroId, 20, 12), At(1, 100002, 60, 40)});
     ASSERT_EQ(RunIt(game), 0);
     Check({
-        {80, 48, kRed, "the hero at four times its room place"},
-        {66, 34, kRed, "its square reaches 16 pixels up and left"},
-        {97, 48, kBlack, "the square ends 16 pixels right"},
-        {64, 12, kBlack, "above it"},
+        {40, 24, kRed, "the hero at twice its room place"},
+        {33, 17, kRed, "its square reaches 8 pixels up and left"},
+        {49, 24, kBlack, "the square ends 8 pixels right"},
+        {120, 80, kGreen, "the marker near the view's far corner"},
     });
-    EXPECT_EQ(portX, 80);
-    EXPECT_EQ(portY, 48);
 }
 
 }  // namespace
