@@ -301,7 +301,6 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The instance builtins join the game module; instance release and
         // the flush's object-change step.
         {"instances", Instances_Install},
-        {"layers", LayersRow},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},
@@ -310,6 +309,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"draw", DrawingRow},
         {"sprites", SpritesRow},
         {"tilemaps", TilemapsRow},
+        // After the tile-set and tilemap builtins in the layer module's chain.
+        {"layers", LayersRow},
         {"fonts", FontsRow},
         {"video", VideoRow},
         {"audio", AudioRow},

@@ -2,6 +2,6 @@
 // builtins, registered in the layer module's slot.
 #pragma once
 
-// Puts the layer builtins' registration in the layer module's slot, the
-// first of the slot: what else registers there chains after it.
+// Chains the layer builtins' registration after what the layer module's
+// slot holds (the tile-set and tilemap builtins).
 void LayerBuiltins_Install();

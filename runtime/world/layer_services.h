@@ -7,9 +7,22 @@
 #include <cstdint>
 
 class CRoom;
+struct RValue;
 struct CLayerTilemapElement;
 struct CLayerParticleSystemElement;
 struct CLayerSequenceElement;
+
+// What the sequence element builtins read and change of a sequence
+// instance's playback.
+struct LayerSequencePlayback {
+    float headPosition = 0;
+    float previousHeadPosition = 0;
+    float headDirection = 1;  // 1 forwards, -1 backwards
+    float speedScale = 1;
+    bool paused = false;
+    bool finished = false;
+    float length = -1;  // of its sequence in frames; -1 without one
+};
 
 struct LayerServices {
     // ---- Rooms (the host) ----------------------------------------------------------------
@@ -35,6 +48,20 @@ struct LayerServices {
     int32_t (*createSequenceInstance)(CLayerSequenceElement* element) = [](CLayerSequenceElement*) { return -1; };
     // The instance's clean-up event, then the instance freed.
     void (*freeSequenceInstance)(int32_t id) = [](int32_t) {};
+    // The playback state of a sequence instance (false: no such instance),
+    // and the state written back.
+    bool (*sequenceGetPlayback)(int32_t id, LayerSequencePlayback* state) = [](int32_t, LayerSequencePlayback*) {
+        return false;
+    };
+    void (*sequenceSetPlayback)(int32_t id, const LayerSequencePlayback& state) =
+        [](int32_t, const LayerSequencePlayback&) {};
+    // The sequence asset a value names (a sequence struct, name, reference or
+    // index): its index, -1 for none.
+    int32_t (*sequenceFromValue)(RValue* value) = [](RValue*) { return -1; };
+    // The instance (or its sequence asset) as a struct value into result.
+    void (*sequenceValue)(int32_t id, bool instanceItself, RValue& result) = [](int32_t, bool, RValue&) {};
+    // The sequence's destroy event for the instance.
+    void (*sequenceDestroyEvent)(int32_t id) = [](int32_t) {};
 };
 
 extern LayerServices g_LayerServices;

@@ -1,4 +1,10 @@
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+
+#include "runtime/core/array.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 #include "runtime/core/instance_services.h"
 #include "runtime/data/chunk_layouts.h"
@@ -314,6 +320,226 @@ TEST_F(LayerTest, InvalidScriptValuesAreRefusedAndKeepTheOldScript) {
     EXPECT_EQ(RValue_ToInt32(&layer->m_beginScript), 3);
     EXPECT_TRUE(Layer_HasRunnableBeginScript(layer));
     EXPECT_FALSE(Layer_HasRunnableEndScript(layer));
+}
+
+}  // namespace
+
+// ---- The builtins --------------------------------------------------------------------------
+
+namespace {
+
+RValue CallBuiltin(const char* name, std::vector<RValue> args = {}) {
+    RValue result;
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    if (index >= 0) Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
+    return result;
+}
+double Number(const char* name, std::vector<RValue> args = {}) {
+    RValue result = CallBuiltin(name, std::move(args));
+    return RValue_ToReal(&result);
+}
+std::vector<double> Numbers(const char* name, std::vector<RValue> args) {
+    RValue result = CallBuiltin(name, std::move(args));
+    std::vector<double> numbers;
+    if (result.Kind() != VALUE_ARRAY) return numbers;
+    for (int i = 0; i < Array_Length(result.pArray); ++i) numbers.push_back(RValue_ToReal(Array_ElementAt(result.pArray, i)));
+    return numbers;
+}
+RValue Str(const char* text) {
+    RValue value;
+    RValue_SetString(&value, text);
+    return value;
+}
+
+// Sprite 0 has four frames.
+bool FourFrames(int32_t sprite, CInstanceSpriteInfo* info) {
+    if (sprite != 0) return false;
+    *info = CInstanceSpriteInfo{4, 16, 16, 0, 0};
+    return true;
+}
+
+class LayerBuiltinTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        Code_Function_Free();
+        InitKXLFunctions();
+        g_InstanceServices.spriteInfo = FourFrames;
+    }
+    void TearDown() override {
+        Code_Function_Free();
+        g_LayerDepthForced = false;
+        g_LayerForcedDepth = 0;
+        LayerTest::TearDown();
+    }
+};
+
+TEST_F(LayerBuiltinTest, WrongArgumentCountsRaiseTheirFamilysTexts) {
+    struct Case {
+        const char* name;
+        int argc;
+        const char* text;
+    } cases[] = {
+        {"layer_get_id_at_depth", 0, "layer_get_id_at_depth() - takes a single argument"},
+        {"layer_create", 0, "layer_create() - must have at least 1 argument"},
+        {"layer_depth", 1, "layer_depth() - wrong number of parameters"},
+        {"layer_get_all", 1, "layer_get_all() - doesn't take any arguments"},
+        {"layer_element_move", 1, "layer_element_move() - takes two parameters"},
+        {"layer_background_get_alpha", 2, "layer_background_get_alpha() - wrong number of arguments"},
+        {"layer_sprite_x", 1, "layer_sprite_x() - wrong number of arguments"},
+        {"layer_tile_x", 1, "\"layer_tile_x\"() - wrong number of arguments"},
+        {"layer_tile_region", 2, "layer_tile_region() - wrong number of arguments"},
+        {"layer_tile_exists", 3, "layer_tile_exists() - takes one or two parameters"},
+        {"layer_sequence_get_x", 0, "layer_sequence_get_x() - wrong number of arguments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_capturedErrors.clear();
+        CallBuiltin(c.name, std::vector<RValue>(size_t(c.argc), RValue(1)));
+        EXPECT_TRUE(ErrorContains(c.text));
+    }
+}
+
+TEST_F(LayerBuiltinTest, AnIdThatNamesNoElementGivesEachGettersDefault) {
+    const int32_t layer = Layer_Create(&m_room, 0, "l")->m_id;
+    const int32_t sprite = AddSprite(Layer_Find(&m_room, layer));
+    struct Case {
+        const char* name;
+        double expected;
+    } cases[] = {
+        {"layer_background_get_visible", 1}, {"layer_background_get_xscale", 1}, {"layer_background_get_alpha", 0},
+        {"layer_background_get_index", -1},  {"layer_background_get_sprite", -1}, {"layer_sprite_get_xscale", 1},
+        {"layer_sprite_get_x", 0},           {"layer_sprite_get_sprite", -1},    {"layer_tile_get_blend", 0},
+        {"layer_tile_get_yscale", 1},        {"layer_sequence_get_headdir", 1},  {"layer_sequence_get_headpos", -1},
+        {"layer_instance_get_instance", -4}, {"layer_get_element_type", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Number(c.name, {RValue(999999)}), c.expected);
+        if (std::strncmp(c.name, "layer_sprite", 12) && std::strcmp(c.name, "layer_get_element_type")) {
+            EXPECT_EQ(Number(c.name, {RValue(sprite)}), c.expected) << "an element of another kind";
+        }
+    }
+    EXPECT_EQ(Number("layer_get_name", {RValue(999999)}), -1);
+    EXPECT_EQ(Numbers("layer_get_id_at_depth", {RValue(5)}), (std::vector<double>{-1}));
+    EXPECT_EQ(Number("layer_sprite_index", {RValue(999999), RValue(2)}), 0) << "answers 0 whatever it does";
+    EXPECT_TRUE(g_capturedErrors.empty());
+}
+
+TEST_F(LayerBuiltinTest, LayersAreMadeNamedAndFoundByTheBuiltins) {
+    const double a = Number("layer_create", {RValue(100)});
+    const double b = Number("layer_create", {RValue(100)});
+    char name[32];
+    std::snprintf(name, sizeof name, "_layer_%x", unsigned(b));
+    EXPECT_STREQ(CallBuiltin("layer_get_name", {RValue(b)}).CStrOrEmpty(), name);
+    AtDepth(100);  // a dynamic layer at 100: never listed
+    EXPECT_EQ(Numbers("layer_get_id_at_depth", {RValue(100)}), (std::vector<double>{a, b}));
+    EXPECT_EQ(Number("layer_get_id", {Str(name + 1)}), -1);
+    for (char& c : name) c = char(std::toupper(c));
+    EXPECT_EQ(Number("layer_get_id", {Str(name)}), b);
+    const double three = Number("layer_create", {RValue(0), Str("3")});
+    EXPECT_EQ(Number("layer_get_id", {RValue(3)}), three) << "a number is looked for as its text";
+    EXPECT_STREQ(CallBuiltin("layer_get_name", {RValue(Layer_Last(&m_room)->m_id)}).CStrOrEmpty(), "");
+
+    CallBuiltin("layer_force_draw_depth", {RValue(true), RValue(20000)});
+    EXPECT_EQ(Number("layer_get_forced_depth"), 16000);
+    EXPECT_EQ(Number("layer_is_draw_depth_forced"), 1);
+
+    // The target room: an index naming no room acts on the current room.
+    CallBuiltin("layer_set_target_room", {RValue(42)});
+    EXPECT_EQ(Number("layer_get_target_room"), 42);
+    EXPECT_EQ(Number("layer_exists", {RValue(a)}), 1);
+    CallBuiltin("layer_reset_target_room");
+    EXPECT_EQ(Number("layer_get_target_room"), -1);
+}
+
+TEST_F(LayerBuiltinTest, NewElementsReadTheirDefaultsAndTheirSetters) {
+    const double layer = Number("layer_create", {RValue(0), Str("things")});
+    const double background = Number("layer_background_create", {RValue(layer), RValue(0)});
+    EXPECT_EQ(Number("layer_background_get_visible", {RValue(background)}), 1);
+    EXPECT_EQ(Number("layer_background_get_blend", {RValue(background)}), 4294967295.0);
+    EXPECT_EQ(Number("layer_background_get_speed", {RValue(background)}), 1);
+    EXPECT_EQ(Number("layer_background_get_id", {RValue(layer)}), -1) << "made without a name";
+
+    // An index wraps by the sprite's frames; a missing sprite keeps it as given.
+    struct Wrap {
+        int32_t sprite;
+        double index, stored;
+    } wraps[] = {{0, 7.5, 3.5}, {0, -1, 3}, {0, 2, 2}, {5, 7.5, 7.5}};
+    for (const Wrap& w : wraps) {
+        CallBuiltin("layer_background_sprite", {RValue(background), RValue(w.sprite)});
+        CallBuiltin("layer_background_index", {RValue(background), RValue(w.index)});
+        EXPECT_EQ(Number("layer_background_get_index", {RValue(background)}), w.stored) << w.index;
+    }
+
+    const double sprite = Number("layer_sprite_create", {RValue(layer), RValue(3), RValue(4), RValue(0)});
+    EXPECT_EQ(Number("layer_sprite_get_y", {RValue(sprite)}), 4);
+    EXPECT_EQ(Number("layer_sprite_get_blend", {RValue(sprite)}), 4294967295.0);
+    CallBuiltin("layer_sprite_angle", {RValue(sprite), RValue(45)});
+    EXPECT_EQ(Number("layer_sprite_get_angle", {RValue(sprite)}), 45);
+
+    const double tile = Number("layer_tile_create",
+                               {RValue(layer), RValue(1), RValue(2), RValue(0), RValue(8), RValue(16), RValue(32), RValue(64)});
+    EXPECT_EQ(Number("layer_tile_get_visible", {RValue(tile)}), 1);
+    EXPECT_EQ(Numbers("layer_tile_get_region", {RValue(tile)}), (std::vector<double>{8, 16, 32, 64}));
+    EXPECT_EQ(Number("layer_tile_get_region", {RValue(sprite)}), -1);
+    CallBuiltin("layer_tile_visible", {RValue(tile), RValue(0)});
+    EXPECT_EQ(Number("layer_tile_get_visible", {RValue(tile)}), 0);
+    CallBuiltin("layer_tile_visible", {RValue(tile), RValue(0.25)});
+    EXPECT_EQ(Number("layer_tile_get_visible", {RValue(tile)}), 1);
+    EXPECT_EQ(Number("layer_tile_exists", {RValue(sprite)}), 1) << "one argument: any kind";
+    EXPECT_EQ(Number("layer_tile_exists", {RValue(layer), RValue(sprite)}), 0);
+    EXPECT_EQ(Number("layer_tile_exists", {RValue(layer), RValue(tile)}), 1);
+
+    // A missing layer: a warning for tiles, an error for the others.
+    EXPECT_EQ(Number("layer_tile_create", std::vector<RValue>(8, RValue(-7))), -1);
+    EXPECT_TRUE(g_capturedErrors.empty());
+    Number("layer_sprite_create", std::vector<RValue>(4, RValue(-7)));
+    EXPECT_TRUE(ErrorContains("layer_sprite_create() - could not find specified layer in current room"));
+
+    // Any kind's destroy removes the element of that id.
+    CallBuiltin("layer_background_destroy", {RValue(tile)});
+    EXPECT_EQ(Number("layer_tile_exists", {RValue(tile)}), 0);
+    EXPECT_EQ(Numbers("layer_get_all_elements", {RValue(layer)}), (std::vector<double>{sprite, background}));
+}
+
+TEST_F(LayerBuiltinTest, InstancesOfALayerAreFoundMovedDeactivatedAndDestroyed) {
+    const double layer = Number("layer_create", {RValue(10), Str("people")});
+    CLayer* own = Layer_Find(&m_room, int32_t(layer));
+    CInstance* a = m_room.CreateInstanceOnLayer(0, 0, own, 0);
+    CInstance* b = m_room.CreateInstanceOnLayer(0, 0, own, 0);
+    const double sprite = AddSprite(own);
+
+    EXPECT_EQ(CallBuiltin("layer_has_instance", {RValue(layer), RValue(a->m_id)}).Kind(), uint32_t(VALUE_BOOL));
+    EXPECT_EQ(Number("layer_has_instance", {RValue(layer), RValue(a->m_id)}), 1);
+    EXPECT_EQ(Number("layer_has_instance", {RValue(layer), RValue(0)}), 1) << "an object index";
+    EXPECT_EQ(Number("layer_has_instance", {RValue(layer), RValue(99999)}), 0);
+    EXPECT_EQ(Number("layer_has_instance", {RValue(layer), RValue(100000)}), 0) << "an instance id";
+
+    CallBuiltin("layer_depth", {RValue(layer), RValue(40)});
+    EXPECT_EQ(a->m_depth, 40);
+    EXPECT_EQ(Layer_Find(&m_room, int32_t(layer))->m_depth, 40);
+
+    CallBuiltin("instance_deactivate_layer", {RValue(layer)});
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
+    m_room.UpdateActivation();
+    CallBuiltin("instance_activate_layer", {RValue(layer)});
+    EXPECT_FALSE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    m_room.UpdateActivation();
+
+    CallBuiltin("layer_destroy_instances", {RValue(layer)});
+    EXPECT_EQ(g_calls.size(), 2u) << "each destroy event runs";
+    EXPECT_EQ(Numbers("layer_get_all_elements", {RValue(layer)}), (std::vector<double>{sprite}));
+
+    g_capturedErrors.clear();
+    CallBuiltin("layer_add_instance", {RValue(-7), RValue(a->m_id)});
+    EXPECT_TRUE(ErrorContains("layer_add_instance() - could not find specified layer in current room"));
+    CallBuiltin("layer_add_instance", {RValue(layer), RValue(12345678)});
+    EXPECT_TRUE(ErrorContains("layer_add_instance() - could not find specified instance"));
+    CallBuiltin("layer_script_begin", {RValue(layer), Str("script")});
+    EXPECT_TRUE(ErrorContains("layer_script_begin :: invalid script reference"));
 }
 
 }  // namespace

@@ -338,6 +338,11 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&LayerServices::instantiateParticleSystem),  // particles
              Entry(&LayerServices::createSequenceInstance),  // sequences
              Entry(&LayerServices::freeSequenceInstance),
+             Entry(&LayerServices::sequenceGetPlayback),
+             Entry(&LayerServices::sequenceSetPlayback),
+             Entry(&LayerServices::sequenceFromValue),
+             Entry(&LayerServices::sequenceValue),
+             Entry(&LayerServices::sequenceDestroyEvent),
          }},
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",

@@ -1,0 +1,184 @@
+// Whole runs of a packed game whose rooms carry layers from their data: the
+// layers come up in depth order with their elements, the game's code reads
+// and changes them through the layer builtins, an instance moves between
+// layers within a frame, a layer made for another room is there when that
+// room starts, and a travelling instance finds its layer's name again.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/core/object.h"
+#include "runtime/script/script.h"
+#include "runtime/world/game_object.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int g_steps = 0;
+
+void Log(const std::string& line) {
+    g_log.push_back(line);
+}
+
+std::string Show(const RValue& value) {
+    if (value.Kind() == VALUE_STRING) return std::string("\"") + value.CStrOrEmpty() + "\"";
+    if (value.Kind() == VALUE_ARRAY) {
+        std::string text = "[";
+        for (int i = 0; i < Array_Length(value.pArray); ++i)
+            text += (i ? "," : "") + Show(*Array_ElementAt(value.pArray, i));
+        return text + "]";
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%.10g", RValue_ToReal(&value));
+    return number;
+}
+
+RValue Variable(CInstance* self, const char* name) {
+    RValue value;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find(name), ARRAY_INDEX_NONE, &value);
+    return value;
+}
+void SetVariable(CInstance* self, const char* name, RValue value) {
+    Variable_BuiltIn_Set(self, Variable_BuiltIn_Find(name), ARRAY_INDEX_NONE, &value);
+}
+
+// Element ids the code finds in its first step and uses later.
+double g_made = -1, g_sprite = -1;
+
+#define EVENT(name) void name([[maybe_unused]] CInstance* self, CInstance*, CCode*, RValue*)
+
+EVENT(ProbeCreate) {
+    Log("all " + Show(Call(self, "layer_get_all")));
+    Log("instances " + Show(Call(self, "layer_get_id", {Text("INSTANCES")})) + " mine " +
+        Show(Variable(self, "layer")));
+    Log("hidden visible " + Show(Call(self, "layer_get_visible", {Text("Hidden")})));
+    RValue sprite = Call(self, "layer_sprite_get_id", {Text("Assets"), Text("SPR_DECO")});
+    g_sprite = RValue_ToReal(&sprite);
+    Log("sprite x " + Show(Call(self, "layer_sprite_get_x", {g_sprite})) + " blend " +
+        Show(Call(self, "layer_sprite_get_blend", {g_sprite})));
+    RValue background = Call(self, "layer_background_get_id", {Text("Background")});
+    Log("background blend " + Show(Call(self, "layer_background_get_blend", {background})));
+    RValue made = Call(self, "layer_create", {RValue(100)});
+    g_made = RValue_ToReal(&made);
+    Log("made " + Show(made) + " " + Show(Call(self, "layer_get_name", {made})) + " at 100 " +
+        Show(Call(self, "layer_get_id_at_depth", {RValue(100)})));
+    Call(self, "layer_x", {Text("Background"), RValue(10)});
+    Call(self, "layer_hspeed", {Text("Background"), RValue(2)});
+    // For the next room, whose data the layer builtins change meanwhile.
+    Call(self, "layer_set_target_room", {RValue(1)});
+    Call(self, "layer_create", {RValue(7), Text("Later")});
+    Call(self, "layer_reset_target_room");
+}
+
+EVENT(ProbeStep) {
+    ++g_steps;
+    if (g_steps == 1) {
+        Log("scrolled " + Show(Call(self, "layer_get_x", {Text("Background")})));
+        // The probe's own element moves to the made layer within the step.
+        RValue elements = Call(self, "layer_get_all_elements", {Text("Instances")});
+        RValue element = *Array_ElementAt(elements.pArray, 0);
+        Call(self, "layer_element_move", {element, RValue(g_made)});
+        Log("moved " + Show(Variable(self, "layer")) + " has " +
+            Show(Call(self, "layer_has_instance", {RValue(g_made), Variable(self, "id")})) + " type " +
+            Show(Call(self, "layer_get_element_type", {element})));
+        // A new depth puts it on a layer of the runtime's own once the step ends.
+        SetVariable(self, "depth", RValue(500));
+    } else if (g_steps == 2) {
+        Log("by depth " + Show(Variable(self, "layer")) + " depth " + Show(Variable(self, "depth")) + " made left " +
+            Show(Call(self, "layer_get_all_elements", {RValue(g_made)})));
+        Call(self, "layer_destroy", {RValue(g_made)});
+        Call(self, "layer_sprite_destroy", {RValue(g_sprite)});
+        Log("after destroy " + Show(Call(self, "layer_exists", {RValue(g_made)})) + " " +
+            Show(Call(self, "layer_sprite_exists", {Text("Assets"), RValue(g_sprite)})));
+        SetVariable(self, "layer", Call(self, "layer_get_id", {Text("Instances")}));
+        g_NewRoom = 1;  // as room_goto does
+    } else {
+        Log("room " + std::to_string(g_CurrentRoomIndex) + " later " +
+            Show(Call(self, "layer_get_depth", {Text("Later")})) + " carried onto " +
+            Show(Call(self, "layer_get_name", {Variable(self, "layer")})));
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+enum : uint32_t { CODE_PROBE_CREATE, CODE_PROBE_STEP, CODE_COUNT };
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_probe_Create_0", Code_EventAsEntry(ProbeCreate), nullptr},
+    {"kxl_Object_obj_probe_Step_0", Code_EventAsEntry(ProbeStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, CODE_COUNT, kNoRecords, kNoRecords, kEntries, nullptr};
+
+RoomLayerSource Layer(const char* name, int32_t id, RoomLayerKind kind, int32_t depth) {
+    RoomLayerSource layer;
+    layer.name = name;
+    layer.id = id;
+    layer.kind = int32_t(kind);
+    layer.depth = depth;
+    return layer;
+}
+
+class LayerRunTest : public ProgramRunTest {
+protected:
+    LayerRunTest() : ProgramRunTest("layer_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_log.clear();
+        g_steps = 0;
+    }
+};
+
+TEST_F(LayerRunTest, RoomLayersFromDataAnswerTheLayerBuiltinsAndFollowTheirInstances) {
+    ObjectSource probe = ObjectFromSpec({"obj_probe", {{0, 0, CODE_PROBE_CREATE}, {3, 0, CODE_PROBE_STEP}}});
+    probe.persistent = true;
+
+    RoomLayerSource background = Layer("Background", 2, RoomLayerKind::Background, 300);
+    background.background.colour = 0xFF336699;
+    RoomLayerSource instances = Layer("Instances", 3, RoomLayerKind::Instances, 100);
+    instances.instances = {100001};
+    RoomLayerSource assets = Layer("Assets", 7, RoomLayerKind::Assets, 100);
+    assets.sprites.resize(1);
+    assets.sprites[0].name = "spr_deco";
+    assets.sprites[0].x = 5;
+    assets.sprites[0].colour = 0x80123456;
+    RoomLayerSource hidden = Layer("Hidden", 4, RoomLayerKind::Instances, 50);
+    hidden.visible = false;
+
+    RoomRecord first = PlainRoom("rm_first", 160, 120, 0);
+    first.instances = {InstanceOf(0, 100001)};
+    first.layers = {background, instances, assets, hidden};
+    RoomRecord second = PlainRoom("rm_second", 160, 120, 0);
+    GameHeader header = WindowHeader("layers", 160, 120);
+    header.roomOrder = {0, 1};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    std::vector<ObjectSource> objects{probe};
+    std::vector<RoomRecord> rooms{first, second};
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "layers.win")), 0);
+
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         // Depth order; equal depths keep the data's order.
+                         "all [4,3,7,2]",
+                         "instances 3 mine 3",
+                         "hidden visible 0",
+                         "sprite x 5 blend 1193046",
+                         "background blend 3368601",
+                         // The first layer made at run time follows the data's highest id.
+                         "made 8 \"_layer_8\" at 100 [3,7,8]",
+                         "scrolled 12",
+                         "moved 8 has 1 type 2",
+                         // The runtime's own layers are not shown as the instance's layer.
+                         "by depth -1 depth 500 made left []",
+                         "after destroy 0 0",
+                         "room 1 later 7 carried onto \"Instances\"",
+                     }));
+}
+
+}  // namespace
