@@ -8,11 +8,11 @@
 #include "runtime/audio/audio_effect.h"
 #include "runtime/audio/audio_effect_classes.h"
 #include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_options.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/value.h"
-#include "runtime/script/variable_access.h"
 
 namespace {
 
@@ -167,25 +167,6 @@ QVObjectBase** PrototypeHolder(int32_t type) {
     return &prototype;
 }
 
-// A member of the options, looked up along their prototype chain without
-// adding anything to them; undefined counts as absent. A native property (an
-// effect struct given as the options) is read through its getter into `scratch`.
-const RValue* Option(QVObjectBase* options, const char* name, RValue& scratch) {
-    if (!options) return nullptr;
-    const int slot = g_QVObjectServices.findSlot(name);
-    if (slot < 0) return nullptr;
-    for (QVObjectBase* object = options; object; object = object->m_pPrototype) {
-        RValue* member = Variable_FindOwnMember(object, slot);
-        if (!member || member->Kind() == VALUE_UNSET) continue;
-        if (NativeProperty_Is(member)) {
-            NativeProperty_Get(member->pObj, &scratch, options, ARRAY_INDEX_NONE);
-            member = &scratch;
-        }
-        return member->Kind() == VALUE_UNDEFINED ? nullptr : member;
-    }
-    return nullptr;
-}
-
 AudioEffectStruct* NewStruct(int32_t type) {
     if (AudioEffectType(type) == AudioEffectType::EQ) return new EQEffectStruct();
     return new AudioEffectStruct(type);
@@ -199,7 +180,7 @@ AudioEffectStruct* CreatePlain(int32_t type, QVObjectBase* options) {
     for (int32_t i = 0; i < info.count; ++i) {
         RValue scratch;
         double value = info.table[i].defaultValue;
-        if (const RValue* option = Option(options, info.table[i].name, scratch))
+        if (const RValue* option = Audio_OptionMember(options, info.table[i].name, scratch))
             value = i == 0 ? (RValue_ToBool(option) ? 1.0 : 0.0) : NumberOf(option);
         effect->SetParam(i, float(value));
     }
@@ -226,7 +207,7 @@ AudioEffectStruct* CreateEQ(QVObjectBase* options) {
     };
     for (int32_t i = 0; i < 8; ++i) {
         RValue scratch;
-        const RValue* member = Option(options, kAudioEqBandNames[i], scratch);
+        const RValue* member = Audio_OptionMember(options, kAudioEqBandNames[i], scratch);
         QVObjectBase* bandOptions = member && member->Kind() == VALUE_STRUCT ? member->pObj : nullptr;
         const Band& preset = kBands[i];
         AudioEffectStruct* band = CreatePlain(int32_t(preset.type), bandOptions);

@@ -10,6 +10,7 @@
 #include "runtime/audio/audio_effect_struct.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
+#include "runtime/audio/audio_options.h"
 #include "runtime/audio/audio_ogg_channels.h"
 #include "runtime/audio/audio_recording.h"
 #include "runtime/audio/audio_script_sounds.h"
@@ -121,29 +122,26 @@ BUILTIN_ROUTINE(F_AudioPlaySoundAt) {
     BuiltinResult_Number(&result, Audio_Play(params));
 }
 
-// A member of an options struct as a real, when it is there.
-bool StructReal(QVObjectBase* object, const char* name, double& into) {
-    RValue* value = object ? object->FindMemberByName(name) : nullptr;
-    if (!value || value->Kind() == VALUE_UNDEFINED) return false;
-    into = value->Kind() == VALUE_NUMBER ? value->val : RValue_ToReal(value);
-    return true;
-}
-
 // audio_play_sound_ext({sound, priority, loop, gain, offset, pitch, listener_mask, position | emitter})
+// Members are read without touching the script's struct: an absent one keeps
+// its default, and only a present "position" makes the play positional.
 BUILTIN_ROUTINE(F_AudioPlaySoundExt) {
     if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     QVObjectBase* options = QVGetStruct(args, 0);
     if (!options) return (void)BuiltinResult_Number(&result, -1);
     AudioPlayParams params;
+    RValue scratch;
     double number;
-    if (RValue* sound = options->FindMemberByName("sound")) params.sound = RValue_ToInt32(sound);
-    if (StructReal(options, "priority", number)) params.priority = number;
-    if (RValue* loop = options->FindMemberByName("loop")) params.loop = RValue_ToBool(loop);
-    StructReal(options, "gain", params.gain);
-    StructReal(options, "offset", params.offset);
-    StructReal(options, "pitch", params.pitch);
-    if (RValue* mask = options->FindMemberByName("listener_mask")) params.listenerMask = uint32_t(RValue_ToInt32(mask));
-    if (RValue* position = options->FindMemberByName("position")) {
+    if (const RValue* sound = Audio_OptionMember(options, "sound", scratch)) params.sound = RValue_ToInt32(sound);
+    if (Audio_OptionNumber(options, "priority", number)) params.priority = number;
+    if (const RValue* loop = Audio_OptionMember(options, "loop", scratch)) params.loop = RValue_ToBool(loop);
+    Audio_OptionNumber(options, "gain", params.gain);
+    Audio_OptionNumber(options, "offset", params.offset);
+    Audio_OptionNumber(options, "pitch", params.pitch);
+    if (const RValue* mask = Audio_OptionMember(options, "listener_mask", scratch))
+        params.listenerMask = uint32_t(RValue_ToInt32(mask));
+    RValue positionScratch;
+    if (const RValue* position = Audio_OptionMember(options, "position", positionScratch)) {
         params.kind = 1;
         QVObjectBase* at = position->Kind() == VALUE_STRUCT ? position->pObj : nullptr;
         const struct {
@@ -156,8 +154,8 @@ BUILTIN_ROUTINE(F_AudioPlaySoundExt) {
                        {"falloff_max", &params.falloffMax},
                        {"falloff_fac", &params.falloffFactor}};
         for (const auto& member : members)
-            if (StructReal(at, member.name, number)) *member.into = float(number);
-    } else if (RValue* emitter = options->FindMemberByName("emitter")) {
+            if (Audio_OptionNumber(at, member.name, number)) *member.into = float(number);
+    } else if (const RValue* emitter = Audio_OptionMember(options, "emitter", scratch)) {
         params.kind = 2;
         params.emitter = RValue_ToInt32(emitter);
     }

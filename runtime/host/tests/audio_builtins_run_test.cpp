@@ -1,0 +1,182 @@
+// The real program on packed games that use audio builtins around the
+// engine's edges: a recorder's data arriving in the Audio Recording event,
+// and the play-options struct of audio_play_sound_ext.
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/audio/audio_capture.h"
+#include "runtime/audio/audio_voices.h"
+#include "runtime/audio/tests/test_wave.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/chunk_writers.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_onCreate;
+std::function<bool(CInstance*)> g_onStep;    // true: done
+std::function<bool(CInstance*)> g_onEvent;   // Other 73; true: done
+int g_steps = 0;
+
+void EndGame() {
+    g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+
+void Create(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_onCreate) g_onCreate(self);
+}
+void Step(CInstance* self, CInstance*, CCode*, RValue*) {
+    const bool done = g_onStep ? g_onStep(self) : true;
+    if (done || ++g_steps >= 2000) EndGame();
+}
+void Recording(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_onEvent && g_onEvent(self)) EndGame();
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(Create), nullptr},
+    {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(Step), nullptr},
+    {"kxl_Object_obj_audio_Other_73", Code_EventAsEntry(Recording), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 1, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+RValue N(double v) {
+    return RValue(v);
+}
+
+double MapNumber(CInstance* self, const char* key) {
+    RValue load;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
+    RValue value = Call(self, "ds_map_find_value", {load, Text(key)});
+    return RValue_ToReal(&value);
+}
+
+class AudioBuiltinsRunTest : public ProgramRunTest {
+protected:
+    AudioBuiltinsRunTest() : ProgramRunTest("audio_builtins_run", &kProgram) {}
+
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_steps = 0;
+        g_onCreate = nullptr;
+        g_onStep = nullptr;
+        g_onEvent = nullptr;
+    }
+    void TearDown() override {
+        Capture_UseDevicesForTests({});
+        g_onCreate = nullptr;
+        g_onStep = nullptr;
+        g_onEvent = nullptr;
+        ProgramRunTest::TearDown();
+    }
+
+    // One object; sound 0 a short quiet wave.
+    std::string PackAudioGame(const char* name) {
+        m_wave = TestWave(1, 48000, 4800, [](uint32_t) { return int16_t(100); });
+        GameSpec spec;
+        spec.name = name;
+        spec.room = "rm_audio";
+        spec.objects = {{"obj_audio", {{0, 0, 0}, {3, 0, 1}, {7, 73, 2}}}};
+        spec.extraChunks = [this](FormWriter& writer) {
+            SoundRecord sound;
+            sound.present = true;
+            sound.kind = 101;
+            sound.file = "snd_wave.wav";
+            std::vector<SoundRecord> sounds{sound};
+            Pack_SOND(writer, sounds);
+            std::vector<AudioGroupRecord> groups{{"audiogroup_default"}};
+            Pack_AGRP(writer, groups);
+            std::vector<ImageBytes> files{{m_wave.data(), uint32_t(m_wave.size())}};
+            Pack_AUDO(writer, files);
+        };
+        return PackOneRoomGame(spec);
+    }
+
+    std::vector<uint8_t> m_wave;
+};
+
+}  // namespace
+
+// What a microphone hears reaches the script in the Audio Recording event: a
+// buffer of 16-bit samples with the recorder's channel and the byte count.
+TEST_F(AudioBuiltinsRunTest, RecordedSamplesArriveInTheRecordingEvent) {
+    Capture_UseDevicesForTests({"test mic"});
+    double recorders = -1, channel = -1;
+    double eventChannel = -1, dataLength = 0;
+    std::vector<double> samples;
+    bool pushed = false;
+    g_onCreate = [&](CInstance* self) {
+        RValue count = Call(self, "audio_get_recorder_count");
+        RValue started = Call(self, "audio_start_recording", {N(0)});
+        recorders = RValue_ToReal(&count);
+        channel = RValue_ToReal(&started);
+    };
+    g_onStep = [&](CInstance*) {
+        if (!pushed) {
+            // 20 ms of a rising level, as the capture thread hands it over.
+            std::vector<float> packet(320);
+            for (size_t i = 0; i < packet.size(); ++i) packet[i] = float(i) / 640.0f;
+            Capture_PushForTests("test mic", packet.data(), int32_t(packet.size()));
+            pushed = true;
+        }
+        return false;
+    };
+    g_onEvent = [&](CInstance* self) {
+        eventChannel = MapNumber(self, "channel_index");
+        const double length = MapNumber(self, "data_len");
+        const double buffer = MapNumber(self, "buffer_id");
+        // The event's buffer is a fast one: bytes only, little-endian samples.
+        auto byte = [&](double offset) {
+            RValue value = Call(self, "buffer_peek", {N(buffer), N(offset), N(1)});  // buffer_u8
+            return int32_t(RValue_ToReal(&value));
+        };
+        for (double offset = 0; offset + 2 <= length; offset += 2)
+            samples.push_back(double(int16_t(uint16_t(byte(offset) | byte(offset + 1) << 8))));
+        dataLength += length;
+        return dataLength >= 640;
+    };
+    ASSERT_EQ(RunGame(PackAudioGame("recording")), 0);
+    EXPECT_EQ(recorders, 1);
+    EXPECT_EQ(channel, 0);
+    EXPECT_EQ(eventChannel, 0) << "after " << g_steps << " steps";
+    EXPECT_EQ(dataLength, 640);
+    ASSERT_EQ(samples.size(), 320u);
+    EXPECT_EQ(samples[1], std::trunc(1.0f / 640.0f * 32767.0f));
+    EXPECT_EQ(samples[319], std::trunc(319.0f / 640.0f * 32767.0f));
+}
+
+// audio_play_sound_ext reads its options without adding to them: a play on an
+// emitter stays on the emitter even when "position" is a name the game knows.
+TEST_F(AudioBuiltinsRunTest, PlayOptionsAreReadWithoutBeingChanged) {
+    double membersBefore = -1, membersAfter = -1;
+    bool onEmitter = false, positional = false;
+    g_onCreate = [&](CInstance* self) {
+        Call(self, "json_parse", {Text(R"({"position": {"x": 5}})")});  // the name is known now
+        RValue emitter = Call(self, "audio_emitter_create");
+        RValue options = Call(self, "json_parse", {Text(R"({"sound": 0, "loop": true})")});
+        Call(self, "variable_struct_set", {options, Text("emitter"), emitter});
+        membersBefore = Call(self, "variable_struct_names_count", {options}).val;
+        const double voice = Call(self, "audio_play_sound_ext", {options}).val;
+        membersAfter = Call(self, "variable_struct_names_count", {options}).val;
+        SAudioVoice* played = Audio_FindVoice(int32_t(voice));
+        onEmitter = played && played->emitter != nullptr;
+        RValue at = Call(self, "json_parse", {Text(R"({"sound": 0, "position": {"x": 10}})")});
+        SAudioVoice* placed = Audio_FindVoice(int32_t(Call(self, "audio_play_sound_ext", {at}).val));
+        positional = placed && placed->emitter == nullptr;
+    };
+    ASSERT_EQ(RunGame(PackAudioGame("play_ext")), 0);
+    EXPECT_EQ(membersBefore, 3);
+    EXPECT_EQ(membersAfter, 3);
+    EXPECT_TRUE(onEmitter);
+    EXPECT_TRUE(positional);
+}
