@@ -23,6 +23,7 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
+#include "runtime/world/camera.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room_lifecycle.h"
 #include "runtime/world/run_world.h"
@@ -129,18 +130,86 @@ void ApplyRunner(const RunnerState& s) {
 }
 
 // ---- Camera block ------------------------------------------------------------------------
-// There are no cameras yet: the block holds an empty camera table, and a
-// save that holds a camera cannot be read back here.
+// The whole camera table: per slot a presence flag and the camera's record.
+// Scripts are saved as their indices (a method as -1, none). A read keeps
+// the records aside until the rest of the save has been read, so a damaged
+// save leaves the running cameras as they were.
 
-void WriteCameras(SaveWriter& out) {
-    out.S32(0);
+struct SavedCamera {
+    int32_t id = -1;
+    Matrix matrices[CCamera::kSavedMatrices];
+    float values[9] = {};  // view x, y, width, height, speed x, y, border x, y, angle
+    int32_t target = -1;
+    int32_t scripts[3] = {-1, -1, -1};  // begin, end, update
+    bool matrixFlag = true, viewDirty = false;
+};
+
+int32_t SavedScript(const RValue& script) {
+    if (script.Kind() == VALUE_STRUCT) return -1;
+    return RValue_ToInt32(&script);
 }
 
-bool ReadCameras(SaveReader& in) {
+void WriteCameras(SaveWriter& out) {
+    const int32_t slots = g_CameraManager.Capacity();
+    out.S32(slots);
+    for (int32_t i = 0; i < slots; ++i) {
+        const CCamera* camera = g_CameraManager.At(i);
+        out.Flag(camera != nullptr);
+        if (!camera) continue;
+        out.S32(camera->GetID());
+        for (int m = 0; m < CCamera::kSavedMatrices; ++m)
+            for (float element : camera->SavedMatrix(m).m) out.F32(element);
+        for (float value : {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(), camera->GetViewHeight(),
+                            camera->m_speedX, camera->m_speedY, camera->m_borderX, camera->m_borderY,
+                            camera->GetViewAngle()})
+            out.F32(value);
+        out.S32(camera->m_target);
+        for (const RValue* script : {&camera->BeginScript(), &camera->EndScript(), &camera->UpdateScript()})
+            out.S32(SavedScript(*script));
+        out.S32(camera->m_matrixFlag);
+        out.S32(camera->m_viewDirty);
+    }
+}
+
+bool ReadCameras(SaveReader& in, std::vector<SavedCamera>& cameras) {
     int32_t slots = in.Count(4);
-    for (int32_t i = 0; i < slots && in.Ok(); ++i)
-        if (in.Flag()) in.Fail();
+    for (int32_t i = 0; i < slots && in.Ok(); ++i) {
+        if (!in.Flag()) continue;
+        SavedCamera c;
+        c.id = in.S32();
+        for (Matrix& m : c.matrices)
+            for (float& element : m.m) element = in.F32();
+        for (float& value : c.values) value = in.F32();
+        c.target = in.S32();
+        for (int32_t& script : c.scripts) script = in.S32();
+        c.matrixFlag = in.Flag();
+        c.viewDirty = in.Flag();
+        // Ids are slots: one outside the table the save describes is damage.
+        if (c.id < 0 || c.id >= slots) in.Fail();
+        cameras.push_back(c);
+    }
     return in.Ok();
+}
+
+void ApplyCameras(const std::vector<SavedCamera>& cameras) {
+    g_CameraManager.DestroyAll();
+    for (const SavedCamera& c : cameras) {
+        CCamera* camera = new CCamera;
+        camera->RestoreMatrices(c.matrices);
+        camera->SetViewX(c.values[0]), camera->SetViewY(c.values[1]);
+        camera->SetViewWidth(c.values[2]), camera->SetViewHeight(c.values[3]);
+        camera->m_speedX = c.values[4], camera->m_speedY = c.values[5];
+        camera->m_borderX = c.values[6], camera->m_borderY = c.values[7];
+        camera->SetViewAngle(c.values[8]);
+        camera->m_target = c.target;
+        camera->SetBeginScript(RValue(double(c.scripts[0])));
+        camera->SetEndScript(RValue(double(c.scripts[1])));
+        camera->SetUpdateScript(RValue(double(c.scripts[2])));
+        camera->m_matrixFlag = c.matrixFlag ? 1 : 0;
+        camera->m_viewDirty = c.viewDirty ? 1 : 0;
+        if (!g_CameraManager.AddCamera(camera, c.id)) delete camera;
+    }
+    g_CameraManager.RefreshViewCameras();
 }
 
 // ---- Rooms block -------------------------------------------------------------------------
@@ -280,7 +349,10 @@ bool Game_ReadSave(Buffer_Standard* buffer) {
     RunnerState runner;
     if (!ReadRunner(in, runner)) return false;
     ApplyRunner(runner);
-    return ReadGlobals(buffer) && ReadCameras(in) && ReadRooms(in, runner.room) && ReadVirtualKeys(buffer);
+    std::vector<SavedCamera> cameras;
+    if (!ReadGlobals(buffer) || !ReadCameras(in, cameras) || !ReadRooms(in, runner.room)) return false;
+    ApplyCameras(cameras);
+    return ReadVirtualKeys(buffer);
 }
 
 void Game_SaveToFile(const char* name) {

@@ -303,6 +303,26 @@ void CCamera::SetScript(RValue& slot, const RValue& value, const char* builtin) 
     }
 }
 
+const Matrix& CCamera::SavedMatrix(int which) const {
+    switch (which) {
+        case 0: return m_projection;
+        case 1: return m_view;
+        case 2: return m_viewProjection;
+        case 3: return m_invProjection;
+        case 4: return m_invView;
+        default: return m_invViewProjection;
+    }
+}
+
+void CCamera::RestoreMatrices(const Matrix (&matrices)[kSavedMatrices]) {
+    m_projection = matrices[0];
+    m_view = matrices[1];
+    m_viewProjection = matrices[2];
+    m_invProjection = matrices[3];
+    m_invView = matrices[4];
+    m_invViewProjection = matrices[5];
+}
+
 void CCamera::CopyViewFrom(const CCamera& other) {
     m_projection = other.m_projection;
     m_view = other.m_view;
@@ -519,6 +539,11 @@ void CCameraManager::ClearRoomCameras() {
     }
     for (CCamera*& view : m_viewCameras) view = nullptr;
     FreeLeftovers();
+}
+
+void CCameraManager::DestroyAll() {
+    for (int32_t i = 0; i < m_capacity; ++i)
+        if (m_table[i]) DestroyCamera(m_table[i]->m_id);
 }
 
 void CCameraManager::ReleaseAll() {

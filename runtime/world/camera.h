@@ -100,6 +100,12 @@ public:
     const RValue& EndScript() const { return m_endScript; }
     const RValue& UpdateScript() const { return m_updateScript; }
 
+    // The six matrices in the game save's order: projection, view,
+    // view-projection and their three inverses; restored as they were saved.
+    static constexpr int kSavedMatrices = 6;
+    const Matrix& SavedMatrix(int which) const;
+    void RestoreMatrices(const Matrix (&matrices)[kSavedMatrices]);
+
     // The matrices, view rectangle and angle of another camera (a view cache).
     void CopyViewFrom(const CCamera& other);
     // Gives up the proxy and the scripts (the camera is about to go).
@@ -157,6 +163,8 @@ public:
     CInstance* GetScriptInstance() const { return m_scriptInstance; }
     void ClearRoomCameras();
     void ReleaseAll();
+    // Every camera of the table destroyed (a saved game's table replaces it).
+    void DestroyAll();
     // The room data's cameras are made: new cameras are placed after them.
     void MarkRoomDataBoundary() { m_roomDataBoundary = m_lastFound; }
 

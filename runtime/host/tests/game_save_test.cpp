@@ -13,6 +13,7 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/game_variables.h"
 
+#include "runtime/world/camera.h"
 #include "runtime/world/run_world.h"
 
 using namespace events_test;
@@ -227,6 +228,59 @@ TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) 
         EXPECT_EQ(g_NextInstanceId, idB) << c.what;
         EXPECT_GT(MakeLive(0, 3)->m_id, idB) << c.what;
     }
+}
+
+// The camera table comes back slot for slot with its views, follow rules,
+// scripts and matrices; a damaged camera record leaves the running cameras.
+TEST_F(GameSaveTest, TheCameraTableIsSavedAndReadBackSlotForSlot) {
+    g_CameraManager.ReleaseAll();
+    CCamera* first = g_CameraManager.CreateCamera();
+    CCamera* gone = g_CameraManager.CreateCamera();
+    CCamera* kept = g_CameraManager.CreateCamera();
+    kept->SetViewX(40), kept->SetViewY(30), kept->SetViewWidth(320), kept->SetViewHeight(240);
+    kept->SetViewAngle(15);
+    kept->m_speedX = 4, kept->m_borderY = 24, kept->m_target = 100007;
+    kept->SetUpdateScript(RValue(3.0));
+    kept->RebuildView();
+    g_CameraManager.DestroyCamera(gone->GetID());
+    float view[16];
+    kept->GetViewMat(view);
+    const std::vector<uint8_t> save = Save();
+
+    g_CameraManager.DestroyAll();
+    g_CameraManager.CreateCamera()->SetViewX(999);
+    ASSERT_TRUE(Read(save));
+    EXPECT_NE(g_CameraManager.GetCamera(0), nullptr);
+    EXPECT_NE(g_CameraManager.GetCamera(0), first) << "a new camera in the saved slot";
+    EXPECT_EQ(g_CameraManager.GetCamera(0)->GetViewX(), 0) << "the camera made after the save is gone";
+    EXPECT_EQ(g_CameraManager.GetCamera(1), nullptr) << "an empty slot stays empty";
+    CCamera* loaded = g_CameraManager.GetCamera(2);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetViewX(), 40);
+    EXPECT_EQ(loaded->GetViewHeight(), 240);
+    EXPECT_EQ(loaded->GetViewAngle(), 15);
+    EXPECT_EQ(loaded->m_speedX, 4);
+    EXPECT_EQ(loaded->m_borderY, 24);
+    EXPECT_EQ(loaded->m_target, 100007);
+    EXPECT_EQ(loaded->UpdateScript().val, 3);
+    float loadedView[16];
+    loaded->GetViewMat(loadedView);
+    EXPECT_EQ(std::vector<float>(loadedView, loadedView + 16), std::vector<float>(view, view + 16));
+
+    // A camera record: id, six matrices, nine values, target, three scripts
+    // and two flags. Make the third slot's id name a slot past the table.
+    constexpr size_t kRecord = 4 + 6 * 64 + 9 * 4 + 4 + 3 * 4 + 2 * 4;
+    const int32_t header[2] = {g_CameraManager.Capacity(), 1};  // slot count, first slot present
+    const size_t table = Find(save, header, sizeof header, 0);
+    const size_t id = table + 4 + 4 + kRecord + 4 + 4;
+    std::vector<uint8_t> damaged = save;
+    int32_t two = 2;
+    ASSERT_EQ(std::memcmp(&damaged[id], &two, 4), 0);
+    Put32(damaged, id, g_CameraManager.Capacity() + 5);
+    CCamera* before = g_CameraManager.GetCamera(2);
+    EXPECT_FALSE(Read(damaged));
+    EXPECT_EQ(g_CameraManager.GetCamera(2), before) << "the running cameras stay";
+    g_CameraManager.ReleaseAll();
 }
 
 TEST_F(GameSaveTest, ARoomRecordThatEndsTheDataIsReadWhole) {
