@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -29,6 +32,7 @@ struct RunState {
     std::vector<uint8_t> frame;
     std::function<void(CInstance*)> heroCreate, markerStep;
     std::vector<double> activeWhileDrawing;
+    std::vector<std::string> scriptCalls;  // "<which> <event_object> <active camera>"
 } g_run;
 
 void ReadPresentedFrame() {
@@ -69,6 +73,25 @@ NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr int32_t kHeroId = 100001;
+
+// Camera scripts as methods: each notes what it saw; the update script puts
+// the view at (100, 80) itself.
+void NoteScript(const char* which, CInstance* self) {
+    g_run.scriptCalls.push_back(std::string(which) + " " + std::to_string(g_EventObject) + " " +
+                                std::to_string(int(Call(self, "camera_get_active").val)));
+}
+void UpdateScript(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    NoteScript("update", self);
+    Call(self, "camera_set_view_pos", {RValue(double(g_EventObject)), RValue(100.0), RValue(80.0)});
+}
+void BeginScript(RValue&, CInstance* self, CInstance*, int, RValue*) { NoteScript("begin", self); }
+void EndScript(RValue&, CInstance* self, CInstance*, int, RValue*) { NoteScript("end", self); }
+RValue Method(NativeBuiltinFn function) {
+    RValue value;
+    value.pObj = JS_NewNativeFunction(function, 0, false);
+    value.kind = VALUE_STRUCT;
+    return value;
+}
 
 RoomInstanceEntry At(int32_t object, int32_t id, int32_t x, int32_t y) {
     RoomInstanceEntry entry = InstanceOf(object, id);
@@ -230,6 +253,49 @@ TEST_F(CameraRunTest, ACameraWhoseTargetIsDestroyedStaysWhereItWas) {
     Check({
         {64, 48, kBlack, "the hero is gone"},
         {84, 48, kGreen, "the marker where it was"},
+    });
+}
+
+// The view's camera runs its scripts as methods: the update script places
+// the view instead of the follow, and every script sees the camera as
+// event_object. Only the camera holds the methods, across full collections.
+TEST_F(CameraRunTest, ACamerasScriptsRunAroundItsViewAndTheUpdateScriptReplacesTheFollow) {
+    RoomViewSource view = DoubledView();
+    view.hborder = 16, view.vborder = 16;
+    view.object = 0;
+    double camera = -1, storedIsMethod = 0, alive = 0;
+    // The weak reference lives in a variable of the hero, so that it is kept.
+    constexpr int32_t kWatchSlot = 100003;
+    g_run.heroCreate = [&](CInstance* self) {
+        camera = Call(self, "view_get_camera", {RValue(0.0)}).val;
+        RValue update = Method(UpdateScript);
+        RValue watch = Call(self, "weak_ref_create", {update});
+        RValue_Copy(self->GetMemberRef(kWatchSlot), &watch);
+        Call(self, "camera_set_update_script", {RValue(camera), update});
+        Call(self, "camera_set_begin_script", {RValue(camera), Method(BeginScript)});
+        Call(self, "camera_set_end_script", {RValue(camera), Method(EndScript)});
+    };
+    g_run.markerStep = [&](CInstance* self) {
+        Call(self, "gc_collect");
+        if (g_run.steps == 3) {
+            storedIsMethod = Call(self, "is_method", {Call(self, "camera_get_update_script", {RValue(camera)})}).val;
+            CInstance* hero = Instance_FindById(kHeroId);
+            RValue* watch = hero ? hero->FindMember(kWatchSlot) : nullptr;
+            if (watch) alive = Call(self, "weak_ref_alive", {*watch}).val;
+        }
+    };
+    std::string game = PackGame(view, {At(0, kHeroId, 120, 100), At(1, 100002, 300, 250)});
+    ASSERT_EQ(RunIt(game), 0);
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(storedIsMethod, 1);
+    EXPECT_EQ(alive, 1) << "the camera keeps its method alive";
+    const std::string id = std::to_string(int(camera));
+    ASSERT_GE(g_run.scriptCalls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(g_run.scriptCalls.begin(), g_run.scriptCalls.begin() + 3),
+              (std::vector<std::string>{"update " + id + " -1", "begin " + id + " " + id, "end " + id + " " + id}));
+    Check({
+        {40, 40, kRed, "the hero where the update script put the view"},
+        {96, 64, kBlack, "not where the follow would have put it"},
     });
 }
 
