@@ -62,8 +62,10 @@ bool IsScriptValue(const RValue& value) {
         case VALUE_NUMBER:
         case VALUE_INT32:
         case VALUE_INT64:
-        case VALUE_BOOL: return true;
-        default: return IsScriptRefValue(value) || IsMethodValue(value);
+        case VALUE_BOOL:
+            return true;
+        default:
+            return IsScriptRefValue(value) || IsMethodValue(value);
     }
 }
 
@@ -122,14 +124,17 @@ float LimitSpeed(float target, float current, float speed) {
 // ---- CCamera ----------------------------------------------------------------------------
 
 CCamera::CCamera() {
-    for (Matrix* m : {&m_projection, &m_view, &m_viewProjection, &m_invProjection, &m_invView, &m_invViewProjection})
+    for (Matrix* m :
+         {&m_projection, &m_view, &m_viewProjection, &m_invProjection, &m_invView, &m_invViewProjection})
         Matrix_Identity(*m);
     m_beginScript = -1.0;
     m_endScript = -1.0;
     m_updateScript = -1.0;
 }
 
-CCamera::~CCamera() { Release(); }
+CCamera::~CCamera() {
+    Release();
+}
 
 void CCamera::Release() {
     if (m_proxy) {
@@ -185,8 +190,8 @@ void CCamera::GetInvViewProjMat(float out[16]) const {
 void CCamera::UpdateMatrixFlag() {
     const float* p = m_projection.m;
     const float* v = m_view.m;
-    bool plain = p[1] == 0.0f && p[2] == 0.0f && p[4] == 0.0f && p[6] == 0.0f && p[8] == 0.0f && p[9] == 0.0f &&
-                 p[11] == 0.0f && v[2] == 0.0f && v[6] == 0.0f;
+    bool plain = p[1] == 0.0f && p[2] == 0.0f && p[4] == 0.0f && p[6] == 0.0f && p[8] == 0.0f &&
+                 p[9] == 0.0f && p[11] == 0.0f && v[2] == 0.0f && v[6] == 0.0f;
     m_matrixFlag = plain ? 1 : 0;
 }
 
@@ -220,8 +225,10 @@ void CCamera::BuildPerspectiveView(float centreX, float centreY) {
 
 void CCamera::RebuildView() {
     float cx = m_viewX + m_viewWidth * 0.5f, cy = m_viewY + m_viewHeight * 0.5f;
-    if (m_projection.m[11] == 0.0f) BuildOrthoView(cx, cy);
-    else BuildPerspectiveView(cx, cy);
+    if (m_projection.m[11] == 0.0f)
+        BuildOrthoView(cx, cy);
+    else
+        BuildPerspectiveView(cx, cy);
 }
 
 void CCamera::Apply() {
@@ -256,8 +263,10 @@ void CCamera::Update() {
             ny = LimitSpeed(ny, m_viewY, m_speedY);
             m_viewX = nx, m_viewY = ny;
             float cx = nx + w * 0.5f, cy = ny + h * 0.5f;
-            if (m_projection.m[11] == 0.0f) BuildOrthoView(cx, cy);
-            else BuildPerspectiveView(cx, cy);
+            if (m_projection.m[11] == 0.0f)
+                BuildOrthoView(cx, cy);
+            else
+                BuildPerspectiveView(cx, cy);
         }
     }
     if (m_viewDirty) RebuildView();
@@ -305,12 +314,18 @@ void CCamera::SetScript(RValue& slot, const RValue& value, const char* builtin) 
 
 const Matrix& CCamera::SavedMatrix(int which) const {
     switch (which) {
-        case 0: return m_projection;
-        case 1: return m_view;
-        case 2: return m_viewProjection;
-        case 3: return m_invProjection;
-        case 4: return m_invView;
-        default: return m_invViewProjection;
+        case 0:
+            return m_projection;
+        case 1:
+            return m_view;
+        case 2:
+            return m_viewProjection;
+        case 3:
+            return m_invProjection;
+        case 4:
+            return m_invView;
+        default:
+            return m_invViewProjection;
     }
 }
 
@@ -382,7 +397,9 @@ int32_t CCameraManager::FindIndex(int32_t id) {
     return -1;
 }
 
-void CCameraManager::SetCurrentCamera(int32_t id) { m_current = GetCamera(id); }
+void CCameraManager::SetCurrentCamera(int32_t id) {
+    m_current = GetCamera(id);
+}
 
 CCamera* CCameraManager::GetDefaultCamera() {
     if (!m_fallback) m_fallback = CreateCamera();

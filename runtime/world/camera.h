@@ -95,7 +95,9 @@ public:
     // number, int32, int64, bool, script reference or method.
     void SetBeginScript(const RValue& value) { SetScript(m_beginScript, value, "camera_set_begin_script"); }
     void SetEndScript(const RValue& value) { SetScript(m_endScript, value, "camera_set_end_script"); }
-    void SetUpdateScript(const RValue& value) { SetScript(m_updateScript, value, "camera_set_update_script"); }
+    void SetUpdateScript(const RValue& value) {
+        SetScript(m_updateScript, value, "camera_set_update_script");
+    }
     const RValue& BeginScript() const { return m_beginScript; }
     const RValue& EndScript() const { return m_endScript; }
     const RValue& UpdateScript() const { return m_updateScript; }

@@ -32,7 +32,9 @@ CCamera* CameraArg(RValue* args, int position) {
     return g_CameraManager.GetCamera(QVGetInt32(args, position));
 }
 
-void Number(RValue& result, double value) { result = value; }
+void Number(RValue& result, double value) {
+    result = value;
+}
 
 BUILTIN_ROUTINE(F_CameraCreate) {
     Number(result, -1);
@@ -120,11 +122,17 @@ void SetMatrix(RValue& result, int argc, RValue* args) {
     float m[16];
     GfxArg_Matrix(args[1], m);
     if (camera->IsAutoBuilt()) camera->RebuildView();
-    if (View) camera->SetViewMat(m);
-    else camera->SetProjMat(m);
+    if (View)
+        camera->SetViewMat(m);
+    else
+        camera->SetProjMat(m);
 }
-BUILTIN_ROUTINE(F_CameraSetViewMat) { SetMatrix<true>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraSetProjMat) { SetMatrix<false>(result, argc, args); }
+BUILTIN_ROUTINE(F_CameraSetViewMat) {
+    SetMatrix<true>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraSetProjMat) {
+    SetMatrix<false>(result, argc, args);
+}
 
 BUILTIN_ROUTINE(F_CameraGetViewMat) {
     Number(result, -1);
@@ -159,9 +167,12 @@ void SetScript(RValue& result, int argc, RValue* args) {
     if (!CountIs(argc, 2, kNames[int(Which)])) return;
     CCamera* camera = CameraArg(args, 0);
     if (!camera) return;
-    if (Which == Script::Begin) camera->SetBeginScript(args[1]);
-    else if (Which == Script::End) camera->SetEndScript(args[1]);
-    else camera->SetUpdateScript(args[1]);
+    if (Which == Script::Begin)
+        camera->SetBeginScript(args[1]);
+    else if (Which == Script::End)
+        camera->SetEndScript(args[1]);
+    else
+        camera->SetUpdateScript(args[1]);
 }
 
 template <Script Which>
@@ -178,12 +189,24 @@ void GetScript(RValue& result, int argc, RValue* args) {
     result = value;
 }
 
-BUILTIN_ROUTINE(F_CameraSetBeginScript) { SetScript<Script::Begin>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraSetEndScript) { SetScript<Script::End>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraSetUpdateScript) { SetScript<Script::Update>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetBeginScript) { GetScript<Script::Begin>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetEndScript) { GetScript<Script::End>(result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetUpdateScript) { GetScript<Script::Update>(result, argc, args); }
+BUILTIN_ROUTINE(F_CameraSetBeginScript) {
+    SetScript<Script::Begin>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraSetEndScript) {
+    SetScript<Script::End>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraSetUpdateScript) {
+    SetScript<Script::Update>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetBeginScript) {
+    GetScript<Script::Begin>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetEndScript) {
+    GetScript<Script::End>(result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetUpdateScript) {
+    GetScript<Script::Update>(result, argc, args);
+}
 
 // The pair setters: (camera, a, b).
 BUILTIN_ROUTINE(F_CameraSetViewPos) {
@@ -205,7 +228,8 @@ BUILTIN_ROUTINE(F_CameraSetViewSize) {
 BUILTIN_ROUTINE(F_CameraSetViewSpeed) {
     Number(result, -1);
     if (!CountIs(argc, 3, "camera_set_view_speed")) return;
-    if (CCamera* camera = CameraArg(args, 0)) camera->m_speedX = QVGetFloat(args, 1), camera->m_speedY = QVGetFloat(args, 2);
+    if (CCamera* camera = CameraArg(args, 0))
+        camera->m_speedX = QVGetFloat(args, 1), camera->m_speedY = QVGetFloat(args, 2);
 }
 BUILTIN_ROUTINE(F_CameraSetViewBorder) {
     Number(result, -1);
@@ -250,15 +274,33 @@ void FieldGetter(int index, RValue& result, int argc, RValue* args) {
     if (!CountIs(argc, 1, getter.name)) return;
     if (CCamera* camera = CameraArg(args, 0)) Number(result, getter.read(*camera));
 }
-BUILTIN_ROUTINE(F_CameraGetViewX) { FieldGetter(0, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewY) { FieldGetter(1, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewWidth) { FieldGetter(2, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewHeight) { FieldGetter(3, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewSpeedX) { FieldGetter(4, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewSpeedY) { FieldGetter(5, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewBorderX) { FieldGetter(6, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewBorderY) { FieldGetter(7, result, argc, args); }
-BUILTIN_ROUTINE(F_CameraGetViewAngle) { FieldGetter(8, result, argc, args); }
+BUILTIN_ROUTINE(F_CameraGetViewX) {
+    FieldGetter(0, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewY) {
+    FieldGetter(1, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewWidth) {
+    FieldGetter(2, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewHeight) {
+    FieldGetter(3, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewSpeedX) {
+    FieldGetter(4, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewSpeedY) {
+    FieldGetter(5, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewBorderX) {
+    FieldGetter(6, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewBorderY) {
+    FieldGetter(7, result, argc, args);
+}
+BUILTIN_ROUTINE(F_CameraGetViewAngle) {
+    FieldGetter(8, result, argc, args);
+}
 
 BUILTIN_ROUTINE(F_CameraGetViewTarget) {
     Number(result, -1);
@@ -287,19 +329,45 @@ void WriteViewVariable(const char* variable, int32_t view, double number) {
     if (index >= 0) Variable_BuiltIn_Set(nullptr, index, view, &value);
 }
 
-BUILTIN_ROUTINE(F_ViewGetCamera) { result = ReadViewVariable("view_camera", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetVisible) { result = ReadViewVariable("view_visible", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetXport) { result = ReadViewVariable("view_xport", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetYport) { result = ReadViewVariable("view_yport", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetWport) { result = ReadViewVariable("view_wport", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetHport) { result = ReadViewVariable("view_hport", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewGetSurfaceId) { result = ReadViewVariable("view_surface_id", QVGetInt32(args, 0)); }
-BUILTIN_ROUTINE(F_ViewSetCamera) { WriteViewVariable("view_camera", QVGetInt32(args, 0), QVGetReal(args, 1)); }
-BUILTIN_ROUTINE(F_ViewSetVisible) { WriteViewVariable("view_visible", QVGetInt32(args, 0), QVGetReal(args, 1)); }
-BUILTIN_ROUTINE(F_ViewSetXport) { WriteViewVariable("view_xport", QVGetInt32(args, 0), QVGetReal(args, 1)); }
-BUILTIN_ROUTINE(F_ViewSetYport) { WriteViewVariable("view_yport", QVGetInt32(args, 0), QVGetReal(args, 1)); }
-BUILTIN_ROUTINE(F_ViewSetWport) { WriteViewVariable("view_wport", QVGetInt32(args, 0), QVGetReal(args, 1)); }
-BUILTIN_ROUTINE(F_ViewSetHport) { WriteViewVariable("view_hport", QVGetInt32(args, 0), QVGetReal(args, 1)); }
+BUILTIN_ROUTINE(F_ViewGetCamera) {
+    result = ReadViewVariable("view_camera", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetVisible) {
+    result = ReadViewVariable("view_visible", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetXport) {
+    result = ReadViewVariable("view_xport", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetYport) {
+    result = ReadViewVariable("view_yport", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetWport) {
+    result = ReadViewVariable("view_wport", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetHport) {
+    result = ReadViewVariable("view_hport", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewGetSurfaceId) {
+    result = ReadViewVariable("view_surface_id", QVGetInt32(args, 0));
+}
+BUILTIN_ROUTINE(F_ViewSetCamera) {
+    WriteViewVariable("view_camera", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
+BUILTIN_ROUTINE(F_ViewSetVisible) {
+    WriteViewVariable("view_visible", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
+BUILTIN_ROUTINE(F_ViewSetXport) {
+    WriteViewVariable("view_xport", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
+BUILTIN_ROUTINE(F_ViewSetYport) {
+    WriteViewVariable("view_yport", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
+BUILTIN_ROUTINE(F_ViewSetWport) {
+    WriteViewVariable("view_wport", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
+BUILTIN_ROUTINE(F_ViewSetHport) {
+    WriteViewVariable("view_hport", QVGetInt32(args, 0), QVGetReal(args, 1));
+}
 BUILTIN_ROUTINE(F_ViewSetSurfaceId) {
     WriteViewVariable("view_surface_id", QVGetInt32(args, 0), QVGetReal(args, 1));
 }

@@ -36,7 +36,8 @@ void GameDataReset() {
 void RoomEnd(CRoom* room) {
     if (!g_NewGameModel) return;
     for (const CView& view : room->m_views)
-        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->m_persistentRoom = room->m_persistent;
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId))
+            camera->m_persistentRoom = room->m_persistent;
     g_CameraManager.ClearRoomCameras();
 }
 

@@ -43,8 +43,9 @@ void ReadPresentedFrame() {
 // An 8 x 8 square centred on the instance.
 void DrawSquare(CInstance* self, uint32_t colour) {
     Call(self, "draw_set_colour", {RValue(double(colour))});
-    Call(self, "draw_rectangle", {RValue(double(self->m_x - 4)), RValue(double(self->m_y - 4)),
-                                  RValue(double(self->m_x + 3)), RValue(double(self->m_y + 3)), RValue(0.0)});
+    Call(self, "draw_rectangle",
+         {RValue(double(self->m_x - 4)), RValue(double(self->m_y - 4)), RValue(double(self->m_x + 3)),
+          RValue(double(self->m_y + 3)), RValue(0.0)});
 }
 
 void HeroCreate(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -60,7 +61,9 @@ void MarkerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_run.markerStep) g_run.markerStep(self);
     if (g_run.steps >= g_run.readAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
-void MarkerDraw(CInstance* self, CInstance*, CCode*, RValue*) { DrawSquare(self, kGreen); }
+void MarkerDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    DrawSquare(self, kGreen);
+}
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_hero_Create_0", Code_EventAsEntry(HeroCreate), nullptr},
@@ -84,8 +87,12 @@ void UpdateScript(RValue&, CInstance* self, CInstance*, int, RValue*) {
     NoteScript("update", self);
     Call(self, "camera_set_view_pos", {RValue(double(g_EventObject)), RValue(100.0), RValue(80.0)});
 }
-void BeginScript(RValue&, CInstance* self, CInstance*, int, RValue*) { NoteScript("begin", self); }
-void EndScript(RValue&, CInstance* self, CInstance*, int, RValue*) { NoteScript("end", self); }
+void BeginScript(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    NoteScript("begin", self);
+}
+void EndScript(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    NoteScript("end", self);
+}
 RValue Method(NativeBuiltinFn function) {
     RValue value;
     value.pObj = JS_NewNativeFunction(function, 0, false);
@@ -198,8 +205,8 @@ TEST_F(CameraRunTest, CompiledScriptsMakeAndSteerACameraThroughTheBuiltins) {
     double camera = -1, viewCamera = -1, xBefore = -1, xAfter = -1, yAfter = -1, activeInStep = 0;
     g_run.heroCreate = [&](CInstance* self) {
         camera = Call(self, "camera_create_view",
-                      {RValue(0.0), RValue(0.0), RValue(64.0), RValue(48.0), RValue(0.0), RValue(double(kHeroId)),
-                       RValue(-1.0), RValue(-1.0), RValue(1000.0), RValue(1000.0)})
+                      {RValue(0.0), RValue(0.0), RValue(64.0), RValue(48.0), RValue(0.0),
+                       RValue(double(kHeroId)), RValue(-1.0), RValue(-1.0), RValue(1000.0), RValue(1000.0)})
                      .val;
         Call(self, "view_set_camera", {RValue(0.0), RValue(camera)});
         viewCamera = Call(self, "view_get_camera", {RValue(0.0)}).val;
@@ -278,7 +285,8 @@ TEST_F(CameraRunTest, ACamerasScriptsRunAroundItsViewAndTheUpdateScriptReplacesT
     g_run.markerStep = [&](CInstance* self) {
         Call(self, "gc_collect");
         if (g_run.steps == 3) {
-            storedIsMethod = Call(self, "is_method", {Call(self, "camera_get_update_script", {RValue(camera)})}).val;
+            storedIsMethod =
+                Call(self, "is_method", {Call(self, "camera_get_update_script", {RValue(camera)})}).val;
             CInstance* hero = Instance_FindById(kHeroId);
             RValue* watch = hero ? hero->FindMember(kWatchSlot) : nullptr;
             if (watch) alive = Call(self, "weak_ref_alive", {*watch}).val;
@@ -291,8 +299,9 @@ TEST_F(CameraRunTest, ACamerasScriptsRunAroundItsViewAndTheUpdateScriptReplacesT
     EXPECT_EQ(alive, 1) << "the camera keeps its method alive";
     const std::string id = std::to_string(int(camera));
     ASSERT_GE(g_run.scriptCalls.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(g_run.scriptCalls.begin(), g_run.scriptCalls.begin() + 3),
-              (std::vector<std::string>{"update " + id + " -1", "begin " + id + " " + id, "end " + id + " " + id}));
+    EXPECT_EQ(
+        std::vector<std::string>(g_run.scriptCalls.begin(), g_run.scriptCalls.begin() + 3),
+        (std::vector<std::string>{"update " + id + " -1", "begin " + id + " " + id, "end " + id + " " + id}));
     Check({
         {40, 40, kRed, "the hero where the update script put the view"},
         {96, 64, kBlack, "not where the follow would have put it"},

@@ -71,7 +71,8 @@ TEST_F(CameraTest, AViewsMatricesAreTheLookAtAndOrthographicOnesWorkedOutByHand)
     // Turned by 90 degrees the up vector is (-1, 0): room x runs down the view.
     camera->SetViewAngle(90);
     camera->RebuildView();
-    ExpectMatrix(camera->ViewMatrix().m, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -100, 200, 16000, 1}, "turned view");
+    ExpectMatrix(camera->ViewMatrix().m, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -100, 200, 16000, 1},
+                 "turned view");
     EXPECT_TRUE(camera->GetMatrixFlag()) << "a turn in the plane stays two-dimensional";
 }
 
@@ -123,10 +124,11 @@ TEST_F(CameraTest, ACreatedViewHasItsDefaultsAndGettersReadBack) {
     struct Row {
         const char* getter;
         double expected;
-    } rows[] = {{"camera_get_view_x", 10},        {"camera_get_view_y", 20},       {"camera_get_view_width", 64},
-                {"camera_get_view_height", 48},   {"camera_get_view_angle", 0},    {"camera_get_view_target", -1},
-                {"camera_get_view_speed_x", -1},  {"camera_get_view_speed_y", -1}, {"camera_get_view_border_x", 0},
-                {"camera_get_view_border_y", 0}};
+    } rows[] = {{"camera_get_view_x", 10},       {"camera_get_view_y", 20},
+                {"camera_get_view_width", 64},   {"camera_get_view_height", 48},
+                {"camera_get_view_angle", 0},    {"camera_get_view_target", -1},
+                {"camera_get_view_speed_x", -1}, {"camera_get_view_speed_y", -1},
+                {"camera_get_view_border_x", 0}, {"camera_get_view_border_y", 0}};
     for (const Row& row : rows) EXPECT_EQ(Call(row.getter, {RValue(id)}).val, row.expected) << row.getter;
 
     Call("camera_set_view_target", {RValue(id), RValue(100005.0)});
@@ -150,7 +152,8 @@ TEST_F(CameraTest, MatricesSetByScriptsAreStoredWithTheirInverses) {
     CCamera* camera = g_CameraManager.GetCamera(int32_t(id));
     float inverse[16];
     camera->GetInvViewProjMat(inverse);
-    ExpectMatrix(inverse, {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, -2, -3, 0, 1}, "inverse view-projection");
+    ExpectMatrix(inverse, {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, -2, -3, 0, 1},
+                 "inverse view-projection");
     EXPECT_EQ(Numbers(Call("camera_get_view_mat", {RValue(id)})), std::vector<double>(m, m + 16));
 }
 
@@ -187,16 +190,18 @@ TEST_F(CameraTest, WrongArgumentsRaiseTheirMessages) {
 }
 
 TEST_F(CameraTest, CopyingTransformsTakesTheViewButNotTheTarget) {
-    double from = Call("camera_create_view", {RValue(5.0), RValue(6.0), RValue(70.0), RValue(80.0), RValue(30.0),
-                                              RValue(100001.0), RValue(3.0), RValue(4.0), RValue(8.0), RValue(9.0)})
-                      .val;
+    double from =
+        Call("camera_create_view", {RValue(5.0), RValue(6.0), RValue(70.0), RValue(80.0), RValue(30.0),
+                                    RValue(100001.0), RValue(3.0), RValue(4.0), RValue(8.0), RValue(9.0)})
+            .val;
     double to = Call("camera_create").val;
     Call("camera_copy_transforms", {RValue(to), RValue(from)});
     for (const char* getter : {"camera_get_view_x", "camera_get_view_height", "camera_get_view_angle",
                                "camera_get_view_speed_y", "camera_get_view_border_x"})
         EXPECT_EQ(Call(getter, {RValue(to)}).val, Call(getter, {RValue(from)}).val) << getter;
     EXPECT_EQ(Call("camera_get_view_target", {RValue(to)}).val, -1);
-    EXPECT_EQ(Numbers(Call("camera_get_view_mat", {RValue(to)})), Numbers(Call("camera_get_view_mat", {RValue(from)})));
+    EXPECT_EQ(Numbers(Call("camera_get_view_mat", {RValue(to)})),
+              Numbers(Call("camera_get_view_mat", {RValue(from)})));
 }
 
 TEST_F(CameraTest, TheDefaultCameraIsSetOnlyToACameraThatExists) {
