@@ -284,6 +284,9 @@ bool ReadRooms(SaveReader& in, int32_t current) {
     Instance_SetIdCounters(std::max<int64_t>(lastInstanceId, largest.instance),
                            std::max<int64_t>(lastTileId, largest.tile));
     Room_RegisterInstances(rooms[size_t(current)]);
+    // The running room's layers are set up and its instances go back onto
+    // the layers their records name.
+    g_RunWorld.roomInstantiateLayers(rooms[size_t(current)]);
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_buffer.h"
+#include "runtime/host/layer_save.h"
 #include "runtime/host/save_stream.h"
+#include "runtime/world/layer.h"
 #include "runtime/world/room.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room_lifecycle.h"
@@ -22,6 +24,8 @@ constexpr int32_t kInstanceRecordMinBytes = 4 * 46;
 constexpr int32_t kVariableMinBytes = 8;
 // A legacy tile is fourteen four-byte fields.
 constexpr int32_t kTileRecordBytes = 4 * 14;
+// A layer without elements: fifteen numbers and an empty name.
+constexpr int32_t kLayerRecordMinBytes = 4 * 15 + 1;
 
 // The instance's own variables in the map's order, each taken from the slot
 // array when the instance has one.
@@ -235,7 +239,8 @@ void Room_WriteToBuffer(CRoom* room, SaveWriter& out) {
     for (const CView& view : room->m_views) RoomView_WriteToBuffer(view, out);
     out.S32(int32_t(room->m_tiles.size()));
     for (const CRoomTile& tile : room->m_tiles) RoomTile_WriteToBuffer(tile, out);
-    out.S32(0);  // layers
+    out.S32(Layer_Count(room));
+    for (CLayer* layer = Layer_First(room); layer; layer = layer->m_pNext) Layer_WriteToBuffer(layer, out);
     out.S32(room->m_activeCount);
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext)
         Instance_WriteToBuffer(instance, out);
@@ -264,7 +269,9 @@ bool Room_ReadFromBuffer(CRoom* room, SaveReader& in) {
         RoomTile_ReadFromBuffer(tile, in);
         room->m_tiles.push_back(tile);
     }
-    if (in.S32() != 0) in.Fail();  // layers
+    int32_t layers = in.Count(kLayerRecordMinBytes);
+    for (int32_t n = 0; n < layers && in.Ok(); ++n)
+        if (!Layer_ReadSaveRecord(room, in)) in.Fail();
     for (bool inactive : {false, true}) {
         int32_t count = in.Count(kInstanceRecordMinBytes);
         for (int32_t n = 0; n < count && in.Ok(); ++n) {

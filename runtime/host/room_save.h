@@ -2,8 +2,7 @@
 // backgrounds, views, legacy tiles and both its instance lists, each instance
 // with its built-in state and its own variables.
 //
-// Rooms have no layers yet; their count is written as 0, and a record that
-// holds any is refused rather than half read.
+// Each layer of the room follows its legacy tiles (layer_save.h).
 #pragma once
 
 class CInstance;

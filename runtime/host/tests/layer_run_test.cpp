@@ -48,6 +48,7 @@ void SetVariable(CInstance* self, const char* name, RValue value) {
 
 // Element ids the code finds in its first step and uses later.
 double g_made = -1, g_sprite = -1;
+RValue g_made_value;
 
 #define EVENT(name) void name([[maybe_unused]] CInstance* self, CInstance*, CCode*, RValue*)
 
@@ -104,10 +105,43 @@ EVENT(ProbeStep) {
     }
 }
 
-enum : uint32_t { CODE_PROBE_CREATE, CODE_PROBE_STEP, CODE_COUNT };
+// Saves the game with layers changed, changes them again and loads it back.
+EVENT(SaverStep) {
+    ++g_steps;
+    if (g_steps == 1) {
+        Call(self, "layer_x", {Text("Background"), RValue(7)});
+        g_made = RValue_ToReal(&(g_made_value = Call(self, "layer_create", {RValue(5), Text("Saved")})));
+        RValue sprite = Call(self, "layer_sprite_create", {RValue(g_made), RValue(3), RValue(4), RValue(0)});
+        Call(self, "layer_sprite_angle", {sprite, RValue(30)});
+        Call(self, "layer_tile_create",
+             {RValue(g_made), RValue(1), RValue(2), RValue(0), RValue(0), RValue(0), RValue(8), RValue(8)});
+        Call(self, "layer_add_instance", {RValue(g_made), Variable(self, "id")});
+        Call(self, "game_save", {Text("slot.sav")});
+    } else if (g_steps == 2) {
+        Call(self, "layer_x", {Text("Background"), RValue(99)});
+        Call(self, "layer_destroy", {RValue(g_made)});
+        Call(self, "game_load", {Text("slot.sav")});
+    } else {
+        RValue elements = Call(self, "layer_get_all_elements", {Text("Saved")});
+        std::string types;
+        for (int i = 0; elements.Kind() == VALUE_ARRAY && i < Array_Length(elements.pArray); ++i)
+            types += Show(Call(self, "layer_get_element_type", {*Array_ElementAt(elements.pArray, i)})) + " ";
+        RValue sprite = *Array_ElementAt(elements.pArray, 2);
+        auto sinceMade = [](RValue id) { return Show(RValue(RValue_ToReal(&id) - g_made)); };
+        Log("x " + Show(Call(self, "layer_get_x", {Text("Background")})) + " saved " +
+            sinceMade(Call(self, "layer_get_id", {Text("Saved")})) + " depth " +
+            Show(Call(self, "layer_get_depth", {Text("Saved")})) + " types " + types + "angle " +
+            Show(Call(self, "layer_sprite_get_angle", {sprite})) + " mine " + sinceMade(Variable(self, "layer")) +
+            " new " + sinceMade(Call(self, "layer_create", {RValue(0)})));
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+enum : uint32_t { CODE_PROBE_CREATE, CODE_PROBE_STEP, CODE_SAVER_STEP, CODE_COUNT };
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_probe_Create_0", Code_EventAsEntry(ProbeCreate), nullptr},
     {"kxl_Object_obj_probe_Step_0", Code_EventAsEntry(ProbeStep), nullptr},
+    {"kxl_Object_obj_saver_Step_0", Code_EventAsEntry(SaverStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
@@ -163,6 +197,11 @@ TEST_F(LayerRunTest, RoomLayersFromDataAnswerTheLayerBuiltinsAndFollowTheirInsta
 
     EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "layers.win")), 0);
 
+    EXPECT_GT(g_made, 7);
+    const std::string made = std::to_string(int(g_made));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", unsigned(g_made));
+
     EXPECT_EQ(g_log, (std::vector<std::string>{
                          // Depth order; equal depths keep the data's order.
                          "all [4,3,7,2]",
@@ -170,15 +209,41 @@ TEST_F(LayerRunTest, RoomLayersFromDataAnswerTheLayerBuiltinsAndFollowTheirInsta
                          "hidden visible 0",
                          "sprite x 5 blend 1193046",
                          "background blend 3368601",
-                         // The first layer made at run time follows the data's highest id.
-                         "made 8 \"_layer_8\" at 100 [3,7,8]",
+                         // A layer made at run time takes an id above the data's
+                         // (the first one of the run: the highest data id + 1), and
+                         // is named after it in hexadecimal.
+                         "made " + made + " \"_layer_" + hex + "\" at 100 [3,7," + made + "]",
                          "scrolled 12",
-                         "moved 8 has 1 type 2",
+                         "moved " + made + " has 1 type 2",
                          // The runtime's own layers are not shown as the instance's layer.
                          "by depth -1 depth 500 made left []",
                          "after destroy 0 0",
                          "room 1 later 7 carried onto \"Instances\"",
                      }));
+}
+
+TEST_F(LayerRunTest, ASavedGameBringsItsRoomsLayersAndElementsBack) {
+    ObjectSource saver = ObjectFromSpec({"obj_saver", {{3, 0, CODE_SAVER_STEP}}});
+    RoomLayerSource background = Layer("Background", 2, RoomLayerKind::Background, 300);
+    RoomLayerSource instances = Layer("Instances", 3, RoomLayerKind::Instances, 100);
+    instances.instances = {100001};
+    RoomRecord room = PlainRoom("rm_saved", 160, 120, 0);
+    room.instances = {InstanceOf(0, 100001)};
+    room.layers = {background, instances};
+    GameHeader header = WindowHeader("layer_save", 160, 120);
+    FormWriter writer;
+    std::vector<ObjectSource> objects{saver};
+    std::vector<RoomRecord> rooms{room};
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "layer_save.win")), 0);
+
+    // The saved layer keeps its id; its sprite and tile come back after the
+    // instance, which stands on it again; a layer made afterwards takes the
+    // next id. (Ids are told from the saved layer's.)
+    EXPECT_EQ(g_log, (std::vector<std::string>{"x 7 saved 0 depth 5 types 2 7 4 angle 30 mine 0 new 1"}));
 }
 
 }  // namespace
