@@ -16,6 +16,10 @@
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/mixer_bus.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 MixedBlockLog g_MixedBlockLog = {nullptr, 0, 0, 0};
 
 namespace {
@@ -180,7 +184,27 @@ void Mixer_MixChannels(const ALCdevice_struct* device, int32_t a, const float* s
     }
 }
 
+namespace {
+
+// Effect tails (reverb combs, filter memories, delay feedback) decay towards
+// zero through the subnormal range, where every operation costs many times a
+// normal one: a bus going quiet would load the device thread most. Within a
+// block subnormals count as zero; the thread's own mode is put back after.
+class FlushSubnormals {
+public:
+#if defined(__SSE__)
+    FlushSubnormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040); }  // flush to zero, denormals are zero
+    ~FlushSubnormals() { _mm_setcsr(m_saved); }
+
+private:
+    unsigned int m_saved;
+#endif
+};
+
+}  // namespace
+
 void Mixer_MixDevice(ALCdevice_struct* device, void* output, int32_t frames) {
+    FlushSubnormals flush;
     ALCcontext* context = alcGetCurrentContext();
     MixerBusGraph* graph = g_MixerBusGraph;
     if (!context || !graph || !graph->master || !output || frames <= 0) return;

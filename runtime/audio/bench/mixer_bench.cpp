@@ -78,6 +78,20 @@ void BM_MixBlock(benchmark::State& state) {
     }
 
     std::vector<float> out(size_t(kFrames) * 2);
+    // The tail: the voices stop after a second and the buses ring out into
+    // silence, where the effects' state decays towards zero.
+    const bool tail = state.range(1) != 0;
+    if (tail) {
+        for (int32_t i = 0; i < kRate / kFrames; ++i) {
+            Mixer_MixDevice(&device, out.data(), kFrames);
+            Mixer_AdvanceSources(&device, kFrames);
+        }
+        for (uint32_t s : sources) alSourceStop(s);
+        for (int32_t i = 0; i < 20 * kRate / kFrames; ++i) {
+            Mixer_MixDevice(&device, out.data(), kFrames);
+            Mixer_AdvanceSources(&device, kFrames);
+        }
+    }
     for (auto _ : state) {
         Mixer_MixDevice(&device, out.data(), kFrames);
         Mixer_AdvanceSources(&device, kFrames);
@@ -93,7 +107,7 @@ void BM_MixBlock(benchmark::State& state) {
     alcDestroyContext(context);
     MixerBusGraph_Destroy();
 }
-BENCHMARK(BM_MixBlock)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixBlock)->Args({64, 0})->Args({64, 1})->ArgNames({"voices", "tail"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "runtime/audio/audio_effect_classes.h"
@@ -358,4 +359,55 @@ TEST_F(EffectTest, AnEffectInABusShapesTheMixedOutput) {
     EXPECT_LT(PeakFrom(Mix(1024), 0), 0.01f) << "a 5 kHz tone through a 500 Hz low-pass";
     MixerBus_SetBypass(bus, true);
     EXPECT_GT(PeakFrom(Mix(1024), 0), 0.4f);
+}
+
+// Test signals played through a bus whose slot holds the effect: what comes
+// out of the mixer is what the effect makes of them.
+TEST_F(EffectTest, EffectsInABusSlotShapeTestSignals) {
+    struct Case {
+        const char* what;
+        AudioEffectType type;
+        std::vector<double> parameters;
+        std::function<int16_t(int32_t)> signal;       // mono source, frame by frame
+        int32_t frame;                                 // output frame looked at
+        float low, high;                               // bounds of its channel-0 sample
+    } cases[] = {
+        {"delay echo at 10 ms", AudioEffectType::Delay, {0, 0.01, 0, 1},
+         [](int32_t f) { return int16_t(f == 0 ? 16384 : 0); }, 481, 0.4999f, 0.5001f},
+        {"nothing before it", AudioEffectType::Delay, {0, 0.01, 0, 1},
+         [](int32_t f) { return int16_t(f == 0 ? 16384 : 0); }, 480, -1e-6f, 1e-6f},
+        {"2-bit crush of 0.6", AudioEffectType::Bitcrusher, {0, 1, 1, 2, 1},
+         [](int32_t) { return int16_t(19661); }, 100, 0.9999f, 1.0001f},
+        {"2-bit crush of -0.3", AudioEffectType::Bitcrusher, {0, 1, 1, 2, 1},
+         [](int32_t) { return int16_t(-9830); }, 100, -0.5001f, -0.4999f},
+        {"compressed full-scale square", AudioEffectType::Compressor, {0, 1, 0.125, 4, 0.05, 0.25, 1},
+         [](int32_t f) { return int16_t((f / 240) % 2 ? -32767 : 32767); }, 96000, 0.205f, 0.215f},
+    };
+    // The emitters outlive the loop: a deleted bus hands its emitter to the master.
+    AudioEmitter emitters[std::size(cases)];
+    std::vector<int16_t> pcm;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        pcm.assign(120000, 0);
+        for (int32_t f = 0; f < int32_t(pcm.size()); ++f) pcm[size_t(f)] = c.signal(f);
+        MixerBus* bus = MixerBusGraph_FindBus(MixerBusGraph_CreateBus());
+        std::vector<double> parameters = c.parameters;
+        parameters.resize(8, 0.0);
+        MixerBus_SetSlot(bus, 0, MixerBusGraph_FindEffect(MixerBusGraph_CreateEffect(int32_t(c.type), parameters.data())));
+        MixerBusGraph_RouteEmitter(&emitters[i], bus);
+        uint32_t s = Source(Buffer(AL_FORMAT_MONO16, pcm.data(), int32_t(pcm.size() * 2)));
+        alSourcei(s, AL_SOURCE_NONSPATIAL, 1);
+        alSourceBus(s, bus);
+        alSourcePlay(s);
+        std::vector<float> out;
+        while (int32_t(out.size()) / 2 <= c.frame) {
+            std::vector<float> block = Mix(1024);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        const float sample = out[size_t(c.frame) * 2];
+        EXPECT_GE(sample, c.low) << c.what;
+        EXPECT_LE(sample, c.high) << c.what;
+        alSourceStop(s);
+        MixerBusGraph_DeleteBus(bus);
+    }
 }

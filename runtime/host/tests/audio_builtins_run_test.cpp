@@ -180,3 +180,65 @@ TEST_F(AudioBuiltinsRunTest, PlayOptionsAreReadWithoutBeingChanged) {
     EXPECT_TRUE(onEmitter);
     EXPECT_TRUE(positional);
 }
+
+// Handles that were freed, or that belong to another kind of audio object,
+// give each builtin its failure answer and change nothing; the game goes on.
+TEST_F(AudioBuiltinsRunTest, FreedAndForeignHandlesGiveTheFailureAnswers) {
+    struct Answer {
+        std::string what;
+        double got, want;
+    };
+    std::vector<Answer> answers;
+    bool stillPlays = false;
+    g_onCreate = [&](CInstance* self) {
+        auto ask = [&](const std::string& what, const char* builtin, std::vector<RValue> args, double want) {
+            RValue value = Call(self, builtin, std::move(args));
+            answers.push_back({what, value.Kind() == VALUE_UNDEFINED ? -99 : RValue_ToReal(&value), want});
+        };
+        RValue buffer = Call(self, "buffer_create", {N(4800), N(0), N(2)});
+        Call(self, "buffer_fill", {buffer, N(0), N(4), N(100), N(4800)});
+        RValue sound = Call(self, "audio_create_buffer_sound", {buffer, N(4), N(48000), N(0), N(4800), N(0)});
+        const double soundId = RValue_ToReal(&sound);
+        ask("free a buffer sound", "audio_free_buffer_sound", {N(soundId)}, 1);
+        ask("free it again", "audio_free_buffer_sound", {N(soundId)}, 0);
+        ask("free a sound asset as a buffer sound", "audio_free_buffer_sound", {N(0)}, 0);
+        RValue queueValue = Call(self, "audio_create_play_queue", {N(4), N(48000), N(0)});
+        const double queue = RValue_ToReal(&queueValue);
+        ask("free a play queue", "audio_free_play_queue", {N(queue)}, 1);
+        ask("free it again", "audio_free_play_queue", {N(queue)}, 0);
+        ask("queue into a freed queue", "audio_queue_sound", {N(queue), buffer, N(0), N(4800)}, -1);
+        ask("free a buffer sound as a queue", "audio_free_play_queue", {N(soundId)}, 0);
+        ask("destroy a sound asset as a stream", "audio_destroy_stream", {N(0)}, -1);
+        ask("destroy a queue as a stream", "audio_destroy_stream", {N(queue)}, -1);
+        ask("play a freed buffer sound", "audio_sound_is_playable", {N(soundId)}, 0);
+        ask("stop a recorder never started", "audio_stop_recording", {N(3)}, -1);
+        RValue groupValue = Call(self, "audio_create_sync_group", {N(1)});
+        const double group = RValue_ToReal(&groupValue);
+        Call(self, "audio_destroy_sync_group", {N(group)});
+        Call(self, "audio_destroy_sync_group", {N(group)});
+        ask("a destroyed sync group plays", "audio_sync_group_is_playing", {N(group)}, 0);
+        ask("its track position", "audio_sync_group_get_track_pos", {N(group)}, -1);
+        ask("play into it", "audio_play_in_sync_group", {N(group), N(0)}, -1);
+        RValue voice = Call(self, "audio_play_sound", {N(0), N(1), RValue(true)});
+        const double voiceId = RValue_ToReal(&voice);
+        Call(self, "audio_stop_sound", {N(voiceId)});
+        ask("a stopped voice plays", "audio_is_playing", {N(voiceId)}, 0);
+        ask("a voice id never handed out", "audio_sound_get_gain", {N(499999)}, 0);
+        ask("its pitch", "audio_sound_get_pitch", {N(499999)}, 1);
+        ask("its track position", "audio_sound_get_track_position", {N(499999)}, 0);
+        Call(self, "audio_sound_gain", {N(499999), N(0.5), N(0)});
+        Call(self, "audio_pause_sound", {N(499999)});
+        ask("an unknown group is loaded", "audio_group_is_loaded", {N(9)}, 0);
+        ask("its gain (a group that does not resolve has unity gain)", "audio_group_get_gain", {N(9)}, 1);
+        // After all of that the engine still plays.
+        RValue again = Call(self, "audio_play_sound", {N(0), N(1), RValue(true)});
+        RValue playing = Call(self, "audio_is_playing", {again});
+        stillPlays = RValue_ToReal(&playing) == 1;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunGame(PackAudioGame("stale")), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(answers.empty());
+    for (const Answer& a : answers) EXPECT_EQ(a.got, a.want) << a.what;
+    EXPECT_TRUE(stillPlays);
+}
