@@ -359,6 +359,34 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     BindDrawTargets();
 }
 
+void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
+    if (!g_gpu.ready || !source) return;
+    const int32_t w = source->desc.width, h = source->desc.height;
+    GLuint copyFbo = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
+    if (target) {
+        glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
+    } else {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (target) {
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // Row 0 of a texture is its top; the window's row 0 is its bottom.
+        const bool same = w == windowWidth && h == windowHeight;
+        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    }
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
+    BindDrawTargets();
+}
+
 void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {

@@ -75,6 +75,10 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
 bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* out);
 // Resolves a multisampled texture into a single-sample one of the same size.
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
+// Copies a texture's pixels into another texture of the same size as they
+// are, or (target null) onto the window's framebuffer of the given size,
+// stretched and turned upright. A plain copy: no blending, no scissor.
+void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
 
 // Binds up to four colour targets and a depth target (any may be null). With
 // no colour and no depth target the window's framebuffer is the target.

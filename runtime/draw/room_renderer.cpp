@@ -17,6 +17,7 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/game_variables.h"
@@ -252,7 +253,12 @@ void GR_Draw_Application_Surface(int32_t id, int32_t x, int32_t y, int32_t width
         if (float(height) > fitted) h = sh / sw * float(width), top = (float(height) - h) / 2;
         else if (fitted > float(height)) w = aspect * float(height), left = (float(width) - w) / 2;
     }
-    GR_Surface_Draw_Stretched(id, float(x) + left, float(y) + top, w, h, 0xFFFFFF, 1.0f);
+    // Drawn 1:1 with blending off the surface is a plain copy, which the
+    // back end does without a textured pass.
+    const bool oneToOne = x == 0 && y == 0 && left == 0 && top == 0 && w == sw && h == sh && resetStates &&
+                          GR_Surface_Stack_Depth() == 0 && !Graphics_UserShaderCurrent();
+    if (!oneToOne || !Graphics::CopyOverRenderTarget(GR_Texture_Get_Native(surface->texture)))
+        GR_Surface_Draw_Stretched(id, float(x) + left, float(y) + top, w, h, 0xFFFFFF, 1.0f);
     Graphics::Flush();
     if (resetStates) {
         g_States.PopStates(false);

@@ -91,6 +91,13 @@ void BindBackBuffer() {
 // Copies the screen texture onto the window's framebuffer with one strip.
 void BlitScreen() {
     NativeTexture* screen = Graphics::ScreenTexture();
+    // A single-sampled screen goes to the window as a framebuffer copy, the
+    // cheapest full-window pass there is.
+    if (screen && screen->resources && screen->resources->texture && !screen->resources->multisampled) {
+        Graphics::Flush();
+        PlatGpu_CopyTexture(screen->resources->texture, nullptr, g_display.swapWidth, g_display.swapHeight);
+        return;
+    }
     Graphics::PushRenderTarget();
     for (int32_t slot = 0; slot < 4; ++slot) Graphics::SetRenderTarget(slot, nullptr);
     Matrix world, view, projection, identity;

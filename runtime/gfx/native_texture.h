@@ -121,6 +121,10 @@ bool CopySurface(NativeTexture* native, int32_t w, int32_t h, const uint8_t* pix
 void SurfaceCopy(NativeTexture* destination, float x, float y, NativeTexture* source, float sx, float sy, float w,
                  float h);
 bool IsFormatSupported(int32_t format);
+// Copies a single-sampled texture over render target 0 of the same size, as
+// drawing it there with blending off would; false (nothing done) when the
+// sizes differ or either side cannot be copied so.
+bool CopyOverRenderTarget(NativeTexture* source);
 
 }  // namespace Graphics
 
