@@ -1,0 +1,230 @@
+// The bunnymark: N instances of an object with a 26 x 37 sprite, each moved
+// by its own step event (x += vx, y += vy, gravity 0.75, bouncing inside
+// 800 x 600) and drawn by the room renderer, in a packed game run by the
+// real start-up. Not run by the tests.
+//
+//   BUNNIES=10000 FRAMES=300 DRAW=0 build/bench/bunnymark/bunnymark
+//
+// N, the frame count and whether the bunnies are drawn come from the
+// environment (APPSURF=0 also draws the room straight into the window); the
+// mean frame time after 30 frames of warm-up is printed.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <json-c/json.h>
+
+#include <unistd.h>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/draw/room_renderer.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/png_pixels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kWidth = 800, kHeight = 600;
+constexpr int kWarmUp = 30;
+
+int g_bunnies = 10000, g_frames = 300;
+bool g_draw = true;
+int g_frame = 0;
+int32_t g_vx = -1, g_vy = -1;
+std::chrono::steady_clock::time_point g_start;
+uint32_t g_seed = 1;
+
+int EnvIntEarly(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+double Random() {
+    g_seed = g_seed * 1664525u + 1013904223u;
+    return double(g_seed >> 8) / double(1u << 24);
+}
+
+RValue CallBuiltin(CInstance* self, const char* name, std::vector<RValue> args) {
+    RValue result;
+    Builtin_Call(Code_Function_FindBuiltin(name), result, self, self, int(args.size()), args.data());
+    return result;
+}
+
+// obj_spawner's create event: the bunnies at random places and speeds.
+void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (EnvIntEarly("APPSURF", 1) == 0) g_ApplicationSurfaceState.enabled = false;
+    g_vx = Code_Variable_FindAllocSlot("vx");
+    g_vy = Code_Variable_FindAllocSlot("vy");
+    for (int i = 0; i < g_bunnies; ++i) {
+        RValue made = CallBuiltin(self, "instance_create_depth",
+                                  {RValue(Random() * kWidth), RValue(Random() * kHeight), RValue(0.0), RValue(1.0)});
+        CInstance* bunny = Instance_FindById(int32_t(double(made)));
+        if (!bunny) continue;
+        *bunny->GetMemberRef(g_vx) = RValue(Random() * 8 - 4);
+        *bunny->GetMemberRef(g_vy) = RValue(Random() * 8 - 4);
+        if (!g_draw) bunny->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
+    }
+}
+
+// obj_spawner's step event: the clock, and the end of the run.
+void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_frame;
+    if (g_frame == kWarmUp) g_start = std::chrono::steady_clock::now();
+    if (g_frame == g_frames) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
+        double mean = seconds / (g_frames - kWarmUp);
+        std::printf("orvena N=%d draw=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0, mean * 1000,
+                    1 / mean);
+        std::fflush(stdout);
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+// obj_bunny's step event.
+void BunnyStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue& vxValue = *self->GetMemberRef(g_vx);
+    RValue& vyValue = *self->GetMemberRef(g_vy);
+    double vx = double(vxValue), vy = double(vyValue);
+    double x = self->m_x + vx, y = self->m_y + vy;
+    vy += 0.75;
+    if (x > kWidth) vx = -vx, x = kWidth;
+    else if (x < 0) vx = -vx, x = 0;
+    if (y > kHeight) vy = -vy * 0.85, y = kHeight;
+    else if (y < 0) vy = 0, y = 0;
+    vxValue = RValue(vx);
+    vyValue = RValue(vy);
+    self->SetPosition(float(x), float(y));
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_spawner_Create_0", Code_EventAsEntry(SpawnerCreate), nullptr},
+    {"kxl_Object_obj_spawner_Step_0", Code_EventAsEntry(SpawnerStep), nullptr},
+    {"kxl_Object_obj_bunny_Step_0", Code_EventAsEntry(BunnyStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+int EnvInt(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+EventSource Handler(uint32_t number, uint32_t code) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = code;
+    return event;
+}
+
+// The game: a spawner and the bunny object showing sprite 0, in one room of
+// 800 x 600 that runs as fast as it can.
+std::string PackGame(const fs::path& folder) {
+    PngPixels bunny;
+    bunny.width = 26;
+    bunny.height = 37;
+    bunny.rgba.resize(size_t(26) * 37 * 4);
+    for (uint32_t y = 0; y < 37; ++y)
+        for (uint32_t x = 0; x < 26; ++x) {
+            uint8_t* p = &bunny.rgba[(size_t(y) * 26 + x) * 4];
+            p[0] = 255, p[1] = uint8_t(255 * (x % 7) / 7), p[2] = uint8_t(255 * (y % 5) / 5), p[3] = 255;
+        }
+    std::vector<uint8_t> png = Png_Encode(bunny);
+    std::ofstream(folder / "bunny.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    GameHeader header;
+    header.version = 15;
+    header.configName = "Default";
+    header.gameName = "bunnymark";
+    header.displayName = "bunnymark";
+    header.windowWidth = kWidth;
+    header.windowHeight = kHeight;
+    header.roomOrder = {0};
+    header.gameSpeed = 10000;
+
+    RoomRecord room;
+    room.present = true;
+    room.name = "rm_bunnies";
+    room.caption = "";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.speed = 10000;
+    room.colour = 0x404040;
+    RoomInstanceEntry spawner;
+    spawner.object = 0;
+    spawner.id = 100001;
+    room.instances = {spawner};
+    std::vector<RoomRecord> rooms{room};
+
+    ObjectSource spawnerObject;
+    spawnerObject.present = true;
+    spawnerObject.name = "obj_spawner";
+    spawnerObject.visible = false;
+    spawnerObject.events.resize(8);
+    spawnerObject.events[0].push_back(Handler(0, 0));
+    spawnerObject.events[3].push_back(Handler(0, 1));
+    ObjectSource bunnyObject;
+    bunnyObject.present = true;
+    bunnyObject.name = "obj_bunny";
+    bunnyObject.visible = true;
+    bunnyObject.spriteWord = 0;
+    bunnyObject.events.resize(8);
+    bunnyObject.events[3].push_back(Handler(0, 2));
+    std::vector<ObjectSource> objects{spawnerObject, bunnyObject};
+
+    ManifestPack pack;
+    pack.folder = folder.string();
+    pack.header = header;
+    Pack_GEN8(pack.writer, header);
+    std::vector<uint32_t> globals;
+    Pack_GLOB(pack.writer, globals);
+    Pack_OBJT(pack.writer, objects, header.version);
+    Pack_ROOM(pack.writer, rooms);
+    json_object* sprites = json_tokener_parse(R"([{"name": "spr_bunny", "frames": ["bunny.png"]}])");
+    Manifest_PackSprites(sprites, pack);
+    json_object_put(sprites);
+    Pack_TPAG(pack.writer, pack.entries);
+    Pack_TXTR(pack.writer, pack.pages);
+    std::vector<uint8_t> image = pack.writer.Finish();
+    fs::path game = folder / "bunnymark.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return game.string();
+}
+
+}  // namespace
+
+int main() {
+    g_bunnies = EnvInt("BUNNIES", 10000);
+    g_frames = std::max(EnvInt("FRAMES", 300), kWarmUp + 1);
+    g_draw = EnvInt("DRAW", 1) != 0;
+    fs::path folder = fs::temp_directory_path() / ("orvena_bunnymark_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string game = PackGame(folder);
+    Code_SetCompiledCode(&kProgram);
+    Runtime_InstallAll();
+    std::string gameArgument = game;
+    char program[] = "bunnymark", gameOption[] = "-game", noAudio[] = "-noaudio";
+    char* argv[] = {program, gameOption, gameArgument.data(), noAudio};
+    int code = Runner_Main(4, argv);
+    fs::remove_all(folder);
+    return code;
+}
