@@ -7,7 +7,10 @@
 
 const RValue* Audio_OptionMember(QVObjectBase* options, const char* name, RValue& scratch) {
     if (!options) return nullptr;
-    const int slot = g_QVObjectServices.findSlot(name);
+    // Names of builtin variables (x, y, ...) are members under the builtin's
+    // index, as every struct files them.
+    int slot = g_QVObjectServices.builtinVariableFind(name);
+    if (slot < 0) slot = g_QVObjectServices.findSlot(name);
     if (slot < 0) return nullptr;
     for (QVObjectBase* object = options; object; object = object->m_pPrototype) {
         RValue* member = Variable_FindOwnMember(object, slot);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/al.h"
 #include "runtime/audio/audio_capture.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/tests/test_wave.h"
@@ -160,6 +161,7 @@ TEST_F(AudioBuiltinsRunTest, RecordedSamplesArriveInTheRecordingEvent) {
 TEST_F(AudioBuiltinsRunTest, PlayOptionsAreReadWithoutBeingChanged) {
     double membersBefore = -1, membersAfter = -1;
     bool onEmitter = false, positional = false;
+    float placedAt = -1, placedY = -1, rolloff = -1;
     g_onCreate = [&](CInstance* self) {
         Call(self, "json_parse", {Text(R"({"position": {"x": 5}})")});  // the name is known now
         RValue emitter = Call(self, "audio_emitter_create");
@@ -173,12 +175,20 @@ TEST_F(AudioBuiltinsRunTest, PlayOptionsAreReadWithoutBeingChanged) {
         RValue at = Call(self, "json_parse", {Text(R"({"sound": 0, "position": {"x": 10}})")});
         SAudioVoice* placed = Audio_FindVoice(int32_t(Call(self, "audio_play_sound_ext", {at}).val));
         positional = placed && placed->emitter == nullptr;
+        // At (10, 0, 0) with the falloff factor's default.
+        const SourceRecord* source = placed ? AL_FindSource(alcGetCurrentContext(), Audio_VoiceSource(placed)) : nullptr;
+        placedAt = source ? source->position[0] : -1;
+        placedY = source ? source->position[1] : -1;
+        rolloff = source ? source->rolloffFactor : -1;
     };
     ASSERT_EQ(RunGame(PackAudioGame("play_ext")), 0);
     EXPECT_EQ(membersBefore, 3);
     EXPECT_EQ(membersAfter, 3);
     EXPECT_TRUE(onEmitter);
     EXPECT_TRUE(positional);
+    EXPECT_EQ(placedAt, 10.0f);
+    EXPECT_EQ(placedY, 0.0f);
+    EXPECT_EQ(rolloff, 1.0f);
 }
 
 // Handles that were freed, or that belong to another kind of audio object,

@@ -15,6 +15,7 @@
 #include "runtime/audio/mixer_bus.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/array.h"
+#include "runtime/core/convert.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
@@ -255,6 +256,41 @@ TEST_F(AudioEffectsRunTest, OneEffectInTwoBusesGetsEveryChange) {
     EXPECT_FLOAT_EQ(gainB, 0.75f);
     EXPECT_TRUE(firstEmptied);
     EXPECT_FLOAT_EQ(afterRemoval, 0.125f);
+}
+
+// A bus keeps the effects in its slots alive, and an EQ its bands, through
+// full collections; nothing else holds them here.
+TEST_F(AudioEffectsRunTest, BusesKeepTheirEffectsAndAnEqItsBandsThroughCollections) {
+    RValue bus;
+    int32_t steps = 0;
+    double type = -1, eq1Gain = -1;
+    bool instanceInSlot = false;
+    g_onCreate = [&](CInstance* self) {
+        bus = Call(self, "audio_bus_create");
+        Keep(self, "bus", bus);
+        Put(bus, "effects", Call(self, "audio_effect_create", {N(10)}), 0);
+        Call(self, "gc_collect");
+    };
+    g_onStep = [&](CInstance* self) {
+        if (++steps < 4) {
+            Call(self, "gc_collect");
+            return false;
+        }
+        RValue eq = Get(bus, "effects", 0);
+        RValue typeValue = Get(eq, "type");
+        type = RValue_ToReal(&typeValue);
+        RValue band = Get(eq, "eq1");
+        RValue gain = Get(band, "gain");
+        eq1Gain = RValue_ToReal(&gain);
+        AudioEffectStruct* effect = AudioEffectStruct_Of(eq);
+        std::shared_ptr<AudioEffect> slot = EngineSlot(bus, 0);
+        instanceInSlot = effect && slot && effect->m_instances.size() == 1 && effect->m_instances[0] == slot->id;
+        return true;
+    };
+    ASSERT_EQ(RunGame(PackFxGame("kept")), 0);
+    EXPECT_EQ(type, 10);
+    EXPECT_NEAR(eq1Gain, std::pow(10.0, -24.0 / 20), 1e-6);
+    EXPECT_TRUE(instanceInSlot);
 }
 
 // What scripts read back of effects they create: defaults, clamps, integer
