@@ -3,6 +3,8 @@
 // and changes them through the layer builtins, an instance moves between
 // layers within a frame, a layer made for another room is there when that
 // room starts, and a travelling instance finds its layer's name again.
+#include <json-c/json.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "runtime/core/object.h"
 #include "runtime/script/script.h"
 #include "runtime/world/game_object.h"
+#include "tools/packgame/manifest_rooms.h"
 
 namespace {
 
@@ -170,21 +173,19 @@ TEST_F(LayerRunTest, RoomLayersFromDataAnswerTheLayerBuiltinsAndFollowTheirInsta
     ObjectSource probe = ObjectFromSpec({"obj_probe", {{0, 0, CODE_PROBE_CREATE}, {3, 0, CODE_PROBE_STEP}}});
     probe.persistent = true;
 
-    RoomLayerSource background = Layer("Background", 2, RoomLayerKind::Background, 300);
-    background.background.colour = 0xFF336699;
-    RoomLayerSource instances = Layer("Instances", 3, RoomLayerKind::Instances, 100);
-    instances.instances = {100001};
-    RoomLayerSource assets = Layer("Assets", 7, RoomLayerKind::Assets, 100);
-    assets.sprites.resize(1);
-    assets.sprites[0].name = "spr_deco";
-    assets.sprites[0].x = 5;
-    assets.sprites[0].colour = 0x80123456;
-    RoomLayerSource hidden = Layer("Hidden", 4, RoomLayerKind::Instances, 50);
-    hidden.visible = false;
-
-    RoomRecord first = PlainRoom("rm_first", 160, 120, 0);
-    first.instances = {InstanceOf(0, 100001)};
-    first.layers = {background, instances, assets, hidden};
+    // The room as a game's author writes it in the manifest.
+    json_object* json = json_tokener_parse(R"({"index": 0, "name": "rm_first", "caption": "",
+        "width": 160, "height": 120, "colour": 0, "instances": [{"id": 100001, "object": 0}],
+        "layers": [
+            {"name": "Background", "kind": "background", "id": 2, "depth": 300,
+             "background": {"colour": 4281558681}},
+            {"name": "Instances", "kind": "instances", "id": 3, "depth": 100, "instances": [100001]},
+            {"name": "Assets", "kind": "assets", "id": 7, "depth": 100,
+             "sprites": [{"name": "spr_deco", "index": 0, "x": 5, "colour": 2148676694}]},
+            {"name": "Hidden", "kind": "instances", "id": 4, "depth": 50, "visible": false, "instances": []}]})");
+    ASSERT_NE(json, nullptr);
+    RoomRecord first;
+    Manifest_ReadRoom(json, "rooms/rm_first.json", first);
     RoomRecord second = PlainRoom("rm_second", 160, 120, 0);
     GameHeader header = WindowHeader("layers", 160, 120);
     header.roomOrder = {0, 1};
@@ -195,7 +196,10 @@ TEST_F(LayerRunTest, RoomLayersFromDataAnswerTheLayerBuiltinsAndFollowTheirInsta
     Pack_OBJT(writer, objects, header.version);
     Pack_ROOM(writer, rooms);
 
-    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "layers.win")), 0);
+    std::vector<uint8_t> image = writer.Finish();
+    json_object_put(json);
+
+    EXPECT_EQ(RunGame(WriteGame(image, "layers.win")), 0);
 
     EXPECT_GT(g_made, 7);
     const std::string made = std::to_string(int(g_made));

@@ -543,3 +543,35 @@ TEST_F(LayerBuiltinTest, InstancesOfALayerAreFoundMovedDeactivatedAndDestroyed) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerBuiltinTest, EachStepLayersScrollAndTheirBackgroundsAndSpritesAnimate) {
+    CLayer* layer = Layer_Create(&m_room, 0, "moving");
+    layer->m_hspeed = 2;
+    layer->m_vspeed = -1;
+    const double perFrame = Number("layer_background_create", {RValue(layer->m_id), RValue(0)});
+    const double perSecond = Number("layer_background_create", {RValue(layer->m_id), RValue(0)});
+    auto settings = [&](double id) {
+        return static_cast<CLayerBackgroundElement*>(Layer_FindElement(&m_room, int32_t(id)))->m_pSettings.get();
+    };
+    settings(perFrame)->speedType = 1;
+    settings(perFrame)->imageSpeed = 3;
+    settings(perFrame)->imageIndex = 2;
+    g_InstanceServices.gameSpeed = [] { return 30.0; };
+    settings(perSecond)->imageSpeed = 15;  // frames per second, at 30 steps a second
+    const double sprite = Number("layer_sprite_create", {RValue(layer->m_id), RValue(0), RValue(0), RValue(0)});
+    CallBuiltin("layer_sprite_speed", {RValue(sprite), RValue(2)});
+    CallBuiltin("layer_sprite_index", {RValue(sprite), RValue(3)});
+
+    Layer_UpdateElements(&m_room);
+
+    EXPECT_EQ(layer->m_x, 2);
+    EXPECT_EQ(layer->m_y, -1);
+    EXPECT_EQ(settings(perFrame)->imageIndex, 1) << "2 + 3 wraps once past 4 frames";
+    EXPECT_EQ(settings(perSecond)->imageIndex, 0.5f);
+    EXPECT_EQ(Number("layer_sprite_get_index", {RValue(sprite)}), 1) << "3 + 1 frame x 2 wraps";
+}
+
+}  // namespace
+
