@@ -295,3 +295,10 @@ bool Layer_HasRunnableBeginScript(const CLayer* layer);
 bool Layer_HasRunnableEndScript(const CLayer* layer);
 // Makes g_LayerScriptInstance when the layer has a runnable script.
 void Layer_EnsureScriptInstance(const CLayer* layer);
+
+// The layer's effect (an effect instance's struct; undefined: none). A struct
+// is kept alive while the layer holds it, and the room lists the layer among
+// its layers with an effect (once) until the effect goes.
+void Layer_SetEffect(CRoom* room, CLayer* layer, const RValue& value);
+// The ids of the room's layers with an effect (null: none).
+const std::vector<int32_t>* Layer_EffectLayers(const CRoom* room);

@@ -429,3 +429,28 @@ void Layer_EnsureScriptInstance(const CLayer* layer) {
     g_LayerScriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
     GCRoots_AddPermanent(g_LayerScriptInstance);
 }
+
+// ---- Effects ---------------------------------------------------------------------------
+
+void Layer_SetEffect(CRoom* room, CLayer* layer, const RValue& value) {
+    if (!layer) return;
+    layer->m_effect = value;
+    RefreshKeeper(layer);
+    CRoomLayers* layers = Layer_RoomState(room, true);
+    if (!layers) return;
+    auto& list = layers->m_effectLayers;
+    auto at = std::find(list.begin(), list.end(), layer->m_id);
+    const bool has = value.Kind() == VALUE_STRUCT;
+    if (has && at == list.end()) list.push_back(layer->m_id);
+    if (!has && at != list.end()) {
+        // The last entry takes its place.
+        *at = list.back();
+        list.pop_back();
+    }
+}
+
+const std::vector<int32_t>* Layer_EffectLayers(const CRoom* room) {
+    CRoomLayers* layers = Layer_RoomState(room);
+    return layers ? &layers->m_effectLayers : nullptr;
+}
+

@@ -8,6 +8,9 @@
 
 #include "runtime/core/instance_services.h"
 #include "runtime/data/chunk_layouts.h"
+#include "runtime/host/layer_save.h"
+#include "runtime/host/save_stream.h"
+#include "runtime/io/buffer.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/world/instance_commands.h"
 #include "runtime/world/layer.h"
@@ -571,6 +574,82 @@ TEST_F(LayerBuiltinTest, EachStepLayersScrollAndTheirBackgroundsAndSpritesAnimat
     EXPECT_EQ(settings(perFrame)->imageIndex, 1) << "2 + 3 wraps once past 4 frames";
     EXPECT_EQ(settings(perSecond)->imageIndex, 0.5f);
     EXPECT_EQ(Number("layer_sprite_get_index", {RValue(sprite)}), 1) << "3 + 1 frame x 2 wraps";
+}
+
+}  // namespace
+
+// ---- Saved layers --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> Written(const CLayer* layer) {
+    Buffer_Standard out(64, BUFFER_TYPE_GROW, 1);
+    SaveWriter writer(&out);
+    Layer_WriteToBuffer(layer, writer);
+    return std::vector<uint8_t>(out.data, out.data + out.position);
+}
+
+bool ReadBack(CRoom* room, std::vector<uint8_t> bytes) {
+    Buffer_Standard* in = Buffer_Standard::FromMemory(bytes.data(), int(bytes.size()), BUFFER_TYPE_FIXED, 1, false);
+    SaveReader reader(in);
+    bool ok = Layer_ReadSaveRecord(room, reader);
+    delete in;
+    return ok;
+}
+
+TEST_F(LayerTest, ASavedLayerComesBackWithItsElementsAndADamagedOneLeavesNothing) {
+    CLayer* layer = Layer_Create(&m_room, 30, "kept");
+    layer->m_x = 4;
+    Layer_SetEndScript(layer, RValue(2));
+    CLayerTilemapElement* tilemap = Layer_NewTilemapElement();
+    tilemap->m_width = 2;
+    tilemap->m_height = 1;
+    tilemap->m_cells = {7, 0x10000003};
+    Layer_AddElement(&m_room, layer, tilemap, true);
+    auto* background = Layer_NewBackgroundElement();
+    background->m_pSettings = std::make_unique<LayerBackgroundSettings>();
+    background->m_pSettings->sprite = 9;
+    Layer_AddElement(&m_room, layer, background, true);
+    m_room.CreateInstanceOnLayer(0, 0, layer, 0);  // instances are not part of the record
+    std::vector<uint8_t> bytes = Written(layer);
+
+    CRoom restored;
+    ASSERT_TRUE(ReadBack(&restored, bytes));
+    CLayer* back = Layer_Find(&restored, layer->m_id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Name(), std::string("kept"));
+    EXPECT_EQ(back->m_depth, 30);
+    EXPECT_EQ(back->m_x, 4);
+    EXPECT_EQ(RValue_ToInt32(&back->m_endScript), 2);
+    // Linked again one by one, backgrounds first: the tilemap comes out first.
+    EXPECT_EQ(Kinds(back), (std::vector<LK>{LK::Tilemap, LK::Background}));
+    EXPECT_EQ(static_cast<CLayerBackgroundElement*>(back->m_pLastElement)->m_pSettings->sprite, 9);
+    EXPECT_EQ(static_cast<CLayerTilemapElement*>(back->m_pFirstElement)->m_cells,
+              (std::vector<uint32_t>{7, 0x10000003}));
+    EXPECT_GE(g_LastLayerId, layer->m_id);
+
+    // A record cut short, and a tilemap claiming more cells than the record
+    // holds (refused before anything is sized from it): the room gets no layer.
+    Buffer_Standard out(64, BUFFER_TYPE_GROW, 1);
+    SaveWriter huge(&out);
+    huge.S32(77);  // id
+    huge.Text("huge");
+    huge.S32(0);                                     // depth
+    for (int i = 0; i < 4; ++i) huge.F32(0);         // x, y, speeds
+    for (int32_t field : {1, 0, -1, -1, -1, -1, 0, 1, 0}) huge.S32(field);  // .. no backgrounds, one tilemap
+    huge.Text("");
+    huge.F32(0);
+    huge.F32(0);
+    huge.S32(0x4000);
+    huge.S32(0x4000);
+    huge.F32(0);
+    huge.U32(1);
+    CRoom refused;
+    EXPECT_FALSE(ReadBack(&refused, std::vector<uint8_t>(out.data, out.data + out.position)));
+    EXPECT_FALSE(ReadBack(&refused, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))));
+    EXPECT_EQ(Layer_First(&refused), nullptr);
+    Layer_ClearRoom(&restored);
+    Layer_ClearRoom(&refused);
 }
 
 }  // namespace
