@@ -616,6 +616,51 @@ void BGND_Layout(IO& io, std::vector<BackgroundRecord>& backgrounds, bool newGam
     }
 }
 
+// ---- PATH: paths ---------------------------------------------------------------------------
+
+// A path record: name, kind (1 smooth, else straight), closed flag, the
+// smoothing depth, then a count of {x, y, speed} points in place.
+struct PathPointSource {
+    float x = 0, y = 0, speed = 100;
+};
+struct PathRecord {
+    bool present = false;
+    const char* name = nullptr;
+    int32_t kind = 0;
+    bool closed = false;
+    int32_t precision = 4;
+    std::vector<PathPointSource> points;
+};
+
+constexpr uint32_t PATH_RECORD_MIN_SIZE = 20;
+constexpr uint32_t PATH_POINT_SIZE = 12;
+
+template <class IO>
+void PathRecord_Layout(IO& io, PathRecord& r) {
+    io.Text(0, r.name);
+    io.I32(4, r.kind);
+    io.Flag32(8, r.closed);
+    io.I32(12, r.precision);
+    // A point count that runs past the data (or reads as negative) is refused here.
+    io.Count(16, r.points, PATH_POINT_SIZE);
+    for (uint32_t i = 0; i < r.points.size(); ++i) {
+        uint32_t at = 20 + PATH_POINT_SIZE * i;
+        io.F32(at, r.points[i].x);
+        io.F32(at + 4, r.points[i].y);
+        io.F32(at + 8, r.points[i].speed);
+    }
+}
+
+// u32 count, then count file offsets of path records (0: an empty slot).
+template <class IO>
+void PATH_Layout(IO& io, std::vector<PathRecord>& paths) {
+    io.Count(0, paths, 4);
+    for (uint32_t i = 0; i < paths.size(); ++i) {
+        if (AbsentRecord_Layout(io, 4 + 4 * i, paths[i])) continue;
+        paths[i].present = io.OpenRecord(4 + 4 * i, PATH_RECORD_MIN_SIZE, paths[i], PathRecord_Layout<IO>);
+    }
+}
+
 // ---- FONT: fonts --------------------------------------------------------------------------
 
 // A glyph as the game data stores it: seven signed 16-bit fields, a kerning

@@ -20,6 +20,7 @@
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_registry.h"
+#include "runtime/world/path_table.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ bool Chunk_Fonts(const GameChunk& chunk) {
     return true;
 }
 
+bool Chunk_Paths(const GameChunk& chunk) {
+    std::vector<PathRecord> records;
+    ChunkIn in = chunk.In();
+    PATH_Layout(in, records);
+    if (!in.Ok()) {
+        GameData_Reject(in.Error());
+        return false;
+    }
+    PATH_Load(records);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -135,7 +148,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("AUDO"), Chunk_Audio<AUDO_Load>},  // the audio files of group 0
     {ChunkTag("SPRT"), Chunk_Sprites},
     {ChunkTag("BGND"), Chunk_Backgrounds},
-    {ChunkTag("PATH"), Chunk_NotYetRead},  // paths
+    {ChunkTag("PATH"), Chunk_Paths},
     {ChunkTag("SCPT"), SCPT_Load},
     {ChunkTag("GLOB"), GLOB_Load},
     {ChunkTag("KXEN"), KXEN_Load},
@@ -230,6 +243,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     g_GameImage.tpagSize = 0;
     Sprite_Free_All();
     Background_Free_All();
+    Path_FreeAll();
     Font_Init_FreeType();
     GameData_BeforeWalk();
 

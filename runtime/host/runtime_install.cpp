@@ -60,6 +60,7 @@
 #include "runtime/world/instance_builtins.h"
 #include "runtime/world/layer_load.h"
 #include "runtime/world/layer_services.h"
+#include "runtime/world/path_table.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -301,6 +302,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The instance builtins join the game module; instance release and
         // the flush's object-change step.
         {"instances", Instances_Install},
+        // Instances follow paths in the motion pass; the path builtins.
+        {"paths", Paths_Install},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

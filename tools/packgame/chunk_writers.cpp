@@ -52,6 +52,10 @@ void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders) {
     Pack_Chunk(writer, ChunkTag("SHDR"), shaders, SHDR_Layout<ChunkOut>);
 }
 
+void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths) {
+    Pack_Chunk(writer, ChunkTag("PATH"), paths, PATH_Layout<ChunkOut>);
+}
+
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts) {
     Pack_Chunk(writer, ChunkTag("SCPT"), scripts, SCPT_Layout<ChunkOut>);
 }

@@ -33,6 +33,8 @@ void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 // Page entries name TPAG entries by index; formatVersion: the header's format
 // version (below 17 the old record without metrics).
 void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t formatVersion);
+// Records whose present flag is false leave their slot empty.
+void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

@@ -13,6 +13,7 @@
 #include "tools/packgame/manifest_extensions.h"
 #include "tools/packgame/manifest_sounds.h"
 #include "tools/packgame/manifest_backgrounds.h"
+#include "tools/packgame/manifest_paths.h"
 #include "tools/packgame/manifest_sprites.h"
 
 namespace {
@@ -191,6 +192,7 @@ const ManifestSection kManifestSections[] = {
     {"texturePages", ReadTexturePages},
     {"sprites", Manifest_PackSprites},
     {"backgrounds", Manifest_PackBackgrounds},
+    {"paths", Manifest_PackPaths},
     {nullptr, Manifest_PackFonts},
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},

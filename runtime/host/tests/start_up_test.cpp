@@ -379,10 +379,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&CollisionServices::tilemapLine),
              Entry(&CollisionServices::tilemapPosition),
          }},
-        {"CInstanceServices",
-         {
-             ServiceCensus_Position(&CInstanceServices::advancePath),         // paths
-         }},
+        {"CInstanceServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);
