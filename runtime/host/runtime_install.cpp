@@ -42,6 +42,7 @@
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/buffer.h"
+#include "runtime/io/zip_unzip.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/script/builtin_modules.h"
@@ -295,6 +296,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // The library chains load_csv after the file module's builtins.
         {"files", HostFiles_Install},
         {"lib", Lib_Install},
+        // Zip extraction joins the file module's builtins.
+        {"zip", Zip_Install},
         // Web requests read and fill the library's maps.
         {"web", HostWeb_Install},
         {"variables", VariableWorld_Install},
