@@ -23,6 +23,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/draw/draw_builtins.h"
+#include "runtime/draw/path_draw.h"
 #include "runtime/font/font_install.h"
 #include "runtime/font/text_draw.h"
 #include "runtime/gfx/texture_loader.h"
@@ -61,6 +62,9 @@
 #include "runtime/world/instance_builtins.h"
 #include "runtime/world/layer_load.h"
 #include "runtime/world/layer_services.h"
+#include "runtime/world/motion_builtins.h"
+#include "runtime/world/motion_grid.h"
+#include "runtime/world/motion_planning.h"
 #include "runtime/world/path_table.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/room.h"
@@ -85,6 +89,7 @@ void WorldRow() {
 // starts drawing in the options' colour.
 void DrawingRow() {
     DrawBuiltins_Install();
+    PathDraw_Install();
     GifRecording_Install();
     RoomRenderer_Reset();
     g_RunWorld.drawRoom = DrawRoom;
@@ -127,6 +132,8 @@ void ResetAfterGame() {
     GR_Draw_Set_Colour(g_Options.drawColourCopy);
     GR_Text_Reset();
     GR_Reset_Render_State();
+    MPGrid_DestroyAll();
+    MP_ResetSettings();
 }
 
 // Extension packages and native functions start each run afresh; their
@@ -307,6 +314,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"instances", Instances_Install},
         // Instances follow paths in the motion pass; the path builtins.
         {"paths", Paths_Install},
+        // Moving against obstacles and planning around them.
+        {"motion", MotionBuiltins_Install},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

@@ -1,8 +1,10 @@
 // Paths in a whole run of a packed game: one instance follows a path of the
 // game data, absolutely, turning back at its end; another follows a path its
 // own create event built with the path builtins, relative to where it stands,
-// and stops at the end. Where each stood at every step, and which steps
-// raised the end-of-path event, are what a player would see.
+// and stops at the end; a third plans its way round a wall on a motion-
+// planning grid and walks the planned path. Where each stood at every step,
+// and which steps raised the end-of-path event, are what a player would see.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,38 @@ void BuilderEnd(CInstance*, CInstance*, CCode*, RValue*) {
     g_seen.builderEnds.push_back(g_seen.steps);
 }
 
+// ---- the planner: a grid with a wall, a path planned round it and followed ----
+
+struct Planned {
+    double grid = -1, found = -1, wallCell = 0, cellAfter = -2;
+    std::vector<float> x, y;
+    int ends = 0, steps = 0;
+} g_planned;
+
+void PlannerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue grid = Call(self, "mp_grid_create", {RValue(0.0), RValue(0.0), RValue(8.0), RValue(8.0), RValue(16.0),
+                                                 RValue(16.0)});
+    g_planned.grid = Number(grid);
+    // A wall down column 2, rows 0 to 5: the way from (8, 8) to (72, 8) goes below it.
+    Call(self, "mp_grid_add_rectangle", {grid, RValue(32.0), RValue(0.0), RValue(47.0), RValue(95.0)});
+    g_planned.wallCell = Number(Call(self, "mp_grid_get_cell", {grid, RValue(2.0), RValue(5.0)}));
+    RValue path = Call(self, "path_add");
+    g_planned.found = Number(Call(self, "mp_grid_path", {grid, path, RValue(self->m_x), RValue(self->m_y),
+                                                         RValue(72.0), RValue(8.0), RValue(0.0)}));
+    g_planned.cellAfter = Number(Call(self, "mp_grid_get_cell", {grid, RValue(0.0), RValue(1.0)}));
+    Call(self, "path_start", {path, RValue(16.0), RValue(0.0), RValue(1.0)});
+}
+
+void PlannerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_planned.x.push_back(self->m_x);
+    g_planned.y.push_back(self->m_y);
+    if (++g_planned.steps == 40) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void PlannerEndOfPath(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_planned.ends;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_walker_Create_0", Code_EventAsEntry(WalkerCreate), nullptr},
     {"kxl_Object_obj_walker_Step_0", Code_EventAsEntry(WalkerStep), nullptr},
@@ -79,10 +113,13 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_builder_Create_0", Code_EventAsEntry(BuilderCreate), nullptr},
     {"kxl_Object_obj_builder_Step_0", Code_EventAsEntry(BuilderStep), nullptr},
     {"kxl_Object_obj_builder_Other_8", Code_EventAsEntry(BuilderEnd), nullptr},
+    {"kxl_Object_obj_planner_Create_0", Code_EventAsEntry(PlannerCreate), nullptr},
+    {"kxl_Object_obj_planner_Step_0", Code_EventAsEntry(PlannerStep), nullptr},
+    {"kxl_Object_obj_planner_Other_8", Code_EventAsEntry(PlannerEndOfPath), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class PathRunTest : public ProgramRunTest {
 protected:
@@ -90,6 +127,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_planned = Planned{};
     }
 };
 
@@ -128,6 +166,40 @@ TEST_F(PathRunTest, InstancesFollowAPackedPathAndABuiltOneStepByStep) {
     EXPECT_EQ(g_seen.builderY, (std::vector<float>{100, 110, 120, 130, 130, 130, 130, 130}));
     EXPECT_EQ(g_seen.builderEnds, (std::vector<int>{3}));
     EXPECT_EQ(g_seen.builderIndexAfter, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PathRunTest, AScriptPlansAPathRoundAWallOnAGridAndTheInstanceWalksIt) {
+    GameSpec game;
+    game.name = "planner";
+    game.room = "rm_planner";
+    RoomInstanceEntry planner = InstanceOf(0, 100001);
+    planner.x = 8;
+    planner.y = 8;
+    game.instances = {planner};
+    game.objects = {{"obj_planner", {{kCreate, 0, 6}, {kStep, 0, 7}, {kOther, kEndOfPath, 8}}}};
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+
+    EXPECT_EQ(g_planned.grid, 0);
+    EXPECT_EQ(g_planned.wallCell, -1);
+    EXPECT_EQ(g_planned.found, 1);
+    EXPECT_EQ(g_planned.cellAfter, 0) << "the search leaves no marks";
+    ASSERT_EQ(g_planned.x.size(), 40u);
+    // Down column 0 to row 6, across below the wall, up column 4 and on to the goal.
+    EXPECT_FLOAT_EQ(g_planned.x.back(), 72);
+    EXPECT_FLOAT_EQ(g_planned.y.back(), 8);
+    EXPECT_EQ(g_planned.ends, 1);
+    float lowest = 0;
+    for (size_t i = 0; i < g_planned.x.size(); ++i) {
+        int h = int(g_planned.x[i]) / 16, v = int(g_planned.y[i]) / 16;
+        EXPECT_FALSE(h == 2 && v <= 5) << "step " << i << " stands in the wall at " << g_planned.x[i] << ", "
+                                       << g_planned.y[i];
+        lowest = std::max(lowest, g_planned.y[i]);
+    }
+    EXPECT_FLOAT_EQ(lowest, 104) << "the centre of row 6";
 }
 
 }  // namespace
