@@ -1,7 +1,8 @@
-// Zip extraction in a whole run of a packed game: an archive shipped beside
+// Zip archives in a whole run of a packed game: an archive shipped beside
 // the game is unzipped into the save area at once and asynchronously; the
 // files land there, a hostile entry does not, and the asynchronous form
-// reports in the save-load event.
+// reports in the save-load event. Then the script packs one of the files
+// into an archive of its own, which is written with its own event.
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -26,6 +27,7 @@ namespace {
 
 struct Seen {
     double unzipped = -1, requestId = -2, eventId = -3, eventStatus = -3;
+    double saveId = -2, saveStatus = -3;
     int events = 0, steps = 0;
     std::string saveFolder;
 } g_seen;
@@ -40,14 +42,21 @@ void UnzipperCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.unzipped = double(Call(self, "zip_unzip", {Text("levels.zip"), Text("levels")}));
     g_seen.requestId = double(Call(self, "zip_unzip_async", {Text("levels.zip"), Text("later/")}));
     g_seen.saveFolder = LoadSave_SaveArea();
+    RValue zip = Call(self, "zip_create", {});
+    Call(self, "zip_add_file", {zip, Text("copy/level1.txt"), Text("levels/one/level1.txt")});
+    g_seen.saveId = double(Call(self, "zip_save", {zip, Text("backup.zip")}));
 }
 
 void UnzipperStep(CInstance*, CInstance*, CCode*, RValue*) {
-    if (++g_seen.steps == 600 || g_seen.events > 0) g_NewRoom = ROOM_CHANGE_END_GAME;
+    if (++g_seen.steps == 600 || g_seen.events == 2) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 void UnzipperSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_seen.events;
+    if (MapNumber(self, "id") == g_seen.saveId) {
+        g_seen.saveStatus = MapNumber(self, "status");
+        return;
+    }
     g_seen.eventId = MapNumber(self, "id");
     g_seen.eventStatus = MapNumber(self, "status");
 }
@@ -107,10 +116,18 @@ TEST_F(ZipRunTest, AScriptUnzipsAShippedArchiveIntoTheSaveArea) {
     EXPECT_EQ(Read(g_seen.saveFolder + "levels/one/level1.txt"), "wall wall door");
     EXPECT_EQ(Read(g_seen.saveFolder + "levels/one/level2.txt"), "door wall");
 
-    EXPECT_EQ(g_seen.events, 1);
+    EXPECT_EQ(g_seen.events, 2);
     EXPECT_EQ(g_seen.eventId, g_seen.requestId);
     EXPECT_EQ(g_seen.eventStatus, -1) << "one entry was refused";
     EXPECT_EQ(Read(g_seen.saveFolder + "later/one/level2.txt"), "door wall");
+
+    // The script's own archive holds the file under its new name.
+    EXPECT_EQ(g_seen.saveStatus, 0);
+    zip_t* backup = zip_open((g_seen.saveFolder + "backup.zip").c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(zip_get_num_entries(backup, 0), 1);
+    EXPECT_STREQ(zip_get_name(backup, 0, 0), "copy/level1.txt");
+    zip_discard(backup);
 
     // Nowhere above the two folders did the hostile entry land.
     for (const auto& entry : fs::recursive_directory_iterator(m_data.Dir()))
