@@ -179,8 +179,16 @@ void MixerBus_SetSlot(MixerBus* bus, int32_t slot, std::shared_ptr<AudioEffect> 
 }
 
 bool MixerBus_GetBypass(const MixerBus* bus) { return bus && bus->bypass; }
+// Under the graph's lock, as the mixer reads the flag once per block.
 void MixerBus_SetBypass(MixerBus* bus, bool bypass) {
-    if (bus) bus->bypass = bypass ? 1 : 0;
+    MixerBusGraph* g = g_MixerBusGraph;
+    if (!bus) return;
+    if (!g) {
+        bus->bypass = bypass ? 1 : 0;
+        return;
+    }
+    Lock lock(g->lock);
+    bus->bypass = bypass ? 1 : 0;
 }
 
 float MixerBus_GetGain(const MixerBus* bus) { return bus ? bus->gain.TargetGain() : 0.0f; }
