@@ -373,6 +373,7 @@ void Runner_Shutdown() {
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();
+    g_RunWorld.camerasRelease();
     InstanceHash_DeleteAll();
     Run_FreeRoomLists();
     Object_Free();

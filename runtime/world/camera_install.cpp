@@ -56,6 +56,10 @@ void Camera_Install() {
     RunWorld& w = g_RunWorld;
     w.camerasGameDataReset = GameDataReset;
     w.camerasRoomDataLoaded = [] { g_CameraManager.MarkRoomDataBoundary(); };
+    w.camerasRelease = [] {
+        g_CameraManager.ReleaseAll();
+        g_DefaultCameraId = -1;
+    };
     w.roomStartCameras = [](CRoom*) {
         if (g_NewGameModel) g_CameraManager.MakeScriptInstance();
     };

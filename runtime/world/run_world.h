@@ -85,6 +85,9 @@ struct RunWorld {
     // nothing).
     void (*camerasGameDataReset)() = [] {};
     void (*camerasRoomDataLoaded)() = [] {};
+    // The end of the run: every camera goes, before the collector's last
+    // collection frees what their scripts held.
+    void (*camerasRelease)() = [] {};
 
     // ---- Room end (each does nothing until installed) -------------------------------------
     // Keep-with-room flags; the camera manager's room end (after the room

@@ -118,10 +118,13 @@ protected:
     // A 400 x 300 black room seen through view 0 alone; the hero (object 0)
     // and a marker (object 1) stand where the test puts them.
     std::string PackGame(const RoomViewSource& view, std::vector<RoomInstanceEntry> instances) {
+        return PackGame(std::vector<RoomViewSource>{view}, std::move(instances));
+    }
+    std::string PackGame(const std::vector<RoomViewSource>& views, std::vector<RoomInstanceEntry> instances) {
         GameHeader header = WindowHeader("camera", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_wide", 400, 300, 0);
         room.flags = ROOM_FLAG_VIEWS_ENABLED;
-        room.views = {view};
+        room.views = views;
         room.instances = std::move(instances);
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_hero", {{0, 0, 0}, {8, 0, 1}}}),
@@ -261,6 +264,40 @@ TEST_F(CameraRunTest, ACameraWhoseTargetIsDestroyedStaysWhereItWas) {
         {64, 48, kBlack, "the hero is gone"},
         {84, 48, kGreen, "the marker where it was"},
     });
+}
+
+// Four views follow the hero at (200, 150) by their own rules; after two
+// drawn frames each camera's view x shows the rule.
+TEST_F(CameraRunTest, EachViewsCameraFollowsWithItsOwnSpeedAndStaysInTheRoom) {
+    struct Row {
+        const char* what;
+        int32_t width, speed;
+        double x;
+    } rows[] = {
+        {"unlimited speed: at once", 64, -1, 200 + 16 - 64},
+        {"speed 0: frozen", 64, 0, 0},
+        {"speed 5: five a frame", 64, 5, 10},
+        {"wider than the room: ends at its far edge", 500, -1, 400 - 500},
+    };
+    std::vector<RoomViewSource> views;
+    for (int i = 0; i < 4; ++i) {
+        RoomViewSource view = DoubledView();
+        view.wview = rows[i].width;
+        view.hborder = view.vborder = 16;
+        view.hspeed = view.vspeed = rows[i].speed;
+        view.object = 0;
+        view.xport = (i % 2) * 64, view.yport = (i / 2) * 48, view.wport = 64, view.hport = 48;
+        views.push_back(view);
+    }
+    double seen[4] = {};
+    g_run.markerStep = [&](CInstance* self) {
+        if (g_run.steps != 3) return;
+        for (int i = 0; i < 4; ++i)
+            seen[i] = Call(self, "camera_get_view_x", {Call(self, "view_get_camera", {RValue(double(i))})}).val;
+    };
+    std::string game = PackGame(views, {At(0, kHeroId, 200, 150), At(1, 100002, 20, 20)});
+    ASSERT_EQ(RunIt(game), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], rows[i].x) << rows[i].what;
 }
 
 // The view's camera runs its scripts as methods: the update script places
