@@ -33,6 +33,7 @@ struct RunState {
     std::function<void(CInstance*)> heroCreate, markerStep;
     std::vector<double> activeWhileDrawing;
     std::vector<std::string> scriptCalls;  // "<which> <event_object> <active camera>"
+    std::vector<std::string> outsideView;  // "<step> <instance id>" of each outside-view-0 event
 } g_run;
 
 void ReadPresentedFrame() {
@@ -55,11 +56,16 @@ void HeroDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_run.activeWhileDrawing.push_back(Call(self, "camera_get_active").val);
     DrawSquare(self, kRed);
 }
+// The first marker keeps the count of frames.
 void MarkerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (self->m_id != 100002) return;
     ++g_run.steps;
     if (g_run.steps == g_run.readAtStep) ReadPresentedFrame();
     if (g_run.markerStep) g_run.markerStep(self);
     if (g_run.steps >= g_run.readAtStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+void MarkerOutsideView(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_run.outsideView.push_back(std::to_string(g_run.steps) + " " + std::to_string(self->m_id));
 }
 void MarkerDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     DrawSquare(self, kGreen);
@@ -70,10 +76,11 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_hero_Draw_0", Code_EventAsEntry(HeroDraw), nullptr},
     {"kxl_Object_obj_marker_Step_0", Code_EventAsEntry(MarkerStep), nullptr},
     {"kxl_Object_obj_marker_Draw_0", Code_EventAsEntry(MarkerDraw), nullptr},
+    {"kxl_Object_obj_marker_Other_40", Code_EventAsEntry(MarkerOutsideView), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 5, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr int32_t kHeroId = 100001;
 
@@ -128,7 +135,7 @@ protected:
         room.instances = std::move(instances);
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_hero", {{0, 0, 0}, {8, 0, 1}}}),
-                                          ObjectFromSpec({"obj_marker", {{3, 0, 2}, {8, 0, 3}}})};
+                                          ObjectFromSpec({"obj_marker", {{3, 0, 2}, {8, 0, 3}, {7, 40, 4}}})};
         std::vector<uint32_t> globals;
         FormWriter writer;
         Pack_GEN8(writer, header);
@@ -293,11 +300,26 @@ TEST_F(CameraRunTest, EachViewsCameraFollowsWithItsOwnSpeedAndStaysInTheRoom) {
     g_run.markerStep = [&](CInstance* self) {
         if (g_run.steps != 3) return;
         for (int i = 0; i < 4; ++i)
-            seen[i] = Call(self, "camera_get_view_x", {Call(self, "view_get_camera", {RValue(double(i))})}).val;
+            seen[i] =
+                Call(self, "camera_get_view_x", {Call(self, "view_get_camera", {RValue(double(i))})}).val;
     };
     std::string game = PackGame(views, {At(0, kHeroId, 200, 150), At(1, 100002, 20, 20)});
     ASSERT_EQ(RunIt(game), 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], rows[i].x) << rows[i].what;
+}
+
+// The outside-view event asks the view's camera where the view is: before
+// the first frame the view is still at the room's corner, afterwards it has
+// followed the hero away from one marker and onto the other.
+TEST_F(CameraRunTest, OutsideViewEventsFollowTheCamerasView) {
+    RoomViewSource view = DoubledView();
+    view.hborder = view.vborder = 1000;
+    view.object = 0;
+    g_run.readAtStep = 4;
+    std::string game =
+        PackGame(view, {At(0, kHeroId, 200, 150), At(1, 100002, 20, 20), At(1, 100003, 210, 150)});
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(g_run.outsideView, (std::vector<std::string>{"1 100003", "2 100002", "3 100002"}));
 }
 
 // The view's camera runs its scripts as methods: the update script places
