@@ -42,6 +42,7 @@ struct Seen {
     std::vector<uint8_t> early, last;  // frames presented before the collision and at the end
     std::vector<std::string> events;    // "self>other@x" of each collision event
     std::vector<std::string> failures;
+    bool solidWall = false;  // the wall is solid and stays; no queries are asked
 } g_seen;
 
 void Expect(bool ok, const std::string& what) {
@@ -152,7 +153,7 @@ void AskQueries(CInstance* ctrl) {
 
 void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_seen.steps;
-    if (g_seen.steps == 2) AskQueries(self);
+    if (g_seen.steps == 2 && !g_seen.solidWall) AskQueries(self);
     if (g_seen.steps == 6) g_seen.early = ReadFrame();
     if (g_seen.steps == kLastStep) {
         g_seen.last = ReadFrame();
@@ -171,7 +172,7 @@ void MoverHitsWall(CInstance* self, CInstance* other, CCode*, RValue*) {
 }
 void WallHitByMover(CInstance* self, CInstance* other, CCode*, RValue*) {
     Collided(self, other);
-    Call(self, "instance_destroy");
+    if (!g_seen.solidWall) Call(self, "instance_destroy");
 }
 
 const CompiledScriptEntry kEntries[] = {
@@ -205,7 +206,7 @@ protected:
         g_seen = Seen{};
     }
 
-    std::string PackGame() {
+    std::string PackGame(bool solidWall = false) {
         for (auto [name, png] : {std::pair{"mover.png", Filled(8, 8, 0xFF0000)},
                                  std::pair{"wall.png", Filled(16, 16, 0xFFFFFF)},
                                  std::pair{"ring.png", Filled(16, 16, 0x00FF00, true)},
@@ -231,6 +232,7 @@ protected:
             ObjectFromSpec({"obj_bar", {}}),
         };
         for (int32_t i = kMover; i <= kBar; ++i) objects[size_t(i)].spriteWord = uint32_t(i - kMover);
+        objects[kWall].solid = solidWall;
         ManifestPack pack;
         pack.folder = RunDir().string();
         pack.header = header;
@@ -280,6 +282,26 @@ TEST_F(CollisionRunTest, AMoverMeetsADiamondWallByItsMaskAndCompiledCodeAsksTheQ
     EXPECT_EQ(At(g_seen.last, 68, 40), 0u) << "and gone after it";
     EXPECT_EQ(At(g_seen.last, 10 + 4 * (kLastStep - 1) + 4, 32), 0xFF0000u) << "the mover walked on";
     EXPECT_EQ(At(g_seen.last, 101, 11), 0x00FF00u) << "the ring is still there";
+}
+
+// A solid wall: the pair is put back before its events and again after the
+// mover's next move, so the mover stands where it was when the masks met,
+// and the events come every step while they touch.
+TEST_F(CollisionRunTest, ASolidWallStopsTheMoverWhereTheMasksWouldMeet) {
+    g_seen.solidWall = true;
+    std::string game = PackGame(true);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_seen.steps, kLastStep);
+    // Steps 12 to 15 each ran the pair's two events, the mover put back to
+    // 54 each time; in step 16 the game's end was already asked for, which
+    // silences every later event.
+    ASSERT_EQ(g_seen.events.size(), 8u);
+    for (const std::string& event : g_seen.events) EXPECT_EQ(event.substr(event.find('@')), "@54") << event;
+    ASSERT_EQ(g_seen.last.size(), size_t(kWidth) * kHeight * 4) << "the frame could not be read";
+    EXPECT_EQ(At(g_seen.last, 56, 30), 0xFF0000u) << "the mover stands at 54";
+    EXPECT_EQ(At(g_seen.last, 66, 30), 0u) << "and never reached 58";
+    EXPECT_EQ(At(g_seen.last, 70, 40), 0xFFFFFFu) << "the wall stays";
 }
 
 }  // namespace
