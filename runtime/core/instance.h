@@ -234,6 +234,10 @@ public:
     int32_t m_collisionPassStamp = -1;
     CInstanceCollisionLink m_collisionDirtyLink;
     CInstanceCollisionLink m_collisionCheckLink;
+    // Whether the collision tree holds an entry for the instance. Only the
+    // collision module writes it, so an entry is always taken out before the
+    // instance goes, whatever other code does to INSTANCE_IN_COLLISION_TREE.
+    bool m_collisionTreeEntry = false;
     // Whether the mouse is over the instance: bit 0 over, bit 1 not over, as
     // of the last mouse pass; bits 2 and 3 which of the two changed then.
     uint8_t m_mouseOverState = 2;

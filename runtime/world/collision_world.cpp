@@ -102,6 +102,26 @@ bool Admitted(const CInstance* instance) {
 // filed under is not the one given.
 void RemoveEntry(CInstance* instance, const CollisionBox& box) {
     if (!g_tree->Remove(instance, box)) g_tree->Remove(instance, g_tree->Cover());
+    instance->m_collisionTreeEntry = false;
+}
+
+void InsertEntry(CInstance* instance) {
+    Collision_Tree()->Insert(instance, Collision_InstanceBox(instance));
+    instance->m_collisionTreeEntry = true;
+    instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
+// An empty tree; the instances the old one held know they have no entry.
+void NewTree() {
+    if (g_tree)
+        g_tree->Search(
+            g_tree->Cover(),
+            [](CInstance* instance, void*) {
+                instance->m_collisionTreeEntry = false;
+                return true;
+            },
+            nullptr);
+    g_tree = std::make_unique<RTree>(kNodesPerBlock);
 }
 
 struct PairSearch {
@@ -189,19 +209,18 @@ CollisionBox Collision_InstanceBox(const CInstance* i) {
 }
 
 void Collision_ResetTree() {
-    g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    NewTree();
     g_dirty.Clear();
     g_check.Clear();
 }
 
 void Collision_UpdateTree(CInstance* instance, const CollisionBox& previous) {
-    const bool inTree = (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0;
+    const bool inTree = instance->m_collisionTreeEntry;
     if (!inTree && (instance->m_instanceFlags & kNotLive)) return;
     if (!Admitted(instance)) return;
-    RTree* tree = Collision_Tree();
+    Collision_Tree();
     if (inTree) RemoveEntry(instance, previous);
-    tree->Insert(instance, Collision_InstanceBox(instance));
-    instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+    InsertEntry(instance);
 }
 
 void Collision_MarkDirty(CInstance* instance) {
@@ -217,19 +236,18 @@ void Collision_MarkForCheck(CInstance* instance) {
 }
 
 void Collision_Remove(CInstance* instance) {
-    if (g_tree && (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE)) {
-        RemoveEntry(instance, Collision_InstanceBox(instance));
-        instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
-    }
+    if (g_tree && instance->m_collisionTreeEntry) RemoveEntry(instance, Collision_InstanceBox(instance));
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
     g_dirty.Unlink(instance);
     g_check.Unlink(instance);
 }
 
 void Collision_InsertForQuery(CInstance* instance) {
-    RTree* tree = Collision_Tree();
+    const CollisionBox previous = Collision_InstanceBox(instance);
     if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) Collision_ComputeBoundingBox(instance, false);
-    tree->Insert(instance, Collision_InstanceBox(instance));
-    instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+    Collision_Tree();
+    if (instance->m_collisionTreeEntry) RemoveEntry(instance, previous);
+    InsertEntry(instance);
 }
 
 void Collision_FlushDirty() {
@@ -240,7 +258,7 @@ void Collision_FlushDirty() {
 }
 
 void Collision_RebuildTree(CRoom* room, bool clearQueryMarks) {
-    g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    NewTree();
     if (!room) return;
     // The objects' query marks and the all-objects mark go together: with
     // one kept and the other cleared, instances would sit in the tree

@@ -361,6 +361,29 @@ TEST_F(CollisionPassTest, AnInstanceDestroyedByAnEarlierEventTakesPartInNoLaterP
     (void)b1, (void)b2, (void)a;
 }
 
+// Other code clears the in-tree flag of instances arriving from another room;
+// the tree must still take out their entries before they go, or a search
+// would meet freed memory.
+TEST_F(CollisionPassTest, AnInstanceWhoseTreeFlagWasClearedElsewhereLeavesNoEntryBehind) {
+    CInstance* a = Put(0, 0, 0, m_square);
+    CInstance* b = Put(1, 50, 0, m_square);
+    Collision_FlushDirty();
+    ASSERT_EQ(Collision_Tree()->Count(), 2);
+    a->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    a->SetPosition(5, 5);
+    Collision_FlushDirty();
+    EXPECT_EQ(Collision_Tree()->Count(), 2) << "re-filed, not filed twice";
+    a->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    Room_RemoveInstance(&m_room, a);
+    delete a;
+    EXPECT_EQ(Collision_Tree()->Count(), 1);
+    Collision_ResetTree();
+    EXPECT_FALSE(b->m_collisionTreeEntry) << "a new tree holds nothing";
+    b->SetPosition(60, 0);
+    Collision_FlushDirty();
+    EXPECT_EQ(Collision_Tree()->Count(), 1);
+}
+
 TEST_F(CollisionPassTest, ADeactivatedInstanceIsSkipped) {
     Put(0, 0, 0, m_square);
     CInstance* b = Put(1, 5, 5, m_square);
