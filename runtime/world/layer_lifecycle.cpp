@@ -154,7 +154,7 @@ void Layer_UninstantiateElement(CRoom* room, CLayerElement* element) {
     if (!element || !element->m_instantiated) return;
     if (CLayerInstanceElement* own = AsInstance(element)) {
         CInstance* instance = Instance_FindById(own->m_instanceId);
-        if (instance && (own->m_pInstance == instance || !own->m_pInstance)) {
+        if (instance && own->m_pInstance == instance) {
             instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
             instance->m_layer = -1;
         }
@@ -173,21 +173,22 @@ void Layer_UninstantiateElement(CRoom* room, CLayerElement* element) {
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance) {
     CRoomLayers* layers = Layer_RoomState(room);
     if (!layers || !layer || !element || element->m_layer != layer) return;
+    CLayerInstanceElement* own = AsInstance(element);
+    CInstance* bound = own ? own->m_pInstance : nullptr;
     Layer_ForgetElement(*layers, element);
     Layer_UninstantiateElement(room, element);
     // Out of the list before any destroy event runs, so that whatever the
     // event does to the layer never meets a half-removed element.
     Layer_UnlinkElementFromList(layer, element);
     element->m_layer = nullptr;
-    if (CLayerInstanceElement* own = AsInstance(element)) {
-        if (CInstance* instance = own->m_pInstance) {
-            instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
-            instance->m_layer = -1;
-        }
-        if (destroyInstance) {
-            if (CInstance* instance = Instance_FindById(own->m_instanceId))
-                Instance_Destroy(instance, instance, instance->m_id, true, true);
-        }
+    if (bound) {
+        bound->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
+        bound->m_layer = -1;
+        // Only the instance the element stands for: an unbound element (of a
+        // room that is not running) names an id that a live instance of
+        // another room may carry.
+        if (destroyInstance && Instance_FindById(own->m_instanceId) == bound)
+            Instance_Destroy(bound, bound, bound->m_id, true, true);
     }
     Layer_FreeElement(element);
 }

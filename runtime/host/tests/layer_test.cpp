@@ -264,6 +264,12 @@ TEST_F(LayerTest, ACopiedRoomKeepsIdsAndRelinksElementsOneByOne) {
     EXPECT_EQ(Layer_GetInstanceLayerId(&copy, instance->m_id), instances->m_id);
     auto* element = static_cast<CLayerInstanceElement*>(Layer_Find(&copy, instances->m_id)->m_pFirstElement);
     EXPECT_EQ(element->m_pInstance, nullptr);
+
+    // Destroying the copy's layer leaves the live instance its unbound
+    // element names alone.
+    Layer_Destroy(&copy, instances->m_id);
+    EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(instance->m_layer, instances->m_id);
     Layer_ClearRoom(&copy);
     EXPECT_EQ(Layer_First(&copy), nullptr);
 }
