@@ -1,28 +1,49 @@
 #include "runtime/draw/layer_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
+#include "runtime/data/game_image.h"
 #include "runtime/draw/room_renderer.h"
+#include "runtime/draw/shaders.h"
 #include "runtime/draw/shapes.h"
+#include "runtime/draw/tilemap_draw.h"
+#include "runtime/gfx/display.h"
+#include "runtime/gfx/matrix.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/vertex_batch.h"
+#include "runtime/core/error_report.h"
+#include "runtime/script/script.h"
+#include "runtime/sprite/nine_slice.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/window/window_services.h"
+#include "runtime/world/camera.h"
 #include "runtime/world/event_dispatch.h"
+#include "runtime/world/event_passes.h"
 #include "runtime/world/game_object.h"
+#include "runtime/world/layer.h"
 #include "runtime/world/room.h"
+#include "runtime/world/tilemap.h"
 
 namespace {
 
 constexpr int32_t kDraw = 0;
-constexpr uint32_t kHidden = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | 0x100000u;
+constexpr int32_t kEventDraw = 8;
+constexpr uint32_t kHidden = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY;
+constexpr uint32_t kSequenceDrawn = INSTANCE_SEQUENCE_MADE_2 | INSTANCE_DRAWN_BY_SEQUENCE;
+constexpr int32_t kCullMode = 8, kFog = 13;
+
+// ---- Shared by both models ---------------------------------------------------------------
 
 // An instance's draw: its draw event, or its sprite when its object has none.
 void DrawInstance(CInstance* instance, CObject* object) {
     if (object->HasEvent(EVENT_DRAW, kDraw)) {
-        PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DRAW, kDraw);
+        PerformEventSafe(instance, instance, EVENT_DRAW, kDraw);
         return;
     }
     CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
@@ -31,13 +52,19 @@ void DrawInstance(CInstance* instance, CObject* object) {
     else sprite->DrawInstance(instance);
 }
 
-// The legacy model: the room's visible instances that take part, deepest
-// first (equal depths keep the room's order). Taken again for each pass: an
-// event may create, destroy or hide instances.
+bool Shown(const CInstance* instance) {
+    return (instance->m_instanceFlags & INSTANCE_VISIBLE) && !(instance->m_instanceFlags & kHidden);
+}
+
+// ---- The legacy model: no layers --------------------------------------------------------
+
+// The room's visible instances that take part, deepest first (equal depths
+// keep the room's order). Taken again for each pass: an event may create,
+// destroy or hide instances.
 std::vector<CInstance*> ByDepth(CRoom* room, int32_t number) {
     std::vector<CInstance*> drawers;
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if ((instance->m_instanceFlags & kHidden) || !(instance->m_instanceFlags & INSTANCE_VISIBLE)) continue;
+        if (!Shown(instance)) continue;
         CObject* object = Object_FindByIndex(instance->m_objectIndex);
         if (!object) continue;
         if (object->HasEvent(EVENT_DRAW, number) || (number == kDraw && Sprite_Exists(instance->m_spriteIndex)))
@@ -62,24 +89,347 @@ bool LegacyPass(CRoom* room, int32_t number, bool clearFirst) {
             GR_Draw_Clear(uint32_t(Window_GetColour()));
             cleared = true;
         }
-        PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DRAW, number);
+        PerformEventSafe(instance, instance, EVENT_DRAW, number);
+    }
+    return cleared;
+}
+
+// ---- Layers -----------------------------------------------------------------------------
+
+// The running event as layer scripts and effect callbacks see it, put back
+// afterwards (also when an error unwinds).
+class LayerEventScope {
+public:
+    LayerEventScope(const CLayer* layer, int32_t number)
+        : m_object(g_EventObject), m_type(g_EventType), m_number(g_EventNumber) {
+        g_EventObject = layer->m_id;
+        g_EventType = kEventDraw;
+        g_EventNumber = number;
+    }
+    ~LayerEventScope() {
+        g_EventObject = m_object;
+        g_EventType = m_type;
+        g_EventNumber = m_number;
+    }
+
+private:
+    int32_t m_object, m_type, m_number;
+};
+
+// The layer-script instance carries the layer while its script runs.
+class ScriptInstanceScope {
+public:
+    ScriptInstanceScope(CInstance* instance, int32_t layer) : m_instance(instance) {
+        m_instance->m_instanceFlags |= INSTANCE_ON_LAYER;
+        m_instance->m_layer = layer;
+    }
+    ~ScriptInstanceScope() {
+        m_instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
+        m_instance->m_layer = -1;
+    }
+
+private:
+    CInstance* m_instance;
+};
+
+void Layer_RunScript(const CLayer* layer, const RValue& script, int32_t number) {
+    const uint32_t kind = script.Kind();
+    if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return;
+    LayerEventScope event(layer, number);
+    RValue result;
+    if (RValue_IsFunction(&script)) {
+        CInstance* self = g_CameraManager.GetScriptInstance();
+        if (!self) self = g_LayerScriptInstance;
+        JS_CallValue(self, &result, &script, 0, nullptr);
+        return;
+    }
+    const int32_t index = RValue_ToInt32(&script);
+    if (index == -1) return;
+    Layer_EnsureScriptInstance(layer);
+    CInstance* instance = g_LayerScriptInstance;
+    if (!instance) return;
+    ScriptInstanceScope scope(instance, layer->m_id);
+    Script_Perform(index, instance, instance, 0, &result, nullptr);
+}
+
+bool HasEffect(const CLayer* layer) { return layer->m_effectEnabled && layer->m_effect.Kind() == VALUE_STRUCT; }
+
+// "layer_begin" or "layer_end" on the layer's effect: its member of that
+// name when it is a function, with the effect as self and the layer's id.
+void Layer_CallEffect(const CLayer* layer, const char* name, int32_t number) {
+    if (!HasEffect(layer) || !layer->m_effect.pObj) return;
+    RValue* member = layer->m_effect.pObj->FindMemberByName(name);
+    if (!member || !RValue_IsFunction(member)) return;
+    LayerEventScope event(layer, number);
+    RValue argument(double(layer->m_id)), result;
+    JS_CallValue(reinterpret_cast<CInstance*>(layer->m_effect.pObj), &result, member, 1, &argument);
+}
+
+void Layer_SetShader(int32_t shader) {
+    if (shader != -1) GR_Shader_Set(shader);
+}
+
+void SetLayerDepth(const CLayer* layer) {
+    GR_Draw_Set_Depth(g_LayerDepthForced ? g_LayerForcedDepth : float(layer->m_depth));
+}
+
+CullRect Cull(const VisibleRect& visible) { return CullRect{visible.left, visible.top, visible.right, visible.bottom}; }
+
+// A background without a sprite fills the whole target in its colour.
+void FillTarget(uint32_t blend, float alpha) {
+    Matrix world, view, projection, identity;
+    Graphics::GetMatrix(MATRIX_WORLD, world);
+    Graphics::GetMatrix(MATRIX_VIEW, view);
+    Graphics::GetMatrix(MATRIX_PROJECTION, projection);
+    Matrix_Identity(identity);
+    Graphics::SetMatrices(&identity, &identity, &identity);
+    g_States.PushStates();
+    g_States.SetRenderState(kCullMode, 0);
+    g_States.SetRenderState(kFog, 0);
+    const uint32_t a = uint32_t(std::clamp(int32_t(alpha * 255.0f), 0, 255));
+    const uint32_t colour = a << 24 | (blend & 0xFFFFFF);
+    auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, VertexKind::Untextured, 4));
+    v[0] = Vertex16{-1, -1, 1, colour};
+    v[1] = Vertex16{-1, 1, 1, colour};
+    v[2] = Vertex16{1, -1, 1, colour};
+    v[3] = Vertex16{1, 1, 1, colour};
+    Graphics::Flush();
+    Graphics::SetMatrices(&world, &view, &projection);
+    g_States.PopStates(false);
+}
+
+void Layer_DrawBackground(CRoom* room, const CLayer* layer, const CLayerBackgroundElement* element,
+                          const VisibleRect& visible) {
+    const LayerBackgroundSettings* s = element->m_pSettings.get();
+    if (!s || !s->visible) return;
+    CSprite* sprite = Sprite_Get(s->sprite);
+    if (!sprite) return FillTarget(s->blend, s->alpha);
+    if (sprite->GetNineSlice() && sprite->GetNineSlice()->m_enabled)
+        return Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
+    float sx = s->xscale, sy = s->yscale;
+    if (s->stretch && room && sprite->m_width > 0 && sprite->m_height > 0)
+        sx = float(room->m_width) / float(sprite->m_width), sy = float(room->m_height) / float(sprite->m_height);
+    // Tiled from the layer's origin, whatever the sprite's own origin.
+    const int32_t ox = sprite->m_xOrigin, oy = sprite->m_yOrigin;
+    sprite->m_xOrigin = sprite->m_yOrigin = 0;
+    sprite->DrawTiled(int32_t(s->imageIndex), layer->m_x, layer->m_y, sx, sy, s->htiled, s->vtiled, visible.left,
+                      visible.top, visible.right - visible.left, visible.bottom - visible.top,
+                      int32_t(s->blend & 0xFFFFFF), s->alpha);
+    sprite->m_xOrigin = ox, sprite->m_yOrigin = oy;
+}
+
+// A legacy tile or tile element: the part of its sprite's first frame,
+// when its box meets the visible rectangle.
+void DrawTile(const CLayer* layer, const CLayerTileElement* tile, const VisibleRect& visible) {
+    if (!tile->m_visible) return;
+    CSprite* sprite = Sprite_Get(tile->m_sprite);
+    if (!sprite) return;
+    float left = tile->m_x, right = tile->m_x + float(tile->m_width) * tile->m_xscale;
+    float top = tile->m_y, bottom = tile->m_y + float(tile->m_height) * tile->m_yscale;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (visible.right < left || visible.bottom < top || right < visible.left || bottom < visible.top) return;
+    sprite->DrawPart(0, float(tile->m_left), float(tile->m_top), float(tile->m_width), float(tile->m_height),
+                     tile->m_x + layer->m_x, tile->m_y + layer->m_y, tile->m_xscale, tile->m_yscale,
+                     int32_t(tile->m_blend & 0xFFFFFF), tile->m_alpha);
+}
+
+void DrawTilemap(CLayer* layer, CLayerTilemapElement* element, const VisibleRect& visible) {
+    // The element's cells are lent to the map for the draw, not copied.
+    CTilemap map;
+    map.m_tileset = element->m_tileset;
+    map.m_x = element->m_x, map.m_y = element->m_y;
+    map.m_width = element->m_width, map.m_height = element->m_height;
+    map.m_frame = element->m_frame;
+    map.m_mask = element->m_mask;
+    map.m_cells.swap(element->m_cells);
+    struct GiveBack {
+        CTilemap& map;
+        CLayerTilemapElement* element;
+        ~GiveBack() { element->m_cells.swap(map.m_cells); }
+    } giveBack{map, element};
+    Tilemap_Draw(Cull(visible), map, layer->m_x + map.m_x, layer->m_y + map.m_y, GR_Draw_Get_Depth());
+}
+
+// Draws the layer's elements; false when a deactivated instance ended them.
+void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
+    for (CLayerElement* element = layer->m_pFirstElement; element;) {
+        // Taken first: a draw event may remove the element it runs for.
+        CLayerElement* next = element->m_pNext;
+        switch (element->m_type) {
+        case LayerElementKind::Background:
+            Layer_DrawBackground(room, layer, static_cast<CLayerBackgroundElement*>(element), visible);
+            break;
+        case LayerElementKind::Instance: {
+            CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+            if (!instance) break;
+            if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) return;
+            if (!Shown(instance) || (instance->m_instanceFlags & kSequenceDrawn) == kSequenceDrawn) break;
+            if (CObject* object = Object_FindByIndex(instance->m_objectIndex)) DrawInstance(instance, object);
+            break;
+        }
+        case LayerElementKind::Sprite: {
+            auto* s = static_cast<CLayerSpriteElement*>(element);
+            if (CSprite* sprite = Sprite_Get(s->m_sprite))
+                sprite->Draw(s->m_imageIndex, s->m_x + layer->m_x, s->m_y + layer->m_y, s->m_xscale, s->m_yscale,
+                             s->m_angle, int32_t(s->m_blend & 0xFFFFFF), s->m_alpha);
+            break;
+        }
+        case LayerElementKind::Tilemap:
+            DrawTilemap(layer, static_cast<CLayerTilemapElement*>(element), visible);
+            break;
+        case LayerElementKind::Tile:
+            DrawTile(layer, static_cast<CLayerTileElement*>(element), visible);
+            break;
+        case LayerElementKind::ParticleSystem:  // particle systems and sequences
+        case LayerElementKind::Sequence:        // draw once their areas exist
+        case LayerElementKind::OldTilemap:
+        case LayerElementKind::Undefined:
+            break;
+        }
+        // An element whose layer changed under the draw (moved or removed)
+        // ends this layer's walk: its successor is no longer this layer's.
+        if (next && next->m_layer != layer) return;
+        element = next;
+    }
+}
+
+// The instances of one layer that take an event pass: its leading instance
+// elements, up to the first element of another kind or a deactivated instance.
+std::vector<int32_t> PassInstances(const CLayer* layer) {
+    std::vector<int32_t> ids;
+    for (const CLayerElement* element = layer->m_pFirstElement; element; element = element->m_pNext) {
+        if (element->m_type != LayerElementKind::Instance) break;
+        const CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->m_pInstance;
+        if (!instance) continue;
+        if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) break;
+        ids.push_back(instance->m_id);
+    }
+    return ids;
+}
+
+// Whether the instance (taken again by id: the event before it may have
+// destroyed it) runs the event.
+CInstance* Takes(int32_t id, int32_t number) {
+    CInstance* instance = Instance_FindById(id);
+    if (!instance || !Shown(instance)) return nullptr;
+    CObject* object = Object_FindByIndex(instance->m_objectIndex);
+    return object && object->HasEvent(EVENT_DRAW, number) ? instance : nullptr;
+}
+
+// The single instance of the pass's event, when exactly one object has it
+// and that object exactly one instance; *none when no object counts.
+CInstance* SingleInstance(int32_t number, bool* none, bool* general) {
+    *none = *general = false;
+    int32_t count = 0;
+    const int32_t* objects = ObjectLists_Get(EVENT_DRAW, number, &count);
+    if (count < 1) {
+        *none = true;
+        return nullptr;
+    }
+    CInstance* single = nullptr;
+    bool counted = false;
+    for (int32_t i = 0; i < count; ++i) {
+        CObject* object = Object_FindByIndex(objects[i]);
+        if (!object) continue;
+        CObjectListNode* first = object->m_directInstances.m_pFirst;
+        CInstance* instance = first ? first->m_pInstance : nullptr;
+        if (!instance || (instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_AWAITING_MANAGED_DESTROY)))
+            continue;
+        if (count == 1 && object->m_directInstances.m_count == 1 && !counted) {
+            single = instance;
+            counted = true;
+            continue;
+        }
+        *general = true;
+        return nullptr;
+    }
+    if (!counted) *none = true;
+    return single;
+}
+
+bool LayerPass(CRoom* room, int32_t number, bool clearFirst, bool setDepth) {
+    bool cleared = false;
+    auto perform = [&](CInstance* instance) {
+        if (clearFirst && !cleared) {
+            GR_Draw_Clear(uint32_t(Window_GetColour()));
+            cleared = true;
+        }
+        PerformEventSafe(instance, instance, EVENT_DRAW, number);
+    };
+    if (!g_LayerScriptInstance) {
+        bool none = false, general = false;
+        CInstance* single = SingleInstance(number, &none, &general);
+        if (none) return false;
+        if (single) {
+            CLayer* layer = Layer_Find(room, single->m_layer);
+            if (!layer || !layer->m_visible) return false;
+            const int32_t id = single->m_id;
+            Layer_CallEffect(layer, "layer_begin", number);
+            Layer_SetShader(layer->m_shader);
+            Layer_RunScript(layer, layer->m_beginScript, number);
+            if (CInstance* instance = Takes(id, number)) {
+                if (setDepth) SetLayerDepth(layer);
+                perform(instance);
+            }
+            Layer_RunScript(layer, layer->m_endScript, number);
+            if (layer->m_shader != -1) GR_Shader_Reset();
+            Layer_CallEffect(layer, "layer_end", number);
+            return cleared;
+        }
+    }
+    LayerWalk walk(room);
+    while (CLayer* layer = walk.Next()) {
+        if (!layer->m_visible) continue;
+        Layer_CallEffect(layer, "layer_begin", number);
+        Layer_SetShader(layer->m_shader);
+        Layer_RunScript(layer, layer->m_beginScript, number);
+        if (setDepth) SetLayerDepth(layer);
+        for (int32_t id : PassInstances(layer))
+            if (CInstance* instance = Takes(id, number)) perform(instance);
+        Layer_RunScript(layer, layer->m_endScript, number);
+        if (layer->m_shader != -1) GR_Shader_Reset();
+        Layer_CallEffect(layer, "layer_end", number);
     }
     return cleared;
 }
 
 }  // namespace
 
-void Layers_Draw(CRoom* room, const VisibleRect&) {
+void Layers_Draw(CRoom* room, const VisibleRect& visible) {
     if (!room) return;
-    LegacyPass(room, kDraw, false);
+    if (!Layer_First(room)) {
+        LegacyPass(room, kDraw, false);
+        return;
+    }
+    LayerWalk walk(room);
+    while (CLayer* layer = walk.Next()) {
+        if (!layer->m_visible) continue;
+        SetLayerDepth(layer);
+        Layer_CallEffect(layer, "layer_begin", kDraw);
+        Layer_SetShader(layer->m_shader);
+        Layer_RunScript(layer, layer->m_beginScript, kDraw);
+        // The begin script may have destroyed the layer: its fields are
+        // pooled defaults then (id -1) and nothing of it draws.
+        if (layer->m_id != -1) DrawElements(room, layer, visible);
+        Layer_RunScript(layer, layer->m_endScript, kDraw);
+        if (layer->m_shader != -1) GR_Shader_Reset();
+        Layer_CallEffect(layer, "layer_end", kDraw);
+    }
+    Graphics::Flush();
 }
 
 void Layers_DrawEvent(CRoom* room, const VisibleRect&, int32_t number) {
     if (!room) return;
-    LegacyPass(room, number, false);
+    if (!Layer_First(room)) {
+        LegacyPass(room, number, false);
+        return;
+    }
+    LayerPass(room, number, false, true);
 }
 
 bool Layers_DrawEventClear(CRoom* room, const VisibleRect&, int32_t number, bool clearFirst) {
     if (!room) return false;
-    return LegacyPass(room, number, clearFirst);
+    if (!Layer_First(room)) return LegacyPass(room, number, clearFirst);
+    return LayerPass(room, number, clearFirst, false);
 }
