@@ -21,6 +21,8 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/file_services.h"
+#include "runtime/io/http.h"
+#include "runtime/data/game_image.h"
 #include "runtime/io/load_save.h"
 #include "runtime/core/array.h"
 #include "runtime/lib/array_ops.h"
@@ -265,6 +267,57 @@ int32_t ArrayLength(RValue* value) {
 
 void OptionValue(RValue* out, const char* package, const char* option) { Extension_Get_Option_Value(out, package, option); }
 
+// Web requests with the extension's own callbacks; each gives the request's
+// id, -1 when none was made.
+int32_t HttpGet(const char* url, const char*, AsyncProcessFn process, AsyncCompleteFn complete, void* user) {
+    g_HttpUsed = true;
+    return Http_Get(url, process, complete, user);
+}
+
+int32_t HttpPost(const char* url, const char* body, AsyncProcessFn process, AsyncCompleteFn complete, void* user) {
+    g_HttpUsed = true;
+    return Http_Post(url, body, process, complete, user);
+}
+
+int32_t HttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                    AsyncProcessFn process, AsyncCompleteFn complete, void* user, int32_t bodyLength) {
+    g_HttpUsed = true;
+    return Http_Request(url, method, headers, body, bodyLength, process, complete, user, false);
+}
+
+RunnerSpriteDownloads g_spriteDownloads;
+
+int32_t SpriteDownloaded(HTTP_REQ_CONTEXT* context, void* user, int32_t* map) {
+    return g_spriteDownloads.loaded && user ? g_spriteDownloads.loaded(context, user, map) : -1;
+}
+
+void SpriteDownloadEnd(HTTP_REQ_CONTEXT* context) {
+    if (g_spriteDownloads.release && context) g_spriteDownloads.release(context);
+}
+
+void* SpriteDownloadRecord(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags) {
+    if (g_spriteDownloads.newRecord) return g_spriteDownloads.newRecord(index, xOrigin, yOrigin, frames, flags);
+    if (index) *index = -1;
+    return nullptr;
+}
+
+// An option's value as text; the text stays valid until the next call.
+const char* OptionText(const char* package, const char* option) {
+    static std::string text;
+    RValue value;
+    Extension_Get_Option_Value(&value, package, option);
+    text = QVGetString(&value, 0);
+    return text.c_str();
+}
+
+double OptionNumber(const char* package, const char* option) {
+    RValue value;
+    Extension_Get_Option_Value(&value, package, option);
+    return value.Kind() == VALUE_NUMBER || value.Kind() == VALUE_BOOL ? double(value) : 0.0;
+}
+
+bool ExtensionStartFlag() { return g_ExtensionStartFlag; }
+
 template <class F>
 void* Entry(F* function) {
     return reinterpret_cast<void*>(function);
@@ -273,6 +326,8 @@ void* Entry(F* function) {
 }  // namespace
 
 void RunnerInterface_SetShowMessage(RunnerShowMessageFn show) { g_showMessage = show ? show : ShowOnDebugConsole; }
+
+void RunnerInterface_SetSpriteDownloads(const RunnerSpriteDownloads& downloads) { g_spriteDownloads = downloads; }
 
 void RunnerInterface_Fill(QVRunnerInterface* table) {
     for (void*& entry : table->entries) entry = nullptr;
@@ -366,4 +421,13 @@ void RunnerInterface_Fill(QVRunnerInterface* table) {
     e[92] = Entry(StructMemberNames);
     e[93] = Entry(StructArgument);
     e[98] = Entry(ArrayLength);
+    e[RI_HTTP_GET] = Entry(HttpGet);
+    e[RI_HTTP_POST] = Entry(HttpPost);
+    e[RI_HTTP_REQUEST] = Entry(HttpRequest);
+    e[RI_SPRITE_DOWNLOADED] = Entry(SpriteDownloaded);
+    e[RI_SPRITE_DOWNLOAD_END] = Entry(SpriteDownloadEnd);
+    e[RI_SPRITE_DOWNLOAD_RECORD] = Entry(SpriteDownloadRecord);
+    e[RI_OPTION_TEXT] = Entry(OptionText);
+    e[RI_OPTION_NUMBER] = Entry(OptionNumber);
+    e[RI_EXTENSION_START_FLAG] = Entry(ExtensionStartFlag);
 }

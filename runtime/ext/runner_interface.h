@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "runtime/io/async_request.h"
 
 constexpr size_t RUNNER_INTERFACE_ENTRIES = 99;
 
@@ -56,13 +59,32 @@ enum RunnerInterfaceEntry : size_t {
     RI_NEXT_ASYNC_ID = 55,
     RI_STRUCT_CREATE = 75,
     RI_BUFFER_GET = 85,
+    RI_HTTP_GET = 33,
+    RI_HTTP_POST = 34,
+    RI_HTTP_REQUEST = 35,
+    RI_SPRITE_DOWNLOADED = 36,
+    RI_SPRITE_DOWNLOAD_END = 37,
+    RI_SPRITE_DOWNLOAD_RECORD = 38,
     RI_OPTION_VALUE = 94,
+    RI_OPTION_TEXT = 95,
+    RI_OPTION_NUMBER = 96,
+    RI_EXTENSION_START_FLAG = 97,
 };
 
 // Where entry 2's message box goes; the host installs its dialog, and until
 // then (or given null) the text goes to the debug console.
 using RunnerShowMessageFn = void (*)(const char* text);
 void RunnerInterface_SetShowMessage(RunnerShowMessageFn show);
+
+// Downloads into sprites (entries 36-38) belong to the sprite module, which
+// lives above this one and lends them at install. Until then entry 38 makes
+// no record (its sprite index -1) and entries 36 and 37 do nothing.
+struct RunnerSpriteDownloads {
+    void* (*newRecord)(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags) = nullptr;
+    AsyncProcessFn loaded = nullptr;
+    AsyncCompleteFn release = nullptr;
+};
+void RunnerInterface_SetSpriteDownloads(const RunnerSpriteDownloads& downloads);
 
 // Fills every entry this runtime offers; the rest are null.
 void RunnerInterface_Fill(QVRunnerInterface* table);

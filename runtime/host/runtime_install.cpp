@@ -146,6 +146,8 @@ void ExtensionsRow() {
     g_RunWorld.extensionsInitialise = Extension_Initialize;
     g_RunWorld.extensionsFinalise = Extension_Finalize;
     RunnerInterface_SetShowMessage(ShowMessageBox);
+    const SpriteDownloadHooks downloads = Sprite_DownloadHooks();
+    RunnerInterface_SetSpriteDownloads({downloads.newRecord, downloads.loaded, downloads.release});
 }
 
 // Tilemaps and tile words: their builtins and their drawing builtins after

@@ -124,6 +124,9 @@ int32_t SpriteURLLoaded(HTTP_REQ_CONTEXT* context, void* user, int32_t* mapIndex
         if (!LoadBytes(*sprite, context->data, size, record->frames, record->collisionKind, record->removeBackground,
                        record->smooth, record->xOrigin, record->yOrigin))
             g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", context->url ? context->url : "");
+        // Loading clears the sprite; it keeps its place and name.
+        sprite->m_index = record->sprite;
+        sprite->m_pName = Sprite_Get_Name(record->sprite);
         Sprite_RefreshInstanceBBoxes(record->sprite);
     }
     return kImageLoadedEvent;
@@ -132,6 +135,17 @@ int32_t SpriteURLLoaded(HTTP_REQ_CONTEXT* context, void* user, int32_t* mapIndex
 void FreeDownloadRecord(HTTP_REQ_CONTEXT* context) {
     delete static_cast<DownloadRecord*>(context->userData);
     context->userData = nullptr;
+}
+
+// A download a native extension starts itself: a new empty sprite and the
+// record its answer fills. Flags: bit 0 precise collisions, bit 1 remove the
+// background, bit 2 smooth.
+void* NewExtensionDownload(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags) {
+    const int32_t sprite = Sprite_AddEmpty();
+    if (index) *index = sprite;
+    if (sprite < 0) return nullptr;
+    return new DownloadRecord{sprite,        frames,        xOrigin, yOrigin, flags & 1,
+                              (flags & 2) != 0, (flags & 4) != 0};
 }
 
 void StartDownload(const char* url, int32_t index, int32_t frames, int32_t collisionKind, bool removeBackground,
@@ -387,6 +401,8 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
     Sprite_EnterName(index);
     return index;
 }
+
+SpriteDownloadHooks Sprite_DownloadHooks() { return {NewExtensionDownload, SpriteURLLoaded, FreeDownloadRecord}; }
 
 void Sprite_CancelLoadsOf(int32_t index) {
     TextureLoadManager::MarkSpriteDeleted(index);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/io/async_request.h"
+
 class CSprite;
 struct SpriteRecord;
 
@@ -53,6 +55,16 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, int32_t col
 // Decodes on a job worker; the "Image Loaded" event (other 60) reports the
 // outcome. A web address is downloaded through the texture loader's image
 // requests.
+// Downloads into new sprites for native extensions: a record for a new empty
+// sprite (its index through the first argument), the answer's handler that
+// fills the sprite and reports "Image Loaded", and the record's release.
+struct SpriteDownloadHooks {
+    void* (*newRecord)(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags);
+    AsyncProcessFn loaded;
+    AsyncCompleteFn release;
+};
+SpriteDownloadHooks Sprite_DownloadHooks();
+
 int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
 // Lets the texture loader's image requests ask after sprites and fill them.
 void Sprite_InstallImageRequests();

@@ -68,6 +68,27 @@ static WhitelistAdd g_allowReadFolder, g_allowWriteFile;
 static WhitelistAsk g_chosenOpenFolder, g_chosenSaveFile;
 static SaveFolder g_saveFolder;
 
+/* Web requests and downloads into sprites through the runner interface. */
+typedef int (*AsyncProcess)(void* request, void* user, int* map);
+typedef void (*AsyncComplete)(void* request);
+typedef int (*HttpGet)(const char* url, const char* ignored, AsyncProcess process, AsyncComplete complete, void* user);
+typedef int (*HttpRequest)(const char* url, const char* method, const char* headers, const void* body,
+                           AsyncProcess process, AsyncComplete complete, void* user, int bodyLength);
+typedef void* (*DownloadRecord)(int* index, int xOrigin, int yOrigin, int frames, int flags);
+typedef const char* (*OptionText)(const char* package, const char* option);
+typedef double (*OptionNumber)(const char* package, const char* option);
+typedef int (*StartFlag)(void);
+static HttpGet g_httpGet;
+static HttpRequest g_httpRequest;
+static AsyncProcess g_spriteDownloaded;
+static AsyncComplete g_spriteDownloadEnd;
+static DownloadRecord g_downloadRecord;
+static OptionText g_optionText;
+static OptionNumber g_optionNumber;
+static StartFlag g_startFlag;
+static int g_answered;
+static void* g_answeredUser;
+
 double ext_add2(double a, double b) { return a + b; }
 double ext_none(void) { return 42; }
 
@@ -129,6 +150,14 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_listAddMap = (ListAddMap)table[58];
     g_listClear = (ListClear)table[60];
     g_listAddNumber = (ListAddNumber)table[66];
+    g_httpGet = (HttpGet)table[33];
+    g_httpRequest = (HttpRequest)table[35];
+    g_spriteDownloaded = (AsyncProcess)table[36];
+    g_spriteDownloadEnd = (AsyncComplete)table[37];
+    g_downloadRecord = (DownloadRecord)table[38];
+    g_optionText = (OptionText)table[95];
+    g_optionNumber = (OptionNumber)table[96];
+    g_startFlag = (StartFlag)table[97];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -251,5 +280,41 @@ const char* ext_whitelist(void) {
     int outside = g_allowReadFolder("/etc") != 0;
     int outsideAsked = g_chosenOpenFolder("/etc/hosts") != 0;
     snprintf(g_text, sizeof g_text, "%d %d %d %d", added, asked, outside, outsideAsked);
+    return g_text;
+}
+
+/* A two-frame sprite downloaded from the address: the new sprite's index, or
+   -1 when an entry is missing or the request was not made. */
+double ext_download_sprite(const char* url) {
+    if (!g_httpGet || !g_spriteDownloaded || !g_spriteDownloadEnd || !g_downloadRecord) return -1;
+    int index = -1;
+    void* record = g_downloadRecord(&index, 0, 0, 2, 0);
+    if (!record || g_httpGet(url, 0, g_spriteDownloaded, g_spriteDownloadEnd, record) < 0) return -1;
+    return index;
+}
+
+static int Answered(void* request, void* user, int* map) {
+    (void)request;
+    (void)map;
+    ++g_answered;
+    g_answeredUser = user;
+    return -1; /* no event */
+}
+
+/* A PUT with a header line and a body; its answer is counted. */
+double ext_put(const char* url, const char* body) {
+    if (!g_httpRequest) return -1;
+    return g_httpRequest(url, "PUT", "X-Test: yes\r\n", body, Answered, 0, &g_answered, (int)strlen(body));
+}
+
+double ext_answered(void) { return g_answeredUser == &g_answered ? g_answered : -g_answered; }
+
+/* The options as text and number, and the header's start flag: "label|speed-as-text|speed|flag". */
+const char* ext_options(void) {
+    if (!g_optionText || !g_optionNumber || !g_startFlag) return "missing";
+    char label[64];
+    snprintf(label, sizeof label, "%s", g_optionText("NativeTest", "label"));
+    snprintf(g_text, sizeof g_text, "%s|%s|%g|%d", label, g_optionText("NativeTest", "speed"),
+             g_optionNumber("NativeTest", "speed"), g_startFlag());
     return g_text;
 }

@@ -4,6 +4,7 @@
 // extension id and reads the package's options, and the game's end runs the
 // shut-down function.
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/ext/extension.h"
+#include "runtime/io/tests/loopback_http_server.h"
+#include "runtime/script/game_variables.h"
+#include "tools/packgame/png_pixels.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -46,7 +50,22 @@ RValue CallExtension(CInstance* self, const char* name, std::vector<RValue> args
     return result;
 }
 
+// Replaces the first test's step when set.
+std::function<void(CInstance*)> g_webStep;
+std::vector<std::string> g_imageLoaded;  // "filename id http_status status" of each Image Loaded event
+
+void ImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
+    std::string seen;
+    for (const char* key : {"filename", "id", "http_status", "status"}) {
+        RValue value = Call(self, "ds_map_find_value", {RValue(g_GameVariables.asyncMap), Text(key)});
+        seen += (seen.empty() ? "" : " ") +
+                (value.Kind() == VALUE_STRING ? std::string(value.CStrOrEmpty()) : std::to_string(int(double(value))));
+    }
+    g_imageLoaded.push_back(seen);
+}
+
 void Step(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_webStep) return g_webStep(self);
     if (g_seen.steps++ > 0) return;
     g_seen.initialisedAtFirstStep = CallExtension(self, "initialised", {});
     g_seen.finalisedAtFirstStep = CallExtension(self, "finalised", {});
@@ -121,10 +140,11 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_caller_Step_0", Code_EventAsEntry(Step), nullptr},
+    {"kxl_Object_obj_caller_Other_60", Code_EventAsEntry(ImageLoaded), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
 ExtensionFunctionSource Function(const char* name, uint32_t id, const char* external, uint32_t result,
                                  std::vector<uint32_t> types) {
@@ -145,6 +165,8 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_webStep = nullptr;
+        g_imageLoaded.clear();
         fs::copy_file(EXT_TEST_NATIVE_LIBRARY, RunDir() / "native.so", fs::copy_options::overwrite_existing);
     }
 
@@ -152,7 +174,7 @@ protected:
         GameSpec game;
         game.name = "extensions";
         game.room = "rm_extensions";
-        game.objects = {{"obj_caller", {{3, 0, 0}}, -1}};
+        game.objects = {{"obj_caller", {{3, 0, 0}, {7, 60, 1}}, -1}};
         game.extraChunks = [packages](FormWriter& writer) mutable { Pack_EXTN(writer, packages); };
         return PackOneRoomGame(game);
     }
@@ -185,6 +207,10 @@ protected:
             Function("show_message", 14, "ext_show_message", 2, {1}),
             Function("lists", 15, "ext_lists", 1, {2}),
             Function("whitelist", 16, "ext_whitelist", 1, {}),
+            Function("download_sprite", 17, "ext_download_sprite", 2, {1}),
+            Function("put", 18, "ext_put", 2, {1, 1}),
+            Function("answered", 19, "ext_answered", 2, {}),
+            Function("options", 20, "ext_options", 1, {}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -268,6 +294,53 @@ TEST_F(ExtensionsRunTest, AMissingStartUpFunctionStopsTheGameBeforeItsRoom) {
     RValue initialised;
     ASSERT_TRUE(Extension_CallById(nullptr, nullptr, 2, 0, nullptr, &initialised));
     EXPECT_EQ(double(initialised), 1);
+}
+
+// A library starts web requests with callbacks of its own and downloads an
+// image into a new sprite through the runner interface: the sprite fills when
+// the answer arrives and the game gets its "Image Loaded" event.
+TEST_F(ExtensionsRunTest, ALibraryDownloadsIntoASpriteAndSendsItsOwnRequests) {
+    PngPixels strip;
+    strip.width = 16, strip.height = 8;
+    strip.rgba.assign(16 * 8 * 4, 255);
+    const std::vector<uint8_t> png = Png_Encode(strip);
+    LoopbackHttpServer server([&](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+        if (request.path == "/strip.png")
+            self.Send(socket, self.Response(200, std::string(png.begin(), png.end())));
+        else
+            self.Send(socket, self.Response(201, "stored"));
+    });
+    const std::string url = server.Url("/strip.png");
+    double index = -2, frames = -1, width = -1, answered = 0;
+    std::string options;
+    int steps = 0;
+    g_webStep = [&](CInstance* self) {
+        if (steps++ == 0) {
+            index = CallExtension(self, "download_sprite", {Text(url)});
+            CallExtension(self, "put", {Text(server.Url("/put")), Text("body text")});
+            options = CallExtension(self, "options", {}).CStrOrEmpty();
+            return;
+        }
+        answered = CallExtension(self, "answered", {});
+        if ((!g_imageLoaded.empty() && answered != 0) || steps > 3000) {
+            frames = Call(self, "sprite_get_number", {RValue(index)});
+            width = Call(self, "sprite_get_width", {RValue(index)});
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
+    };
+    ASSERT_EQ(RunGame(PackGame({NativePackage()})), 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(g_imageLoaded.size(), 1u);
+    EXPECT_EQ(g_imageLoaded[0], url + " " + std::to_string(int(index)) + " 200 0");
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(answered, 1) << "the library's own answer handler ran once, with its own data";
+    bool put = false;
+    for (const LoopbackHttpServer::Request& request : server.Requests())
+        if (request.path == "/put")
+            put = request.method == "PUT" && request.Header("X-Test") == "yes" && request.body == "body text";
+    EXPECT_TRUE(put);
+    EXPECT_EQ(options, "hello|2.50|2.5|0");  // numbers as text as the runtime prints them
 }
 
 }  // namespace
