@@ -349,6 +349,43 @@ DLL_RFunction* DLL_GetEntry(int32_t index) {
 
 int32_t DLL_Count() { return g_used; }
 
+namespace {
+// Libraries loaded for one call; they stay loaded until the run ends.
+std::vector<void*> g_calledFiles;
+}  // namespace
+
+int32_t Extension_CallFileFunction(const char* dllName, const char* functionName, const char* argument) {
+    std::string path;
+    void* module = DLL_LoadLibrary(dllName, functionName, false, &path);
+    if (!module) return -1;
+    const int32_t text = 1;
+    DllCallForm form = DllCallForm::Plain;
+    void* address = DLL_FindProc(module, path.c_str(), functionName ? functionName : "", &form, 1, &text);
+    if (!address) {
+        dlclose(module);
+        return -1;
+    }
+    g_calledFiles.push_back(module);
+    reinterpret_cast<double (*)(const char*)>(address)(argument ? argument : "");
+    return 0;
+}
+
+int32_t Extension_PreGraphicsInit(const char* fileList, const char* functionName, const char* argument) {
+    const std::string list = fileList ? fileList : "";
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string::npos) bar = list.size();
+        const std::string name = list.substr(start, bar - start);
+        start = bar + 1;
+        if (name.empty()) continue;
+        if (LoadSave_SaveFileExists(name.c_str()) || LoadSave_BundleFileExists(name.c_str()))
+            return Extension_CallFileFunction(name.c_str(), functionName, argument);
+    }
+    Log_Debug("Failed to initialized extension, tried files: %s.\n", list.c_str());
+    return -1;
+}
+
 void DLL_Reset() {
     std::vector<void*> modules;
     for (int32_t i = 0; i < g_used; ++i) {
@@ -358,6 +395,8 @@ void DLL_Reset() {
         if (module && !seen) modules.push_back(module);
     }
     for (void* module : modules) dlclose(module);
+    for (void* module : g_calledFiles) dlclose(module);
+    g_calledFiles.clear();
     g_table.clear();
     g_used = 0;
     g_lastDiagnosedPath.clear();

@@ -66,5 +66,14 @@ void* DLL_FindProc(void* module, const char* path, const char* functionName, Dll
 // nothing is wrong with the file itself.
 std::string DLL_InspectFile(const char* path);
 
+// Loads the library afresh (not one the table holds) and calls its function
+// of one text argument with the argument: 0, or -1 when the library or the
+// function is not there. The library stays loaded: what it set up lives on.
+int32_t Extension_CallFileFunction(const char* dllName, const char* functionName, const char* argument);
+// Calls the function of the first library of the "|"-separated list that
+// the save area or the program's own files hold; -1 (logged) when none does.
+// The options file's libraries are set up this way before graphics start.
+int32_t Extension_PreGraphicsInit(const char* fileList, const char* functionName, const char* argument);
+
 // Unloads every library and empties the table (the end of a run, and tests).
 void DLL_Reset();

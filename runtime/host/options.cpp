@@ -1,14 +1,12 @@
 #include "runtime/host/options.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/array.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/ext/external_functions.h"
 #include "runtime/host/game_data.h"
-#include "runtime/host/host_paths.h"
 #include "runtime/io/ini_file.h"
 #include "runtime/script/console_log.h"
 
@@ -75,45 +73,6 @@ bool OPTN_Load(const GameChunk& chunk) {
     return true;
 }
 
-int Options_PreGraphicsInit(const char* fileList, const char* argument) {
-    std::string list = fileList ? fileList : "";
-    const std::string& folder = Win32_GetProgramDirectory();
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t bar = list.find('|', start);
-        if (bar == std::string::npos) bar = list.size();
-        std::string name = list.substr(start, bar - start);
-        start = bar + 1;
-        if (name.empty()) continue;
-        // Only a library shipped beside the game, named by a plain file name.
-        if (!HostPath_IsPlainName(name) || folder.empty()) {
-            Log_Runner(
-                "Pre-graphics library %s refused: only a plain file name in the program folder is loaded\n",
-                name.c_str());
-            continue;
-        }
-        std::string path = folder + name;
-        if (!HostPath_FileExists(path)) continue;
-        Log_Runner("Loading pre-graphics library %s\n", path.c_str());
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* why = dlerror();
-            Log_Runner("Pre-graphics library %s did not load: %s\n", path.c_str(), why ? why : "");
-            return -1;
-        }
-        using PreGraphicsFn = double (*)(const char*);
-        auto function = reinterpret_cast<PreGraphicsFn>(dlsym(library, "PreGraphicsInitialisation"));
-        if (!function) {
-            Log_Runner("Pre-graphics library %s has no PreGraphicsInitialisation\n", path.c_str());
-            return -1;
-        }
-        function(argument ? argument : "");
-        return 0;
-    }
-    Log_Debug("Failed to initialized extension, tried files: %s.\n", list.c_str());
-    return -1;
-}
-
 void Runner_ReadOptionsIni(IniFile* file) {
     OptionsRecord::IniSettings& ini = g_Options.ini;
     for (IniSection* section = file->Sections(); section; section = section->next) {
@@ -124,7 +83,8 @@ void Runner_ReadOptionsIni(IniFile* file) {
             if (!argument && k->name == "PreGraphicsInitArg") argument = k;
         }
         if (!library) continue;
-        Options_PreGraphicsInit(library->value.c_str(), argument ? argument->value.c_str() : "");
+        Extension_PreGraphicsInit(library->value.c_str(), "PreGraphicsInitialisation",
+                                  argument ? argument->value.c_str() : "");
     }
     if (IniKey* k = file->Find("Windows", "VertexBufferMethod");
         k && !g_RunnerFlags.vertexBufferMethodGiven) {

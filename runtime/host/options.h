@@ -20,9 +20,3 @@ void Runner_ReadOptionsIni(IniFile* file);
 // The sleep margin in effect: the command line's, else the options file's, else the game's.
 int32_t Options_SleepMargin();
 extern int32_t g_SleepMarginCommandLine;
-
-// Loads the first library of the "|"-separated list that is a plain file name
-// present in the program folder and calls its "PreGraphicsInitialisation" with
-// the argument. A name with a folder part is refused: nothing outside the
-// program folder is ever loaded. Returns 0 when called, -1 otherwise.
-int Options_PreGraphicsInit(const char* fileList, const char* argument);

@@ -184,6 +184,19 @@ TEST_F(ExternalFunctionsTest, NamesThatLeaveTheFoldersAreRefused) {
     EXPECT_EQ(DLL_GetEntry(int32_t(none))->path.rfind(Save(), 0), 0u) << DLL_GetEntry(int32_t(none))->path;
 }
 
+TEST_F(ExternalFunctionsTest, TheOptionsFilesLibraryIsTheFirstOfItsListTheFoldersHold) {
+    WriteFile(Program() + "broken.so", "not a library");
+    // Names outside the folders and missing ones are passed over; nothing holds them.
+    EXPECT_EQ(Extension_PreGraphicsInit("../native.so||/usr/lib/none.so|missing.so", "PreGraphicsInitialisation", "a"), -1);
+    EXPECT_TRUE(Logged("Failed to initialized extension, tried files: ../native.so||/usr/lib/none.so|missing.so.\n"));
+    // The first one present is the one used, even when it does not load.
+    EXPECT_EQ(Extension_PreGraphicsInit("missing.so|broken.so|native.so", "PreGraphicsInitialisation", "b"), -1);
+    EXPECT_EQ(Extension_PreGraphicsInit("missing.so||native.so", "PreGraphicsInitialisation", "from options"), 0);
+    double seen = Define("native.so", "ext_pregraphics", 1, {});
+    EXPECT_STREQ(CallExternal(seen, {}).CStrOrEmpty(), "from options");
+    EXPECT_EQ(Extension_CallFileFunction("native.so", "not_exported", "x"), -1);
+}
+
 TEST(DllInspectFile, TellsWhatIsWrongWithTheFile) {
     fs::path folder = fs::temp_directory_path() / ("dll_inspect_" + std::to_string(getpid()));
     fs::create_directories(folder);

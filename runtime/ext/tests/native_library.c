@@ -318,3 +318,11 @@ const char* ext_options(void) {
              g_optionNumber("NativeTest", "speed"), g_startFlag());
     return g_text;
 }
+
+/* What the options file's start-up call was given; "" before it. */
+static char g_preGraphics[256];
+double PreGraphicsInitialisation(const char* argument) {
+    snprintf(g_preGraphics, sizeof g_preGraphics, "%s", argument ? argument : "(null)");
+    return 1;
+}
+const char* ext_pregraphics(void) { return g_preGraphics; }

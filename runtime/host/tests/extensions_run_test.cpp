@@ -4,6 +4,7 @@
 // extension id and reads the package's options, and the game's end runs the
 // shut-down function.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -35,6 +36,7 @@ struct Seen {
     double shown = 0, extrasThird = 0, numbersLength = 0, mapExistsAfterDestroy = 1, mapSize = 0;
     std::string flagKind, numbers, structNames, whitelist;
     double bufferSum = 0, noBuffer = 0, wrongCount = -1, mapValue = 0, mapTwice = 0, optionCount = 0, exists = 0, missing = -1, speed = 0;
+    std::string preGraphics;
     std::string join, mapName, version, label, names, lowerTrue;
     bool enabled = false, lowerIsTrue = true, unknownVersionUndefined = false, structLabel = false;
 } g_seen;
@@ -77,6 +79,7 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     for (int i = 0; i < 16; ++i) sixteen.emplace_back(1);
     g_seen.sum = CallExtension(self, "sum16", sixteen);
     g_seen.tableSize = CallExtension(self, "table_size", {});
+    g_seen.preGraphics = CallExtension(self, "pregraphics", {}).CStrOrEmpty();
     // A map made by the library through the runner interface.
     RValue map = CallExtension(self, "make_map", {Text("made"), RValue(21)});
     g_seen.mapName = Call(self, "ds_map_find_value", {map, Text("name")}).CStrOrEmpty();
@@ -211,6 +214,7 @@ protected:
             Function("put", 18, "ext_put", 2, {1, 1}),
             Function("answered", 19, "ext_answered", 2, {}),
             Function("options", 20, "ext_options", 1, {}),
+            Function("pregraphics", 21, "ext_pregraphics", 1, {}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -222,7 +226,11 @@ protected:
 
 TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     RecordedDialogs dialogs;
-    EXPECT_EQ(RunGame(PackGame({NativePackage()})), 0);
+    const std::string game = PackGame({NativePackage()});
+    // The options file beside the game names the library to set up before graphics start.
+    std::ofstream(fs::path(game).parent_path() / "options.ini")
+        << "[Plugin]\nPreGraphicsInitFile=missing.so|native.so\nPreGraphicsInitArg=before graphics\n";
+    EXPECT_EQ(RunGame(game), 0);
 
     ASSERT_GE(g_seen.steps, 1);
     EXPECT_EQ(g_seen.initialisedAtFirstStep, 1);  // the start-up function ran once, before the room
@@ -233,6 +241,7 @@ TEST_F(ExtensionsRunTest, NativeFunctionsRunFromStartToEnd) {
     EXPECT_EQ(g_seen.join, "1|b|3|d");
     EXPECT_EQ(g_seen.sum, 136);
     EXPECT_EQ(g_seen.tableSize, 792);
+    EXPECT_EQ(g_seen.preGraphics, "before graphics");
     EXPECT_EQ(g_seen.mapName, "made");
     EXPECT_EQ(g_seen.mapValue, 21);
     EXPECT_EQ(g_seen.mapTwice, 42);

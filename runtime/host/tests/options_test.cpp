@@ -189,19 +189,4 @@ TEST_F(OptionsTest, OptionsFileSurvivesTheResetAndOverridesTheGame) {
     EXPECT_EQ(Options_SleepMargin(), 3);
 }
 
-TEST_F(OptionsTest, PreGraphicsLibraryNamesThatLeaveTheProgramFolderAreRefused) {
-    g_RunnerFlags.gameFilePath = "game/data.win";
-    for (const char* name : {"../lib.so", "/usr/lib/lib.so", "sub/lib.so", "..\\lib.so", ".."}) {
-        SCOPED_TRACE(name);
-        g_capturedLines.clear();
-        EXPECT_EQ(Options_PreGraphicsInit(name, "arg"), -1);
-        std::string refused = std::string("Pre-graphics library ") + name +
-                              " refused: only a plain file name in the program folder is loaded\n";
-        EXPECT_TRUE(Logged(HostConsole::Runner, refused));
-    }
-    g_capturedLines.clear();
-    EXPECT_EQ(Options_PreGraphicsInit("||missing.so|", ""), -1);
-    EXPECT_TRUE(Logged(HostConsole::Debug, "Failed to initialized extension, tried files: ||missing.so|.\n"));
-}
-
 }  // namespace
