@@ -16,6 +16,8 @@ void WriteStdout(const char* text) { std::fputs(text, stdout); }
 
 DebugOutputSink g_debugSink = WriteStdout;
 
+char g_pendingText[1024];
+
 }  // namespace
 
 ErrorRaiseHandler Error_SetRaiseHandler(ErrorRaiseHandler handler) {
@@ -27,6 +29,7 @@ ErrorRaiseHandler Error_SetRaiseHandler(ErrorRaiseHandler handler) {
 void Error_ReportV(const char* format, va_list args) {
     if (g_SuppressErrors) {
         g_ErrorPending = true;
+        std::vsnprintf(g_pendingText, sizeof g_pendingText, format, args);
         return;
     }
     char message[1024];
@@ -42,6 +45,8 @@ void Error_Report(const char* format, ...) {
 }
 
 void Error_ReportText(const char* text) { Error_Report("%s", text); }
+
+const char* Error_PendingText() { return g_pendingText; }
 
 DebugOutputSink Debug_SetOutputSink(DebugOutputSink sink) {
     DebugOutputSink previous = g_debugSink;

@@ -19,6 +19,9 @@ ErrorRaiseHandler Error_SetRaiseHandler(ErrorRaiseHandler handler);
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_ReportV(const char* format, va_list args);
 void Error_ReportText(const char* text);
+// The message of the last report made while errors were suppressed; "" when
+// there was none.
+const char* Error_PendingText();
 // Formats and writes the text unchanged on the debug console. A text longer
 // than 1023 bytes is written whole, not cut.
 void Debug_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

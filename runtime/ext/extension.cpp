@@ -82,7 +82,9 @@ bool RunFileFunctions(std::string CExtensionFile::*which, const char* missing) {
             int32_t script = Script_FindIdByName(("kxl_Script_" + name).c_str());
             if (script >= 0) {
                 if (!Script_Perform(script, temporary, temporary, 0, &result, nullptr)) {
-                    Error_Report("Could not run %s", name.c_str());
+                    // A script that failed under suppressed errors left its message pending.
+                    if (g_ErrorPending && *Error_PendingText()) Error_ReportText(Error_PendingText());
+                    else Error_Report("Could not run %s", name.c_str());
                     return false;
                 }
                 continue;

@@ -56,6 +56,7 @@ TEST_F(ErrorReport, SuppressionOnlyMarksPending) {
         Error_Report("divide by zero");
         Error_ReportText("unable to mod by 0");
         EXPECT_TRUE(suppress.Pending());
+        EXPECT_STREQ(Error_PendingText(), "unable to mod by 0") << "the last suppressed message is kept";
         {
             ErrorSuppressScope inner;
             EXPECT_FALSE(inner.Pending());
