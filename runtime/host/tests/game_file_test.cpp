@@ -211,10 +211,14 @@ TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
                                   Path("called.txt") + "\n");
     g_RunnerFlags.gameFilePath = Path("game/data.win");
     RunnerLoadGame();
-    EXPECT_TRUE(Logged(
-        HostConsole::Runner,
-        "Pre-graphics library ../pre.so refused: only a plain file name in the program folder is loaded\n"));
-    EXPECT_TRUE(Logged(HostConsole::Runner, "Loading pre-graphics library " + Path("game/pre.so") + "\n"));
+    bool loadedBeside = false, loadedOutside = false;
+    for (const CapturedLine& line : g_capturedLines) {
+        if (line.console != HostConsole::Runner || line.text.rfind("Loaded native library", 0) != 0) continue;
+        loadedBeside = loadedBeside || line.text.find("/game/pre.so\"") != std::string::npos;
+        loadedOutside = loadedOutside || line.text.find("/game/pre.so\"") == std::string::npos;
+    }
+    EXPECT_TRUE(loadedBeside);
+    EXPECT_FALSE(loadedOutside) << "a name that climbs out of the folders is passed over";
     std::ifstream called(Path("called.txt"));
     std::string text;
     std::getline(called, text);
