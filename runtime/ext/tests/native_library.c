@@ -86,6 +86,8 @@ static DownloadRecord g_downloadRecord;
 static OptionText g_optionText;
 static OptionNumber g_optionNumber;
 static StartFlag g_startFlag;
+typedef void (*PostEvent)(int map, int eventNumber);
+static PostEvent g_postEvent;
 static int g_answered;
 static void* g_answeredUser;
 
@@ -158,6 +160,7 @@ void QVExtensionInitialise(void* const* table, size_t size) {
     g_optionText = (OptionText)table[95];
     g_optionNumber = (OptionNumber)table[96];
     g_startFlag = (StartFlag)table[97];
+    g_postEvent = (PostEvent)table[45];
 }
 
 double ext_table_size(void) { return (double)g_tableSize; }
@@ -326,3 +329,10 @@ double PreGraphicsInitialisation(const char* argument) {
     return 1;
 }
 const char* ext_pregraphics(void) { return g_preGraphics; }
+
+/* An asynchronous event of the given number whose map holds "from": "library". */
+double ext_post_event(double number) {
+    if (!g_postEvent || !g_mapFromPairs) return -1;
+    g_postEvent(g_mapFromPairs(1, "from", 0.0, "library", (const char*)0), (int)number);
+    return 0;
+}

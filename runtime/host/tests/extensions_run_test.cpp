@@ -66,6 +66,12 @@ void ImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
     g_imageLoaded.push_back(seen);
 }
 
+std::string g_socialFrom;  // "from" of the library's own asynchronous event
+
+void SocialEvent(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_socialFrom = Call(self, "ds_map_find_value", {RValue(g_GameVariables.asyncMap), Text("from")}).CStrOrEmpty();
+}
+
 void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_webStep) return g_webStep(self);
     if (g_seen.steps++ > 0) return;
@@ -144,10 +150,11 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_caller_Step_0", Code_EventAsEntry(Step), nullptr},
     {"kxl_Object_obj_caller_Other_60", Code_EventAsEntry(ImageLoaded), nullptr},
+    {"kxl_Object_obj_caller_Other_70", Code_EventAsEntry(SocialEvent), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
 ExtensionFunctionSource Function(const char* name, uint32_t id, const char* external, uint32_t result,
                                  std::vector<uint32_t> types) {
@@ -170,6 +177,7 @@ protected:
         g_seen = Seen{};
         g_webStep = nullptr;
         g_imageLoaded.clear();
+        g_socialFrom.clear();
         fs::copy_file(EXT_TEST_NATIVE_LIBRARY, RunDir() / "native.so", fs::copy_options::overwrite_existing);
     }
 
@@ -177,7 +185,7 @@ protected:
         GameSpec game;
         game.name = "extensions";
         game.room = "rm_extensions";
-        game.objects = {{"obj_caller", {{3, 0, 0}, {7, 60, 1}}, -1}};
+        game.objects = {{"obj_caller", {{3, 0, 0}, {7, 60, 1}, {7, 70, 2}}, -1}};
         game.extraChunks = [packages](FormWriter& writer) mutable { Pack_EXTN(writer, packages); };
         return PackOneRoomGame(game);
     }
@@ -215,6 +223,7 @@ protected:
             Function("answered", 19, "ext_answered", 2, {}),
             Function("options", 20, "ext_options", 1, {}),
             Function("pregraphics", 21, "ext_pregraphics", 1, {}),
+            Function("post_event", 22, "ext_post_event", 2, {2}),
         };
         package.files = {file};
         // Texts as base64: "True", "true", "2.5", "hello".
@@ -307,7 +316,8 @@ TEST_F(ExtensionsRunTest, AMissingStartUpFunctionStopsTheGameBeforeItsRoom) {
 
 // A library starts web requests with callbacks of its own and downloads an
 // image into a new sprite through the runner interface: the sprite fills when
-// the answer arrives and the game gets its "Image Loaded" event.
+// the answer arrives and the game gets its "Image Loaded" event. It also posts
+// an asynchronous event of its own, which reaches the game with its map.
 TEST_F(ExtensionsRunTest, ALibraryDownloadsIntoASpriteAndSendsItsOwnRequests) {
     PngPixels strip;
     strip.width = 16, strip.height = 8;
@@ -328,10 +338,11 @@ TEST_F(ExtensionsRunTest, ALibraryDownloadsIntoASpriteAndSendsItsOwnRequests) {
             index = CallExtension(self, "download_sprite", {Text(url)});
             CallExtension(self, "put", {Text(server.Url("/put")), Text("body text")});
             options = CallExtension(self, "options", {}).CStrOrEmpty();
+            CallExtension(self, "post_event", {RValue(70)});
             return;
         }
         answered = CallExtension(self, "answered", {});
-        if ((!g_imageLoaded.empty() && answered != 0) || steps > 3000) {
+        if ((!g_imageLoaded.empty() && answered != 0 && !g_socialFrom.empty()) || steps > 3000) {
             frames = Call(self, "sprite_get_number", {RValue(index)});
             width = Call(self, "sprite_get_width", {RValue(index)});
             g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -349,7 +360,8 @@ TEST_F(ExtensionsRunTest, ALibraryDownloadsIntoASpriteAndSendsItsOwnRequests) {
         if (request.path == "/put")
             put = request.method == "PUT" && request.Header("X-Test") == "yes" && request.body == "body text";
     EXPECT_TRUE(put);
-    EXPECT_EQ(options, "hello|2.50|2.5|0");  // numbers as text as the runtime prints them
+    EXPECT_EQ(options, "hello|2.50|2.5|0");
+    EXPECT_EQ(g_socialFrom, "library") << "the library's own asynchronous event reached the game";  // numbers as text as the runtime prints them
 }
 
 }  // namespace
