@@ -3,6 +3,7 @@
 // sliding, snapping and wrapping, the planners' steps and paths, and grids
 // filled from instances.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -292,6 +293,33 @@ TEST_F(MotionTest, GridsTakeTheCellsUnderInstancesAndPlanAroundThem) {
     EXPECT_EQ(Number(Call(nullptr, "mp_grid_path", {RValue(1.0), path, RValue(0.0), RValue(0.0), RValue(3.0),
                                                     RValue(3.0), RValue(0.0)})),
               1);
+}
+
+TEST_F(MotionTest, GridsGoToAndComeFromDsGrids) {
+    RValue grid = Call(nullptr, "mp_grid_create", {RValue(0.0), RValue(0.0), RValue(3.0), RValue(2.0), RValue(8.0),
+                                                   RValue(8.0)});
+    Call(nullptr, "mp_grid_add_cell", {grid, RValue(1.0), RValue(0.0)});
+    RValue ds = Call(nullptr, "ds_grid_create", {RValue(3.0), RValue(2.0)});
+    Call(nullptr, "mp_grid_to_ds_grid", {grid, ds});
+    EXPECT_EQ(Number(Call(nullptr, "ds_grid_get", {ds, RValue(1.0), RValue(0.0)})), -1);
+    EXPECT_EQ(Number(Call(nullptr, "ds_grid_get", {ds, RValue(2.0), RValue(1.0)})), 0);
+
+    Call(nullptr, "ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(0.0)});
+    Call(nullptr, "ds_grid_set", {ds, RValue(0.0), RValue(1.0), RValue(std::nan(""))});
+    Call(nullptr, "ds_grid_set", {ds, RValue(2.0), RValue(1.0), RValue(5.0)});
+    Call(nullptr, "ds_grid_to_mp_grid", {ds, grid});
+    EXPECT_EQ(Number(Call(nullptr, "mp_grid_get_cell", {grid, RValue(1.0), RValue(0.0)})), 0);
+    EXPECT_EQ(Number(Call(nullptr, "mp_grid_get_cell", {grid, RValue(0.0), RValue(1.0)})), -1) << "NaN is not 0";
+    EXPECT_EQ(Number(Call(nullptr, "mp_grid_get_cell", {grid, RValue(2.0), RValue(1.0)})), -1);
+
+    RValue small = Call(nullptr, "ds_grid_create", {RValue(2.0), RValue(2.0)});
+    g_capturedErrors.clear();
+    Call(nullptr, "ds_grid_to_mp_grid", {small, grid});
+    Call(nullptr, "mp_grid_to_ds_grid", {grid, small});
+    Call(nullptr, "mp_grid_to_ds_grid", {RValue(9.0), small});
+    EXPECT_EQ(g_capturedErrors, (std::vector<std::string>{"ds_grid_to_mp_grid :: Error, grid sizes do not match",
+                                                          "Error, grid sizes do not match (mp_grid_to_ds_grid) ",
+                                                          "Invalid source or destination grid"}));
 }
 
 }  // namespace
