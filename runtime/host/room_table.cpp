@@ -157,5 +157,6 @@ int Room_Duplicate(int index) {
     int added = AppendSlot(room);
     g_RunWorld.roomSetOwnsData(room);
     g_RunWorld.roomCopyFrom(room, source, false, false);
+    g_RunWorld.roomKeepViewCameras(room);
     return added;
 }

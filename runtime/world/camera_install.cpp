@@ -64,6 +64,10 @@ void Camera_Install() {
         if (g_NewGameModel) g_CameraManager.MakeScriptInstance();
     };
     w.roomEndCameras = RoomEnd;
+    w.roomKeepViewCameras = [](CRoom* room) {
+        for (const CView& view : room->m_views)
+            if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->m_roomCopy = 0;
+    };
 
     g_EventPassServices.cameraInvViewProj = [](int32_t id, float out[16]) {
         CCamera* camera = Followed(id);

@@ -88,6 +88,8 @@ struct RunWorld {
     // The end of the run: every camera goes, before the collector's last
     // collection frees what their scripts held.
     void (*camerasRelease)() = [] {};
+    // A duplicated room definition keeps its views' cameras past room ends.
+    void (*roomKeepViewCameras)(CRoom* room) = [](CRoom*) {};
 
     // ---- Room end (each does nothing until installed) -------------------------------------
     // Keep-with-room flags; the camera manager's room end (after the room

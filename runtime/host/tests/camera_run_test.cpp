@@ -308,6 +308,33 @@ TEST_F(CameraRunTest, EachViewsCameraFollowsWithItsOwnSpeedAndStaysInTheRoom) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], rows[i].x) << rows[i].what;
 }
 
+// A duplicated room keeps its views' cameras when the room it was made in
+// ends, so going to it shows it through a copy of them.
+TEST_F(CameraRunTest, ADuplicatedRoomKeepsItsViewCamerasAcrossRoomEnds) {
+    RoomViewSource view = DoubledView();
+    double kept = -1, keptWidth = -1, runningWidth = -1, running = -1;
+    g_run.readAtStep = 3;
+    g_run.markerStep = [&](CInstance* self) {
+        if (g_run.steps == 1) {
+            RValue copy = Call(self, "room_duplicate", {RValue(0.0)});
+            kept = Call(self, "room_get_camera", {copy, RValue(0.0)}).val;
+            Call(self, "room_goto", {copy});
+        }
+        if (g_run.steps == 3) {
+            keptWidth = Call(self, "camera_get_view_width", {RValue(kept)}).val;
+            running = Call(self, "view_get_camera", {RValue(0.0)}).val;
+            runningWidth = Call(self, "camera_get_view_width", {RValue(running)}).val;
+        }
+    };
+    std::string game = PackGame(view, {At(0, kHeroId, 20, 12), At(1, 100002, 40, 30)});
+    ASSERT_EQ(RunIt(game), 0);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(keptWidth, 64) << "the duplicate's own camera lives on";
+    EXPECT_NE(running, kept) << "the running room draws through a copy";
+    EXPECT_EQ(runningWidth, 64);
+    Check({{40, 24, kRed, "the hero through the copy's camera"}});
+}
+
 // The outside-view event asks the view's camera where the view is: before
 // the first frame the view is still at the room's corner, afterwards it has
 // followed the hero away from one marker and onto the other.
