@@ -1661,3 +1661,90 @@ template <class IO>
 void EXTN_Layout(IO& io, std::vector<ExtensionPackageSource>& packages) {
     OptionalRecordTable_Layout(io, packages, EXTENSION_PACKAGE_RECORD_SIZE, ExtensionPackage_Layout<IO>);
 }
+
+// ---- TAGS: asset tags ---------------------------------------------------------------------
+
+constexpr uint32_t TAGS_VERSION = 1;
+
+// One tagged asset: its key (kind << 24 | index) and the offsets of its tags'
+// texts, which are the same texts the name list points at.
+struct TaggedAssetRecord {
+    int32_t key = 0;
+    std::vector<const char*> tags;
+};
+
+struct TagsChunk {
+    uint32_t version = TAGS_VERSION;
+    std::vector<const char*> names;
+    std::vector<TaggedAssetRecord> assets;
+};
+
+template <class IO>
+void TaggedAsset_Layout(IO& io, TaggedAssetRecord& r) {
+    io.I32(0, r.key);
+    io.Count(4, r.tags, 4);
+    for (uint32_t i = 0; i < r.tags.size(); ++i) io.Text(8 + 4 * i, r.tags[i]);
+}
+
+// u32 version; u32 count and that many tag-name offsets; u32 count and that
+// many offsets of tagged-asset records. A version this reader does not know
+// is read no further.
+template <class IO>
+void TAGS_Layout(IO& io, TagsChunk& t) {
+    io.U32(0, t.version);
+    if (!IO::kWriting && t.version != TAGS_VERSION) return;
+    io.Count(4, t.names, 4);
+    for (uint32_t i = 0; i < t.names.size(); ++i) io.Text(8 + 4 * i, t.names[i]);
+    uint32_t at = 8 + 4 * uint32_t(t.names.size());
+    io.Count(at, t.assets, 4);
+    for (uint32_t i = 0; i < t.assets.size(); ++i)
+        io.OpenRecord(at + 4 + 4 * i, 8, t.assets[i], TaggedAsset_Layout<IO>);
+}
+
+// ---- LANG: the language table -------------------------------------------------------------
+
+struct LanguageRecord {
+    const char* name = nullptr;
+    const char* second = nullptr;
+    std::vector<const char*> texts;  // one per entry key, in key order
+};
+
+struct LanguageChunk {
+    uint32_t header = 0;
+    std::vector<const char*> keys;
+    std::vector<LanguageRecord> languages;
+};
+
+// u32 header word; i32 language count L; i32 entry count N; N key offsets;
+// then L records in place of N + 2 offsets each (name, second text, N texts).
+// A table with no language or no entry is read no further.
+template <class IO>
+void LANG_Layout(IO& io, LanguageChunk& c) {
+    io.U32(0, c.header);
+    int32_t languages = int32_t(c.languages.size()), entries = int32_t(c.keys.size());
+    io.I32(4, languages);
+    io.I32(8, entries);
+    if (languages <= 0 || entries <= 0) {
+        c.languages.clear();
+        c.keys.clear();
+        return;
+    }
+    if constexpr (!IO::kWriting) {
+        uint64_t end = 12 + 4 * (uint64_t(entries) + (uint64_t(entries) + 2) * uint64_t(languages));
+        if (end > io.Size()) {
+            io.Fail("a language table that runs past its chunk");
+            return;
+        }
+    }
+    c.keys.resize(size_t(entries));
+    c.languages.resize(size_t(languages));
+    for (uint32_t i = 0; i < uint32_t(entries); ++i) io.Text(12 + 4 * i, c.keys[i]);
+    for (uint32_t l = 0; l < uint32_t(languages); ++l) {
+        uint32_t at = 12 + 4 * uint32_t(entries) + 4 * (uint32_t(entries) + 2) * l;
+        LanguageRecord& record = c.languages[l];
+        io.Text(at, record.name);
+        io.Text(at + 4, record.second);
+        record.texts.resize(size_t(entries));
+        for (uint32_t i = 0; i < uint32_t(entries); ++i) io.Text(at + 8 + 4 * i, record.texts[i]);
+    }
+}

@@ -3,6 +3,8 @@
 // until a subsystem has one, its row accepts the chunk and reads nothing.
 #include <cstdio>
 
+#include "runtime/assets/language.h"
+#include "runtime/assets/tags.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
@@ -131,6 +133,21 @@ bool Chunk_Paths(const GameChunk& chunk) {
     return true;
 }
 
+// A tag table of an unknown version is only logged: the game runs untagged.
+bool Chunk_Tags(const GameChunk& chunk) {
+    TagsChunk tags;
+    if (!GameChunk_Read(chunk, tags, TAGS_Layout<ChunkIn>)) return false;
+    TagManager::Load(tags);
+    return true;
+}
+
+bool Chunk_Languages(const GameChunk& chunk) {
+    LanguageChunk languages;
+    if (!GameChunk_Read(chunk, languages, LANG_Layout<ChunkIn>)) return false;
+    Language_Manager::Load(languages);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -141,7 +158,7 @@ bool Chunk_NineSlice(const GameChunk&) {
 const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("GEN8"), GEN8_Load},
     {ChunkTag("OPTN"), Chunk_Options},
-    {ChunkTag("LANG"), Chunk_NotYetRead},  // language table
+    {ChunkTag("LANG"), Chunk_Languages},
     {ChunkTag("EXTN"), Chunk_Skip},        // read by the pre-scan
     {ChunkTag("SOND"), Chunk_Audio<SOND_Load>},
     {ChunkTag("AGRP"), Chunk_Audio<AGRP_Load>},  // audio groups
@@ -159,7 +176,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
     {ChunkTag("ACRV"), Chunk_NotYetRead},  // animation curves
     {ChunkTag("SEQN"), Chunk_NotYetRead},  // sequences
-    {ChunkTag("TAGS"), Chunk_NotYetRead},  // asset tags
+    {ChunkTag("TAGS"), Chunk_Tags},
     {ChunkTag("ROOM"), ROOM_Load},
     {ChunkTag("TPAG"), Chunk_TexturePageEntries},
     {ChunkTag("TGIN"), GameData_ReadTextureGroups},
@@ -244,6 +261,8 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     Sprite_Free_All();
     Background_Free_All();
     Path_FreeAll();
+    TagManager::Reset();
+    Language_Manager::Reset();
     Font_Init_FreeType();
     GameData_BeforeWalk();
 

@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include "runtime/assets/asset_builtins.h"
+#include "runtime/assets/asset_lookup.h"
 #include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_video_output.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
 #include "runtime/data/game_image.h"
 #include "runtime/data/game_options.h"
@@ -296,6 +300,22 @@ void LayersRow() {
     g_LayerServices.roomByIndex = Room_GetByIndex;
 }
 
+// Asset lookup by name and the tag builtins; sounds and rooms are found in
+// their own tables, sounds only while audio is on.
+void AssetsRow() {
+    AssetBuiltins_Install();
+    g_AssetServices.soundFind = [](const char* name) {
+        return g_RunnerFlags.noAudio ? -1 : Audio_FindSoundByName(name);
+    };
+    g_AssetServices.soundName = [](int32_t index) -> const char* {
+        return Audio_SoundName(index);
+    };
+    g_AssetServices.roomFind = [](const char* name) { return int32_t(Room_FindByName(name)); };
+    g_AssetServices.roomName = [](int32_t index) -> const char* {
+        return Room_Exists(index) ? Room_GetName(index) : nullptr;
+    };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -336,6 +356,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // builtins; after the game's end so its reset chains onto that one.
         {"collisions", Collision_Install},
         {"extensions", ExtensionsRow},
+        // After every other asset family in the resource module's chain.
+        {"assets", AssetsRow},
     };
     return rows;
 }

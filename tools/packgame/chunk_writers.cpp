@@ -56,6 +56,14 @@ void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths) {
     Pack_Chunk(writer, ChunkTag("PATH"), paths, PATH_Layout<ChunkOut>);
 }
 
+void Pack_TAGS(FormWriter& writer, TagsChunk& tags) {
+    Pack_Chunk(writer, ChunkTag("TAGS"), tags, TAGS_Layout<ChunkOut>);
+}
+
+void Pack_LANG(FormWriter& writer, LanguageChunk& languages) {
+    Pack_Chunk(writer, ChunkTag("LANG"), languages, LANG_Layout<ChunkOut>);
+}
+
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts) {
     Pack_Chunk(writer, ChunkTag("SCPT"), scripts, SCPT_Layout<ChunkOut>);
 }

@@ -35,6 +35,10 @@ void Pack_SHDR(FormWriter& writer, std::vector<ShaderRecordSource>& shaders);
 void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t formatVersion);
 // Records whose present flag is false leave their slot empty.
 void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths);
+// Asset tags; the writer keeps one copy of each text, so an asset's tags and
+// the name list point at the same texts.
+void Pack_TAGS(FormWriter& writer, TagsChunk& tags);
+void Pack_LANG(FormWriter& writer, LanguageChunk& languages);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

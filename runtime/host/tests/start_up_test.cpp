@@ -380,6 +380,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&CollisionServices::tilemapPosition),
          }},
         {"CInstanceServices", {}},
+        {"AssetServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);

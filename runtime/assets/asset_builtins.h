@@ -1,0 +1,7 @@
+// The resource module's asset builtins of this area:
+// asset lookup and asset tags.
+#pragma once
+
+// Chains the builtins into the resource module's registration; installing
+// again (a restart) keeps the chain as it was.
+void AssetBuiltins_Install();
