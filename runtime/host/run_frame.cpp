@@ -99,7 +99,10 @@ void Run_ClearPendingActivation() {
 
 void Run_FlushPending() {
     CRoom* room = g_pCurrentRoom;
-    if (room) g_RunWorld.applyActivation(room);
+    // Activation moves only what was (de)activated since the last flush, and
+    // every (de)activation is listed as pending: with none, the walk over
+    // all the room's instances is skipped, as it runs after every pass.
+    if (room && g_PendingActivation.count > 0) g_RunWorld.applyActivation(room);
     g_PendingActivation.count = 0;
 
     for (CInstance* instance : TakeList(g_PendingObjectChange)) {
