@@ -1,0 +1,184 @@
+// The real program on a packed game whose run controller tokenizes the
+// "code.txt" beside it: the token array and section indices the controller
+// holds afterwards, the message a written division by zero shows, and the
+// runtime's file error when there is no program to read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/compiled_entry_names.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/host/dialogs.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/script.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+uint32_t EntryIndex(const char* name) {
+    for (int k = 0; k < compiled_entries::kCount; ++k)
+        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
+    ADD_FAILURE() << name;
+    return 0;
+}
+
+// What the controller held when its first step ran.
+struct Seen {
+    bool ran = false;
+    std::vector<std::string> tok;
+    RValue totaleTok, inizia, disegna;
+    std::vector<double> memArgn;
+};
+Seen g_seen;
+
+RValue Member(CInstance* self, const NameIdRecord& variable) {
+    RValue value;
+    Variable_GetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value, false, false);
+    return value;
+}
+
+// The probe's step runs on the controller: it records and ends the game.
+void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_seen.ran) {
+        g_seen.ran = true;
+        RValue tok = Member(self, g_var_tok);
+        if (tok.Kind() == VALUE_ARRAY)
+            for (int k = 0; k < Array_Length(tok.pArray); ++k)
+                g_seen.tok.push_back(Array_ElementAt(tok.pArray, k)->CStrOrEmpty());
+        g_seen.totaleTok = Member(self, g_var_totale_tok);
+        g_seen.inizia = Member(self, g_var_INIZIA);
+        g_seen.disegna = Member(self, g_var_DISEGNA);
+        RValue memArgn = Member(self, g_var_mem_argn);
+        if (memArgn.Kind() == VALUE_ARRAY)
+            for (int k = 0; k < Array_Length(memArgn.pArray); ++k)
+                g_seen.memArgn.push_back(RValue_ToReal(Array_ElementAt(memArgn.pArray, k)));
+    }
+    g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
+}
+
+// The editor room's probe: the run came back to the editor.
+bool g_reachedEditor = false;
+void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    g_reachedEditor = true;
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+// The program's own table with the probes after its entries.
+std::vector<CompiledScriptEntry> g_entries;
+CompiledCodeInfo g_program;
+const CompiledCodeInfo* ProgramWithProbe() {
+    const CompiledCodeInfo* app = App_CompiledCode();
+    g_entries.assign(app->entries, app->entries + app->entryCount);
+    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
+    g_entries.push_back({"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
+    g_entries.push_back({nullptr, nullptr, nullptr});
+    g_program = *app;
+    g_program.entries = g_entries.data();
+    g_program.entryCount = app->entryCount + 2;
+    return &g_program;
+}
+
+// Shows each dialog's text on the error stream, where a death test reads it.
+class PrintedDialogs final : public DialogHost {
+public:
+    PrintedDialogs() : m_previous(Dialog_SetHost(this)) {}
+    ~PrintedDialogs() override { Dialog_SetHost(m_previous); }
+    void Begin(const DialogRequest& request) override { fprintf(stderr, "shown: %s\n", request.text.c_str()); }
+    bool Poll(DialogAnswer* answer) override {
+        *answer = {};
+        return true;
+    }
+    void Cancel() override {}
+
+private:
+    DialogHost* m_previous;
+};
+
+class TokenizationRun : public ProgramRunTest {
+protected:
+    TokenizationRun() : ProgramRunTest("tokenization_run", ProgramWithProbe()) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_seen = {};
+        g_reachedEditor = false;
+    }
+
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(RunDir() / name, std::ios::binary) << text;
+    }
+
+    // Runs the game that starts in the run room with the run controller;
+    // the editor is room 2, as the program has it.
+    int RunController() {
+        GameHeader header = WindowHeader("tokenization", 320, 240);
+        header.roomOrder = {0, 1, 2};
+        RoomRecord run = PlainRoom("main_room", 320, 240, 0);
+        run.instances = {InstanceOf(0, 100001)};
+        RoomRecord spare = PlainRoom("rm_spare", 320, 240, 0);
+        RoomRecord editor = PlainRoom("Editor", 320, 240, 0);
+        editor.instances = {InstanceOf(1, 100002)};
+        const uint32_t probes = uint32_t(compiled_entries::kCount);
+        std::vector<ObjectSource> objects = {
+            ObjectFromSpec({"main_code_ctrl",
+                            {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}, {3, 0, probes}}}),
+            ObjectFromSpec({"obj_editor_probe", {{0, 0, probes + 1}}}),
+        };
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        std::vector<RoomRecord> rooms = {run, spare, editor};
+        Pack_ROOM(writer, rooms);
+        return RunGame(WriteGame(writer.Finish(), "tokenization.win"));
+    }
+};
+
+TEST_F(TokenizationRun, TheControllerHoldsTheTokensOfCodeTxtAndOfItsIncludedFile) {
+    WriteFile("code.txt", "INIZIA \nincludi \"forme\"\nCICLO CONTINUO \ndisegna_cerchio { x = 1 ; } \n");
+    WriteFile("forme.txt", "scrivi \"a # b\" ");
+    RunController();
+
+    ASSERT_TRUE(g_seen.ran);
+    const std::vector<std::string> expected = {
+        "INIZIA", "colore",  "sfondo", "=",  "-1",    "altezza",         "finestra",        "=", "700",
+        "larghezza", "finestra", "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "scrivi",
+        "\"a /carriage_return/ b\"", "CICLO", "CONTINUO", "disegna_cerchio", "{", "x", "=", "1", "}", "", "FINE"};
+    EXPECT_EQ(g_seen.tok, expected);
+    EXPECT_EQ(int(g_seen.totaleTok), int(expected.size()) - 1);
+    EXPECT_EQ(int(g_seen.inizia), 0);
+    EXPECT_FALSE(g_reachedEditor);
+    EXPECT_FALSE(m_dialogs.requests.size());
+    // The per-token arrays are reset well past the token count.
+    EXPECT_GT(g_seen.memArgn.size(), expected.size());
+}
+
+TEST_F(TokenizationRun, AWrittenDivisionByZeroShowsItsMessageAndTheRunStillEnds) {
+    WriteFile("code.txt", "INIZIA#CICLO_CONTINUO#x = y/0 #");
+    RunController();
+
+    ASSERT_EQ(m_dialogs.requests.size(), 1u);
+    EXPECT_EQ(m_dialogs.requests[0].text, "Errore: non si può dividere per zero!");
+    EXPECT_TRUE(g_reachedEditor);
+}
+
+// The file error ends the run as every unhandled runtime error does.
+TEST_F(TokenizationRun, AMissingCodeTxtRaisesTheFileError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PrintedDialogs printed;
+            RunController();
+        },
+        ::testing::ExitedWithCode(1), "File is not opened for reading.*kxl_Script_tokenization");
+}
+
+}  // namespace

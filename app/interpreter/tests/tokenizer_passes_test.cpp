@@ -1,0 +1,271 @@
+// The tokenizer's passes on small texts: each table row is a program text (or
+// working text, or token array) in and what the pass leaves out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/tokenizer.h"
+#include "app/interpreter/tokenizer_text.h"
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+// ---- text operations ---------------------------------------------------------------------------
+
+TEST(TokenizerText, PositionsCountCharactersNotBytes) {
+    EXPECT_EQ(Tok_Length("perché è"), 8);
+    EXPECT_EQ(Tok_Pos("è", "perché è"), 8);
+    EXPECT_EQ(Tok_CharAt("perché", 6), "é");
+    EXPECT_EQ(Tok_CharAt("perché", 0), "p");
+    EXPECT_EQ(Tok_CharAt("perché", 7), "");
+    EXPECT_EQ(Tok_OrdAt("é", 1), 0xE9);
+    EXPECT_EQ(Tok_OrdAt("é", 2), 0);
+    EXPECT_EQ(Tok_OrdAt("é", 3), -1);
+    std::string text = "àb";
+    Tok_Insert(text, "§", 2);
+    EXPECT_EQ(text, "à§b");
+    Tok_Delete(text, 2, 5);
+    EXPECT_EQ(text, "à");
+}
+
+TEST(TokenizerText, ReplaceAllNeverSearchesWhatItPutInAndCountsOverlaps) {
+    std::string text = "aaa";
+    Tok_ReplaceAll(text, "a", "aa");
+    EXPECT_EQ(text, "aaaaaa");
+    EXPECT_EQ(Tok_Count("aa", "aaa"), 2);
+    std::string first = "x x x";
+    Tok_ReplaceFirst(first, "x", "y");
+    EXPECT_EQ(first, "y x x");
+    EXPECT_EQ(Tok_Extract(" \"forme\" ", "\"", 1), "forme");
+}
+
+// ---- first normalisation -----------------------------------------------------------------------
+
+const std::string kHeader = kTokDefaultWindowHeader;
+
+TEST(TokenizerFirstNormalisation, SectionsAndHeaderGoInWhereTheTextSays) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", "INIZIA" + kHeader + " #CICLO_CONTINUO #"},
+        {"INIZIA#CICLO CONTINUO#", "INIZIA" + kHeader + "#CICLO CONTINUO#"},
+        {"INIZIA#x#", "CICLO_" + kHeader + "CONTINUO #INIZIA#x#"},
+        {"#INIZIA#CICLO CONTINUO#", "#INIZI" + kHeader + "A#CICLO CONTINUO#"},
+        {"INIZIA#CICLO_CONTINUO#", "CICLO_" + kHeader + "CONTINUO #INIZIA#CICLO_CONTINUO#"},
+        {"INIZIA#CICLO CONTINUO#a {#b { #c {  #", "INIZIA" + kHeader + "#CICLO CONTINUO#a { ##b { ##c {  #"},
+        {"INIZIA#CICLO CONTINUO#sé stesso definisci funzione#",
+         "INIZIA" + kHeader + "#CICLO CONTINUO#se_stesso definisci_funzione#"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        Tokenizer_FirstNormalisation(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(TokenizerFirstNormalisation, TheResetEstimateCountsCharactersLinesAndFunctions) {
+    // "INIZIA", the header and " #CICLO_CONTINUO #": 6 + 93 + 18 characters
+    // and two line ends.
+    std::string text = "";
+    int n = Tokenizer_FirstNormalisation(text);
+    EXPECT_EQ(Tok_Length(text), 117);
+    EXPECT_EQ(n, 1 + 78 + 20);
+    std::string withFunction = "INIZIA#CICLO CONTINUO#definisci funzione#";
+    int m = Tokenizer_FirstNormalisation(withFunction);
+    EXPECT_EQ(m, 1 + int(std::nearbyint(Tok_Length(withFunction) / 1.5)) + 30 + 100);
+}
+
+// ---- comments ----------------------------------------------------------------------------------
+
+TEST(TokenizerComments, LineJoinsThenLineCommentsThenBlockComments) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"x = 1 // note#y = 2#", "x = 1 #y = 2#"},
+        {"a /* one#two */ b#", "a  b#"},
+        {"a /*/ b#", "a  b#"},
+        {"scrivi \"1//2\"#x#", "scrivi \"1#x#"},
+        {"/* a // b */ z#q */ w#", " w#"},
+        {"a $#b$ c#", "a b$ c#"},
+        {"nessun commento#", "nessun commento#"},
+        {"// tutto#x#", "#x#"},
+        {"é//è#ò#", "é#ò#"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        Tokenizer_RemoveComments(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(TokenizerComments, ALongCommentLosesAtMostItsCapAtOnce) {
+    std::string text = "x//" + std::string(1200, 'c') + "#y#";
+    Tokenizer_RemoveComments(text);
+    EXPECT_EQ(text, "x" + std::string(202, 'c') + "#y#");
+    std::string block = "/*" + std::string(1100, 'c');
+    Tokenizer_RemoveComments(block);
+    EXPECT_EQ(block, std::string(100, 'c'));
+}
+
+// ---- final split -------------------------------------------------------------------------------
+
+TEST(TokenizerFinalSplit, PiecesAreCleanedSqueezedAndTheFirstMovesToTheEnd) {
+    struct Case {
+        std::string in;
+        Tokens out;
+    } cases[] = {
+        {"disegna_cerchio { x = 1 ; } ", {"INIZIA", "{", "x", "=", "1", "}", "disegna_cerchio"}},
+        {"INIZIA \"a;b{c}\" x ", {"INIZIA", "\"a;b{c}\"", "x", "INIZIA"}},
+        {"INIZIA x\"a b\" ", {"INIZIA", "x\"a", "b\"", "INIZIA"}},
+        {"INIZIA x,y #y : allora \"a,b\" ", {"INIZIA", "xy", "y", "{", "\"a,b\"", "INIZIA"}},
+        {"INIZIA \"aperto ", {"INIZIA", "INIZIA"}},
+        {"INIZIA ultima", {"INIZIA", "INIZIA"}},
+        {"   ", {"INIZIA"}},
+        {"", {"INIZIA"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tokenizer_FinalSplit(c.in), c.out) << c.in;
+}
+
+// ---- final token pass --------------------------------------------------------------------------
+
+TokenSections Pass(Tokens& tok, int* divisions = nullptr) {
+    return Tokenizer_FinalTokenPass(tok, [divisions] {
+        if (divisions) ++*divisions;
+    });
+}
+
+TEST(TokenizerFinalTokenPass, TokensTakeTheFormTheDispatcherRuns) {
+    struct Case {
+        Tokens in, out;
+    } cases[] = {
+        // "=" two tokens after a condition word compares; from index 3 on only.
+        {{"INIZIA", "a", "se", "x", "=", "5", "INIZIA"}, {"INIZIA", "a", "se", "x", "==", "5", "", "FINE"}},
+        {{"se", "x", "=", "5", "INIZIA"}, {"se", "x", "=", "5", "", "FINE"}},
+        {{"INIZIA", "ripeti", "finche", "a", "=", "b", "INIZIA"},
+         {"INIZIA", "ripeti", "finche", "a", "==", "b", "", "FINE"}},
+        {{"INIZIA", "k", "x", "=", "5", "INIZIA"}, {"INIZIA", "k", "x", "=", "5", "", "FINE"}},
+        // The stray ")" of an assignment closes its grouping bracket.
+        {{"INIZIA", "k", "x", "=", "[a+b", ")", "INIZIA"}, {"INIZIA", "k", "x", "=", "[a+b]", "", "", "FINE"}},
+        // Word normalisation, literals included.
+        {{"INIZIA", "xallora", "allora_allora", "\"aumenta\"", "ottieni_cxvottieni_cxv", "INIZIA"},
+         {"INIZIA", "allora", "allora_allora", "aumenta",
+          "ottieni_la_componente_x_del_vettore_dato_angolo_e_lunghezza", "", "FINE"}},
+        // A first token other than "INIZIA" keeps its place before "FINE".
+        {{"INIZIA", "x", "primo"}, {"INIZIA", "x", "primo", "FINE"}},
+        {{"INIZIA", "INIZIA"}, {"INIZIA", "", "FINE"}},
+        {{"INIZIA"}, {"", "FINE"}},
+    };
+    for (const Case& c : cases) {
+        Tokens tok = c.in;
+        Pass(tok);
+        EXPECT_EQ(tok, c.out) << c.in.size();
+    }
+}
+
+TEST(TokenizerFinalTokenPass, SectionIndicesAreTheLastBelowTheEnd) {
+    Tokens tok = {"INIZIA", "x", "CICLO_CONTINUO", "INIZIA", "y", "CICLO_CONTINUO", "INIZIA"};
+    TokenSections sections = Pass(tok);
+    EXPECT_EQ(sections.inizia, 3);
+    EXPECT_EQ(sections.disegna, 5);
+    EXPECT_EQ(sections.totaleTok, 7);
+
+    Tokens noLoop = {"INIZIA", "x", "INIZIA"};
+    EXPECT_FALSE(Pass(noLoop).disegna.has_value());
+    Tokens empty = {"INIZIA"};
+    TokenSections none = Pass(empty);
+    EXPECT_EQ(none.totaleTok, 1);
+    EXPECT_FALSE(none.inizia.has_value());
+    Tokens onlyStart = {"INIZIA", "INIZIA"};
+    EXPECT_EQ(Pass(onlyStart).inizia, 0);
+}
+
+TEST(TokenizerFinalTokenPass, AWrittenDivisionByZeroIsReportedOncePerToken) {
+    struct Case {
+        const char* token;
+        int divisions;
+    } cases[] = {{"y/0", 1}, {"y/05", 1}, {"y/0.5", 0}, {"y/0.0", 0}, {"\"1/0\"", 0}, {"y/2", 0}};
+    for (const Case& c : cases) {
+        Tokens tok = {"INIZIA", c.token, "INIZIA"};
+        int divisions = 0;
+        Pass(tok, &divisions);
+        EXPECT_EQ(divisions, c.divisions) << c.token;
+    }
+    Tokens two = {"INIZIA", "a/0", "b/0", "INIZIA"};
+    int divisions = 0;
+    Pass(two, &divisions);
+    EXPECT_EQ(divisions, 2);
+}
+
+// ---- literal finishing -------------------------------------------------------------------------
+
+TEST(TokenizerLiteral, EmbeddedExpressionsAndPlaceholdersTakeTheirFinalForm) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\"x§space§vale§space§<x§space§del§space§cerchio>\"", "\"x vale <x_del_cerchio>\""},
+        {"\"<a>+<b>\"", "\"<a> + <b>\""},
+        {"\"[1]\"", "\"(1)\""},
+        {"\"foto } png\"", "\"foto.png\""},
+        {"\"50/percentuale_safe/del§space§prezzo\"", "\"50% del prezzo\""},
+        {"\"riga1#riga2\"", "\"riga1/carriage_return/riga2\""},
+        {"\"§uguale_safe§§apri_tonda§§chiudi_tonda§§hash§§punto_esclamativo§\"", "\"=()#!\""},
+        {"\"<x§space§dell'auto>\"", "\"<x_del_auto>\""},
+        {"\"a<b§space§c\"", "\"a<bc\""},
+        {"\"è<à>ù\"", "\"è<à>ù\""},
+    };
+    for (const Case& c : cases) {
+        std::string token = c.in;
+        Tokenizer_FinishLiteral(token);
+        EXPECT_EQ(token, c.out) << c.in;
+    }
+}
+
+// ---- the whole sequence ------------------------------------------------------------------------
+
+TEST(TokenizerRun, SmallProgramsGiveTheirTokenArrays) {
+    struct Case {
+        std::string program;
+        Tokens out;
+    } cases[] = {
+        {"", {"INIZIA", "colore", "sfondo", "=", "-1", "altezza", "finestra", "=", "700", "larghezza", "finestra",
+              "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "CICLO_CONTINUO", "", "FINE"}},
+        // Without "CICLO CONTINUO" the header lands inside the loop marker put in front.
+        {"INIZIA#", {"INIZIA", "colore", "sfondo", "=", "-1", "altezza", "finestra", "=", "700", "larghezza",
+                     "finestra", "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "CONTINUO", "CICLO_", "FINE"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tokenizer_Run(c.program, {}).tok, c.out) << c.program;
+}
+
+TEST(TokenizerRun, APlaceholderTypedByTheUserComesBackInsideALiteral) {
+    TokenizerResult run = Tokenizer_Run("INIZIA#CICLO CONTINUO#scrivi \"a §hash§ b\" #", {});
+    EXPECT_NE(std::find(run.tok.begin(), run.tok.end(), "\"a # b\""), run.tok.end());
+}
+
+// Random and mutated programs: every pass ends, and the array keeps its
+// contract whatever the text.
+TEST(TokenizerRun, AnyTextEndsWithTheArrayContract) {
+    const std::vector<std::string> pieces = {"INIZIA", "CICLO CONTINUO", "CICLO_CONTINUO", "#", " ", "\"", "<", ">",
+                                             "/", "*", "//", "/*", "*/", "$", "{", "}", "(", ")", "[", "]", ";",
+                                             ",", ":", "=", "se", "allora", "/0", "x", "1", "è", "§", "\xff",
+                                             "\xc3", "includi", "§hash§", "aumenta", "finche", "ottieni_cxv"};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 400; ++round) {
+        std::string program;
+        int length = int(random() % 60);
+        for (int k = 0; k < length; ++k) program += pieces[random() % pieces.size()];
+        TokenizerResult run = Tokenizer_Run(program, [] {});
+        ASSERT_GE(run.tok.size(), 2u) << program;
+        EXPECT_EQ(run.tok.back(), "FINE") << program;
+        EXPECT_EQ(run.sections.totaleTok, int(run.tok.size()) - 1) << program;
+        if (run.tok.size() > 2) {
+            EXPECT_EQ(run.tok[0], "INIZIA") << program;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The run controller's start: the character codes, then `tokenization`,
+// which reads "code.txt" and its first included file through the file
+// builtins, runs the passes and leaves the token array and its section
+// indices in the controller's variables for the statement dispatcher.
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/interpreter/tokenizer.h"
+#include "app/interpreter/tokenizer_text.h"
+#include "runtime/core/array.h"
+#include "runtime/core/object.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/core/instance.h"
+
+namespace {
+
+// The editor screen, where a refused program sends the user back.
+constexpr int kRoomEditor = 2;
+
+RValue Text(const std::string& text) {
+    RValue value;
+    RValue_SetString(&value, text.c_str());
+    return value;
+}
+
+RValue CallBuiltin(const NameIdRecord& function, CInstance* self, CInstance* other, std::vector<RValue> args = {}) {
+    RValue result;
+    Builtin_Call(function.id, result, self, other, int(args.size()), args.data());
+    return result;
+}
+
+void SetVar(CInstance* self, const NameIdRecord& variable, RValue value) {
+    Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+}
+
+void SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
+    Variable_SetValueDirect(self, variable.id, index, &value);
+}
+
+std::string WorkingDirectory(CInstance* self) {
+    RValue folder;
+    Variable_BuiltIn_Get(self, g_var_working_directory.id, ARRAY_INDEX_NONE, &folder);
+    return folder.CStrOrEmpty();
+}
+
+// The lines of an open text file, each followed by "#"; with protectHash a
+// "#" typed in a line becomes "§hash§" so that it never ends a line.
+std::string ReadLines(CInstance* self, CInstance* other, const RValue& file, bool protectHash) {
+    std::string text;
+    while (!bool(CallBuiltin(g_fn_file_text_eof, self, other, {file}))) {
+        RValue line = CallBuiltin(g_fn_file_text_read_string, self, other, {file});
+        std::string str = line.CStrOrEmpty();
+        if (protectHash) Tok_ReplaceAll(str, "#", "§hash§");
+        text += str;
+        text += "#";
+        CallBuiltin(g_fn_file_text_readln, self, other, {file});
+    }
+    return text;
+}
+
+// Inlines the file the first `includi` names. A statement whose two quotes
+// never come leaves the text as it is; a missing file too.
+void IncludeFirst(CInstance* self, CInstance* other, std::string& message, const std::string& folder) {
+    if (Tok_Count("includi", message) == 0) return;
+    size_t from = message.find("includi") + 7;
+    size_t second = message.find('"', message.find('"', from) == std::string::npos ? message.size() : message.find('"', from) + 1);
+    if (message.find('"', from) == std::string::npos || second == std::string::npos) return;
+    std::string statement = message.substr(from, second + 1 - from);
+    std::string fileName = Tok_Extract(statement, "\"", 1);
+    if (Tok_Count(".txt", fileName) == 0) fileName += ".txt";
+    std::string path = folder + fileName;
+    RValue file = CallBuiltin(g_fn_file_text_open_read, self, other, {Text(path)});
+    if (!bool(CallBuiltin(g_fn_file_exists, self, other, {Text(path)}))) return;
+    std::string included = ReadLines(self, other, file, false);
+    CallBuiltin(g_fn_file_text_close, self, other, {file});
+    Tok_ReplaceFirst(message, "includi" + statement, included);
+}
+
+}  // namespace
+
+RValue& kxl_Script_chr_to_ord(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceFrame frame("kxl_Script_chr_to_ord", 0);
+    ArrayOwnerScope owner;
+    struct Code {
+        const NameIdRecord& variable;
+        int code;
+    };
+    const Code codes[] = {
+        {g_var_spazio, 32},        {g_var_virgoletta, 34},    {g_var_hashtag, 35},       {g_var_asterisco, 42},
+        {g_var_stanghetta, 47},    {g_var_punto_e_virgola, 59}, {g_var_maggiore, 62},    {g_var_lettera_e, 101},
+        {g_var_lettera_i, 105},    {g_var_lettera_n, 110},    {g_var_lettera_o, 111},    {g_var_lettera_t, 116},
+        {g_var_aperta_graffa, 123}, {g_var_chiusa_graffa, 125},
+    };
+    for (const Code& code : codes) SetVar(self, code.variable, RValue(code.code));
+    return result;
+}
+
+RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
+    StackTraceFrame frame("kxl_Script_tokenization", 0);
+    ArrayOwnerScope owner;
+
+    const std::string folder = WorkingDirectory(self);
+    // A missing "code.txt" gives no file, and the first end-of-file test
+    // raises the runtime's file error, which ends the run with its message.
+    RValue file = CallBuiltin(g_fn_file_text_open_read, self, other, {Text(folder + "code.txt")});
+    std::string message = ReadLines(self, other, file, true);
+    CallBuiltin(g_fn_file_text_close, self, other, {file});
+    IncludeFirst(self, other, message, folder);
+
+    TokenizerResult run = Tokenizer_Run(std::move(message), [&] {
+        CallBuiltin(g_fn_show_message, self, other, {Text("Errore: non si può dividere per zero!")});
+        CallBuiltin(g_fn_room_goto, self, other, {RValue(kRoomEditor)});
+    });
+
+    for (int t = 0; t < run.resetCount; ++t) {
+        SetElement(self, g_var_mem_argn, t, RValue(0));
+        SetElement(self, g_var_pixel_art, t, Text(""));
+        SetElement(self, g_var_pixel_surf, t, RValue(-4));
+    }
+
+    // The array is made anew, so no element of an earlier run survives.
+    SetVar(self, g_var_tok, RValue(0));
+    for (int k = int(run.tok.size()) - 1; k >= 0; --k) SetElement(self, g_var_tok, k, Text(run.tok[size_t(k)]));
+    SetVar(self, g_var_a, RValue(int(run.tok.size()) - 2));
+    SetVar(self, g_var_totale_tok, RValue(run.sections.totaleTok));
+    if (run.sections.inizia) SetVar(self, g_var_INIZIA, RValue(*run.sections.inizia));
+    if (run.sections.disegna) SetVar(self, g_var_DISEGNA, RValue(*run.sections.disegna));
+    SetVar(self, g_var_message, Text(run.message));
+    return result;
+}
+
+void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
+    ArrayOwnerScope owner;
+    RValue ignored;
+    kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
+    kxl_Script_tokenization(self, other, ignored, 0, nullptr);
+}

@@ -1,0 +1,270 @@
+// The tokenizer's pass sequence. Each rule list below is one pass, in the
+// order it runs; the scans keep their fixed bounds (a comment is removed at
+// most 1000 characters at a time) so that no text can make them run on.
+#include "app/interpreter/tokenizer.h"
+
+#include <cmath>
+
+#include "app/interpreter/tokenizer_text.h"
+
+namespace {
+
+constexpr TokRule kFirstNormalisation[] = {
+    {"{#", "{ #"},
+    {"{ #", "{ ##"},
+    {"sé stesso", "se_stesso"},
+    {"definisci funzione", "definisci_funzione"},
+    {"esegue al suo interno questo codice", "esegue_al_suo_interno_questo_codice"},
+};
+
+constexpr TokRule kLineJoins[] = {
+    {"$#", ""},
+};
+
+// The longest run a comment loses at once; what lies beyond is text again.
+constexpr int kCommentCap = 1000;
+
+bool IsDoubleQuote(const std::string& piece) { return !piece.empty() && piece[0] == '"'; }
+
+// Removes the comments that open with "/" + second: a line comment runs to
+// its line end, a block comment through its "*/". After a deletion the scan
+// goes on from the character before the deleted run, the first place where
+// the text changed; the character at position 1 is never looked at again.
+void RemoveCommentKind(std::string& message, char second) {
+    size_t at = 0;
+    bool atStart = true;
+    while (at + 1 < message.size()) {
+        if (message[at] != '/' || message[at + 1] != second) {
+            ++at;
+            atStart = false;
+            continue;
+        }
+        // Measure in characters, as the scan counts them.
+        size_t end = at;
+        int count = 0;
+        while (count < kCommentCap && end < message.size()) {
+            if (second == '/' && message[end] == '#') break;
+            if (second == '*' && message[end] == '*' && end + 1 < message.size() && message[end + 1] == '/') break;
+            unsigned char lead = (unsigned char)message[end];
+            end += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            ++count;
+        }
+        if (end > message.size()) end = message.size();
+        if (second == '*') {
+            // "*/" itself goes too; past a missing close, two more characters.
+            int extra = 2;
+            while (extra-- > 0 && end < message.size()) {
+                unsigned char lead = (unsigned char)message[end];
+                end += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            }
+            if (end > message.size()) end = message.size();
+        }
+        message.erase(at, end - at);
+        if (atStart) {
+            // Position 1 was just scanned; the scan resumes at position 2.
+            at = 0;
+            if (message.empty()) break;
+            unsigned char lead = (unsigned char)message[0];
+            at = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            atStart = false;
+        } else {
+            // Step back one character (skip continuation bytes).
+            do --at; while (at > 0 && ((unsigned char)message[at] & 0xC0) == 0x80);
+            if (at == 0) {
+                unsigned char lead = (unsigned char)message[0];
+                at = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int Tokenizer_FirstNormalisation(std::string& message) {
+    Tok_ApplyRules(message, kFirstNormalisation);
+    if (Tok_Count("CICLO CONTINUO", message) == 0) message = "CICLO_CONTINUO #" + message;
+    if (Tok_Count("INIZIA", message) == 0) message = "INIZIA #" + message;
+    Tok_Insert(message, kTokDefaultWindowHeader, 7);
+    double estimate = Tok_Length(message) / 1.5;
+    return 1 + int(std::nearbyint(estimate)) + 10 * Tok_Count("#", message) +
+           100 * Tok_Count("definisci_funzione", message);
+}
+
+void Tokenizer_RemoveComments(std::string& message) {
+    Tok_ApplyRules(message, kLineJoins);
+    RemoveCommentKind(message, '/');
+    RemoveCommentKind(message, '*');
+}
+
+std::vector<std::string> Tokenizer_FinalSplit(const std::string& message) {
+    // The character scan: a separator ends a piece (and stays at its end)
+    // unless the piece is a literal; a literal ends with its second quote.
+    std::vector<std::string> pieces(1);
+    for (size_t at = 0; at < message.size();) {
+        unsigned char lead = (unsigned char)message[at];
+        size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (at + size > message.size()) size = message.size() - at;
+        char c = message[at];
+        pieces.back().append(message, at, size);
+        at += size;
+        if ((c == ';' || c == ' ' || c == '{' || c == '}') && !IsDoubleQuote(pieces.back())) pieces.emplace_back();
+        if (IsDoubleQuote(pieces.back()) && c == '"' && Tok_Count("\"", pieces.back()) == 2) pieces.emplace_back();
+    }
+    // The last piece is what followed the last split; it is dropped.
+    pieces.pop_back();
+
+    constexpr TokRule kCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+    for (std::string& piece : pieces) {
+        if (!IsDoubleQuote(piece)) Tok_ApplyRules(piece, kCleanUp);
+        if (piece == ":") piece.clear();
+        if (piece == "allora") piece = "{";
+    }
+
+    // The squeeze keeps the non-empty pieces in order but for the first,
+    // which goes to the end: index n holds it, index 0 the section word.
+    std::vector<std::string> kept;
+    for (std::string& piece : pieces)
+        if (!piece.empty()) kept.push_back(std::move(piece));
+    std::vector<std::string> tok(kept.size() + 1);
+    for (size_t k = 1; k < kept.size(); ++k) tok[k] = std::move(kept[k]);
+    if (!kept.empty()) tok[kept.size()] = std::move(kept[0]);
+    tok[0] = "INIZIA";
+    return tok;
+}
+
+namespace {
+
+struct WordNormalisation {
+    const char* word;
+    bool exactlyOnce;  // else: at least once
+    const char* becomes;
+};
+constexpr WordNormalisation kWordNormalisation[] = {
+    {"allora", true, "allora"},
+    {"aumenta", true, "aumenta"},
+    {"diminuisci", true, "diminuisci"},
+    {"ottieni_cxv", false, "ottieni_la_componente_x_del_vettore_dato_angolo_e_lunghezza"},
+    {"ottieni_cyv", false, "ottieni_la_componente_y_del_vettore_dato_angolo_e_lunghezza"},
+    {"finche", true, "finche"},
+};
+
+// Words two tokens before an "=" that make it a comparison, per test.
+constexpr const char* kConditionWords[] = {"se", "e", "o", "o_esclusivamente", "non"};
+constexpr const char* kLoopConditionWords[] = {"finche", "e", "o", "o_esclusivamente", "non"};
+
+template <size_t N>
+bool IsOneOf(const std::string& token, const char* const (&words)[N]) {
+    for (const char* word : words)
+        if (token == word) return true;
+    return false;
+}
+
+}  // namespace
+
+TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std::function<void()>& onDivisionByZero) {
+    TokenSections sections;
+    const int a = int(tok.size()) - 1;
+    for (int i = 0; i < a; ++i) {
+        std::string& token = tok[i];
+        if (token == "INIZIA") sections.inizia = i;
+        if (token == "CICLO_CONTINUO") sections.disegna = i;
+
+        for (const WordNormalisation& rule : kWordNormalisation) {
+            int count = Tok_Count(rule.word, token);
+            if (rule.exactlyOnce ? count == 1 : count >= 1) token = rule.becomes;
+        }
+
+        if (i >= 3) {
+            if (token == "=" && IsOneOf(tok[i - 2], kConditionWords)) token = "==";
+            if (token == "=" && IsOneOf(tok[i - 2], kLoopConditionWords)) token = "==";
+            std::string& value = tok[i - 1];
+            if (token == ")" && Tok_Count("[", value) != Tok_Count("]", value) && Tok_Pos("[", value) != 0 &&
+                tok[i - 2] == "=") {
+                token.clear();
+                value += "]";
+            }
+        }
+
+        if (Tok_Count("/0", token) >= 1 && Tok_Count("/0.", token) == 0 && !IsDoubleQuote(token) &&
+            onDivisionByZero)
+            onDivisionByZero();
+
+        if (Tok_Count("\"", token) == 2) Tokenizer_FinishLiteral(token);
+    }
+    if (tok[a] == "INIZIA") tok[a].clear();
+    tok.push_back("FINE");
+    sections.totaleTok = a + 1;
+    return sections;
+}
+
+namespace {
+
+constexpr TokRule kExpressionRules[] = {
+    {"§space§del§space§", "_del_"},
+    {"§space§della§space§", "_del_"},
+    {"§space§dello§space§", "_del_"},
+    {"§space§dell'", "_del_"},
+    {" del ", "_del_"},
+    {" della ", "_del_"},
+    {" dello ", "_del_"},
+    {" dell'", "_del_"},
+    {"§space§", ""},
+};
+
+constexpr TokRule kLiteralFinalRules[] = {
+    {">*<", "> * <"},
+    {">/<", "> / <"},
+    {">+<", "> + <"},
+    {">-<", "> - <"},
+    {"§uguale_safe§", "="},
+    {"§space§", " "},
+    {"§apri_tonda§", "("},
+    {"§chiudi_tonda§", ")"},
+    {"§hash§", "#"},
+    {"§punto_esclamativo§", "!"},
+    {"/percentuale_safe/", "%"},
+    {"%del", "% del"},
+    {"[", "("},
+    {"]", ")"},
+    {" } png", ".png"},
+    {" } jpg", ".jpg"},
+    {" } jpeg", ".jpeg"},
+    {" } bmp", ".bmp"},
+    {" } txt", ".txt"},
+    {" } csv", ".csv"},
+};
+
+}  // namespace
+
+void Tokenizer_FinishLiteral(std::string& token) {
+    const int totExp = Tok_Count("<", token);
+    Tok_ReplaceAll(token, "#", "/carriage_return/");
+
+    // Cut out each embedded expression from its "<" up to its ">" (or the
+    // token's end when the ">" is missing), masking each "<" once taken.
+    std::vector<std::string> expr(size_t(totExp) + 1);
+    for (int ex = 1; ex <= totExp; ++ex) {
+        size_t at = token.find('<');
+        if (at == std::string::npos) break;
+        size_t end = token.find('>', at + 1);
+        expr[ex] = token.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        Tok_ReplaceFirst(token, "<", "@§@§@");
+    }
+    Tok_ReplaceAll(token, "@§@§@", "<");
+
+    std::vector<std::string> expr2(expr);
+    for (int ex = 1; ex <= totExp; ++ex) Tok_ApplyRules(expr2[ex], kExpressionRules);
+    for (int ex = 1; ex <= totExp; ++ex) Tok_ReplaceFirst(token, expr[ex], expr2[ex]);
+
+    Tok_ApplyRules(token, kLiteralFinalRules);
+}
+
+TokenizerResult Tokenizer_Run(std::string message, const std::function<void()>& onDivisionByZero) {
+    TokenizerResult result;
+    result.resetCount = Tokenizer_FirstNormalisation(message);
+    Tokenizer_RemoveComments(message);
+    result.tok = Tokenizer_FinalSplit(message);
+    result.sections = Tokenizer_FinalTokenPass(result.tok, onDivisionByZero);
+    result.message = std::move(message);
+    return result;
+}
