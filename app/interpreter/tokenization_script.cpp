@@ -2,6 +2,7 @@
 // which reads "code.txt" and its first included file through the file
 // builtins, runs the passes and leaves the token array and its section
 // indices in the controller's variables for the statement dispatcher.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 
 // The editor screen, where a refused program sends the user back.
 constexpr int kRoomEditor = 2;
+// The per-token names the statement families keep start cleared this far.
+constexpr int kTokVarNameCount = 3000;
 
 RValue Text(const std::string& text) {
     RValue value;
@@ -112,16 +115,46 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     CallBuiltin(g_fn_file_text_close, self, other, {file});
     IncludeFirst(self, other, message, folder);
 
-    TokenizerResult run = Tokenizer_Run(std::move(message), [&] {
+    TokenizerHandOffs handOffs;
+    handOffs.divisionByZero = [&] {
         CallBuiltin(g_fn_show_message, self, other, {Text("Errore: non si può dividere per zero!")});
         CallBuiltin(g_fn_room_goto, self, other, {RValue(kRoomEditor)});
-    });
+    };
+    // The asset lookup is found by name once per run; where it is missing,
+    // every built-in sound reads as no asset.
+    int32_t assetGetIndex = FUNCTION_ID_NONE;
+    Code_Function_Find("asset_get_index", &assetGetIndex);
+    handOffs.soundIndexText = [&](const std::string& asset) -> std::string {
+        if (assetGetIndex < 0) return "-1";
+        RValue reference;
+        RValue name = Text(asset);
+        Builtin_Call(assetGetIndex, reference, self, other, 1, &name);
+        return CallBuiltin(g_fn_string, self, other, {reference}).CStrOrEmpty();
+    };
+    TokenizerResult run = Tokenizer_Run(std::move(message), handOffs);
 
     for (int t = 0; t < run.resetCount; ++t) {
         SetElement(self, g_var_mem_argn, t, RValue(0));
         SetElement(self, g_var_pixel_art, t, Text(""));
         SetElement(self, g_var_pixel_surf, t, RValue(-4));
     }
+
+    // The keyword table as the passes left it; the global copy, which the
+    // object-code tokenizer reads, holds the table as listed.
+    std::span<const char* const> listed = Tokenizer_Keywords();
+    SetVar(self, g_var_ctrl_keyword, RValue(0));
+    for (int k = int(run.keywords.size()) - 1; k >= 0; --k)
+        SetElement(self, g_var_ctrl_keyword, k, Text(run.keywords[size_t(k)]));
+    SetVar(self, g_var_nkey, RValue(int(run.keywords.size())));
+    for (size_t k = 0; k < listed.size(); ++k) {
+        RValue entry = Text(listed[k]);
+        Variable_SetValueDirect(g_GlobalObject, g_var_ctrl_keyword.id, int(k), &entry);
+    }
+    if (run.particles) {
+        RValue on(1);
+        Variable_SetValueDirect(g_GlobalObject, g_var_particelle.id, ARRAY_INDEX_NONE, &on);
+    }
+    for (int t = 0; t < kTokVarNameCount; ++t) SetElement(self, g_var_tok_var_name, t, Text(""));
 
     // The array is made anew, so no element of an earlier run survives.
     SetVar(self, g_var_tok, RValue(0));

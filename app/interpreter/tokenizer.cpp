@@ -259,12 +259,31 @@ void Tokenizer_FinishLiteral(std::string& token) {
     Tok_ApplyRules(token, kLiteralFinalRules);
 }
 
-TokenizerResult Tokenizer_Run(std::string message, const std::function<void()>& onDivisionByZero) {
+TokenizerResult Tokenizer_Run(std::string message, const TokenizerHandOffs& handOffs) {
     TokenizerResult result;
     result.resetCount = Tokenizer_FirstNormalisation(message);
     Tokenizer_RemoveComments(message);
+    Tokenizer_ProtectLiterals(message);
+    Tokenizer_GroupingBrackets(message);
+    Tokenizer_PhraseJoins(message);
+    Tokenizer_CloseBlocksByFullStop(message);
+    Tokenizer_Spacing(message);
+    Tokenizer_KeyStates(message);
+    Tokenizer_NotesSoundsFonts(message, handOffs.soundIndexText);
+    Tokenizer_WordComparisons(message);
+    result.particles = Tokenizer_UsesParticles(message);
+    result.keywords = Tokenizer_ApplyKeywords(message);
+    Tokenizer_ContinuationLines(message);
+    Tokenizer_ArgumentClauses(message);
+    Tokenizer_NumberDots(message);
+    Tokenizer_FunctionsAndObjects(message, handOffs);
+    std::vector<std::string> tok = Tokenizer_MainSplit(message);
+    Tokenizer_FoldTokens(tok);
+    message = Tokenizer_Rejoin(tok);
+    Tokenizer_ExpressionSpacing(message);
+    Tokenizer_TightenLabels(message, result.keywords);
     result.tok = Tokenizer_FinalSplit(message);
-    result.sections = Tokenizer_FinalTokenPass(result.tok, onDivisionByZero);
+    result.sections = Tokenizer_FinalTokenPass(result.tok, handOffs.divisionByZero);
     result.message = std::move(message);
     return result;
 }

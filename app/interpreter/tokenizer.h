@@ -11,8 +11,11 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "app/interpreter/tokenizer_text.h"
 
 // The default window settings every run starts with, written as ordinary
 // statements into the start section.
@@ -26,6 +29,91 @@ int Tokenizer_FirstNormalisation(std::string& message);
 
 // "$" line joins, then line comments and block comments.
 void Tokenizer_RemoveComments(std::string& message);
+
+// "(a capo)" markers, tabs, every text literal protected by placeholders,
+// possessive words joined, argument commas and decimal commas.
+void Tokenizer_ProtectLiterals(std::string& message);
+
+// Parentheses that group values become "[" "]"; only argument groups keep
+// "(" ")".
+void Tokenizer_GroupingBrackets(std::string& message);
+
+// Multi-word names, property references and the spacing around "se".
+void Tokenizer_PhraseJoins(std::string& message);
+
+// A full stop that touches no digit closes a block.
+void Tokenizer_CloseBlocksByFullStop(std::string& message);
+
+// Argument groups, operators and braces take one spacing; the argument arrow
+// goes in where it was left out; the window settings become single names.
+void Tokenizer_Spacing(std::string& message);
+
+// Key, mouse-button and wheel state phrases become identifiers.
+void Tokenizer_KeyStates(std::string& message);
+std::span<const TokRule> Tokenizer_KeyStateRules();
+
+// Note names join; a built-in sound becomes the index of its asset (as
+// soundIndexText answers for the asset's name: the text of its reference,
+// or "-1"); font names become font files; the loop marker becomes one word.
+void Tokenizer_NotesSoundsFonts(std::string& message,
+                                const std::function<std::string(const std::string&)>& soundIndexText);
+
+// Comparison words, click states and the spacing of labels and operators.
+void Tokenizer_WordComparisons(std::string& message);
+
+// The keyword table, in its order.
+std::span<const char* const> Tokenizer_Keywords();
+// Whether the program asks for particles.
+bool Tokenizer_UsesParticles(const std::string& message);
+// Joins every keyword of the text and tightens the labels; answers the
+// table as it is left (each entry's first space joined).
+std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message);
+
+// Continuation lines, the spacing before "=", the return clause.
+void Tokenizer_ContinuationLines(std::string& message);
+
+// The argument list of a function definition becomes one quoted piece.
+void Tokenizer_ArgumentClauses(std::string& message);
+// A point between digits 0 to 8 becomes a placeholder.
+void Tokenizer_NumberDots(std::string& message);
+
+// The pre-tokens of a text: every piece ends with the separator that closed
+// it ("#", "{", "}", space, and ";" when asked) or with a literal's closing
+// quote; joined they give the text back. The last piece is what followed the
+// last split.
+std::vector<std::string> Tokenizer_PreTokens(const std::string& message, bool semicolonSeparates);
+
+// The work the tokenizer hands to the user-function, external-function and
+// object-block scripts; each is given the text and its pre-tokens. Until a
+// script exists its hand-off is empty and the text passes unchanged.
+struct TokenizerHandOffs {
+    std::function<void()> divisionByZero;
+    std::function<std::string(const std::string& asset)> soundIndexText;
+    std::function<void(std::string& message, std::vector<std::string>& preTokens)> userFunctions;
+    // Answers the names of the functions it bound, each space written "_".
+    std::function<std::vector<std::string>(std::string& message, std::vector<std::string>& preTokens)>
+        externalFunctions;
+    std::function<void(std::string& message, std::vector<std::string>& preTokens)> objectBlocks;
+};
+
+// User-function names joined, the three hand-offs, number dots put back.
+void Tokenizer_FunctionsAndObjects(std::string& message, const TokenizerHandOffs& handOffs);
+
+// The first token array: empty argument values read 0, the text is cut and
+// squeezed; index 0 holds no token, index n the first piece.
+std::vector<std::string> Tokenizer_MainSplit(std::string& message);
+
+// Condition "=", label colons, the value form, truth words, alignments and
+// named values, token by token.
+void Tokenizer_FoldTokens(std::vector<std::string>& tok);
+
+// The tokens 1 to n - 1 joined, one space after each, with the arrow's line
+// end, tight capital labels and repaired section markers.
+std::string Tokenizer_Rejoin(const std::vector<std::string>& tok);
+void Tokenizer_ExpressionSpacing(std::string& message);
+// Labels of the table stand right after their parenthesis; the last joins
+// of brackets beside operators.
+void Tokenizer_TightenLabels(std::string& message, const std::vector<std::string>& keywords);
 
 // The final split: the pieces of the text as the dispatcher wants them, with
 // "INIZIA" at 0 and the first kept piece moved to the end (its index is the
@@ -48,11 +136,13 @@ TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std:
 // operators between them spaced, protected characters put back.
 void Tokenizer_FinishLiteral(std::string& token);
 
-// Everything after the source is read: the passes built so far, in order.
+// Everything after the source is read, in order.
 struct TokenizerResult {
     std::vector<std::string> tok;
     TokenSections sections;
     int resetCount = 0;
     std::string message;
+    std::vector<std::string> keywords;  // the table as the passes left it
+    bool particles = false;             // the program asks for particles
 };
-TokenizerResult Tokenizer_Run(std::string message, const std::function<void()>& onDivisionByZero);
+TokenizerResult Tokenizer_Run(std::string message, const TokenizerHandOffs& handOffs);

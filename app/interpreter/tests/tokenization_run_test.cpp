@@ -36,6 +36,8 @@ struct Seen {
     std::vector<std::string> tok;
     RValue totaleTok, inizia, disegna;
     std::vector<double> memArgn;
+    std::string keyword191, globalKeyword191;
+    RValue nkey;
 };
 Seen g_seen;
 
@@ -56,6 +58,13 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_seen.totaleTok = Member(self, g_var_totale_tok);
         g_seen.inizia = Member(self, g_var_INIZIA);
         g_seen.disegna = Member(self, g_var_DISEGNA);
+        RValue table = Member(self, g_var_ctrl_keyword);
+        if (table.Kind() == VALUE_ARRAY && Array_Length(table.pArray) > 191)
+            g_seen.keyword191 = Array_ElementAt(table.pArray, 191)->CStrOrEmpty();
+        RValue global;
+        Variable_GetValueDirect(g_GlobalObject, g_var_ctrl_keyword.id, 191, &global, false, false);
+        g_seen.globalKeyword191 = global.CStrOrEmpty();
+        g_seen.nkey = Member(self, g_var_nkey);
         RValue memArgn = Member(self, g_var_mem_argn);
         if (memArgn.Kind() == VALUE_ARRAY)
             for (int k = 0; k < Array_Length(memArgn.pArray); ++k)
@@ -66,8 +75,12 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
 
 // The editor room's probe: the run came back to the editor.
 bool g_reachedEditor = false;
+double g_particlesSeen = -1;
 void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
     g_reachedEditor = true;
+    RValue particles;
+    Variable_GetValueDirect(g_GlobalObject, g_var_particelle.id, ARRAY_INDEX_NONE, &particles, false, false);
+    g_particlesSeen = RValue_ToReal(&particles);
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
@@ -109,6 +122,7 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = {};
         g_reachedEditor = false;
+        g_particlesSeen = -1;
     }
 
     void WriteFile(const std::string& name, const std::string& text) {
@@ -143,28 +157,37 @@ protected:
 };
 
 TEST_F(TokenizationRun, TheControllerHoldsTheTokensOfCodeTxtAndOfItsIncludedFile) {
-    WriteFile("code.txt", "INIZIA \nincludi \"forme\"\nCICLO CONTINUO \ndisegna_cerchio { x = 1 ; } \n");
-    WriteFile("forme.txt", "scrivi \"a # b\" ");
+    WriteFile("code.txt",
+              "INIZIA\nincludi \"forme\"\nx = 5 // commento\nCICLO CONTINUO\nse x > 3 allora\naumenta x di 1.\n");
+    // A "#" typed in an included file ends a line, here inside a literal.
+    WriteFile("forme.txt", "scrivi testo (TESTO: \"a # b\")");
     RunController();
 
     ASSERT_TRUE(g_seen.ran);
     const std::vector<std::string> expected = {
-        "INIZIA", "colore",  "sfondo", "=",  "-1",    "altezza",         "finestra",        "=", "700",
-        "larghezza", "finestra", "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "scrivi",
-        "\"a /carriage_return/ b\"", "CICLO", "CONTINUO", "disegna_cerchio", "{", "x", "=", "1", "}", "", "FINE"};
+        "INIZIA", "colore_sfondo", "=", "-1", "altezza_finestra", "=", "700", "larghezza_finestra", "=", "1000",
+        "nome_finestra", "=", "\"Orvena\"", "scrivi", "testo", "-->", "(TESTO:", "\"a /carriage_return/ b\"", ")",
+        "x", "=", "5", "CICLO_CONTINUO", "se", "x", ">", "3", "{", "aumenta", "x", "di", "1.", "", "FINE"};
     EXPECT_EQ(g_seen.tok, expected);
     EXPECT_EQ(int(g_seen.totaleTok), int(expected.size()) - 1);
     EXPECT_EQ(int(g_seen.inizia), 0);
+    EXPECT_EQ(int(g_seen.disegna), 22);
     EXPECT_FALSE(g_reachedEditor);
-    EXPECT_FALSE(m_dialogs.requests.size());
+    EXPECT_TRUE(m_dialogs.requests.empty());
+    // The keyword table as the passes left it, and the global copy as listed.
+    EXPECT_EQ(g_seen.keyword191, "disegna_cerchio multicolore");
+    EXPECT_EQ(g_seen.globalKeyword191, "disegna cerchio multicolore");
+    EXPECT_EQ(int(g_seen.nkey), 477);
     // The per-token arrays are reset well past the token count.
     EXPECT_GT(g_seen.memArgn.size(), expected.size());
 }
 
 TEST_F(TokenizationRun, AWrittenDivisionByZeroShowsItsMessageAndTheRunStillEnds) {
-    WriteFile("code.txt", "INIZIA#CICLO_CONTINUO#x = y/0 #");
+    WriteFile("code.txt", "INIZIA\nCICLO CONTINUO\nx = y/0\ng = ottieni generatore di particelle\n");
     RunController();
 
+    // The pass ran to its end: the particle flag of the program is set.
+    EXPECT_EQ(g_particlesSeen, 1.0);
     ASSERT_EQ(m_dialogs.requests.size(), 1u);
     EXPECT_EQ(m_dialogs.requests[0].text, "Errore: non si può dividere per zero!");
     EXPECT_TRUE(g_reachedEditor);

@@ -228,21 +228,46 @@ TEST(TokenizerLiteral, EmbeddedExpressionsAndPlaceholdersTakeTheirFinalForm) {
 // ---- the whole sequence ------------------------------------------------------------------------
 
 TEST(TokenizerRun, SmallProgramsGiveTheirTokenArrays) {
+    const Tokens header = {"colore_sfondo", "=", "-1", "altezza_finestra", "=", "700", "larghezza_finestra",
+                           "=", "1000", "nome_finestra", "=", "\"Orvena\""};
+    auto withHeader = [&](Tokens rest) {
+        Tokens tok = {"INIZIA"};
+        tok.insert(tok.end(), header.begin(), header.end());
+        tok.insert(tok.end(), rest.begin(), rest.end());
+        return tok;
+    };
     struct Case {
         std::string program;
         Tokens out;
+        int inizia, disegna;
     } cases[] = {
-        {"", {"INIZIA", "colore", "sfondo", "=", "-1", "altezza", "finestra", "=", "700", "larghezza", "finestra",
-              "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "CICLO_CONTINUO", "", "FINE"}},
-        // Without "CICLO CONTINUO" the header lands inside the loop marker put in front.
-        {"INIZIA#", {"INIZIA", "colore", "sfondo", "=", "-1", "altezza", "finestra", "=", "700", "larghezza",
-                     "finestra", "=", "1000", "nome", "finestra", "=", "\"Orvena\"", "CONTINUO", "CICLO_", "FINE"}},
+        // An empty program is the window settings alone.
+        {"", withHeader({"CICLO_CONTINUO", "", "FINE"}), 0, 13},
+        {"INIZIA#CICLO CONTINUO#", withHeader({"CICLO_CONTINUO", "", "FINE"}), 0, 13},
+        {"INIZIA#x = 5 // nota#CICLO CONTINUO#se x > 3 allora#aumenta x di 1.#}#",
+         withHeader({"x", "=", "5", "CICLO_CONTINUO", "se", "x", ">", "3", "{", "aumenta", "x", "di", "1.", "}", "",
+                     "FINE"}),
+         0, 16},
+        {"INIZIA#CICLO CONTINUO#disegna cerchio (X: 1, RAGGIO: 3,5)#",
+         withHeader({"CICLO_CONTINUO", "disegna_cerchio", "-->", "(X:", "1", ")", "(RAGGIO:", "3.5", ")", "",
+                     "FINE"}),
+         0, 13},
+        // Without "CICLO CONTINUO" the loop marker put in front takes the
+        // header inside it: its first half is lost and the start section runs on.
+        {"INIZIA#", {"INIZIA", "=", "-1", "altezza_finestra", "=", "700", "larghezza_finestra", "=", "1000",
+                     "nome_finestra", "=", "\"Orvena\"", "CONTINUO", "INIZIA", "colore_sfondo", "FINE"},
+         13, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tokenizer_Run(c.program, {}).tok, c.out) << c.program;
+    for (const Case& c : cases) {
+        TokenizerResult run = Tokenizer_Run(c.program, TokenizerHandOffs{});
+        EXPECT_EQ(run.tok, c.out) << c.program;
+        EXPECT_EQ(run.sections.inizia.value_or(-1), c.inizia) << c.program;
+        EXPECT_EQ(run.sections.disegna.value_or(-1), c.disegna) << c.program;
+    }
 }
 
 TEST(TokenizerRun, APlaceholderTypedByTheUserComesBackInsideALiteral) {
-    TokenizerResult run = Tokenizer_Run("INIZIA#CICLO CONTINUO#scrivi \"a §hash§ b\" #", {});
+    TokenizerResult run = Tokenizer_Run("INIZIA#CICLO CONTINUO#scrivi \"a §hash§ b\" #", TokenizerHandOffs{});
     EXPECT_NE(std::find(run.tok.begin(), run.tok.end(), "\"a # b\""), run.tok.end());
 }
 
@@ -258,7 +283,7 @@ TEST(TokenizerRun, AnyTextEndsWithTheArrayContract) {
         std::string program;
         int length = int(random() % 60);
         for (int k = 0; k < length; ++k) program += pieces[random() % pieces.size()];
-        TokenizerResult run = Tokenizer_Run(program, [] {});
+        TokenizerResult run = Tokenizer_Run(program, TokenizerHandOffs{[] {}, {}, {}, {}, {}});
         ASSERT_GE(run.tok.size(), 2u) << program;
         EXPECT_EQ(run.tok.back(), "FINE") << program;
         EXPECT_EQ(run.sections.totaleTok, int(run.tok.size()) - 1) << program;

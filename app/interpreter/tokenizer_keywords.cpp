@@ -1,0 +1,669 @@
+// Word comparisons, click states and the keyword table: the table lists
+// every argument label and every multi-word command, value command and named
+// value of the language; applying it makes each of them one word. Its order
+// is part of it: a phrase stands before the shorter entries it contains.
+#include <string>
+#include <vector>
+
+#include "app/interpreter/tokenizer.h"
+#include "app/interpreter/tokenizer_text.h"
+
+namespace {
+
+constexpr TokRule kWordComparisons[] = {
+    // Argument punctuation.
+    {" :", ":"},
+    {":", ": "},
+    {")", " )"},
+    {"=", " = "},
+    {"-->", " --> "},
+    // Angle brackets.
+    {">", " > "},
+    {"<", " < "},
+    // Comparison operators, cut apart above, joined and spaced again.
+    {">  =", ">="},
+    {"<  =", "<="},
+    {"!  = ", "!="},
+    {">=", " >= "},
+    {"<=", " <= "},
+    {"!=", " != "},
+    // Click states.
+    {"è stato cliccato", "2"},
+    {"è cliccato", "1"},
+    // Positions.
+    {"al centro", "al_centro"},
+    {"a destra", "a_destra"},
+    {"a sinistra", "a_sinistra"},
+    {"in alto", "in_alto"},
+    {"in basso", "in_basso"},
+    // The click tests, which the click states above have cut.
+    {"ottieni risultato controllo se elemento 1", "ottieni_risultato_controllo_se_elemento_è_cliccato"},
+    {"ottieni risultato controllo se elemento 2", "ottieni_risultato_controllo_se_elemento_è_stato_cliccato"},
+    // Comparison words.
+    {"è uguale a", " = "},
+    {"è maggiore di", " > "},
+    {"è minore di", " < "},
+    {"è minore o uguale a", "< ="},
+    {"è maggiore o uguale a", "> ="},
+    {"è diverso da", "! ="},
+    // The arrow the angle brackets cut.
+    {" -- > ", " --> "},
+};
+
+// Entries 0 to 190 are argument labels, the rest command phrases and named
+// values. Five texts stand twice; both copies count.
+constexpr const char* kKeywords[] = {
+    "X",
+    "Y",
+    "X 1",
+    "Y 1",
+    "X 2",
+    "Y 2",
+    "X 3",
+    "Y 3",
+    "X 4",
+    "Y 4",
+    "X 5",
+    "Y 5",
+    "X 6",
+    "Y 6",
+    "X 7",
+    "Y 7",
+    "X 8",
+    "Y 8",
+    "RAGGIO",
+    "ALTEZZA",
+    "LARGHEZZA",
+    "LARGHEZZA CASELLA",
+    "NUMERO LATI",
+    "COLORE",
+    "COLORE 1",
+    "COLORE 2",
+    "COLORE 3",
+    "COLORE 4",
+    "COLORE A",
+    "COLORE B",
+    "COLORE C",
+    "COLORE D",
+    "COLORE E",
+    "COLORE F",
+    "COLORE G",
+    "COLORE H",
+    "COLORE I",
+    "COLORE J",
+    "COLORE K",
+    "COLORE L",
+    "COLORE M",
+    "COLORE N",
+    "COLORE O",
+    "COLORE P",
+    "COLORE SFONDO",
+    "COLORE TESTO",
+    "COLORE LINEE",
+    "TRASPARENZA",
+    "LIMITE 1",
+    "LIMITE 2",
+    "STATO 1",
+    "STATO 2",
+    "VARIABILE CHE CONTROLLA",
+    "SOLO CONTORNO",
+    "VALORE 1",
+    "VALORE 2",
+    "VALORE 3",
+    "VALORE 4",
+    "VALORE 5",
+    "VALORE 6",
+    "VALORE 7",
+    "VALORE 8",
+    "TESTO",
+    "TESTO 1",
+    "TESTO 2",
+    "TESTO 3",
+    "TESTO 4",
+    "TESTO 5",
+    "TESTO 6",
+    "TESTO 7",
+    "TESTO 8",
+    "NUOVO VALORE",
+    "VALORI",
+    "SUONO",
+    "RIPETI SUONO",
+    "INTONAZIONE",
+    "NOME",
+    "RIGHE",
+    "COLONNE",
+    "RIGA",
+    "COLONNA",
+    "COLONNA 1",
+    "COLONNA 2",
+    "COLONNA 3",
+    "COLONNA 4",
+    "COLONNA 5",
+    "COLONNA 6",
+    "COLONNA 7",
+    "COLONNA 8",
+    "COLONNA 9",
+    "COLONNA 10",
+    "COLONNA 11",
+    "COLONNA 12",
+    "COLONNA 13",
+    "COLONNA 14",
+    "COLONNA 15",
+    "COLONNA 16",
+    "ALLINEAMENTO ORIZZONTALE",
+    "ALLINEAMENTO VERTICALE",
+    "ORIGINE X",
+    "ORIGINE Y",
+    "STILE",
+    "PAROLA",
+    "NUOVA PAROLA",
+    "SCALA ASSE X",
+    "SCALA ASSE Y",
+    "SCALA",
+    "VELOCITA ANIMAZIONE",
+    "FOTOGRAMMI",
+    "NOTE",
+    "RIPETI MELODIA",
+    "BPM",
+    "DATA",
+    "DATA 1",
+    "DATA 2",
+    "ELEMENTO",
+    "GIORNO",
+    "MESE",
+    "ANNO",
+    "ORA",
+    "MINUTO",
+    "SECONDO",
+    "OGGETTO",
+    "ESEMPLARE",
+    "ELEMENTO",
+    "VELOCITA",
+    "DIREZIONE",
+    "ROTAZIONE",
+    "Z",
+    "ELEMENTO 1",
+    "ELEMENTO 2",
+    "PERCORSO",
+    "TIPO",
+    "CHIUSO",
+    "COORDINATE",
+    "RELATIVO",
+    "QUANDO FINISCE",
+    "DISEGNA PERCORSO",
+    "VALORE",
+    "VALORE PREDEFINITO",
+    "VALORE MINIMO",
+    "VALORE MASSIMO",
+    "CIFRARIO",
+    "CHIAVE",
+    "PORTA",
+    "BAUD",
+    "CONNESSIONE",
+    "TESTO INSERITO",
+    "EFFETTO",
+    "TASTO",
+    "DIMENSIONE MINIMA",
+    "DIMENSIONE MASSIMA",
+    "COLORE INIZiale",
+    "COLORE MEDIANO",
+    "COLORE FINALE",
+    "TRASPARENZA INIZiale",
+    "TRASPARENZA FINALE",
+    "TRASPARENZA MEDIANA",
+    "VELOCITA MINIMA",
+    "INCREMENTO DIREZIONE",
+    "VELOCITA MASSIMA",
+    "ROTAZIONE MINIMA",
+    "ROTAZIONE MASSIMA",
+    "DIREZIONE MINIMA",
+    "DIREZIONE MASSIMA",
+    "COLORE ADDITIVO",
+    "DURATA MINIMA",
+    "DURATA MASSIMA",
+    "CRESCITA",
+    "VARIAZIONE CRESCITA",
+    "VARIAZIONE VELOCITA",
+    "VARIAZIONE DIREZIONE",
+    "VARIAZIONE ROTAZIONE",
+    "ACCELERAZIONE",
+    "INCREMENTO ROTAZIONE",
+    "FORMA",
+    "PARTICELLA",
+    "DISTRIBUZIONE",
+    "DIVIDENDO",
+    "DIVISORE",
+    "FOTOGRAMMA",
+    "POSIZIONE TRACCIA",
+    "TIMER 1",
+    "TIMER 2",
+    "TIMER 3",
+    "TIMER 4",
+    "DICE",
+    "PENSA",
+    "ELEMENTO COINVOLTO",
+    "DISEGNO",
+    "RIPRENDI SE",
+    // 191-200, drawing in several colours, sectors and arcs.
+    "disegna cerchio multicolore",
+    "disegna ellisse multicolore",
+    "disegna rettangolo multicolore",
+    "disegna triangolo multicolore",
+    "disegna linea multicolore",
+    "disegna poligono regolare multicolore",
+    "disegna testo multicolore",
+    "disegna settore circolare multicolore",
+    "disegna settore circolare",
+    "disegna arco",
+    // 201-207, drawing of shapes.
+    "disegna cerchio",
+    "disegna ellisse",
+    "disegna rettangolo",
+    "disegna triangolo",
+    "disegna linea",
+    "disegna punto",
+    "disegna poligono regolare",
+    // 208-217, drawing of text, images, pixel art and measuring aids.
+    "disegna testo",
+    "disegna immagine",
+    "disegna fotogramma",
+    "disegna tabella",
+    "ottieni immagine",
+    "elimina immagine",
+    "ottieni stile testo",
+    "disegna pixel art",
+    "disegna righelli",
+    "disegna goniometro",
+    // 218-229, text.
+    "ottieni numero da testo",
+    "ottieni testo combinato",
+    "ottieni il simbolo di un testo a una determinata posizione",
+    "ottieni il numero di parole specificate in un testo",
+    "ottieni lunghezza testo",
+    "ottieni testo con parola sostituita solo la prima volta",
+    "ottieni testo con parola sostituita",
+    "ottieni testo maiuscolo",
+    "ottieni testo minuscolo",
+    "ottieni un pezzo di questo testo",
+    "ottieni testo con inserito altro testo a una determinata posizione",
+    "ottieni posizione parola",
+    // 230-233, randomness.
+    "ottieni uno a caso di questi valori",
+    "ottieni un valore compreso tra questi",
+    "ottieni un valore intero compreso tra questi",
+    "attiva casualità diversa per ogni avvio",
+    // 234-234, logic.
+    "ottieni la negazione di",
+    // 235-258, mathematics.
+    "ottieni l'arrotondamento per difetto di",
+    "ottieni l'arrotondamento per eccesso di",
+    "ottieni il valore intero di",
+    "ottieni il valore decimale di",
+    "ottieni il valore assoluto di",
+    "ottieni il segno di",
+    "ottieni il massimo tra",
+    "ottieni il minimo tra",
+    "ottieni la media tra",
+    "ottieni il valore più vicino alla media tra",
+    "ottieni l'interpolazione lineare tra",
+    "ottieni il valore limitato_del_variabile tra",
+    "ottieni la funzione esponenziale di",
+    "ottieni il logaritmo naturale di",
+    "ottieni il logaritmo in base 2 di",
+    "ottieni il logaritmo in base 10 di",
+    "ottieni il logaritmo in base n di",
+    "ottieni la potenza di",
+    "ottieni il quadratro di",
+    "ottieni la radice quadrata di",
+    "ottieni il quoziente_del_divisione tra",
+    "ottieni il resto_del_divisione tra",
+    "ottieni potenza modulare di",
+    "ottieni risultato espressione da testo",
+    // 259-269, trigonometry.
+    "ottieni il seno di",
+    "ottieni il coseno di",
+    "ottieni la tangente di",
+    "ottieni l'arcoseno di",
+    "ottieni l'arcocoseno di",
+    "ottieni l'arcotangente di",
+    "ottieni l'arcotangente 2 di",
+    "ottieni il valore convertito da radianti a gradi di",
+    "ottieni il valore convertito da gradi a radianti di",
+    "ottieni la componente x_del_vettore dato angolo e lunghezza",
+    "ottieni la componente y_del_vettore dato angolo e lunghezza",
+    // 270-276, vectors.
+    "ottieni normalizzazione componente x del vettore",
+    "ottieni nomralizzazione componente y del vettore",
+    "ottieni distanza tra due punti",
+    "ottieni direzione tra due punti",
+    "ottieni prodotto scalare di",
+    "ottieni prodotto scalare normalizzato di",
+    "ottieni differenza angolare tra",
+    // 277-287, colours.
+    "ottieni colore rgb",
+    "ottieni colore hsv",
+    "ottieni miscela colori da",
+    "ottieni valore rosso da",
+    "ottieni valore verde da",
+    "ottieni valore blu da",
+    "ottieni tinta da",
+    "ottieni saturazione da",
+    "ottieni luminosità da",
+    "ottieni colore da questo pixel",
+    "ottieni differenza colori",
+    // 288-303, sound.
+    "suona",
+    "suona melodia",
+    "imposta volume principale",
+    "ottieni volume principale",
+    "ottieni suono",
+    "suona audio dinamico",
+    "modifica audio dinamico",
+    "ottieni risultato controllo se sta suonando",
+    "metti in pausa questo suono",
+    "riprendi a suonare questo suono",
+    "ottieni risultato controllo se questo suono è in pausa",
+    "ferma questo suono",
+    "ottieni posizione attuale traccia_del_suono",
+    "ottieni lunghezza traccia_del_suono",
+    "modifica posizione ascoltatore",
+    "ottieni volume microfono",
+    // 304-312, grid, conversions, screenshots and program control.
+    "imposta griglia",
+    "ottieni stringa da numero",
+    "ottieni numero da stringa",
+    "salva schermata",
+    "esci dal programma",
+    "riavvia il programma",
+    "imposta schermo intero",
+    "crea gif animata",
+    "imposta pausa",
+    // 313-316, questions to the user.
+    "ottieni risposta da domanda",
+    "ottieni opzione scelta da menu",
+    "ottieni numero da utente",
+    "ottieni testo da utente",
+    // 317-320, virtual keys.
+    "crea tasto virtuale",
+    "distruggi tasto virtuale",
+    "ottieni stato tasto virtuale",
+    "crea classe di tasti",
+    // 321-327, tables.
+    "crea tabella",
+    "modifica tabella",
+    "ottieni dato da tabella",
+    "riempi tabella",
+    "distruggi tabella",
+    "esporta tabella",
+    "importa tabella",
+    // 328-343, built-in sound names.
+    "suono beep1",
+    "suono beep2",
+    "suono beep3",
+    "suono miao",
+    "suono bau",
+    "suono quack",
+    "suono beee",
+    "suono squit",
+    "suono muu",
+    "suono huahah",
+    "suono hiii",
+    "suono hiho",
+    "suono driiin",
+    "suono errore",
+    "suono ok",
+    "suono nota piano",
+    // 344-353, colour names.
+    "verde scuro",
+    "grigio chiaro",
+    "grigio scuro",
+    "verde oliva",
+    "verde acqua",
+    "grigio scuro",
+    "rosso vermiglione",
+    "castagno scuro",
+    "blu ardesia",
+    "rosa vivo",
+    // 354-368, mathematical constants and fractions.
+    "Pi greco",
+    "numero di Nepero",
+    "sezione aurea",
+    "un mezzo",
+    "un terzo",
+    "un quarto",
+    "un quinto",
+    "un sesto",
+    "un settimo",
+    "un quarto",
+    "un ottavo",
+    "un nono",
+    "un decimo",
+    "tre quarti",
+    "due terzi",
+    // 369-384, dates.
+    "ottieni data attuale come testo",
+    "ottieni data attuale",
+    "ottieni secondo attuale",
+    "ottieni minuto attuale",
+    "ottieni ora attuale",
+    "ottieni giorno attuale",
+    "ottieni nome_del_giorno attuale",
+    "ottieni mese attuale",
+    "ottieni nome_del_mese attuale",
+    "ottieni anno attuale",
+    "ottieni una data",
+    "ottieni risultato controllo se la data è oggi",
+    "ottieni elemento da questa data",
+    "ottieni risultato confronto date",
+    "ottieni differenza tra due date",
+    "ottieni elemento da questa data",
+    // 385-391, direction game.
+    "usa gioco delle direzioni",
+    "muovi in_alto",
+    "muovi in_basso",
+    "muovi a_destra",
+    "muovi a_sinistra",
+    "cambia colore_del_corpo_del_personaggio",
+    "cambia colore degli occhi_del_personaggio",
+    // 392-426, objects, instances and elements.
+    "crea un oggetto",
+    "crea un esemplare",
+    "modifica un elemento",
+    "ottieni risultato controllo collisione tra",
+    "ottieni risultato controllo se esistono esemplari di",
+    "distruggi un esemplare",
+    "distruggi tutti gli esemplari di",
+    "ottieni nome dell'esemplare più vicino a",
+    "ottieni nome dell'esemplare più lontano da",
+    "ottieni numero esemplari esistenti di",
+    "ottieni numero totale di esemplari esistenti",
+    "ottieni risultato controllo se elemento è stato cliccato",
+    "ottieni risultato controllo se elemento è cliccato",
+    "ottieni risultato controllo se il mouse è entrato in questo elemento",
+    "ottieni risultato controllo se il mouse è uscito da questo elemento",
+    "ottieni risultato controllo se elemento ha toccato il bordo_del_finestra",
+    "ottieni risultato controllo se elemento è uscito dalla finestra",
+    "trasporta elemento al lato opposto quando esce dalla finestra",
+    "muovi un elemento verso un punto",
+    "distruggi elementi che si trovano in questo punto",
+    "ottieni risultato controllo se ci sono elementi in questo punto",
+    "ottieni distanza tra due elementi",
+    "distruggi questi elementi quando collidono tra loro",
+    "fai parlare un elemento",
+    "fai pensare un elemento",
+    "timbra con questo elemento",
+    "cancella timbri",
+    "distruggi elemento quando collide con",
+    "distruggi elemento quando questa sua variabile locale equivale a",
+    "distruggi elemento quando esce dalla finestra",
+    "distruggi elementi che si trovano in quest’area rettangolare",
+    "distruggi elementi che si trovano in quest’area circolare",
+    "modifica elemento quando collide con",
+    "ottieni ultimo esemplare cliccato",
+    "imposta elemento trascinabile",
+    // 427-432, paths.
+    "ottieni un percorso",
+    "assegna un percorso da seguire a un elemento",
+    "ferma movimento di un elemento",
+    "ottieni risultato controllo se questo elemento è arrivato alla fine del percorso assegnato",
+    "ottieni velocità percorrenza percorso",
+    "imposta velocità percorrenza percorso",
+    // 433-440, timers.
+    "timer 1",
+    "timer 2",
+    "timer 3",
+    "timer 4",
+    "timer 5",
+    "timer 6",
+    "timer 7",
+    "timer 8",
+    // 441-446, text files.
+    "scrivi su questo file",
+    "sovrascrivi su questo file",
+    "scrivi su questo file",
+    "scrivi una nuova linea su questo file",
+    "ottieni testo da questo file",
+    "ottieni una riga di testo da questo file",
+    // 447-455, interface widgets.
+    "crea casella di spunta",
+    "crea interruttore",
+    "crea gruppo di opzioni",
+    "crea casella di testo multilinea",
+    "crea casella di testo",
+    "imposta testo in una casella di testo",
+    "crea barra di controllo verticale",
+    "crea barra di controllo orizzontale",
+    "distruggi interfaccia",
+    // 456-457, ciphers.
+    "ottieni testo cifrato",
+    "ottieni testo decifrato",
+    // 458-463, Arduino.
+    "invia testo ad Arduino",
+    "elimina connessione con Arduino",
+    "elimina tutte le connessioni con Arduino",
+    "ottieni risultato controllo se Arduino è connesso",
+    "ottieni testo da Arduino",
+    "ottieni connessione con Arduino",
+    // 464-472, particles and special effects.
+    "disegna effetto speciale animato predefinito",
+    "attiva generatore di particelle solo per un istante",
+    "attiva generatore di particelle",
+    "disegna direttamente delle particelle",
+    "ottieni generatore di particelle",
+    "ottieni particella",
+    "disegna effetto speciale su un elemento quando viene creato",
+    "disegna effetto speciale su un elemento quando viene distrutto",
+    "disegna effetto speciale su un elemento",
+    // 473-475, clipboard.
+    "ottieni risultato controllo se c'è testo negli appunti",
+    "ottieni testo dagli appunti",
+    "copia negli appunti",
+    // 476-476, external functions.
+    "importa funzione esterna",
+};
+static_assert(std::size(kKeywords) == 477);
+
+constexpr TokRule kScaleLabels[] = {
+    {"( SCALA", "(SCALA"},
+    {"(  SCALA", "(SCALA"},
+    {"(   SCALA", "(SCALA"},
+};
+
+}  // namespace
+
+void Tokenizer_WordComparisons(std::string& message) { Tok_ApplyRules(message, kWordComparisons); }
+
+std::span<const char* const> Tokenizer_Keywords() { return kKeywords; }
+
+bool Tokenizer_UsesParticles(const std::string& message) {
+    return Tok_Count("ottieni particella", message) >= 1 ||
+           Tok_Count("ottieni generatore di particelle", message) >= 1;
+}
+
+std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
+    std::vector<std::string> table(std::begin(kKeywords), std::end(kKeywords));
+    for (std::string& entry : table) {
+        if (entry.find(' ') == std::string::npos) continue;  // nothing to join
+        std::string joined = entry;
+        Tok_ReplaceAll(joined, " ", "_");
+        Tok_ReplaceAll(message, entry, joined);
+        // The table keeps only its first space joined.
+        Tok_ReplaceFirst(entry, " ", "_");
+        std::string quoted = entry;
+        Tok_ReplaceFirst(quoted, "_", "§space§");
+        Tok_ReplaceAll(message, "\"" + quoted + "\"", "\"" + entry + "\"");
+    }
+    for (const std::string& label : table) {
+        const std::string tight = "(" + label + ": ";
+        Tok_ReplaceAll(message, "( " + label + ": ", tight);
+        Tok_ReplaceAll(message, "( " + label + " :", tight);
+        Tok_ReplaceAll(message, "(" + label + " :", tight);
+    }
+    Tok_ApplyRules(message, kScaleLabels);
+    return table;
+}
+
+namespace {
+
+// "a" needs the space before "=", every other small letter and every digit
+// meets it directly.
+struct AssignmentSpacing {
+    std::vector<std::string> texts;
+    std::vector<TokRule> rules;
+    AssignmentSpacing() {
+        texts = {"a =", "a  ="};
+        for (char c = 'b'; c <= 'z'; ++c) texts.insert(texts.end(), {std::string(1, c) + "=", std::string(1, c) + "  ="});
+        for (char d = '0'; d <= '9'; ++d) texts.insert(texts.end(), {std::string(1, d) + "=", std::string(1, d) + "  ="});
+        for (size_t k = 0; k < texts.size(); k += 2) rules.push_back({texts[k], texts[k + 1]});
+    }
+};
+
+// Digits 0 to 8 on each side of a point; 9 is in no rule.
+struct NumberDots {
+    std::vector<std::string> texts;
+    std::vector<TokRule> rules;
+    NumberDots() {
+        for (char d1 = '0'; d1 <= '8'; ++d1)
+            for (char d2 = '0'; d2 <= '8'; ++d2)
+                texts.insert(texts.end(), {std::string{d1, '.', d2}, std::string(1, d1) + "/dot_safe/" + d2});
+        for (size_t k = 0; k < texts.size(); k += 2) rules.push_back({texts[k], texts[k + 1]});
+    }
+};
+
+}  // namespace
+
+void Tokenizer_ContinuationLines(std::string& message) {
+    while (Tok_Pos("#  ", message) != 0) Tok_ReplaceAll(message, "#  ", "# ");
+    Tok_ReplaceAll(message, "# ", " ");
+    static const AssignmentSpacing spacing;
+    Tok_ApplyRules(message, spacing.rules);
+    Tok_ReplaceAll(message, "con questa funzione ottieni", "con_questa_funzione_ottieni");
+}
+
+void Tokenizer_ArgumentClauses(std::string& message) {
+    // Each clause is quoted from behind its word to its line's "#" (or in
+    // front of the text's last character), then masked so the next search
+    // finds the next one.
+    const int clauses = Tok_Count("argomenti", message);
+    for (int n = 0; n < clauses; ++n) {
+        size_t at = message.find("argomenti");
+        if (at == std::string::npos) break;
+        message.insert(at + 9, " \"");
+        size_t hash = message.find('#', at);
+        size_t end = hash;
+        if (hash == std::string::npos) {
+            // The last character's start.
+            end = message.size();
+            while (end > 0 && ((unsigned char)message[end - 1] & 0xC0) == 0x80) --end;
+            if (end > 0) --end;
+        }
+        message.insert(end, " \"");
+        Tok_ReplaceFirst(message, "argomenti", "§itnemogra§");
+    }
+    Tok_ReplaceAll(message, "§itnemogra§", "argomenti");
+}
+
+void Tokenizer_NumberDots(std::string& message) {
+    static const NumberDots dots;
+    Tok_ApplyRules(message, dots.rules);
+}

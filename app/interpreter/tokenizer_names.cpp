@@ -1,0 +1,121 @@
+// Key and mouse state phrases, note, sound and font names and the loop
+// marker: each multi-word name the language offers becomes one token, a
+// built-in sound becomes the index of its asset.
+#include <string>
+#include <vector>
+
+#include "app/interpreter/tokenizer.h"
+#include "app/interpreter/tokenizer_text.h"
+
+namespace {
+
+struct NamePair {
+    const char* phrase;
+    const char* identifier;
+};
+
+// State forms outer, keys inner: "tasto " + key + " " + state.
+constexpr NamePair kKeyStates[] = {
+    {"è premuto", "e_premuto"},
+    {"è stato premuto", "e_stato_premuto"},
+    {"è stato rilasciato", "e_stato_rilasciato"},
+};
+constexpr NamePair kKeys[] = {
+    {"invio", "invio"},
+    {"barra spaziatrice", "barra_spaziatrice"},
+    {"ctrl", "ctrl"},
+    {"alt", "alt"},
+    {"freccia su", "freccia_su"},
+    {"freccia giu", "freccia_giu"},
+    {"freccia giù", "freccia_giu"},
+    {"freccia destra", "freccia_destra"},
+    {"freccia sinistra", "freccia_sinistra"},
+    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"},
+    {"6", "6"}, {"7", "7"}, {"8", "8"}, {"9", "9"}, {"0", "0"},
+    {"Q", "Q"}, {"W", "W"}, {"E", "E"}, {"R", "R"}, {"T", "T"}, {"Y", "Y"}, {"U", "U"},
+    {"I", "I"}, {"O", "O"}, {"P", "P"}, {"A", "A"}, {"S", "S"}, {"D", "D"}, {"F", "F"},
+    {"G", "G"}, {"H", "H"}, {"J", "J"}, {"K", "K"}, {"L", "L"}, {"Z", "Z"}, {"X", "X"},
+    {"C", "C"}, {"V", "V"}, {"B", "B"}, {"N", "N"}, {"M", "M"},
+    {"sinistro_del_mouse", "sinistro_del_mouse"},
+    {"destro_del_mouse", "destro_del_mouse"},
+    {"centrale_del_mouse", "centrale_del_mouse"},
+};
+constexpr TokRule kWheel[] = {
+    {"rotella_del_mouse in su", "rotella_del_mouse_in_su"},
+    {"rotella_del_mouse in giu", "rotella_del_mouse_in_giu"},
+    {"rotella_del_mouse in giù", "rotella_del_mouse_in_giu"},
+};
+
+constexpr TokRule kNoteNames[] = {
+    {"Do diesis", "Do_diesis"},   {"Re bemolle", "Re_bemolle"}, {"Re diesis", "Re_diesis"},
+    {"Mi bemolle", "Mi_bemolle"}, {"Fa diesis", "Fa_diesis"},   {"Sol diesis", "Sol_diesis"},
+    {"La bemolle", "La_bemolle"}, {"La diesis", "La_diesis"},   {"Si bemolle", "Si_bemolle"},
+};
+
+// The find texts of the built-in sounds; the asset is the find text with
+// each space written "_".
+constexpr const char* kBuiltInSounds[] = {
+    "suono beep1", "suono beep2", "suono beep3",  "suono bau",    "suono miao",
+    "suono squit", "suono hiho",  "suono hiii",   "suono driiin", "suono quack",
+    "suono ok",    "suono errore", "suono muu",   "suono huahah", "suono nota piano",
+};
+
+constexpr TokRule kFontNames[] = {
+    {"global.font", "global.font.ttf"},
+    {"Verdana", "Verdana.ttf"},
+    {"Times _new Roman", "Times_new_Roman.ttf"},
+    {"Tahoma", "Tahoma.ttf"},
+    {"Comic Sans", "Comic_Sans.ttf"},
+    {"Brush Script", "Brush_Script.ttf"},
+    {"Old English Text", "Old_English_Text.ttf"},
+    {"Chiller", "Chiller.ttf"},
+    {"Stencil", "Stencil.ttf"},
+    {"Gigi", "Gigi.ttf"},
+    {"Bauhaus 93", "Bauhaus_93.ttf"},
+};
+
+constexpr TokRule kLoopMarker[] = {
+    {"CICLO CONTINUO", "CICLO_CONTINUO "},
+};
+
+// The 144 key and button rules, expanded once from their two lists.
+struct KeyStateRules {
+    std::vector<std::string> texts;
+    std::vector<TokRule> rules;
+    KeyStateRules() {
+        texts.reserve(2 * std::size(kKeyStates) * std::size(kKeys));
+        for (const NamePair& state : kKeyStates)
+            for (const NamePair& key : kKeys) {
+                texts.push_back(std::string("tasto ") + key.phrase + " " + state.phrase);
+                texts.push_back(std::string("tasto_") + key.identifier + "_" + state.identifier);
+            }
+        for (size_t k = 0; k < texts.size(); k += 2) rules.push_back({texts[k], texts[k + 1]});
+    }
+};
+
+}  // namespace
+
+std::span<const TokRule> Tokenizer_KeyStateRules() {
+    static const KeyStateRules table;
+    return table.rules;
+}
+
+void Tokenizer_KeyStates(std::string& message) {
+    Tok_ApplyRules(message, Tokenizer_KeyStateRules());
+    Tok_ApplyRules(message, kWheel);
+}
+
+void Tokenizer_NotesSoundsFonts(std::string& message,
+                                const std::function<std::string(const std::string&)>& soundIndexText) {
+    Tok_ApplyRules(message, kNoteNames);
+    for (const char* sound : kBuiltInSounds) {
+        std::string asset = sound;
+        for (char& c : asset)
+            if (c == ' ') c = '_';
+        std::string replacement = soundIndexText ? soundIndexText(asset) : "-1";
+        Tok_ReplaceFirst(replacement, "ref sound", "");
+        Tok_ReplaceAll(message, sound, replacement);
+    }
+    Tok_ApplyRules(message, kFontNames);
+    Tok_ApplyRules(message, kLoopMarker);
+}

@@ -1,0 +1,322 @@
+// The middle of the pass sequence: the pre-token scans that the user-function,
+// external-function and object-block scripts read, the main split into the
+// first token array, the per-token folding of condition "=", labels, truth
+// words and named values, and the re-join into one text with its expression
+// spacing and label tightening.
+#include <string>
+#include <vector>
+
+#include "app/interpreter/tokenizer.h"
+#include "app/interpreter/tokenizer_text.h"
+#include "runtime/draw/draw_fast.h"
+
+namespace {
+
+bool StartsWithQuote(const std::string& piece) { return !piece.empty() && piece[0] == '"'; }
+
+size_t CharSize(const std::string& text, size_t at) {
+    unsigned char lead = (unsigned char)text[at];
+    size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return at + size <= text.size() ? size : text.size() - at;
+}
+
+}  // namespace
+
+std::vector<std::string> Tokenizer_PreTokens(const std::string& message, bool semicolonSeparates) {
+    std::vector<std::string> pieces(1);
+    for (size_t at = 0; at < message.size();) {
+        size_t size = CharSize(message, at);
+        char c = message[at];
+        pieces.back().append(message, at, size);
+        at += size;
+        bool separator = c == '#' || c == '}' || c == '{' || c == ' ' || (semicolonSeparates && c == ';');
+        if (separator && !StartsWithQuote(pieces.back())) pieces.emplace_back();
+        if (StartsWithQuote(pieces.back()) && c == '"' && Tok_Count("\"", pieces.back()) == 2) pieces.emplace_back();
+    }
+    return pieces;
+}
+
+void Tokenizer_FunctionsAndObjects(std::string& message, const TokenizerHandOffs& handOffs) {
+    // User-function names written with spaces become one word, as the
+    // definition's name piece spells them.
+    const std::vector<std::string> scanA = Tokenizer_PreTokens(message, false);
+    for (size_t ab = 0; ab + 1 < scanA.size(); ++ab) {
+        if (Tok_Count("definisci_funzione", scanA[ab]) != 1) continue;
+        std::string name = scanA[ab + 1];
+        Tok_ReplaceAll(name, "§space§", "_");
+        Tok_ReplaceAll(name, " ", "_");
+        Tok_ReplaceAll(name, "\"", "");
+        std::string protectedName = name, spacedName = name;
+        Tok_ReplaceAll(protectedName, "_", "§space§");
+        Tok_ReplaceAll(spacedName, "_", " ");
+        Tok_ReplaceAll(message, protectedName, name);
+        Tok_ReplaceAll(message, spacedName, name);
+    }
+
+    std::vector<std::string> preTokens = Tokenizer_PreTokens(message, true);
+    if (handOffs.userFunctions) handOffs.userFunctions(message, preTokens);
+    std::vector<std::string> externalNames;
+    if (handOffs.externalFunctions) externalNames = handOffs.externalFunctions(message, preTokens);
+    for (const std::string& name : externalNames) {
+        std::string spaced = name;
+        Tok_ReplaceAll(spaced, "_", " ");
+        Tok_ReplaceAll(message, spaced, name);
+    }
+    preTokens = Tokenizer_PreTokens(message, true);
+    if (handOffs.objectBlocks) handOffs.objectBlocks(message, preTokens);
+    Tok_ReplaceAll(message, "/dot_safe/", ".");
+}
+
+std::vector<std::string> Tokenizer_MainSplit(std::string& message) {
+    constexpr TokRule kEmptyValues[] = {
+        {":   )", ":  )"},
+        {":  )", ":  0 )"},
+        {"]o", "] o"},
+    };
+    Tok_ApplyRules(message, kEmptyValues);
+
+    std::vector<std::string> pieces = Tokenizer_PreTokens(message, true);
+    pieces.pop_back();  // what followed the last split
+
+    constexpr TokRule kCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (StartsWithQuote(pieces[i])) continue;
+        if (i > 0) Tok_ApplyRules(pieces[i], kCleanUp);  // the first piece keeps its separator
+        Tok_ReplaceAll(pieces[i], "/carriage_return/", "");
+    }
+
+    // The squeeze: the non-empty pieces in order but for the first, which
+    // goes to index n; index 0 holds no token.
+    std::vector<std::string> kept;
+    for (std::string& piece : pieces)
+        if (!piece.empty()) kept.push_back(std::move(piece));
+    std::vector<std::string> tok(kept.size() + 1);
+    for (size_t k = 1; k < kept.size(); ++k) tok[k] = std::move(kept[k]);
+    if (!kept.empty()) tok[kept.size()] = std::move(kept[0]);
+    return tok;
+}
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    const char* value;
+};
+
+struct NamedColour {
+    const char* name;
+    int red, green, blue;
+};
+
+// Colours by components; the first sixteen are fixed numbers that these
+// components give as well.
+constexpr NamedColour kColours[] = {
+    {"rosso", 255, 0, 0},          {"verde_scuro", 0, 128, 0},      {"blu", 0, 0, 255},
+    {"bianco", 255, 255, 255},     {"nero", 0, 0, 0},               {"grigio", 128, 128, 128},
+    {"grigio_chiaro", 192, 192, 192}, {"grigio_scuro", 64, 64, 64}, {"giallo", 255, 255, 0},
+    {"arancione", 255, 160, 64},   {"ciano", 0, 255, 255},          {"magenta", 255, 0, 255},
+    {"verde_acqua", 0, 128, 128},  {"verde_oliva", 128, 128, 0},    {"verde", 0, 255, 0},
+    {"marrone", 128, 0, 0},        {"argento", 220, 220, 220},      {"oro", 255, 215, 0},
+    {"bronzo", 205, 127, 50},      {"rosa", 255, 192, 203},         {"azzurro", 0, 127, 255},
+    {"corallo", 255, 127, 80},     {"viola", 143, 0, 255},          {"rosso_vermiglione", 227, 66, 52},
+    {"castagno", 205, 92, 92},     {"castagno_scuro", 152, 105, 96}, {"blu_ardesia", 112, 152, 192},
+    {"rosa_vivo", 255, 0, 127},    {"giada", 0, 210, 134},          {"malva", 224, 176, 255},
+};
+
+// Notes (ratio to Do), constants and fractions.
+constexpr NamedValue kNamedValues[] = {
+    {"Do", "1"},
+    {"Do_diesis", "1.061068702290076"},
+    {"Re_bemolle", "1.061068702290076"},
+    {"Re", "1.122137404580153"},
+    {"Re_diesis", "1.190839694656489"},
+    {"Mi_bemolle", "1.190839694656489"},
+    {"Mi", "1.259541984732824"},
+    {"Fa", "1.33587786259542"},
+    {"Fa_diesis", "1.412213740458015"},
+    {"Sol_bemolle", "1.412213740458015"},
+    {"Sol", "1.49618320610687"},
+    {"Sol_diesis", "1.587786259541985"},
+    {"La_bemolle", "1.587786259541985"},
+    {"La", "1.679389312977099"},
+    {"La_diesis", "1.778625954198473"},
+    {"Si_bemolle", "1.778625954198473"},
+    {"Si", "1.885496183206107"},
+    {"Pi_greco", "3.1415926535"},
+    {"numero_di_Nepero", "2.7182818284"},
+    {"sezione_aurea", "1.6180339887"},
+    {"un_mezzo", "0.5"},
+    {"mezza", "0.5"},
+    {"mezzo", "0.5"},
+    {"un_terzo", "0.3333333333"},
+    {"un_quarto", "0.25"},
+    {"un_quinto", "0.2"},
+    {"un_sesto", "0.1666666666"},
+    {"un_settimo", "0.1428571428"},
+    {"un_ottavo", "0.125"},
+    {"un_nono", "0.111111111"},
+    {"un_decimo", "0.1"},
+    {"tre_quarti", "0.75"},
+    {"due_terzi", "0.6666666666"},
+};
+
+constexpr const char* kFoldConditionWords[] = {"se", "finche", "e", "o", "o_esclusivamente", "non"};
+
+constexpr NamedValue kAlignments[] = {
+    {"al_centro", "\"al centro\""},   {"a_destra", "\"a destra\""}, {"a_sinistra", "\"a sinistra\""},
+    {"in_alto", "\"in alto\""},       {"in_basso", "\"in basso\""},
+};
+
+struct BracketTruth {
+    const char* words[3];
+    const char* value;
+};
+constexpr BracketTruth kBracketTruths[] = {
+    {{"vero]", "intero]", "intera]"}, "1]"},
+    {{"falso]", "niente]", "nullo]"}, "0]"},
+    {{"[vero", "[intero", "[intera"}, "[1"},
+    {{"[falso", "[niente", "[nullo"}, "[0"},
+};
+
+bool IsWord(const std::string& token, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (token == word) return true;
+    return false;
+}
+
+}  // namespace
+
+void Tokenizer_FoldTokens(std::vector<std::string>& tok) {
+    const int a = int(tok.size()) - 1;
+    for (int i = 0; i < a; ++i) {
+        std::string& token = tok[size_t(i)];
+        if (i >= 3 && token == "=") {
+            for (const char* word : kFoldConditionWords)
+                if (tok[size_t(i - 2)] == word) token = "==";
+        }
+        if (token.size() >= 2 && token[0] == '(' && token[1] >= 'A' && token[1] <= 'Z' &&
+            Tok_Pos(":", token) != Tok_Length(token))
+            token += ":";
+        if (token == "=" && tok[size_t(i + 1)].compare(0, 7, "ottieni") == 0) token = "f=";
+        if (IsWord(token, {"vero", "intero", "intera"})) token = "1";
+        if (IsWord(token, {"falso", "niente", "nullo"})) token = "0";
+        for (const BracketTruth& truth : kBracketTruths)
+            for (const char* word : truth.words)
+                if (token.find(word) != std::string::npos) {
+                    token = truth.value;
+                    break;
+                }
+        for (const NamedValue& alignment : kAlignments)
+            if (token == alignment.name) token = alignment.value;
+        for (const NamedColour& colour : kColours)
+            if (token == colour.name)
+                token = std::to_string(Fast_MakeColourRGB(colour.red, colour.green, colour.blue));
+        for (const NamedValue& named : kNamedValues)
+            if (token == named.name) token = named.value;
+        if (!StartsWithQuote(token)) Tok_ReplaceAll(token, "/carriage_return/", "");
+    }
+}
+
+namespace {
+
+// Rules expanded from their member lists once.
+struct ExpandedRules {
+    std::vector<std::string> texts;
+    std::vector<TokRule> rules;
+    void Add(std::string find, std::string replace) {
+        texts.push_back(std::move(find));
+        texts.push_back(std::move(replace));
+    }
+    void Fix() {
+        for (size_t k = 0; k < texts.size(); k += 2) rules.push_back({texts[k], texts[k + 1]});
+    }
+};
+
+constexpr const char* kKeyboardLetters = "qwertyuiopasdfghjklzxcvbnm";
+
+const ExpandedRules& RejoinRules() {
+    static const ExpandedRules table = [] {
+        ExpandedRules r;
+        r.Add("-->", "-->#");
+        for (char c = 'A'; c <= 'Z'; ++c) r.Add(std::string("( ") + c, std::string("(") + c);
+        r.Fix();
+        return r;
+    }();
+    return table;
+}
+
+constexpr TokRule kExpressionFirstOnly[] = {
+    {" [", "["},
+    {"[ ", "["},
+    {"=[", "= ["},
+};
+
+const ExpandedRules& ExpressionRules() {
+    static const ExpandedRules table = [] {
+        ExpandedRules r;
+        r.Add("> ==", ">=");
+        r.Add("< ==", "<=");
+        r.Add(">=", " >= ");
+        r.Add("<=", " <= ");
+        r.Add("! ==", "!=");
+        r.Add("! =", "!=");
+        r.Add("!=", " != ");
+        for (char d = '0'; d <= '9'; ++d) r.Add(std::string(1, d) + " ]", std::string(1, d) + "]");
+        for (char d = '0'; d <= '9'; ++d) r.Add(std::string("[ ") + d, std::string("[") + d);
+        for (const char* c = kKeyboardLetters; *c; ++c) r.Add(std::string(1, *c) + " ]", std::string(1, *c) + "]");
+        for (const char* c = kKeyboardLetters; *c; ++c) r.Add(std::string("[ ") + *c, std::string("[") + *c);
+        for (const char* c = kKeyboardLetters; *c; ++c) r.Add(std::string(")") + *c, std::string(") ") + *c);
+        const TokRule fixed[] = {
+            {"+ [", "+["}, {"- [", "-["}, {"* [", "*["}, {"/ [", "/["},
+            {"] +", "]+"}, {"] -", "]-"}, {"] *", "]*"}, {"] /", "]/"},
+            {"+ (", "+["}, {"- (", "-["}, {"* (", "*["}, {"/ (", "/["},
+            {") +", "]+"}, {") -", "]-"}, {") *", "]*"}, {") /", "]/"},
+            {"+(", "+["},  {"-(", "-["},  {"*(", "*["},  {"/(", "/["},
+            {")+", "]+"},  {")-", "]-"},  {")*", "]*"},  {")/", "]/"},
+            {" + ", "+"},  {" - ", "-"},  {" * ", "*"},  {" / ", "/"},
+            {"se[", "se ["}, {"]e ", "] e "}, {"]o ", "] o "}, {"]o_", "] o_"},
+            {" e[", " e ["}, {" o[", " o ["}, {"!", " !"}, {"per[", "per ["},
+            {"%", "/100"}, {":[", ": ["}, {"non[", "non ["},
+        };
+        for (const TokRule& rule : fixed) r.Add(std::string(rule.find), std::string(rule.replace));
+        r.Fix();
+        return r;
+    }();
+    return table;
+}
+
+constexpr TokRule kFinalBracketJoins[] = {
+    {"/(", "/["}, {")/", "]/"}, {"*(", "*["}, {")*", "]*"},
+    {"+(", "+["}, {")+", "]+"}, {"-(", "-["}, {")-", "]-"},
+    {" ]/[", "]/["}, {" ]*[", "]*["}, {" ]+[", "]+["}, {" ]-[", "]-["},
+};
+
+}  // namespace
+
+std::string Tokenizer_Rejoin(const std::vector<std::string>& tok) {
+    std::string message;
+    const size_t a = tok.empty() ? 0 : tok.size() - 1;
+    for (size_t i = 1; i < a; ++i) {
+        message += tok[i];
+        message += ' ';
+    }
+    Tok_ApplyRules(message, RejoinRules().rules);
+    if (Tok_Count("CICLO_CONTINUO", message) == 1 && Tok_Count("CICLO_CONTINUO #", message) == 0)
+        Tok_ReplaceFirst(message, "CICLO_CONTINUO", "CICLO_CONTINUO #");
+    if (Tok_Count("INIZIA", message) == 0) message = "INIZIA #" + message;
+    return message;
+}
+
+void Tokenizer_ExpressionSpacing(std::string& message) {
+    Tok_ApplyRulesFirst(message, kExpressionFirstOnly);
+    Tok_ApplyRules(message, ExpressionRules().rules);
+}
+
+void Tokenizer_TightenLabels(std::string& message, const std::vector<std::string>& keywords) {
+    for (const std::string& label : keywords) {
+        const std::string tight = "(" + label + ": ";
+        Tok_ReplaceAll(message, "( " + label + ": ", tight);
+        Tok_ReplaceAll(message, "(  " + label + ": ", tight);
+    }
+    Tok_ApplyRules(message, kFinalBracketJoins);
+}
