@@ -96,6 +96,15 @@ void Tokenizer_ProtectLiterals(std::string& message) {
             }
             if (literal.find("str_safe") != std::string::npos) break;
         }
+        if (closingChars == 1) {
+            // An empty literal closes right here. Replacing its content plus
+            // quote everywhere would take every quote of the program for a
+            // closing one and leave the literals after it unprotected, so
+            // only its own closing quote is marked.
+            message.replace(inner, 1, "/str_safe");
+            at = inner;
+            continue;
+        }
         std::string old = literal + "\"";
         literal += "/str_safe";
         Tok_ApplyRules(literal, kLiteralProtection);

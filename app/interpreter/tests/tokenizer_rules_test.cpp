@@ -41,6 +41,8 @@ TEST(TokenizerRules, LiteralProtection) {
                    // An unclosed literal is left as written.
                    {"\"a b#", "\"a b#"},
                    {"\"è ù\" x#", "\"è§space§ù\" x#"},
+                   // An empty literal leaves the literals after it protected.
+                   {"x = \"\" y = \"a b\"#", "x = \"\" y = \"a§space§b\"#"},
                });
 }
 
