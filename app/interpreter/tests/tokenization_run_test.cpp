@@ -182,6 +182,30 @@ TEST_F(TokenizationRun, TheControllerHoldsTheTokensOfCodeTxtAndOfItsIncludedFile
     EXPECT_GT(g_seen.memArgn.size(), expected.size());
 }
 
+// Only the first include is read, under its own name when it holds ".txt";
+// a missing file leaves its statement as written.
+TEST_F(TokenizationRun, OnlyTheFirstIncludeIsReadAndAMissingOneStays) {
+    struct Case {
+        std::string code;
+        std::vector<std::string> program;  // the tokens after the window header
+    } cases[] = {
+        {"INIZIA\nincludi \"dati.txt.bak\"\nincludi \"forme\"\nCICLO CONTINUO\n",
+         {"a", "=", "1", "includi", "\"forme\"", "CICLO_CONTINUO"}},
+        {"INIZIA\nincludi \"manca\"\nCICLO CONTINUO\n", {"includi", "\"manca\"", "CICLO_CONTINUO"}},
+    };
+    for (const Case& c : cases) {
+        g_seen = {};
+        WriteFile("code.txt", c.code);
+        WriteFile("dati.txt.bak", "a = 1");
+        WriteFile("forme.txt", "b = 2");
+        RunController();
+        ASSERT_TRUE(g_seen.ran) << c.code;
+        ASSERT_GE(g_seen.tok.size(), 13 + c.program.size() + 2) << c.code;
+        std::vector<std::string> program(g_seen.tok.begin() + 13, g_seen.tok.end() - 2);
+        EXPECT_EQ(program, c.program) << c.code;
+    }
+}
+
 TEST_F(TokenizationRun, AWrittenDivisionByZeroShowsItsMessageAndTheRunStillEnds) {
     WriteFile("code.txt", "INIZIA\nCICLO CONTINUO\nx = y/0\ng = ottieni generatore di particelle\n");
     RunController();
