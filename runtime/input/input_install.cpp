@@ -1,8 +1,11 @@
 // Putting the input layer in place, with the window services and the
 // platform as its default services. The host adds what only it has: the
 // message pump of the input builtins and the interaction builtins.
+#include "platform/gamepad.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "runtime/input/gamepad_backend.h"
+#include "runtime/input/gamepad_builtins.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_passes.h"
 #include "runtime/input/io_messages.h"
@@ -10,6 +13,7 @@
 #include "runtime/input/io_state.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/script/builtin_modules.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/event_passes.h"
@@ -52,6 +56,14 @@ void Input_Install() {
     s.setMousePosition = Window_SetMousePosition;
     s.cursorScreen = CursorScreen;
     s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
+    s.gamepadUpdate = Gamepad_Update;
+
+    GamepadServices& pads = g_GamepadServices;
+    pads.supported = PlatGamepad_Supported;
+    pads.scan = PlatGamepad_Scan;
+    pads.setVibration = PlatGamepad_SetVibration;
+    pads.closeAll = PlatGamepad_CloseAll;
+    Builtin_SetModuleInit(BUILTIN_MODULE_GAMEPAD, Gamepad_Register);
 
     InputBuiltinServices& b = g_InputBuiltinServices;
     b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };

@@ -5,6 +5,7 @@
 
 #include "runtime/core/service_census.h"
 #include "runtime/input/input_record.h"
+#include "runtime/input/gamepad_backend.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/window/window_input.h"
@@ -360,4 +361,5 @@ void IO_Shutdown() {
     IO_RecordFileClose();
     IO_VirtualKeysFree();
     Input_JoysticksClose();
+    Gamepad_Shutdown();
 }

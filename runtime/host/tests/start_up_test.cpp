@@ -186,7 +186,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_DS, "ds", true},
         {BUILTIN_MODULE_SOUND, "sound", true},
         {BUILTIN_MODULE_PHYSICS, "physics", false},
-        {BUILTIN_MODULE_GAMEPAD, "gamepad", false},
+        {BUILTIN_MODULE_GAMEPAD, "gamepad", true},
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
         {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
         {BUILTIN_MODULE_NETWORKING, "networking", false},
@@ -281,7 +281,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"GraphicsServices", {}},
         {"InputServices",
          {
-             ServiceCensus_Position(&InputServices::gamepadUpdate),     // gamepads
              ServiceCensus_Position(&InputServices::overlayCharacter),  // the debug overlay
              ServiceCensus_Position(&InputServices::beginScreenSpace),
              ServiceCensus_Position(&InputServices::endScreenSpace),
@@ -294,6 +293,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
         {"AsyncMapServices", {}},
+        {"GamepadServices", {}},
         {"GpuStateMapServices", {}},
         {"FileServices", {}},
         {"VMServices", {}},

@@ -1,0 +1,155 @@
+#include "platform/gamepad.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Open {
+    SDL_JoystickID id = -1;
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;
+    bool seen = false;
+};
+std::vector<Open> g_open;
+bool g_started = false;
+bool g_failed = false;
+
+bool Start() {
+    if (g_started) return true;
+    if (g_failed) return false;
+    // Pads are read whichever window has the focus; a game that should pause
+    // without the focus freezes its frames instead.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        g_failed = true;
+        return false;
+    }
+    g_started = true;
+    return true;
+}
+
+void Close(Open& device) {
+    if (device.controller) SDL_GameControllerClose(device.controller);
+    else if (device.joystick) SDL_JoystickClose(device.joystick);
+    device = Open{};
+}
+
+Open* Find(SDL_JoystickID id) {
+    for (Open& device : g_open)
+        if (device.id == id) return &device;
+    return nullptr;
+}
+
+Open* OpenIndex(int index) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    if (id < 0) return nullptr;
+    if (Open* known = Find(id)) return known;
+    Open device;
+    if (SDL_IsGameController(index)) {
+        device.controller = SDL_GameControllerOpen(index);
+        device.joystick = device.controller ? SDL_GameControllerGetJoystick(device.controller) : nullptr;
+    } else {
+        device.joystick = SDL_JoystickOpen(index);
+    }
+    if (!device.joystick) {
+        Close(device);
+        return nullptr;
+    }
+    device.id = id;
+    g_open.push_back(device);
+    return &g_open.back();
+}
+
+float Axis(int16_t value) {
+    return float(value) / 32768.0f;
+}
+
+void ReadController(SDL_GameController* c, PlatPadDevice& out) {
+    static const SDL_GameControllerButton kButtons[16] = {
+        SDL_CONTROLLER_BUTTON_DPAD_UP,      SDL_CONTROLLER_BUTTON_DPAD_DOWN,     SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+        SDL_CONTROLLER_BUTTON_DPAD_RIGHT,   SDL_CONTROLLER_BUTTON_START,         SDL_CONTROLLER_BUTTON_BACK,
+        SDL_CONTROLLER_BUTTON_LEFTSTICK,    SDL_CONTROLLER_BUTTON_RIGHTSTICK,    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+        SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_INVALID,      SDL_CONTROLLER_BUTTON_INVALID,
+        SDL_CONTROLLER_BUTTON_A,            SDL_CONTROLLER_BUTTON_B,             SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_Y,
+    };
+    out.controller = true;
+    out.buttonCount = 16;
+    out.axisCount = 4;
+    for (int b = 0; b < 16; ++b)
+        if (kButtons[b] != SDL_CONTROLLER_BUTTON_INVALID)
+            out.buttons[b] = SDL_GameControllerGetButton(c, kButtons[b]) ? 1.0f : 0.0f;
+    // Triggers rest at 0 and reach 32767.
+    out.buttons[10] = std::max(0.0f, Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
+    out.buttons[11] = std::max(0.0f, Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
+    // SDL's y axes grow downwards; the layout's grow upwards.
+    out.axes[0] = Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
+    out.axes[1] = -Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
+    out.axes[2] = Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX));
+    out.axes[3] = -Axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
+    for (float& axis : out.axes) axis = std::clamp(axis, -1.0f, 1.0f);
+}
+
+void ReadJoystick(SDL_Joystick* j, PlatPadDevice& out) {
+    out.buttonCount = std::clamp(SDL_JoystickNumButtons(j), 0, int(PLAT_PAD_MAX_BUTTONS));
+    out.axisCount = std::clamp(SDL_JoystickNumAxes(j), 0, int(PLAT_PAD_MAX_AXES));
+    out.hatCount = std::clamp(SDL_JoystickNumHats(j), 0, int(PLAT_PAD_MAX_HATS));
+    for (int b = 0; b < out.buttonCount; ++b) out.buttons[b] = SDL_JoystickGetButton(j, b) ? 1.0f : 0.0f;
+    for (int a = 0; a < out.axisCount; ++a) out.axes[a] = Axis(SDL_JoystickGetAxis(j, a));
+    // SDL's hat bits are the runtime's: 1 up, 2 right, 4 down, 8 left.
+    for (int h = 0; h < out.hatCount; ++h) out.hats[h] = SDL_JoystickGetHat(j, h) & 15;
+}
+
+}  // namespace
+
+bool PlatGamepad_Supported() {
+    return Start();
+}
+
+int32_t PlatGamepad_Scan(PlatPadDevice* out, int32_t max) {
+    if (!Start()) return 0;
+    SDL_JoystickUpdate();
+    for (Open& device : g_open) device.seen = false;
+    int32_t count = 0;
+    int devices = SDL_NumJoysticks();
+    for (int index = 0; index < devices && count < max; ++index) {
+        Open* device = OpenIndex(index);
+        if (!device) continue;
+        device->seen = true;
+        PlatPadDevice& pad = out[count++];
+        pad = PlatPadDevice{};
+        pad.id = device->id;
+        SDL_JoystickGUID guid = SDL_JoystickGetGUID(device->joystick);
+        std::memcpy(pad.guid, guid.data, sizeof pad.guid);
+        const char* name = device->controller ? SDL_GameControllerName(device->controller)
+                                              : SDL_JoystickName(device->joystick);
+        std::strncpy(pad.name, name ? name : "", sizeof pad.name - 1);
+        if (device->controller) ReadController(device->controller, pad);
+        else ReadJoystick(device->joystick, pad);
+    }
+    // Devices that went away are closed so their handles do not pile up.
+    for (Open& device : g_open)
+        if (!device.seen) Close(device);
+    std::erase_if(g_open, [](const Open& device) { return device.id < 0; });
+    return count;
+}
+
+void PlatGamepad_SetVibration(int32_t id, float left, float right) {
+    Open* device = Find(id);
+    if (!device || !device->joystick) return;
+    auto speed = [](float v) { return Uint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+    // Long enough to last to the next frame's renewal.
+    SDL_JoystickRumble(device->joystick, speed(left), speed(right), 200);
+}
+
+void PlatGamepad_CloseAll() {
+    for (Open& device : g_open) Close(device);
+    g_open.clear();
+    if (g_started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_started = false;
+    g_failed = false;
+}
