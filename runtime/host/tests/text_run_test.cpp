@@ -42,7 +42,7 @@ constexpr int32_t kWidth = 320, kHeight = 320;
 // What the create event made and what the draw event measured.
 struct Seen {
     int steps = 0;
-    double freeTypeFont = -2, sdfFont = -2, brokenFont = -2, deletedFont = -2;
+    double freeTypeFont = -2, sdfFont = -2, brokenFont = -2, deletedFont = -2, effectFont = -2;
     double brokenExists = -1, deletedExists = -1, fontAfterDeleted = 99;
     double dataWidth = 0, dataHeight = 0, wrapWidth = 0, wrapHeight = 0, wrapLimit = 0, lineHeight = 0;
     double accentWidth = 0, missingWidth = 0, substituteWidth = 0, freeTypeWidth = 0, freeTypeHeight = 0;
@@ -85,6 +85,21 @@ void Create(CInstance* self, CInstance*, CCode*, RValue*) {
         IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
     g_seen.sdfFont = IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
     Call(self, "font_enable_sdf", {Num(g_seen.sdfFont), Num(1)});
+    // The same face again, drawn with a red outline and a blue shadow below and to the right.
+    g_seen.effectFont = IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(20), Num(0), Num(0), Num(32), Num(128)}));
+    Call(self, "font_enable_sdf", {Num(g_seen.effectFont), Num(1)});
+    {
+        RValue params;
+        JS_NewObject(&params);
+        params.pObj->SetMemberBool("outlineEnable", true, 7);
+        params.pObj->SetMemberReal("outlineDistance", 3, 7);
+        params.pObj->SetMemberReal("outlineColour", 0x0000FF, 7);
+        params.pObj->SetMemberBool("dropShadowEnable", true, 7);
+        params.pObj->SetMemberReal("dropShadowOffsetX", 8, 7);
+        params.pObj->SetMemberReal("dropShadowOffsetY", 8, 7);
+        params.pObj->SetMemberReal("dropShadowColour", 0xFF0000, 7);
+        Call(self, "font_enable_effects", {Num(g_seen.effectFont), Num(1), params});
+    }
     g_seen.deletedFont =
         IndexOf(Call(self, "font_add", {Text("DejaVuSans"), Num(12), Num(0), Num(0), Num(32), Num(128)}));
     Call(self, "font_delete", {Num(g_seen.deletedFont)});
@@ -183,6 +198,8 @@ void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.sdfWidth = Call(self, "string_width", {Text("H")}).val;
     Call(self, "draw_text_transformed", {Num(120), Num(150), Text("H"), Num(1), Num(1), Num(0)});
     Call(self, "draw_text_transformed", {Num(180), Num(150), Text("H"), Num(2), Num(2), Num(0)});
+    Call(self, "draw_set_font", {Num(g_seen.effectFont)});
+    Call(self, "draw_text_transformed", {Num(240), Num(150), Text("H"), Num(2), Num(2), Num(0)});
     // Every glyph of a line through a cache of a few cells, and the same line
     // through an ample cache, 24 pixels below it.
     Call(self, "draw_set_font", {Num(g_seen.smallCacheFont)});
@@ -375,13 +392,33 @@ TEST_F(TextRunTest, AFontAddedAtRunTimeDrawsAsMeasuredAndABrokenOneIsRefused) {
 TEST_F(TextRunTest, ADistanceFieldFontScalesItsGlyphsWithSharpEdges) {
     RunIt();
     Ink small = InkIn(112, 140, 170, 190);
-    Ink large = InkIn(170, 140, kWidth, 235);
+    Ink large = InkIn(170, 140, 232, 235);
     ASSERT_TRUE(small.Any());
     ASSERT_TRUE(large.Any());
     EXPECT_NEAR(small.Width(), g_seen.sdfWidth * 0.8, g_seen.sdfWidth * 0.4);
     EXPECT_NEAR(double(large.Width()) / small.Width(), 2.0, 0.35);
     EXPECT_NEAR(double(large.bottom - large.top) / (small.bottom - small.top), 2.0, 0.35);
     EXPECT_LT(large.edge, large.solid / 2) << "a soft field drawn without its shader would be mostly edge";
+}
+
+// A distance-field font with effects: the white glyph keeps its core, a red
+// outline hugs it, and a blue shadow falls below and to the right of it.
+TEST_F(TextRunTest, AnOutlineAndADropShadowDrawAroundADistanceFieldGlyph) {
+    RunIt();
+    int32_t white = 0, red = 0, blue = 0, blueRight = 0, blueLeft = 0;
+    int64_t whiteX = 0, blueX = 0;
+    for (int32_t y = 140; y < 240; ++y)
+        for (int32_t x = 232; x < kWidth; ++x) {
+            const uint8_t* p = &g_seen.frame[(size_t(y) * kWidth + size_t(x)) * 4];
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) white++, whiteX += x;
+            else if (p[0] > 160 && p[1] < 80 && p[2] < 80) red++;
+            else if (p[2] > 160 && p[0] < 80 && p[1] < 80) blue++, blueX += x, (y > 200 ? blueRight : blueLeft)++;
+        }
+    ASSERT_GT(white, 40) << "the glyph's core";
+    EXPECT_GT(red, white / 4) << "an outline of three pixels around the glyph";
+    ASSERT_GT(blue, 20) << "the shadow shows where the glyph does not cover it";
+    EXPECT_GT(double(blueX) / blue, double(whiteX) / white) << "the shadow lies to the right";
+    EXPECT_GT(blueRight, 0) << "and reaches below the glyph";
 }
 
 TEST_F(TextRunTest, TheFontBuiltinsReadWhatTheFontsHold) {
