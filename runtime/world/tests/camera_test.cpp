@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "runtime/core/array.h"
+#include "runtime/core/js_object.h"
+#include "runtime/core/tests/js_fixture.h"
 #include "runtime/gfx/builtin_values.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/camera.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/tests/world_test_support.h"
 
 namespace {
@@ -221,6 +224,31 @@ TEST_F(CameraTest, ASaveMayNotGrowTheTableWithoutBound) {
     ASSERT_TRUE(g_CameraManager.AddCamera(placed, 40));
     EXPECT_EQ(g_CameraManager.GetCamera(40), placed);
     EXPECT_GE(g_CameraManager.Capacity(), 41);
+}
+
+// An update script that destroys its own camera: the step stops there, the
+// slot is free for the next camera, and nothing runs on a freed camera.
+void DestroyOwnCamera(RValue&, CInstance*, CInstance*, int, RValue*) {
+    RValue id{double(g_EventObject)};
+    RValue result;
+    Builtin_Call(Code_Function_FindBuiltin("camera_destroy"), result, nullptr, nullptr, 1, &id);
+}
+
+TEST_F(CameraTest, ACameraDestroyedByItsOwnUpdateScriptStopsItsStep) {
+    JSObjectScope objects;
+    double id = Call("camera_create_view", {RValue(0.0), RValue(0.0), RValue(64.0), RValue(48.0)}).val;
+    CCamera* camera = g_CameraManager.GetCamera(int32_t(id));
+    RValue script;
+    script.pObj = JS_NewNativeFunction(DestroyOwnCamera, 0, false);
+    script.kind = VALUE_STRUCT;
+    camera->SetUpdateScript(script);
+    script.SetUndefined();
+    camera->SetViewX(10);
+    camera->m_viewDirty = 1;
+    camera->Update();
+    EXPECT_EQ(g_CameraManager.GetCamera(int32_t(id)), nullptr);
+    EXPECT_EQ(g_CameraManager.CreateCamera()->GetID(), int32_t(id)) << "the slot is free again";
+    EXPECT_TRUE(g_capturedErrors.empty());
 }
 
 }  // namespace
