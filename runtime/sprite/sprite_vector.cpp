@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/console.h"
@@ -88,6 +90,48 @@ void AddFringes(const std::vector<float>& verts, const std::vector<uint16_t>& ed
     }
 }
 
+// A gradient's colours laid out as a texture: 256 x 1 along the ratio for a
+// linear gradient; 64 x 64 with the ratio growing from the centre for a
+// radial one. -1 for other shapes or when no texture can be made.
+int32_t MakeGradientTexture(const VectorFillStyle& fill) {
+    std::vector<uint32_t> pixels;
+    int32_t width = 0, height = 0;
+    if (fill.shape == 0) {
+        width = 256, height = 1;
+        for (int32_t t = 0; t < 256; ++t) pixels.push_back(VectorGradient_ColourAt(fill.entries, t));
+    } else if (fill.shape == 1) {
+        width = 64, height = 64;
+        for (int32_t y = -31; y <= 32; ++y)
+            for (int32_t x = -31; x <= 32; ++x)
+                pixels.push_back(VectorGradient_ColourAt(
+                    fill.entries, int32_t(std::sqrt(float(x * x + y * y)) / 31.f * 255.f)));
+    } else {
+        return -1;
+    }
+    // Colours are stored red lowest: on a little-endian machine the words
+    // are already the texture's red, green, blue, alpha bytes.
+    std::vector<uint8_t> bytes(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(pixels[i] >> (8 * k));
+    return GR_Texture_Create_From_Data(width, height, bytes.data(), int32_t(bytes.size()), SURFACE_RGBA8UNORM);
+}
+
+// Every gradient fill of the data given its texture, unless it has one.
+void MakeGradientTextures(VectorData& v) {
+    for (const auto& item : v.items) {
+        if (!item || item->type != VECTOR_ITEM_SHAPE) continue;
+        for (VectorSubshape& sub : item->subshapes)
+            for (VectorFillStyle& fill : sub.fills)
+                if (fill.kind == 2 && fill.textureId < 0) fill.textureId = MakeGradientTexture(fill);
+    }
+}
+
+NativeTexture* TextureOf(int32_t id) {
+    if (id < 0) return nullptr;
+    GRTexture* t = GR_Texture_Get(id, false, true, true, true);
+    return t ? t->native : nullptr;
+}
+
 void Flush(std::vector<Vertex16>& verts) {
     for (size_t at = 0; at < verts.size(); at += kMaxBatchVerts) {
         const size_t n = std::min(kMaxBatchVerts, verts.size() - at);
@@ -97,6 +141,51 @@ void Flush(std::vector<Vertex16>& verts) {
         std::copy_n(verts.begin() + ptrdiff_t(at), n, v);
     }
     verts.clear();
+}
+
+void FlushTextured(std::vector<Vertex24>& verts, NativeTexture* texture) {
+    for (size_t at = 0; at < verts.size(); at += kMaxBatchVerts) {
+        const size_t n = std::min(kMaxBatchVerts, verts.size() - at);
+        auto* v = static_cast<Vertex24*>(
+            Graphics::AllocVerts(PRIM_TRIANGLELIST, texture, VertexKind::Textured, int32_t(n)));
+        if (!v) break;
+        std::copy_n(verts.begin() + ptrdiff_t(at), n, v);
+    }
+    verts.clear();
+}
+
+// A textured fill: positions through the shape's matrix, texture
+// coordinates through the texture matrix from the untransformed positions,
+// the fringe's outer copies pushed out before either.
+void AddTexturedFill(const VectorMesh& mesh, const VectorMatrix& m, const VectorMatrix& tex, bool aa, float width,
+                     uint32_t colour, uint32_t fringe, float z, std::vector<Vertex24>& out) {
+    auto make = [&](float x, float y, uint32_t c) {
+        return Vertex24{tex.a * x + tex.c * y + tex.tx, tex.b * x + tex.d * y + tex.ty, c,
+                        m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty, z};
+    };
+    const std::vector<float>& p = mesh.fillVerts;
+    if (aa) {
+        const std::vector<float>& off = mesh.fillOffsets;
+        for (size_t e = 0; e + 1 < mesh.fillEdges.size(); e += 2) {
+            const size_t i = mesh.fillEdges[e], j = mesh.fillEdges[e + 1];
+            const Vertex24 a = make(p[i * 2], p[i * 2 + 1], colour), b = make(p[j * 2], p[j * 2 + 1], colour);
+            const Vertex24 a2 = make(p[i * 2] + off[i * 2] * width, p[i * 2 + 1] + off[i * 2 + 1] * width, fringe);
+            const Vertex24 b2 = make(p[j * 2] + off[j * 2] * width, p[j * 2 + 1] + off[j * 2 + 1] * width, fringe);
+            out.insert(out.end(), {a, b, a2, a2, b, b2});
+        }
+    }
+    for (uint16_t i : mesh.fillTris) out.push_back(make(p[size_t(i) * 2], p[size_t(i) * 2 + 1], colour));
+}
+
+// multiplier × colour ÷ 256 + addition, clamped, per channel: the colour of
+// a textured fill, whose texels carry the style's own colours.
+uint32_t TintColour(const int32_t colour[4], const int32_t mul[4], const int32_t add[4]) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int64_t v = int64_t(mul[i]) * colour[i] / 256 + add[i];
+        out |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << (8 * i);
+    }
+    return out;
 }
 
 void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
@@ -125,6 +214,27 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                                    CombineColour(fill.colour, drawNoAlpha, o.mul, o.fringeAdd), z, out);
                     }
                     AddTriangles(mesh.fillVerts, mesh.fillTris, m, colour, z, out);
+                } else if (fill.kind == 2) {
+                    NativeTexture* texture = TextureOf(fill.textureId);
+                    // Without its texture the subshape's remaining meshes are
+                    // left out rather than drawn over a hole.
+                    if (!texture) break;
+                    if (g_VectorAAEnabled && mesh.fillOffsets.size() / 2 > kMaxMeshVerts) {
+                        g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
+                        continue;
+                    }
+                    // The gradient square of ±16384 units onto 0..1.
+                    VectorMatrix square;
+                    square.a = square.d = 1.f / 32768.f;
+                    square.tx = square.ty = 0.5f;
+                    Flush(out);
+                    g_States.SetSamplerState(0, SS_ADDRESSU, 1);
+                    g_States.SetSamplerState(0, SS_ADDRESSV, 1);
+                    std::vector<Vertex24> textured;
+                    AddTexturedFill(mesh, m, Then(fill.matrix, square), g_VectorAAEnabled, width,
+                                    TintColour(draw, o.mul, o.add), TintColour(drawNoAlpha, o.mul, o.fringeAdd), z,
+                                    textured);
+                    FlushTextured(textured, texture);
                 }
             }
             if (mesh.lineStyle >= 0 && !mesh.lineTris.empty() && mesh.lineVerts.size() / 2 <= kMaxMeshVerts) {
@@ -146,6 +256,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, 
     if (!vector) return false;
     FreeVectorData();
     m_pVector = std::move(vector);
+    MakeGradientTextures(*m_pVector);
     const VectorData& v = *m_pVector;
     if (!v.masks.empty()) {
         m_width = int32_t(std::min<uint32_t>(v.maskWidth, 32767));
@@ -198,8 +309,13 @@ bool CSprite::LoadVectorFileBytes(const uint8_t* data, size_t size, int32_t xOri
 
 void CSprite::FreeVectorData() {
     if (m_pVector) {
-        for (const auto& item : m_pVector->items)
-            if (item && item->textureId >= 0) GR_Texture_Free(item->textureId);
+        for (const auto& item : m_pVector->items) {
+            if (!item) continue;
+            if (item->textureId >= 0) GR_Texture_Free(item->textureId);
+            for (const VectorSubshape& sub : item->subshapes)
+                for (const VectorFillStyle& fill : sub.fills)
+                    if (fill.kind == 2 && fill.textureId >= 0) GR_Texture_Free(fill.textureId);
+        }
         m_pVector.reset();
     }
 }
@@ -207,7 +323,12 @@ void CSprite::FreeVectorData() {
 void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale,
                               float yscale, float angle, int32_t colour, float alpha) {
     if (!m_pVector || m_pVector->items.empty() || m_pVector->frames.empty()) return;
-    const VectorData& v = *m_pVector;
+    VectorData& v = *m_pVector;
+    // Made on first use as well as when loading: data may be loaded before
+    // a graphics device can take textures.
+    MakeGradientTextures(v);
+    const uint32_t addressU = g_States.GetSamplerState(0, SS_ADDRESSU);
+    const uint32_t addressV = g_States.GetSamplerState(0, SS_ADDRESSV);
     const int32_t count = int32_t(std::min<size_t>(v.frames.size(), INT32_MAX));
     int32_t f = frame % count;
     if (f < 0) f += count;
@@ -239,6 +360,8 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
         DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, z, verts);
     }
     Flush(verts);
+    g_States.SetSamplerState(0, SS_ADDRESSU, addressU);
+    g_States.SetSamplerState(0, SS_ADDRESSV, addressV);
 }
 
 void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool horizontal,

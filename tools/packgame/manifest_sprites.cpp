@@ -132,6 +132,10 @@ struct VectorWords {
 // alpha], "points": [[x, y], ...]}]}: convex polygons of at least three
 // points in pixels, each filled in one colour. The sprite's size is the
 // extent of the points from (0, 0).
+// Instead of "colour" a shape may give "gradient": {"radial": false or true,
+// "stops": [[ratio 0..255, red, green, blue(, alpha)], ...]}: a linear
+// gradient runs from the left edge of the shape's box to its right edge, a
+// radial one from the box's centre to its edges.
 void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, SpriteFrames& f) {
     ManifestMembers m(value, where);
     json_object* shapes = m.Take("shapes");
@@ -143,6 +147,18 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
     struct Shape {
         uint32_t colour = 0;
         std::vector<float> points;
+        bool gradient = false, radial = false;
+        std::vector<std::pair<uint32_t, uint32_t>> stops;  // ratio, colour
+    };
+    auto readColour = [](json_object* colour, size_t first, const std::string& at) {
+        const size_t channels = json_object_array_length(colour) - first;
+        if (channels != 3 && channels != 4) Manifest_Fail(at, "must hold red, green, blue and maybe alpha");
+        uint32_t c = 0xff000000u;
+        for (size_t k = 0; k < channels; ++k) {
+            const uint32_t v = uint32_t(Manifest_Unsigned(json_object_array_get_idx(colour, first + k), at, 255));
+            c = (c & ~(0xffu << (8 * k))) | v << (8 * k);
+        }
+        return c;
     };
     std::vector<Shape> list(count);
     float right = 0, bottom = 0;
@@ -150,18 +166,32 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         const std::string at = m.Where("shapes") + "[" + std::to_string(i) + "]";
         ManifestMembers shape(json_object_array_get_idx(shapes, i), at);
         json_object* colour = shape.Take("colour");
+        json_object* gradient = shape.Take("gradient");
         json_object* points = shape.Take("points");
         shape.CheckAllTaken();
-        if (!colour || !points) Manifest_Fail(at, "needs a colour and points");
-        Manifest_Array(colour, shape.Where("colour"));
-        const size_t channels = json_object_array_length(colour);
-        if (channels != 3 && channels != 4) Manifest_Fail(shape.Where("colour"), "must hold red, green, blue and maybe alpha");
-        uint32_t c = 0xff000000u;
-        for (size_t k = 0; k < channels; ++k) {
-            const uint32_t v = uint32_t(Manifest_Unsigned(json_object_array_get_idx(colour, k), shape.Where("colour"), 255));
-            c = (c & ~(0xffu << (8 * k))) | v << (8 * k);
+        if ((!colour == !gradient) || !points) Manifest_Fail(at, "needs a colour or a gradient, and points");
+        if (colour) {
+            Manifest_Array(colour, shape.Where("colour"));
+            list[i].colour = readColour(colour, 0, shape.Where("colour"));
+        } else {
+            ManifestMembers g(gradient, shape.Where("gradient"));
+            json_object* radial = g.Take("radial");
+            json_object* stops = g.Take("stops");
+            g.CheckAllTaken();
+            list[i].gradient = true;
+            list[i].radial = radial && Manifest_Boolean(radial, g.Where("radial"));
+            if (!stops) Manifest_Fail(g.Where("stops"), "is missing");
+            Manifest_Array(stops, g.Where("stops"));
+            const size_t n = json_object_array_length(stops);
+            if (n == 0 || n > 15) Manifest_Fail(g.Where("stops"), "must hold 1 to 15 stops");
+            for (size_t k = 0; k < n; ++k) {
+                json_object* stop = json_object_array_get_idx(stops, k);
+                Manifest_Array(stop, g.Where("stops"));
+                if (json_object_array_length(stop) < 1) Manifest_Fail(g.Where("stops"), "each stop starts with its ratio");
+                const uint32_t ratio = uint32_t(Manifest_Unsigned(json_object_array_get_idx(stop, 0), g.Where("stops"), 255));
+                list[i].stops.emplace_back(ratio, readColour(stop, 1, g.Where("stops")));
+            }
         }
-        list[i].colour = c;
         Manifest_Array(points, shape.Where("points"));
         const size_t n = json_object_array_length(points);
         if (n < 3 || n > 65536) Manifest_Fail(shape.Where("points"), "must hold 3 to 65536 points");
@@ -177,6 +207,12 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
             list[i].points.push_back(x * 20), list[i].points.push_back(y * 20);
         }
     }
+    // The least (or, with most, the largest) x or y of a shape's points.
+    auto p0 = [](const std::vector<float>& p, size_t axis, bool most) {
+        float v = p[axis];
+        for (size_t k = axis; k < p.size(); k += 2) v = most ? std::max(v, p[k]) : std::min(v, p[k]);
+        return v;
+    };
     VectorWords w{f.vectorData};
     w.U32(0x80000000u);  // no JPEG tables; the format follows
     w.U32(8);
@@ -187,7 +223,18 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         for (uint32_t b : {0u, uint32_t(right * 20), 0u, uint32_t(bottom * 20)}) w.U32(b);
         w.U32(1);                             // one subshape
         w.U32(1), w.U32(0), w.U32(1);         // one fill, no lines, one mesh
-        w.U32(1), w.U32(list[i].colour);      // solid
+        if (!list[i].gradient) {
+            w.U32(1), w.U32(list[i].colour);  // solid
+        } else {
+            // The shape's box onto the gradient square of ±16384 units.
+            float x0 = p0(list[i].points, 0, false), x1 = p0(list[i].points, 0, true);
+            float y0 = p0(list[i].points, 1, false), y1 = p0(list[i].points, 1, true);
+            const float sx = x1 > x0 ? 32768.f / (x1 - x0) : 1, sy = y1 > y0 ? 32768.f / (y1 - y0) : 1;
+            w.U32(2), w.U32(list[i].radial ? 1 : 0), w.U32(0xffffffffu);
+            for (float v : {sx, 0.f, -16384.f - x0 * sx, 0.f, sy, -16384.f - y0 * sy, 0.f, 0.f, 1.f}) w.F32(v);
+            w.U32(uint32_t(list[i].stops.size()));
+            for (const auto& [ratio, c] : list[i].stops) w.U32(ratio), w.U32(c);
+        }
         w.U32(0), w.U32(0), w.U32(0xffffffffu);
         for (uint32_t k : {uint32_t(n), 0u, uint32_t(n - 2), 0u, 0u, uint32_t(n), uint32_t(n), 0u, 0u}) w.U32(k);
         const std::vector<float>& p = list[i].points;

@@ -19,6 +19,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
@@ -827,6 +828,35 @@ TEST_F(SpriteRunTest, AVectorSpriteIsDrawnPlainScaledRotatedAndStretched) {
         {40, 52, kBlue, "stretched: blue below"},
         {61, 55, kWhite, "stretched: white to the corner"},
         {63, 50, kBlack, "stretched: no further"},
+    });
+}
+
+// Gradient fills: a linear one from red at the left edge of its box to blue
+// at the right, a radial one from white at its centre to dark green at and
+// beyond its edge. Drawing leaves the sampler's addressing as it found it.
+TEST_F(SpriteRunTest, AVectorSpriteIsDrawnWithLinearAndRadialGradients) {
+    std::string game = PackGame(R"([{"name": "spr_gradients", "vector": {"shapes": [
+        {"gradient": {"stops": [[0, 255, 0, 0], [255, 0, 0, 255]]}, "points": [[0, 0], [64, 0], [64, 8], [0, 8]]},
+        {"gradient": {"radial": true, "stops": [[0, 255, 255, 255], [255, 0, 128, 0]]},
+         "points": [[0, 16], [32, 16], [32, 48], [0, 48]]}]}}])");
+    uint32_t addressBefore = 99, addressAfter = 98;
+    g_run.onDraw = [&](CInstance* self) {
+        addressBefore = g_States.GetSamplerState(0, SS_ADDRESSU);
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        addressAfter = g_States.GetSamplerState(0, SS_ADDRESSU);
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(addressAfter, addressBefore);
+    Check({
+        {10, 14, kRed, "linear: the first colour at the left end"},
+        {73, 14, kBlue, "linear: the last colour at the right end"},
+        {42, 14, 0x800080, "linear: half of each in the middle"},
+        {74, 14, kBlack, "linear: nothing past the shape"},
+        // The radial texture's centre texel is the 32nd of 64, half a texel
+        // short of the middle: the pixel up and left of the shape's centre.
+        {25, 41, kWhite, "radial: the first colour at the centre"},
+        {11, 27, 0x008000, "radial: the last colour at the corner"},
+        {41, 57, 0x008000, "radial: the last colour at the opposite corner"},
     });
 }
 

@@ -38,7 +38,7 @@ Sample MakeSample(uint32_t format) {
     s.Put({2});
     s.Put({1, 7, 0, 0, 400, 200});  // shape 7 and its bounds
     s.Mark("subshapeCount");
-    s.Put({1});
+    s.Put({2});
     s.Mark("fillCount");
     s.Put({1, 1, 1});  // fills, lines, meshes
     s.Put({1, 0xff0000ffu});  // solid red
@@ -60,6 +60,14 @@ Sample MakeSample(uint32_t format) {
         s.Put({0, 1, 1, 2, 2, 3, 3, 0});
         for (float v : {-1.f, -1.f, 1.f, -1.f, 1.f, 1.f, -1.f, 1.f}) s.Put({F(v)});
     }
+    // A second subshape: one radial gradient fill, no lines, no meshes.
+    s.Put({1, 0, 0, 2, 1});
+    if (format >= 8) s.Put({5});
+    s.Matrix(2, 0, -16384, 0, 2, -16384);
+    s.Mark("gradientCount");
+    s.Put({2});
+    s.Mark("gradientRatio");
+    s.Put({0, 0xff0000ffu, 255, 0xffff0000u});
     s.Put({99, 3});  // an item of a type that carries nothing
     s.Put({0});      // timeline value
     s.Mark("frameCount");
@@ -95,7 +103,15 @@ TEST(VectorDataTest, ReadsTheCurrentFormat) {
     ASSERT_EQ(v->items.size(), 2u);
     const VectorItem& shape = *v->items[0];
     EXPECT_EQ(shape.type, uint32_t(VECTOR_ITEM_SHAPE));
-    ASSERT_EQ(shape.subshapes.size(), 1u);
+    ASSERT_EQ(shape.subshapes.size(), 2u);
+    const VectorFillStyle& gradient = shape.subshapes[1].fills.at(0);
+    EXPECT_EQ(gradient.kind, 2u);
+    EXPECT_EQ(gradient.shape, 1u);
+    EXPECT_EQ(gradient.extra, 5);
+    EXPECT_FLOAT_EQ(gradient.matrix.tx, -16384.f);
+    ASSERT_EQ(gradient.entries.size(), 2u);
+    EXPECT_EQ(gradient.entries[1].ratio, 255u);
+    EXPECT_EQ(gradient.entries[1].colour, 0xffff0000u);
     const VectorMesh& mesh = shape.subshapes[0].meshes.at(0);
     EXPECT_EQ(shape.subshapes[0].fills.at(0).colour, 0xff0000ffu);
     EXPECT_EQ(mesh.fillVerts.size(), 8u);
@@ -130,6 +146,8 @@ TEST(VectorDataTest, OldestFormatHasNoFringesAndNoFormatWord) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->format, 4u);
     EXPECT_TRUE(v->items[0]->subshapes[0].meshes[0].fillEdges.empty());
+    EXPECT_EQ(v->items[0]->subshapes[1].fills.at(0).extra, -1);  // no extra gradient word
+    EXPECT_EQ(v->items[0]->subshapes[1].fills.at(0).entries.size(), 2u);
 }
 
 TEST(VectorDataTest, GradientColours) {
@@ -166,6 +184,8 @@ TEST(VectorDataTest, DamagedDataIsRefused) {
         {"k1", 6, 2},                        // edges reach offset 3
         {"triangle", 2, 4},                  // corner past the vertices
         {"edge", 7, 60000},                  // fringe edge past the vertices
+        {"gradientCount", 0, 0x40000000u},   // entries past the data
+        {"gradientRatio", 2, 256},           // a ratio above 255
         {"frameCount", 0, 0xffffffffu},
         {"objectCount", 0, 0x7fffffffu},
         {"itemId", 0, 2},                    // an item that is not there
