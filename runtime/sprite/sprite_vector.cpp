@@ -2,6 +2,7 @@
 // placed shapes as coloured triangles into the vertex batch.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
@@ -189,7 +190,7 @@ uint32_t TintColour(const int32_t colour[4], const int32_t mul[4], const int32_t
 }
 
 void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
-               float z, std::vector<Vertex16>& out) {
+               bool aa, float z, std::vector<Vertex16>& out) {
     // The fringe is the anti-aliasing level wide in pixels: vector units
     // per pixel of the shape's larger axis.
     const float perUnit = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
@@ -205,7 +206,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                 const VectorFillStyle& fill = sub.fills[size_t(mesh.fillStyle)];
                 if (fill.kind == 1) {
                     const uint32_t colour = CombineColour(fill.colour, draw, o.mul, o.add);
-                    if (g_VectorAAEnabled) {
+                    if (aa) {
                         if (mesh.fillOffsets.size() / 2 > kMaxMeshVerts) {
                             g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
                             continue;
@@ -219,7 +220,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                     // Without its texture the subshape's remaining meshes are
                     // left out rather than drawn over a hole.
                     if (!texture) break;
-                    if (g_VectorAAEnabled && mesh.fillOffsets.size() / 2 > kMaxMeshVerts) {
+                    if (aa && mesh.fillOffsets.size() / 2 > kMaxMeshVerts) {
                         g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
                         continue;
                     }
@@ -231,7 +232,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                     g_States.SetSamplerState(0, SS_ADDRESSU, 1);
                     g_States.SetSamplerState(0, SS_ADDRESSV, 1);
                     std::vector<Vertex24> textured;
-                    AddTexturedFill(mesh, m, Then(fill.matrix, square), g_VectorAAEnabled, width,
+                    AddTexturedFill(mesh, m, Then(fill.matrix, square), aa, width,
                                     TintColour(draw, o.mul, o.add), TintColour(drawNoAlpha, o.mul, o.fringeAdd), z,
                                     textured);
                     FlushTextured(textured, texture);
@@ -240,7 +241,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
             if (mesh.lineStyle >= 0 && !mesh.lineTris.empty() && mesh.lineVerts.size() / 2 <= kMaxMeshVerts) {
                 const uint32_t style = sub.lineColours[size_t(mesh.lineStyle)];
                 const uint32_t colour = CombineColour(style, draw, o.mul, o.add);
-                if (g_VectorAAEnabled && mesh.lineOffsets.size() / 2 <= kMaxMeshVerts)
+                if (aa && mesh.lineOffsets.size() / 2 <= kMaxMeshVerts)
                     AddFringes(mesh.lineVerts, mesh.lineEdges, mesh.lineOffsets, m, width, colour,
                                CombineColour(style, drawNoAlpha, o.mul, o.fringeAdd), z, out);
                 AddTriangles(mesh.lineVerts, mesh.lineTris, m, colour, z, out);
@@ -352,14 +353,69 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
 
     const float z = GR_Draw_Get_Depth();
     std::vector<Vertex16> verts;
-    for (const VectorObject& o : v.frames[size_t(f)].objects) {
-        // Clip layers mask the objects under them and are not drawn themselves.
-        if (o.drawable == 0 || o.clipDepth > 0) continue;
+    // Each object's vertices reach the batch before the next state change,
+    // so that every object is drawn under the stencil states set for it.
+    auto drawObject = [&](const VectorObject& o, bool aa) {
+        if (o.drawable == 0) return;
         const VectorItem* item = v.items[o.itemId].get();
-        if (!item || item->type != VECTOR_ITEM_SHAPE) continue;
-        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, z, verts);
+        if (!item || item->type != VECTOR_ITEM_SHAPE) return;
+        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, aa, z, verts);
+        Flush(verts);
+    };
+
+    // Clip layers: a clip layer adds one to the stencil where it covers and
+    // draws no colour; the objects after it, up to its clip depth, are drawn
+    // only where the stencil equals the number of open clip layers; when the
+    // clip ends its shape is drawn again to take its one away, so the
+    // stencil is back to what it was when the frame is done.
+    constexpr int32_t kSaved[] = {RS_STENCILREF, RS_STENCILENABLE, RS_STENCILFUNC,
+                                  RS_STENCILPASS, RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
+    uint32_t saved[std::size(kSaved)];
+    for (size_t i = 0; i < std::size(kSaved); ++i) saved[i] = g_States.GetRenderState(kSaved[i]);
+    const uint32_t colourWrites = g_States.GetRenderState(RS_COLORWRITEENABLE);
+    const uint32_t zWrites = g_States.GetRenderState(RS_ZWRITEENABLE);
+    constexpr uint32_t kEqual = 3, kAlways = 8, kKeep = 1, kIncrement = 7, kDecrement = 8;
+    auto writesOff = [&](uint32_t operation) {
+        g_States.SetRenderState(RS_STENCILFUNC, kAlways);
+        g_States.SetRenderState(RS_STENCILPASS, operation);
+        g_States.SetRenderState(RS_COLORWRITEENABLE, 0);
+        g_States.SetRenderState(RS_ZWRITEENABLE, 0);
+    };
+    auto testEqual = [&](uint32_t reference) {
+        g_States.SetRenderState(RS_STENCILREF, reference);
+        g_States.SetRenderState(RS_STENCILFUNC, kEqual);
+        g_States.SetRenderState(RS_STENCILPASS, kKeep);
+        g_States.SetRenderState(RS_COLORWRITEENABLE, colourWrites);
+        g_States.SetRenderState(RS_ZWRITEENABLE, zWrites);
+    };
+    std::vector<const VectorObject*> clips;
+    for (const VectorObject& o : v.frames[size_t(f)].objects) {
+        for (size_t k = 0; k < clips.size();) {
+            if (clips[k]->clipDepth >= o.depth) {
+                ++k;
+                continue;
+            }
+            writesOff(kDecrement);
+            drawObject(*clips[k], false);
+            testEqual(uint32_t(clips.size() - 1));
+            clips.erase(clips.begin() + ptrdiff_t(k));
+        }
+        const bool clip = o.clipDepth > 0;
+        if (clip) {
+            clips.push_back(&o);
+            g_States.SetRenderState(RS_STENCILENABLE, 1);
+            writesOff(kIncrement);
+        }
+        if (clips.empty()) g_States.SetRenderState(RS_STENCILENABLE, 0);
+        drawObject(o, clip ? false : g_VectorAAEnabled);
+        if (clip) testEqual(uint32_t(clips.size()));
+    }
+    if (!clips.empty()) {
+        writesOff(kDecrement);
+        for (const VectorObject* c : clips) drawObject(*c, false);
     }
     Flush(verts);
+    for (size_t i = 0; i < std::size(kSaved); ++i) g_States.SetRenderState(kSaved[i], saved[i]);
     g_States.SetSamplerState(0, SS_ADDRESSU, addressU);
     g_States.SetSamplerState(0, SS_ADDRESSV, addressV);
 }

@@ -136,6 +136,10 @@ struct VectorWords {
 // "stops": [[ratio 0..255, red, green, blue(, alpha)], ...]}: a linear
 // gradient runs from the left edge of the shape's box to its right edge, a
 // radial one from the box's centre to its edges.
+// A shape may also give "depth" (its depth in the frame, else its place in
+// the list counted from 1) and "clip" (a clip depth: the shape is then a
+// clip layer that masks the shapes after it up to that depth, and is not
+// itself seen).
 void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, SpriteFrames& f) {
     ManifestMembers m(value, where);
     json_object* shapes = m.Take("shapes");
@@ -148,6 +152,7 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         uint32_t colour = 0;
         std::vector<float> points;
         bool gradient = false, radial = false;
+        uint32_t depth = 0, clip = 0;
         std::vector<std::pair<uint32_t, uint32_t>> stops;  // ratio, colour
     };
     auto readColour = [](json_object* colour, size_t first, const std::string& at) {
@@ -168,6 +173,9 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         json_object* colour = shape.Take("colour");
         json_object* gradient = shape.Take("gradient");
         json_object* points = shape.Take("points");
+        list[i].depth = uint32_t(i + 1);
+        Manifest_TakeUnsigned(shape, "depth", list[i].depth);
+        Manifest_TakeUnsigned(shape, "clip", list[i].clip);
         shape.CheckAllTaken();
         if ((!colour == !gradient) || !points) Manifest_Fail(at, "needs a colour or a gradient, and points");
         if (colour) {
@@ -268,7 +276,7 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
     w.U32(uint32_t(count));
     for (float b : {0.f, right * 20, 0.f, bottom * 20}) w.F32(b);
     for (size_t i = 0; i < count; ++i) {
-        w.U32(1), w.U32(uint32_t(i)), w.U32(uint32_t(i + 1)), w.U32(0);
+        w.U32(1), w.U32(uint32_t(i)), w.U32(list[i].depth), w.U32(list[i].clip);
         for (int k = 0; k < 4; ++k) w.U32(256);
         for (int k = 0; k < 4; ++k) w.U32(0);
         for (int k = 0; k < 4; ++k) w.F32(0);

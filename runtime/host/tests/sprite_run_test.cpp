@@ -860,6 +860,45 @@ TEST_F(SpriteRunTest, AVectorSpriteIsDrawnWithLinearAndRadialGradients) {
     });
 }
 
+// A clip layer at depth 2 with clip depth 5 (the left half of the sprite)
+// masks the shapes at depths 3 to 5 and not the one at 6, and is not seen
+// itself. A second sprite ends its frame with a clip still open: its stencil
+// marks are taken away, so the first sprite drawn over it afterwards is
+// masked by its own clip alone.
+TEST_F(SpriteRunTest, AVectorSpritesClipLayerMasksTheShapesUpToItsClipDepth) {
+    std::string game = PackGame(R"([
+        {"name": "spr_clipped", "vector": {"shapes": [
+            {"depth": 2, "clip": 5, "colour": [255, 255, 255], "points": [[0, 0], [20, 0], [20, 40], [0, 40]]},
+            {"depth": 3, "colour": [255, 0, 0], "points": [[0, 0], [40, 0], [40, 10], [0, 10]]},
+            {"depth": 5, "colour": [0, 255, 0], "points": [[0, 10], [40, 10], [40, 20], [0, 20]]},
+            {"depth": 6, "colour": [0, 0, 255], "points": [[0, 20], [40, 20], [40, 30], [0, 30]]}]}},
+        {"name": "spr_open_clip", "vector": {"shapes": [
+            {"depth": 1, "clip": 9, "colour": [255, 255, 255], "points": [[0, 0], [40, 0], [40, 40], [0, 40]]},
+            {"depth": 2, "colour": [255, 255, 255], "points": [[0, 0], [40, 0], [40, 40], [0, 40]]}]}}])");
+    uint32_t stencilBefore = 99, stencilAfter = 98;
+    g_run.onDraw = [&](CInstance* self) {
+        stencilBefore = g_States.GetRenderState(RS_STENCILENABLE);
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        Call(self, "draw_sprite", {N(1), N(0), N(70), N(10)});
+        Call(self, "draw_sprite", {N(0), N(0), N(70), N(10)});
+        stencilAfter = g_States.GetRenderState(RS_STENCILENABLE);
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(stencilAfter, stencilBefore);
+    Check({
+        {15, 15, kRed, "depth 3 inside the clip"},
+        {45, 15, kBlack, "depth 3 outside the clip"},
+        {15, 25, kGreen, "depth 5, the clip depth, inside"},
+        {45, 25, kBlack, "depth 5 outside"},
+        {15, 35, kBlue, "depth 6 inside: past the clip"},
+        {45, 35, kBlue, "depth 6 outside: past the clip"},
+        {15, 45, kBlack, "the clip layer itself is not seen"},
+        {75, 15, kRed, "over an open clip's sprite: red inside its own clip"},
+        {105, 15, kWhite, "over an open clip's sprite: outside its own clip the white stays"},
+        {105, 45, kWhite, "the open clip's sprite is seen where it covers"},
+    });
+}
+
 // A game whose vector sprite names more items than its data holds is refused
 // at start-up, before anything reads past the data.
 TEST_F(SpriteRunTest, AGameWithDamagedVectorDataIsRefused) {
