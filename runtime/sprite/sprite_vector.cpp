@@ -117,9 +117,17 @@ int32_t MakeGradientTexture(const VectorFillStyle& fill) {
     return GR_Texture_Create_From_Data(width, height, bytes.data(), int32_t(bytes.size()), SURFACE_RGBA8UNORM);
 }
 
-// Every gradient fill of the data given its texture, unless it has one.
+// Every gradient fill and every decoded bitmap of the data given its
+// texture, unless it has one.
 void MakeGradientTextures(VectorData& v) {
     for (const auto& item : v.items) {
+        if (item && item->type == VECTOR_ITEM_BITMAP && item->textureId < 0) {
+            if (!item->pixels.empty())
+                item->textureId = GR_Texture_Create_From_Data(item->width, item->height, item->pixels.data(),
+                                                              int32_t(item->pixels.size()), SURFACE_RGBA8UNORM);
+            else if (!item->encoded.empty() && item->encoded.size() < size_t(INT32_MAX))
+                item->textureId = GR_Texture_Create_From_Image(item->encoded.data(), int32_t(item->encoded.size()));
+        }
         if (!item || item->type != VECTOR_ITEM_SHAPE) continue;
         for (VectorSubshape& sub : item->subshapes)
             for (VectorFillStyle& fill : sub.fills)
@@ -190,7 +198,8 @@ uint32_t TintColour(const int32_t colour[4], const int32_t mul[4], const int32_t
 }
 
 void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
-               bool aa, float z, std::vector<Vertex16>& out) {
+               bool aa, float z, const std::vector<std::unique_ptr<VectorItem>>& items, const TPE* const* entries,
+               int32_t entryCount, std::vector<Vertex16>& out) {
     // The fringe is the anti-aliasing level wide in pixels: vector units
     // per pixel of the shape's larger axis.
     const float perUnit = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
@@ -215,8 +224,40 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                                    CombineColour(fill.colour, drawNoAlpha, o.mul, o.fringeAdd), z, out);
                     }
                     AddTriangles(mesh.fillVerts, mesh.fillTris, m, colour, z, out);
-                } else if (fill.kind == 2) {
-                    NativeTexture* texture = TextureOf(fill.textureId);
+                } else if (fill.kind == 2 || fill.kind == 3) {
+                    if (fill.kind == 3 && fill.bitmapItem < 0) continue;
+                    NativeTexture* texture = nullptr;
+                    VectorMatrix toTexture;  // from the style's space onto 0..1
+                    uint32_t address = 1;    // clamp
+                    if (fill.kind == 2) {
+                        texture = TextureOf(fill.textureId);
+                        // The gradient square of ±16384 units.
+                        toTexture.a = toTexture.d = 1.f / 32768.f;
+                        toTexture.tx = toTexture.ty = 0.5f;
+                    } else {
+                        const VectorItem& bitmap = *items[size_t(fill.bitmapItem)];
+                        address = fill.mode & 1 ? 1 : 0;  // clipped, or repeated
+                        if (bitmap.entryIndex >= 0) {
+                            // Bitmap pixels onto the entry's place on its page.
+                            const TPE* e = bitmap.entryIndex < entryCount ? entries[bitmap.entryIndex] : nullptr;
+                            GRTexture* page = e ? GR_Texture_Get(e->texture, false, true, true, true) : nullptr;
+                            if (page && page->native && page->width > 0 && page->height > 0 &&
+                                e->boundingWidth > 0 && e->boundingHeight > 0) {
+                                texture = page->native;
+                                toTexture.a = float(e->w) / float(e->boundingWidth) / float(page->width);
+                                toTexture.d = float(e->h) / float(e->boundingHeight) / float(page->height);
+                                toTexture.tx = float(e->x) / float(page->width);
+                                toTexture.ty = float(e->y) / float(page->height);
+                            }
+                        } else if (GRTexture* own = bitmap.textureId >= 0
+                                       ? GR_Texture_Get(bitmap.textureId, false, true, true, true)
+                                       : nullptr;
+                                   own && own->native && own->width > 0 && own->height > 0) {
+                            texture = own->native;
+                            toTexture.a = 1.f / float(own->width);
+                            toTexture.d = 1.f / float(own->height);
+                        }
+                    }
                     // Without its texture the subshape's remaining meshes are
                     // left out rather than drawn over a hole.
                     if (!texture) break;
@@ -224,15 +265,11 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                         g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
                         continue;
                     }
-                    // The gradient square of ±16384 units onto 0..1.
-                    VectorMatrix square;
-                    square.a = square.d = 1.f / 32768.f;
-                    square.tx = square.ty = 0.5f;
                     Flush(out);
-                    g_States.SetSamplerState(0, SS_ADDRESSU, 1);
-                    g_States.SetSamplerState(0, SS_ADDRESSV, 1);
+                    g_States.SetSamplerState(0, SS_ADDRESSU, address);
+                    g_States.SetSamplerState(0, SS_ADDRESSV, address);
                     std::vector<Vertex24> textured;
-                    AddTexturedFill(mesh, m, Then(fill.matrix, square), aa, width,
+                    AddTexturedFill(mesh, m, Then(fill.matrix, toTexture), aa, width,
                                     TintColour(draw, o.mul, o.add), TintColour(drawNoAlpha, o.mul, o.fringeAdd), z,
                                     textured);
                     FlushTextured(textured, texture);
@@ -359,7 +396,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
         if (o.drawable == 0) return;
         const VectorItem* item = v.items[o.itemId].get();
         if (!item || item->type != VECTOR_ITEM_SHAPE) return;
-        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, aa, z, verts);
+        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, aa, z, v.items, m_ppTPE, m_numTPE, verts);
         Flush(verts);
     };
 

@@ -187,7 +187,7 @@ bool ReadShape(WordReader& r, uint32_t format, VectorItem& item,
     return r.Ok();
 }
 
-bool ReadBitmap(WordReader& r, uint32_t format, VectorItem& item) {
+bool ReadBitmap(WordReader& r, uint32_t format, VectorItem& item, const uint8_t* jpegTables, uint32_t jpegSize) {
     item.bitmapKind = r.U32("a bitmap cut short");
     item.width = r.I32("a bitmap cut short");
     item.height = r.I32("a bitmap cut short");
@@ -201,6 +201,52 @@ bool ReadBitmap(WordReader& r, uint32_t format, VectorItem& item) {
     for (auto& s : item.blockSizes) total += (s = r.U32("a bitmap cut short"));
     if (!r.Ok()) return false;
     item.bitmapData = r.Bytes(total, "bitmap data that runs past the data");
+    if (!r.Ok()) return false;
+    const uint8_t* image = item.bitmapData;
+    const uint8_t* palette = item.bitmapData + item.blockSizes[0] + item.blockSizes[1];
+    const uint64_t count = uint64_t(item.width) * uint64_t(item.height);
+    // A pixel or palette entry p0..p3 is the word p3 << 24 | p0 << 16 | p1 << 8 | p2:
+    // red p2, green p1, blue p0, alpha p3.
+    auto put = [&](const uint8_t* p, uint8_t* out) {
+        out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3];
+    };
+    switch (item.bitmapKind) {
+        case 0:
+            item.encoded.assign(jpegTables, jpegTables + jpegSize);
+            item.encoded.insert(item.encoded.end(), image, image + item.blockSizes[0]);
+            break;
+        case 1:
+        case 3:
+        case 4:
+            item.encoded.assign(image, image + item.blockSizes[0]);
+            break;
+        case 5:
+        case 8: {
+            const uint64_t stride = (uint64_t(item.width) + 3) & ~uint64_t(3);
+            if (stride * uint64_t(item.height) > item.blockSizes[0])
+                return r.Fail("a palette bitmap larger than its image block"), false;
+            const uint32_t entries = item.blockSizes[2] / 4;
+            item.pixels.assign(size_t(count) * 4, 0);
+            for (uint64_t y = 0; y < uint64_t(item.height); ++y)
+                for (uint64_t x = 0; x < uint64_t(item.width); ++x) {
+                    // An index past the palette stays clear rather than reading past it.
+                    const uint8_t index = image[y * stride + x];
+                    if (index < entries) put(palette + size_t(index) * 4, &item.pixels[size_t(y * uint64_t(item.width) + x) * 4]);
+                }
+            break;
+        }
+        case 6:
+        case 7:
+        case 9:
+            if (count * 4 > item.blockSizes[0]) return r.Fail("a bitmap larger than its image block"), false;
+            item.pixels.resize(size_t(count) * 4);
+            for (uint64_t i = 0; i < count; ++i) put(image + i * 4, &item.pixels[size_t(i) * 4]);
+            break;
+        default:
+            // Kind 2 (JPEG with a separate alpha) and unknown kinds stay without pixels.
+            break;
+    }
+    item.bitmapData = nullptr;
     return r.Ok();
 }
 
@@ -239,7 +285,7 @@ std::unique_ptr<VectorData> VectorData_Read(const uint8_t* data, size_t size, st
         jpegSize &= 0x7fffffffu;
         v->format = r.U32("vector data cut short");
     }
-    r.Bytes(jpegSize, "JPEG tables that run past the data");
+    const uint8_t* jpegTables = r.Bytes(jpegSize, "JPEG tables that run past the data");
 
     const uint32_t itemCount = r.U32("vector data cut short");
     if (!r.Fits(itemCount, 2, "items that run past the data")) return fail(r.Error());
@@ -249,7 +295,7 @@ std::unique_ptr<VectorData> VectorData_Read(const uint8_t* data, size_t size, st
         item->type = r.U32("an item cut short");
         item->id = r.U32("an item cut short");
         if (item->type == VECTOR_ITEM_SHAPE) ReadShape(r, v->format, *item, v->items);
-        else if (item->type == VECTOR_ITEM_BITMAP) ReadBitmap(r, v->format, *item);
+        else if (item->type == VECTOR_ITEM_BITMAP) ReadBitmap(r, v->format, *item, jpegTables, jpegSize);
         if (!r.Ok()) return fail(r.Error());
         v->items.push_back(std::move(item));
     }

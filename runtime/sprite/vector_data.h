@@ -75,6 +75,11 @@ struct VectorItem {
     int32_t entryIndex = -1;  // index into the sprite's frame entries, -1: its own data
     const uint8_t* bitmapData = nullptr;  // below format 8: image, alpha and palette blocks
     uint32_t blockSizes[3] = {};
+    // Below format 8, decoded when read so that nothing points into the data
+    // later: raw and palette kinds as rgba8 rows of width x height pixels,
+    // image file kinds as the file's bytes (JPEG tables put in front).
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> encoded;
     int32_t textureId = -1;
 };
 

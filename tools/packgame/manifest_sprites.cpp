@@ -136,11 +136,15 @@ struct VectorWords {
 // "stops": [[ratio 0..255, red, green, blue(, alpha)], ...]}: a linear
 // gradient runs from the left edge of the shape's box to its right edge, a
 // radial one from the box's centre to its edges.
+// Or "bitmap": {"file": a PNG file, "repeat": false or true}: the image at
+// its own size from the top-left corner of the shape's box, its edge pixels
+// drawn on past it, or repeated over the shape. A sprite with bitmaps is
+// written in format 7, which carries the pixels with the data.
 // A shape may also give "depth" (its depth in the frame, else its place in
 // the list counted from 1) and "clip" (a clip depth: the shape is then a
 // clip layer that masks the shapes after it up to that depth, and is not
 // itself seen).
-void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, SpriteFrames& f) {
+void ReadVector(json_object* value, const std::string& where, ManifestPack& pack, SpriteRecord& s, SpriteFrames& f) {
     ManifestMembers m(value, where);
     json_object* shapes = m.Take("shapes");
     if (!shapes) Manifest_Fail(where, "has no shapes");
@@ -152,6 +156,8 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         uint32_t colour = 0;
         std::vector<float> points;
         bool gradient = false, radial = false;
+        bool bitmap = false, repeat = false;
+        PngPixels pixels;
         uint32_t depth = 0, clip = 0;
         std::vector<std::pair<uint32_t, uint32_t>> stops;  // ratio, colour
     };
@@ -172,13 +178,30 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         ManifestMembers shape(json_object_array_get_idx(shapes, i), at);
         json_object* colour = shape.Take("colour");
         json_object* gradient = shape.Take("gradient");
+        json_object* bitmap = shape.Take("bitmap");
         json_object* points = shape.Take("points");
         list[i].depth = uint32_t(i + 1);
         Manifest_TakeUnsigned(shape, "depth", list[i].depth);
         Manifest_TakeUnsigned(shape, "clip", list[i].clip);
         shape.CheckAllTaken();
-        if ((!colour == !gradient) || !points) Manifest_Fail(at, "needs a colour or a gradient, and points");
-        if (colour) {
+        if (int(colour != nullptr) + int(gradient != nullptr) + int(bitmap != nullptr) != 1 || !points)
+            Manifest_Fail(at, "needs one of a colour, a gradient or a bitmap, and points");
+        if (bitmap) {
+            ManifestMembers b(bitmap, shape.Where("bitmap"));
+            json_object* file = b.Take("file");
+            json_object* repeat = b.Take("repeat");
+            b.CheckAllTaken();
+            if (!file) Manifest_Fail(b.Where("file"), "is missing");
+            const std::string name = Manifest_Text(file, b.Where("file")) ? Manifest_Text(file, b.Where("file")) : "";
+            std::string error;
+            if (!Png_Decode(pack.ReadFile(name), list[i].pixels, error))
+                Manifest_Fail(name, "is not a PNG image: " + error);
+            if (list[i].pixels.width == 0 || list[i].pixels.height == 0 || list[i].pixels.width > 4096 ||
+                list[i].pixels.height > 4096)
+                Manifest_Fail(name, "must be 1 to 4096 pixels wide and high");
+            list[i].bitmap = true;
+            list[i].repeat = repeat && Manifest_Boolean(repeat, b.Where("repeat"));
+        } else if (colour) {
             Manifest_Array(colour, shape.Where("colour"));
             list[i].colour = readColour(colour, 0, shape.Where("colour"));
         } else {
@@ -221,24 +244,45 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
         for (size_t k = axis; k < p.size(); k += 2) v = most ? std::max(v, p[k]) : std::min(v, p[k]);
         return v;
     };
+    size_t bitmaps = 0;
+    for (const Shape& shape : list) bitmaps += shape.bitmap ? 1 : 0;
+    const uint32_t format = bitmaps > 0 ? 7 : 8;
     VectorWords w{f.vectorData};
     w.U32(0x80000000u);  // no JPEG tables; the format follows
-    w.U32(8);
-    w.U32(uint32_t(count));
+    w.U32(format);
+    w.U32(uint32_t(count + bitmaps));
+    std::vector<uint32_t> itemOf(count);
+    uint32_t items = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t n = list[i].points.size() / 2;
+        if (list[i].bitmap) {
+            // Kind 6: four bytes a pixel, blue, green, red, alpha.
+            const PngPixels& px = list[i].pixels;
+            w.U32(2), w.U32(uint32_t(1000 + i)), w.U32(6), w.U32(px.width), w.U32(px.height);
+            w.U32(uint32_t(px.rgba.size())), w.U32(0), w.U32(0);
+            for (size_t k = 0; k + 3 < px.rgba.size(); k += 4)
+                for (size_t c : {2, 1, 0, 3}) w.out.push_back(px.rgba[k + c]);
+            ++items;
+        }
+        itemOf[i] = items++;
         w.U32(1), w.U32(uint32_t(i));
         for (uint32_t b : {0u, uint32_t(right * 20), 0u, uint32_t(bottom * 20)}) w.U32(b);
         w.U32(1);                             // one subshape
         w.U32(1), w.U32(0), w.U32(1);         // one fill, no lines, one mesh
-        if (!list[i].gradient) {
+        if (list[i].bitmap) {
+            // Vector units onto the bitmap's pixels from the box's top-left corner.
+            const float x0 = p0(list[i].points, 0, false), y0 = p0(list[i].points, 1, false);
+            w.U32(3), w.U32(list[i].repeat ? 0 : 1), w.U32(uint32_t(1000 + i));
+            for (float v : {0.05f, 0.f, -x0 * 0.05f, 0.f, 0.05f, -y0 * 0.05f, 0.f, 0.f, 1.f}) w.F32(v);
+        } else if (!list[i].gradient) {
             w.U32(1), w.U32(list[i].colour);  // solid
         } else {
             // The shape's box onto the gradient square of ±16384 units.
             float x0 = p0(list[i].points, 0, false), x1 = p0(list[i].points, 0, true);
             float y0 = p0(list[i].points, 1, false), y1 = p0(list[i].points, 1, true);
             const float sx = x1 > x0 ? 32768.f / (x1 - x0) : 1, sy = y1 > y0 ? 32768.f / (y1 - y0) : 1;
-            w.U32(2), w.U32(list[i].radial ? 1 : 0), w.U32(0xffffffffu);
+            w.U32(2), w.U32(list[i].radial ? 1 : 0);
+            if (format >= 8) w.U32(0xffffffffu);
             for (float v : {sx, 0.f, -16384.f - x0 * sx, 0.f, sy, -16384.f - y0 * sy, 0.f, 0.f, 1.f}) w.F32(v);
             w.U32(uint32_t(list[i].stops.size()));
             for (const auto& [ratio, c] : list[i].stops) w.U32(ratio), w.U32(c);
@@ -276,7 +320,7 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
     w.U32(uint32_t(count));
     for (float b : {0.f, right * 20, 0.f, bottom * 20}) w.F32(b);
     for (size_t i = 0; i < count; ++i) {
-        w.U32(1), w.U32(uint32_t(i)), w.U32(list[i].depth), w.U32(list[i].clip);
+        w.U32(1), w.U32(itemOf[i]), w.U32(list[i].depth), w.U32(list[i].clip);
         for (int k = 0; k < 4; ++k) w.U32(256);
         for (int k = 0; k < 4; ++k) w.U32(0);
         for (int k = 0; k < 4; ++k) w.F32(0);
@@ -284,7 +328,7 @@ void ReadVector(json_object* value, const std::string& where, SpriteRecord& s, S
     }
     s.extended = true;
     s.kind = 1;
-    s.vectorFormat = 8;
+    s.vectorFormat = format;
     s.vectorData = {f.vectorData.data(), uint32_t(f.vectorData.size())};
     s.width = std::max(1, int32_t(right)), s.height = std::max(1, int32_t(bottom));
     s.left = 0, s.top = 0, s.right = int32_t(right), s.bottom = int32_t(bottom);
@@ -298,7 +342,7 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     if (json_object* v = m.Take("name")) s.name = Manifest_Text(v, m.Where("name"));
     if (!s.name) Manifest_Fail(where, "has no name");
     if (json_object* v = m.Take("vector")) {
-        ReadVector(v, m.Where("vector"), s, f);
+        ReadVector(v, m.Where("vector"), pack, s, f);
         if (json_object* o = m.Take("origin")) {
             Manifest_Array(o, m.Where("origin"));
             if (json_object_array_length(o) != 2) Manifest_Fail(m.Where("origin"), "must hold x and y");

@@ -899,6 +899,31 @@ TEST_F(SpriteRunTest, AVectorSpritesClipLayerMasksTheShapesUpToItsClipDepth) {
     });
 }
 
+// Bitmap fills of a 4 x 4 picture carried with the data: clipped, the
+// picture's edge pixels go on past it; repeated, the picture tiles the shape.
+TEST_F(SpriteRunTest, AVectorSpritesBitmapFillsAreClippedOrRepeated) {
+    Put("tiny.png", Picture(4, 4, {{0, 0, 2, 2, kRed}, {2, 0, 2, 2, kGreen}, {0, 2, 2, 2, kBlue}, {2, 2, 2, 2, kWhite}}));
+    std::string game = PackGame(R"([{"name": "spr_bitmaps", "vector": {"shapes": [
+        {"bitmap": {"file": "tiny.png"}, "points": [[0, 0], [8, 0], [8, 8], [0, 8]]},
+        {"bitmap": {"file": "tiny.png", "repeat": true}, "points": [[0, 10], [8, 10], [8, 18], [0, 18]]}]}}])");
+    g_run.onDraw = [](CInstance* self) { Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)}); };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {10, 10, kRed, "clipped: the picture's top-left"},
+        {12, 10, kGreen, "clipped: top-right"},
+        {10, 12, kBlue, "clipped: bottom-left"},
+        {13, 13, kWhite, "clipped: bottom-right"},
+        {16, 10, kGreen, "clipped: the right column goes on"},
+        {10, 16, kBlue, "clipped: the bottom row goes on"},
+        {17, 17, kWhite, "clipped: the corner goes on"},
+        {10, 20, kRed, "repeated: the picture's top-left"},
+        {14, 20, kRed, "repeated: its second copy across"},
+        {16, 22, kWhite, "repeated: the second copy's bottom-right"},
+        {14, 24, kRed, "repeated: the copy below and across"},
+        {18, 20, kBlack, "nothing past the shape"},
+    });
+}
+
 // A game whose vector sprite names more items than its data holds is refused
 // at start-up, before anything reads past the data.
 TEST_F(SpriteRunTest, AGameWithDamagedVectorDataIsRefused) {

@@ -164,6 +164,33 @@ TEST(VectorDataTest, GradientColours) {
     EXPECT_EQ(VectorGradient_ColourAt({}, 10), 0u);
 }
 
+// Format 7 carries its bitmaps: a 2 x 1 bitmap of four bytes a pixel and a
+// 3 x 2 palette bitmap whose rows are padded to four bytes.
+std::vector<uint32_t> BitmapSample(uint32_t rawHeight = 1, uint32_t paletteHeight = 2) {
+    return {0x80000000u, 7, 2,
+            2, 1, 6, 2, rawHeight, 8, 0, 0, 0x40302010u, 0x80706050u,
+            2, 2, 5, 3, paletteHeight, 8, 0, 8, 0x00050100u, 0x00000001u, 0x04030201u, 0x08070605u,
+            0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+TEST(VectorDataTest, BitmapsBelowFormat8AreDecodedWhenRead) {
+    const std::vector<uint32_t> words = BitmapSample();
+    auto v = Read(words, words.size() * 4);
+    ASSERT_TRUE(v);
+    // Bytes p0..p3 become red p2, green p1, blue p0, alpha p3.
+    EXPECT_EQ(v->items.at(0)->pixels, (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x80}));
+    // Index 5 lies past the two palette entries and stays clear.
+    EXPECT_EQ(v->items.at(1)->pixels, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8, 0, 0, 0, 0,
+                                                            7, 6, 5, 8, 3, 2, 1, 4, 3, 2, 1, 4}));
+    EXPECT_EQ(v->items.at(1)->bitmapData, nullptr);  // nothing is kept pointing into the data
+    // Bitmaps larger than their image blocks are refused.
+    for (const auto& damaged : {BitmapSample(2, 2), BitmapSample(1, 3)}) {
+        std::string error;
+        EXPECT_FALSE(Read(damaged, damaged.size() * 4, &error));
+        EXPECT_NE(error.find("larger than its image block"), std::string::npos) << error;
+    }
+}
+
 TEST(VectorDataTest, DamagedDataIsRefused) {
     struct Damage {
         const char* field;
