@@ -119,7 +119,7 @@ int32_t MakeGradientTexture(const VectorFillStyle& fill) {
 
 // Every gradient fill and every decoded bitmap of the data given its
 // texture, unless it has one.
-void MakeGradientTextures(VectorData& v) {
+void MakeTextures(VectorData& v) {
     for (const auto& item : v.items) {
         if (item && item->type == VECTOR_ITEM_BITMAP && item->textureId < 0) {
             if (!item->pixels.empty())
@@ -224,8 +224,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                                    CombineColour(fill.colour, drawNoAlpha, o.mul, o.fringeAdd), z, out);
                     }
                     AddTriangles(mesh.fillVerts, mesh.fillTris, m, colour, z, out);
-                } else if (fill.kind == 2 || fill.kind == 3) {
-                    if (fill.kind == 3 && fill.bitmapItem < 0) continue;
+                } else if (fill.kind == 2 || (fill.kind == 3 && fill.bitmapItem >= 0)) {
                     NativeTexture* texture = nullptr;
                     VectorMatrix toTexture;  // from the style's space onto 0..1
                     uint32_t address = 1;    // clamp
@@ -294,7 +293,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, 
     if (!vector) return false;
     FreeVectorData();
     m_pVector = std::move(vector);
-    MakeGradientTextures(*m_pVector);
+    MakeTextures(*m_pVector);
     const VectorData& v = *m_pVector;
     if (!v.masks.empty()) {
         m_width = int32_t(std::min<uint32_t>(v.maskWidth, 32767));
@@ -364,7 +363,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
     VectorData& v = *m_pVector;
     // Made on first use as well as when loading: data may be loaded before
     // a graphics device can take textures.
-    MakeGradientTextures(v);
+    MakeTextures(v);
     const uint32_t addressU = g_States.GetSamplerState(0, SS_ADDRESSU);
     const uint32_t addressV = g_States.GetSamplerState(0, SS_ADDRESSV);
     const int32_t count = int32_t(std::min<size_t>(v.frames.size(), INT32_MAX));
