@@ -16,6 +16,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 #include "runtime/world/tilemap.h"
+#include "runtime/world/tilemap_elements.h"
 
 namespace {
 
@@ -211,8 +212,32 @@ BUILTIN_ROUTINE(F_DrawTile) {
               GR_Clamp_Depth(GR_Draw_Get_Depth()));
 }
 
+BUILTIN_ROUTINE(F_DrawTilemap) {
+    result = -1.0;
+    if (argc != 3) {
+        Error_Report("draw_tilemap() - wrong number of arguments");
+        return;
+    }
+    TilemapElementRef ref = TilemapElement_Find(QVGetInt32(args, 0));
+    if (!ref) {
+        if (g_pDebugConsole) g_pDebugConsole->Output("draw_tilemap() - couldn't find specified tilemap\n");
+        return;
+    }
+    if (!ref.map->HasCells()) {
+        Error_Report("draw_tilemap() - tilemap element corrupted");
+        return;
+    }
+    Tilemap_Draw(GR_Get_View_Cull(), *ref.map, QVGetFloat(args, 1), QVGetFloat(args, 2),
+                 GR_Clamp_Depth(GR_Draw_Get_Depth()));
+}
+
 }  // namespace
 
+void Tilemap_DrawOnLayer(const CTilemap& map, float layerX, float layerY) {
+    Tilemap_Draw(GR_Get_View_Cull(), map, map.m_x + layerX, map.m_y + layerY, GR_Draw_Get_Depth());
+}
+
 void TilemapDraw_RegisterBuiltins() {
+    Code_Function_Add("draw_tilemap", F_DrawTilemap, 3, 1);
     Code_Function_Add("draw_tile", F_DrawTile, 5, 1);
 }

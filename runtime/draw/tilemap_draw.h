@@ -16,6 +16,9 @@ struct CullRect;
 // The map with its top-left at (x, y), culled to the visible rectangle; the
 // effective words (cell, map mask, global mask) decide what shows.
 void Tilemap_Draw(const CullRect& visible, const CTilemap& map, float x, float y, float depth);
+// The layer walk's form: the map at its place plus the layer's offset, at
+// the current depth, culled to the view.
+void Tilemap_DrawOnLayer(const CTilemap& map, float layerX, float layerY);
 // One tile word (its own transform bits; no mask) at (x, y) in the draw
 // colour and alpha, showing animation frame (frame mod frames per tile).
 void Tile_Draw(int32_t tileset, uint32_t word, int32_t frame, float x, float y, float depth);

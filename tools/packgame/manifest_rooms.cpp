@@ -11,6 +11,7 @@
 #include "tools/packgame/manifest_code.h"
 #include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_tilesets.h"
 
 namespace {
 
@@ -221,6 +222,10 @@ void ReadLayer(ManifestMembers& m, RoomLayerSource& l) {
             Manifest_TakeSigned(m, "width", l.width);
             Manifest_TakeSigned(m, "height", l.height);
             TakeNumbers(m, "tiles", l.tileWords);
+            if (json_object* rows = m.Take("rows")) {
+                if (!l.tileWords.empty()) Manifest_Fail(m.Where("rows"), "stands in place of tiles, not beside them");
+                Manifest_ReadTileRows(rows, m.Where("rows"), l.width, l.height, l.tileWords);
+            }
             if (l.width < 0 || l.height < 0 ||
                 l.tileWords.size() != uint64_t(std::max(l.width, 0)) * uint64_t(std::max(l.height, 0)))
                 Manifest_Fail(m.Where("tiles"), "must hold width x height tile words");

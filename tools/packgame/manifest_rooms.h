@@ -20,7 +20,8 @@
 // A layer's kind data by kind: "background": {"visible", "foreground", "sprite", "htiled",
 // "vtiled", "stretch", "colour", "imageIndex", "imageSpeed", "speedType"}; "instances": ids;
 // "assets": "tiles", "sprites", "sequences", "particles" (lists of records); "tilemap":
-// "tileset", "width", "height" and "tiles" (width x height tile words); "effect": none.
+// "tileset", "width", "height" and "tiles" (width x height tile words), or "rows" in
+// place of the three sizes and words (manifest_tilesets.h); "effect": none.
 // Every instance names its id, unique in the whole game, and its object by index.
 // The room order is the header's ("roomOrder" in game.json).
 #pragma once

@@ -1,6 +1,7 @@
 #include "tools/packgame/manifest_tilesets.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,4 +105,45 @@ void Manifest_ReadTileset(json_object* value, const std::string& where, Manifest
     std::memcpy(r.tileset, values, sizeof values);
     r.frameLength = int64_t(frameLengthMs * 1000.0);
     r.frames = {table.data(), uint32_t(table.size())};
+}
+
+void Manifest_ReadTileRows(json_object* value, const std::string& where, int32_t& width, int32_t& height,
+                           std::vector<uint32_t>& words) {
+    Manifest_Array(value, where);
+    words.clear();
+    size_t rows = json_object_array_length(value);
+    size_t columns = 0;
+    for (size_t y = 0; y < rows; ++y) {
+        std::string row = where + "[" + std::to_string(y) + "]";
+        json_object* cells = json_object_array_get_idx(value, y);
+        Manifest_Array(cells, row);
+        size_t n = json_object_array_length(cells);
+        if (y == 0) columns = n;
+        if (n != columns || n == 0) Manifest_Fail(row, "must hold as many cells as the first row, at least one");
+        for (size_t x = 0; x < n; ++x) {
+            std::string at = row + "[" + std::to_string(x) + "]";
+            json_object* cell = json_object_array_get_idx(cells, x);
+            if (!json_object_is_type(cell, json_type_string)) {
+                words.push_back(uint32_t(Manifest_Unsigned(cell, at, 0xFFFFFFFFu)));
+                continue;
+            }
+            const char* text = json_object_get_string(cell);
+            char* end = nullptr;
+            unsigned long index = std::strtoul(text, &end, 10);
+            if (end == text || index > 0x7FFFF) Manifest_Fail(at, "must start with a tile index of 0 to 524287");
+            uint32_t word = uint32_t(index);
+            for (; *end; ++end) {
+                switch (*end) {
+                    case 'm': word |= 0x10000000; break;
+                    case 'f': word |= 0x20000000; break;
+                    case 'r': word |= 0x40000000; break;
+                    default: Manifest_Fail(at, "has a flag other than m, f and r");
+                }
+            }
+            words.push_back(word);
+        }
+    }
+    if (uint64_t(rows) * columns > (uint64_t(1) << 26)) Manifest_Fail(where, "holds too many cells");
+    width = int32_t(columns);
+    height = int32_t(rows);
 }

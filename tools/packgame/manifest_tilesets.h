@@ -18,7 +18,9 @@
 // "collisionSprite" names the sprite whose mask holds the tiles' shapes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct json_object;
 struct ManifestPack;
@@ -29,3 +31,11 @@ struct PngPixels;
 // fills record's tileset values and frame table.
 void Manifest_ReadTileset(json_object* value, const std::string& where, ManifestPack& pack, BackgroundRecord& record,
                           PngPixels& image);
+
+// A tilemap layer's "rows": a list of rows, each a list of cells, a cell
+// being a tile word as a number or a text of the tile index followed by
+// any of the flags "m" (mirror), "f" (flip) and "r" (rotate), such as "5mf".
+// Fills width, height and the words row by row; every row must be as long
+// as the first.
+void Manifest_ReadTileRows(json_object* value, const std::string& where, int32_t& width, int32_t& height,
+                           std::vector<uint32_t>& words);
