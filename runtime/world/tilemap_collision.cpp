@@ -7,10 +7,12 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/tilemap.h"
+#include "runtime/world/tilemap_elements.h"
 
 namespace {
 
@@ -255,4 +257,51 @@ bool Tilemap_HitInstance(const CTilemap& map, float originX, float originY, CIns
                                        instance->m_imageAngle, int32_t(px), int32_t(py));
         });
     });
+}
+
+namespace {
+
+// The element's map when it can be tested; a missing tileset is reported as
+// the test names itself.
+const CTilemap* Testable(int32_t id, const char* test, float& ox, float& oy) {
+    TilemapElementRef ref = TilemapElement_Find(id);
+    if (!ref || !ref.map->HasCells()) return nullptr;
+    if (!Tileset_Info(ref.map->m_tileset)) {
+        Error_Report("%s() - could not find tileset for this map", test);
+        return nullptr;
+    }
+    ox = ref.Left(), oy = ref.Top();
+    return ref.map;
+}
+
+}  // namespace
+
+bool Tilemap_PointPlace(float x, float y, int32_t id) {
+    float ox, oy;
+    const CTilemap* map = Testable(id, "Tilemap_PointPlace", ox, oy);
+    return map && Tilemap_HitPoint(*map, ox, oy, x, y);
+}
+
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t id, bool precise) {
+    float ox, oy;
+    const CTilemap* map = Testable(id, "Tilemap_CollisionRect", ox, oy);
+    return map && Tilemap_HitRect(*map, ox, oy, x1, y1, x2, y2, precise);
+}
+
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t id, bool precise) {
+    float ox, oy;
+    const CTilemap* map = Testable(id, "Tilemap_CollisionRect", ox, oy);
+    return map && Tilemap_HitEllipse(*map, ox, oy, x1, y1, x2, y2, precise);
+}
+
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t id, bool precise) {
+    float ox, oy;
+    const CTilemap* map = Testable(id, "Tilemap_CollisionLine", ox, oy);
+    return map && Tilemap_HitLine(*map, ox, oy, x1, y1, x2, y2, precise);
+}
+
+bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t id, bool precise) {
+    float ox, oy;
+    const CTilemap* map = Testable(id, "Tilemap_InstancePlace", ox, oy);
+    return map && Tilemap_HitInstance(*map, ox, oy, instance, x, y, precise);
 }

@@ -33,3 +33,13 @@ bool Tilemap_HitLine(const CTilemap& map, float originX, float originY, float x1
 // The instance's mask at (x, y); the instance is back where it was after.
 bool Tilemap_HitInstance(const CTilemap& map, float originX, float originY, CInstance* instance, float x, float y,
                          bool precise);
+
+// The tests by tilemap element id in the target room, as the collision and
+// placement queries call them: no tilemap element of that id is no hit; a
+// map whose tileset is missing raises the test's error and is no hit. The
+// caller adds the map's reference to its list on a hit.
+bool Tilemap_PointPlace(float x, float y, int32_t id);
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t id, bool precise);
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t id, bool precise);
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t id, bool precise);
+bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t id, bool precise);

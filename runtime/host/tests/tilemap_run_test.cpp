@@ -35,16 +35,68 @@ struct Rgb {
 };
 constexpr Rgb kRed{0xFF, 0, 0}, kGreen{0, 0xFF, 0}, kBlue{0, 0, 0xFF}, kWhite{0xFF, 0xFF, 0xFF}, kBlack{0, 0, 0};
 
+// What the game's events do: draw single tiles, or work and draw the
+// tilemap of the room's tilemap layer.
+enum class Mode { Tiles, Tilemap };
+
 struct Seen {
+    Mode mode = Mode::Tiles;
     int steps = 0;
     std::vector<uint8_t> frame;  // rgba rows from the top, as the window shows them
-    std::vector<double> values;  // what the draw event's builtins answered
+    std::vector<double> values;  // what the builtins answered, in order
+    RValue map, created;
 } g_seen;
+
+double Number(const RValue& value) {
+    return value.Kind() == VALUE_REF ? double(value.v32) : double(value);
+}
 
 // Tile words drawn along the top row, 16 pixels apart: each tile is 8 x 8.
 const uint32_t kWords[] = {1, 1 | kMirror, 1 | kFlip, 1 | kRotate, 1 | kMirror | kRotate};
 
+// The room's tilemap layer "Tiles" holds the map of kMapRows at layer
+// offset (0, 48); the first step reads and changes it through the builtins.
+void WorkTheMap(CInstance* self) {
+    auto value = [&](const char* name, std::vector<RValue> args) {
+        g_seen.values.push_back(Number(Call(self, name, std::move(args))));
+    };
+    g_seen.map = Call(self, "layer_tilemap_get_id", {Text("tiles")});
+    const RValue& map = g_seen.map;
+    value("tilemap_get_width", {map});
+    value("tilemap_get_height", {map});
+    value("tilemap_get_tileset", {map});
+    value("tilemap_get_tile_width", {map});
+    value("tilemap_get", {map, RValue(1.0), RValue(0.0)});
+    value("tilemap_get", {map, RValue(4.0), RValue(0.0)});
+    value("tilemap_get_at_pixel", {map, RValue(9.0), RValue(49.0)});
+    value("tilemap_get_cell_x_at_pixel", {map, RValue(31.9), RValue(48.0)});
+    value("tilemap_get_cell_x_at_pixel", {map, RValue(32.0), RValue(48.0)});
+    value("tilemap_set", {map, RValue(2.0), RValue(0.0), RValue(1.0)});  // index 2: past the set
+    value("tilemap_set", {map, RValue(double(1 | kFlip)), RValue(0.0), RValue(1.0)});
+    value("tilemap_set_at_pixel", {map, RValue(1.0), RValue(25.0), RValue(57.0)});
+    value("tilemap_get_global_mask", {});
+    g_seen.created = Call(self, "layer_tilemap_create", {Text("Tiles"), RValue(0.0), RValue(0.0), RValue(1.0),
+                                                         RValue(2.0), RValue(1.0)});
+    value("tilemap_set", {g_seen.created, RValue(double(1 | kRotate)), RValue(1.0), RValue(0.0)});
+    Call(self, "tilemap_set_width", {g_seen.created, RValue(3.0)});
+    value("tilemap_get", {g_seen.created, RValue(1.0), RValue(0.0)});
+    value("tilemap_get_width", {g_seen.created});
+    value("layer_tilemap_exists", {Text("Tiles"), g_seen.created});
+    Call(self, "layer_tilemap_destroy", {g_seen.created});
+    value("layer_tilemap_exists", {Text("Tiles"), g_seen.created});
+    value("tilemap_get", {g_seen.created, RValue(0.0), RValue(0.0)});
+}
+
+// The map at (0, 0) as stored, and again at (0, 16) with mirroring masked off.
+void DrawTheMap(CInstance* self) {
+    Call(self, "draw_tilemap", {g_seen.map, RValue(0.0), RValue(0.0)});
+    Call(self, "tilemap_set_global_mask", {RValue(double(0x7FFFFFFF & ~kMirror))});
+    Call(self, "draw_tilemap", {g_seen.map, RValue(0.0), RValue(16.0)});
+    Call(self, "tilemap_set_global_mask", {RValue(double(0x7FFFFFFF))});
+}
+
 void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.mode == Mode::Tilemap) return DrawTheMap(self);
     for (size_t i = 0; i < std::size(kWords); ++i)
         Call(self, "draw_tile", {RValue(1.0), RValue(double(kWords[i])), RValue(0.0), RValue(double(16 * i)),
                                  RValue(0.0)});
@@ -53,8 +105,9 @@ void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_tile", {RValue(7.0), RValue(1.0), RValue(0.0), RValue(16.0), RValue(16.0)});
 }
 
-void Step(CInstance*, CInstance*, CCode*, RValue*) {
-    if (++g_seen.steps != 3) return;
+void Step(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps == 1 && g_seen.mode == Mode::Tilemap) WorkTheMap(self);
+    if (g_seen.steps != 3) return;
     g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
     if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -97,6 +150,28 @@ protected:
         fs::create_directories(RunDir() / "manifest" / "images");
         std::ofstream(RunDir() / "manifest" / "images" / "tiles.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+
+    // The room's layers: its instance, and a hidden 4 x 2 tilemap at (0, 48)
+    // whose top row holds tile 1 plain, mirrored, flipped and rotated.
+    static std::vector<RoomLayerSource> MapLayers() {
+        RoomLayerSource instances;
+        instances.name = "Instances";
+        instances.id = 1;
+        instances.kind = int32_t(RoomLayerKind::Instances);
+        instances.instances = {100001};
+        RoomLayerSource tiles;
+        tiles.name = "Tiles";
+        tiles.id = 2;
+        tiles.kind = int32_t(RoomLayerKind::Tilemap);
+        tiles.depth = 100;
+        tiles.y = 48;
+        tiles.visible = false;
+        tiles.tileset = 1;
+        tiles.width = 4;
+        tiles.height = 2;
+        tiles.tileWords = {1, 1 | kMirror, 1 | kFlip, 1 | kRotate, 0, 1 | kMirror | kRotate, 1, 0};
+        return {instances, tiles};
     }
 
     std::string PackGame(std::vector<RoomLayerSource> layers = {}) {
@@ -159,6 +234,40 @@ TEST_F(TilemapRunTest, DrawTileShowsEachWordsMirrorFlipAndRotation) {
     ExpectQuarters(64, 0, kWhite, kGreen, kBlue, kRed, "mirrored, then turned");
     ExpectQuarters(0, 16, kBlack, kBlack, kBlack, kBlack, "an index past the set");
     ExpectQuarters(16, 16, kBlack, kBlack, kBlack, kBlack, "a missing tileset");
+}
+
+TEST_F(TilemapRunTest, TheRoomsTilemapAnswersItsBuiltinsAndDrawsItsCells) {
+    g_seen.mode = Mode::Tilemap;
+    std::string game = PackGame(MapLayers());
+    ASSERT_EQ(RunProgram(game), 0);
+    ASSERT_EQ(g_seen.steps, 3);
+    EXPECT_EQ(g_seen.map.Kind(), VALUE_REF);
+    EXPECT_EQ(uint32_t(g_seen.map.v64 >> 32), REFTYPE_BACKGROUND);
+    const double kWordMirror = double(1 | kMirror);
+    EXPECT_EQ(g_seen.values, (std::vector<double>{
+                                 4, 2, 1, 8,                      // sizes, tileset, tile width
+                                 kWordMirror, -1,                 // a cell, and one past the map
+                                 kWordMirror,                     // at a pixel, the layer's offset counted
+                                 3, -1,                           // the right edge is outside
+                                 0, 1, 1,                         // index past the set refused; set; set at a pixel
+                                 2147483647,                      // the global mask
+                                 1, double(1 | kRotate), 3,       // the created map, widened
+                                 1, 0, -1,                        // exists, destroyed, gone
+                             }));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "tilemap_set() - tile index outside tile set size\n"));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "tilemap_get() - couldn't find specified tilemap\n"));
+
+    ASSERT_FALSE(g_seen.frame.empty());
+    ExpectQuarters(0, 0, kRed, kGreen, kBlue, kWhite, "plain");
+    ExpectQuarters(8, 0, kGreen, kRed, kWhite, kBlue, "mirrored");
+    ExpectQuarters(16, 0, kBlue, kWhite, kRed, kGreen, "flipped");
+    ExpectQuarters(24, 0, kBlue, kRed, kWhite, kGreen, "turned");
+    ExpectQuarters(0, 8, kBlue, kWhite, kRed, kGreen, "set flipped by the first step");
+    ExpectQuarters(8, 8, kWhite, kGreen, kBlue, kRed, "mirrored, then turned");
+    ExpectQuarters(24, 8, kRed, kGreen, kBlue, kWhite, "set at a pixel by the first step");
+    // Under the global mask without mirroring, mirrored cells draw plain.
+    ExpectQuarters(8, 16, kRed, kGreen, kBlue, kWhite, "mirroring masked off");
+    ExpectQuarters(8, 24, kBlue, kRed, kWhite, kGreen, "mirroring masked off, still turned");
 }
 
 }  // namespace
