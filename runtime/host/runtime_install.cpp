@@ -163,6 +163,7 @@ void LayersModuleWithTilemaps() {
     TilemapDraw_RegisterBuiltins();
 }
 void TilemapsRow() {
+    Tilemap_Install();
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, LayersModuleWithTilemaps);
     if (previous != LayersModuleWithTilemaps) g_layersBeforeTilemaps = previous;
 }

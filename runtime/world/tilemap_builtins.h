@@ -3,3 +3,6 @@
 #pragma once
 
 void Tilemap_RegisterBuiltins();
+
+// Fills what the collision queries ask of tilemaps. The composition root calls it.
+void Tilemap_Install();

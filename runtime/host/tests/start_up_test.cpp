@@ -370,15 +370,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
         {"SpriteServices", {}},
-        {"CollisionServices",  // tilemaps
-         {
-             Entry(&CollisionServices::tilemapInstancePlace),
-             Entry(&CollisionServices::tilemapPoint),
-             Entry(&CollisionServices::tilemapRectangle),
-             Entry(&CollisionServices::tilemapEllipse),
-             Entry(&CollisionServices::tilemapLine),
-             Entry(&CollisionServices::tilemapPosition),
-         }},
+        {"CollisionServices", {}},
         {"CInstanceServices", {}},
         {"AssetServices", {}},
     };
