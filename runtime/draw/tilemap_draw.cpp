@@ -14,7 +14,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
-#include "runtime/script/console.h"
+#include "runtime/script/console_log.h"
 #include "runtime/world/tilemap.h"
 #include "runtime/world/tilemap_elements.h"
 
@@ -200,12 +200,12 @@ BUILTIN_ROUTINE(F_DrawTile) {
     int32_t tilesetIndex = QVGetInt32(args, 0);
     TilesetInfo tileset = Tileset_Info(tilesetIndex);
     if (!tileset) {
-        if (g_pDebugConsole) g_pDebugConsole->Output("draw_tile() - couldn't find specified tilemap\n");
+        Log_Debug("draw_tile() - couldn't find specified tilemap\n");
         return;
     }
     uint32_t word = uint32_t(QVGetInt32(args, 1));
     if ((word & TILE_INDEX_MASK) >= uint32_t(std::max(tileset.tileCount, 0))) {
-        if (g_pDebugConsole) g_pDebugConsole->Output("draw_tile() - tile index outside tile set count\n");
+        Log_Debug("draw_tile() - tile index outside tile set count\n");
         return;
     }
     Tile_Draw(tilesetIndex, word, QVGetInt32(args, 2), QVGetFloat(args, 3), QVGetFloat(args, 4),
@@ -220,7 +220,7 @@ BUILTIN_ROUTINE(F_DrawTilemap) {
     }
     TilemapElementRef ref = TilemapElement_Find(QVGetInt32(args, 0));
     if (!ref) {
-        if (g_pDebugConsole) g_pDebugConsole->Output("draw_tilemap() - couldn't find specified tilemap\n");
+        Log_Debug("draw_tilemap() - couldn't find specified tilemap\n");
         return;
     }
     if (!ref.map->HasCells()) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "runtime/core/value.h"
+#include "runtime/world/tilemap.h"
 
 class CInstance;
 class CRoom;
@@ -98,16 +99,9 @@ struct CLayerSpriteElement : CLayerElement {
     float m_x = 0, m_y = 0;
 };
 
-// A grid of tile words over a rectangle of its layer; the tilemap module
-// owns what the cells mean.
-struct CLayerTilemapElement : CLayerElement {
-    int32_t m_tileset = -1;
-    float m_x = 0, m_y = 0;
-    int32_t m_width = 0, m_height = 0;
-    float m_frame = 0;
-    std::vector<uint32_t> m_cells;  // width x height, row by row; empty without cells
-    uint32_t m_mask = 0x7FFFFFFF;
-};
+// A grid of tile words over a rectangle of its layer; its tile data is the
+// tilemap module's (runtime/world/tilemap.h), which owns what the cells mean.
+struct CLayerTilemapElement : CLayerElement, CTilemap {};
 
 struct CLayerParticleSystemElement : CLayerElement {
     int32_t m_systemId = -1;  // -1 until instantiated

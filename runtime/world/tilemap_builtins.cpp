@@ -11,7 +11,7 @@
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
-#include "runtime/script/console.h"
+#include "runtime/script/console_log.h"
 #include "runtime/world/tilemap.h"
 #include "runtime/world/tilemap_elements.h"
 
@@ -30,7 +30,7 @@ void SetUnsigned(RValue& result, uint32_t word) {
 }
 
 void Warn(const char* name, const char* what) {
-    if (g_pDebugConsole) g_pDebugConsole->Output("%s() - %s\n", name, what);
+    Log_Debug("%s() - %s\n", name, what);
 }
 
 void SetTilemapRef(RValue& result, int32_t id) {

@@ -29,5 +29,3 @@ void TilemapElement_Destroy(int32_t id);
 bool TilemapElement_Exists(const RValue& layer, int32_t id, bool& found);
 bool TilemapElement_LastOnLayer(const RValue& layer, int32_t& id);
 
-// Each step: the current room's maps advance their animation frame.
-void TilemapElement_AdvanceFrames(double gameSpeed);

@@ -1,5 +1,8 @@
-// The tilemaps' part of the program: the collision queries' tilemap tests.
+// The tilemaps' part of the program: the collision queries' tilemap tests,
+// and what the layers ask of tilemaps each step and at start.
 #include "runtime/world/collision.h"
+#include "runtime/world/layer.h"
+#include "runtime/world/layer_services.h"
 #include "runtime/world/tilemap.h"
 #include "runtime/world/tilemap_builtins.h"
 #include "runtime/world/tilemap_collision.h"
@@ -16,5 +19,9 @@ void Tilemap_Install() {
         if (!ref) return false;
         x = ref.map->m_x, y = ref.map->m_y;
         return true;
+    };
+    g_LayerServices.resetGlobalTileMask = [] { g_TilemapGlobalMask = TILE_MASK_DEFAULT; };
+    g_LayerServices.advanceTilemap = [](CLayerTilemapElement* map, double stepsPerSecond) {
+        Tilemap_AdvanceFrame(*map, stepsPerSecond);
     };
 }

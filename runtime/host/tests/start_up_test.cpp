@@ -333,8 +333,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"ScriptWorldServices", {}},
         {"LayerServices",
          {
-             Entry(&LayerServices::resetGlobalTileMask),  // tilemaps
-             Entry(&LayerServices::advanceTilemap),
              Entry(&LayerServices::instantiateParticleSystem),  // particles
              Entry(&LayerServices::createSequenceInstance),  // sequences
              Entry(&LayerServices::freeSequenceInstance),

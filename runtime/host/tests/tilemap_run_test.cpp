@@ -234,6 +234,8 @@ TEST_F(TilemapRunTest, DrawTileShowsEachWordsMirrorFlipAndRotation) {
     ExpectQuarters(64, 0, kWhite, kGreen, kBlue, kRed, "mirrored, then turned");
     ExpectQuarters(0, 16, kBlack, kBlack, kBlack, kBlack, "an index past the set");
     ExpectQuarters(16, 16, kBlack, kBlack, kBlack, kBlack, "a missing tileset");
+    EXPECT_TRUE(Logged(HostConsole::Debug, "draw_tile() - tile index outside tile set count\n"));
+    EXPECT_TRUE(Logged(HostConsole::Debug, "draw_tile() - couldn't find specified tilemap\n"));
 }
 
 TEST_F(TilemapRunTest, TheRoomsTilemapAnswersItsBuiltinsAndDrawsItsCells) {
