@@ -15,6 +15,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
+#include "runtime/world/layer.h"
 #include "runtime/world/tilemap.h"
 #include "runtime/world/tilemap_elements.h"
 
@@ -119,6 +120,12 @@ void VisibleRange(float low, float high, float origin, int32_t size, int32_t cou
     end = int32_t(std::clamp(std::isnan(b) ? 0.0 : b, 0.0, double(count)));
 }
 
+// The depth the two drawing builtins draw at: the forced layer depth while
+// it is forced, else the caller's, clamped.
+float BuiltinDrawDepth() {
+    return g_LayerDepthForced ? g_LayerForcedDepth : GR_Clamp_Depth(GR_Draw_Get_Depth());
+}
+
 }  // namespace
 
 void Tilemap_Draw(const CullRect& visible, const CTilemap& map, float x, float y, float depth) {
@@ -208,8 +215,7 @@ BUILTIN_ROUTINE(F_DrawTile) {
         Log_Debug("draw_tile() - tile index outside tile set count\n");
         return;
     }
-    Tile_Draw(tilesetIndex, word, QVGetInt32(args, 2), QVGetFloat(args, 3), QVGetFloat(args, 4),
-              GR_Clamp_Depth(GR_Draw_Get_Depth()));
+    Tile_Draw(tilesetIndex, word, QVGetInt32(args, 2), QVGetFloat(args, 3), QVGetFloat(args, 4), BuiltinDrawDepth());
 }
 
 BUILTIN_ROUTINE(F_DrawTilemap) {
@@ -227,8 +233,7 @@ BUILTIN_ROUTINE(F_DrawTilemap) {
         Error_Report("draw_tilemap() - tilemap element corrupted");
         return;
     }
-    Tilemap_Draw(GR_Get_View_Cull(), *ref.map, QVGetFloat(args, 1), QVGetFloat(args, 2),
-                 GR_Clamp_Depth(GR_Draw_Get_Depth()));
+    Tilemap_Draw(GR_Get_View_Cull(), *ref.map, QVGetFloat(args, 1), QVGetFloat(args, 2), BuiltinDrawDepth());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <json-c/json.h>
 
 #include "platform/gpu.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
@@ -21,6 +22,7 @@
 #include "runtime/world/run_world.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_backgrounds.h"
+#include "tools/packgame/manifest_sprites.h"
 #include "tools/packgame/png_pixels.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +39,7 @@ constexpr Rgb kRed{0xFF, 0, 0}, kGreen{0, 0xFF, 0}, kBlue{0, 0, 0xFF}, kWhite{0x
 
 // What the game's events do: draw single tiles, or work and draw the
 // tilemap of the room's tilemap layer.
-enum class Mode { Tiles, Tilemap };
+enum class Mode { Tiles, Tilemap, Collide };
 
 struct Seen {
     Mode mode = Mode::Tiles;
@@ -105,8 +107,36 @@ void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_tile", {RValue(7.0), RValue(1.0), RValue(0.0), RValue(16.0), RValue(16.0)});
 }
 
+// The collision queries against the room's map, whose shapes come from the
+// collision sprite: the red quarter of tile 1, reflected and turned as drawn.
+// Row 0 of the map lies at y 48..55: the plain tile's red is at x 0..3, y
+// 48..51; the mirrored one's at x 12..15; the flipped one's at x 16..19, y 52..55.
+void Collide(CInstance* self) {
+    auto value = [&](const char* name, std::vector<RValue> args) {
+        g_seen.values.push_back(Number(Call(self, name, std::move(args))));
+    };
+    g_seen.map = Call(self, "layer_tilemap_get_id", {Text("Tiles")});
+    const RValue& map = g_seen.map;
+    RValue yes(1.0), no(0.0);
+    value("position_meeting", {RValue(1.0), RValue(49.0), map});
+    value("position_meeting", {RValue(9.0), RValue(49.0), map});
+    value("position_meeting", {RValue(13.0), RValue(49.0), map});
+    value("position_meeting", {RValue(-1.0), RValue(49.0), map});  // left of the map
+    value("collision_rectangle", {RValue(16.0), RValue(50.0), RValue(19.0), RValue(51.9), map, yes, no});
+    value("collision_rectangle", {RValue(16.0), RValue(50.0), RValue(19.0), RValue(52.0), map, yes, no});
+    value("collision_rectangle", {RValue(20.0), RValue(50.0), RValue(23.0), RValue(60.0), map, yes, no});
+    value("collision_line", {RValue(0.0), RValue(40.0), RValue(40.0), RValue(40.0), map, yes, no});
+    // The instance's sprite is the collision sprite: its solid block is at
+    // x + 8 .. x + 11, y .. y + 3.
+    value("place_meeting", {RValue(4.0), RValue(48.0), map});
+    value("place_meeting", {RValue(0.0), RValue(48.0), map});
+    g_seen.values.push_back(self->m_x);
+    g_seen.values.push_back(self->m_y);
+}
+
 void Step(CInstance* self, CInstance*, CCode*, RValue*) {
     if (++g_seen.steps == 1 && g_seen.mode == Mode::Tilemap) WorkTheMap(self);
+    if (g_seen.steps == 1 && g_seen.mode == Mode::Collide) Collide(self);
     if (g_seen.steps != 3) return;
     g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
     if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
@@ -146,9 +176,21 @@ protected:
                 uint8_t* p = &image.rgba[((1 + y) * image.width + 10 + x) * 4];
                 p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
             }
+        WritePng(image, "tiles.png");
+        // The collision sprite: region 1 (x 8..15) solid in its top-left quarter.
+        PngPixels shapes;
+        shapes.width = 16;
+        shapes.height = 8;
+        shapes.rgba.assign(16 * 8 * 4, 0);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 8; x < 12; ++x) std::memset(&shapes.rgba[(y * 16 + x) * 4], 0xFF, 4);
+        WritePng(shapes, "shapes.png");
+    }
+
+    void WritePng(const PngPixels& image, const char* name) {
         std::vector<uint8_t> png = Png_Encode(image);
         fs::create_directories(RunDir() / "manifest" / "images");
-        std::ofstream(RunDir() / "manifest" / "images" / "tiles.png", std::ios::binary)
+        std::ofstream(RunDir() / "manifest" / "images" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
 
@@ -182,6 +224,7 @@ protected:
         room.layers = std::move(layers);
         ObjectSource object = ObjectFromSpec({"obj_tiles", {{3, 0, 0}, {EVENT_DRAW, 0, 1}}});
         object.visible = true;
+        if (g_seen.mode == Mode::Collide) object.spriteWord = 0;
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{object};
         ManifestPack pack;
@@ -191,9 +234,13 @@ protected:
         Pack_GEN8(writer, header);
         Pack_OBJT(writer, objects, header.version);
         Pack_ROOM(writer, rooms);
+        json_object* sprites = json_tokener_parse(
+            R"([{"name": "spr_shapes", "frames": ["images/shapes.png"], "mask": "precise"}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
         json_object* backgrounds = json_tokener_parse(R"([null, {"name": "ts_quarters", "image": "images/tiles.png",
             "tileset": {"tileWidth": 8, "tileHeight": 8, "offsetX": 1, "offsetY": 1,
-                        "separationX": 1, "separationY": 1, "border": 1}}])");
+                        "separationX": 1, "separationY": 1, "border": 1, "collisionSprite": 0}}])");
         Manifest_PackBackgrounds(backgrounds, pack);
         json_object_put(backgrounds);
         Pack_TPAG(writer, pack.entries);
@@ -270,6 +317,23 @@ TEST_F(TilemapRunTest, TheRoomsTilemapAnswersItsBuiltinsAndDrawsItsCells) {
     // Under the global mask without mirroring, mirrored cells draw plain.
     ExpectQuarters(8, 16, kRed, kGreen, kBlue, kWhite, "mirroring masked off");
     ExpectQuarters(8, 24, kBlue, kRed, kWhite, kGreen, "mirroring masked off, still turned");
+}
+
+TEST_F(TilemapRunTest, CollisionQueriesFindTheTilesShapesAsDrawn) {
+    g_seen.mode = Mode::Collide;
+    std::string game = PackGame(MapLayers());
+    ASSERT_EQ(RunProgram(game), 0);
+    ASSERT_EQ(g_seen.steps, 3);
+    // The collision_ forms answer the map's reference or noone (-4).
+    const double map = Number(g_seen.map);
+    EXPECT_EQ(g_seen.values, (std::vector<double>{
+                                 1, 0, 1, 0,     // points: plain, mirrored away, mirrored, off the map
+                                 -4, map, -4,    // a flipped tile's border, and a plain tile's empty half
+                                 -4,             // a line above the map
+                                 1, 0,           // the instance's mask at two places
+                                 0, 0,           // and where it stays
+                             }));
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{});
 }
 
 }  // namespace
