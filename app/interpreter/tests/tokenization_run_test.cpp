@@ -149,6 +149,15 @@ protected:
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
+        // Two built-in sounds, streamed, so that only their names matter.
+        WriteFile("suono_beep1.ogg", "");
+        WriteFile("suono_bau.ogg", "");
+        std::vector<SoundRecord> sounds(2);
+        sounds[0].present = sounds[1].present = true;
+        sounds[0].kind = sounds[1].kind = 100;
+        sounds[0].file = "suono_beep1.ogg";
+        sounds[1].file = "suono_bau.ogg";
+        Pack_SOND(writer, sounds);
         Pack_OBJT(writer, objects, header.version);
         std::vector<RoomRecord> rooms = {run, spare, editor};
         Pack_ROOM(writer, rooms);
@@ -204,6 +213,19 @@ TEST_F(TokenizationRun, OnlyTheFirstIncludeIsReadAndAMissingOneStays) {
         std::vector<std::string> program(g_seen.tok.begin() + 13, g_seen.tok.end() - 2);
         EXPECT_EQ(program, c.program) << c.code;
     }
+}
+
+// A built-in sound becomes the index of the game's sound of that name; one
+// the game lacks reads as no asset.
+TEST_F(TokenizationRun, BuiltInSoundsBecomeTheIndicesOfTheirAssets) {
+    WriteFile("code.txt", "INIZIA\nCICLO CONTINUO\nsuona (SUONO: suono bau)\nsuona (SUONO: suono miao)\n");
+    RunController();
+
+    ASSERT_TRUE(g_seen.ran);
+    const std::vector<std::string> program(g_seen.tok.begin() + 13, g_seen.tok.end());
+    const std::vector<std::string> expected = {"CICLO_CONTINUO", "suona", "-->", "(SUONO:", "1", ")",
+                                               "suona", "-->", "(SUONO:", "-1", ")", "", "FINE"};
+    EXPECT_EQ(program, expected);
 }
 
 TEST_F(TokenizationRun, AWrittenDivisionByZeroShowsItsMessageAndTheRunStillEnds) {
