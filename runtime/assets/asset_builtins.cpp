@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "runtime/assets/asset_lookup.h"
+#include "runtime/assets/object_builtins.h"
+#include "runtime/assets/script_builtins.h"
+#include "runtime/assets/texture_builtins.h"
+#include "runtime/assets/timeline_builtins.h"
 #include "runtime/assets/tags.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -228,9 +232,20 @@ const AssetBuiltin kTagBuiltins[] = {
 };
 
 BuiltinModuleInit g_previousResourceInit = nullptr;
+BuiltinModuleInit g_previousLayersInit = nullptr;
+
+// The tileset queries belong with the layer module's builtins.
+void LayersInitChained() {
+    if (g_previousLayersInit) g_previousLayersInit();
+    TilesetBuiltins_Register();
+}
 
 void ResourceInitChained() {
     if (g_previousResourceInit) g_previousResourceInit();
+    TextureBuiltins_Register();
+    ScriptBuiltins_Register();
+    TimelineBuiltins_Register();
+    ObjectBuiltins_Register();
     for (const AssetBuiltin& b : kLookupBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
     for (const AssetBuiltin& b : kTagBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
@@ -240,4 +255,6 @@ void ResourceInitChained() {
 void AssetBuiltins_Install() {
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
     if (previous != ResourceInitChained) g_previousResourceInit = previous;
+    previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, LayersInitChained);
+    if (previous != LayersInitChained) g_previousLayersInit = previous;
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/assets/timeline_table.h"
 #include "runtime/core/service_census.h"
 #include "runtime/data/game_image.h"
 #include "runtime/font/font_table.h"
@@ -42,6 +43,7 @@ const KindFind kSearch[] = {
     {BackgroundKind, Background_Find},
     {Fixed<ASSET_PATH>, Path_FindByName},
     {Fixed<ASSET_FONT>, Font_Find},
+    {Fixed<ASSET_TIMELINE>, TimeLine_Find},
     {Fixed<ASSET_SCRIPT>, [](const char* name) { return int32_t(Script_FindIdByName(name)); }},
     {Fixed<ASSET_ROOM>, [](const char* name) { return g_AssetServices.roomFind(name); }},
     {Fixed<ASSET_SHADER>, Shader_Find},
@@ -80,6 +82,8 @@ const char* Asset_GetName(int32_t index, int32_t kind) {
         return Script_Exists(index) ? Script_GetName(index) : nullptr;
     case ASSET_FONT:
         return Font_Exists(index) ? Font_Get_Name(index) : nullptr;
+    case ASSET_TIMELINE:
+        return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
     case ASSET_SHADER:
         return Shader_Exists(index) ? Shader_Get_Name(index) : nullptr;
     default:

@@ -5,6 +5,7 @@
 
 #include "runtime/assets/language.h"
 #include "runtime/assets/tags.h"
+#include "runtime/assets/timeline_table.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
@@ -263,6 +264,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     Path_FreeAll();
     TagManager::Reset();
     Language_Manager::Reset();
+    TimeLine_Init();
     Font_Init_FreeType();
     GameData_BeforeWalk();
 

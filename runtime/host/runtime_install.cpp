@@ -6,6 +6,7 @@
 
 #include "runtime/assets/asset_builtins.h"
 #include "runtime/assets/asset_lookup.h"
+#include "runtime/assets/timeline_table.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_video_output.h"
@@ -301,10 +302,12 @@ void LayersRow() {
     g_LayerServices.roomByIndex = Room_GetByIndex;
 }
 
-// Asset lookup by name and the tag builtins; sounds and rooms are found in
+// The asset builtins and timelines; sounds and rooms are found in
 // their own tables, sounds only while audio is on.
 void AssetsRow() {
     AssetBuiltins_Install();
+    // Instances run the moments of the timeline table.
+    TimeLine_InstallDispatch();
     g_AssetServices.soundFind = [](const char* name) {
         return g_RunnerFlags.noAudio ? -1 : Audio_FindSoundByName(name);
     };

@@ -1,0 +1,4 @@
+// The script builtins: scripts and builtins called and named by id.
+#pragma once
+
+void ScriptBuiltins_Register();

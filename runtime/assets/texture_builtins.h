@@ -1,0 +1,5 @@
+// The texture and texture-group builtins, and the tileset queries.
+#pragma once
+
+void TextureBuiltins_Register();
+void TilesetBuiltins_Register();

@@ -1,0 +1,4 @@
+// The timeline builtins.
+#pragma once
+
+void TimelineBuiltins_Register();
