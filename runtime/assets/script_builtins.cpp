@@ -10,6 +10,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/object.h"
+#include "runtime/core/script_args.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
@@ -50,18 +51,21 @@ void Dispatch(int32_t id, RValue& result, CInstance* self, CInstance* other, int
         Builtin_Call(id, result, self, other, argc, args);
         return;
     }
+    // Through the one call path, so a builtin called short still reads only
+    // slots it was lent.
     const RFunction* entry = Code_Function_Entry(id);
-    if (entry && entry->m_routine) entry->m_routine(result, self, other, argc, args);
+    if (entry && entry->m_routine) Native_CallBuiltin(entry->m_routine, entry->m_argc, result, self, other, argc, args);
 }
 
 BUILTIN_ROUTINE(F_ScriptExecute) {
-    int32_t id = FunctionId(args);
+    // Without an id there is nothing to call.
+    int32_t id = argc >= 1 ? FunctionId(args) : -1;
     int n = argc > 1 ? argc - 1 : 0;
     Dispatch(id, result, self, other, n, args + 1, true);
 }
 
 BUILTIN_ROUTINE(F_ScriptExecuteExt) {
-    int32_t id = FunctionId(args);
+    int32_t id = argc >= 1 ? FunctionId(args) : -1;
     RValue* elements = nullptr;
     int length = 0;
     bool isArray = argc >= 2 && args[1].Kind() == VALUE_ARRAY;

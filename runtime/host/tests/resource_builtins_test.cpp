@@ -176,6 +176,7 @@ TEST_F(ObjectBuiltinsTest, ScriptExecuteCallsBuiltinsByIndexAndChecksItsArgument
         {{RValue(-1.0)}, "Trying to execute non-existing script."},
         {{RValue(99999.0)}, "Trying to execute non-existing script."},
         {{RValue(100003.0)}, "Trying to execute non-existing script."},
+        {{}, "Trying to execute non-existing script."},
     };
     for (const Case& c : kCases) {
         g_capturedErrors.clear();
