@@ -1,6 +1,5 @@
 // Whole-range operations of byte buffers: fill, files, base64, digests,
 // compression and surfaces. They report through their results only.
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/core/support.h"
 #include "runtime/io/buffer.h"
+#include "runtime/io/digest.h"
 #include "runtime/io/load_save.h"
 
 BufferSurfaceServices g_BufferSurfaceServices;
@@ -46,25 +46,24 @@ bool DigestRange(const Buffer_Standard* buffer, int offset, int count, Feed feed
     return true;
 }
 
-void HexDigest(const EVP_MD* method, const Buffer_Standard* buffer, int offset, int count, RValue* out) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (!context) return;
-    bool ok = EVP_DigestInit_ex(context, method, nullptr) == 1;
+// An empty buffer has no digest: the result is left as it was.
+template <typename State, typename Update, typename Final, typename Text>
+void HexDigest(const Buffer_Standard* buffer, int offset, int count, RValue* out, void (*init)(State*),
+               Update update, Final final, Text text) {
+    State state;
+    init(&state);
     bool any = DigestRange(buffer, offset, count, [&](const uint8_t* bytes, size_t length) {
-        ok = ok && EVP_DigestUpdate(context, bytes, length) == 1;
+        // MD5's update counts in 32 bits; pieces keep every length in range.
+        while (length > 0) {
+            size_t piece = std::min<size_t>(length, 0x40000000u);
+            update(&state, bytes, piece);
+            bytes += piece;
+            length -= piece;
+        }
     });
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ok = ok && any && EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    if (!ok) return;
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(digits[digest[i] >> 4]);
-        text.push_back(digits[digest[i] & 15]);
-    }
-    RValue_SetString(out, text.c_str());
+    if (!any) return;
+    final(&state);
+    RValue_SetString(out, text(state).c_str());
 }
 
 bool IsWebName(const char* name) {
@@ -190,11 +189,15 @@ bool Buffer_Standard::Base64Decode(const char* text, int offset, int count) {
 }
 
 void Buffer_Standard::MD5(RValue* out, int offset, int count) {
-    HexDigest(EVP_md5(), this, offset, count, out);
+    HexDigest(this, offset, count, out, MD5_Init,
+              [](MD5_State* state, const uint8_t* bytes, size_t length) { MD5_Update(state, bytes, uint32_t(length)); },
+              MD5_Final, MD5_Text);
 }
 
 void Buffer_Standard::SHA1(RValue* out, int offset, int count) {
-    HexDigest(EVP_sha1(), this, offset, count, out);
+    HexDigest(this, offset, count, out, SHA1_Init,
+              [](SHA1_State* state, const uint8_t* bytes, size_t length) { SHA1_Update(state, bytes, length); },
+              SHA1_Final, SHA1_Text);
 }
 
 void Buffer_Standard::CRC32(RValue* out, int offset, int count) {

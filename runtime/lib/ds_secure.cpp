@@ -11,7 +11,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/support.h"
 #include "runtime/io/load_save.h"
-#include "runtime/io/sha1.h"
+#include "runtime/io/digest.h"
 #include "runtime/lib/ds_builtins.h"
 #include "runtime/lib/ds_json.h"
 #include "runtime/lib/ds_map.h"
@@ -26,16 +26,11 @@ const DsBufferAccess* g_buffers = nullptr;
 void DigestInto(const std::string& id, uint8_t mask, char* out) {
     std::string mixed = id;
     for (char& c : mixed) c = (char)((uint8_t)c ^ mask);
-    SHA1_CTX context;
-    SHA1_Init(&context);
-    SHA1_Update(&context, mixed.data(), mixed.size());
-    uint8_t digest[20];
-    SHA1_Final(digest, &context);
-    for (int w = 0; w < 5; ++w) {
-        uint32_t word = (uint32_t)digest[4 * w] << 24 | (uint32_t)digest[4 * w + 1] << 16 |
-                        (uint32_t)digest[4 * w + 2] << 8 | digest[4 * w + 3];
-        std::snprintf(out + 8 * w, 9, "%08x", word);
-    }
+    SHA1_State state;
+    SHA1_Init(&state);
+    SHA1_Update(&state, mixed.data(), mixed.size());
+    SHA1_Final(&state);
+    std::memcpy(out, SHA1_Text(state).data(), 40);
 }
 
 }  // namespace

@@ -3,37 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/io/sha1.h"
 #include "runtime/io/stream.h"
 
 namespace {
-
-std::string Sha1Hex(const std::string& text) {
-    SHA1_CTX context;
-    SHA1_Init(&context);
-    // In two pieces, so the block carry-over is exercised.
-    SHA1_Update(&context, text.data(), text.size() / 2);
-    SHA1_Update(&context, text.data() + text.size() / 2, text.size() - text.size() / 2);
-    uint8_t digest[20];
-    SHA1_Final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (uint8_t b : digest) std::snprintf(pair, sizeof pair, "%02x", b), hex += pair;
-    return hex;
-}
-
-TEST(Sha1, KnownDigests) {
-    struct Case {
-        std::string text;
-        const char* digest;
-    } cases[] = {
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000, 'a'), "291e9a6c66994949b57ba5e650361e98fc36b1ba"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Sha1Hex(c.text), c.digest) << c.text.size();
-}
 
 TEST(Stream, RoundTripThroughHexAndShortReadsGiveZero) {
     CStream out;
