@@ -50,6 +50,14 @@ int32_t PlatDisplay_RefreshRate(int32_t index) {
     return mode.refresh_rate;
 }
 
+bool PlatDisplay_Dpi(int32_t index, float* horizontal, float* vertical) {
+    float h = 0, v = 0;
+    if (g_overridden || !VideoUp() || index < 0 || SDL_GetDisplayDPI(index, nullptr, &h, &v) != 0) return false;
+    if (horizontal) *horizontal = h;
+    if (vertical) *vertical = v;
+    return true;
+}
+
 void PlatDisplay_SetOverride(const PlatRect* bounds, int32_t count, int32_t primary, int32_t refreshRate) {
     g_overridden = count >= 0;
     g_overrideRects.assign(bounds, bounds + (count > 0 ? count : 0));

@@ -487,6 +487,7 @@ int32_t Display_GetWindowWidth() { return g_display.windowWidth; }
 int32_t Display_GetWindowHeight() { return g_display.windowHeight; }
 int32_t Display_GetSwapChainWidth() { return g_display.swapWidth; }
 int32_t Display_GetSwapChainHeight() { return g_display.swapHeight; }
+void* Display_GetDeviceHandle() { return g_display.context; }
 
 void Display_SetAntialias(int32_t level) {
     g_display.antialias = level != 0 && (level & g_display.antialiasSupport) ? level : 0;

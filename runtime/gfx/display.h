@@ -54,6 +54,8 @@ int32_t Display_GetWindowWidth();
 int32_t Display_GetWindowHeight();
 int32_t Display_GetSwapChainWidth();
 int32_t Display_GetSwapChainHeight();
+// The GPU context standing for the device (null without one), as an opaque handle.
+void* Display_GetDeviceHandle();
 void Display_SetAntialias(int32_t level);
 int32_t Display_GetAntialias();
 int32_t Display_GetAntialiasSupport();

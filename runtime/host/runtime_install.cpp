@@ -51,6 +51,7 @@
 #include "runtime/io/zip_unzip.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
+#include "runtime/platform/platform_builtins.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/script_install.h"
 #include "runtime/core/instance.h"
@@ -353,6 +354,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // After the tile-set and tilemap builtins in the layer module's chain.
         {"layers", LayersRow},
         {"fonts", FontsRow},
+        // The platform module's builtins, before the video builtins join its slot.
+        {"platform", Platform_Install},
         {"video", VideoRow},
         {"audio", AudioRow},
         {"game end", GameEndRow},

@@ -1,6 +1,7 @@
 #include "runtime/input/io_messages.h"
 
 #include "runtime/input/io_state.h"
+#include "runtime/input/pause_event.h"
 #include "runtime/window/window_input.h"
 #include "runtime/world/event_passes.h"
 
@@ -24,6 +25,7 @@ public:
     void WheelUp(int64_t, int32_t) override { IO_OnWheelUp(); }
     void WheelDown(int64_t, int32_t) override { IO_OnWheelDown(); }
     void ClearKeysAndMouse0() override { IO_OnActivateApp(); }
+    void RequestPause() override { PauseEvent_Request(); }
     // A joystick plugged in or out: the joystick events look again at which are there.
     void DevicesChanged(bool) override { Joystick_RefreshPresence(); }
     void SetSettleCount(int32_t frames) override { g_IOFrame.lockSkipFrames = frames; }

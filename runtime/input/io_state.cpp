@@ -7,6 +7,7 @@
 #include "runtime/input/input_record.h"
 #include "runtime/input/gamepad_backend.h"
 #include "runtime/input/joysticks.h"
+#include "runtime/input/pause_event.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/window/window_input.h"
 
@@ -355,6 +356,7 @@ void IO_Update() {
         InputPlayback_Step();
     }
     IO_RecordFileFrame();
+    PauseEvent_FrameUpdate();
 }
 
 void IO_Shutdown() {

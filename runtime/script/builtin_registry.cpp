@@ -33,6 +33,10 @@ BUILTIN_ROUTINE(Builtin_ReturnMinusOne) {
     result = -1.0;
 }
 
+BUILTIN_ROUTINE(Builtin_ReturnZero) {
+    result = 0.0;
+}
+
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int /*flag*/) {
     if (g_functionCount == g_functionCapacity) {
         int capacity = g_functionCapacity + BUILTIN_TABLE_GROWTH;

@@ -43,6 +43,8 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int fla
 // The routine of every name registered without being supported: its result
 // is the number -1.
 BUILTIN_ROUTINE(Builtin_ReturnMinusOne);
+// The routine of names that answer the number 0 and do nothing else.
+BUILTIN_ROUTINE(Builtin_ReturnZero);
 // Replaces the routine of the first entry named exactly name; the count stays.
 void Code_Function_Replace(const char* name, TRoutine routine);
 // Scripts first (the last of that name), then extension functions, then the

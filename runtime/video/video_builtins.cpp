@@ -124,8 +124,8 @@ BUILTIN_ROUTINE(F_VideoGetVolume) {
 
 BuiltinModuleInit g_platformBefore = nullptr;
 
-// The platform module's registration is not in the program yet: the video
-// builtins take its slot, after whatever was registered there before.
+// The video builtins close the platform module: they join its slot after
+// whatever the platform area registered there.
 void PlatformModule_Register() {
     if (g_platformBefore) g_platformBefore();
     VideoFunctions_Register();

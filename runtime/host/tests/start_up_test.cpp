@@ -192,9 +192,9 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_NETWORKING, "networking", false},
         {BUILTIN_MODULE_SHADERS, "shaders", true},
         {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", true},
-        {BUILTIN_MODULE_PLATFORM, "platform", true},  // the video builtins so far
+        {BUILTIN_MODULE_PLATFORM, "platform", true},
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
-        {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", false},
+        {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", true},
         {BUILTIN_MODULE_LAYERS, "layers", true},
         {BUILTIN_MODULE_ROLLBACK, "rollback", false},
         {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
@@ -257,7 +257,7 @@ TEST_F(StartUpTest, EveryServiceEntryStartsAtAWorkingDefault) {
 // accessors.
 TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
     Runtime_InstallAll();
-    const std::set<std::string> kLaterAreas = {"physics", "platform", "rollback", "wallpaper"};
+    const std::set<std::string> kLaterAreas = {"physics", "rollback", "wallpaper"};
     std::set<std::string> waiting;
     for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i) {
         BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
@@ -284,9 +284,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&InputServices::overlayCharacter),  // the debug overlay
              ServiceCensus_Position(&InputServices::beginScreenSpace),
              ServiceCensus_Position(&InputServices::endScreenSpace),
-             ServiceCensus_Position(&InputServices::surfaceRect),       // the application surface and GUI
-             ServiceCensus_Position(&InputServices::windowToGui),
-             ServiceCensus_Position(&InputServices::guiSize),
              ServiceCensus_Position(&InputServices::windowVisible),     // wallpaper mode's covered window
              ServiceCensus_Position(&InputServices::gestureProcess),    // gestures
              ServiceCensus_Position(&InputServices::newerGeneration),   // always the newer generation
@@ -361,6 +358,8 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"HttpMapServices", {}},
         {"VideoServices", {}},
         {"VideoSurfaceServices", {}},
+        {"UrlLauncherServices", {}},
+        {"GuiSizeServices", {}},
         {"InstanceCommandServices",
          {
              Entry(&InstanceCommandServices::physicsCreateBody),  // physics
