@@ -2,6 +2,8 @@
 // tiles and the Windows 8 and UWP shells. Scripts written for any platform
 // find every name; each answers a fixed value and does nothing else. Their
 // argument counts differ from platform to platform, so each takes any.
+#include <iterator>
+
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
 #include "runtime/platform/platform_builtins.h"
@@ -219,6 +221,17 @@ const char* const kUwpNames[] = {
     "uwp_appbar_enable", "uwp_appbar_add_element", "uwp_appbar_remove_element",};
 
 }  // namespace
+
+const PlaceholderFamily* Placeholder_Families(int* count) {
+    static const PlaceholderFamily kFamilies[] = {
+        {kZeroNames, int(std::size(kZeroNames)), 0.0},
+        {kMinusOneNames, int(std::size(kMinusOneNames)), -1.0},
+        {kWin8Names, int(std::size(kWin8Names)), 0.0},
+        {kUwpNames, int(std::size(kUwpNames)), 0.0},
+    };
+    *count = int(std::size(kFamilies));
+    return kFamilies;
+}
 
 void Ruvo_PlaceholdersRegister() {
     for (const char* name : kZeroNames) Code_Function_Add(name, Builtin_ReturnZero, -1, 1);

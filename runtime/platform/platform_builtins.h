@@ -20,6 +20,15 @@ void UnsupportedPlatform_Register();
 void ClipboardFunctions_Register();
 void Digest_RegisterBuiltins();
 
+// The placeholder names and the number each answers, for checks that every
+// one is in the program.
+struct PlaceholderFamily {
+    const char* const* names;
+    int count;
+    double answer;
+};
+const PlaceholderFamily* Placeholder_Families(int* count);
+
 // The digest builtins' inputs.
 std::string Digest_TextUnicodeUnits(const char* text);  // the bytes digested
 void Digest_FileText(const char* name, bool sha1, RValue* result);
