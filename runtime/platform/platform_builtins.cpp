@@ -353,6 +353,10 @@ BUILTIN_ROUTINE(F_InputPlayback) {
 
 // ---- variables ----
 
+// The start-up takes its path by this value: the desktop family's 0.
+bool GV_OsType(CInstance*, int, RValue* result) {
+    return BuiltinResult_Number(result, 0);
+}
 bool GV_MinusOne(CInstance*, int, RValue* result) {
     return BuiltinResult_Number(result, -1);
 }
@@ -470,6 +474,7 @@ void Ruvo_Functions_Register() {
 
 void Ruvo_Functions_RegisterVariables() {
     static const BuiltinVariableBinding kVariables[] = {
+        {"os_type", GV_OsType, nullptr},
         {"os_device", GV_MinusOne, nullptr},
         {"os_version", GV_OsVersion, nullptr},
         {"os_browser", GV_MinusOne, nullptr},

@@ -44,6 +44,7 @@ struct Seen {
     std::map<std::string, double> numbers;
     std::vector<std::string> base64;
     std::vector<std::string> placeholdersWrong;
+    std::vector<std::string> repeated;  // names registered twice in the program
     std::vector<std::vector<std::string>> launched;
     std::vector<double> paused;
     std::string debugText;
@@ -196,6 +197,7 @@ void Placeholders(CInstance* self) {
             if (result.Kind() != VALUE_NUMBER || double(result) != families[f].answer)
                 g_seen.placeholdersWrong.push_back(name);
         }
+    Code_Function_CheckNames([](const char* name) { g_seen.repeated.push_back(name); });
 }
 
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -344,6 +346,7 @@ TEST_F(PlatformRunTest, WhatAGameAsksOfTheMachineIsAnsweredAsAUserWouldSeeIt) {
     EXPECT_EQ(t["domain"], "localhost");
 
     EXPECT_EQ(g_seen.placeholdersWrong, std::vector<std::string>{});
+    EXPECT_EQ(g_seen.repeated, std::vector<std::string>{});
     EXPECT_NE(g_seen.debugText.find("Windows8 functionality not supported\n"), std::string::npos);
     EXPECT_NE(g_seen.debugText.find("Windows UWP functionality not supported\n"), std::string::npos);
 
