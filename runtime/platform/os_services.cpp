@@ -273,9 +273,9 @@ bool Net_IsConnected() {
 }
 
 double Window_GetBackBufferWidth() {
-    return Display_GetSwapChainWidth();
+    return Display_GetWindowWidth();
 }
 
 double Window_GetBackBufferHeight() {
-    return Display_GetSwapChainHeight();
+    return Display_GetWindowHeight();
 }

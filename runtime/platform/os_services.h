@@ -58,7 +58,7 @@ const char* Os_GetRegion();
 double Os_GetVersion();
 // Whether a network interface other than loopback is up with an address.
 bool Net_IsConnected();
-// The size the swap chain was last made or resized with.
+// The window's drawing size: the back buffer the frame is presented from.
 double Window_GetBackBufferWidth();
 double Window_GetBackBufferHeight();
 

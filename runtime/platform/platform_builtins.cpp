@@ -16,6 +16,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
+#include "runtime/draw/room_renderer.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_playback.h"
@@ -25,6 +26,7 @@
 #include "runtime/io/async_request.h"
 #include "runtime/io/load_save.h"
 #include "runtime/lib/ds.h"
+#include "runtime/platform/gui_size.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
@@ -32,8 +34,6 @@
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/window/game_window.h"
-#include "runtime/window/gui_size.h"
-#include "runtime/window/view_mapping.h"
 #include "runtime/window/window_services.h"
 
 namespace {
@@ -312,17 +312,19 @@ BUILTIN_ROUTINE(F_Base64Decode) {
 // ---- application surface ----
 
 BUILTIN_ROUTINE(F_AppSurfaceEnable) {
-    if (g_ViewMappingInputs.appSurfaceRequested && GR_Surface_Exists(g_ApplicationSurface)) {
-        g_AppSurfaceRememberedWidth = g_ApplicationWidth;
-        g_AppSurfaceRememberedHeight = g_ApplicationHeight;
+    ApplicationSurfaceState& app = g_ApplicationSurfaceState;
+    // Turned off, the surface comes back at the size it had.
+    if (app.enabled && GR_Surface_Exists(g_ApplicationSurface)) {
+        app.restoreWidth = g_ApplicationWidth;
+        app.restoreHeight = g_ApplicationHeight;
     }
-    g_ViewMappingInputs.appSurfaceRequested = QVGetReal(args, 0) > 0.5;
+    app.enabled = QVGetReal(args, 0) > 0.5;
 }
 BUILTIN_ROUTINE(F_AppSurfaceIsEnabled) {
-    result = g_ViewMappingInputs.appSurfaceRequested ? 1.0 : 0.0;
+    result = g_ApplicationSurfaceState.enabled ? 1.0 : 0.0;
 }
 BUILTIN_ROUTINE(F_AppSurfaceDrawEnable) {
-    g_AppSurfaceDrawEnabled = QVGetReal(args, 0) > 0.5;
+    g_ApplicationSurfaceState.drawEnabled = QVGetReal(args, 0) > 0.5;
 }
 BUILTIN_ROUTINE(F_ApplicationGetPosition) {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -1,12 +1,9 @@
 // The platform area's part of the program's wiring.
-#include "runtime/draw/surfaces.h"
-#include "runtime/gfx/display.h"
 #include "runtime/input/io_state.h"
+#include "runtime/platform/gui_size.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_builtins.h"
 #include "runtime/script/builtin_modules.h"
-#include "runtime/window/gui_size.h"
-#include "runtime/window/view_mapping.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/run_world.h"
 
@@ -24,13 +21,6 @@ void MiscInitChained() {
 void PrepareGame() {
     if (g_previousPrepare) g_previousPrepare();
     GuiSize_Reset();
-}
-
-bool AppSurfaceSize(int32_t* width, int32_t* height) {
-    if (!g_ViewMappingInputs.appSurfaceRequested || !GR_Surface_Exists(g_ApplicationSurface)) return false;
-    *width = g_ApplicationWidth;
-    *height = g_ApplicationHeight;
-    return true;
 }
 
 void AppSurfaceRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
@@ -53,13 +43,6 @@ void Platform_Install() {
 
     g_UrlLauncherServices.launch = OsServices_SpawnDetached;
 
-    GuiSizeServices& gui = g_GuiSizeServices;
-    gui.backBufferSize = [](int32_t* width, int32_t* height) {
-        *width = Display_GetSwapChainWidth();
-        *height = Display_GetSwapChainHeight();
-    };
-    gui.appSurfaceSize = AppSurfaceSize;
-    gui.appSurfaceRect = AppSurfaceRect;
     // Virtual keys and gestures map window points into the same GUI.
     g_InputServices.surfaceRect = [](int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
         AppSurfaceRect(x, y, width, height);

@@ -22,6 +22,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_state.h"
 #include "runtime/io/digest.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_builtins.h"
@@ -148,6 +149,14 @@ void GuiSize(CInstance* self) {
     n["gui height"] = Num(self, "display_get_gui_height");
     Call(self, "display_set_gui_size", {RValue(640.0), RValue(480.0)});
     n["gui width set"] = Num(self, "display_get_gui_width");
+    // The mouse at window pixel (100, 60) over a GUI twice the window's size.
+    g_IOFrame.mouseX = 100;
+    g_IOFrame.mouseY = 60;
+    n["mouse gui x"] = Num(self, "device_mouse_x_to_gui", {RValue(0.0)});
+    n["mouse gui y"] = Num(self, "device_mouse_y_to_gui", {RValue(0.0)});
+    n["mouse raw x"] = Num(self, "device_mouse_raw_x", {RValue(0.0)});
+    n["mouse raw x of no device"] = Num(self, "device_mouse_raw_x", {RValue(10.0)});
+    n["mouse gui of no device kind"] = Call(self, "device_mouse_x_to_gui", {RValue(10.0)}).Kind();
     Call(self, "display_set_gui_maximise", {RValue(2.0), RValue(2.0)});
     n["gui width maximised"] = Num(self, "display_get_gui_width");
     Call(self, "display_set_gui_maximize", {RValue(-1.0), RValue(-1.0)});
@@ -316,6 +325,11 @@ TEST_F(PlatformRunTest, WhatAGameAsksOfTheMachineIsAnsweredAsAUserWouldSeeIt) {
     EXPECT_EQ(n["gui width"], 320);
     EXPECT_EQ(n["gui height"], 240);
     EXPECT_EQ(n["gui width set"], 640);
+    EXPECT_EQ(n["mouse gui x"], 200);
+    EXPECT_EQ(n["mouse gui y"], 120);
+    EXPECT_EQ(n["mouse raw x"], 100);
+    EXPECT_EQ(n["mouse raw x of no device"], 0);
+    EXPECT_NE(n["mouse gui of no device kind"], VALUE_NUMBER);  // left as it was
     EXPECT_EQ(n["browser width"], 320);
     EXPECT_EQ(n["gui width maximised"], 160);
     EXPECT_EQ(n["gui width maximised unscaled"], 320);

@@ -359,7 +359,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VideoServices", {}},
         {"VideoSurfaceServices", {}},
         {"UrlLauncherServices", {}},
-        {"GuiSizeServices", {}},
         {"InstanceCommandServices",
          {
              Entry(&InstanceCommandServices::physicsCreateBody),  // physics
