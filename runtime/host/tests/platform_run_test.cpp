@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct Seen {
     std::map<std::string, double> numbers;
     std::vector<std::string> base64;
     std::vector<std::string> placeholdersWrong;
-    std::vector<std::string> repeated;  // names registered twice in the program
+    std::vector<std::string> repeated;  // placeholder names registered twice in the program
     std::vector<std::vector<std::string>> launched;
     std::vector<double> paused;
     std::string debugText;
@@ -206,7 +207,13 @@ void Placeholders(CInstance* self) {
             if (result.Kind() != VALUE_NUMBER || double(result) != families[f].answer)
                 g_seen.placeholdersWrong.push_back(name);
         }
-    Code_Function_CheckNames([](const char* name) { g_seen.repeated.push_back(name); });
+    // None of these names is also registered by another module.
+    static std::set<std::string> s_placeholders;
+    for (int f = 0; f < count; ++f)
+        for (int i = 0; i < families[f].count; ++i) s_placeholders.insert(families[f].names[i]);
+    Code_Function_CheckNames([](const char* name) {
+        if (s_placeholders.count(name)) g_seen.repeated.push_back(name);
+    });
 }
 
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
