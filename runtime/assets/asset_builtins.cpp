@@ -232,17 +232,14 @@ const AssetBuiltin kTagBuiltins[] = {
 };
 
 BuiltinModuleInit g_previousResourceInit = nullptr;
-BuiltinModuleInit g_previousLayersInit = nullptr;
-
-// The tileset queries belong with the layer module's builtins.
-void LayersInitChained() {
-    if (g_previousLayersInit) g_previousLayersInit();
-    TilesetBuiltins_Register();
-}
 
 void ResourceInitChained() {
     if (g_previousResourceInit) g_previousResourceInit();
     TextureBuiltins_Register();
+    // The tileset queries ride with the texture family here: the layer
+    // module's chain is re-installed by its own tests, and a second link in
+    // it would close a loop.
+    TilesetBuiltins_Register();
     ScriptBuiltins_Register();
     TimelineBuiltins_Register();
     ObjectBuiltins_Register();
@@ -255,6 +252,4 @@ void ResourceInitChained() {
 void AssetBuiltins_Install() {
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
     if (previous != ResourceInitChained) g_previousResourceInit = previous;
-    previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, LayersInitChained);
-    if (previous != LayersInitChained) g_previousLayersInit = previous;
 }

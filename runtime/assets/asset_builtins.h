@@ -1,6 +1,6 @@
 // The resource module's asset builtins of this area: textures and texture
-// groups, scripts, timelines, objects, asset lookup and asset tags; and the tileset
-// queries of the layer module.
+// groups, tilesets, scripts, timelines, objects, asset lookup and asset
+// tags.
 #pragma once
 
 // Chains the builtins into the resource module's registration; installing
