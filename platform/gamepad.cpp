@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/joystick_layer.h"
+
 namespace {
 
 struct Open {
@@ -15,22 +17,9 @@ struct Open {
     bool seen = false;
 };
 std::vector<Open> g_open;
-bool g_started = false;
-bool g_failed = false;
+PlatJoystickLayer g_layer;
 
-bool Start() {
-    if (g_started) return true;
-    if (g_failed) return false;
-    // Pads are read whichever window has the focus; a game that should pause
-    // without the focus freezes its frames instead.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        g_failed = true;
-        return false;
-    }
-    g_started = true;
-    return true;
-}
+bool Start() { return g_layer.Start(); }
 
 void Close(Open& device) {
     if (device.controller) SDL_GameControllerClose(device.controller);
@@ -149,7 +138,5 @@ void PlatGamepad_SetVibration(int32_t id, float left, float right) {
 void PlatGamepad_CloseAll() {
     for (Open& device : g_open) Close(device);
     g_open.clear();
-    if (g_started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    g_started = false;
-    g_failed = false;
+    g_layer.Stop();
 }

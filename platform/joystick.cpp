@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/joystick_layer.h"
+
 namespace {
 
 // The devices at the indices read so far; an index whose device changed (one
@@ -13,23 +15,9 @@ struct OpenDevice {
 };
 constexpr int32_t kDevices = 8;
 OpenDevice g_devices[kDevices];
-bool g_started = false;
-bool g_failed = false;
+PlatJoystickLayer g_layer;
 
-bool Start() {
-    if (g_started) return true;
-    if (g_failed) return false;
-    // A joystick reads where it stands whichever window has the focus, as the
-    // game's joystick events expect; a game that should pause without the
-    // focus freezes its frames instead.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        g_failed = true;
-        return false;
-    }
-    g_started = true;
-    return true;
-}
+bool Start() { return g_layer.Start(); }
 
 void Close(OpenDevice& device) {
     if (device.controller) SDL_GameControllerClose(device.controller);
@@ -93,7 +81,26 @@ bool PlatJoystick_Read(int32_t index, PlatJoystickState& state) {
 
 void PlatJoystick_CloseAll() {
     for (OpenDevice& device : g_devices) Close(device);
-    if (g_started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    g_started = false;
-    g_failed = false;
+    g_layer.Stop();
+}
+
+bool PlatJoystickLayer::Start() {
+    if (started) return true;
+    if (failed) return false;
+    // Devices read where they stand whichever window has the focus, as the
+    // game's joystick events and pads expect; a game that should pause
+    // without the focus freezes its frames instead.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        failed = true;
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+void PlatJoystickLayer::Stop() {
+    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    started = false;
+    failed = false;
 }

@@ -70,6 +70,21 @@ void AddLoaded(CRoom* room, CLayer* layer, CLayerElement* element) {
     Layer_LinkElement(room, layer, element, false);
 }
 
+// What sprite and sequence elements of an asset layer share: their name,
+// place, scale, blend, alpha, angle and speed type.
+template <class Element>
+void CopyPlacement(Element* element, const RoomLayerSpriteSource& from) {
+    element->m_name = from.name ? from.name : "";
+    element->m_x = float(from.x);
+    element->m_y = float(from.y);
+    element->m_xscale = from.xscale;
+    element->m_yscale = from.yscale;
+    element->m_blend = from.colour & 0xFFFFFF;
+    element->m_alpha = AlphaOf(from.colour);
+    element->m_speedType = from.speedType;
+    element->m_angle = from.angle;
+}
+
 void LoadElements(CRoom* room, CLayer* layer, const RoomLayerSource& source) {
     switch (RoomLayerKind(source.kind)) {
         case RoomLayerKind::Background: {
@@ -118,34 +133,18 @@ void LoadElements(CRoom* room, CLayer* layer, const RoomLayerSource& source) {
             }
             for (const RoomLayerSpriteSource& from : source.sprites) {
                 CLayerSpriteElement* element = Layer_NewSpriteElement();
-                element->m_name = from.name ? from.name : "";
+                CopyPlacement(element, from);
                 element->m_sprite = from.index;
-                element->m_x = float(from.x);
-                element->m_y = float(from.y);
-                element->m_xscale = from.xscale;
-                element->m_yscale = from.yscale;
-                element->m_blend = from.colour & 0xFFFFFF;
-                element->m_alpha = AlphaOf(from.colour);
                 element->m_imageSpeed = from.imageSpeed;
-                element->m_speedType = from.speedType;
                 element->m_imageIndex = element->m_headPosition = from.imageIndex;
-                element->m_angle = from.angle;
                 AddLoaded(room, layer, element);
             }
             for (const RoomLayerSpriteSource& from : source.sequences) {
                 CLayerSequenceElement* element = Layer_NewSequenceElement();
-                element->m_name = from.name ? from.name : "";
+                CopyPlacement(element, from);
                 element->m_sequence = from.index;
-                element->m_x = float(from.x);
-                element->m_y = float(from.y);
-                element->m_xscale = from.xscale;
-                element->m_yscale = from.yscale;
-                element->m_blend = from.colour & 0xFFFFFF;
-                element->m_alpha = AlphaOf(from.colour);
                 element->m_speed = from.imageSpeed;
-                element->m_speedType = from.speedType;
                 element->m_startPosition = from.imageIndex;
-                element->m_angle = from.angle;
                 AddLoaded(room, layer, element);
             }
             for (const RoomLayerParticleSource& from : source.particles) {

@@ -498,23 +498,25 @@ BUILTIN_ROUTINE(F_MpGridToDsGrid) {
         }
 }
 
-BUILTIN_ROUTINE(F_DsGridToMpGrid) {
-    CDS_Grid* ds = DsGridAt(QVGetInt32(args, 0));
-    CGrid* grid = MPGrid_Get(QVGetInt32(args, 1));
+// ds_grid_to_mp_grid belongs to the data-structure builtins, which lie below
+// the grids and hand the work over: the ds grid's cells block the grid's
+// cells, through the function when one is given.
+void ImportDsGrid(int32_t mpGridIndex, int32_t dsIndex, RValue* function) {
+    CDS_Grid* ds = DsGridAt(dsIndex);
+    CGrid* grid = MPGrid_Get(mpGridIndex);
     if (!grid || !ds) return Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
     if (ds->m_width != grid->HCells() || ds->m_height != grid->VCells() || (!ds->HasCells() && ds->m_width * ds->m_height > 0))
         return Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
-    const bool withFunction = argc > 2;
     for (int32_t v = 0; v < grid->VCells(); ++v)
         for (int32_t h = 0; h < grid->HCells(); ++h) {
             bool blocked;
-            if (withFunction) {
+            if (function) {
                 RValue callArgs[3] = {*ds->Cell(h, v), RValue(double(h)), RValue(double(v))};
                 RValue answer;
-                Method_Call(nullptr, nullptr, &answer, &args[2], 3, callArgs);
+                Method_Call(nullptr, nullptr, &answer, function, 3, callArgs);
                 blocked = RValue_ToBool(&answer);
                 // The function may have changed or freed the ds grid.
-                ds = DsGridAt(QVGetInt32(args, 0));
+                ds = DsGridAt(dsIndex);
                 if (!ds || !ds->Inside(h, v)) return;
             } else {
                 RValue* value = ds->Cell(h, v);
@@ -568,10 +570,10 @@ void MotionBuiltins_Register() {
     Code_Function_Add("mp_grid_add_instances", F_MpGridAddInstances, 3, 0);
     Code_Function_Add("mp_grid_path", F_MpGridPath, 7, 0);
     Code_Function_Add("mp_grid_to_ds_grid", F_MpGridToDsGrid, 1, 0);
-    Code_Function_Add("ds_grid_to_mp_grid", F_DsGridToMpGrid, -1, 0);
 }
 
 void MotionBuiltins_Install() {
+    DsGrid_SetMpGridImport(ImportDsGrid);
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
     // Installed again (a restart): keep the chain as it was.
     if (previous != GameInitChained) g_previousGameInit = previous;
