@@ -274,32 +274,10 @@ void FieldGetter(int index, RValue& result, int argc, RValue* args) {
     if (!CountIs(argc, 1, getter.name)) return;
     if (CCamera* camera = CameraArg(args, 0)) Number(result, getter.read(*camera));
 }
-BUILTIN_ROUTINE(F_CameraGetViewX) {
-    FieldGetter(0, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewY) {
-    FieldGetter(1, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewWidth) {
-    FieldGetter(2, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewHeight) {
-    FieldGetter(3, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewSpeedX) {
-    FieldGetter(4, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewSpeedY) {
-    FieldGetter(5, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewBorderX) {
-    FieldGetter(6, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewBorderY) {
-    FieldGetter(7, result, argc, args);
-}
-BUILTIN_ROUTINE(F_CameraGetViewAngle) {
-    FieldGetter(8, result, argc, args);
+// The plain field getters, by their place in the getter table.
+template <int Index>
+BUILTIN_ROUTINE(F_CameraGetField) {
+    FieldGetter(Index, result, argc, args);
 }
 
 BUILTIN_ROUTINE(F_CameraGetViewTarget) {
@@ -399,15 +377,15 @@ void Camera_Init() {
     Code_Function_Add("camera_set_view_border", F_CameraSetViewBorder, 3, 1);
     Code_Function_Add("camera_set_view_angle", F_CameraSetViewAngle, 2, 1);
     Code_Function_Add("camera_set_view_target", F_CameraSetViewTarget, 2, 1);
-    Code_Function_Add("camera_get_view_x", F_CameraGetViewX, 1, 1);
-    Code_Function_Add("camera_get_view_y", F_CameraGetViewY, 1, 1);
-    Code_Function_Add("camera_get_view_width", F_CameraGetViewWidth, 1, 1);
-    Code_Function_Add("camera_get_view_height", F_CameraGetViewHeight, 1, 1);
-    Code_Function_Add("camera_get_view_speed_x", F_CameraGetViewSpeedX, 1, 1);
-    Code_Function_Add("camera_get_view_speed_y", F_CameraGetViewSpeedY, 1, 1);
-    Code_Function_Add("camera_get_view_border_x", F_CameraGetViewBorderX, 1, 1);
-    Code_Function_Add("camera_get_view_border_y", F_CameraGetViewBorderY, 1, 1);
-    Code_Function_Add("camera_get_view_angle", F_CameraGetViewAngle, 1, 1);
+    Code_Function_Add("camera_get_view_x", F_CameraGetField<0>, 1, 1);
+    Code_Function_Add("camera_get_view_y", F_CameraGetField<1>, 1, 1);
+    Code_Function_Add("camera_get_view_width", F_CameraGetField<2>, 1, 1);
+    Code_Function_Add("camera_get_view_height", F_CameraGetField<3>, 1, 1);
+    Code_Function_Add("camera_get_view_speed_x", F_CameraGetField<4>, 1, 1);
+    Code_Function_Add("camera_get_view_speed_y", F_CameraGetField<5>, 1, 1);
+    Code_Function_Add("camera_get_view_border_x", F_CameraGetField<6>, 1, 1);
+    Code_Function_Add("camera_get_view_border_y", F_CameraGetField<7>, 1, 1);
+    Code_Function_Add("camera_get_view_angle", F_CameraGetField<8>, 1, 1);
     Code_Function_Add("camera_get_view_target", F_CameraGetViewTarget, 1, 1);
     Code_Function_Add("view_get_camera", F_ViewGetCamera, 1, 1);
     Code_Function_Add("view_get_visible", F_ViewGetVisible, 1, 1);

@@ -18,6 +18,7 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/host/tests/one_sound_chunks.h"
 #include "tools/packgame/chunk_writers.h"
 
 namespace {
@@ -88,18 +89,7 @@ protected:
         spec.name = name;
         spec.room = "rm_audio";
         spec.objects = {{"obj_audio", {{0, 0, 0}, {3, 0, 1}, {7, 73, 2}}}};
-        spec.extraChunks = [this](FormWriter& writer) {
-            SoundRecord sound;
-            sound.present = true;
-            sound.kind = 101;
-            sound.file = "snd_wave.wav";
-            std::vector<SoundRecord> sounds{sound};
-            Pack_SOND(writer, sounds);
-            std::vector<AudioGroupRecord> groups{{"audiogroup_default"}};
-            Pack_AGRP(writer, groups);
-            std::vector<ImageBytes> files{{m_wave.data(), uint32_t(m_wave.size())}};
-            Pack_AUDO(writer, files);
-        };
+        spec.extraChunks = [this](FormWriter& writer) { PackOneSound(writer, "snd_wave.wav", m_wave); };
         return PackOneRoomGame(spec);
     }
 

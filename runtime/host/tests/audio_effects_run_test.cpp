@@ -24,6 +24,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/host/tests/one_sound_chunks.h"
 #include "tools/packgame/chunk_writers.h"
 
 namespace {
@@ -134,18 +135,7 @@ protected:
         spec.name = name;
         spec.room = "rm_fx";
         spec.objects = {{"obj_fx", {{0, 0, 0}, {3, 0, 1}}}};
-        spec.extraChunks = [this](FormWriter& writer) {
-            SoundRecord tone;
-            tone.present = true;
-            tone.kind = 101;
-            tone.file = "snd_tone.wav";
-            std::vector<SoundRecord> sounds{tone};
-            Pack_SOND(writer, sounds);
-            std::vector<AudioGroupRecord> groups{{"audiogroup_default"}};
-            Pack_AGRP(writer, groups);
-            std::vector<ImageBytes> files{{m_wave.data(), uint32_t(m_wave.size())}};
-            Pack_AUDO(writer, files);
-        };
+        spec.extraChunks = [this](FormWriter& writer) { PackOneSound(writer, "snd_tone.wav", m_wave); };
         return PackOneRoomGame(spec);
     }
 
