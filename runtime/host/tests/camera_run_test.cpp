@@ -160,26 +160,9 @@ protected:
         return RunArguments({"-game", game, "-noaudio"});
     }
 
-    static uint32_t Pixel(int32_t x, int32_t y) {
-        const uint8_t* p = &g_run.frame[(size_t(y) * kWidth + size_t(x)) * 4];
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
-    struct Expect {
-        int32_t x, y;
-        uint32_t colour;
-        const char* what;
-    };
-    void Check(const std::vector<Expect>& expectations) {
-        ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
-        for (const Expect& e : expectations) {
-            uint32_t seen = Pixel(e.x, e.y);
-            bool near = true;
-            for (int shift = 0; shift <= 16; shift += 8)
-                if (std::abs(int((seen >> shift) & 0xFF) - int((e.colour >> shift) & 0xFF)) > 8) near = false;
-            EXPECT_TRUE(near) << e.what << " at " << e.x << "," << e.y << ": " << std::hex << seen << " not "
-                              << e.colour;
-        }
-    }
+    static uint32_t Pixel(int32_t x, int32_t y) { return FramePixel(g_run.frame, kWidth, x, y); }
+    using Expect = PixelExpect;
+    void Check(const std::vector<Expect>& expectations) { CheckPixels(g_run.frame, kWidth, kHeight, expectations); }
 };
 
 // The room's view follows the hero with 16-pixel borders: the view ends at

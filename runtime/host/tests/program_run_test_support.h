@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +96,33 @@ inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
 // Each test starts in an empty run folder of a data home of its own, with its
 // compiled code in place over a freshly wired program; all of that is put
 // back afterwards.
+// Pixels of a frame read back (four bytes a pixel, red first), given as
+// blue << 16 | green << 8 | red.
+inline uint32_t FramePixel(const std::vector<uint8_t>& frame, int32_t width, int32_t x, int32_t y) {
+    const uint8_t* p = &frame[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+inline bool NearColour(uint32_t seen, uint32_t expected, int tolerance = 8) {
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(int((seen >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+// A pixel a test expects: where, its colour and what it shows.
+struct PixelExpect {
+    int32_t x, y;
+    uint32_t colour;
+    const char* what;
+};
+inline void CheckPixels(const std::vector<uint8_t>& frame, int32_t width, int32_t height,
+                        const std::vector<PixelExpect>& expectations) {
+    ASSERT_EQ(frame.size(), size_t(width) * size_t(height) * 4) << "the window's frame could not be read";
+    for (const PixelExpect& e : expectations) {
+        const uint32_t seen = FramePixel(frame, width, e.x, e.y);
+        EXPECT_TRUE(NearColour(seen, e.colour))
+            << e.what << " at " << e.x << "," << e.y << ": " << std::hex << seen << " not " << e.colour;
+    }
+}
+
 class ProgramRunTest : public HostTest {
 protected:
     ProgramRunTest(const std::string& dataName, const CompiledCodeInfo* program)

@@ -185,26 +185,12 @@ protected:
     }
 
     // The presented pixel as blue << 16 | green << 8 | red.
-    static uint32_t At(int32_t x, int32_t y) {
-        const uint8_t* p = &g_run.frame[(size_t(y) * kWidth + size_t(x)) * 4];
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
+    static uint32_t At(int32_t x, int32_t y) { return FramePixel(g_run.frame, kWidth, x, y); }
     static bool Near(uint32_t seen, uint32_t expected, int tolerance = 8) {
-        for (int shift = 0; shift <= 16; shift += 8)
-            if (std::abs(int((seen >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) return false;
-        return true;
+        return NearColour(seen, expected, tolerance);
     }
-    struct Expect {
-        int32_t x, y;
-        uint32_t colour;
-        const char* what;
-    };
-    void Check(const std::vector<Expect>& expectations) {
-        ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
-        for (const Expect& e : expectations)
-            EXPECT_TRUE(Near(At(e.x, e.y), e.colour))
-                << e.what << " at " << e.x << "," << e.y << ": " << std::hex << At(e.x, e.y) << " not " << e.colour;
-    }
+    using Expect = PixelExpect;
+    void Check(const std::vector<Expect>& expectations) { CheckPixels(g_run.frame, kWidth, kHeight, expectations); }
 };
 
 RValue N(double value) { return RValue(value); }
