@@ -13,6 +13,7 @@
 #include "runtime/core/value_print.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
+#include "runtime/input/gesture.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
@@ -234,5 +235,6 @@ void Interaction_Install() {
     InteractionServices& i = g_InteractionServices;
     i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
     i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
+    i.registerGestures = Gesture_Register;
     Interaction_InstallBuiltins();
 }

@@ -4,8 +4,10 @@
 #include "platform/gamepad.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "runtime/input/gamepad.h"
 #include "runtime/input/gamepad_backend.h"
 #include "runtime/input/gamepad_builtins.h"
+#include "runtime/input/gesture.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/input_passes.h"
 #include "runtime/input/io_messages.h"
@@ -57,6 +59,7 @@ void Input_Install() {
     s.cursorScreen = CursorScreen;
     s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
     s.gamepadUpdate = Gamepad_Update;
+    s.gestureProcess = Gesture_Process;
 
     GamepadServices& pads = g_GamepadServices;
     pads.supported = PlatGamepad_Supported;
@@ -77,6 +80,8 @@ void Input_Install() {
 
     RunWorld& w = g_RunWorld;
     w.inputUpdate = IO_Update;
+    // A restarted game hears its pads again.
+    w.announceGamepads = Gamepad_PostAllConnected;
     w.clearInputState = IO_Clear;
     w.roomEndParticlesAndInput = RoomEnd;
     w.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;

@@ -6,6 +6,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/input/input_record.h"
 #include "runtime/input/gamepad_backend.h"
+#include "runtime/input/gesture.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/pause_event.h"
 #include "runtime/input/virtual_keys.h"
@@ -364,4 +365,5 @@ void IO_Shutdown() {
     IO_VirtualKeysFree();
     Input_JoysticksClose();
     Gamepad_Shutdown();
+    Gesture_Shutdown();
 }

@@ -285,7 +285,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              ServiceCensus_Position(&InputServices::beginScreenSpace),
              ServiceCensus_Position(&InputServices::endScreenSpace),
              ServiceCensus_Position(&InputServices::windowVisible),     // wallpaper mode's covered window
-             ServiceCensus_Position(&InputServices::gestureProcess),    // gestures
              ServiceCensus_Position(&InputServices::newerGeneration),   // always the newer generation
          }},
         {"InputBuiltinServices", {ServiceCensus_Position(&InputBuiltinServices::numLockOn)}},  // toggle keys
@@ -308,7 +307,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"InteractionServices",
          {
              Entry(&InteractionServices::debugLogLine),      // the debugger
-             Entry(&InteractionServices::registerGestures),  // gestures
          }},
         {"EventPassServices", {}},
         {"RunWorld",
@@ -324,7 +322,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::initEffects),        // layer effects
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
-             Entry(&RunWorld::announceGamepads),  // gamepads
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
