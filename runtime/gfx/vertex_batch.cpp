@@ -412,7 +412,11 @@ void ResetFrameStats() {
 NativeTexture* BatchTexture() { return g_batch.texture; }
 
 void ForgetBatchTexture(NativeTexture* texture) {
-    if (g_batch.texture == texture) g_batch.texture = nullptr;
+    if (g_batch.texture != texture) return;
+    // Quads already queued with this texture were asked for while it lived:
+    // draw them now, or they would come out as plain tinted squares.
+    Flush();
+    g_batch.texture = nullptr;
 }
 
 int32_t BatchVertexCount() { return g_batch.count; }

@@ -97,7 +97,8 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which);
 bool CreateBuiltInShaders();
 void FreeBatchResources();
 void ResetFrameStats();
-// The texture the batch draws with now (cleared when that texture goes away).
+// The texture the batch draws with now. When that texture goes away the
+// batch is drawn first, then forgets it.
 NativeTexture* BatchTexture();
 void ForgetBatchTexture(NativeTexture* texture);
 int32_t BatchVertexCount();
