@@ -4,6 +4,7 @@
 // taps, drags, flicks, pinches and rotations a user would expect, each event
 // reading its values from `event_data`.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/gesture.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
@@ -40,6 +42,7 @@ std::vector<Touch> g_script;
 std::vector<Seen> g_seen;
 std::vector<RValue> g_setup;  // gesture_tap_count's argument, when set
 double g_dragTime = -1;
+std::function<void(CInstance*)> g_onCreate;  // more set-up in the create event, when set
 int g_frame = 0;
 int g_lastFrame = 0;
 int64_t g_now = 0;
@@ -74,6 +77,7 @@ void TouchCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "game_set_speed", {RValue(50.0), RValue(0.0)});
     for (RValue& value : g_setup) Call(self, "gesture_tap_count", {value});
     if (g_dragTime >= 0) Call(self, "gesture_drag_time", {RValue(g_dragTime)});
+    if (g_onCreate) g_onCreate(self);
 }
 
 // The pointer changes of `frame` go in before its input pass reads them.
@@ -136,6 +140,8 @@ protected:
         g_seen.clear();
         g_setup.clear();
         g_dragTime = -1;
+        g_onCreate = nullptr;
+        g_GestureSettings = GestureSettings{};  // an earlier game's settings stay set
         g_frame = 0;
         g_now = 0;
         g_mouseDown = false;
@@ -276,6 +282,40 @@ TEST_F(GestureRunTest, TwoFingersTurningAroundEachOtherRotateInDegrees) {
             EXPECT_NEAR(s.values.at("absoluteangle"), total, 1e-3);
         }
     for (const Seen& s : g_seen) EXPECT_FALSE(s.kind >= 6 && s.kind <= 9) << "no pinch: " << kNames[s.kind];
+}
+
+// The settings keep what scripts set, times in whole microseconds (so a
+// time below one is none), and tap counting as 1 or 0; each case puts its
+// default back so the next starts from the defaults.
+TEST_F(GestureRunTest, SettingsReadBackWhatScriptsSet) {
+    struct Case {
+        const char* setter;
+        double value, expected, byDefault;
+    };
+    const Case cases[] = {
+        {"drag_time", 0.5, 0.5, 0.16},           {"drag_time", 0.0000004, 0, 0.16},
+        {"double_tap_time", 0.25, 0.25, 0.1},    {"rotate_time", 1.0, 1.0, 0.16},
+        {"drag_distance", 0.25, 0.25, 0.1},      {"flick_speed", 3.5, 3.5, 2.0},
+        {"double_tap_distance", 0.5, 0.5, 0.1},  {"pinch_distance", 0.75, 0.75, 0.1},
+        {"pinch_angle_towards", 30, 30, 45},     {"pinch_angle_away", 60, 60, 45},
+        {"rotate_angle", 12.5, 12.5, 5},         {"tap_count", 0, 0, 1},
+    };
+    std::vector<double> before, after;
+    g_onCreate = [&](CInstance* self) {
+        for (const Case& c : cases) {
+            std::string setter = std::string("gesture_") + c.setter, getter = std::string("gesture_get_") + c.setter;
+            before.push_back(double(Call(self, getter.c_str(), {})));
+            Call(self, setter.c_str(), {RValue(c.value)});
+            after.push_back(double(Call(self, getter.c_str(), {})));
+            Call(self, setter.c_str(), {RValue(c.byDefault)});
+        }
+    };
+    Play({}, 1);
+    ASSERT_EQ(after.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NEAR(before[i], cases[i].byDefault, 1e-6) << cases[i].setter;
+        EXPECT_NEAR(after[i], cases[i].expected, 1e-6) << cases[i].setter << " " << cases[i].value;
+    }
 }
 
 }  // namespace
