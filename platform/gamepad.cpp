@@ -10,10 +10,7 @@
 
 namespace {
 
-struct Open {
-    SDL_JoystickID id = -1;
-    SDL_GameController* controller = nullptr;
-    SDL_Joystick* joystick = nullptr;
+struct Open : PlatOpenDevice {
     bool seen = false;
 };
 std::vector<Open> g_open;
@@ -22,9 +19,8 @@ PlatJoystickLayer g_layer;
 bool Start() { return g_layer.Start(); }
 
 void Close(Open& device) {
-    if (device.controller) SDL_GameControllerClose(device.controller);
-    else if (device.joystick) SDL_JoystickClose(device.joystick);
-    device = Open{};
+    device.PlatOpenDevice::Close();
+    device.seen = false;
 }
 
 Open* Find(SDL_JoystickID id) {

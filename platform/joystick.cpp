@@ -8,22 +8,14 @@ namespace {
 
 // The devices at the indices read so far; an index whose device changed (one
 // was unplugged, another took its place) is opened again.
-struct OpenDevice {
-    SDL_JoystickID id = -1;
-    SDL_GameController* controller = nullptr;
-    SDL_Joystick* joystick = nullptr;
-};
+using OpenDevice = PlatOpenDevice;
 constexpr int32_t kDevices = 8;
 OpenDevice g_devices[kDevices];
 PlatJoystickLayer g_layer;
 
 bool Start() { return g_layer.Start(); }
 
-void Close(OpenDevice& device) {
-    if (device.controller) SDL_GameControllerClose(device.controller);
-    else if (device.joystick) SDL_JoystickClose(device.joystick);
-    device = OpenDevice{};
-}
+void Close(OpenDevice& device) { device.Close(); }
 
 OpenDevice* Open(int32_t index) {
     if (index < 0 || index >= kDevices || index >= SDL_NumJoysticks()) return nullptr;
@@ -103,4 +95,10 @@ void PlatJoystickLayer::Stop() {
     if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started = false;
     failed = false;
+}
+
+void PlatOpenDevice::Close() {
+    if (controller) SDL_GameControllerClose(controller);
+    else if (joystick) SDL_JoystickClose(joystick);
+    *this = PlatOpenDevice{};
 }

@@ -4,6 +4,8 @@
 // its starts). Main thread only.
 #pragma once
 
+#include <SDL.h>
+
 struct PlatJoystickLayer {
     bool started = false;
     bool failed = false;
@@ -11,4 +13,15 @@ struct PlatJoystickLayer {
     // True once the layer runs; false, without trying again, after a failure.
     bool Start();
     void Stop();
+};
+
+// An opened device: a game controller when SDL knows it as one, else a
+// plain joystick.
+struct PlatOpenDevice {
+    SDL_JoystickID id = -1;
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;
+
+    // Closes whichever is open and forgets the device.
+    void Close();
 };

@@ -84,10 +84,7 @@ protected:
     }
 
     // The presented pixel as blue << 16 | green << 8 | red.
-    static uint32_t At(int32_t x, int32_t y) {
-        const uint8_t* p = &g_seen.frame[(size_t(y) * kWidth + size_t(x)) * 4];
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
+    static uint32_t At(int32_t x, int32_t y) { return FramePixel(g_seen.frame, kWidth, x, y); }
     static bool Near(uint32_t seen, uint32_t expected, int tolerance = 8) {
         for (int shift = 0; shift <= 16; shift += 8)
             if (std::abs(int((seen >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) return false;

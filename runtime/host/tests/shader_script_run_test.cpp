@@ -133,10 +133,7 @@ protected:
         return WriteGame(writer.Finish(), "shader_script.win");
     }
 
-    static uint32_t PixelAt(int32_t x, int32_t y) {
-        const uint8_t* p = &g_seen.frame[(size_t(y) * kWidth + size_t(x)) * 4];
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
+    static uint32_t PixelAt(int32_t x, int32_t y) { return FramePixel(g_seen.frame, kWidth, x, y); }
 };
 
 TEST_F(ShaderScriptRunTest, ADrawEventTintsByAUniformSetByNameAndResetsToPlainDrawing) {
