@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/chash.h"
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
@@ -35,6 +36,7 @@ struct Touch {
 struct Seen {
     int frame;
     int kind;  // 0..12
+    bool onTarget = false;  // the instance event of obj_target, not the global one
     std::map<std::string, double> values;
 };
 
@@ -64,13 +66,44 @@ RValue EventData(CInstance* self) {
 template <int kind>
 void OnGesture(CInstance* self, CInstance*, CCode*, RValue*) {
     RValue data = EventData(self);
-    Seen seen{g_frame, kind, {}};
+    Seen seen{g_frame, kind, false, {}};
     for (const char* key : {"tapcount", "isflick", "relativescale", "absolutescale", "relativeangle",
                             "absoluteangle", "rawposX", "rawposY", "touch", "touch1", "touch2"}) {
         if (double(Call(self, "ds_map_exists", {data, Text(key)})) != 0)
             seen.values[key] = double(Call(self, "ds_map_find_value", {data, Text(key)}));
     }
     g_seen.push_back(seen);
+}
+
+// obj_target's own gesture events: tap, drag end (which destroys the instance
+// when asked) and flick.
+bool g_destroyOnDragEnd = false;
+int g_targetSprite = -1;
+
+template <int kind>
+void OnTargetGesture(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    OnGesture<kind>(self, other, code, result);
+    g_seen.back().onTarget = true;
+    if (kind == 4 && g_destroyOnDragEnd) Call(self, "instance_destroy", {});
+}
+
+// A target with a 16 x 16 sprite whose top left corner is at (x, y).
+void PlaceTarget(CInstance* self, double x, double y) {
+    if (g_targetSprite < 0) {
+        RValue surface = Call(self, "surface_create", {RValue(16.0), RValue(16.0)});
+        Call(self, "surface_set_target", {surface});
+        Call(self, "draw_clear", {RValue(255.0)});
+        Call(self, "surface_reset_target", {});
+        g_targetSprite = int(double(Call(self, "sprite_create_from_surface",
+                                         {surface, RValue(0.0), RValue(0.0), RValue(16.0), RValue(16.0),
+                                          RValue(false), RValue(false), RValue(0.0), RValue(0.0)})));
+        Call(self, "surface_free", {surface});
+    }
+    RValue made = Call(self, "instance_create_depth", {RValue(x), RValue(y), RValue(0.0), RValue(1.0)});
+    CInstance* target = Instance_FindById(int32_t(double(made)));
+    ASSERT_NE(target, nullptr);
+    RValue sprite{double(g_targetSprite)};
+    Variable_BuiltIn_Set(target, Variable_BuiltIn_Find("sprite_index"), INT32_MIN, &sprite);
 }
 
 void TouchCreate(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -121,10 +154,13 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_touch_Gesture_74", Code_EventAsEntry(OnGesture<10>), nullptr},
     {"kxl_Object_obj_touch_Gesture_75", Code_EventAsEntry(OnGesture<11>), nullptr},
     {"kxl_Object_obj_touch_Gesture_76", Code_EventAsEntry(OnGesture<12>), nullptr},
+    {"kxl_Object_obj_target_Gesture_0", Code_EventAsEntry(OnTargetGesture<0>), nullptr},
+    {"kxl_Object_obj_target_Gesture_4", Code_EventAsEntry(OnTargetGesture<4>), nullptr},
+    {"kxl_Object_obj_target_Gesture_5", Code_EventAsEntry(OnTargetGesture<5>), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 15, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 18, kNoRecords, kNoRecords, kEntries, nullptr};
 
 const char* const kNames[] = {"tap",        "double tap", "drag start",   "dragging", "drag end",
                               "flick",      "pinch start", "pinch in",    "pinch out", "pinch end",
@@ -136,19 +172,25 @@ protected:
 
     void SetUp() override {
         ProgramRunTest::SetUp();
+        Reset();
+        m_pacing = g_FramePacing;
+        g_FramePacing = false;
+        Timing_Init();
+        Timing_SetClock(&kClock);
+    }
+    // What one game leaves behind, cleared before the next of the same test.
+    static void Reset() {
         g_script.clear();
         g_seen.clear();
         g_setup.clear();
         g_dragTime = -1;
         g_onCreate = nullptr;
+        g_destroyOnDragEnd = false;
+        g_targetSprite = -1;
         g_GestureSettings = GestureSettings{};  // an earlier game's settings stay set
         g_frame = 0;
         g_now = 0;
         g_mouseDown = false;
-        m_pacing = g_FramePacing;
-        g_FramePacing = false;
-        Timing_Init();
-        Timing_SetClock(&kClock);
     }
     void TearDown() override {
         Timing_SetClock(nullptr);
@@ -166,10 +208,10 @@ protected:
         game.room = "rm_touch";
         std::vector<HandlerSpec> handlers = {{0, 0, 0}, {3, 0, 1}};
         for (uint32_t kind = 0; kind <= 12; ++kind) handlers.push_back({13, 64 + kind, 2 + kind});
-        game.objects = {{"obj_touch", handlers}};
+        game.objects = {{"obj_touch", handlers}, {"obj_target", {{13, 0, 15}, {13, 4, 16}, {13, 5, 17}}}};
         EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
         std::vector<std::string> names;
-        for (const Seen& s : g_seen) names.push_back(kNames[s.kind]);
+        for (const Seen& s : g_seen) names.push_back(std::string(s.onTarget ? "target " : "") + kNames[s.kind]);
         return names;
     }
 
@@ -282,6 +324,66 @@ TEST_F(GestureRunTest, TwoFingersTurningAroundEachOtherRotateInDegrees) {
             EXPECT_NEAR(s.values.at("absoluteangle"), total, 1e-3);
         }
     for (const Seen& s : g_seen) EXPECT_FALSE(s.kind >= 6 && s.kind <= 9) << "no pinch: " << kNames[s.kind];
+}
+
+// The flick speed is a bound the release speed must exceed: the last move
+// over the last frame's 20 ms, at 96 pixels an inch, is 6 pixels for exactly
+// 3.125 inches a second.
+TEST_F(GestureRunTest, AFlickNeedsMoreThanTheFlickSpeedExactly) {
+    struct Case {
+        int lastMove;
+        Names expected;
+    };
+    const Case cases[] = {
+        {6, {"drag start", "dragging", "drag end"}},
+        {7, {"drag start", "dragging", "drag end", "flick"}},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        g_onCreate = [](CInstance* self) { Call(self, "gesture_flick_speed", {RValue(3.125)}); };
+        // Held still past the drag time, one move, released the next frame.
+        const std::vector<Touch> touches = {
+            {1, 0, 100, 100, true}, {11, 0, 100 + c.lastMove, 100, true}, {12, 0, 100 + c.lastMove, 100, false}};
+        EXPECT_EQ(Play(touches), c.expected) << "last move " << c.lastMove;
+        EXPECT_EQ(g_seen.at(2).values.at("isflick"), c.expected.size() == 4 ? 1 : 0);
+    }
+}
+
+// Instance events go to the instances under the touch that have them, before
+// the global event of the same gesture reaches every instance that has it.
+TEST_F(GestureRunTest, ATapReachesTheInstanceUnderItAndThenTheGlobalEvent) {
+    struct Case {
+        int x, y;
+        Names expected;
+    };
+    const Case cases[] = {
+        {105, 108, {"target tap", "tap"}},
+        {115, 115, {"target tap", "tap"}},
+        {117, 105, {"tap"}},
+        {50, 50, {"tap"}},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        g_onCreate = [](CInstance* self) { PlaceTarget(self, 100, 100); };
+        EXPECT_EQ(Play({{1, 0, c.x, c.y, true}, {3, 0, c.x, c.y, false}}), c.expected) << c.x << "," << c.y;
+    }
+}
+
+// A drag's targets are chosen when it starts; one destroyed by its own drag
+// end handler is gone before the flick of the same frame is dispatched, which
+// then reaches only the global event.
+TEST_F(GestureRunTest, AnInstanceDestroyedBeforeDispatchReceivesNothing) {
+    for (bool destroy : {false, true}) {
+        Reset();
+        g_destroyOnDragEnd = destroy;
+        g_onCreate = [](CInstance* self) { PlaceTarget(self, 100, 100); };
+        const std::vector<Touch> touches = {
+            {1, 0, 104, 104, true}, {2, 0, 124, 104, true}, {3, 0, 144, 104, true}, {4, 0, 144, 104, false}};
+        Names expected = {"drag start", "dragging", "target drag end", "drag end"};
+        if (!destroy) expected.push_back("target flick");
+        expected.push_back("flick");
+        EXPECT_EQ(Play(touches), expected) << (destroy ? "destroyed" : "kept");
+    }
 }
 
 // The settings keep what scripts set, times in whole microseconds (so a
