@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/console.h"
@@ -141,15 +143,76 @@ NativeTexture* TextureOf(int32_t id) {
     return t ? t->native : nullptr;
 }
 
-void Flush(std::vector<Vertex16>& verts) {
+// Under a shader, solid fills and lines sample one texel of the sprite's
+// first frame entry, so that a shader reading its base texture sees the
+// sprite's page rather than nothing; otherwise they are drawn untextured.
+struct ConstantTexel {
+    NativeTexture* texture = nullptr;
+    float u = 0, v = 0;
+};
+
+ConstantTexel ConstantTexelOf(const TPE* const* entries, int32_t entryCount) {
+    ConstantTexel texel;
+    if (!Shader_Requested() || entryCount <= 0 || !entries || !entries[0]) return texel;
+    const TPE* e = entries[0];
+    GRTexture* page = GR_Texture_Get(e->texture, false, true, true, true);
+    if (!page || !page->native || page->width <= 0 || page->height <= 0) return texel;
+    texel.texture = page->native;
+    texel.u = float(e->x) / float(page->width);
+    texel.v = float(e->y) / float(page->height);
+    return texel;
+}
+
+void Flush(std::vector<Vertex16>& verts, const ConstantTexel& texel = {}) {
     for (size_t at = 0; at < verts.size(); at += kMaxBatchVerts) {
         const size_t n = std::min(kMaxBatchVerts, verts.size() - at);
+        if (texel.texture) {
+            auto* v = static_cast<Vertex24*>(
+                Graphics::AllocVerts(PRIM_TRIANGLELIST, texel.texture, VertexKind::Textured, int32_t(n)));
+            if (!v) break;
+            for (size_t i = 0; i < n; ++i) {
+                const Vertex16& p = verts[at + i];
+                v[i] = Vertex24{texel.u, texel.v, p.colour, p.x, p.y, p.z};
+            }
+            continue;
+        }
         auto* v = static_cast<Vertex16*>(
             Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), VertexKind::Untextured, int32_t(n)));
         if (!v) break;
         std::copy_n(verts.begin() + ptrdiff_t(at), n, v);
     }
     verts.clear();
+}
+
+// The fringe width in vector units: the anti-aliasing level in pixels of
+// the target, measured by taking the shape's unit steps through the whole
+// transform (world, view and projection too) onto the render target.
+float FringeWidth(const VectorMatrix& m, float z) {
+    const Matrix& wvp = Graphics::CurrentTransform().worldViewProjection;
+    float width = 0, height = 0;
+    if (NativeTexture* target = Graphics::GetRenderTarget(0); target && target->width > 0 && target->height > 0) {
+        width = float(target->width), height = float(target->height);
+    } else {
+        int32_t x, y, w, h;
+        GR_D3D_GetViewport(x, y, w, h);
+        width = float(w), height = float(h);
+    }
+    float screen[3][2];
+    const float units[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const float ux = units[i][0], uy = units[i][1];
+        const float in[4] = {m.a * ux + m.c * uy + m.tx, m.b * ux + m.d * uy + m.ty, z, 1};
+        float out[4];
+        Matrix_TransformVec4(wvp, in, out);
+        const float w = out[3] != 0 ? out[3] : 1;
+        screen[i][0] = out[0] / w * width;
+        screen[i][1] = out[1] / w * height;
+    }
+    const float stepX = std::hypot(screen[1][0] - screen[0][0], screen[1][1] - screen[0][1]);
+    const float stepY = std::hypot(screen[2][0] - screen[0][0], screen[2][1] - screen[0][1]);
+    // Clip space spans two units across the target: half the step is pixels per unit.
+    const float perUnit = std::max(stepX, stepY) * 0.5f;
+    return (perUnit > 0 ? 1 / perUnit : 1) * g_VectorAALevel;
 }
 
 void FlushTextured(std::vector<Vertex24>& verts, NativeTexture* texture) {
@@ -199,11 +262,8 @@ uint32_t TintColour(const int32_t colour[4], const int32_t mul[4], const int32_t
 
 void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw[4], const VectorObject& o,
                bool aa, float z, const std::vector<std::unique_ptr<VectorItem>>& items, const TPE* const* entries,
-               int32_t entryCount, std::vector<Vertex16>& out) {
-    // The fringe is the anti-aliasing level wide in pixels: vector units
-    // per pixel of the shape's larger axis.
-    const float perUnit = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
-    const float width = (perUnit > 0 ? 1 / perUnit : 1) * g_VectorAALevel;
+               int32_t entryCount, const ConstantTexel& texel, std::vector<Vertex16>& out) {
+    const float width = aa ? FringeWidth(m, z) : 1;
     const int32_t drawNoAlpha[4] = {draw[0], draw[1], draw[2], 0};
     for (const VectorSubshape& sub : item.subshapes)
         for (const VectorMesh& mesh : sub.meshes) {
@@ -264,7 +324,7 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                         g_pDebugConsole->Output("SWF subshape has too many aa verts!!\n");
                         continue;
                     }
-                    Flush(out);
+                    Flush(out, texel);
                     g_States.SetSamplerState(0, SS_ADDRESSU, address);
                     g_States.SetSamplerState(0, SS_ADDRESSV, address);
                     std::vector<Vertex24> textured;
@@ -388,6 +448,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
     frameMatrix = Then(frameMatrix, turn);
 
     const float z = GR_Draw_Get_Depth();
+    const ConstantTexel texel = ConstantTexelOf(m_ppTPE, m_numTPE);
     std::vector<Vertex16> verts;
     // Each object's vertices reach the batch before the next state change,
     // so that every object is drawn under the stencil states set for it.
@@ -395,8 +456,8 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
         if (o.drawable == 0) return;
         const VectorItem* item = v.items[o.itemId].get();
         if (!item || item->type != VECTOR_ITEM_SHAPE) return;
-        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, aa, z, v.items, m_ppTPE, m_numTPE, verts);
-        Flush(verts);
+        DrawShape(*item, Then(o.matrix, frameMatrix), draw, o, aa, z, v.items, m_ppTPE, m_numTPE, texel, verts);
+        Flush(verts, texel);
     };
 
     // Clip layers: a clip layer adds one to the stencil where it covers and
@@ -450,7 +511,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
         writesOff(kDecrement);
         for (const VectorObject* c : clips) drawObject(*c, false);
     }
-    Flush(verts);
+    Flush(verts, texel);
     for (size_t i = 0; i < std::size(kSaved); ++i) g_States.SetRenderState(kSaved[i], saved[i]);
     g_States.SetSamplerState(0, SS_ADDRESSU, addressU);
     g_States.SetSamplerState(0, SS_ADDRESSV, addressV);

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
+#include "runtime/core/memory_manager.h"
+#include "runtime/gfx/image_decode.h"
+
 namespace {
 
 // Distances in the timeline are stored in twentieths of a pixel.
@@ -187,6 +192,42 @@ bool ReadShape(WordReader& r, uint32_t format, VectorItem& item,
     return r.Ok();
 }
 
+// Inflates zlib data into exactly size bytes; false when the data is
+// damaged, ends early or holds more.
+bool InflateExactly(const uint8_t* data, uint32_t length, uint8_t* out, size_t size) {
+    if (size > UINT32_MAX) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = length;
+    z.next_out = out;
+    z.avail_out = uInt(size);
+    const int status = inflate(&z, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && z.avail_out == 0;
+    inflateEnd(&z);
+    return whole;
+}
+
+// A JPEG image whose alpha comes from a separate block of zlib data, one
+// byte per pixel of the decoded image. Both are untrusted: an image that
+// does not decode, or alpha data that does not inflate to exactly one byte
+// per pixel, leaves the bitmap without pixels (and so without a texture).
+void DecodeJpegWithAlpha(const uint8_t* jpeg, uint32_t jpegSize, const uint8_t* alpha, uint32_t alphaSize,
+                         VectorItem& item) {
+    if (jpegSize == 0 || jpegSize > uint32_t(INT32_MAX)) return;
+    int32_t width = -1, height = -1;
+    uint8_t* pixels = ReadJPEG(jpeg, int32_t(jpegSize), &width, &height);
+    if (!pixels) return;
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<uint8_t> opacity(count);
+    if (width > 0 && height > 0 && InflateExactly(alpha, alphaSize, opacity.data(), count)) {
+        item.width = width, item.height = height;
+        item.pixels.assign(pixels, pixels + count * 4);
+        for (size_t i = 0; i < count; ++i) item.pixels[i * 4 + 3] = opacity[i];
+    }
+    MemoryManager::Free(pixels);
+}
+
 bool ReadBitmap(WordReader& r, uint32_t format, VectorItem& item, const uint8_t* jpegTables, uint32_t jpegSize) {
     item.bitmapKind = r.U32("a bitmap cut short");
     item.width = r.I32("a bitmap cut short");
@@ -242,8 +283,12 @@ bool ReadBitmap(WordReader& r, uint32_t format, VectorItem& item, const uint8_t*
             item.pixels.resize(size_t(count) * 4);
             for (uint64_t i = 0; i < count; ++i) put(image + i * 4, &item.pixels[size_t(i) * 4]);
             break;
+        case 2:
+            DecodeJpegWithAlpha(image, item.blockSizes[0], item.bitmapData + item.blockSizes[0],
+                                item.blockSizes[1], item);
+            break;
         default:
-            // Kind 2 (JPEG with a separate alpha) and unknown kinds stay without pixels.
+            // Unknown kinds stay without pixels.
             break;
     }
     item.bitmapData = nullptr;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
@@ -138,8 +140,13 @@ struct VectorWords {
 // radial one from the box's centre to its edges.
 // Or "bitmap": {"file": a PNG file, "repeat": false or true}: the image at
 // its own size from the top-left corner of the shape's box, its edge pixels
-// drawn on past it, or repeated over the shape. A sprite with bitmaps is
-// written in format 7, which carries the pixels with the data.
+// drawn on past it, or repeated over the shape. With "alpha": a PNG file, the
+// file is a JPEG written as it stands, with the PNG's alpha (the PNG being
+// the JPEG's size) deflated beside it. A sprite with bitmaps is written in
+// format 7, which carries the pixels with the data.
+// The sprite may also give "frames": its frame entries, PNG files put on
+// texture pages (a shader current while the sprite is drawn samples the
+// first entry's top-left texel for solid fills and lines).
 // A shape may also give "depth" (its depth in the frame, else its place in
 // the list counted from 1) and "clip" (a clip depth: the shape is then a
 // clip layer that masks the shapes after it up to that depth, and is not
@@ -158,6 +165,7 @@ void ReadVector(json_object* value, const std::string& where, ManifestPack& pack
         bool gradient = false, radial = false;
         bool bitmap = false, repeat = false;
         PngPixels pixels;
+        std::vector<uint8_t> jpeg;  // with pixels giving only the alpha
         uint32_t depth = 0, clip = 0;
         std::vector<std::pair<uint32_t, uint32_t>> stops;  // ratio, colour
     };
@@ -189,13 +197,23 @@ void ReadVector(json_object* value, const std::string& where, ManifestPack& pack
         if (bitmap) {
             ManifestMembers b(bitmap, shape.Where("bitmap"));
             json_object* file = b.Take("file");
+            json_object* alpha = b.Take("alpha");
             json_object* repeat = b.Take("repeat");
             b.CheckAllTaken();
             if (!file) Manifest_Fail(b.Where("file"), "is missing");
             const std::string name = Manifest_Text(file, b.Where("file")) ? Manifest_Text(file, b.Where("file")) : "";
             std::string error;
-            if (!Png_Decode(pack.ReadFile(name), list[i].pixels, error))
+            if (alpha) {
+                // A JPEG as it stands; its alpha from the PNG's, which must be its size.
+                const char* mask = Manifest_Text(alpha, b.Where("alpha"));
+                if (!mask || !Png_Decode(pack.ReadFile(mask), list[i].pixels, error))
+                    Manifest_Fail(b.Where("alpha"), "must name a PNG image: " + error);
+                list[i].jpeg = pack.ReadFile(name);
+                if (list[i].jpeg.size() < 2 || list[i].jpeg[0] != 0xff || list[i].jpeg[1] != 0xd8)
+                    Manifest_Fail(name, "is not a JPEG image");
+            } else if (!Png_Decode(pack.ReadFile(name), list[i].pixels, error)) {
                 Manifest_Fail(name, "is not a PNG image: " + error);
+            }
             if (list[i].pixels.width == 0 || list[i].pixels.height == 0 || list[i].pixels.width > 4096 ||
                 list[i].pixels.height > 4096)
                 Manifest_Fail(name, "must be 1 to 4096 pixels wide and high");
@@ -255,7 +273,24 @@ void ReadVector(json_object* value, const std::string& where, ManifestPack& pack
     uint32_t items = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t n = list[i].points.size() / 2;
-        if (list[i].bitmap) {
+        if (list[i].bitmap && !list[i].jpeg.empty()) {
+            // Kind 2: the JPEG, then its alpha bytes, one a pixel, deflated.
+            const PngPixels& px = list[i].pixels;
+            std::vector<uint8_t> opacity(size_t(px.width) * px.height);
+            for (size_t k = 0; k < opacity.size(); ++k) opacity[k] = px.rgba[k * 4 + 3];
+            uLongf packed = compressBound(uLong(opacity.size()));
+            std::vector<uint8_t> deflated(packed);
+            if (compress(deflated.data(), &packed, opacity.data(), uLong(opacity.size())) != Z_OK)
+                Manifest_Fail(where, "a bitmap's alpha cannot be compressed");
+            deflated.resize(packed);
+            const std::vector<uint8_t>& jpeg = list[i].jpeg;
+            w.U32(2), w.U32(uint32_t(1000 + i)), w.U32(2), w.U32(px.width), w.U32(px.height);
+            w.U32(uint32_t(jpeg.size())), w.U32(uint32_t(deflated.size())), w.U32(0);
+            w.out.insert(w.out.end(), jpeg.begin(), jpeg.end());
+            w.out.insert(w.out.end(), deflated.begin(), deflated.end());
+            while (w.out.size() % 4) w.out.push_back(0);
+            ++items;
+        } else if (list[i].bitmap) {
             // Kind 6: four bytes a pixel, blue, green, red, alpha.
             const PngPixels& px = list[i].pixels;
             w.U32(2), w.U32(uint32_t(1000 + i)), w.U32(6), w.U32(px.width), w.U32(px.height);
@@ -336,6 +371,24 @@ void ReadVector(json_object* value, const std::string& where, ManifestPack& pack
     s.bboxMode = 2;
 }
 
+// "frames": PNG files of one size (any sizes for a vector sprite, whose
+// entries are only its pages).
+void ReadFrames(json_object* frames, const std::string& where, ManifestPack& pack, SpriteFrames& f, bool sameSize) {
+    Manifest_Array(frames, where);
+    if (json_object_array_length(frames) == 0) Manifest_Fail(where, "must name at least one PNG file");
+    for (size_t i = 0; i < json_object_array_length(frames); ++i) {
+        const char* file = Manifest_Text(json_object_array_get_idx(frames, i), where);
+        if (!file) Manifest_Fail(where, "must name PNG files");
+        PngPixels pixels;
+        std::string error;
+        if (!Png_Decode(pack.ReadFile(file), pixels, error)) Manifest_Fail(file, "is not a PNG image: " + error);
+        if (sameSize && i > 0 && (pixels.width != f.frames[0].width || pixels.height != f.frames[0].height))
+            Manifest_Fail(file, "is not the size of the sprite's first frame");
+        if (pixels.width > 32767 || pixels.height > 32767) Manifest_Fail(file, "is too large for a sprite frame");
+        f.frames.push_back(std::move(pixels));
+    }
+}
+
 void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack, SpriteRecord& s,
                 SpriteFrames& f) {
     ManifestMembers m(item, where);
@@ -343,6 +396,7 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     if (!s.name) Manifest_Fail(where, "has no name");
     if (json_object* v = m.Take("vector")) {
         ReadVector(v, m.Where("vector"), pack, s, f);
+        if (json_object* frames = m.Take("frames")) ReadFrames(frames, m.Where("frames"), pack, f, false);
         if (json_object* o = m.Take("origin")) {
             Manifest_Array(o, m.Where("origin"));
             if (json_object_array_length(o) != 2) Manifest_Fail(m.Where("origin"), "must hold x and y");
@@ -354,19 +408,7 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     }
     json_object* frames = m.Take("frames");
     if (!frames) Manifest_Fail(where, "has no frames");
-    Manifest_Array(frames, m.Where("frames"));
-    if (json_object_array_length(frames) == 0) Manifest_Fail(m.Where("frames"), "must name at least one PNG file");
-    for (size_t i = 0; i < json_object_array_length(frames); ++i) {
-        const char* file = Manifest_Text(json_object_array_get_idx(frames, i), m.Where("frames"));
-        if (!file) Manifest_Fail(m.Where("frames"), "must name PNG files");
-        PngPixels pixels;
-        std::string error;
-        if (!Png_Decode(pack.ReadFile(file), pixels, error)) Manifest_Fail(file, "is not a PNG image: " + error);
-        if (i > 0 && (pixels.width != f.frames[0].width || pixels.height != f.frames[0].height))
-            Manifest_Fail(file, "is not the size of the sprite's first frame");
-        if (pixels.width > 32767 || pixels.height > 32767) Manifest_Fail(file, "is too large for a sprite frame");
-        f.frames.push_back(std::move(pixels));
-    }
+    ReadFrames(frames, m.Where("frames"), pack, f, true);
     s.width = int32_t(f.frames[0].width);
     s.height = int32_t(f.frames[0].height);
     if (json_object* v = m.Take("origin")) {
@@ -428,11 +470,11 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
         if (!item) continue;
         sprites[i].present = true;
         ReadSprite(item, "sprites[" + std::to_string(i) + "]", pack, sprites[i], frames[i]);
+        for (const PngPixels& p : frames[i].frames) sizes.push_back({p.width, p.height});
         if (sprites[i].kind == 1) continue;
         SetBox(sprites[i], frames[i]);
         pack.maskBits.emplace_back();
         MakeMasks(sprites[i], frames[i], pack.maskBits.back());
-        for (const PngPixels& p : frames[i].frames) sizes.push_back({p.width, p.height});
     }
 
     std::vector<ShelfPlace> places;

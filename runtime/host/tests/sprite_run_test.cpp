@@ -19,6 +19,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/host/room_change.h"
@@ -148,7 +149,9 @@ protected:
     // One black room holding one obj_artist; the sprites of the manifest's
     // list, their frames PNG files of the run folder.
     // Instances of obj_shown (object 1, showing sprite 0, without events) join the room.
-    std::string PackGame(const std::string& spritesJson, std::vector<RoomInstanceEntry> shown = {}) {
+    // The game's shaders, when given, are packed too.
+    std::string PackGame(const std::string& spritesJson, std::vector<RoomInstanceEntry> shown = {},
+                         std::vector<ShaderRecordSource> shaders = {}) {
         GameHeader header = WindowHeader("sprite_run", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_art", kWidth, kHeight, 0);
         room.instances = {RoomInstanceEntry{}};
@@ -169,6 +172,7 @@ protected:
         Pack_GEN8(pack.writer, header);
         Pack_OBJT(pack.writer, objects, header.version);
         Pack_ROOM(pack.writer, rooms);
+        if (!shaders.empty()) Pack_SHDR(pack.writer, shaders);
         json_object* sprites = json_tokener_parse(spritesJson.c_str());
         Manifest_PackSprites(sprites, pack);
         json_object_put(sprites);
@@ -908,6 +912,89 @@ TEST_F(SpriteRunTest, AVectorSpritesBitmapFillsAreClippedOrRepeated) {
         {14, 24, kRed, "repeated: the copy below and across"},
         {18, 20, kBlack, "nothing past the shape"},
     });
+}
+
+// A bitmap fill of a JPEG whose alpha comes from its own block: the left
+// half opaque shows the JPEG's colours, the right half clear shows nothing.
+TEST_F(SpriteRunTest, AVectorSpritesJpegBitmapIsSeenThroughItsAlpha) {
+    Bytes rgb(32 * 16 * 3);
+    for (size_t i = 0; i < 32 * 16; ++i) {
+        const bool left = i % 32 < 16;
+        rgb[i * 3] = left ? 255 : 0, rgb[i * 3 + 1] = 0, rgb[i * 3 + 2] = left ? 0 : 255;
+    }
+    WriteFile(RunDir() / "photo.jpg", TestJpeg(32, 16, 3, rgb));
+    Put("photo_alpha.png", Picture(32, 16, {{0, 0, 16, 16, kWhite}}));
+    std::string game = PackGame(R"([{"name": "spr_photo", "vector": {"shapes": [
+        {"bitmap": {"file": "photo.jpg", "alpha": "photo_alpha.png"}, "points": [[0, 0], [32, 0], [32, 16], [0, 16]]}]}}])");
+    g_run.onDraw = [](CInstance* self) { Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)}); };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_TRUE(Near(At(14, 17), kRed)) << std::hex << At(14, 17);
+    EXPECT_TRUE(Near(At(21, 20), kRed)) << std::hex << At(21, 20);
+    Check({
+        {30, 17, kBlack, "the clear half lets the background through"},
+        {38, 22, kBlack, "the clear half, far corner"},
+    });
+}
+
+// Under a shader, solid fills sample the top-left texel of the sprite's first
+// frame entry: a white square through a shader that multiplies by its base
+// texture comes out in that texel's green. Without the shader it stays white.
+TEST_F(SpriteRunTest, AVectorSpriteUnderAShaderSamplesItsFirstEntrysTexel) {
+    Put("texel.png", Picture(4, 4, {{0, 0, 4, 4, kBlue}, {0, 0, 1, 1, kGreen}}));
+    ShaderRecordSource textured;
+    textured.name = "sh_textured";
+    textured.vertex =
+        "#version 330 core\n"
+        "in vec3 in_Position; in vec4 in_Colour; in vec2 in_TextureCoord;\n"
+        "uniform mat4 kx_Matrices[5];\n"
+        "out vec4 v_Colour; out vec2 v_Texel;\n"
+        "void main() { gl_Position = kx_Matrices[4] * vec4(in_Position, 1.0); v_Colour = in_Colour;"
+        " v_Texel = in_TextureCoord; }\n";
+    textured.pixel =
+        "#version 330 core\n"
+        "in vec4 v_Colour; in vec2 v_Texel; out vec4 out_Colour; uniform sampler2D kx_BaseTexture;\n"
+        "void main() { out_Colour = v_Colour * texture(kx_BaseTexture, v_Texel); }\n";
+    textured.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    std::string game = PackGame(R"([{"name": "spr_square", "frames": ["texel.png"], "vector": {"shapes": [
+        {"colour": [255, 255, 255], "points": [[0, 0], [8, 0], [8, 8], [0, 8]]}]}}])",
+                                {}, {textured});
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "draw_sprite", {N(0), N(0), N(10), N(10)});
+        Call(self, "shader_set", {N(0)});
+        Call(self, "draw_sprite", {N(0), N(0), N(30), N(10)});
+        Call(self, "shader_reset", {});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {13, 13, kWhite, "without a shader: the fill's own colour"},
+        {33, 13, kGreen, "under the shader: the fill times the entry's top-left texel"},
+        {37, 17, kGreen, "under the shader: every vertex takes that one texel"},
+        {39, 13, kBlack, "beside it"},
+    });
+}
+
+// The fringe is the anti-aliasing level wide in pixels of the target, with
+// the world matrix counted: a square drawn four times larger by the world
+// matrix still fades out over one pixel, not four.
+TEST_F(SpriteRunTest, AVectorSpritesFringeIsOnePixelWideUnderAScaledWorld) {
+    std::string game = PackGame(R"([{"name": "spr_vector", "vector": {"shapes": [
+        {"colour": [255, 0, 0], "points": [[0, 0], [8, 0], [8, 8], [0, 8]]}]}}])");
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "draw_enable_swf_aa", {N(1)});
+        Call(self, "matrix_set", {N(2), Call(self, "matrix_build", {N(0), N(0), N(0), N(0), N(0), N(0), N(4), N(4), N(1)})});
+        Call(self, "draw_sprite", {N(0), N(0), N(5), N(5)});
+        Call(self, "matrix_set", {N(2), Call(self, "matrix_build_identity", {})});
+        Call(self, "draw_enable_swf_aa", {N(0)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {51, 40, kRed, "inside, at the edge"},
+        {53, 40, kBlack, "one pixel past the edge: past the fringe"},
+        {55, 40, kBlack, "further out"},
+    });
+    const uint32_t fringe = At(52, 40) & 0xff;
+    EXPECT_GT(fringe, 40u) << "the pixel beside the edge is partly red";
+    EXPECT_LT(fringe, 220u);
 }
 
 // A game whose vector sprite names more items than its data holds is refused

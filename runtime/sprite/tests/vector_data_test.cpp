@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/sprite/vector_data.h"
 
 namespace {
@@ -188,6 +191,72 @@ TEST(VectorDataTest, BitmapsBelowFormat8AreDecodedWhenRead) {
         std::string error;
         EXPECT_FALSE(Read(damaged, damaged.size() * 4, &error));
         EXPECT_NE(error.find("larger than its image block"), std::string::npos) << error;
+    }
+}
+
+// Format 7 data of one kind-2 bitmap: a JPEG with its alpha deflated in the
+// block after it. The record's size says 1 x 1; the decoded image's counts.
+std::vector<uint8_t> JpegWithAlphaSample(const Bytes& jpeg, const Bytes& alpha) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (uint32_t v : {0x80000000u, 7u, 1u, 2u, 1u, 2u, 1u, 1u, uint32_t(jpeg.size()), uint32_t(alpha.size()), 0u}) put(v);
+    bytes.insert(bytes.end(), jpeg.begin(), jpeg.end());
+    bytes.insert(bytes.end(), alpha.begin(), alpha.end());
+    while (bytes.size() % 4) bytes.push_back(0);
+    for (int i = 0; i < 9; ++i) put(0);  // a timeline without frames
+    return bytes;
+}
+
+Bytes Deflated(const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    compress(out.data(), &size, raw.data(), uLong(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+// Kind-2 bitmaps: the JPEG's colours with one alpha byte a pixel from the
+// inflated block. A block that does not inflate to exactly one byte a pixel,
+// and an image that does not decode, leave the bitmap without pixels.
+TEST(VectorDataTest, AJpegBitmapTakesItsAlphaFromItsOwnBlock) {
+    const Bytes jpeg = TestJpeg(16, 8, 3, Bytes(16 * 8 * 3, 200));
+    Bytes opacity(16 * 8, 0x80);
+    opacity[0] = 0;
+    {
+        const std::vector<uint8_t> bytes = JpegWithAlphaSample(jpeg, Deflated(opacity));
+        auto v = VectorData_Read(bytes.data(), bytes.size());
+        ASSERT_TRUE(v);
+        const VectorItem& bitmap = *v->items.at(0);
+        EXPECT_EQ(bitmap.width, 16);
+        EXPECT_EQ(bitmap.height, 8);
+        ASSERT_EQ(bitmap.pixels.size(), 16u * 8 * 4);
+        EXPECT_NEAR(bitmap.pixels[4], 200, 3);
+        EXPECT_EQ(bitmap.pixels[3], 0);
+        EXPECT_EQ(bitmap.pixels[7], 0x80);
+        EXPECT_EQ(bitmap.pixels.back(), 0x80);
+    }
+    Bytes damagedZlib = Deflated(opacity);
+    damagedZlib[damagedZlib.size() / 2] ^= 0xff;
+    const struct {
+        const char* what;
+        Bytes jpeg, alpha;
+    } cases[] = {
+        {"alpha one byte short", jpeg, Deflated(Bytes(16 * 8 - 1, 0xff))},
+        {"alpha one byte over", jpeg, Deflated(Bytes(16 * 8 + 1, 0xff))},
+        {"alpha cut short", jpeg, Bytes(damagedZlib.begin(), damagedZlib.begin() + 6)},
+        {"alpha damaged", jpeg, damagedZlib},
+        {"no alpha", jpeg, {}},
+        {"not a JPEG", Bytes(jpeg.size(), 0x55), Deflated(opacity)},
+        {"a JPEG cut short", Bytes(jpeg.begin(), jpeg.begin() + 40), Deflated(opacity)},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = JpegWithAlphaSample(c.jpeg, c.alpha);
+        auto v = VectorData_Read(bytes.data(), bytes.size());
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_TRUE(v->items.at(0)->pixels.empty()) << c.what;
+        EXPECT_EQ(v->items.at(0)->width, 1) << c.what;
     }
 }
 
