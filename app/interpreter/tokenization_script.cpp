@@ -1,12 +1,14 @@
 // The run controller's start: the character codes, then `tokenization`,
 // which reads "code.txt" and its first included file through the file
 // builtins, runs the passes and leaves the token array and its section
-// indices in the controller's variables for the statement dispatcher.
+// indices in the controller's variables; then the program's variables are
+// declared and its statement starts marked for the statement dispatcher.
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "runtime/core/array.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-// The editor screen, where a refused program sends the user back.
-constexpr int kRoomEditor = 2;
 // The per-token names the statement families keep start cleared this far.
 constexpr int kTokVarNameCount = 3000;
 
@@ -85,23 +85,6 @@ void IncludeFirst(CInstance* self, CInstance* other, std::string& message, const
 }
 
 }  // namespace
-
-RValue& kxl_Script_chr_to_ord(CInstance* self, CInstance*, RValue& result, int, RValue**) {
-    StackTraceFrame frame("kxl_Script_chr_to_ord", 0);
-    ArrayOwnerScope owner;
-    struct Code {
-        const NameIdRecord& variable;
-        int code;
-    };
-    const Code codes[] = {
-        {g_var_spazio, 32},        {g_var_virgoletta, 34},    {g_var_hashtag, 35},       {g_var_asterisco, 42},
-        {g_var_stanghetta, 47},    {g_var_punto_e_virgola, 59}, {g_var_maggiore, 62},    {g_var_lettera_e, 101},
-        {g_var_lettera_i, 105},    {g_var_lettera_n, 110},    {g_var_lettera_o, 111},    {g_var_lettera_t, 116},
-        {g_var_aperta_graffa, 123}, {g_var_chiusa_graffa, 125},
-    };
-    for (const Code& code : codes) SetVar(self, code.variable, RValue(code.code));
-    return result;
-}
 
 RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     StackTraceFrame frame("kxl_Script_tokenization", 0);
@@ -171,6 +154,10 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
     RValue ignored;
+    Stmt_Set(self, g_var_entered_vari, Stmt_Text(""));
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
     kxl_Script_tokenization(self, other, ignored, 0, nullptr);
+    // The program's variables are declared, then its statement starts marked.
+    Stmt_Call(kxl_Script_var_inizialization, self, other, {RValue(0)});
+    Stmt_Call(kxl_Script_mem_function, self, other, {RValue(0), RValue(Stmt_Number(self, g_var_totale_tok))});
 }

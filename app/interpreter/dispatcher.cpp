@@ -1,0 +1,154 @@
+// The statement dispatcher: walks a range of the interpreting instance's
+// token array, runs the increase and decrease statements itself, hands an
+// assignment to var_update_direct and offers every statement start, without
+// early exit, to the handlers of one ordered table. There is no central
+// command table: each handler recognises its own words at j.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/value_print.h"
+
+namespace {
+
+// A command family not written yet: it recognises nothing.
+RValue& RecognisesNothing(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+
+struct Handler {
+    const char* name;
+    StmtScript script;
+};
+
+// The handlers in the order every statement is offered to them. A command
+// family is added by putting its script in place of RecognisesNothing on
+// its row; the order is part of the language (a later handler sees what an
+// earlier one changed, `j` included).
+const Handler kHandlers[] = {
+    {"funzioni_di_disegno", RecognisesNothing},
+    {"funzioni_sul_suono", RecognisesNothing},
+    {"funzioni_sui_tasti_virtuali", RecognisesNothing},
+    {"funzioni_sulle_interfacce", RecognisesNothing},
+    {"funzioni_sulle_stringhe", RecognisesNothing},
+    {"funzioni_di_casualita", RecognisesNothing},
+    {"funzioni_matematiche", RecognisesNothing},
+    {"funzioni_trigonometriche_e_vettoriali", RecognisesNothing},
+    {"funzioni_sui_percorsi", RecognisesNothing},
+    {"funzioni_miste", RecognisesNothing},
+    {"funzioni_sulle_date", RecognisesNothing},
+    {"funzioni_giochi_extra", RecognisesNothing},
+    {"funzioni_sui_file_di_testo", RecognisesNothing},
+    {"funzioni_crittografiche", RecognisesNothing},
+    {"funzioni_arduino", RecognisesNothing},
+    {"funzioni_particelle", RecognisesNothing},
+    {"funzioni_sulle_tabelle", RecognisesNothing},
+    {"funzioni_logiche", RecognisesNothing},
+    {"funzioni_esterne", RecognisesNothing},
+    {"debug_function", kxl_Script_debug_function},
+    {"funzioni_sugli_oggetti", RecognisesNothing},
+    {"funzioni_pixelart", RecognisesNothing},
+    {"execute_while_ext", kxl_Script_execute_while_ext},
+    {"execute_repeat_ext", kxl_Script_execute_repeat_ext},
+    {"execute_if_ext", kxl_Script_execute_if_ext},
+};
+static_assert(sizeof kHandlers / sizeof kHandlers[0] == 25);
+
+int IntArg(int argc, RValue** args, int k) {
+    if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0;
+    return RValue_ToInt32(args[k]);
+}
+
+// The ten names whose built-in variable follows an increase or decrease.
+struct StepProperty {
+    std::string_view name;
+    const NameIdRecord& variable;
+};
+const StepProperty kStepProperties[] = {
+    {"X", g_var_x},
+    {"Y", g_var_y},
+    {"TRASPARENZA", g_var_image_alpha},
+    {"ROTAZIONE", g_var_image_angle},
+    {"DIREZIONE", g_var_direction},
+    {"VELOCITA", g_var_speed},
+    {"SCALA_ASSE_X", g_var_image_xscale},
+    {"SCALA_ASSE_Y", g_var_image_yscale},
+    {"VELOCITA_ANIMAZIONE", g_var_image_speed},
+    {"FOTOGRAMMA", g_var_image_index},
+};
+
+// aumenta / diminuisci over the first `vlen` entries of `table`'s variables:
+// every entry of the name changes, none is created.
+void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sign, bool propertyStep) {
+    const std::string name(Stmt_Tok(self, j + 1));
+    const int vlen = int(Stmt_Number(table, g_var_vlen));
+    for (int v = 0; v < vlen; ++v) {
+        const RValue* entry = Stmt_ElementAt(table, g_var_vari, v);
+        if (!entry || entry->Kind() != VALUE_STRING || Stmt_TextOf(entry) != name) continue;
+        const RValue* held = Stmt_ElementAt(table, g_var_val, v);
+        if (held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "|not_set|")
+            Stmt_SetElement(table, g_var_val, v, RValue(0));
+        RValue amount = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 3))});
+        RValue current;
+        if (const RValue* now = Stmt_ElementAt(table, g_var_val, v)) current = *now;
+        // A value or amount that spells no number raises the runtime's
+        // conversion error, as `real` does.
+        const double value = RValue_ToReal(&current) + sign * RValue_ToReal(&amount);
+        const std::string text = Stmt_NumberText(value);
+        Stmt_SetElement(table, g_var_val, v, Stmt_Text(text));
+        if (!propertyStep) continue;
+        for (const StepProperty& property : kStepProperties)
+            if (property.name == name) Stmt_SetBuiltin(self, property.variable, std::strtod(text.c_str(), nullptr));
+    }
+}
+
+}  // namespace
+
+// Runs every statement that starts at an index from <= j < to, in order.
+RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int from = IntArg(argc, args, 0), to = IntArg(argc, args, 1);
+    const bool element = Stmt_IsElement(self);
+    for (int i = from < 0 ? 0 : from; i < to; ++i) {
+        Stmt_Set(self, g_var_j, RValue(i));
+        const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
+        if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;
+        const std::string_view tkk = Stmt_Tok(self, i);
+        Stmt_Set(self, g_var_tkk, Stmt_Text(tkk));
+        Stmt_Set(self, g_var_exx, RValue(0));
+        const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
+        if (sign != 0) {
+            Step(self, other, self, i, sign, true);
+            if (element)
+                if (CInstance* controller = Stmt_Controller()) Step(self, other, controller, i, sign, false);
+        }
+        if (Stmt_Tok(self, i + 1) == "=")
+            Stmt_Call(kxl_Script_var_update_direct, self, other, {Stmt_Text(Stmt_Tok(self, i)), RValue(i)});
+        for (const Handler& handler : kHandlers) {
+            RValue j;
+            if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
+            Stmt_Call(handler.script, self, other, {j});
+        }
+    }
+    return result;
+}
+
+// `debug value`: shows the value's text, embedded expressions of a text
+// value evaluated, without double quotes.
+RValue& kxl_Script_debug_function(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_debug_function", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = IntArg(argc, args, 0);
+    if (Stmt_Tok(self, j) != "debug") return result;
+    const RValue argument = Stmt_Text(Stmt_Tok(self, j + 1));
+    RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});
+    const bool text = Stmt_TextOf(&value).substr(0, 1) == "\"";
+    value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});
+    if (text) value = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {value});
+    const std::string shown = value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : RValue_ToText(&value);
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(Stmt_ReplaceAll(shown, "\"", ""))});
+    return result;
+}

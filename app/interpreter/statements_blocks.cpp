@@ -1,0 +1,214 @@
+// The block statements. The interpreter has no jumps: `se` only marks or
+// unmarks its block's tokens with the skip mark, which the dispatcher's same
+// walk then passes over or runs; a loop runs its body through nested calls
+// of the dispatcher while it is being offered, and the outer walk then walks
+// into the body too: `ripeti finche` hides it behind the rest mark,
+// `ripeti per` lets that walk be its last iteration.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+// A ripeti finche whose condition holds this many times more stops.
+constexpr int kWhileLimit = 250000;
+
+int IntArg(int argc, RValue** args, int k) {
+    if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0;
+    return RValue_ToInt32(args[k]);
+}
+
+// A text compared with a number as the runtime's equality does it.
+bool EqualsNumber(const RValue& value, double number) {
+    double read = 0;
+    if (value.Kind() == VALUE_STRING && Stmt_TextOf(&value).empty()) return false;
+    return Stmt_TryReal(value, &read) && std::fabs(read - number) <= 1e-5;
+}
+
+std::string WithoutAll(std::string_view text, std::string_view mark) { return Stmt_ReplaceAll(text, mark, ""); }
+
+// Once the program's run has asked to leave its room, after an error
+// report, a loop stops repeating: the room changes only after this event,
+// and each further iteration would report the same fault again.
+bool RunLeaving() { return g_NewRoom != -1; }
+
+// The closing brace of the block opened at b: the first index where the
+// closings, at least one, balance the openings; -1 when none.
+int ClosingOf(CInstance* self, int b, std::string_view opening, std::string_view closing) {
+    const int length = Stmt_ArrayLength(self, g_var_tok);
+    int open = 0, close = 0;
+    for (int iz = b; iz < length; ++iz) {
+        const std::string text = WithoutAll(Stmt_Tok(self, iz), kWhileMark);
+        if (text == opening) ++open;
+        else if (text == closing) ++close;
+        if (close >= 1 && close == open) return iz;
+    }
+    return -1;
+}
+
+// The closing brace of a loop body from j + 4: braces anywhere in a token
+// count, but a token with a digit is no closing one. 0 when none.
+int BodyEnd(CInstance* self, int j, int total) {
+    int open = 0, close = 0;
+    for (int p = j + 4; p < total; ++p) {
+        const std::string_view text = Stmt_Tok(self, p);
+        if (Stmt_Contains(text, "{")) ++open;
+        if (Stmt_Contains(text, "}") && text.find_first_of("0123456789") == std::string_view::npos) ++close;
+        if (close != 0 && close == open) return p;
+    }
+    return 0;
+}
+
+// The report of a loop whose body has no closing brace: the statement's
+// first tokens, at most ten, up to where the search ended.
+RValue ReportMissingBrace(CInstance* self, int j, int searchEnd, const char* cause) {
+    std::string line;
+    const int limit = searchEnd < j + 10 ? searchEnd : j + 10;
+    for (int e = j; e < limit; ++e) {
+        line += Stmt_Tok(self, e);
+        line += ' ';
+    }
+    Stmt_Set(self, g_var_error_line, Stmt_Text(line));
+    Stmt_Set(self, g_var_limit, RValue(limit));
+    const std::string message = "Errore nell'istruzione iterativa:\r\n\t" + Stmt_Rule() + "\r\n\r\n\t" + line +
+                                "\r\n\t" + Stmt_Rule() +
+                                "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il codice!"
+                                "\r\n\r\n\tEcco le possibili cause:\r\n\t" +
+                                cause;
+    Stmt_ReportRunError(self, message, kRoomEditor);
+    return Stmt_Text("error");
+}
+
+void RunBody(CInstance* self, CInstance* other, int from, int to) {
+    Stmt_Call(kxl_Script_execute_function_ext, self, other, {RValue(from), RValue(to)});
+}
+
+}  // namespace
+
+// The `se` statement at j: a true condition unmarks its block, a false one
+// marks it; a block already in the wanted state is not scanned.
+RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_execute_if_ext", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = IntArg(argc, args, 0);
+    if (Stmt_Tok(self, j) != "se") return result;
+    Stmt_Set(self, g_var_iff, RValue(j));
+    RValue res = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
+    Stmt_Set(self, g_var_RES, res);
+    if (res.Kind() == VALUE_STRING && Stmt_TextOf(&res) == "error") return result;
+
+    const int length = Stmt_ArrayLength(self, g_var_tok);
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    int b = j + 1;
+    for (;; ++b) {
+        if (b >= length || b >= total) return result;
+        if (Stmt_Contains(WithoutAll(Stmt_Tok(self, b), kWhileMark), "{")) break;
+    }
+    const bool marked = Stmt_Contains(WithoutAll(Stmt_Tok(self, b), kWhileMark), "<--d-->{");
+    Stmt_Set(self, g_var_attiva, RValue(marked ? 1 : 0));
+
+    if (EqualsNumber(res, 1)) {
+        if (!marked) return result;
+        const int c = ClosingOf(self, b, "<--d-->{", "<--d-->}");
+        if (c < 0) return result;
+        for (int iz = b; iz <= c; ++iz)
+            Stmt_SetElement(self, g_var_tok, iz, Stmt_Text(Stmt_ReplaceFirst(Stmt_Tok(self, iz), kIfSkipMark, "")));
+    } else {
+        if (marked) return result;
+        const int c = ClosingOf(self, b, "{", "}");
+        if (c < 0) return result;
+        for (int iz = b; iz <= c; ++iz) {
+            const std::string_view text = Stmt_Tok(self, iz);
+            if (!Stmt_Contains(text, kIfSkipMark))
+                Stmt_SetElement(self, g_var_tok, iz, Stmt_Text(std::string(kIfSkipMark) + std::string(text)));
+        }
+    }
+    return result;
+}
+
+// `ripeti finche` at j: the body runs, then the condition is tested; at most
+// 250,001 passes.
+RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_execute_while_ext", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = IntArg(argc, args, 0);
+    if (Stmt_Tok(self, j) != "finche") return result;
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    int p = j + 4;
+    while (p < total && WithoutAll(Stmt_Tok(self, p), kIfSkipMark) != "}") ++p;
+    if (p >= total) {
+        result = ReportMissingBrace(self, j, total,
+                                    "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto separato da spazi "
+                                    "' . ' alla fine della sequenza d'istruzioni");
+        return result;
+    }
+    const int c = BodyEnd(self, j, total);
+    if (c != 0)
+        for (int k = j + 4; k < c; ++k)
+            Stmt_SetElement(self, g_var_tok, k, Stmt_Text(Stmt_ReplaceFirst(Stmt_Tok(self, k), kWhileMark, "")));
+
+    // Each execution keeps its own count: a loop nested in the body never
+    // resets it.
+    int tenta = 0;
+    Stmt_Set(self, g_var_tenta, RValue(0));
+    Stmt_Set(self, g_var_ripetizione, RValue(1));
+    for (;;) {
+        RunBody(self, other, j + 4, c);
+        RValue condition = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
+        const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
+        if (EqualsNumber(condition, 0) || failed || RunLeaving()) {
+            Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
+            return result;
+        }
+        Stmt_Set(self, g_var_ripetizione, RValue(Stmt_Number(self, g_var_ripetizione) + 1));
+        if (tenta == kWhileLimit) {
+            Stmt_Builtin(g_fn_show_message, self,
+                         {Stmt_Text("Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 "
+                                    "passaggi: molto probabilmente hai scritto un ciclo infinito. Controlla il tuo "
+                                    "codice e riprova!")});
+            Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
+            return result;
+        }
+        Stmt_Set(self, g_var_tenta, RValue(++tenta));
+    }
+}
+
+// `ripeti per N volte` at j: the statement runs the body N - 1 times and the
+// outer walk, which reaches the unmarked body next, the last time.
+RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_execute_repeat_ext", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = IntArg(argc, args, 0);
+    if (Stmt_Tok(self, j) != "ripeti" || Stmt_Tok(self, j + 1) != "per") return result;
+    RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
+                             {Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    int p = j + 4;
+    while (p < total && Stmt_Tok(self, p) != "}") ++p;
+    if (p >= total) {
+        result = ReportMissingBrace(
+            self, j, total + 1,
+            "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto ' . ' alla fine della sequenza d'istruzioni");
+        return result;
+    }
+    const int c = BodyEnd(self, j, total);
+    Stmt_Set(self, g_var_ripetizione, RValue(1));
+    // A count that is no number runs the body once, in the outer walk, as a
+    // count below 1 does; a count past the integer range is cut to it.
+    double n = 0;
+    if (!Stmt_TryReal(count, &n) || std::isnan(n)) n = 1;
+    const double own = std::trunc(n - 1);
+    const long long passes = own <= 0 ? 0 : own >= 2147483647.0 ? 2147483647LL : (long long)own;
+    for (long long k = 0; k < passes && !RunLeaving(); ++k) {
+        RunBody(self, other, j + 4, c);
+        Stmt_Set(self, g_var_ripetizione, RValue(Stmt_Number(self, g_var_ripetizione) + 1));
+    }
+    return result;
+}

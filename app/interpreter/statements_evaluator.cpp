@@ -1,0 +1,348 @@
+// The arithmetic evaluator: the text of one argument or right-hand side
+// becomes its value text. Quoted text comes back as it is, a text
+// variable's name as its value; anything else is arithmetic over "^", "*",
+// "/", "+" and "-" with "[" and "]" for grouping, reduced one operator at a
+// time on the expression splitter's tokens, each intermediate value written
+// back as fixed text with ten decimals, until one value is left.
+//
+// The token arrays are kept in locals: the splitter's array is read once
+// into a vector of texts, and every reduction works on that vector, so no
+// step copies the variable table or rescans it per character.
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/value_print.h"
+
+namespace {
+
+// A cell of a token array: a text, or no value (the splitter's empty piece
+// after a trailing operator). Cells that hold a number keep its text form.
+struct Cell {
+    std::string text;
+    bool present = true;
+};
+using Cells = std::vector<Cell>;
+
+bool IsOperator(std::string_view cell) {
+    return cell == "+" || cell == "-" || cell == "*" || cell == "/" || cell == "^";
+}
+
+// The splitter's array, cell 0 included.
+Cells Split(CInstance* self, CInstance* other, const std::string& text) {
+    RValue tokens = Stmt_Call(kxl_Script_tokenizza_espressione, self, other, {Stmt_Text(text)});
+    Cells cells;
+    if (tokens.Kind() != VALUE_ARRAY || !tokens.pArray) return cells;
+    const int length = Array_Length(tokens.pArray);
+    cells.reserve(size_t(length));
+    for (int k = 0; k < length; ++k) {
+        const RValue* cell = Array_ElementAt(tokens.pArray, k);
+        const uint32_t kind = cell->Kind();
+        if (kind == VALUE_STRING) cells.push_back({std::string(Stmt_TextOf(cell)), true});
+        else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) cells.push_back({std::string(), false});
+        else cells.push_back({RValue_ToText(cell), true});
+    }
+    return cells;
+}
+
+// Cells that are neither missing nor the empty text, in their order.
+void RemoveEmpty(Cells& cells) {
+    size_t kept = 0;
+    for (Cell& cell : cells)
+        if (cell.present && !cell.text.empty()) cells[kept++] = std::move(cell);
+    cells.resize(kept);
+}
+
+std::string Join(const Cells& cells) {
+    std::string joined;
+    for (const Cell& cell : cells) joined += cell.text;
+    return joined;
+}
+
+// The splitter's count of pieces for the joined text of the cells: 1 plus
+// every position where an operator character meets an operand character.
+// A "-" is an operator character unless it starts the text or follows "+",
+// "*" or "/".
+int CountPieces(const Cells& cells) {
+    const std::string joined = Join(cells);
+    auto isOperator = [&](size_t at) {
+        if (at >= joined.size()) return false;
+        const char c = joined[at];
+        if (c == '*' || c == '/' || c == '^' || c == '+') return true;
+        if (c != '-' || at == 0) return false;
+        const char before = joined[at - 1];
+        return before != '+' && before != '*' && before != '/';
+    };
+    int count = 1;
+    for (size_t p = 0; p < joined.size(); ++p)
+        if (isOperator(p) != isOperator(p + 1)) ++count;
+    return count;
+}
+
+RValue IsReal(CInstance* self, CInstance* other, const Cell& cell) {
+    RValue argument;
+    if (cell.present) argument = Stmt_Text(cell.text);
+    else argument.SetUndefinedNoRelease();
+    return Stmt_Call(kxl_Script_string_is_real, self, other, {argument});
+}
+
+// The runtime's operators on two operands as string_is_real leaves them:
+// numbers compute; two texts added are joined; a number times a text
+// repeats it; other mixtures are the runtime's type errors.
+RValue Apply(char op, const RValue& left, const RValue& right) {
+    const bool leftNumber = left.Kind() != VALUE_STRING, rightNumber = right.Kind() != VALUE_STRING;
+    if (leftNumber && rightNumber) {
+        const double a = RValue_ToReal(&left), b = RValue_ToReal(&right);
+        switch (op) {
+        case '+': return RValue(a + b);
+        case '-': return RValue(a - b);
+        case '*': return RValue(a * b);
+        case '/': return RValue(std::fabs(a) <= 1e-5 ? 0.0 : a / b);
+        default: return RValue(std::pow(a, b));
+        }
+    }
+    if (op == '+' && !leftNumber && !rightNumber) {
+        RValue joined = left;
+        RValue_ConcatStrings(&joined, &right);
+        return joined;
+    }
+    if (op == '*' && leftNumber != rightNumber) {
+        RValue count = leftNumber ? left : right;
+        RValue_RepeatString(&count, leftNumber ? &right : &left);
+        return count;
+    }
+    const RValue& text = leftNumber ? right : left;
+    Error_Report("unable to convert string \"%s\" to number", std::string(Stmt_TextOf(&text)).c_str());
+    return RValue(0);
+}
+
+// Reduces the operator at ci with its neighbours: the value, as fixed text,
+// takes the left operand's cell and the empty cells go.
+bool Reduce(CInstance* self, CInstance* other, Cells& cells, size_t ci) {
+    if (ci == 0 || ci + 1 >= cells.size()) return false;
+    const char op = cells[ci].text[0];
+    RValue left = IsReal(self, other, cells[ci - 1]), right = IsReal(self, other, cells[ci + 1]);
+    // Sums add the right operand to the left one, so texts join right first.
+    RValue value = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
+    cells[ci - 1] = {value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Stmt_FixedText(RValue_ToReal(&value)),
+                     true};
+    cells[ci].text.clear();
+    cells[ci + 1].text.clear();
+    RemoveEmpty(cells);
+    return true;
+}
+
+size_t CountWhere(const Cells& cells, size_t from, std::string_view operators) {
+    size_t count = 0;
+    for (size_t k = from; k < cells.size(); ++k)
+        if (cells[k].text.size() == 1 && operators.find(cells[k].text[0]) != std::string_view::npos) ++count;
+    return count;
+}
+
+// The first cell below n - 1 holding one of the operators, from `from`.
+size_t FindOperator(const Cells& cells, size_t from, int n, std::string_view operators) {
+    for (size_t ci = from; int(ci) < n - 1 && ci < cells.size(); ++ci)
+        if (cells[ci].text.size() == 1 && operators.find(cells[ci].text[0]) != std::string_view::npos) return ci;
+    return std::string::npos;
+}
+
+enum class ExpressionError { Brackets, Shape, Reversed };
+
+// A malformed expression ends the program's run: the report, then no value.
+void ReportExpression(CInstance* self, const std::string& text, ExpressionError error) {
+    std::string shown = Stmt_ReplaceAll(Stmt_ReplaceAll(text, "[", "("), "]", ")");
+    std::string causes;
+    int room = kRoomIntro;
+    switch (error) {
+    case ExpressionError::Brackets:
+        causes = "1 - Manca un operatore tra due valori ( + , - , * , / , ^ ) \r\n"
+                 "2 - Il nome di una variabile composta da più parole è scritto in modo sbagliato (ad esempio "
+                 "'gatto blu' al posto di 'gatto_blu')";
+        room = kRoomEditor;
+        break;
+    case ExpressionError::Shape:
+        causes = "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n"
+                 "2 - Hai scritto troppi spazi bianchi tra i valori oppure sei andato a capo";
+        break;
+    case ExpressionError::Reversed:
+        causes = "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('";
+        break;
+    }
+    const std::string message = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n" + shown + "\r\n" +
+                                Stmt_Rule() +
+                                "\r\n\r\nEsecuzione fallita: impossibile interpretare correttamente il codice!"
+                                "\r\n\r\nEcco le possibili cause:\r\n" +
+                                causes;
+    Stmt_ReportRunError(self, message, room);
+}
+
+size_t Count(std::string_view text, char c) {
+    size_t count = 0;
+    for (char k : text) count += k == c;
+    return count;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+RValue Evaluate(CInstance* self, CInstance* other, std::string text);
+
+// The final value: a number's text without trailing zeros or point.
+RValue Finish(const Cells& cells) {
+    if (cells.empty()) return Stmt_Text("0");
+    std::string r = Stmt_ReplaceAll(cells[0].text, " ", "");
+    if (r.find('.') != std::string::npos) {
+        while (!r.empty() && r.back() == '0') r.pop_back();
+        if (!r.empty() && r.back() == '.') r.erase(r.find('.'), 1);
+    }
+    return Stmt_Text(r);
+}
+
+// Nesting of the evaluator's own calls, one per bracket group and reduction.
+constexpr int kMaxDepth = 4000;
+int g_depth = 0;
+struct DepthScope {
+    DepthScope() : level(++g_depth) {}
+    ~DepthScope() { --g_depth; }
+    int level;
+};
+
+RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
+    DepthScope depth;
+    RValue undefined;
+    undefined.SetUndefinedNoRelease();
+
+    // 1-2: quoted text, and a name whose program variable holds quoted text.
+    if (!text.empty() && text[0] == '"') return Stmt_Text(text);
+    {
+        RValue value = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text(text)});
+        if (Stmt_TextOf(&value).substr(0, 1) == "\"") {
+            RValue expanded = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(text)});
+            return Stmt_Call(kxl_Script_calculate_var, self, other, {expanded});
+        }
+    }
+
+    if (depth.level > kMaxDepth) {
+        ReportExpression(self, text, ExpressionError::Shape);
+        return undefined;
+    }
+
+    // 3: the first "--", "(" and ")" only; a negated name reads as 0 minus it.
+    text = Stmt_ReplaceFirst(text, "--", "-");
+    text = Stmt_ReplaceFirst(text, "(", "[");
+    text = Stmt_ReplaceFirst(text, ")", "]");
+    if (text.size() > 1 && text[0] == '-' && IsAsciiLetter(text[1])) text.insert(0, "0");
+
+    // 4: brackets that do not pair.
+    if (Count(text, '[') != Count(text, ']')) {
+        ReportExpression(self, text, ExpressionError::Brackets);
+        return undefined;
+    }
+
+    // 5: a single operand comes back as the splitter resolved it.
+    Cells t = Split(self, other, text);
+    const int n = CountPieces(t);
+    if (n < 3) {
+        if (t.size() > 1 && t[1].present) return Stmt_Text(t[1].text);
+        return Stmt_Text("0");
+    }
+
+    // 6: operands and operators must alternate; "[-" skips the check.
+    {
+        int operators = 0, values = 0, opening = 0, closing = 0;
+        for (int m = 1; m <= n; ++m) {
+            const Cell* cell = size_t(m) < t.size() ? &t[size_t(m)] : nullptr;
+            const std::string_view piece = cell && cell->present ? std::string_view(cell->text) : std::string_view();
+            if (IsOperator(piece)) {
+                ++operators;
+            } else if (piece != "[" && piece != "]" && !piece.empty() && piece != " ") {
+                ++values;
+                opening += Stmt_Contains(piece, "(");
+                closing += Stmt_Contains(piece, ")");
+            }
+        }
+        if ((operators != values - 1 || opening != 0 || closing != 0) && !Stmt_Contains(text, "[-")) {
+            ReportExpression(self, text, ExpressionError::Shape);
+            return undefined;
+        }
+    }
+
+    // 7: the last group first, evaluated on its own and put back as a value.
+    if (const size_t last = text.rfind('['); last != std::string::npos) {
+        const size_t close = text.find(']', last + 1);
+        if (close == std::string::npos) {
+            ReportExpression(self, text, ExpressionError::Reversed);
+            return undefined;
+        }
+        const std::string inner = text.substr(last + 1, close - last - 1);
+        RValue value = Evaluate(self, other, inner);
+        if (value.Kind() != VALUE_STRING) return undefined;
+        text = Stmt_ReplaceFirst(text, "[" + inner + "]", Stmt_TextOf(&value));
+        return Evaluate(self, other, std::move(text));
+    }
+
+    // 8: powers, the leftmost first.
+    bool reduced = false;
+    Cells v = Split(self, other, text);
+    RemoveEmpty(v);
+    for (size_t u = CountWhere(v, 1, "^"); u > 0; --u) {
+        v = Split(self, other, text);
+        RemoveEmpty(v);
+        const size_t ci = FindOperator(v, 0, CountPieces(v), "^");
+        if (ci == std::string::npos || !Reduce(self, other, v, ci)) break;
+        reduced = true;
+        text = Join(v);
+    }
+
+    // 9: one product or quotient, the leftmost; the rest by the next call.
+    if (text.find_first_of("*/") != std::string::npos) {
+        v = Split(self, other, text);
+        RemoveEmpty(v);
+        if (CountWhere(v, 1, "*/") >= 1) {
+            const size_t ci = FindOperator(v, 0, CountPieces(v), "*/");
+            if (ci != std::string::npos) reduced |= Reduce(self, other, v, ci);
+        }
+    }
+
+    // 10-11: one sum, the leftmost, once no multiplicative operator is left.
+    if (text.find_first_of("+-") != std::string::npos && CountWhere(v, 1, "^/*") == 0) {
+        RemoveEmpty(v);
+        const size_t i = FindOperator(v, 1, CountPieces(v), "+-");
+        if (i != std::string::npos) reduced |= Reduce(self, other, v, i);
+    }
+
+    // 12: one value left, or another pass over what remains.
+    RemoveEmpty(v);
+    if (CountPieces(v) < 3) return Finish(v);
+    // A pass that reduced nothing would meet the same text again, forever
+    // (an operator the splitter leaves first, as after "[-"): the text is
+    // reported as malformed instead, as is one nested too deep for the stack.
+    if (!reduced) {
+        ReportExpression(self, text, ExpressionError::Shape);
+        return undefined;
+    }
+    return Evaluate(self, other, Join(v));
+}
+
+}  // namespace
+
+RValue& kxl_Script_calculate_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_calculate_string", 0);
+    ArrayOwnerScope owner;
+    std::string text;
+    if (argc > 0 && args[0]) {
+        if (args[0]->Kind() == VALUE_STRING) text = Stmt_TextOf(args[0]);
+        else if (args[0]->Kind() == VALUE_UNDEFINED || args[0]->Kind() == VALUE_UNSET) text.clear();
+        else text = RValue_ToText(args[0]);
+    }
+    if (!text.empty() && text[0] == '"' && argc > 0 && args[0]->Kind() == VALUE_STRING) {
+        result = *args[0];
+        return result;
+    }
+    result = Evaluate(self, other, std::move(text));
+    return result;
+}

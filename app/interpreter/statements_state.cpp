@@ -1,0 +1,177 @@
+// The interpreting instance's variables, read without copies, and the one
+// procedure that reports a program's run-time error.
+#include "app/interpreter/statements_state.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/instance_select.h"
+#include "runtime/script/script.h"
+#include "runtime/script/variable_access.h"
+
+RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
+    if (!self || variable.id < 0) return nullptr;
+    return Variable_FindOwnMember(self, variable.id);
+}
+
+const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index) {
+    const RValue* member = Stmt_Member(self, variable);
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
+    if (index < 0 || index >= Array_Length(member->pArray)) return nullptr;
+    return Array_ElementAt(member->pArray, index);
+}
+
+int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable) {
+    const RValue* member = Stmt_Member(self, variable);
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return 0;
+    return Array_Length(member->pArray);
+}
+
+std::string_view Stmt_TextOf(const RValue* value) {
+    if (!value || value->Kind() != VALUE_STRING || !value->pRefString) return {};
+    return {value->pRefString->m_text, value->pRefString->Length()};
+}
+
+std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index) {
+    return Stmt_TextOf(Stmt_ElementAt(self, variable, index));
+}
+
+double Stmt_Number(CInstance* self, const NameIdRecord& variable) {
+    const RValue* member = Stmt_Member(self, variable);
+    if (!member) return 0;
+    if (member->Kind() == VALUE_NUMBER) return member->val;
+    return RValue_ToReal(member);
+}
+
+RValue Stmt_Text(std::string_view text) {
+    std::string copy(text);
+    RValue value;
+    RValue_SetString(&value, copy.c_str());
+    return value;
+}
+
+void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
+    Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+}
+
+void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
+    Variable_SetValueDirect(self, variable.id, index, &value);
+}
+
+void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double number) {
+    RValue value(number);
+    Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+}
+
+CInstance* Stmt_Controller() { return Instance_FirstOfObject(kObjectMainCodeCtrl); }
+
+bool Stmt_IsElement(CInstance* self) { return self && self->m_objectIndex == kObjectEsemplare; }
+
+RValue Stmt_Call(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<RValue> args) {
+    RValue slots[4];
+    RValue* pointers[4];
+    int argc = 0;
+    for (const RValue& arg : args) {
+        slots[argc] = arg;
+        pointers[argc] = &slots[argc];
+        if (++argc == 4) break;
+    }
+    RValue result;
+    result.SetUndefinedNoRelease();
+    script(self, other, result, argc, pointers);
+    return result;
+}
+
+RValue Stmt_Builtin(const NameIdRecord& function, CInstance* self, std::initializer_list<RValue> args) {
+    std::vector<RValue> values(args);
+    RValue result;
+    Builtin_Call(function.id, result, self, self, int(values.size()), values.data());
+    return result;
+}
+
+std::string Stmt_FixedText(double value) {
+    char buffer[400];
+    int size = std::snprintf(buffer, sizeof buffer, "%.10f", value);
+    if (size < 0) return {};
+    return std::string(buffer, size_t(size) < sizeof buffer ? size_t(size) : sizeof buffer - 1);
+}
+
+std::string Stmt_NumberText(double value) {
+    std::string text = Stmt_FixedText(value);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+const std::string& Stmt_Rule() {
+    static const std::string rule(71, '_');
+    return rule;
+}
+
+bool Stmt_CallByName(CInstance* self, const char* name, std::initializer_list<RValue> args) {
+    int32_t id = FUNCTION_ID_NONE;
+    if (!Code_Function_Find(name, &id)) return false;
+    std::vector<RValue> values(args);
+    RValue ignored;
+    if (id < FUNCTION_ID_SCRIPT_BASE) return Builtin_Call(id, ignored, self, self, int(values.size()), values.data());
+    if (id >= FUNCTION_ID_EXTENSION_BASE) return false;
+    CScript* script = Script_GetByIndex(id - FUNCTION_ID_SCRIPT_BASE);
+    if (!script || !script->m_pEntry || !script->m_pEntry->function) return false;
+    std::vector<RValue*> pointers;
+    for (RValue& value : values) pointers.push_back(&value);
+    script->m_pEntry->function(self, self, ignored, int(pointers.size()), pointers.data());
+    return true;
+}
+
+bool Stmt_TryReal(const RValue& value, double* number) {
+    if (value.Kind() == VALUE_NUMBER) {
+        *number = value.val;
+        return true;
+    }
+    ErrorSuppressScope quiet;
+    double read = RValue_ToReal(&value);
+    if (quiet.Pending()) return false;
+    *number = read;
+    return true;
+}
+
+void Stmt_ReportRunError(CInstance* self, const std::string& message, int room) {
+    Stmt_Builtin(g_fn_audio_play_sound, self, {RValue(kSoundError), RValue(1), RValue(false)});
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(message)});
+    // The window-close capture belongs to an extension outside the program:
+    // where the game data declares none, the report goes on without it.
+    Stmt_CallByName(self, "ex_patch_window_close_capture", {RValue(false)});
+    Stmt_Builtin(g_fn_audio_stop_all, self, {});
+    Stmt_Builtin(g_fn_room_goto, self, {RValue(room)});
+}
+
+std::string Stmt_ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
+    if (what.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        out.append(text.substr(from, at - from));
+        out.append(with);
+        from = at + what.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string Stmt_ReplaceFirst(std::string_view text, std::string_view what, std::string_view with) {
+    size_t at = what.empty() ? std::string_view::npos : text.find(what);
+    if (at == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, at));
+    out.append(with);
+    out.append(text.substr(at + what.size()));
+    return out;
+}

@@ -1,0 +1,88 @@
+// The interpreting instance's state as the statement scripts touch it: the
+// token array, the variable table and the statement protocol all live in
+// instance variables of the run controller or of an element, so the command
+// families written as scripts read the same values. These helpers read a
+// member without copying its text and write through the runtime's variable
+// write, which keeps arrays' copy-on-write and the collector's barrier.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/compiled_code.h"
+#include "runtime/core/value.h"
+
+class CInstance;
+
+// Objects and rooms as the game data numbers them.
+constexpr int kObjectMainCodeCtrl = 6;
+constexpr int kObjectEsemplare = 52;
+constexpr int kRoomIntro = 0;
+constexpr int kRoomEditor = 2;
+// The sound every run-time error report starts with.
+constexpr int kSoundError = 11;
+
+// Block marks: a marked token equals no statement or command word.
+inline constexpr std::string_view kIfSkipMark = "<--d-->";
+inline constexpr std::string_view kWhileMark = "<--w-->";
+
+// The own member of the instance, or null when it was never written.
+RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable);
+// An element of an array member; null when the member is no array or the
+// index lies outside it. Reads past the end are how the statement scans end.
+const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index);
+int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable);
+// A value's text without a copy; the empty text for any other kind.
+std::string_view Stmt_TextOf(const RValue* value);
+// tok[index] (or another text array's element) as text, "" past the end.
+std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index);
+inline std::string_view Stmt_Tok(CInstance* self, int index) { return Stmt_TextAt(self, g_var_tok, index); }
+// A member read as a number (the runtime's conversion; 0 when unset).
+double Stmt_Number(CInstance* self, const NameIdRecord& variable);
+
+RValue Stmt_Text(std::string_view text);
+void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value);
+void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value);
+// A builtin instance variable (x, image_alpha, ...) set as a number.
+void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value);
+
+// The program's own table lives on the single run controller; null when
+// the room has none.
+CInstance* Stmt_Controller();
+bool Stmt_IsElement(CInstance* self);
+
+// A script of the interpreter called as compiled code calls another.
+using StmtScript = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
+RValue Stmt_Call(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<RValue> args);
+// A builtin by its record, with self as both instances.
+RValue Stmt_Builtin(const NameIdRecord& function, CInstance* self, std::initializer_list<RValue> args);
+
+// A function of the program found by name (a builtin, or a script the game
+// data declares) called with self as both instances; false, with nothing
+// done, where the game has none. Services that lie outside the interpreter,
+// such as the window-close capture, are reached this way.
+bool Stmt_CallByName(CInstance* self, const char* name, std::initializer_list<RValue> args);
+// The runtime's number reading of a value, without its error: false for a
+// text that spells no number.
+bool Stmt_TryReal(const RValue& value, double* number);
+
+// A number as the interpreter writes results: fixed with ten decimals, then
+// trailing zeros and a trailing point dropped (7, 0.3, 0.6666666667).
+std::string Stmt_NumberText(double value);
+// The same fixed text with its ten decimals kept (6.0000000000).
+std::string Stmt_FixedText(double value);
+
+// A run-time error of the program, in the order the user meets it: the
+// error sound, the modal message, the window-close capture told false, all
+// sounds stopped, and the room asked for (it changes after this event).
+void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
+// A line of 71 underscores, which frames the offending text of a report.
+const std::string& Stmt_Rule();
+
+// Small text edits the scripts share (positions as the string builtins'
+// leftmost-occurrence rules).
+std::string Stmt_ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
+std::string Stmt_ReplaceFirst(std::string_view text, std::string_view what, std::string_view with);
+inline bool Stmt_Contains(std::string_view text, std::string_view what) {
+    return text.find(what) != std::string_view::npos;
+}

@@ -1,0 +1,352 @@
+// The program's variables: a table of names (`vari`) and value texts (`val`)
+// on the interpreting instance, `vari_size` entries in use. The run
+// controller's table is the program's; an element keeps its own table for
+// the names only its code uses, and its assignments reach the program's
+// table too. Entries are never removed during a run.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/value_print.h"
+#include "runtime/lib/string_ops.h"
+#include "runtime/script/js_exception.h"
+
+namespace {
+
+RValue Arg(int argc, RValue** args, int k) {
+    RValue value;
+    if (k < argc && args[k]) value = *args[k];
+    else value.SetUndefinedNoRelease();
+    return value;
+}
+
+bool IsMissing(const RValue& value) { return value.Kind() == VALUE_UNDEFINED || value.Kind() == VALUE_UNSET; }
+
+// The text a name is compared as: a text itself, any other value its text form.
+std::string NameText(const RValue& name) {
+    if (name.Kind() == VALUE_STRING) return std::string(Stmt_TextOf(&name));
+    return RValue_ToText(&name);
+}
+
+// The index of the first entry named `name` among the first `size` of the
+// instance's table, or -1.
+int FindEntry(CInstance* table, std::string_view name, int from, int size) {
+    for (int k = from; k < size; ++k) {
+        const RValue* entry = Stmt_ElementAt(table, g_var_vari, k);
+        if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) return k;
+    }
+    return -1;
+}
+
+RValue Evaluate(CInstance* self, CInstance* other, std::string_view text) {
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(text)});
+}
+
+RValue IsReal(CInstance* self, CInstance* other, const RValue& value) {
+    return Stmt_Call(kxl_Script_string_is_real, self, other, {value});
+}
+
+enum class WindowName { None, Width, Height, Background, Caption };
+
+WindowName WindowNameOf(std::string_view name) {
+    if (name == "larghezza_finestra") return WindowName::Width;
+    if (name == "altezza_finestra") return WindowName::Height;
+    if (name == "colore_sfondo") return WindowName::Background;
+    if (name == "nome_finestra") return WindowName::Caption;
+    return WindowName::None;
+}
+
+// Element properties an assignment moves, turns, scales, colours or times
+// at once; timers and the lifetime take seconds and keep steps.
+struct Property {
+    std::string_view name;
+    const NameIdRecord& variable;
+    double scale;
+};
+const Property kProperties[] = {
+    {"X", g_var_x, 1},
+    {"Y", g_var_y, 1},
+    {"TRASPARENZA", g_var_image_alpha, 1},
+    {"ROTAZIONE", g_var_image_angle, 1},
+    {"DIREZIONE", g_var_direction, 1},
+    {"VELOCITA", g_var_speed, 1},
+    {"SCALA_ASSE_X", g_var_image_xscale, 1},
+    {"SCALA_ASSE_Y", g_var_image_yscale, 1},
+    {"VELOCITA_ANIMAZIONE", g_var_image_speed, 1},
+    {"FOTOGRAMMA", g_var_image_index, 1},
+    {"COLORE", g_var_image_blend, 1},
+    {"TIMER_1", g_var_timer_1, 30},
+    {"TIMER_2", g_var_timer_2, 30},
+    {"TIMER_3", g_var_timer_3, 30},
+    {"TIMER_4", g_var_timer_4, 30},
+    {"DURATA", g_var_durata, 30},
+};
+
+// A value that spells no number leaves the property as it was: the
+// runtime's conversion would end the whole run for a program's typo.
+void SetProperty(CInstance* self, std::string_view name, const RValue& value) {
+    for (const Property& property : kProperties) {
+        if (property.name != name) continue;
+        double number = 0;
+        if (!Stmt_TryReal(value, &number)) return;
+        if (property.scale == 1) Stmt_SetBuiltin(self, property.variable, number);
+        else Stmt_Set(self, property.variable, RValue(number * property.scale));
+        return;
+    }
+}
+
+void SetCaption(CInstance* self, const RValue& roomCaption, const std::string& windowCaption) {
+    RValue caption = roomCaption;
+    Stmt_Set(self, g_var_room_caption, caption);
+    Stmt_Builtin(g_fn_window_set_caption, self, {Stmt_Text(windowCaption)});
+}
+
+// The window action of an assignment; `holder` keeps the window variables
+// (the run controller when an element assigns).
+void AssignWindow(CInstance* self, CInstance* other, CInstance* holder, WindowName window, int j) {
+    const std::string_view value = Stmt_Tok(self, j + 2);
+    switch (window) {
+    case WindowName::Width:
+        Stmt_Set(holder, g_var_larghezza_finestra, IsReal(self, other, Evaluate(self, other, value)));
+        break;
+    case WindowName::Height:
+        Stmt_Set(holder, g_var_altezza_finestra, IsReal(self, other, Evaluate(self, other, value)));
+        break;
+    case WindowName::Background:
+        if (value == "-1") break;
+        Stmt_CallByName(self, "__background_set_colour", {IsReal(self, other, Evaluate(self, other, value))});
+        Stmt_Set(holder, g_var_griglia_visibile, RValue(0));
+        break;
+    case WindowName::Caption:
+        SetCaption(self, Stmt_Text(value), Stmt_ReplaceAll(value, "\"", ""));
+        break;
+    case WindowName::None:
+        break;
+    }
+}
+
+// One pass of an assignment over the table of `table`.
+void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::string_view name, int j) {
+    const WindowName window = WindowNameOf(name);
+    bool windowDone = false;
+    const int size = int(Stmt_Number(table, g_var_vari_size));
+    for (int k = 0; k < size; ++k) {
+        const RValue* entry = Stmt_ElementAt(table, g_var_vari, k);
+        if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) {
+            RValue value;
+            if (Stmt_Tok(self, j + 2) == "non") {
+                RValue operand = Evaluate(self, other, Stmt_Tok(self, j + 3));
+                value = !RValue_ToBool(&operand);
+            } else {
+                value = Evaluate(self, other, Stmt_Tok(self, j + 2));
+            }
+            Stmt_SetElement(table, g_var_val, k, value);
+            SetProperty(self, name, value);
+        } else if (window != WindowName::None && !windowDone) {
+            // Repeating the action for further entries would change nothing.
+            windowDone = true;
+            AssignWindow(self, other, table, window, j);
+        }
+    }
+}
+
+// The result of a value command stored under a window name.
+void StoreWindow(CInstance* self, CInstance* other, WindowName window, const RValue& result) {
+    switch (window) {
+    case WindowName::Width:
+    case WindowName::Height: {
+        // A result below 1, or one that spells no number, gives the least size.
+        double number = 0;
+        RValue size = result;
+        if (!Stmt_TryReal(result, &number) || number < 1) size = RValue(1);
+        Stmt_Set(self, window == WindowName::Width ? g_var_larghezza_finestra : g_var_altezza_finestra, size);
+        break;
+    }
+    case WindowName::Background:
+        Stmt_CallByName(self, "__background_set_colour", {IsReal(self, other, result)});
+        Stmt_Set(self, g_var_griglia_visibile, RValue(0));
+        break;
+    case WindowName::Caption:
+        SetCaption(self, result,
+                   result.Kind() == VALUE_STRING ? Stmt_ReplaceAll(Stmt_TextOf(&result), "\"", "") : std::string());
+        break;
+    case WindowName::None:
+        break;
+    }
+}
+
+struct Declared {
+    std::string name;
+    std::string first;  // the token after "=", or "|not_set|"
+};
+
+}  // namespace
+
+// Declares every variable of the instance's token array from index `first`
+// on: the names in reverse order of their first declaring token, their
+// first values evaluated; a name known to this instance or to the program
+// is not declared again.
+RValue& kxl_Script_var_inizialization(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_var_inizialization", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const RValue firstArg = Arg(argc, args, 0);
+    const int first = IsMissing(firstArg) ? 0 : RValue_ToInt32(&firstArg);
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    const int disegna = int(Stmt_Number(self, g_var_DISEGNA));
+
+    CInstance* controller = Stmt_Controller();
+    std::string entered(Stmt_TextOf(Stmt_Member(self, g_var_entered_vari)));
+    const std::string program =
+        controller && controller != self ? std::string(Stmt_TextOf(Stmt_Member(controller, g_var_entered_vari))) : std::string();
+
+    std::vector<Declared> declared;
+    std::unordered_map<std::string, size_t> seen;
+    for (int i = 1; i < total; ++i) {
+        const std::string_view token = Stmt_Tok(self, i);
+        const bool assigned = token == "=";
+        if (!assigned && token != "f=") continue;
+        std::string name(Stmt_Tok(self, i - 1));
+        const std::string barred = "|" + name + "|";
+        if (seen.count(name) || Stmt_Contains(entered, barred) || Stmt_Contains(program, barred)) continue;
+        seen.emplace(name, declared.size());
+        declared.push_back({name, assigned ? std::string(Stmt_Tok(self, i + 1)) : std::string("|not_set|")});
+        entered += barred;
+    }
+    Stmt_Set(self, g_var_entered_vari, Stmt_Text(entered));
+
+    const int n = int(declared.size());
+    Stmt_Set(self, g_var_vari_size, RValue(n));
+    for (int k = 0; k < n; ++k) {
+        const Declared& entry = declared[size_t(n - 1 - k)];
+        Stmt_SetElement(self, g_var_vari, first + k, Stmt_Text(entry.name));
+        Stmt_SetElement(self, g_var_val, first + k, Stmt_Text(entry.first));
+    }
+    for (int k = first; k < first + n; ++k) {
+        const Declared& entry = declared[size_t(n - 1 - (k - first))];
+        if (!entry.first.empty() && entry.first[0] == '"') continue;
+        RValue value;
+        try {
+            value = Evaluate(self, other, entry.first);
+        } catch (const QVKXLException&) {
+            value = RValue(1);
+        }
+        Stmt_SetElement(self, g_var_val, k, value);
+    }
+    // Every name assigned with "=" anywhere starts as the token of its last
+    // assignment, or "0" in a token array whose loop section lies before its
+    // end (as every tokenizer builds it).
+    for (int t = 1; t < total; ++t) {
+        if (Stmt_Tok(self, t) != "=") continue;
+        auto found = seen.find(std::string(Stmt_Tok(self, t - 1)));
+        if (found == seen.end()) continue;
+        const int k = first + (n - 1 - int(found->second));
+        Stmt_SetElement(self, g_var_val, k, total < disegna ? Stmt_Text(Stmt_Tok(self, t + 1)) : Stmt_Text("0"));
+    }
+    Stmt_Set(self, g_var_vari_size, RValue(first + n));
+    return result;
+}
+
+// The program variable's value as text ("1" for the number 1, a quoted text
+// with its quotes), or "no var".
+RValue& kxl_Script_calculate_var(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_calculate_var", 0);
+    const RValue name = Arg(argc, args, 0);
+    CInstance* controller = Stmt_Controller();
+    if (IsMissing(name) || !controller) {
+        RValue_SetString(&result, "no var");
+        return result;
+    }
+    const std::string text = NameText(name);
+    const int size = int(Stmt_Number(controller, g_var_vari_size));
+    for (int k = FindEntry(controller, text, 0, size); k >= 0; k = FindEntry(controller, text, k + 1, size)) {
+        const RValue* value = Stmt_ElementAt(controller, g_var_val, k);
+        if (!value || IsMissing(*value)) continue;
+        if (value->Kind() == VALUE_STRING) {
+            result = *value;
+        } else {
+            result = Stmt_Builtin(g_fn_string, controller, {*value});
+        }
+        return result;
+    }
+    RValue_SetString(&result, "no var");
+    return result;
+}
+
+// The program variable's value exactly as stored, or "no var".
+RValue& kxl_Script_calculate_var_image(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_calculate_var_image", 0);
+    const RValue name = Arg(argc, args, 0);
+    CInstance* controller = Stmt_Controller();
+    const int size = controller ? int(Stmt_Number(controller, g_var_vari_size)) : 0;
+    const int k = controller && !IsMissing(name) ? FindEntry(controller, NameText(name), 0, size) : -1;
+    const RValue* value = k >= 0 ? Stmt_ElementAt(controller, g_var_val, k) : nullptr;
+    if (k < 0) RValue_SetString(&result, "no var");
+    else if (value) result = *value;
+    else result.SetUndefined();
+    return result;
+}
+
+// The assignment `name = value` (or `name = non value`) of the statement at j.
+RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_var_update_direct", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const RValue nameArg = Arg(argc, args, 0);
+    const RValue jArg = Arg(argc, args, 1);
+    if (IsMissing(nameArg) || IsMissing(jArg)) return result;
+    const std::string name = NameText(nameArg);
+    const int j = RValue_ToInt32(&jArg);
+    AssignInTable(self, other, self, name, j);
+    if (Stmt_IsElement(self)) {
+        if (CInstance* controller = Stmt_Controller()) AssignInTable(self, other, controller, name, j);
+    }
+    return result;
+}
+
+// Stores a value command's `output_result` under the target tok[j]: into its
+// entry, into a new entry, or, for the window names, into the window.
+RValue& kxl_Script_aggiorna_variabile_tramite_funzione(CInstance* self, CInstance* other, RValue& result, int argc,
+                                                        RValue** args) {
+    StackTraceFrame frame("kxl_Script_aggiorna_variabile_tramite_funzione", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const RValue jArg = Arg(argc, args, 0);
+    const int j = IsMissing(jArg) ? 0 : RValue_ToInt32(&jArg);
+    RValue output;
+    if (const RValue* held = Stmt_Member(self, g_var_output_result)) output = *held;
+    if (output.Kind() != VALUE_STRING) {
+        double number = 0;
+        Stmt_TryReal(output, &number);
+        output = Stmt_Text(String_FormatNumber(number, -1, 30));
+    }
+    Stmt_Set(self, g_var_output_result, output);
+    Stmt_Set(self, g_var_aggiorna_variabile, RValue(0));
+
+    const std::string target(Stmt_Tok(self, j));
+    const WindowName window = WindowNameOf(target);
+    const int size = int(Stmt_Number(self, g_var_vari_size));
+    for (int vux = 0; vux < size; ++vux) {
+        Stmt_Set(self, g_var_vux, RValue(vux));
+        if (window != WindowName::None) {
+            StoreWindow(self, other, window, output);
+            return result;
+        }
+        const RValue* entry = Stmt_ElementAt(self, g_var_vari, vux);
+        if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == target) {
+            Stmt_SetElement(self, g_var_val, vux, output);
+            Stmt_Set(self, g_var_aggiorna_variabile, RValue(1));
+            return result;
+        }
+    }
+    Stmt_SetElement(self, g_var_vari, size, Stmt_Text(target));
+    Stmt_SetElement(self, g_var_val, size, output);
+    Stmt_Set(self, g_var_vari_size, RValue(size + 1));
+    Stmt_Set(self, g_var_output_result, RValue(0));
+    return result;
+}
