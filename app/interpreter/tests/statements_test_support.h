@@ -140,7 +140,7 @@ protected:
         run.instances = {InstanceOf(kObjectMainCodeCtrl, 100001)};
         RoomRecord editor = PlainRoom("Editor", 320, 240, 0);
         editor.instances = {InstanceOf(0, 100003)};
-        std::vector<uint32_t> globals;
+        std::vector<uint32_t> globals = m_globals;
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
@@ -162,6 +162,9 @@ protected:
         RunGame(WriteGame(writer.Finish(), "statements.win"));
         ASSERT_TRUE(g_probeRan) << code;
     }
+
+    // Global codes the game runs at start, by entry name.
+    std::vector<uint32_t> m_globals;
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;

@@ -1,0 +1,51 @@
+// The interpreter's scripts published under their own names: each binder
+// is a script's global code, run once at start, which sets the global
+// variable named like the script to a method value of the script bound to
+// the global object. The scripts call one another directly; the variables
+// make each reachable as a value by its name.
+#include "app/compiled_code.h"
+#include "runtime/core/object.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
+
+namespace {
+
+void Bind(CInstance* self, const NameIdRecord& variable, PFUNC_COMPILED_SCRIPT script) {
+    RValue function;
+    function.SetUndefinedNoRelease();
+    VM_CreateScriptRef(&function, script, self);
+    Variable_SetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &function);
+}
+
+}  // namespace
+
+#define KXL_BINDER(name)                                                                                    \
+    RValue& kxl_GlobalScript_##name(CInstance* self, CInstance*, RValue& result, int, RValue**) {           \
+        StackTraceFrame frame("kxl_GlobalScript_" #name, 1);                                                \
+        result.SetUndefined();                                                                              \
+        Bind(self, g_var_##name, kxl_Script_##name);                                                        \
+        return result;                                                                                      \
+    }
+KXL_BINDER(parsing_codice_oggetto)
+KXL_BINDER(parsing_funzioni_personalizzate)
+KXL_BINDER(tokenization)
+KXL_BINDER(tokenization_obj)
+KXL_BINDER(execute_function_ext)
+KXL_BINDER(aggiorna_variabile_tramite_funzione)
+KXL_BINDER(conta_argomenti)
+KXL_BINDER(var_inizialization)
+KXL_BINDER(calculate_var)
+KXL_BINDER(calculate_var_image)
+KXL_BINDER(calculate_string)
+KXL_BINDER(execute_if_ext)
+KXL_BINDER(execute_while_ext)
+KXL_BINDER(execute_repeat_ext)
+KXL_BINDER(string_extract)
+KXL_BINDER(controllo_errori)
+KXL_BINDER(mem_function)
+KXL_BINDER(svuota_tok)
+KXL_BINDER(debug_function)
+KXL_BINDER(chr_to_ord)
+KXL_BINDER(string_ord_find)
+KXL_BINDER(var_update_direct)

@@ -1,0 +1,154 @@
+// Times ORVENA loops run by the statement dispatcher on the real program: a
+// packed game whose run controller tokenizes "code.txt", declares and marks
+// it, and runs its loop section once from a step event. Not run by the
+// tests.
+//
+//   build/bench/statements/statements_bench
+//
+// For each program the microseconds per iteration are printed; the cost of
+// an iteration should not grow with the count.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/compiled_code.h"
+#include "app/compiled_entry_names.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/chunk_writers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Program {
+    const char* what;
+    int count;
+    const char* body;
+};
+const Program kPrograms[] = {
+    {"x = x + 1", 10000, "x = x + 1"},
+    {"x = x + 1", 100000, "x = x + 1"},
+    {"z = x + y + X", 10000, "z = x + y + X"},
+    {"z = x + y + X", 100000, "z = x + y + X"},
+};
+const Program* g_running = nullptr;
+std::string g_result;
+
+void ControllerStep(CInstance* self, CInstance* other, CCode*, RValue*) {
+    const double from = Stmt_Number(self, g_var_DISEGNA), to = Stmt_Number(self, g_var_totale_tok);
+    auto start = std::chrono::steady_clock::now();
+    Stmt_Call(kxl_Script_execute_function_ext, self, other, {RValue(from), RValue(to)});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RValue x = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text("x")});
+    char line[200];
+    std::snprintf(line, sizeof line, "%-14s %7d iterations: %8.2f us per iteration (x = %s)\n", g_running->what,
+                  g_running->count, seconds * 1e6 / g_running->count, x.CStrOrEmpty());
+    g_result = line;
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+std::vector<CompiledScriptEntry> g_entries;
+CompiledCodeInfo g_program;
+
+uint32_t EntryIndex(const char* name) {
+    for (int k = 0; k < compiled_entries::kCount; ++k)
+        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
+    return 0;
+}
+
+EventSource Handler(uint32_t number, uint32_t code) {
+    EventSource event;
+    event.number = number;
+    event.hasCode = true;
+    event.codeIndex = code;
+    return event;
+}
+
+std::string PackGame(const fs::path& folder) {
+    GameHeader header;
+    header.version = 15;
+    header.configName = "Default";
+    header.gameName = "statements_bench";
+    header.displayName = "statements_bench";
+    header.windowWidth = 320;
+    header.windowHeight = 240;
+    header.roomOrder = {0};
+    header.gameSpeed = 60;
+    RoomRecord room;
+    room.present = true;
+    room.name = "main_room";
+    room.caption = "";
+    room.width = 320;
+    room.height = 240;
+    RoomInstanceEntry controller;
+    controller.object = kObjectMainCodeCtrl;
+    controller.id = 100001;
+    room.instances = {controller};
+    std::vector<RoomRecord> rooms{room};
+    std::vector<ObjectSource> objects(size_t(kObjectMainCodeCtrl) + 1);
+    for (ObjectSource& object : objects) {
+        object.present = true;
+        object.name = "obj_unused";
+    }
+    ObjectSource& ctrl = objects[size_t(kObjectMainCodeCtrl)];
+    ctrl.name = "main_code_ctrl";
+    ctrl.events.resize(8);
+    ctrl.events[0].push_back(Handler(0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
+    ctrl.events[3].push_back(Handler(0, uint32_t(compiled_entries::kCount)));
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    std::vector<uint32_t> globals;
+    Pack_GLOB(writer, globals);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+    std::vector<uint8_t> image = writer.Finish();
+    fs::path game = folder / "statements_bench.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return game.string();
+}
+
+}  // namespace
+
+int main() {
+    const CompiledCodeInfo* app = App_CompiledCode();
+    g_entries.assign(app->entries, app->entries + app->entryCount);
+    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
+    g_entries.push_back({nullptr, nullptr, nullptr});
+    g_program = *app;
+    g_program.entries = g_entries.data();
+    g_program.entryCount = app->entryCount + 1;
+
+    fs::path folder = fs::temp_directory_path() / ("orvena_statements_bench_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path saved = fs::current_path();
+    fs::current_path(folder);
+    const std::string game = PackGame(folder);
+    for (const Program& program : kPrograms) {
+        g_running = &program;
+        std::ofstream(folder / "code.txt")
+            << "INIZIA\nx = 0\ny = 2\nX = 3\nz = 0\nCICLO CONTINUO\nripeti per " << program.count
+            << " volte allora\n" << program.body << "\n.\n";
+        Code_SetCompiledCode(&g_program);
+        Runtime_InstallAll();
+        std::string gameArgument = game;
+        char name[] = "statements_bench", gameOption[] = "-game", noAudio[] = "-noaudio";
+        char* argv[] = {name, gameOption, gameArgument.data(), noAudio};
+        Runner_Main(4, argv);
+        std::fputs(g_result.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    fs::current_path(saved);
+    fs::remove_all(folder);
+    return 0;
+}
