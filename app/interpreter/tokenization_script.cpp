@@ -149,15 +149,3 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     SetVar(self, g_var_message, Text(run.message));
     return result;
 }
-
-void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
-    ArrayOwnerScope owner;
-    RValue ignored;
-    Stmt_Set(self, g_var_entered_vari, Stmt_Text(""));
-    kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
-    kxl_Script_tokenization(self, other, ignored, 0, nullptr);
-    // The program's variables are declared, then its statement starts marked.
-    Stmt_Call(kxl_Script_var_inizialization, self, other, {RValue(0)});
-    Stmt_Call(kxl_Script_mem_function, self, other, {RValue(0), RValue(Stmt_Number(self, g_var_totale_tok))});
-}

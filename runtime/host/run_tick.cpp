@@ -88,7 +88,8 @@ void Run_ResetPacing() {
     g_secondStart = g_frameStart;
     g_framesThisSecond = 0;
     g_FramesPerSecond = 0;
-    g_FramesPerSecondReal = 0;
+    // No frame has been measured yet, so none has been slow.
+    g_FramesPerSecondReal = GAME_CLOCK_MAX_FPS;
 }
 
 bool Run_ChooseVSyncInterval(float refreshRate, int rate, int* interval) {
@@ -213,8 +214,10 @@ int Run_Tick() {
         Run_Frame();
         g_RunWorld.endOfFrameInput();
         // The frame's work without the present's wait.
-        int64_t processing = Timing_Now() - g_frameStart;
-        g_FramesPerSecondReal = processing > 0 ? 1000000.0 / double(processing) : 0.0;
+        // A frame that took less than the clock's microsecond allows the
+        // highest rate, never none: a rate of 0 would read as the slowest frame.
+        int64_t processing = std::max<int64_t>(Timing_Now() - g_frameStart, 1);
+        g_FramesPerSecondReal = 1000000.0 / double(processing);
         bool drawing = g_RunWorld.drawingEnabled();
         g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
         g_RunWorld.videoProcess();

@@ -1,0 +1,186 @@
+#include "app/program/run_driver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/runhost/runhost.h"
+#include "platform/gpu.h"
+#include "runtime/core/value.h"
+#include "runtime/gfx/image_decode.h"
+#include "runtime/host/dialogs.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/room_table.h"
+#include "runtime/host/run_frame.h"
+#include "runtime/host/runner.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of the save area under the data home: the game data's name.
+const char* const kGameName = "ORVENA";
+// A run that never reaches the run room still ends.
+constexpr int kFramesToReachTheRunRoom = 300;
+
+// Writes each box's text out and answers it with its default button.
+class PrintedDialogs final : public DialogHost {
+public:
+    PrintedDialogs(FILE* out, ProgramRunResult& result) : m_out(out), m_result(result), m_previous(Dialog_SetHost(this)) {}
+    ~PrintedDialogs() override { Dialog_SetHost(m_previous); }
+
+    void Begin(const DialogRequest& request) override {
+        m_result.messages.push_back(request.text);
+        std::istringstream lines(request.text);
+        std::string line;
+        while (std::getline(lines, line)) std::fprintf(m_out, "MESSAGE: %s\n", line.c_str());
+        if (request.text.empty()) std::fprintf(m_out, "MESSAGE: \n");
+        std::fflush(m_out);
+        // The program's own errors are its Italian boxes; the runtime's own
+        // error dialog counts as well.
+        if (request.kind == DialogKind::Error || request.text.rfind("Errore", 0) == 0) m_result.exitCode = 1;
+        m_answer = {};
+        m_answer.button = 1;
+        m_answer.text = request.defaultText;
+    }
+    bool Poll(DialogAnswer* answer) override {
+        *answer = m_answer;
+        return true;
+    }
+    void Cancel() override {}
+
+private:
+    FILE* m_out;
+    ProgramRunResult& m_result;
+    DialogHost* m_previous;
+    DialogAnswer m_answer;
+};
+
+struct Drive {
+    const ProgramRunOptions* options;
+    ProgramRunResult* result;
+    int framesBefore = 0;   // frames before the run room was entered
+    int runFrames = 0;      // frames since
+    bool asked = false;     // the change to the run room was requested
+    bool entered = false;
+};
+
+void KeepLastFrame(Drive& drive) {
+    if (drive.options->pngPath.empty()) return;
+    RValue w, h;
+    int32_t id = FUNCTION_ID_NONE;
+    if (Code_Function_Find("window_get_width", &id)) Builtin_Call(id, w, nullptr, nullptr, 0, nullptr);
+    if (Code_Function_Find("window_get_height", &id)) Builtin_Call(id, h, nullptr, nullptr, 0, nullptr);
+    const int32_t width = int32_t(double(w)), height = int32_t(double(h));
+    if (width <= 0 || height <= 0) return;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    if (!PlatGpu_ReadWindowPixels(0, 0, width, height, pixels.data())) return;
+    drive.result->frameWritten = Image_WritePNG(drive.options->pngPath.c_str(), pixels.data(), width, height);
+}
+
+void RunFrame(void* context) {
+    Drive& drive = *static_cast<Drive*>(context);
+    if (drive.entered && drive.runFrames >= drive.options->frames) {
+        // The frame presented last is the run's last one.
+        KeepLastFrame(drive);
+        const char* name = Room_GetName(g_CurrentRoomIndex);
+        drive.result->lastRoom = name ? name : "";
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        return;
+    }
+    if (g_CurrentRoomIndex == kRoomMain) drive.entered = true;
+    if (drive.entered && drive.options->beforeFrame) drive.options->beforeFrame(drive.runFrames);
+    Run_SetFrameFunction(nullptr, nullptr);
+    Run_Frame();
+    Run_SetFrameFunction(RunFrame, context);
+    if (drive.entered) {
+        ++drive.runFrames;
+        return;
+    }
+    // The editor's run button: from the editor room on to the run room.
+    if (!drive.asked && g_CurrentRoomIndex == kRoomEditor && g_NewRoom == ROOM_CHANGE_NONE) {
+        g_NewRoom = kRoomMain;
+        drive.asked = true;
+    }
+    if (++drive.framesBefore > kFramesToReachTheRunRoom) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png]\n");
+    return 2;
+}
+
+}  // namespace
+
+ProgramRunResult Program_Run(const ProgramRunOptions& options) {
+    ProgramRunResult result;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home) {
+        fs::path area = fs::path(home) / kGameName;
+        std::error_code failed;
+        fs::create_directories(area, failed);
+        std::ofstream(area / "code.txt", std::ios::binary) << options.program;
+    }
+    PrintedDialogs dialogs(options.out, result);
+    Drive drive{&options, &result};
+    Run_SetFrameFunction(RunFrame, &drive);
+    std::vector<std::string> arguments{"orvena-run"};
+    arguments.insert(arguments.end(), options.runnerArguments.begin(), options.runnerArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    const int code = Runner_Main(int(argv.size()), argv.data());
+    Run_SetFrameFunction(nullptr, nullptr);
+    if (code != 0 || !drive.entered) result.exitCode = 1;
+    return result;
+}
+
+int Program_RunMain(int argc, char** argv) {
+    ProgramRunOptions options;
+    std::string programPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--frames" && i + 1 < argc) {
+            char* end = nullptr;
+            const long frames = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || frames < 1 || frames > 1000000) return Usage();
+            options.frames = int(frames);
+        } else if (argument == "--png" && i + 1 < argc) {
+            options.pngPath = fs::absolute(argv[++i]).string();
+        } else if (programPath.empty() && argument.rfind("--", 0) != 0) {
+            programPath = argument;
+        } else {
+            return Usage();
+        }
+    }
+    if (programPath.empty()) return Usage();
+    std::ifstream file(programPath, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "orvena-run: cannot read %s\n", programPath.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    options.program = text.str();
+
+    // No visible window and no sound device.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::error_code failed;
+    fs::path area = fs::temp_directory_path(failed) / "orvena-run-XXXXXX";
+    std::string pattern = area.string();
+    if (failed || !mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "orvena-run: cannot make a save area\n");
+        return 1;
+    }
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    ProgramRunResult result = Program_Run(options);
+    std::printf("ROOM: %s\n", result.lastRoom.c_str());
+    fs::remove_all(pattern, failed);
+    return result.exitCode;
+}

@@ -1,0 +1,38 @@
+// One ORVENA program run without the editor: the program is written as
+// "code.txt" into the save area, the application starts as always (the
+// start-up room, then the editor room), goes on to the run room as the
+// editor's run button does, and stops after a number of frames. Every
+// message box is written out and answered with its default button; the
+// last presented frame can be kept as a PNG.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ProgramRunOptions {
+    std::string program;   // the text of "code.txt"
+    int frames = 60;       // frames of the run room, from its first one
+    std::string pngPath;   // where the last presented frame goes; empty: nowhere
+    FILE* out = stdout;    // where the message lines go
+    // Arguments for the runtime after the program name (a test names its game).
+    std::vector<std::string> runnerArguments;
+    // Called before each frame of the run, with the frames run so far (tests
+    // press keys and look at the run's state here).
+    std::function<void(int runFrames)> beforeFrame;
+};
+
+struct ProgramRunResult {
+    int exitCode = 0;             // 0 no error box, 1 an error box was shown or the game did not start
+    std::vector<std::string> messages;
+    std::string lastRoom;         // the room the run stopped in
+    bool frameWritten = false;
+};
+
+// Writes "code.txt" into the save area in use (XDG_DATA_HOME) and runs.
+ProgramRunResult Program_Run(const ProgramRunOptions& options);
+
+// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png]`: a fresh temporary
+// save area, a headless run, the exit code of Program_Run or 2 on a usage error.
+int Program_RunMain(int argc, char** argv);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs orvena-run as a user would and checks what it answers:
+#   orvena_run_check.sh ORVENA_RUN EXPECTED_EXIT [--png] [PATTERN ...] -- ARGUMENTS...
+# Each PATTERN is a line (grep -x, extended) the standard output must hold;
+# with --png the frame written must be a PNG.
+set -u
+runner=$1 expected=$2
+shift 2
+want_png=0
+patterns=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  if [ "$1" = "--png" ]; then want_png=1; else patterns+=("$1"); fi
+  shift
+done
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+arguments=("$@")
+[ $want_png = 1 ] && arguments+=(--png "$work/frame.png")
+"$runner" "${arguments[@]}" >"$work/out" 2>"$work/err"
+status=$?
+failed=0
+if [ $status != "$expected" ]; then echo "exit code $status, expected $expected"; failed=1; fi
+for pattern in "${patterns[@]}"; do
+  grep -Eqx -- "$pattern" "$work/out" || { echo "no line matching: $pattern"; failed=1; }
+done
+if [ $want_png = 1 ] && ! head -c 8 "$work/frame.png" 2>/dev/null | od -An -tx1 | grep -q "89 50 4e 47"; then
+  echo "no PNG frame written"; failed=1
+fi
+if [ $failed = 1 ]; then echo "--- output"; grep -E "^(MESSAGE|ROOM):" "$work/out"; tail -5 "$work/err"; fi
+exit $failed

@@ -1,0 +1,298 @@
+// The run room's controller, `main_code_ctrl`, from the room's entry to the
+// frames of a run: the create event prepares a fresh run from "code.txt",
+// alarm 0 runs the start section once, the draw event runs the loop section
+// from the second frame on and applies the window size the program asks
+// for, the step event keeps the room's persistence, the stamp surface and
+// the program's timers, and writes the run's sign of life.
+//
+// All run state lives in the controller's instance variables: the room is
+// not persistent, so every entry starts a run afresh, and a pause keeps it
+// only by making the room persistent until the first step back.
+#include <cmath>
+
+#include "app/compiled_code.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+// Runs the program's statements that start at from, from + 1, ..., to - 1.
+void ExecuteSection(CInstance* self, CInstance* other, const RValue& from, const RValue& to) {
+    RValue first = from, last = to, ignored;
+    RValue* args[2] = {&first, &last};
+    kxl_Script_execute_function_ext(self, other, ignored, 2, args);
+}
+
+// The global editor font, when there is one.
+void SetEditorFont(CInstance* self, CInstance* other) {
+    RValue font = Rh_GetGlobal(g_var_font);
+    if (font.Kind() == VALUE_UNDEFINED || font.Kind() == VALUE_UNSET) return;
+    Rh_Call(self, other, "draw_set_font", {font});
+}
+
+double RoomWidth(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_room_width)); }
+double RoomHeight(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_room_height)); }
+
+// Lines every step pixels with their coordinates beside them, over a filled
+// background; the labels in labelColour.
+void PaintGrid(CInstance* self, CInstance* other, double step, double labelColour) {
+    const double w = RoomWidth(self), h = RoomHeight(self);
+    RValue surf = Rh_Call(self, other, "surface_create", {RValue(w), RValue(h)});
+    Rh_Set(self, g_var_surf, surf);
+    Rh_Call(self, other, "surface_set_target", {surf});
+    const RValue background = Rh_Get(self, g_var_sfondo_griglia);
+    Rh_Call(self, other, "draw_rectangle_colour",
+            {RValue(0.0), RValue(0.0), RValue(w), RValue(h), background, background, background, background,
+             RValue(false)});
+    Rh_Call(self, other, "draw_set_colour", {RValue(labelColour)});
+    const RValue lines = Rh_Get(self, g_var_colore_griglia);
+    // The running value stays in lh and lw: the drawing commands read them.
+    for (Rh_Set(self, g_var_lh, RValue(0.0)); Rh_Real(self, g_var_lh) <= w;
+         Rh_Set(self, g_var_lh, RValue(Rh_Real(self, g_var_lh) + step))) {
+        const double x = Rh_Real(self, g_var_lh);
+        Rh_Call(self, other, "draw_line_colour", {RValue(x), RValue(0.0), RValue(x), RValue(h), lines, lines});
+        SetEditorFont(self, other);
+        Rh_Call(self, other, "draw_text_transformed",
+                {RValue(x + 1), RValue(1.0), Rh_Text(Rh_String(RValue(x))), RValue(0.65), RValue(0.65), RValue(0.0)});
+    }
+    for (Rh_Set(self, g_var_lw, RValue(0.0)); Rh_Real(self, g_var_lw) <= h;
+         Rh_Set(self, g_var_lw, RValue(Rh_Real(self, g_var_lw) + step))) {
+        const double y = Rh_Real(self, g_var_lw);
+        Rh_Call(self, other, "draw_line_colour", {RValue(0.0), RValue(y), RValue(w), RValue(y), lines, lines});
+        SetEditorFont(self, other);
+        Rh_Call(self, other, "draw_text_transformed",
+                {RValue(1.0), RValue(y + 1), Rh_Text(Rh_String(RValue(y))), RValue(0.65), RValue(0.65), RValue(0.0)});
+    }
+    Rh_Call(self, other, "draw_set_colour", {RValue(0.0)});
+    Rh_Call(self, other, "surface_reset_target");
+}
+
+// Every instance of the guided tour whose step passes the test moves on.
+template <class Test>
+void AdvanceTour(CInstance* self, CInstance* other, Test test) {
+    const int count = int(Rh_Call(self, other, "instance_number", {RValue(double(kObjectTutorialCtrl))}));
+    for (int n = 0; n < count; ++n) {
+        RValue tour = Rh_Call(self, other, "instance_find", {RValue(double(kObjectTutorialCtrl)), RValue(n)});
+        CInstance* instance = Rh_InstanceOf(tour);
+        if (!instance) continue;
+        const double step = Rh_Real(instance, g_var_step);
+        if (test(step)) Rh_Set(instance, g_var_step, RValue(step + 1));
+    }
+}
+
+bool IsTimerName(const char* name) {
+    static const char* const kTimers[] = {"timer_1", "timer_2", "timer_3", "timer_4",
+                                          "timer_5", "timer_6", "timer_7", "timer_8"};
+    for (const char* timer : kTimers)
+        if (std::string(name) == timer) return true;
+    return false;
+}
+
+}  // namespace
+
+double Rh_StringIsReal(CInstance* self, CInstance* other, const RValue& text) {
+    RValue argument = text, result;
+    RValue* args[1] = {&argument};
+    kxl_Script_string_is_real(self, other, result, 1, args);
+    return Rh_Number(result);
+}
+
+void Rh_AdvanceTourWhere(CInstance* self, CInstance* other, bool onlyStepsTwoAndEight) {
+    if (onlyStepsTwoAndEight)
+        AdvanceTour(self, other, [](double step) { return Rh_Equals(RValue(step), 2) || Rh_Equals(RValue(step), 8); });
+    else
+        AdvanceTour(self, other, [](double) { return true; });
+}
+
+void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
+    ArrayOwnerScope owner;
+    RValue ignored;
+    for (int t = 0; t < 100; ++t) Rh_Set(self, g_var_tok_ogg, Rh_Call(self, other, "array_create", {RValue(2), Rh_Text("")}), t);
+    Rh_Set(self, g_var_entered_vari, Rh_Text(""));
+    Rh_Set(self, g_var_larghezza_finestra, RValue(1000));
+    Rh_Set(self, g_var_altezza_finestra, RValue(700));
+    Rh_SetBuiltin(self, g_var_room_width, RValue(1000));
+    Rh_SetBuiltin(self, g_var_room_height, RValue(700));
+    Rh_Set(self, g_var_griglia_visibile, RValue(1));
+    Rh_Set(self, g_var_sfondo_griglia, RValue(16777215));
+    Rh_Set(self, g_var_colore_griglia, RValue(12632256));
+    Rh_Set(self, g_var_dimensione_griglia, RValue(25));
+    Rh_Set(self, g_var_fullscreen, RValue(0));
+    Rh_BackgroundSetColour(self, other, 32896);
+    Rh_Set(self, g_var_ultimo_click_sinistro, Rh_Text(""));
+    Rh_Set(self, g_var_ultimo_click_destro, Rh_Text(""));
+    Rh_Set(self, g_var_ultimo_click_centrale, Rh_Text(""));
+    Rh_Set(self, g_var_ripetizione, RValue(1));
+    Rh_Set(self, g_var_restart, RValue(0));
+    Rh_Set(self, g_var_restart_time, RValue(0));
+    kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
+    Rh_Call(self, other, "draw_set_circle_precision", {RValue(64)});
+    Rh_Set(self, g_var_arduino_message, Rh_Text("Nessun messaggio ricevuto!"));
+    Rh_Set(self, g_var_subimage_index, RValue(0));
+    Rh_Set(self, g_var_snd_i, RValue(0));
+    Rh_Set(self, g_var_mel_index, RValue(0));
+    Rh_SetGlobal(g_var_pt_system, Rh_Call(self, other, "part_system_create_layer", {Rh_Text("part_layer"), RValue(true)}));
+    kxl_Script_tokenization(self, other, ignored, 0, nullptr);
+    {
+        RValue first(0);
+        RValue* args[1] = {&first};
+        kxl_Script_var_inizialization(self, other, ignored, 1, args);
+    }
+    {
+        RValue first(0), last = Rh_Get(self, g_var_totale_tok);
+        RValue* args[2] = {&first, &last};
+        kxl_Script_mem_function(self, other, ignored, 2, args);
+    }
+    Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
+    Rh_Set(self, g_var_time, RValue(0));
+    Rh_Set(self, g_var_debug, RValue(0));
+    // The first painting steps by 25 whatever the grid size says, and its
+    // labels are grey; a rebuild uses the size and the line colour.
+    PaintGrid(self, other, 25, 8421504);
+    Rh_Set(self, g_var_spr, RValue(-4));
+    Rh_Call(self, other, "window_command_hook", {RValue(double(kWindowCommandClose))});
+    Rh_Set(self, g_var_tot_mem_ris, RValue(0));
+    for (int i = 0; i < 100; ++i) {
+        Rh_Set(self, g_var_rs, RValue(i));
+        Rh_Set(self, g_var_mem_ris, Rh_Text(""), i);
+    }
+    Rh_Set(self, g_var_rs, RValue(100));
+    for (const NameIdRecord* global :
+         {&g_var_collisione, &g_var_collision_sensor, &g_var_righelli, &g_var_goniometro, &g_var_goniometro_x,
+          &g_var_goniometro_y})
+        Rh_SetGlobal(*global, RValue(0));
+    Rh_Set(self, g_var_alert_time, RValue(0));
+    Rh_Set(self, g_var_righelli_bloccati, RValue(0));
+    Rh_Set(self, g_var_appunti, RValue(0));
+    // A game data without the list object runs without a list.
+    if (Rh_True(Rh_Call(self, other, "object_exists", {RValue(double(kObjectWebsafeCtrl))}))) {
+        RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y), object(kObjectWebsafeCtrl);
+        RValue* args[3] = {&x, &y, &object};
+        kxl_Script_instance_create(self, other, ignored, 3, args);
+    }
+    Rh_Set(self, g_var_timbri, Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))}));
+    Rh_Call(self, other, "audio_listener_position", {RValue(RoomWidth(self) / 2), RValue(RoomHeight(self) / 2), RValue(0)});
+    Rh_Call(self, other, "audio_listener_orientation",
+            {RValue(0), RValue(1000), RValue(0), RValue(0), RValue(0), RValue(1)});
+}
+
+void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Room_main_room_Create", 0);
+    ArrayOwnerScope owner;
+    if (!Rh_Equals(Rh_GetGlobal(g_var_epilessia), 1)) return;
+    Rh_Call(self, other, "instance_create_layer",
+            {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text("Compatibility_Instances_Depth_0"),
+             RValue(double(kObjectTestAntiEpilessia))});
+}
+
+void kxl_Object_main_code_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Alarm_0", 0);
+    ArrayOwnerScope owner;
+    ExecuteSection(self, other, Rh_Get(self, g_var_INIZIA), Rh_Get(self, g_var_DISEGNA));
+    // The controller's own per-token arrays; the particle commands keep theirs
+    // in the globals of the same names, which the room end releases.
+    const int total = int(Rh_Real(self, g_var_totale_tok));
+    for (int i = 0; i < total; ++i) {
+        Rh_Set(self, g_var_ips, RValue(i));
+        Rh_Set(self, g_var_part, RValue(-4), i);
+        Rh_Set(self, g_var_gen, RValue(-4), i);
+    }
+}
+
+void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_0", 0);
+    ArrayOwnerScope owner;
+    SetEditorFont(self, other);
+    RValue surf = Rh_Get(self, g_var_surf);
+    if (Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1) && Rh_True(Rh_Call(self, other, "surface_exists", {surf})))
+        Rh_Call(self, other, "draw_surface", {surf, RValue(0), RValue(0)});
+    Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
+    if (Rh_Real(self, g_var_time) > 1) ExecuteSection(self, other, Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok));
+
+    const RValue w = Rh_Get(self, g_var_larghezza_finestra), h = Rh_Get(self, g_var_altezza_finestra);
+    Rh_SetBuiltin(self, g_var_room_width, w);
+    Rh_SetBuiltin(self, g_var_room_height, h);
+    Rh_Call(self, other, "draw_line_colour",
+            {RValue(RoomWidth(self)), RValue(0), RValue(RoomWidth(self)), RValue(RoomHeight(self)), RValue(255),
+             RValue(255)});
+    RValue camera = Rh_GetBuiltin(self, g_var_view_camera, 0);
+    if (double(camera) >= 0) Rh_Call(self, other, "camera_set_view_size", {camera, w, h});
+    Rh_SetBuiltin(self, g_var_view_wport, w, 0);
+    Rh_SetBuiltin(self, g_var_view_hport, h, 0);
+    Rh_Call(self, other, "surface_resize", {Rh_GetBuiltin(self, g_var_application_surface), w, h});
+    if (Rh_Equals(Rh_Get(self, g_var_fullscreen), 0))
+        Rh_Call(self, other, "window_set_size", {w, h});
+    else
+        Rh_Call(self, other, "window_set_fullscreen", {RValue(true)});
+}
+
+void kxl_Object_main_code_ctrl_Draw_72(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_72", 0);
+    ArrayOwnerScope owner;
+    if (!Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1)) return;
+    if (Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_surf)}))) return;
+    PaintGrid(self, other, Rh_Real(self, g_var_dimensione_griglia), Rh_Real(self, g_var_colore_griglia));
+}
+
+void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Step_0", 0);
+    ArrayOwnerScope owner;
+    // Undoes the persistence a pause set, so a run survives a pause but not a
+    // return to the editor.
+    Rh_SetBuiltin(self, g_var_room_persistent, RValue(false));
+    if (Rh_True(Rh_Call(self, other, "window_command_check", {RValue(double(kWindowCommandClose))}))) {
+        Rh_Call(self, other, "audio_stop_all");
+        Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
+        Rh_AdvanceTourWhere(self, other, true);
+    }
+    if (!Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_timbri)})))
+        Rh_Set(self, g_var_timbri,
+               Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))}));
+
+    const int size = int(Rh_Real(self, g_var_vari_size));
+    for (int vu = 0; vu < size; ++vu) {
+        Rh_Set(self, g_var_vu, RValue(vu));
+        RValue name = Rh_Get(self, g_var_vari, vu);
+        if (name.Kind() != VALUE_STRING || !IsTimerName(name.CStrOrEmpty())) continue;
+        double value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
+        if (value > 0) Rh_Set(self, g_var_val, Rh_Text(Rh_String(RValue(value - 1.0 / 30))), vu);
+        if (Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu)) < 0) Rh_Set(self, g_var_val, Rh_Text("0"), vu);
+        value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
+        // Two decimals fall from .00 to .98 in one step: the unit is whole again.
+        if (Rh_Equals(RValue(value - std::trunc(value)), 0.98)) {
+            RValue stored = Rh_Get(self, g_var_val, vu);
+            Rh_Set(self, g_var_val, RValue(std::round(Rh_StringIsReal(self, other, stored))), vu);
+        }
+    }
+
+    Rh_Call(self, other, "ini_open", {Rh_Text("setting.ini")});
+    Rh_Call(self, other, "ini_write_real",
+            {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Rh_Call(self, other, "date_current_datetime")});
+    Rh_Call(self, other, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
+    Rh_Call(self, other, "ini_close");
+}
+
+void kxl_Object_main_code_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_75", 0);
+    ArrayOwnerScope owner;
+    if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
+    RValue bcc = Rh_Call(self, other, "make_colour_hsv", {RValue(35), RValue(200), RValue(200)});
+    Rh_Set(self, g_var_bcc, bcc);
+    RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
+    Rh_Call(self, other, "draw_set_alpha", {RValue(0.25)});
+    Rh_Call(self, other, "draw_rectangle_colour",
+            {RValue(0), RValue(0), Rh_Call(self, other, "surface_get_width", {surface}),
+             Rh_Call(self, other, "surface_get_height", {surface}), bcc, bcc, bcc, bcc, RValue(false)});
+    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+}
+
+void kxl_Object_main_code_ctrl_Other_60(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_60", 0);
+    ArrayOwnerScope owner;
+    RValue sprite = Rh_Call(self, other, "ds_map_find_value", {Rh_GetBuiltin(self, g_var_async_load), Rh_Text("id")});
+    Rh_Call(self, other, "sprite_collision_mask",
+            {sprite, RValue(false), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+}

@@ -1,0 +1,62 @@
+// The roads out of a run that the controller itself takes: Escape, the room
+// end that tidies after every road (a pause included), and the debug switch.
+#include "app/compiled_code.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+
+void kxl_Object_main_code_ctrl_KeyPress_27(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyPress_27", 0);
+    ArrayOwnerScope owner;
+    Rh_Call(self, other, "audio_stop_all");
+    Rh_AdvanceTourWhere(self, other, false);
+    Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
+}
+
+void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_5", 0);
+    ArrayOwnerScope owner;
+    if (Rh_Equals(Rh_GetGlobal(g_var_particelle), 1)) {
+        RValue parts = Rh_GetGlobal(g_var_part);
+        const int length = parts.Kind() == VALUE_ARRAY ? Array_Length(parts.pArray) : 0;
+        for (int i = 0; i < length; ++i) {
+            Rh_Set(self, g_var_ips, RValue(i));
+            RValue type = Rh_GetGlobal(g_var_part, i);
+            if (Rh_True(Rh_Call(self, other, "part_type_exists", {type}))) {
+                Rh_Call(self, other, "part_type_clear", {type});
+                Rh_Call(self, other, "part_type_destroy", {type});
+            }
+            Rh_SetGlobal(g_var_part, RValue(0), i);
+            Rh_SetGlobal(g_var_gen, RValue(0), i);
+        }
+        RValue system = Rh_GetGlobal(g_var_pt_system);
+        Rh_Call(self, other, "part_emitter_destroy_all", {system});
+        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) Rh_Call(self, other, "part_system_destroy", {system});
+        Rh_SetGlobal(g_var_pt_system, RValue(0));
+    }
+    // The images a program loaded go with its run, but stay for a pause,
+    // which comes back to them.
+    if (!Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectPausaCtrl))}))) {
+        const double loaded = Rh_Number(Rh_GetGlobal(g_var_tot_img_load));
+        const double own = Rh_Number(Rh_GetGlobal(g_var_tot_img_ide));
+        for (double sprite = loaded; sprite > own; --sprite)
+            if (Rh_True(Rh_Call(self, other, "sprite_exists", {RValue(sprite)})))
+                Rh_Call(self, other, "sprite_delete", {RValue(sprite)});
+    }
+    if (Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectObjMic))})))
+        Rh_Call(self, other, "instance_destroy", {RValue(double(kObjectObjMic))});
+    // A connection still open stays for the next run.
+    RValue arduino = Rh_GetGlobal(g_var_arduino);
+    if (!Rh_True(Rh_Call(self, other, "arduino_connected", {arduino}))) {
+        Rh_Call(self, other, "arduino_delete", {arduino});
+        Rh_SetGlobal(g_var_arduino, RValue(-99));
+    }
+}
+
+void kxl_Object_main_code_ctrl_KeyRelease_17(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyRelease_17", 0);
+    ArrayOwnerScope owner;
+    if (!Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(18)}))) return;
+    Rh_Set(self, g_var_debug, RValue(!Rh_True(Rh_Get(self, g_var_debug))));
+}

@@ -1,0 +1,98 @@
+#include "app/runhost/runhost_glue.h"
+
+#include <vector>
+
+#include "runtime/core/compare.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+int Slot(int index) { return index < 0 ? ARRAY_INDEX_NONE : index; }
+
+// A variable never written reads as undefined, as a script sees it.
+RValue Defined(RValue value) {
+    if (value.Kind() == VALUE_UNSET) value.SetUndefined();
+    return value;
+}
+}  // namespace
+
+RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args) {
+    RValue result;
+    int32_t id = FUNCTION_ID_NONE;
+    if (!Code_Function_Find(name, &id)) return Defined(result);
+    std::vector<RValue> list(args);
+    Builtin_Call(id, result, self, other, int(list.size()), list.data());
+    return Defined(result);
+}
+
+bool Rh_HasBuiltin(const char* name) {
+    int32_t id = FUNCTION_ID_NONE;
+    return Code_Function_Find(name, &id);
+}
+
+RValue Rh_Text(const std::string& text) {
+    RValue value;
+    RValue_SetString(&value, text.c_str());
+    return value;
+}
+
+std::string Rh_String(const RValue& value) {
+    RValue text = Rh_Call(nullptr, nullptr, "string", {value});
+    return text.CStrOrEmpty();
+}
+
+RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index) {
+    RValue value;
+    Variable_GetValueDirect(self, variable.id, Slot(index), &value, false, false);
+    return Defined(value);
+}
+
+void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
+    RValue copy = value;
+    Variable_SetValueDirect(self, variable.id, Slot(index), &copy);
+}
+
+double Rh_Real(CInstance* self, const NameIdRecord& variable, int index) {
+    return Rh_Number(Rh_Get(self, variable, index));
+}
+
+RValue Rh_GetGlobal(const NameIdRecord& variable, int index) {
+    RValue value;
+    Variable_GetValueDirect(g_GlobalObject, variable.id, Slot(index), &value, false, false);
+    return Defined(value);
+}
+
+void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index) {
+    RValue copy = value;
+    Variable_SetValueDirect(g_GlobalObject, variable.id, Slot(index), &copy);
+}
+
+RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index) {
+    RValue value;
+    Variable_BuiltIn_Get(self, variable.id, Slot(index), &value);
+    return Defined(value);
+}
+
+void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
+    RValue copy = value;
+    Variable_BuiltIn_Set(self, variable.id, Slot(index), &copy);
+}
+
+bool Rh_Equals(const RValue& value, double number) {
+    RValue left = Defined(value), right(number);
+    return RValue_Compare(&left, &right, g_MathEpsilon, false) == COMPARE_EQUAL;
+}
+
+bool Rh_True(const RValue& value) {
+    if (value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED) return false;
+    return RValue_ToBool(&value);
+}
+
+double Rh_Number(const RValue& value) {
+    if (value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED) return 0;
+    return RValue_ToReal(&value);
+}

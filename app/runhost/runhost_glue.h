@@ -1,0 +1,42 @@
+// What the run host's scripts and events share: calls of the runtime's
+// builtins by name with the caller's self and other, and reads and writes of
+// instance, global and builtin variables by the slots the compiled-code list
+// gave them. The events read as the scripts they are through these; nothing
+// here keeps state across calls.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+struct NameIdRecord;
+
+// A builtin called as compiled code calls it. A name that no module
+// registered answers undefined and does nothing, so an event keeps running
+// where a service of a later step is not there yet.
+RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args = {});
+bool Rh_HasBuiltin(const char* name);
+
+RValue Rh_Text(const std::string& text);
+std::string Rh_String(const RValue& value);  // the runtime's `string` of a value
+
+// Instance variables (index -1: the whole variable).
+RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index = -1);
+void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index = -1);
+double Rh_Real(CInstance* self, const NameIdRecord& variable, int index = -1);
+// Globals.
+RValue Rh_GetGlobal(const NameIdRecord& variable, int index = -1);
+void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index = -1);
+// Builtin variables.
+RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index = -1);
+void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index = -1);
+
+// The runtime's value comparison of a value with a number, in equality mode.
+bool Rh_Equals(const RValue& value, double number);
+// A truth value as scripts read one; undefined (a builtin not there yet, a
+// variable never written) is false.
+bool Rh_True(const RValue& value);
+// A number as scripts read one; undefined reads as 0.
+double Rh_Number(const RValue& value);

@@ -1,0 +1,302 @@
+// The application's own game data, packed from gamedata/, run by the real
+// start-up as a user starts a program: the start-up room prepares the save
+// area and goes on to the editor, the run room runs "code.txt", and the
+// roads out of a run (Escape, the frame-rate guard, a restart, a pause)
+// end where a user would see them end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/compiled_code.h"
+#include "app/program/run_driver.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "platform/gpu.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_messages.h"
+#include "runtime/world/run_state.h"
+#include "tools/packgame/manifest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CInstance* Controller() {
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Texts(const RValue& array) {
+    std::vector<std::string> texts;
+    if (array.Kind() != VALUE_ARRAY) return texts;
+    for (int i = 0; i < Array_Length(array.pArray); ++i) texts.push_back(Array_ElementAt(array.pArray, i)->CStrOrEmpty());
+    return texts;
+}
+
+// A clock each reading of which on the main thread moves on by a fixed step,
+// so that every frame's work seems to take at least that long; other threads
+// read it without moving it.
+std::atomic<int64_t> g_fakeNow{0};
+int64_t g_fakeStep = 1;
+std::thread::id g_mainThread = std::this_thread::get_id();
+const TimingClock kSteppingClock{[] {
+                                     if (std::this_thread::get_id() != g_mainThread) return g_fakeNow.load();
+                                     return g_fakeNow.fetch_add(g_fakeStep) + g_fakeStep;
+                                 },
+                                 [](int64_t) {}};
+
+class RunHostRun : public ProgramRunTest {
+protected:
+    RunHostRun() : ProgramRunTest("run_host_run", App_CompiledCode()) {}
+    void TearDown() override {
+        Timing_SetClock(nullptr);
+        ProgramRunTest::TearDown();
+    }
+
+    fs::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
+    void WriteSaved(const std::string& name, const std::string& text) {
+        fs::create_directories(SaveArea());
+        std::ofstream(SaveArea() / name, std::ios::binary) << text;
+    }
+
+    std::string PackAppGame() {
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+        return WriteGame(image, "data.win");
+    }
+
+    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
+        ProgramRunOptions options;
+        options.program = program;
+        options.frames = frames;
+        options.out = stderr;
+        options.runnerArguments = {"-game", PackAppGame()};
+        options.beforeFrame = std::move(beforeFrame);
+        return Program_Run(options);
+    }
+};
+
+const char* const kEmptyProgram = "INIZIA\nCICLO CONTINUO\n";
+
+TEST_F(RunHostRun, AFirstStartPreparesItsFoldersAndSettingsAndTheRunPaintsTheGrid) {
+    std::vector<uint8_t> frame;
+    double time = -1, primaVolta = -1;
+    ProgramRunResult result = Run(kEmptyProgram, 4, [&](int frames) {
+        if (frames != 3) return;
+        frame.assign(1000 * 700 * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) frame.clear();
+        time = Rh_Real(Controller(), g_var_time);
+        primaVolta = Rh_Number(Rh_GetGlobal(g_var_prima_volta));
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_TRUE(fs::is_directory(SaveArea() / "Suoni"));
+    EXPECT_TRUE(fs::is_directory(SaveArea() / "Immagini"));
+    EXPECT_FALSE(fs::exists(SaveArea() / "ga.ini"));
+    const std::string settings = ReadText(SaveArea() / "setting.ini");
+    for (const char* key : {"modalita_aggiornamenti", "prima_volta", "finestre_multiple", "aperto_in_questo_momento"})
+        EXPECT_NE(settings.find(key), std::string::npos) << key;
+    // The run's sign of life: the application is open.
+    EXPECT_NE(settings.find("Crash=\"1.000000\""), std::string::npos) << settings;
+    EXPECT_EQ(primaVolta, 1);
+    // Three frames drawn when the third presented frame is read.
+    EXPECT_EQ(time, 3);
+    // A row through the middle of a cell crosses one vertical line every 25
+    // pixels from x 0 on: 40 of them inside the 1000 pixels.
+    ASSERT_EQ(frame.size(), size_t(1000 * 700 * 4));
+    CheckPixels(frame, 1000, 700, {{12, 412, 0xFFFFFF, "the grid's white cell"}});
+    int lines = 0;
+    for (int x = 0; x < 1000; ++x)
+        if (NearColour(FramePixel(frame, 1000, x, 412), 0xC0C0C0, 24) &&
+            (x == 0 || !NearColour(FramePixel(frame, 1000, x - 1, 412), 0xC0C0C0, 24)))
+            ++lines;
+    EXPECT_EQ(lines, 40);
+}
+
+// Settings a user already has are never overwritten at start; an identifier
+// that is not the application's goes.
+TEST_F(RunHostRun, TheStartUpRoomKeepsExistingSettingsAndJudgesTheIdentifier) {
+    struct Case {
+        const char* identifier;
+        bool kept;
+    } cases[] = {{"Orvenaabcdefghijklmnopqrs", true}, {"unknown", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        fs::remove_all(SaveArea());
+        WriteSaved("setting.ini", "[Orvena]\nmodalita_aggiornamenti=\"manuali\"\nprima_volta=\"0\"\n");
+        if (*c.identifier) WriteSaved("ga.ini", std::string("[ga]\nid=\"") + c.identifier + "\"\n");
+        double primaVolta = -1;
+        ProgramRunResult result =
+            Run(kEmptyProgram, 2, [&](int) { primaVolta = Rh_Number(Rh_GetGlobal(g_var_prima_volta)); });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(primaVolta, 0);
+        EXPECT_NE(ReadText(SaveArea() / "setting.ini").find("manuali"), std::string::npos);
+        EXPECT_EQ(fs::exists(SaveArea() / "ga.ini"), c.kept);
+    }
+}
+
+TEST_F(RunHostRun, EscapeEndsTheRunInTheEditorRoom) {
+    ProgramRunResult result = Run(kEmptyProgram, 6, [](int frames) {
+        if (frames == 2) IO_OnKeyDown(27, false);
+        if (frames == 3) IO_OnKeyUp(27);
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "Editor");
+}
+
+// More than 150 frames under 15 frames a second stop the program with the
+// guard's message, shown once the editor is back; frames fast enough never do.
+TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
+    struct Case {
+        int64_t microsecondsPerReading;
+        const char* lastRoom;
+        bool warned;
+    } cases[] = {{70000, "Editor", true}, {10, "main_room", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.microsecondsPerReading);
+        g_fakeStep = c.microsecondsPerReading;
+        g_mainThread = std::this_thread::get_id();
+        Timing_SetClock(&kSteppingClock);
+        ProgramRunResult result = Run(kEmptyProgram, 165);
+        Timing_SetClock(nullptr);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.lastRoom, c.lastRoom);
+        const std::string alert =
+            "Attenzione: il programma è stato arrestato perchè le prestazioni erano troppo basse. Rivedi il codice in "
+            "modo che sia più performante.";
+        EXPECT_EQ(std::count(result.messages.begin(), result.messages.end(), alert), c.warned ? 1 : 0);
+    }
+}
+
+// A restart asked by the program shows its screen on two frames, then the
+// run starts again from "code.txt" as it is now.
+TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
+    double restartAfter = -1, timeAfter = -1;
+    std::vector<std::string> tokensAfter;
+    Run(kEmptyProgram, 10, [&](int frames) {
+        if (frames == 3) {
+            Rh_Set(Controller(), g_var_restart, RValue(1));
+            WriteSaved("code.txt", "INIZIA\nx = 5\nCICLO CONTINUO\n");
+        }
+        if (frames == 9) {
+            restartAfter = Rh_Real(Controller(), g_var_restart);
+            timeAfter = Rh_Real(Controller(), g_var_time);
+            tokensAfter = Texts(Rh_Get(Controller(), g_var_tok));
+        }
+    });
+    EXPECT_EQ(restartAfter, 0);
+    // Frames 4 and 5 show the screen; the new run has drawn 9 - 5 frames.
+    EXPECT_EQ(timeAfter, 4);
+    EXPECT_NE(std::find(tokensAfter.begin(), tokensAfter.end(), "x"), tokensAfter.end());
+}
+
+// The pause moves the run room aside with everything in it and brings it
+// back unchanged after its time.
+TEST_F(RunHostRun, APauseReturnsToTheRunUnchanged) {
+    int32_t controllerBefore = -1, controllerAfter = -2;
+    bool paused = false;
+    double markAfter = -1;
+    ProgramRunResult result = Run(kEmptyProgram, 30, [&](int frames) {
+        if (frames == 3) {
+            CInstance* controller = Controller();
+            controllerBefore = controller->m_id;
+            Rh_Set(controller, g_var_ripetizione, RValue(42));
+            RValue x(0), y(0), object(kObjectPausaCtrl), pause;
+            RValue* args[3] = {&x, &y, &object};
+            kxl_Script_instance_create(controller, controller, pause, 3, args);
+            Rh_SetBuiltin(Rh_InstanceOf(pause), g_var_alarm, RValue(10), 0);
+        }
+        if (g_CurrentRoomIndex == kRoomPause) paused = true;
+        if (frames == 29) {
+            controllerAfter = Controller() ? Controller()->m_id : -3;
+            markAfter = Rh_Real(Controller(), g_var_ripetizione);
+        }
+    });
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(controllerAfter, controllerBefore);
+    EXPECT_EQ(markAfter, 42);
+    EXPECT_TRUE(fs::exists(SaveArea() / "pausa.png"));
+}
+
+// The small scripts the whole application shares, called in a run as its
+// command families call them.
+TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
+    struct Address {
+        const char* address;
+        double allowed;
+    };
+    const Address addresses[] = {
+        {"http://example.org/gatto.png", 1},
+        {"", 1},
+        {"http://example.org/architettura.png", 0},  // a blocked word inside a longer one
+        {"http://example.org/ARCHITETTURA.png", 0},  // capitals do not slip past
+        {"https://www.XVideos.com/a.png", 0},        // a blocked host
+    };
+    std::vector<double> answers, depths;
+    double createdDepth = 1, colourBefore = -1, colourAfter = -1, setAnswer = -1;
+    std::string firstId, secondId;
+    Run(kEmptyProgram, 3, [&](int frames) {
+        if (frames != 2) return;
+        CInstance* self = Controller();
+        for (const Address& a : addresses) {
+            RValue address = Rh_Text(a.address), answer;
+            RValue* args[1] = {&address};
+            kxl_Script_websafe_url(self, self, answer, 1, args);
+            answers.push_back(Rh_Number(answer));
+        }
+        for (double object : {52.0, 6.0, -1.0, 1000.0, 48.0}) {
+            RValue index(object), depth;
+            RValue* args[1] = {&index};
+            kxl_Script_object_get_depth(self, self, depth, 1, args);
+            depths.push_back(Rh_Number(depth));
+        }
+        RValue x(100), y(200), object(52), made;
+        RValue* args[3] = {&x, &y, &object};
+        kxl_Script_instance_create(self, self, made, 3, args);
+        if (CInstance* instance = Rh_InstanceOf(made)) createdDepth = Rh_Number(Rh_GetBuiltin(instance, g_var_depth));
+        RValue colour;
+        kxl_Script___background_get_colour(self, self, colour, 0, nullptr);
+        colourBefore = Rh_Number(colour);
+        RValue red(255), answer;
+        RValue* setArgs[1] = {&red};
+        kxl_Script___background_set_colour(self, self, answer, 1, setArgs);
+        setAnswer = Rh_Number(answer);
+        kxl_Script___background_get_colour(self, self, colour, 0, nullptr);
+        colourAfter = Rh_Number(colour);
+        RValue id;
+        kxl_Script_device_get_id(self, self, id, 0, nullptr);
+        firstId = id.CStrOrEmpty();
+        kxl_Script_device_get_id(self, self, id, 0, nullptr);
+        secondId = id.CStrOrEmpty();
+    });
+    ASSERT_EQ(answers.size(), std::size(addresses));
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], addresses[i].allowed) << addresses[i].address;
+    EXPECT_EQ(depths, (std::vector<double>{-99, 0, 0, 0, -99}));
+    EXPECT_EQ(createdDepth, -99);
+    // The run room's colour, as its controller set it, then the one set here.
+    EXPECT_EQ(colourBefore, 32896);
+    EXPECT_EQ(setAnswer, 255);
+    EXPECT_EQ(colourAfter, 255);
+    ASSERT_EQ(firstId.size(), 25u);
+    EXPECT_EQ(firstId.substr(0, 6), "Orvena");
+    EXPECT_TRUE(std::all_of(firstId.begin() + 6, firstId.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+    EXPECT_EQ(secondId, firstId);
+    EXPECT_NE(ReadText(SaveArea() / "ga.ini").find(firstId), std::string::npos);
+}
+
+}  // namespace
