@@ -212,14 +212,19 @@ void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*,
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
     if (Rh_Real(self, g_var_time) > 1) ExecuteSection(self, other, Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok));
 
-    const RValue w = Rh_Get(self, g_var_larghezza_finestra), h = Rh_Get(self, g_var_altezza_finestra);
+    // A size that is no positive number (a value the program has not given
+    // yet) leaves the room and the window as they are: nothing can be drawn
+    // in a room without width or height.
+    const double width = Rh_Real(self, g_var_larghezza_finestra), height = Rh_Real(self, g_var_altezza_finestra);
+    if (!(width > 0 && height > 0)) return;
+    const RValue w(width), h(height);
     Rh_SetBuiltin(self, g_var_room_width, w);
     Rh_SetBuiltin(self, g_var_room_height, h);
     Rh_Call(self, other, "draw_line_colour",
             {RValue(RoomWidth(self)), RValue(0), RValue(RoomWidth(self)), RValue(RoomHeight(self)), RValue(255),
              RValue(255)});
     RValue camera = Rh_GetBuiltin(self, g_var_view_camera, 0);
-    if (double(camera) >= 0) Rh_Call(self, other, "camera_set_view_size", {camera, w, h});
+    if (Rh_Number(camera) >= 0) Rh_Call(self, other, "camera_set_view_size", {camera, w, h});
     Rh_SetBuiltin(self, g_var_view_wport, w, 0);
     Rh_SetBuiltin(self, g_var_view_hport, h, 0);
     Rh_Call(self, other, "surface_resize", {Rh_GetBuiltin(self, g_var_application_surface), w, h});
