@@ -96,13 +96,30 @@ const char kLitVS[] = GLSL_HEADER VS_BLOCKS
     "    }\n"
     "}\n";
 
-const BuiltInShaderSource kSources[4] = {
+// With fog and the alpha test both off, the pixel shaders need neither:
+// a software rasteriser pays for every instruction at every pixel.
+const char kPlainUntexturedPS[] = GLSL_HEADER
+    "in vec4 v_Colour;\n"
+    "out vec4 out_Colour;\n"
+    "void main() { out_Colour = v_Colour; }\n";
+
+const char kPlainTexturedPS[] = GLSL_HEADER
+    "uniform sampler2D tex0;\n"
+    "in vec4 v_Colour; in vec2 v_Tex;\n"
+    "out vec4 out_Colour;\n"
+    "void main() { out_Colour = texture(tex0, v_Tex) * v_Colour; }\n";
+
+const BuiltInShaderSource kSources[BUILTIN_SHADER_COUNT] = {
     {kUntexturedVS, kUntexturedPS},
     {kTexturedVS, kTexturedPS},
     {kLitOffVS, kTexturedPS},
     {kLitVS, kTexturedPS},
+    {kUntexturedVS, kPlainUntexturedPS},
+    {kTexturedVS, kPlainTexturedPS},
 };
 
 }  // namespace
 
-const BuiltInShaderSource& BuiltInShader_Source(int index) { return kSources[index & 3]; }
+const BuiltInShaderSource& BuiltInShader_Source(int index) {
+    return kSources[index >= 0 && index < BUILTIN_SHADER_COUNT ? index : 0];
+}

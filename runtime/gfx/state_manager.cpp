@@ -234,6 +234,8 @@ void BuildPixelMaterial(uint8_t out[32]) {
     PutF(out, 20, float(g_cache.alphaRef) / 255.0f);
 }
 
+bool PixelMaterialPlain() { return !g_cache.fog && !g_cache.alphaTest; }
+
 void BuildVertexMaterial(uint8_t out[16]) {
     Put32(out, 0, g_cache.lighting ? 1 : 0);
     Put32(out, 4, g_cache.fog ? 1 : 0);

@@ -45,6 +45,8 @@ void SetLight(int32_t index, bool enabled, int32_t kind, const float posdir[3], 
 
 // The bytes of the built-in uniform blocks as the next upload writes them (tests, debugger).
 void BuildPixelMaterial(uint8_t out[32]);
+// Whether the pixel material has fog and the alpha test both off.
+bool PixelMaterialPlain();
 void BuildVertexMaterial(uint8_t out[16]);
 void BuildLighting(uint8_t out[528]);
 // The sampler description stage s would get now.

@@ -62,7 +62,7 @@ uint32_t g_lastClearColour = 0;
 // The clear's drawing path puts a user shader aside.
 bool g_forceBuiltIn = false;
 
-PlatGpuProgram* g_programs[4] = {};
+PlatGpuProgram* g_programs[BUILTIN_SHADER_COUNT] = {};
 VertexFormatLookup g_formatLookup = nullptr;
 
 const PlatGpuVertexElement kLayoutA[] = {
@@ -279,10 +279,12 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
                     break;
             }
         }
+        // Fog and the alpha test as the pixel material will have them.
+        const bool plain = StateManager::PixelMaterialPlain();
         if (mask == 6)
-            program = g_programs[0];
+            program = g_programs[plain ? 4 : 0];
         else if (mask == 22)
-            program = g_programs[1];
+            program = g_programs[plain ? 5 : 1];
         else if (mask == 30)
             program = g_programs[lit ? 3 : 2];
         if (!program) elements = nullptr;
@@ -376,7 +378,7 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
 bool CreateBuiltInShaders() {
     FreeBatchResources();
     bool ok = true;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         char error[512];
         const BuiltInShaderSource& source = BuiltInShader_Source(i);
         g_programs[i] = PlatGpu_CreateProgram(source.vertex, source.pixel, error, sizeof error);
