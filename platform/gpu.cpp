@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct PlatGpuTexture {
     GLuint name = 0;
@@ -84,8 +85,13 @@ struct GpuState {
     PlatGpuRasterState raster;
     uint32_t stencilRef = 0;
     uint32_t enabledAttribs = 0;
+    // The shared indices of quads: (0, 1, 2, 2, 3, 0) + 4k for each quad k.
+    GLuint quadIndices = 0;
 };
 GpuState g_gpu;
+
+// Quads one indexed draw takes: their vertices' numbers fit 16 bits.
+constexpr int32_t kQuadsPerDraw = 16384;
 
 // Creating or filling a texture binds it on the active unit (unit 0, which
 // the drawing code binds textures on and remembers): the binding it found is
@@ -215,6 +221,7 @@ void PlatGpu_Shutdown() {
     glDeleteFramebuffers(1, &g_gpu.drawFbo);
     glDeleteFramebuffers(1, &g_gpu.readFbo);
     glDeleteVertexArrays(1, &g_gpu.vao);
+    if (g_gpu.quadIndices) glDeleteBuffers(1, &g_gpu.quadIndices);
     g_gpu = GpuState{};
 }
 
@@ -801,9 +808,11 @@ void PlatGpu_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
-                  const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
-    if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
+namespace {
+
+// Points the enabled attributes at the buffer from byteOffset on.
+void BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, const PlatGpuVertexElement* elements,
+                  int32_t elementCount) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
     uint32_t enabled = 0;
     for (int32_t i = 0; i < elementCount; ++i) {
@@ -829,6 +838,14 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         if (!want && have) glDisableVertexAttribArray(location);
     }
     g_gpu.enabledAttribs = enabled;
+}
+
+}  // namespace
+
+void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                  const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
+    if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
+    BindVertices(buffer, byteOffset, stride, elements, elementCount);
     GLenum mode = GL_POINTS;
     switch (topology) {
         case 2: mode = GL_LINES; break;
@@ -838,6 +855,31 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         default: break;
     }
     glDrawArrays(mode, 0, vertexCount);
+}
+
+void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
+    if (!g_gpu.ready || !buffer || quadCount <= 0) return;
+    if (!g_gpu.quadIndices) {
+        std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
+        for (int32_t q = 0; q < kQuadsPerDraw; ++q) {
+            const uint16_t first = uint16_t(q * 4);
+            const uint16_t quad[6] = {first, uint16_t(first + 1), uint16_t(first + 2),
+                                      uint16_t(first + 2), uint16_t(first + 3), first};
+            std::copy(quad, quad + 6, indices.begin() + ptrdiff_t(q) * 6);
+        }
+        glGenBuffers(1, &g_gpu.quadIndices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                     GL_STATIC_DRAW);
+    }
+    // The index buffer belongs to the one vertex array, which stays bound.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
+    for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
+        const int32_t count = std::min(kQuadsPerDraw, quadCount - first);
+        BindVertices(buffer, byteOffset + first * 4 * stride, stride, elements, elementCount);
+        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
 }
 
 void PlatGpu_Finish() {

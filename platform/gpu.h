@@ -182,5 +182,9 @@ struct PlatGpuVertexElement {
 // Topologies: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip.
 void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount);
+// Quads of four vertices each (corners in order around the quad), drawn as
+// the triangles (0, 1, 2) and (2, 3, 0) through shared indices.
+void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount);
 // Waits until the GPU has done everything asked so far.
 void PlatGpu_Finish();

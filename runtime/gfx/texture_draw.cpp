@@ -1,7 +1,8 @@
 // Textures and texture page entries drawn as two textured triangles.
 // Corners are 1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left of the
-// image before rotation; the six vertices are 1, 2, 3, 3, 4, 1 unless a
-// member says otherwise. z is always the current draw depth.
+// image before rotation; the triangles are (1, 2, 3) and (3, 4, 1), as one
+// quad of the batch, unless a member says otherwise. z is always the current
+// draw depth.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -68,7 +69,14 @@ void WriteSix(NativeTexture* native, const Point p[4], const float uv[4][2], con
     }
 }
 
-const int kUsualOrder[6] = {0, 1, 2, 2, 3, 0};
+// The usual order as one quad of the batch: its four corners, which the
+// quad list's shared indices make into the same two triangles (1, 2, 3) and
+// (3, 4, 1).
+void WriteQuad(NativeTexture* native, const Point p[4], const float uv[4][2], const uint32_t colours[4]) {
+    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PRIM_QUADLIST, native, VertexKind::Textured, 4));
+    float z = GR_Draw_Get_Depth();
+    for (int k = 0; k < 4; ++k) v[k] = Vertex24{uv[k][0], uv[k][1], colours[k], p[k].x, p[k].y, z};
+}
 
 void Rect(float uv[4][2], float u0, float v0, float u1, float v1) {
     uv[0][0] = u0, uv[0][1] = v0;
@@ -86,7 +94,7 @@ void WriteEntry(const GRTexture* t, const TPE* tpe, const Point p[4], int32_t co
          (tpe->y + tpe->h) * t->texelHeight);
     uint32_t colours[4];
     Corners(colour, alpha, colours);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteQuad(t->native, p, uv, colours);
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ bool GR_Texture_Draw(int32_t index, float xorig, float yorig, float x, float y, 
     float uv[4][2];
     Rect(uv, 0, 0, float(t->width) * t->texelWidth, float(t->height) * t->texelHeight);
     const uint32_t colours[4] = {word, word, word, word};
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteQuad(t->native, p, uv, colours);
     return true;
 }
 
@@ -143,7 +151,7 @@ bool DrawPartOf(int32_t index, float left, float top, float width, float height,
     float uv[4][2];
     Rect(uv, left * t->texelWidth, top * t->texelHeight, (left + width) * t->texelWidth,
          (top + height) * t->texelHeight);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteQuad(t->native, p, uv, colours);
     return true;
 }
 
@@ -255,7 +263,7 @@ bool GR_Texture_Draw_Simple(int32_t index, float x, float y) {
     Rect(uv, 0, 0, t->width * t->texelWidth, t->height * t->texelHeight);
     uint32_t colours[4];
     Corners(-1, DrawAlpha(), colours);
-    WriteSix(t->native, p, uv, colours, kUsualOrder);
+    WriteQuad(t->native, p, uv, colours);
     return true;
 }
 
@@ -370,5 +378,5 @@ void GR_Texture_Write_Quad(NativeTexture* native, float x1, float y1, float x2, 
     float uv[4][2];
     Rect(uv, u0, v0, u1, v1);
     const uint32_t colours[4] = {c1, c2, c3, c4};
-    WriteSix(native, p, uv, colours, kUsualOrder);
+    WriteQuad(native, p, uv, colours);
 }

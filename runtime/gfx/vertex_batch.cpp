@@ -212,7 +212,8 @@ void ReturnVertices(int32_t count) {
 void Flush() {
     if (g_batch.type != -1 && g_batch.count > 0) {
         bool fan = g_batch.type == PRIM_TRIANGLEFAN;
-        int32_t drawCount = fan ? (g_batch.count >= 3 ? 3 * (g_batch.count - 2) : 0) : g_batch.count;
+        int32_t drawCount = fan ? (g_batch.count >= 3 ? 3 * (g_batch.count - 2) : 0)
+                                : g_batch.type == PRIM_QUADLIST ? g_batch.count / 4 * 4 : g_batch.count;
         int32_t stride = g_batch.stride;
         int32_t bytes = drawCount * stride;
         RingRecord* record = bytes > 0 && Display_HasDevice() ? TakeRingRecord(bytes, stride, g_batch.layout) : nullptr;
@@ -295,7 +296,10 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
     }
     PlatGpu_UseProgram(program);
     StateManager::Flush(builtIn);
-    PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
+    if (type == PRIM_QUADLIST)
+        PlatGpu_DrawQuads(buffer, byteOffset, stride, elements, elementCount, count / 4);
+    else
+        PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
 }
 
 void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, NativeTexture* texture,

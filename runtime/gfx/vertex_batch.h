@@ -26,6 +26,9 @@ enum : int32_t {
     PRIM_TRIANGLELIST = 4,
     PRIM_TRIANGLESTRIP = 5,
     PRIM_TRIANGLEFAN = 6,
+    // Four vertices a quad, corners in order around it: drawn as the
+    // triangles (0, 1, 2) and (2, 3, 0) of each through shared indices.
+    PRIM_QUADLIST = 7,
 };
 
 enum class VertexKind : int32_t {

@@ -68,7 +68,10 @@ TEST_F(TextureTableTest, DrawnQuadsAndTheirRules) {
     EXPECT_EQ(v[2].x, 18);
     EXPECT_EQ(v[2].y, 28);
     EXPECT_EQ(v[0].colour, 0x7F123456u);  // 0.5 x 255 truncated
-    EXPECT_EQ(v[3].x, v[2].x);            // corners 1, 2, 3, 3, 4, 1
+    // One quad: corners 1, 2, 3, 4, the fourth below the first.
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4);
+    EXPECT_EQ(v[3].x, 10);
+    EXPECT_EQ(v[3].y, 28);
     Graphics::Flush();
 
     struct AlphaCase {
@@ -213,7 +216,7 @@ TEST_F(TextureTableTest, TiledPageEntriesCoverTheViewFromAStartBeforeIt) {
     // Neither axis tiled: one copy at the position, with the origin.
     Graphics::Clear(kBlack, 1.0f, 0, 7);
     ASSERT_TRUE(GR_Texture_Draw_Tiled_TPE(&tpe, 1, 0, 20, 20, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
-    EXPECT_EQ(Graphics::BatchVertexCount(), 6);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4) << "one quad";
     Graphics::Flush();
     EXPECT_TRUE(Near(ScreenPixel(20, 20), kGreen));
     EXPECT_TRUE(Near(ScreenPixel(24, 20), kBlack));

@@ -44,6 +44,32 @@ TEST_F(BatchTest, EqualRequestsMergeAndAnyChangeBreaksTheBatch) {
     }
 }
 
+// Quads merge into batches of thousands, each drawn through shared indices:
+// a quad of a later batch must land where its own vertices say, and the two
+// triangles of each quad must cover the whole of it.
+TEST_F(BatchTest, QuadListsDrawEveryQuadThroughSharedIndices) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    const int64_t before = Batches();
+    constexpr int32_t kQuads = 16384 + 10;
+    auto quad = [](float x0, float y0, float x1, float y1, uint32_t colour) {
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_QUADLIST, nullptr, 16, 4));
+        v[0] = Vertex16{x0, y0, 0, colour};
+        v[1] = Vertex16{x1, y0, 0, colour};
+        v[2] = Vertex16{x1, y1, 0, colour};
+        v[3] = Vertex16{x0, y1, 0, colour};
+    };
+    quad(0, 0, 8, 8, kRed);
+    for (int32_t i = 1; i < kQuads - 1; ++i) quad(40, 40, 40, 40, kBlue);  // no area
+    quad(16, 0, 24, 8, kGreen);
+    Graphics::Flush();
+    EXPECT_LT(Batches() - before, 10);
+    EXPECT_TRUE(Near(ScreenPixel(1, 6), kRed)) << "below the diagonal of the first quad";
+    EXPECT_TRUE(Near(ScreenPixel(6, 1), kRed)) << "above it";
+    EXPECT_TRUE(Near(ScreenPixel(17, 6), kGreen)) << "the last quad, past the first run";
+    EXPECT_TRUE(Near(ScreenPixel(22, 1), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(12, 4), kBlack));
+}
+
 TEST_F(BatchTest, ReturnedVerticesLeaveTheBatch) {
     Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 6);
     Graphics::ReturnVertices(2);
