@@ -19,6 +19,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
+#include "runtime/sequence/sequence_builtins.h"
 
 namespace {
 
@@ -242,6 +243,7 @@ void ResourceInitChained() {
     TilesetBuiltins_Register();
     ScriptBuiltins_Register();
     TimelineBuiltins_Register();
+    SequenceBuiltins_Register();
     ObjectBuiltins_Register();
     for (const AssetBuiltin& b : kLookupBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
     for (const AssetBuiltin& b : kTagBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);

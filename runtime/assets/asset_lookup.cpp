@@ -12,6 +12,7 @@
 #include "runtime/gfx/background.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/script/script.h"
+#include "runtime/sequence/sequence_model.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/path_table.h"
@@ -47,6 +48,8 @@ const KindFind kSearch[] = {
     {Fixed<ASSET_SCRIPT>, [](const char* name) { return int32_t(Script_FindIdByName(name)); }},
     {Fixed<ASSET_ROOM>, [](const char* name) { return g_AssetServices.roomFind(name); }},
     {Fixed<ASSET_SHADER>, Shader_Find},
+    {Fixed<ASSET_SEQUENCE>, Sequence_Find},
+    {Fixed<ASSET_ANIMCURVE>, AnimCurve_Find},
 };
 
 }  // namespace
@@ -86,6 +89,10 @@ const char* Asset_GetName(int32_t index, int32_t kind) {
         return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
     case ASSET_SHADER:
         return Shader_Exists(index) ? Shader_Get_Name(index) : nullptr;
+    case ASSET_SEQUENCE:
+        return Sequence_GetName(index);
+    case ASSET_ANIMCURVE:
+        return AnimCurve_GetName(index);
     default:
         return nullptr;
     }

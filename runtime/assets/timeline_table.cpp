@@ -47,6 +47,16 @@ void CTimeLine::SetMomentScript(int32_t step, int32_t script) {
     if (i >= 0) m_entries[size_t(i)] = ScriptEntry(script);
 }
 
+void CTimeLine::AppendMoment(int32_t step, uintptr_t entry) {
+    // The file is meant to list steps in order; one out of order still goes
+    // to its place, and a repeated step keeps the first moment.
+    auto at = std::lower_bound(m_steps.begin(), m_steps.end(), step);
+    if (at != m_steps.end() && *at == step) return;
+    size_t i = size_t(at - m_steps.begin());
+    m_steps.insert(at, step);
+    m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), entry);
+}
+
 void CTimeLine::ClearMoment(int32_t step) {
     int32_t i = FindMoment(step);
     if (i < 0) return;
@@ -68,6 +78,15 @@ int32_t TimeLine_Create() {
     char name[32];
     std::snprintf(name, sizeof name, "__newtimeline%d", int(index));
     g_timelines.push_back({std::make_unique<CTimeLine>(), name});
+    return index;
+}
+
+int32_t TimeLine_AddLoaded(bool present, const char* name) {
+    int32_t index = int32_t(g_timelines.size());
+    if (present)
+        g_timelines.push_back({std::make_unique<CTimeLine>(), name ? name : ""});
+    else
+        g_timelines.push_back(TimelineSlot{});
     return index;
 }
 

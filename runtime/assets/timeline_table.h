@@ -24,6 +24,8 @@ public:
     void AddMomentScript(int32_t step, int32_t script);
     // The moment of that step now runs the script.
     void SetMomentScript(int32_t step, int32_t script);
+    // A moment of the game data: its entry is an event (or 0, no action).
+    void AppendMoment(int32_t step, uintptr_t entry);
     // Removes the moment of that step; nothing when there is none.
     void ClearMoment(int32_t step);
     void Clear();
@@ -35,6 +37,9 @@ private:
 
 // Empties the table (a new game).
 void TimeLine_Init();
+// A slot of the game data at the end of the table: a timeline of that name
+// (none: null), or an empty slot when present is false. Returns its index.
+int32_t TimeLine_AddLoaded(bool present, const char* name);
 // A new empty timeline named "__newtimeline<index>" at the end of the table.
 int32_t TimeLine_Create();
 // False for an index that names no timeline.

@@ -58,6 +58,8 @@ public:
     bool Ok() const { return m_error->empty(); }
     const char* Error() const { return m_error->c_str(); }
     uint32_t Size() const { return m_size; }
+    // The position of a field counted from the first byte of the image.
+    uint32_t ImageOffset(uint32_t at) const { return m_base + at; }
     // Records a fault of the caller's own (a value out of range).
     void Fail(const char* what);
 

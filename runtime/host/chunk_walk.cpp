@@ -19,7 +19,10 @@
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_table.h"
+#include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
+#include "runtime/sequence/sequence_load.h"
+#include "runtime/sequence/sequence_model.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_registry.h"
@@ -149,6 +152,37 @@ bool Chunk_Languages(const GameChunk& chunk) {
     return true;
 }
 
+// A moment's action becomes an event with the code of its compiled entry.
+bool Chunk_Timelines(const GameChunk& chunk) {
+    std::vector<TimelineSource> records;
+    if (!GameChunk_Read(chunk, records, TMLN_Layout<ChunkIn>)) return false;
+    for (const TimelineSource& record : records) {
+        CTimeLine* timeline = TimeLine_Get(TimeLine_AddLoaded(record.present, record.name));
+        if (!timeline) continue;
+        for (const TimelineMomentSource& moment : record.moments) {
+            uintptr_t entry = 0;
+            if (moment.hasCode)
+                entry = reinterpret_cast<uintptr_t>(Object_NewEvent(-1, new CCode(int(moment.codeIndex), 0)));
+            timeline->AppendMoment(moment.step, entry);
+        }
+    }
+    return true;
+}
+
+bool Chunk_AnimationCurves(const GameChunk& chunk) {
+    std::vector<CurveSource> records;
+    if (!GameChunk_Read(chunk, records, ACRV_Layout<ChunkIn>)) return false;
+    ACRV_Load(records);
+    return true;
+}
+
+bool Chunk_Sequences(const GameChunk& chunk) {
+    std::vector<SequenceSource> records;
+    if (!GameChunk_Read(chunk, records, SEQN_Layout<ChunkIn>)) return false;
+    SEQN_Load(records);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -172,11 +206,11 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("KXEN"), KXEN_Load},
     {ChunkTag("SHDR"), Chunk_Shaders},
     {ChunkTag("FONT"), Chunk_Fonts},
-    {ChunkTag("TMLN"), Chunk_NotYetRead},  // timelines
+    {ChunkTag("TMLN"), Chunk_Timelines},
     {ChunkTag("OBJT"), OBJT_Load},
     {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
-    {ChunkTag("ACRV"), Chunk_NotYetRead},  // animation curves
-    {ChunkTag("SEQN"), Chunk_NotYetRead},  // sequences
+    {ChunkTag("ACRV"), Chunk_AnimationCurves},
+    {ChunkTag("SEQN"), Chunk_Sequences},
     {ChunkTag("TAGS"), Chunk_Tags},
     {ChunkTag("ROOM"), ROOM_Load},
     {ChunkTag("TPAG"), Chunk_TexturePageEntries},
@@ -265,6 +299,7 @@ bool GameData_ProcessChunks(uint8_t* image, uint32_t size) {
     TagManager::Reset();
     Language_Manager::Reset();
     TimeLine_Init();
+    Sequences_Reset();
     Font_Init_FreeType();
     GameData_BeforeWalk();
 

@@ -56,6 +56,20 @@ void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths) {
     Pack_Chunk(writer, ChunkTag("PATH"), paths, PATH_Layout<ChunkOut>);
 }
 
+void Pack_ACRV(FormWriter& writer, std::vector<CurveSource>& curves) {
+    Pack_Chunk(writer, ChunkTag("ACRV"), curves, ACRV_Layout<ChunkOut>);
+}
+
+// Track keyframes start on a word of the file: the chunk does too.
+void Pack_SEQN(FormWriter& writer, std::vector<SequenceSource>& sequences) {
+    ChunkOut out = writer.AddAlignedChunk(ChunkTag("SEQN"));
+    SEQN_Layout(out, sequences);
+}
+
+void Pack_TMLN(FormWriter& writer, std::vector<TimelineSource>& timelines) {
+    Pack_Chunk(writer, ChunkTag("TMLN"), timelines, TMLN_Layout<ChunkOut>);
+}
+
 void Pack_TAGS(FormWriter& writer, TagsChunk& tags) {
     Pack_Chunk(writer, ChunkTag("TAGS"), tags, TAGS_Layout<ChunkOut>);
 }

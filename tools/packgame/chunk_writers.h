@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/data/chunk_layouts.h"
+#include "runtime/data/sequence_layouts.h"
 #include "tools/packgame/form_writer.h"
 
 // Adds a chunk of the tag and writes the record through the layout.
@@ -39,6 +40,11 @@ void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths);
 // the name list point at the same texts.
 void Pack_TAGS(FormWriter& writer, TagsChunk& tags);
 void Pack_LANG(FormWriter& writer, LanguageChunk& languages);
+void Pack_ACRV(FormWriter& writer, std::vector<CurveSource>& curves);
+// Sequences whose present flag is false have no record.
+void Pack_SEQN(FormWriter& writer, std::vector<SequenceSource>& sequences);
+// Timelines whose present flag is false leave their slot empty.
+void Pack_TMLN(FormWriter& writer, std::vector<TimelineSource>& timelines);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

@@ -119,6 +119,16 @@ ChunkOut FormWriter::AddChunk(uint32_t tag) {
     return ChunkOut(*this, uint32_t(m_chunks.size() - 1), 0);
 }
 
+bool ChunkOut::Ok() const {
+    return m_writer->Error().empty();
+}
+
+ChunkOut FormWriter::AddAlignedChunk(uint32_t tag) {
+    ChunkOut out = AddChunk(tag);
+    m_chunks.back().aligned = true;
+    return out;
+}
+
 void FormWriter::PlaceStringTable() {
     if (m_stringTableChunk >= 0) return;
     AddChunk(ChunkTag("STRG"));
@@ -158,6 +168,11 @@ std::vector<uint8_t> FormWriter::Finish() {
     std::vector<uint64_t> start(m_chunks.size());
     uint64_t total = 8;
     for (size_t i = 0; i < m_chunks.size(); ++i) {
+        // Padding after the previous chunk's data: no reader looks past what it reads.
+        while (m_chunks[i].aligned && i > 0 && (total + 8) % 4 != 0) {
+            m_chunks[i - 1].data.push_back(0);
+            ++total;
+        }
         start[i] = total + 8;
         total += 8 + m_chunks[i].data.size();
     }

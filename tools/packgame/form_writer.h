@@ -33,10 +33,15 @@ public:
 
     uint32_t Chunk() const { return m_chunk; }
     uint32_t Base() const { return m_base; }
+    // The position of a field counted from the start of the chunk, which a
+    // chunk added with AddAlignedChunk makes a word-aligned file position.
+    uint32_t ImageOffset(uint32_t at) const { return m_base + at; }
     // Bytes written so far in the whole chunk (not only from base).
     uint32_t ChunkSize() const;
     // A layout's complaint about its record; kept as the writer's error.
     void Fail(const char* what);
+    // False once a layout has complained.
+    bool Ok() const;
 
     void U8(uint32_t at, const uint8_t& value) { Put(at, &value, 1); }
     void S16(uint32_t at, const int16_t& value);
@@ -101,6 +106,9 @@ class FormWriter {
 public:
     // Adds an empty chunk at the end of the order.
     ChunkOut AddChunk(uint32_t tag);
+    // The same, for a chunk whose layout aligns fields to the file's words:
+    // its data starts at a multiple of 4 (the chunk before it is padded).
+    ChunkOut AddAlignedChunk(uint32_t tag);
     // Puts the string table here in the order; without this it comes last.
     void PlaceStringTable();
     // A u32 at `from` receives the file offset of `to` when the file is finished.
@@ -127,6 +135,7 @@ private:
     struct Chunk {
         uint32_t tag;
         std::vector<uint8_t> data;
+        bool aligned = false;
     };
     struct TextFixup {
         ChunkSpot from;

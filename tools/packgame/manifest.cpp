@@ -14,6 +14,7 @@
 #include "tools/packgame/manifest_sounds.h"
 #include "tools/packgame/manifest_backgrounds.h"
 #include "tools/packgame/manifest_paths.h"
+#include "tools/packgame/manifest_sequences.h"
 #include "tools/packgame/manifest_sprites.h"
 
 namespace {
@@ -197,6 +198,10 @@ const ManifestSection kManifestSections[] = {
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},
     {"shaders", PackShaders},
+    // Curves before sequences: curves a sequence's tracks own take the slots after them.
+    {"animCurves", Manifest_PackAnimCurves},
+    {"sequences", Manifest_PackSequences},
+    {"timelines", Manifest_PackTimelines},
     {nullptr, Manifest_PackAudioFiles},
     {nullptr, PackStringTable},
 };
