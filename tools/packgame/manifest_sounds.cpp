@@ -8,6 +8,7 @@
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/sound_synth.h"
 
 namespace {
 
@@ -50,8 +51,14 @@ uint32_t ReadSound(json_object* root, const std::string& where, ManifestPack& pa
     sound.present = true;
     const char* file = nullptr;
     if (json_object* v = m.Take("file")) file = Manifest_Text(v, m.Where("file"));
-    if (!file || !*file) Manifest_Fail(m.Where(), "needs a file");
-    const std::vector<uint8_t>& bytes = pack.ReadFile(std::string("sounds/") + file);
+    json_object* synth = m.Take("synth");
+    if ((!file || !*file) == !synth) Manifest_Fail(m.Where(), "needs a file or a synth list, one of them");
+    // A synthesised sound is made here, as a WAVE file would hold it.
+    if (synth) {
+        pack.files.push_back(Synth_Wave(Synth_Read(synth, m.Where("synth"))));
+        file = ".wav";
+    }
+    const std::vector<uint8_t>& bytes = synth ? pack.files.back() : pack.ReadFile(std::string("sounds/") + file);
     if (!IsWave(bytes) && !IsOgg(bytes))
         Manifest_Fail(m.Where("file"), "is neither a RIFF WAVE nor an Ogg file");
     sound.kind = IsWave(bytes) ? 101 : 102;

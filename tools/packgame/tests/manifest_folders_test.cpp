@@ -296,20 +296,45 @@ TEST(ManifestFolders, SoundMistakesNameTheFile) {
     EXPECT_EQ(twice.Pack(image), "sounds/b.json.index: is given twice");
 }
 
-TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsChime) {
+TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsBuiltInSoundsInTheirOrder) {
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
     std::vector<SoundRecord> sounds;
     ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
-    ASSERT_EQ(sounds.size(), 1u);
-    EXPECT_STREQ(sounds[0].file, "snd_chime.wav");
-    EXPECT_EQ(sounds[0].kind, 101);
+    const char* const names[] = {"suono_beep1", "suono_beep2",  "suono_beep3", "suono_bau",    "suono_miao",
+                                 "suono_squit", "suono_hiho",   "suono_hiii",  "suono_driiin", "suono_quack",
+                                 "suono_ok",    "suono_errore", "suono_muu",   "suono_huahah", "suono_nota_piano"};
+    ASSERT_EQ(sounds.size(), std::size(names));
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(std::string(sounds[i].file), std::string(names[i]) + ".wav");
+        EXPECT_EQ(sounds[i].kind, 101);
+    }
     std::vector<ImageBytes> files;
     ReadChunk(image, "AUDO", [&](ChunkIn& in) { AUDO_Layout(in, files); });
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_GT(files[0].size, 44u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(files[0].data), 4), "RIFF");
+    ASSERT_EQ(files.size(), std::size(names));
+    for (const ImageBytes& file : files) {
+        ASSERT_GT(file.size, 44u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), 4), "RIFF");
+    }
+    // The piano note: the period with the strongest self-likeness between
+    // 50 and 400 Hz (each lag's sum taken as a mean, so short lags gain
+    // nothing from overlapping more), over 16-bit samples at 22050 a second.
+    ASSERT_LT(size_t(sounds[14].fileIndex), files.size());
+    const ImageBytes& piano = files[size_t(sounds[14].fileIndex)];
+    std::vector<double> samples;
+    for (uint32_t at = 44; at + 1 < piano.size && samples.size() < 8192; at += 2)
+        samples.push_back(int16_t(uint16_t(piano.data[at]) | uint16_t(piano.data[at + 1]) << 8) / 32768.0);
+    double best = -1;
+    int bestLag = 0;
+    for (int lag = 22050 / 400; lag <= 22050 / 50; ++lag) {
+        double sum = 0;
+        for (size_t i = 0; i + size_t(lag) < samples.size(); ++i) sum += samples[i] * samples[i + size_t(lag)];
+        sum /= double(samples.size() - size_t(lag));
+        if (sum > best) best = sum, bestLag = lag;
+    }
+    ASSERT_GT(bestLag, 0);
+    EXPECT_NEAR(22050.0 / bestLag, 131, 3);
 }
 
 }  // namespace
