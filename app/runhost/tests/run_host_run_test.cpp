@@ -299,4 +299,23 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
     EXPECT_NE(ReadText(SaveArea() / "ga.ini").find(firstId), std::string::npos);
 }
 
+// The shell command starts the program its text names and nothing else: a
+// text that a shell would read as two commands names no program at all.
+TEST_F(RunHostRun, TheShellCommandStartsTheNamedProgramAndNeverAShell) {
+    const fs::path script = RunDir() / "segna.sh";
+    std::ofstream(script) << "#!/bin/sh\necho ran > \"$0.ran\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const std::string commands[] = {script.string(), script.string() + "; touch " + (RunDir() / "altro").string()};
+    Run(kEmptyProgram, 3, [&](int frames) {
+        if (frames != 2) return;
+        for (const std::string& command : commands) {
+            RValue text = Rh_Text(command), wait(true), ignored;
+            RValue* args[2] = {&text, &wait};
+            kxl_Script_ExecuteShell(Controller(), Controller(), ignored, 2, args);
+        }
+    });
+    EXPECT_TRUE(fs::exists(RunDir() / "segna.sh.ran"));
+    EXPECT_FALSE(fs::exists(RunDir() / "altro"));
+}
+
 }  // namespace
