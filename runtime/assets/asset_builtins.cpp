@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/assets/asset_lookup.h"
+#include "runtime/assets/effect_builtins.h"
 #include "runtime/assets/object_builtins.h"
 #include "runtime/assets/script_builtins.h"
 #include "runtime/assets/texture_builtins.h"
@@ -246,6 +247,7 @@ void ResourceInitChained() {
     SequenceBuiltins_Register();
     ObjectBuiltins_Register();
     for (const AssetBuiltin& b : kLookupBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
+    EffectBuiltins_Register();
     for (const AssetBuiltin& b : kTagBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
 

@@ -834,6 +834,31 @@ void SHDR_Layout(IO& io, std::vector<ShaderRecordSource>& shaders) {
     }
 }
 
+// ---- FEDS: filter and effect definitions ------------------------------------------------
+
+// One definition: the name it is entered under and its JSON text.
+struct EffectDefinitionSource {
+    const char* name = nullptr;
+    const char* text = nullptr;
+};
+
+template <class IO>
+void EffectDefinition_Layout(IO& io, EffectDefinitionSource& d) {
+    io.Text(0, d.name);
+    io.Text(4, d.text);
+}
+
+// u32 (unused), u32 count, then count file offsets of {u32 name offset, u32
+// text offset} records.
+template <class IO>
+void FEDS_Layout(IO& io, std::vector<EffectDefinitionSource>& definitions) {
+    uint32_t unused = 0;
+    io.U32(0, unused);
+    io.Count(4, definitions, 4);
+    for (uint32_t i = 0; i < definitions.size(); ++i)
+        io.Record(8 + 4 * i, 8, definitions[i], EffectDefinition_Layout<IO>);
+}
+
 // ---- SCPT: scripts ------------------------------------------------------------------------
 
 // u32 count, then count file offsets of {u32 name offset, u32 code index}

@@ -8,6 +8,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/js_object.h"
 #include "runtime/data/game_image.h"
+#include "runtime/draw/effects.h"
 #include "runtime/draw/room_renderer.h"
 #include "runtime/draw/shaders.h"
 #include "runtime/draw/shapes.h"
@@ -154,15 +155,17 @@ void Layer_RunScript(const CLayer* layer, const RValue& script, int32_t number) 
 
 bool HasEffect(const CLayer* layer) { return layer->m_effectEnabled && layer->m_effect.Kind() == VALUE_STRUCT; }
 
-// "layer_begin" or "layer_end" on the layer's effect: its member of that
-// name when it is a function, with the effect as self and the layer's id.
+// "layer_begin" or "layer_end" on the host of the layer's effect, with the
+// layer's id as a 32-bit integer.
 void Layer_CallEffect(const CLayer* layer, const char* name, int32_t number) {
-    if (!HasEffect(layer) || !layer->m_effect.pObj) return;
-    RValue* member = layer->m_effect.pObj->FindMemberByName(name);
-    if (!member || !RValue_IsFunction(member)) return;
+    if (!HasEffect(layer)) return;
+    QVObjectBase* host = EffectsManager_GetHost(layer->m_effect);
+    if (!host) return;
     LayerEventScope event(layer, number);
-    RValue argument(double(layer->m_id)), result;
-    JS_CallValue(reinterpret_cast<CInstance*>(layer->m_effect.pObj), &result, member, 1, &argument);
+    RValue argument;
+    argument.v32 = layer->m_id;
+    argument.kind = VALUE_INT32;
+    EffectsManager_CallHostMethod(host, name, 1, &argument);
 }
 
 void Layer_SetShader(int32_t shader) {

@@ -10,6 +10,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/draw/effects.h"
 #include "runtime/gfx/background.h"
 #include "runtime/font/font_table.h"
 #include "runtime/gfx/shader.h"
@@ -183,6 +184,13 @@ bool Chunk_Sequences(const GameChunk& chunk) {
     return true;
 }
 
+bool Chunk_Effects(const GameChunk& chunk) {
+    std::vector<EffectDefinitionSource> definitions;
+    if (!GameChunk_Read(chunk, definitions, FEDS_Layout<ChunkIn>)) return false;
+    FEDS_Load(definitions);
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -208,7 +216,7 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("FONT"), Chunk_Fonts},
     {ChunkTag("TMLN"), Chunk_Timelines},
     {ChunkTag("OBJT"), OBJT_Load},
-    {ChunkTag("FEDS"), Chunk_NotYetRead},  // filter and effect definitions
+    {ChunkTag("FEDS"), Chunk_Effects},
     {ChunkTag("ACRV"), Chunk_AnimationCurves},
     {ChunkTag("SEQN"), Chunk_Sequences},
     {ChunkTag("TAGS"), Chunk_Tags},

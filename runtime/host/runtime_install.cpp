@@ -19,6 +19,7 @@
 #include "runtime/ext/extension.h"
 #include "runtime/ext/external_functions.h"
 #include "runtime/ext/runner_interface.h"
+#include "runtime/draw/effects.h"
 #include "runtime/draw/room_renderer.h"
 #include "runtime/draw/gif_recording.h"
 #include "runtime/gfx/display.h"
@@ -99,6 +100,13 @@ void DrawingRow() {
     GifRecording_Install();
     RoomRenderer_Reset();
     g_RunWorld.drawRoom = DrawRoom;
+    // Layer effects: set up before the first room, called at room start and
+    // end, stepped at the head of the step pass.
+    g_RunWorld.initEffects = [] { EffectsManager_InitRoomEffects(Room_GetByIndex, Room_Count()); };
+    g_RunWorld.layerEffectsEvent = [](CRoom* room, const char* event) {
+        EffectsManager_CallLayerMethod(room, event, false);
+    };
+    g_RunWorld.stepLayerEffects = EffectsManager_Step;
     g_RoomRendererServices.flushPending = Run_FlushPending;
     g_RunWorld.prepareGameState = [] {
         if (g_NewGameModel) GR_Draw_Set_Colour(g_Options.drawColourCopy);
@@ -137,6 +145,7 @@ void ResetAfterGame() {
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);
     GR_Text_Reset();
+    EffectsManager_Cleanup(Room_GetByIndex, Room_Count());
     GR_Reset_Render_State();
     MPGrid_DestroyAll();
     MP_ResetSettings();

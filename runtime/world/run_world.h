@@ -137,6 +137,8 @@ struct RunWorld {
     void (*performEventAll)(int32_t type, int32_t number) = [](int32_t, int32_t) {};
     // "room_start", "room_end".
     void (*layerEffectsEvent)(CRoom* room, const char* event) = [](CRoom*, const char*) {};
+    // The layer-effects pass at the head of the step pass.
+    void (*stepLayerEffects)(CRoom* room) = [](CRoom*) {};
     // Exchanges the dispatcher's event object, type and number with the values given.
     void (*swapEventContext)(int32_t& object, int32_t& type, int32_t& number) =
         [](int32_t&, int32_t&, int32_t&) {};

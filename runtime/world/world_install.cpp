@@ -40,7 +40,10 @@ void World_Install() {
     w.pass[RUN_PASS_TIMELINES] = Run_TimelinePass;
     w.pass[RUN_PASS_ALARMS] = Run_AlarmPass;
     w.pass[RUN_PASS_JOYSTICK] = Run_JoystickPass;
-    w.pass[RUN_PASS_STEP] = [] { Run_StepPass(0); };
+    w.pass[RUN_PASS_STEP] = [] {
+        g_RunWorld.stepLayerEffects(g_pCurrentRoom);
+        Run_StepPass(0);
+    };
     w.pass[RUN_PASS_OUTSIDE] = Run_OutsidePass;
     w.pass[RUN_PASS_ASYNC_HTTP] = Run_AsyncPass;
     w.pass[RUN_PASS_END_STEP] = [] { Run_StepPass(2); };

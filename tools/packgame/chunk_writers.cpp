@@ -56,6 +56,10 @@ void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths) {
     Pack_Chunk(writer, ChunkTag("PATH"), paths, PATH_Layout<ChunkOut>);
 }
 
+void Pack_FEDS(FormWriter& writer, std::vector<EffectDefinitionSource>& definitions) {
+    Pack_Chunk(writer, ChunkTag("FEDS"), definitions, FEDS_Layout<ChunkOut>);
+}
+
 void Pack_ACRV(FormWriter& writer, std::vector<CurveSource>& curves) {
     Pack_Chunk(writer, ChunkTag("ACRV"), curves, ACRV_Layout<ChunkOut>);
 }

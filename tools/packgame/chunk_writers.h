@@ -38,6 +38,7 @@ void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t form
 void Pack_PATH(FormWriter& writer, std::vector<PathRecord>& paths);
 // Asset tags; the writer keeps one copy of each text, so an asset's tags and
 // the name list point at the same texts.
+void Pack_FEDS(FormWriter& writer, std::vector<EffectDefinitionSource>& definitions);
 void Pack_TAGS(FormWriter& writer, TagsChunk& tags);
 void Pack_LANG(FormWriter& writer, LanguageChunk& languages);
 void Pack_ACRV(FormWriter& writer, std::vector<CurveSource>& curves);

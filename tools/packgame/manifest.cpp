@@ -10,6 +10,7 @@
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_objects.h"
 #include "tools/packgame/manifest_rooms.h"
+#include "tools/packgame/manifest_effects.h"
 #include "tools/packgame/manifest_extensions.h"
 #include "tools/packgame/manifest_sounds.h"
 #include "tools/packgame/manifest_backgrounds.h"
@@ -134,7 +135,9 @@ void PackTexturePages(json_object*, ManifestPack& pack) {
 // "shaders": [{"name", "type", "vertex", "fragment", "attributes"}, ...], a
 // shader's index is its place in the list. vertex and fragment name GLSL
 // source files of the manifest folder; a null entry leaves its index empty.
-void PackShaders(json_object* value, ManifestPack& pack) {
+}  // namespace
+
+void Manifest_PackShaders(json_object* value, ManifestPack& pack) {
     if (!value) return;
     Manifest_Array(value, "shaders");
     std::vector<ShaderRecordSource> shaders;
@@ -173,6 +176,8 @@ void PackShaders(json_object* value, ManifestPack& pack) {
     Pack_SHDR(pack.writer, shaders);
 }
 
+namespace {
+
 void PackStringTable(json_object*, ManifestPack& pack) {
     pack.writer.PlaceStringTable();
 }
@@ -197,7 +202,8 @@ const ManifestSection kManifestSections[] = {
     {nullptr, Manifest_PackFonts},
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},
-    {"shaders", PackShaders},
+    {"shaders", Manifest_PackShaders},
+    {"effects", Manifest_PackEffects},
     // Curves before sequences: curves a sequence's tracks own take the slots after them.
     {"animCurves", Manifest_PackAnimCurves},
     {"sequences", Manifest_PackSequences},

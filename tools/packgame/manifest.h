@@ -55,6 +55,10 @@ struct ManifestSection {
 // Files the game data needs beside it ("audiogroup1.dat", ...).
 using ManifestSideFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
+// "shaders": [{"name", "type", "vertex", "fragment", "attributes"}, ...];
+// writes SHDR.
+void Manifest_PackShaders(json_object* value, ManifestPack& pack);
+
 // Packs game.json (its text) into an image; files it names are read from folder.
 bool Manifest_PackGameJson(const std::string& json, const std::string& folder, std::vector<uint8_t>& image,
                            std::string& error, ManifestSideFiles* sideFiles = nullptr);

@@ -313,13 +313,11 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          {
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
-             Entry(&RunWorld::layerEffectsEvent),
              Entry(&RunWorld::clearEffectParticles),  // particles
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
              Entry(&RunWorld::drawingEnabled),     // drawing switched off
-             Entry(&RunWorld::initEffects),        // layer effects
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start

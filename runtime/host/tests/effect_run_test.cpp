@@ -1,0 +1,235 @@
+// Whole runs of a packed game whose room layers carry the program's own
+// filters, packed from its game data as the packer packs them: a tint on one
+// layer, set up from the room data and then changed, switched off and on by
+// the game's step event; and a pixelating filter layer that works on
+// everything drawn below it. What the window presents is read back.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <json-c/json.h>
+
+#include "platform/gpu.h"
+#include "runtime/core/instance.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_effects.h"
+#include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/png_pixels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 64, kHeight = 48;
+constexpr uint32_t kBlue = 0xFF0000, kWhite = 0xFFFFFF, kGreen = 0x00FF00, kMagenta = 0xFF00FF, kRed = 0x0000FF;
+
+struct RunState {
+    int steps = 0;
+    int lastStep = 4;
+    std::vector<std::vector<uint8_t>> frames;  // the frame read at each step from the second on
+    std::function<void(CInstance*, int)> onStep;
+} g_run;
+
+void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.steps >= 2) {
+        std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
+        g_run.frames.push_back(std::move(frame));
+    }
+    if (g_run.onStep) g_run.onStep(self, g_run.steps);
+    if (g_run.steps == g_run.lastStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
+    PngPixels png;
+    png.width = width;
+    png.height = height;
+    png.rgba.assign(size_t(width) * height * 4, 255);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint8_t* p = &png.rgba[i * 4];
+        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+    }
+    return png;
+}
+
+constexpr int32_t kKeeper = 100001;
+
+class EffectRunTest : public ProgramRunTest {
+protected:
+    EffectRunTest() : ProgramRunTest("effect_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    void Put(const std::string& name, const PngPixels& png) {
+        std::vector<uint8_t> bytes = Png_Encode(png);
+        std::ofstream(RunDir() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    // Sprites 0 white and 1 red (16 x 16); the keeper on the layer "Keeper";
+    // the test's layers; the program's own shaders and filter definitions
+    // from its game data.
+    std::string PackGame(std::vector<RoomLayerSource> layers) {
+        Put("white.png", Solid(16, 16, kWhite));
+        Put("red.png", Solid(16, 16, kRed));
+        GameHeader header = WindowHeader("effects", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_effects", kWidth, kHeight, 0);
+        room.instances = {InstanceOf(0, kKeeper)};
+        RoomLayerSource keeper = Layer("Keeper", 1, RoomLayerKind::Instances, 500);
+        keeper.instances = {kKeeper};
+        layers.push_back(keeper);
+        room.layers = std::move(layers);
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{3, 0, 0}}})};
+        ManifestPack pack;
+        pack.folder = RunDir().string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        Pack_OBJT(pack.writer, objects, header.version);
+        Pack_ROOM(pack.writer, rooms);
+        json_object* sprites = json_tokener_parse(R"([{"name": "spr_white", "frames": ["white.png"]},
+            {"name": "spr_red", "frames": ["red.png"]}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        // The shaders and effects exactly as the program's game data lists them.
+        pack.folder = ORVENA_GAMEDATA_DIR;
+        std::ifstream in(fs::path(ORVENA_GAMEDATA_DIR) / "game.json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        json_object* game = json_tokener_parse(text.c_str());
+        json_object *shaders = nullptr, *effects = nullptr;
+        json_object_object_get_ex(game, "shaders", &shaders);
+        json_object_object_get_ex(game, "effects", &effects);
+        Manifest_PackShaders(shaders, pack);
+        Manifest_PackEffects(effects, pack);
+        json_object_put(game);
+        return WriteGame(pack.writer.Finish(), "effects.win");
+    }
+
+    int Run(std::vector<RoomLayerSource> layers) {
+        std::string game = PackGame(std::move(layers));
+        Runtime_InstallAll();
+        const int code = RunArguments({"-game", game, "-noaudio"});
+        for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
+        return code;
+    }
+
+    static RoomLayerSource Layer(const char* name, int32_t id, RoomLayerKind kind, int32_t depth) {
+        RoomLayerSource layer;
+        layer.name = name;
+        layer.id = id;
+        layer.kind = int32_t(kind);
+        layer.depth = depth;
+        return layer;
+    }
+    static RoomLayerSpriteSource SpriteAt(int32_t sprite, int32_t x, int32_t y) {
+        RoomLayerSpriteSource s;
+        s.name = "sprite";
+        s.index = sprite, s.x = x, s.y = y;
+        return s;
+    }
+    static RoomLayerSource BlueBackground() {
+        RoomLayerSource background = Layer("Background", 10, RoomLayerKind::Background, 400);
+        background.background.colour = 0xFF000000u | kBlue;
+        return background;
+    }
+
+    void Check(size_t frame, const std::vector<PixelExpect>& expectations) {
+        ASSERT_LT(frame, g_run.frames.size());
+        CheckPixels(g_run.frames[frame], kWidth, kHeight, expectations);
+    }
+};
+
+TEST_F(EffectRunTest, ATintFromTheRoomDataChangesOnlyItsLayerAndFollowsTheScript) {
+    RoomLayerSource front = Layer("Front", 11, RoomLayerKind::Assets, 100);
+    front.sprites = {SpriteAt(0, 8, 8)};
+    front.effectType = "_filter_tint";
+    front.effectEnabled = true;
+    // Green: "#AABBGGRR".
+    front.properties = {{1, "g_TintCol", "#FF00FF00"}};
+    RoomLayerSource plain = Layer("Plain", 12, RoomLayerKind::Assets, 200);
+    plain.sprites = {SpriteAt(0, 40, 8)};
+    // The frame read at step n was drawn after step n - 1; a change of the
+    // enable flag reaches the drawing at the next step's layer-effects pass.
+    g_run.lastStep = 7;
+    g_run.onStep = [](CInstance* self, int step) {
+        if (step == 2) {
+            RValue fx = Call(self, "layer_get_fx", {Text("Front")});
+            Call(self, "fx_set_parameter", {fx, Text("g_TintCol"), RValue(1.0), RValue(0.0), RValue(1.0), RValue(1.0)});
+        }
+        if (step == 3) Call(self, "layer_enable_fx", {Text("Front"), RValue(false)});
+        if (step == 5) Call(self, "layer_enable_fx", {Text("Front"), RValue(true)});
+    };
+    ASSERT_EQ(Run({BlueBackground(), front, plain}), 0);
+    ASSERT_EQ(g_run.frames.size(), 6u);
+    Check(0, {
+                 {12, 12, kGreen, "the tinted layer's sprite"},
+                 {12, 36, kBlue, "below it, the background the tinted layer leaves alone"},
+                 {30, 12, kBlue, "beside it, the background"},
+                 {44, 12, kWhite, "the sprite of the layer without an effect"},
+             });
+    Check(1, {{12, 12, kMagenta, "the tint the step event set"}, {44, 12, kWhite, "the other layer"}});
+    Check(3, {{12, 12, kWhite, "the layer with its effect switched off"}, {12, 36, kBlue, "the background"}});
+    Check(5, {{12, 12, kMagenta, "the effect switched on again"}});
+}
+
+TEST_F(EffectRunTest, AFilterLayerPixelatesEverythingDrawnBelowIt) {
+    // The red sprite covers the centre of the first 16 x 16 cell only.
+    RoomLayerSource below = Layer("Below", 11, RoomLayerKind::Assets, 300);
+    below.sprites = {SpriteAt(1, 4, 4)};
+    RoomLayerSource filter = Layer("filter_pixels", 12, RoomLayerKind::Effect, 200);
+    filter.effectType = "_filter_pixelate";
+    filter.effectEnabled = true;
+    filter.properties = {{0, "g_CellSize", "16"}};
+    RoomLayerSource above = Layer("Above", 13, RoomLayerKind::Assets, 100);
+    above.sprites = {SpriteAt(0, 36, 4)};
+    g_run.lastStep = 2;
+    ASSERT_EQ(Run({BlueBackground(), below, filter, above}), 0);
+    ASSERT_EQ(g_run.frames.size(), 1u);
+    Check(0, {
+                 {1, 1, kRed, "the cell's corner, taking its centre's colour"},
+                 {14, 14, kRed, "the cell's far corner"},
+                 {18, 2, kBlue, "the next cell"},
+                 {4, 30, kBlue, "the cell below"},
+                 {38, 6, kWhite, "the layer above the filter, drawn sharp"},
+                 {34, 6, kBlue, "beside the sharp sprite"},
+             });
+}
+
+TEST_F(EffectRunTest, ScriptsMakeAnEffectAndPutItOnALayer) {
+    RoomLayerSource front = Layer("Front", 11, RoomLayerKind::Assets, 100);
+    front.sprites = {SpriteAt(0, 8, 8)};
+    front.effectEnabled = true;
+    g_run.lastStep = 3;
+    g_run.onStep = [](CInstance* self, int step) {
+        if (step != 1) return;
+        RValue fx = Call(self, "fx_create", {Text("_filter_tint")});
+        ASSERT_EQ(fx.Kind(), uint32_t(VALUE_STRUCT));
+        Call(self, "fx_set_parameter", {fx, Text("g_TintCol"), RValue(1.0), RValue(0.0), RValue(0.0), RValue(1.0)});
+        Call(self, "fx_set_single_layer", {fx, RValue(true)});
+        Call(self, "layer_set_fx", {Text("Front"), fx});
+    };
+    ASSERT_EQ(Run({BlueBackground(), front}), 0);
+    ASSERT_EQ(g_run.frames.size(), 2u);
+    Check(0, {{12, 12, kRed, "the layer's sprite, tinted red"}, {12, 36, kBlue, "the background untouched"}});
+}
+
+}  // namespace
