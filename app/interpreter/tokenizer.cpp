@@ -161,17 +161,17 @@ bool IsOneOf(const std::string& token, const char* const (&words)[N]) {
 
 }  // namespace
 
-TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std::function<void()>& onDivisionByZero) {
+TokenSections Tokenizer_PassTokens(std::vector<std::string>& tok, int count,
+                                   const std::function<void()>& onDivisionByZero) {
     TokenSections sections;
-    const int a = int(tok.size()) - 1;
-    for (int i = 0; i < a; ++i) {
+    for (int i = 0; i < count && i < int(tok.size()); ++i) {
         std::string& token = tok[i];
         if (token == "INIZIA") sections.inizia = i;
         if (token == "CICLO_CONTINUO") sections.disegna = i;
 
         for (const WordNormalisation& rule : kWordNormalisation) {
-            int count = Tok_Count(rule.word, token);
-            if (rule.exactlyOnce ? count == 1 : count >= 1) token = rule.becomes;
+            int occurrences = Tok_Count(rule.word, token);
+            if (rule.exactlyOnce ? occurrences == 1 : occurrences >= 1) token = rule.becomes;
         }
 
         if (i >= 3) {
@@ -191,6 +191,12 @@ TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std:
 
         if (Tok_Count("\"", token) == 2) Tokenizer_FinishLiteral(token);
     }
+    return sections;
+}
+
+TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std::function<void()>& onDivisionByZero) {
+    const int a = int(tok.size()) - 1;
+    TokenSections sections = Tokenizer_PassTokens(tok, a, onDivisionByZero);
     if (tok[a] == "INIZIA") tok[a].clear();
     tok.push_back("FINE");
     sections.totaleTok = a + 1;

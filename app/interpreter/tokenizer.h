@@ -130,6 +130,10 @@ struct TokenSections {
 // normalisation, "==" in conditions, the assignment's closing bracket, the
 // check for a written division by zero (onDivisionByZero runs once per
 // offending token; the pass goes on), literal finishing and the end marker.
+// The pass's checks on tokens 0 to count - 1 alone; the section indices are
+// positions among them.
+TokenSections Tokenizer_PassTokens(std::vector<std::string>& tok, int count,
+                                   const std::function<void()>& onDivisionByZero);
 TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std::function<void()>& onDivisionByZero);
 
 // A string literal token's final form: embedded expressions normalised,

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/colour_words.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
-#include "runtime/draw/draw_fast.h"
 
 namespace {
 
@@ -103,26 +103,6 @@ struct NamedValue {
     const char* value;
 };
 
-struct NamedColour {
-    const char* name;
-    int red, green, blue;
-};
-
-// Colours by components; the first sixteen are fixed numbers that these
-// components give as well.
-constexpr NamedColour kColours[] = {
-    {"rosso", 255, 0, 0},          {"verde_scuro", 0, 128, 0},      {"blu", 0, 0, 255},
-    {"bianco", 255, 255, 255},     {"nero", 0, 0, 0},               {"grigio", 128, 128, 128},
-    {"grigio_chiaro", 192, 192, 192}, {"grigio_scuro", 64, 64, 64}, {"giallo", 255, 255, 0},
-    {"arancione", 255, 160, 64},   {"ciano", 0, 255, 255},          {"magenta", 255, 0, 255},
-    {"verde_acqua", 0, 128, 128},  {"verde_oliva", 128, 128, 0},    {"verde", 0, 255, 0},
-    {"marrone", 128, 0, 0},        {"argento", 220, 220, 220},      {"oro", 255, 215, 0},
-    {"bronzo", 205, 127, 50},      {"rosa", 255, 192, 203},         {"azzurro", 0, 127, 255},
-    {"corallo", 255, 127, 80},     {"viola", 143, 0, 255},          {"rosso_vermiglione", 227, 66, 52},
-    {"castagno", 205, 92, 92},     {"castagno_scuro", 152, 105, 96}, {"blu_ardesia", 112, 152, 192},
-    {"rosa_vivo", 255, 0, 127},    {"giada", 0, 210, 134},          {"malva", 224, 176, 255},
-};
-
 // Notes (ratio to Do), constants and fractions.
 constexpr NamedValue kNamedValues[] = {
     {"Do", "1"},
@@ -208,9 +188,7 @@ void Tokenizer_FoldTokens(std::vector<std::string>& tok) {
                 }
         for (const NamedValue& alignment : kAlignments)
             if (token == alignment.name) token = alignment.value;
-        for (const NamedColour& colour : kColours)
-            if (token == colour.name)
-                token = std::to_string(Fast_MakeColourRGB(colour.red, colour.green, colour.blue));
+        if (const char* number = ColourWord_Number(token)) token = number;
         for (const NamedValue& named : kNamedValues)
             if (token == named.name) token = named.value;
         if (!StartsWithQuote(token)) Tok_ReplaceAll(token, "/carriage_return/", "");
