@@ -7,12 +7,6 @@
 #define PENDING_SCRIPT(fn) \
     RValue& fn(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
 
-// Object code, user functions and the pre-run checks.
-PENDING_SCRIPT(kxl_Script_parsing_codice_oggetto)
-PENDING_SCRIPT(kxl_Script_parsing_funzioni_personalizzate)
-PENDING_SCRIPT(kxl_Script_tokenization_obj)
-PENDING_SCRIPT(kxl_Script_controllo_errori)
-
 // Expressions and conditions.
 PENDING_SCRIPT(kxl_Script_cal_var_and_const)
 PENDING_SCRIPT(kxl_Script_tokenizza_espressione)

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/object_code.h"
+#include "app/interpreter/object_code_script.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer.h"
+#include "app/interpreter/user_functions.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "runtime/core/array.h"
 #include "runtime/core/object.h"
@@ -113,6 +116,12 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
         RValue name = Text(asset);
         Builtin_Call(assetGetIndex, reference, self, other, 1, &name);
         return CallBuiltin(g_fn_string, self, other, {reference}).CStrOrEmpty();
+    };
+    handOffs.userFunctions = [&](std::string& text, std::vector<std::string>& words) {
+        ObjectCode_PublishFunctions(self, UserFunctions_Expand(text, words));
+    };
+    handOffs.objectBlocks = [&](std::string& text, std::vector<std::string>& words) {
+        ObjectCode_PublishBlocks(self, ObjectBlocks_Extract(text, words));
     };
     TokenizerResult run = Tokenizer_Run(std::move(message), handOffs);
 

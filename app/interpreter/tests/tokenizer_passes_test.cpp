@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/object_code.h"
+#include "app/interpreter/prerun_checks.h"
 #include "app/interpreter/tokenizer.h"
+#include "app/interpreter/user_functions.h"
 #include "app/interpreter/tokenizer_text.h"
 
 namespace {
@@ -272,24 +275,69 @@ TEST(TokenizerRun, APlaceholderTypedByTheUserComesBackInsideALiteral) {
 }
 
 // Random and mutated programs: every pass ends, and the array keeps its
-// contract whatever the text.
+// contract whatever the text; so do the user-function expansion, the object
+// blocks and their own tokenizing, and the pre-run checks.
+void RunEveryPass(const std::string& program) {
+    TokenizerHandOffs handOffs{[] {}, {}, {}, {}, {}};
+    ObjectBlocks blocks;
+    handOffs.userFunctions = [](std::string& message, std::vector<std::string>& words) {
+        UserFunctions_Expand(message, words);
+    };
+    handOffs.objectBlocks = [&](std::string& message, std::vector<std::string>& words) {
+        blocks = ObjectBlocks_Extract(message, words);
+    };
+    TokenizerResult run = Tokenizer_Run(program, handOffs);
+    ASSERT_GE(run.tok.size(), 2u) << program;
+    EXPECT_EQ(run.tok.back(), "FINE") << program;
+    EXPECT_EQ(run.sections.totaleTok, int(run.tok.size()) - 1) << program;
+    if (run.tok.size() > 2) {
+        EXPECT_EQ(run.tok[0], "INIZIA") << program;
+    }
+    ASSERT_GE(blocks.totOgg, 1) << program;
+    ASSERT_EQ(blocks.ogg.size(), blocks.contenutoOgg.size()) << program;
+    ASSERT_GE(int(blocks.ogg.size()), blocks.totOgg) << program;
+    const std::vector<std::string> externals = {"f_x"};
+    for (int f = 1; f < blocks.totOgg; ++f)
+        ObjectCode_Tokenize(blocks.contenutoOgg[size_t(f)], run.keywords, externals, [] {});
+    ObjectCode_Tokenize(program, run.keywords, externals, [] {});
+    std::string original = program;
+    PreRun_Check(program + "filler ", original, false);
+}
+
 TEST(TokenizerRun, AnyTextEndsWithTheArrayContract) {
     const std::vector<std::string> pieces = {"INIZIA", "CICLO CONTINUO", "CICLO_CONTINUO", "#", " ", "\"", "<", ">",
                                              "/", "*", "//", "/*", "*/", "$", "{", "}", "(", ")", "[", "]", ";",
                                              ",", ":", "=", "se", "allora", "/0", "x", "1", "è", "§", "\xff",
-                                             "\xc3", "includi", "§hash§", "aumenta", "finche", "ottieni_cxv"};
+                                             "\xc3", "includi", "§hash§", "aumenta", "finche", "ottieni_cxv",
+                                             "definisci funzione ", "\"f\" ", "f", "f --> (A: 1)", "argomenti ",
+                                             "(A: 2)", "< \"A\" >", "'", "con questa funzione ottieni ", "blu",
+                                             " esegue al suo interno questo codice ", "ogg", ".", "ripeti per ",
+                                             " volte", "internet/", "\n", "f_x", "f x"};
     std::mt19937 random(12345);
     for (int round = 0; round < 400; ++round) {
         std::string program;
         int length = int(random() % 60);
         for (int k = 0; k < length; ++k) program += pieces[random() % pieces.size()];
-        TokenizerResult run = Tokenizer_Run(program, TokenizerHandOffs{[] {}, {}, {}, {}, {}});
-        ASSERT_GE(run.tok.size(), 2u) << program;
-        EXPECT_EQ(run.tok.back(), "FINE") << program;
-        EXPECT_EQ(run.sections.totaleTok, int(run.tok.size()) - 1) << program;
-        if (run.tok.size() > 2) {
-            EXPECT_EQ(run.tok[0], "INIZIA") << program;
+        RunEveryPass(program);
+    }
+    // Mutations of a program that uses every construct: characters dropped,
+    // doubled or swapped for a separator.
+    const std::string sample =
+        "INIZIA#definisci funzione \"area\" {#argomenti (B: 1) (H: 2)#a = <\"B\"> * <\"H\">#"
+        "con questa funzione ottieni a#}#x = ottieni area --> (B: 3)#palla esegue al suo interno questo codice {#"
+        "se x > 3 allora#colore = rosso#.#}#CICLO CONTINUO#ripeti per 2 volte#scrivi testo (TESTO: \"a <x>\").#";
+    const std::string separators = " #{}\"()<>:;.";
+    for (int round = 0; round < 300; ++round) {
+        std::string program = sample;
+        for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+            size_t at = random() % program.size();
+            switch (random() % 3) {
+                case 0: program.erase(at, 1); break;
+                case 1: program.insert(at, 1, program[at]); break;
+                default: program[at] = separators[random() % separators.size()]; break;
+            }
         }
+        RunEveryPass(program);
     }
 }
 

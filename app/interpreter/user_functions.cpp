@@ -1,0 +1,268 @@
+// User-defined functions: the definitions are collected from the word list,
+// their bodies leave the program text, and every call is replaced by an
+// instance of its body. The pass is purely textual, found by word positions
+// relative to the word that holds "definisci_funzione": the name at d + 1,
+// the opening brace among d + 2 to d + 6, the body from d + 7 to the word
+// before the brace that balances it.
+//
+// Every read of a word is bounded by the list, and the expansion stops
+// growing the text past kMaxExpandedText: a body that calls itself would
+// otherwise multiply the text at each call.
+#include "app/interpreter/user_functions.h"
+
+#include <string_view>
+
+#include "app/interpreter/colour_words.h"
+#include "app/interpreter/tokenizer_text.h"
+
+namespace {
+
+constexpr std::string_view kDefinition = "definisci_funzione";
+// The referenced names a body may have; the call's values fill the first 15.
+constexpr size_t kArgumentNames = 16;
+constexpr size_t kArgumentValues = 15;
+// At most this many argument groups are read after a call's arrow.
+constexpr int kCallGroupWords = 40;
+constexpr size_t kMaxExpandedText = size_t(1) << 20;
+
+bool StartsWithQuote(const std::string& word) { return !word.empty() && word[0] == '"'; }
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string WithEach(std::string text, std::string_view from, std::string_view to) {
+    Tok_ReplaceAll(text, from, to);
+    return text;
+}
+
+const std::string& WordAt(const std::vector<std::string>& words, long index) {
+    static const std::string none;
+    return index >= 0 && size_t(index) < words.size() ? words[size_t(index)] : none;
+}
+
+// Cuts a default list "(BASE:1)(ALTEZZA:2)" into its pieces: each ends at
+// ":", "(", ")" or "#", except that a piece opened by a single quote runs to
+// its second single quote, whatever it holds.
+std::vector<std::string> DefaultPieces(const std::string& list) {
+    std::vector<std::string> pieces(1);
+    for (char c : list) {
+        std::string& piece = pieces.back();
+        piece += c;
+        const bool quoted = piece[0] == '\'';
+        if (!quoted && (c == ':' || c == '(' || c == ')' || c == '#'))
+            pieces.emplace_back();
+        else if (quoted && c == '\'' && Tok_Count("'", piece) == 2)
+            pieces.emplace_back();
+    }
+    return pieces;
+}
+
+void ReadDefaults(const std::string& word, UserFunction& function) {
+    constexpr TokRule kListForm[] = {{"§apri_tonda§", "("}, {"§chiudi_tonda§", ")"}, {"§space§", ""}, {" ", ""}};
+    std::string list = word;
+    Tok_ApplyRules(list, kListForm);
+    const std::vector<std::string> pieces = DefaultPieces(list);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        if (!Contains(pieces[p], ":")) continue;
+        function.defaultLabels.push_back(WithEach(pieces[p], ":", ""));
+        function.defaultValues.push_back(p + 1 < pieces.size() ? WithEach(pieces[p + 1], ")", "") : "");
+    }
+}
+
+// One definition starting at word d; the local-variable list is the last
+// definition's.
+UserFunction Collect(std::vector<std::string>& words, long d, std::vector<std::string>& locals) {
+    UserFunction function;
+    function.name = WithEach(WithEach(WordAt(words, d + 1), "\"", ""), "§space§", " ");
+    const long ap = long(words.size()) - 1;
+    long end = 0;
+    int open = 0, close = 0;
+    for (long j = d + 2; j < ap; ++j) {
+        if (Tok_Count("{", words[size_t(j)]) == 1) ++open;
+        if (Tok_Count("}", words[size_t(j)]) == 1) ++close;
+        if (close == open && open != 0) {
+            end = j;
+            break;
+        }
+    }
+    // An "=" three words after a condition word compares.
+    for (long j = d + 7; j < end; ++j) {
+        std::string& word = words[size_t(j)];
+        const std::string& before = WordAt(words, j - 3);
+        if (Tok_Count("=", word) == 1 && !Contains(word, "angolo e") &&
+            (before == "se " || before == "e " || before == "o " || before == "o_esclusivamente "))
+            word = "==";
+    }
+    // An assignment stands as the name, a lone space and the word with "=".
+    locals.clear();
+    for (long j = d + 6; j < end; ++j) {
+        const std::string& target = WordAt(words, j - 2);
+        const std::string& between = WordAt(words, j - 1);
+        if (Tok_Count("=", words[size_t(j)]) == 1 && !target.empty() && target != " " && !Contains(between, "<") &&
+            !Contains(between, ">") && !Contains(between, "!") && !Contains(target, "larghezza_finestra") &&
+            !Contains(target, "altezza_finestra") && !Contains(target, "colore_sfondo") &&
+            !Contains(target, "nome_finestra"))
+            locals.push_back(target);
+    }
+    for (long j = d + 7; j < end; ++j) function.body += words[size_t(j)];
+    for (long j = d + 5; j < end; ++j)
+        if (Tok_Count("argomenti", words[size_t(j)]) == 1) ReadDefaults(WordAt(words, j + 1), function);
+    return function;
+}
+
+// The names a body refers to as < "NAME" >, first reference first.
+std::vector<std::string> ReferencedNames(const std::string& body) {
+    std::string marked = body;
+    Tok_ReplaceAll(marked, "< \"", "[arg]");
+    Tok_ReplaceAll(marked, "\" >", "[arg]");
+    for (int k = 0; k < 10; ++k) Tok_ReplaceAll(marked, " [arg]", "[arg]");
+    for (int k = 0; k < 10; ++k) Tok_ReplaceAll(marked, "[arg] ", "[arg]");
+    Tok_ReplaceAll(marked, "§space§", "_");
+    // The fields between the markers: the odd ones that a marker closes are
+    // the references.
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t at = marked.find("[arg]"); at != std::string::npos; at = marked.find("[arg]", from)) {
+        fields.push_back(marked.substr(from, at - from));
+        from = at + 5;
+    }
+    std::vector<std::string> names;
+    for (size_t m = 1; m < fields.size() && names.size() < kArgumentNames; m += 2) {
+        const std::string& candidate = fields[m];
+        if (candidate.empty() || candidate.find_first_of("/*+-:()") != std::string::npos) continue;
+        bool known = false;
+        for (const std::string& name : names) known = known || name == candidate;
+        if (!known) names.push_back(candidate);
+    }
+    return names;
+}
+
+// The instance text's spacing, in the order the rules run.
+constexpr TokRule kInstanceSpacing[] = {
+    {"[ ", "["},     {" + ", "+"},   {"+ ", "+"},   {" +", "+"},   {" - ", "-"},   {"- ", "-"},
+    {" -", "-"},     {" * ", "*"},   {"* ", "*"},   {" *", "*"},   {" / ", "/"},   {"/ ", "/"},
+    {" /", "/"},     {" ^ ", "^"},   {"^ ", "^"},   {" ^", "^"},   {"   ", " "},   {")}", ") }"},
+    {"definisci costante", "definisci_costante"},
+    {"a(", "a --> ("}, {"e(", "e --> ("}, {"i(", "i --> ("}, {"o(", "o --> ("}, {"u(", "u --> ("},
+    {"b(", "b --> ("}, {"v(", "v --> ("},
+    {"/carriage_return/", " /carriage_return/ "}, {") /carriage_return/ (", ") ("},
+    {"a-->", "a -->"}, {"e-->", "e -->"}, {"i-->", "i -->"}, {"o-->", "o -->"}, {"u-->", "u -->"},
+    {"b-->", "b -->"}, {"v-->", "v -->"},
+};
+
+// The call's text with the spacing the program text gives it.
+constexpr TokRule kCallSpacing[] = {
+    {":", ":  "}, {")", " )"}, {")(", ") ("}, {"-->", " -->  "}, {"§space§", "_"},
+};
+
+// Each local variable of the instance takes the call's word position as a
+// suffix where it stands between an operator or space and a closing
+// character.
+void SuffixLocals(std::string& instance, const std::vector<std::string>& locals, long position) {
+    constexpr std::string_view kBefore = " #*/+-^)(:";
+    constexpr std::string_view kAfter = " #*/+-^)";
+    const std::string suffix = std::to_string(position);
+    for (const std::string& local : locals) {
+        const std::string name = WithEach(local, " ", "");
+        for (int sweeps = Tok_Count(name, instance); sweeps > 0; --sweeps) {
+            bool changed = false;
+            for (char c : kBefore)
+                for (char e : kAfter)
+                    changed |= Tok_ReplaceFirst(instance, c + name + e, c + name + suffix + e);
+            if (!changed) break;  // a further sweep finds nothing either
+        }
+    }
+}
+
+// Words without spaces (outside literals), line ends or empty ones, in
+// order from index 1; index 0 holds no word.
+void Compact(std::vector<std::string>& words) {
+    std::vector<std::string> kept(1);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        std::string word = std::move(words[i]);
+        if (!StartsWithQuote(word)) Tok_ReplaceAll(word, " ", "");
+        Tok_ReplaceAll(word, "#", "");
+        Tok_ReplaceAll(word, "\n", " ");
+        Tok_ReplaceAll(word, "\r", " ");
+        if (!word.empty()) kept.push_back(std::move(word));
+    }
+    words = std::move(kept);
+}
+
+}  // namespace
+
+UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::string>& words) {
+    UserFunctionPass pass;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string& word = words[i];
+        if (Contains(word, "x_del_vettore_dato_angolo")) word = "ottieni_cxv";
+        if (Contains(word, "y_del_vettore_dato_angolo")) word = "ottieni_cyv";
+        if (Tok_Count(kDefinition, word) == 1) pass.functions.push_back(Collect(words, long(i), pass.localVariables));
+    }
+    for (std::string& word : words)
+        if (const char* number = ColourWord_Number(word)) word = number;
+
+    // The records end at the first empty body; the definitions after it
+    // are neither removed nor expanded.
+    for (size_t n = 0; n < pass.functions.size(); ++n)
+        if (pass.functions[n].body.empty()) {
+            pass.functions.resize(n);
+            break;
+        }
+    for (UserFunction& function : pass.functions) function.arguments = ReferencedNames(function.body);
+    for (UserFunction& function : pass.functions) {
+        Tok_ReplaceAll(message, WithEach(function.body, "==", "= "), " ");
+        const std::string joined = WithEach(function.name, " ", "_");
+        Tok_ReplaceAll(message, WithEach(function.name, " ", "§space§"), joined);
+        Tok_ReplaceAll(message, function.name, joined);
+        function.name = joined;
+    }
+
+    Compact(words);
+    const long ap = long(words.size()) - 1;
+    for (long i = 1; i <= ap; ++i) {
+        for (const UserFunction& function : pass.functions) {
+            if (words[size_t(i)] != function.name) continue;
+            int groups = 0;
+            for (long j = i + 2; j < i + kCallGroupWords && WordAt(words, j).starts_with('('); j += 3) ++groups;
+
+            // Defaults first, then the call's labelled values; a name with
+            // neither reads 0.
+            std::vector<std::string> values(kArgumentValues, "0");
+            for (size_t k = 0; k < function.defaultLabels.size(); ++k)
+                for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
+                    if (function.arguments[s] == function.defaultLabels[k]) values[s] = function.defaultValues[k];
+            for (long q = 2; q <= 3 * groups + 1; q += 3)
+                for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
+                    if (WordAt(words, i + q) == "(" + function.arguments[s] + ":") values[s] = WordAt(words, i + q + 1);
+
+            std::string instance = function.body;
+            for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
+                Tok_ReplaceAll(instance, "< \"" + function.arguments[s] + "\" >", values[s]);
+            SuffixLocals(instance, pass.localVariables, i);
+
+            std::string line = words[size_t(i)];
+            if (groups >= 1)
+                for (long k = i + 1; k <= i + 3 * groups + 1; ++k) line += WordAt(words, k);
+            Tok_ApplyRules(line, kCallSpacing);
+            Tok_ApplyRules(instance, kInstanceSpacing);
+
+            // A value function gives its value to the assignment it stands in.
+            if (Contains(function.name, "ottieni")) {
+                const std::string target = WordAt(words, i - 2) + "  " + WordAt(words, i - 1) + "  ";
+                line = target + line;
+                Tok_ReplaceFirst(instance, "con_questa_funzione_ottieni", target);
+            }
+
+            std::string expanded = message;
+            if (groups == 0) {
+                Tok_ReplaceAll(expanded, line, instance);
+                Tok_ReplaceAll(expanded, "\"" + instance + "\"", "");
+            } else {
+                Tok_ReplaceFirst(expanded, line, instance);
+            }
+            if (expanded.size() > kMaxExpandedText) return pass;
+            if (expanded != message) ++pass.expansions;
+            message = std::move(expanded);
+        }
+    }
+    return pass;
+}
