@@ -137,6 +137,21 @@ void MakeTextures(VectorData& v) {
     }
 }
 
+// Scratch tables shared by every vector draw. Drawing runs on the main
+// thread and calls nothing that draws a vector sprite again, so the tables
+// keep their capacity from one draw to the next and drawing allocates
+// nothing once they have grown.
+struct VectorScratch {
+    std::vector<Vertex16> verts;
+    std::vector<Vertex24> textured;
+    std::vector<const VectorObject*> clips;
+};
+
+VectorScratch& Scratch() {
+    static VectorScratch scratch;
+    return scratch;
+}
+
 NativeTexture* TextureOf(int32_t id) {
     if (id < 0) return nullptr;
     GRTexture* t = GR_Texture_Get(id, false, true, true, true);
@@ -327,7 +342,8 @@ void DrawShape(const VectorItem& item, const VectorMatrix& m, const int32_t draw
                     Flush(out, texel);
                     g_States.SetSamplerState(0, SS_ADDRESSU, address);
                     g_States.SetSamplerState(0, SS_ADDRESSV, address);
-                    std::vector<Vertex24> textured;
+                    std::vector<Vertex24>& textured = Scratch().textured;
+                    textured.clear();
                     AddTexturedFill(mesh, m, Then(fill.matrix, toTexture), aa, width,
                                     TintColour(draw, o.mul, o.add), TintColour(drawNoAlpha, o.mul, o.fringeAdd), z,
                                     textured);
@@ -449,7 +465,8 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
 
     const float z = GR_Draw_Get_Depth();
     const ConstantTexel texel = ConstantTexelOf(m_ppTPE, m_numTPE);
-    std::vector<Vertex16> verts;
+    std::vector<Vertex16>& verts = Scratch().verts;
+    verts.clear();
     // Each object's vertices reach the batch before the next state change,
     // so that every object is drawn under the stencil states set for it.
     auto drawObject = [&](const VectorObject& o, bool aa) {
@@ -485,7 +502,8 @@ void CSprite::DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float
         g_States.SetRenderState(RS_COLORWRITEENABLE, colourWrites);
         g_States.SetRenderState(RS_ZWRITEENABLE, zWrites);
     };
-    std::vector<const VectorObject*> clips;
+    std::vector<const VectorObject*>& clips = Scratch().clips;
+    clips.clear();
     for (const VectorObject& o : v.frames[size_t(f)].objects) {
         for (size_t k = 0; k < clips.size();) {
             if (clips[k]->clipDepth >= o.depth) {
