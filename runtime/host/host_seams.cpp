@@ -1,4 +1,5 @@
 // The host's calls into the other areas at start-up (see host_seams.h).
+#include "runtime/sequence/sequence_play.h"
 #include "runtime/host/host_seams.h"
 
 #include "runtime/font/font_sdf.h"
@@ -181,7 +182,7 @@ bool GameData_PrepareObjects() {
     return Object_Prepare();
 }
 bool GameData_PrepareSequences() {
-    return true;
+    return Sequences_Prepare();
 }
 void GameData_FinishAudio() {
     Audio_PrepareSounds();

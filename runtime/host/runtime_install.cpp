@@ -57,6 +57,7 @@
 #include "runtime/script/script_install.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
+#include "runtime/sequence/sequence_play.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
@@ -330,6 +331,35 @@ void AssetsRow() {
     };
 }
 
+// The passes the sequences join, kept to be called after (or before) them.
+void (*g_beginStepPass)() = Run_NoPass;
+void (*g_stepPass)() = Run_NoPass;
+void (*g_endStepPass)() = Run_NoPass;
+
+// Sequence elements play on the room's layers: their pass and their event
+// methods beside the instances' step events, at the game clock's speed.
+void SequencesRow() {
+    SequencePlay_Install();
+    g_SequenceServices.gameFps = [] { return g_GameClock.GetFPS(); };
+    RunWorld& w = g_RunWorld;
+    g_beginStepPass = w.pass[RUN_PASS_BEGIN_STEP];
+    g_stepPass = w.pass[RUN_PASS_STEP];
+    g_endStepPass = w.pass[RUN_PASS_END_STEP];
+    w.pass[RUN_PASS_BEGIN_STEP] = [] {
+        Sequences_RunEvent(g_pCurrentRoom, 3, 1);
+        g_beginStepPass();
+    };
+    w.pass[RUN_PASS_STEP] = [] {
+        Sequences_Update(g_pCurrentRoom);
+        Sequences_RunEvent(g_pCurrentRoom, 3, 0);
+        g_stepPass();
+    };
+    w.pass[RUN_PASS_END_STEP] = [] {
+        Sequences_RunEvent(g_pCurrentRoom, 3, 2);
+        g_endStepPass();
+    };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -362,6 +392,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"tilemaps", TilemapsRow},
         // After the tile-set and tilemap builtins in the layer module's chain.
         {"layers", LayersRow},
+        // After the world's passes, which the sequence pass runs beside.
+        {"sequences", SequencesRow},
         {"fonts", FontsRow},
         // The platform module's builtins, before the video builtins join its slot.
         {"platform", Platform_Install},

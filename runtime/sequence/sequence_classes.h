@@ -15,6 +15,7 @@ enum SequenceClassId : int32_t {
     SEQ_CLASS_CURVE,
     SEQ_CLASS_CURVE_CHANNEL,
     SEQ_CLASS_CURVE_POINT,
+    SEQ_CLASS_SEQUENCE_INSTANCE,
 };
 
 void SequenceClass_Bind(QVObjectBase* object, SequenceClassId id);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/core/gc_hooks.h"
-#include "runtime/script/builtin_registry.h"
 #include "runtime/sequence/sequence_model.h"
 
 namespace {
@@ -193,11 +192,8 @@ void Sequence_LoadRecord(CSequence* sequence, const SequenceSource& source) {
         sequence->m_tracks.insert(sequence->m_tracks.begin(), track);
         GC_WriteBarrier(sequence, track);
     }
-    for (const SeqEventBindingSource& b : source.eventFunctions) {
-        if (!b.function || !*b.function) continue;
-        int32_t id = -1;
-        if (b.slot != -1 && Code_Function_Find(b.function, &id)) sequence->m_eventFunctions[b.slot] = id;
-    }
+    for (const SeqEventBindingSource& b : source.eventFunctions)
+        if (b.function && *b.function && b.slot != -1) sequence->m_eventFunctions[b.slot] = b.function;
     LoadKeyframes(sequence->m_momentKeyframes, KEY_MOMENT_EVENT, source.moments, true, source.length);
     sequence->MarkChanged();
 }

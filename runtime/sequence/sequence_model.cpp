@@ -68,6 +68,7 @@ struct SlotTable {
 
 SlotTable<CSequence> g_sequences;
 SlotTable<CAnimCurve> g_curves;
+SlotTable<CSequenceInstance> g_sequenceInstances;
 std::unordered_map<int32_t, CSequenceBaseTrack*> g_trackIds;
 
 void PushGreyIf(QVObjectBase* object) {
@@ -440,8 +441,38 @@ int32_t Sequence_Capacity() {
     return int32_t(g_sequences.slots.size());
 }
 
+CSequenceInstance::CSequenceInstance() : CSequenceBaseClass(OBJECT_KIND_SEQUENCE_INSTANCE) {
+    SequenceClass_Bind(this, SEQ_CLASS_SEQUENCE_INSTANCE);
+}
+
+bool CSequenceInstance::Mark(uint32_t* bitmap, int bitmapSize) {
+    if (!QVObjectBase::Mark(bitmap, bitmapSize)) return false;
+    PushGreyIf(Sequence_Get(m_sequence));
+    return true;
+}
+
+void CSequenceInstance::ClearWeakRefs() {
+    SequenceInstance_Destroy(this);
+    QVObjectBase::ClearWeakRefs();
+}
+
+CSequenceInstance* SequenceInstance_Create() {
+    auto* instance = new CSequenceInstance;
+    instance->m_index = g_sequenceInstances.Add(instance);
+    return instance;
+}
+
+CSequenceInstance* SequenceInstance_Get(int32_t index) {
+    return g_sequenceInstances.Get(index);
+}
+
+void SequenceInstance_Destroy(CSequenceInstance* instance) {
+    if (instance) g_sequenceInstances.Remove(instance);
+}
+
 void Sequences_Reset() {
     g_sequences.Clear();
+    g_sequenceInstances.Clear();
     g_curves.Clear();
     g_trackIds.clear();
     g_TrackIdCounter = 0;

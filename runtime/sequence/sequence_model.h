@@ -248,7 +248,9 @@ public:
     CKeyFrameStore* m_messageEventKeyframes;
     CKeyFrameStore* m_momentKeyframes;
     std::vector<CSequenceBaseTrack*> m_tracks;  // top level, in list order
-    std::map<int32_t, int32_t> m_eventFunctions;  // binding slot -> function id
+    // Binding slot -> name of the function that handles the event, resolved
+    // once the program's scripts are known.
+    std::map<int32_t, std::string> m_eventFunctions;
     bool m_fromGameData = false;
 };
 
@@ -261,7 +263,31 @@ void Sequence_Destroy(CSequence* sequence);
 bool Sequence_IsRegistered(const CSequence* sequence);
 int32_t Sequence_Capacity();
 
-// Empties both tables and the track map (a new game).
+// ---- sequence instances -----------------------------------------------------------------------
+
+// One playing copy of a sequence, owned by a sequence element of a room layer.
+class CSequenceInstance : public CSequenceBaseClass {
+public:
+    CSequenceInstance();
+    bool Mark(uint32_t* bitmap, int bitmapSize) override;
+    // Leaves the instance table before the object goes.
+    void ClearWeakRefs() override;
+
+    int32_t m_index = -1;
+    int32_t m_sequence = -1;
+    float m_headPosition = 0, m_lastHeadPosition = 0;
+    float m_headDirection = 1;
+    float m_speedScale = 1;
+    float m_volume = 1;
+    bool m_paused = false, m_finished = false, m_started = false, m_wrapped = false;
+    int32_t m_elementId = -1;  // the element found last that plays it
+};
+
+CSequenceInstance* SequenceInstance_Create();
+CSequenceInstance* SequenceInstance_Get(int32_t index);
+void SequenceInstance_Destroy(CSequenceInstance* instance);
+
+// Empties the tables and the track map (a new game).
 void Sequences_Reset();
 
 // The struct value of an object (none: the number -1).

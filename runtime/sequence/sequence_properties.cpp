@@ -14,6 +14,10 @@
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/console.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/world/layer.h"
+#include "runtime/world/layer_room.h"
+#include "runtime/world/run_state.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_model.h"
 
@@ -249,6 +253,122 @@ const Property kSequenceProperties[] = {
     {"momentKeyframes", SequenceGetEventKeyframes<&CSequence::m_momentKeyframes>,
      SequenceSetEventKeyframes<&CSequence::m_momentKeyframes>},
     {"tracks", SequenceGetTracks, SequenceSetTracks},
+};
+
+// ---- sequence instances -------------------------------------------------------------------
+
+using Instance = CSequenceInstance;
+
+RValue& InstanceGetSequence(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    const Instance& instance = Self<Instance>(self);
+    if (CSequence* sequence = Sequence_Get(instance.m_sequence))
+        Sequence_SetObjectResult(result, sequence);
+    else
+        result = double(instance.m_sequence);
+    return result;
+}
+// Only the index changes: the element update plays what it names from then on.
+RValue& InstanceSetSequence(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Instance& instance = Self<Instance>(self);
+    const RValue* value = args[0];
+    int32_t index = -1;
+    if ((value->kind & KIND_MASK) == VALUE_STRUCT) {
+        if (!value->pObj) {
+            g_pDebugConsole->Output("sequence property - invalid sequence specified\n");
+            return result;
+        }
+        if (value->pObj->m_kind != OBJECT_KIND_SEQUENCE) {
+            g_pDebugConsole->Output("sequence property - specified object is not a sequence\n");
+            return result;
+        }
+        index = static_cast<CSequence*>(value->pObj)->m_index;
+    } else {
+        index = RValue_ToInt32(value);
+        if (!Sequence_IndexExists(index)) {
+            g_pDebugConsole->Output("sequence property - specified sequence does not exist\n");
+            return result;
+        }
+    }
+    instance.m_sequence = index;
+    if (CSequence* sequence = Sequence_Get(index)) GC_WriteBarrier(&instance, sequence);
+    g_pDebugConsole->Output("setting sequence ID %d!!!\n", index);
+    return result;
+}
+// A moved head moves the previous head too, so no events fire for the jump.
+RValue& InstanceSetHead(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Instance& instance = Self<Instance>(self);
+    float head = float(RValue_ToReal(args[0]));
+    if (!(head > 0)) head = 0;
+    if (const CSequence* sequence = Sequence_Get(instance.m_sequence))
+        if (head >= sequence->m_length) head = sequence->m_length;
+    instance.m_headPosition = instance.m_lastHeadPosition = head;
+    return result;
+}
+RValue& InstanceSetDirection(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    double direction = RValue_ToReal(args[0]);
+    if (direction > 0) Self<Instance>(self).m_headDirection = 1;
+    if (direction < 0) Self<Instance>(self).m_headDirection = -1;
+    return result;
+}
+RValue& InstanceSetVolume(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    float volume = float(RValue_ToReal(args[0]));
+    Self<Instance>(self).m_volume = volume > 0 ? volume : 0;
+    return result;
+}
+// Nodes of the track evaluation: none are kept while tracks are not evaluated.
+RValue& InstanceGetActiveTracks(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+    GetObjectList(result, std::vector<Keyframe*>{}, IndexOf(args[0]));
+    return result;
+}
+
+bool PlaysInstance(const CLayerElement* element, const Instance& instance) {
+    return element && element->m_type == LayerElementKind::Sequence &&
+           static_cast<const CLayerSequenceElement*>(element)->m_instance == instance.m_index;
+}
+
+RValue& InstanceGetElementId(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    Instance& instance = Self<Instance>(self);
+    result = -1.0;
+    CRoomLayers* layers = g_pCurrentRoom ? Layer_RoomState(g_pCurrentRoom) : nullptr;
+    if (!layers) return result;
+    if (instance.m_elementId != -1 && PlaysInstance(Layer_FindElement(g_pCurrentRoom, instance.m_elementId), instance)) {
+        result = double(instance.m_elementId);
+        return result;
+    }
+    instance.m_elementId = -1;
+    for (CLayer* layer = layers->m_pFirst; layer; layer = layer->m_pNext)
+        for (CLayerElement* element = layer->m_pFirstElement; element; element = element->m_pNext)
+            if (PlaysInstance(element, instance)) {
+                instance.m_elementId = element->m_id;
+                result = double(element->m_id);
+                return result;
+            }
+    return result;
+}
+template <int32_t GameVariables::*Map>
+RValue& InstanceGetMap(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) result = double(g_GameVariables.*Map);
+    return result;
+}
+
+const Property kInstanceProperties[] = {
+    {"sequence", InstanceGetSequence, InstanceSetSequence},
+    {"headPosition", GetFloat<Instance, &Instance::m_headPosition>, InstanceSetHead},
+    {"headDirection", GetFloat<Instance, &Instance::m_headDirection>, InstanceSetDirection},
+    {"speedScale", GetFloat<Instance, &Instance::m_speedScale>, SetFloat<Instance, &Instance::m_speedScale>},
+    {"volume", GetFloat<Instance, &Instance::m_volume>, InstanceSetVolume},
+    {"paused", GetBool<Instance, &Instance::m_paused>, nullptr},
+    {"finished", GetBool<Instance, &Instance::m_finished>, nullptr},
+    {"activeTracks", InstanceGetActiveTracks, nullptr},
+    {"elementID", InstanceGetElementId, nullptr},
+    {"async_load", InstanceGetMap<&GameVariables::asyncMap>, nullptr},
+    {"event_data", InstanceGetMap<&GameVariables::eventDataMap>, nullptr},
 };
 
 // ---- tracks ---------------------------------------------------------------------------------
@@ -604,6 +724,7 @@ void SequenceClass_Bind(QVObjectBase* object, SequenceClassId id) {
         Row("AnimationCurve", "AnimationCurvePrototype", kCurveProperties),
         Row("AnimationCurveChannel", "AnimationCurveChannelPrototype", kChannelProperties),
         Row("CurvePoint", "CurvePointPrototype", kPointProperties),
+        Row("SequenceInstance", "SequenceInstancePrototype", kInstanceProperties),
     };
     static PrototypeCell cells[sizeof rows / sizeof rows[0]];
     Bind(object, rows[id], cells[id]);

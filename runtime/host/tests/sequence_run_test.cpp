@@ -11,6 +11,7 @@
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 
@@ -92,14 +93,71 @@ void Moment(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.momentNumbers.push_back(self->m_pPathTimeline ? self->m_pPathTimeline->timeline_position : -1);
 }
 
+// ---- a sequence playing on a layer ----------------------------------------------------------
+
+struct Played {
+    int steps = 0;
+    double element = -1;
+    std::vector<std::string> messages;  // "<step>:<message>:<event_type>"
+    std::vector<int> beats;             // the steps seen when the moment's function ran
+    int sequenceSteps = 0;              // calls of the sequence's "event_step"
+    bool beatSelfIsInstance = false;
+    double finishedAt = -1;
+    std::vector<double> heads;
+};
+Played g_played;
+
+void PlayerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "layer_create", {RValue(0.0), Text("Beats")});
+    g_played.element = Number(Call(self, "layer_sequence_create", {Text("Beats"), RValue(0.0), RValue(0.0),
+                                                                   Text("seq_beat")}));
+}
+
+void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_played.steps;
+    RValue element(g_played.element);
+    g_played.heads.push_back(Number(Call(self, "layer_sequence_get_headpos", {element})));
+    if (g_played.finishedAt < 0 && Number(Call(self, "layer_sequence_is_finished", {element})) == 1)
+        g_played.finishedAt = g_played.steps;
+    if (g_played.steps == 8) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void ListenerBroadcast(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue data;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("event_data"), INT32_MIN, &data);
+    std::string message = Call(self, "ds_map_find_value", {data, Text("message")}).CStrOrEmpty();
+    std::string type = Call(self, "ds_map_find_value", {data, Text("event_type")}).CStrOrEmpty();
+    g_played.messages.push_back(std::to_string(g_played.steps) + ":" + message + ":" + type);
+}
+
+RValue& OnBeat(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    g_played.beats.push_back(g_played.steps);
+    auto* object = reinterpret_cast<QVObjectBase*>(self);
+    g_played.beatSelfIsInstance = object && object->m_kind == OBJECT_KIND_SEQUENCE_INSTANCE;
+    return result;
+}
+
+RValue& OnSequenceStep(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    ++g_played.sequenceSteps;
+    return result;
+}
+
+NameIdRecord g_onBeatRef{"kxl_Script_on_beat", 0};
+NameIdRecord g_onStepRef{"kxl_Script_on_sequence_step", 1};
+
 const CompiledScriptEntry kEntries[] = {
+    {"kxl_Script_on_beat", OnBeat, &g_onBeatRef},
+    {"kxl_Script_on_sequence_step", OnSequenceStep, &g_onStepRef},
     {"kxl_Object_obj_checker_Create_0", Code_EventAsEntry(CheckerCreate), nullptr},
     {"kxl_Object_obj_checker_Step_0", Code_EventAsEntry(CheckerStep), nullptr},
     {"kxl_Timeline_tl_beats_0", Code_EventAsEntry(Moment), nullptr},
+    {"kxl_Object_obj_player_Create_0", Code_EventAsEntry(PlayerCreate), nullptr},
+    {"kxl_Object_obj_player_Step_0", Code_EventAsEntry(PlayerStep), nullptr},
+    {"kxl_Object_obj_listener_Other_76", Code_EventAsEntry(ListenerBroadcast), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 8, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class SequenceRunTest : public ProgramRunTest {
 protected:
@@ -107,6 +165,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_played = Played{};
     }
 };
 
@@ -114,7 +173,7 @@ TEST_F(SequenceRunTest, APackedSequenceCurveAndTimelineAnswerTheGameAndTheTimeli
     GameSpec game;
     game.name = "sequences";
     game.room = "rm_sequences";
-    game.objects = {{"obj_checker", {{kCreate, 0, 0}, {kStep, 0, 1}}}};
+    game.objects = {{"obj_checker", {{kCreate, 0, 2}, {kStep, 0, 3}}}};
     game.extraChunks = [](FormWriter& writer) {
         std::vector<CurveSource> curves(1);
         curves[0] = {true, "ac_ease", {{"x", 0, 16, {{0, 0}, {1, 100}}}}};
@@ -141,7 +200,9 @@ TEST_F(SequenceRunTest, APackedSequenceCurveAndTimelineAnswerTheGameAndTheTimeli
         graphic.resources = {owned};
         s.tracks = {graphic};
         std::vector<TimelineSource> timelines(1);
-        timelines[0] = {true, "tl_beats", {{1, true, 2}, {3, true, 2}}};
+        timelines[0] = {true, "tl_beats", {{1, true, 4}, {3, true, 4}}};
+        std::vector<ScriptSource> scripts{{true, "kxl_Script_on_beat", 0}, {true, "kxl_Script_on_sequence_step", 1}};
+        Pack_SCPT(writer, scripts);
         Pack_ACRV(writer, curves);
         Pack_SEQN(writer, sequences);
         Pack_TMLN(writer, timelines);
@@ -163,6 +224,61 @@ TEST_F(SequenceRunTest, APackedSequenceCurveAndTimelineAnswerTheGameAndTheTimeli
     // each at its own position.
     EXPECT_EQ(g_seen.moments, (std::vector<int>{1, 3}));
     EXPECT_EQ(g_seen.momentNumbers, (std::vector<double>{1, 3}));
+}
+
+// A sequence of 6 frames played once at a frame a step: its message at frame
+// 2 reaches the instance that handles broadcasts, its moment at frame 4 calls
+// its function with the playing instance as self, its "event_step" method
+// runs every step it plays, and it finishes at its end.
+TEST_F(SequenceRunTest, ASequenceOnALayerPlaysItsMessagesMomentsAndStepMethodThenFinishes) {
+    GameSpec game;
+    game.name = "playback";
+    game.room = "rm_playback";
+    enum : int32_t { kPlayer, kListener };
+    game.instances = {InstanceOf(kPlayer, 100001), InstanceOf(kListener, 100002)};
+    game.objects = {
+        {"obj_player", {{kCreate, 0, 5}, {kStep, 0, 6}}},
+        {"obj_listener", {{7, 76, 7}}},
+    };
+    game.extraChunks = [](FormWriter& writer) {
+        std::vector<ScriptSource> scripts{{true, "kxl_Script_on_beat", 0}, {true, "kxl_Script_on_sequence_step", 1}};
+        Pack_SCPT(writer, scripts);
+        std::vector<SequenceSource> sequences(1);
+        SequenceSource& s = sequences[0];
+        s.present = true;
+        s.name = "seq_beat";
+        s.length = 6;
+        s.playbackSpeed = 1;
+        s.playbackSpeedType = 1;
+        SeqKeyframeSource message;
+        message.frame = 2;
+        SeqChannelSource texts;
+        texts.texts = {"go"};
+        message.channels = {texts};
+        s.messageEvents = {message};
+        SeqKeyframeSource moment;
+        moment.frame = 4;
+        SeqChannelSource name;
+        name.a = 1;
+        name.text = "on_beat";
+        moment.channels = {name};
+        s.moments = {moment};
+        s.eventFunctions = {{3, "on_sequence_step"}, {7, "on_beat"}};
+        Pack_SEQN(writer, sequences);
+    };
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+
+    ASSERT_GE(g_played.element, 0);
+    // The sequence pass runs before the step events: the head the player sees
+    // has already moved in its frame.
+    EXPECT_EQ(g_played.heads, (std::vector<double>{1, 2, 3, 4, 5, 6, 6, 6}));
+    // The key at 2 is crossed by the move from 2 to 3, the third frame's pass.
+    EXPECT_EQ(g_played.messages, (std::vector<std::string>{"2:go:sequence event"}));
+    EXPECT_EQ(g_played.beats, (std::vector<int>{4}));
+    EXPECT_TRUE(g_played.beatSelfIsInstance);
+    EXPECT_EQ(g_played.finishedAt, 6);
+    // Every step until it finished: the pass of the sixth frame finished it.
+    EXPECT_EQ(g_played.sequenceSteps, 5);
 }
 
 }  // namespace

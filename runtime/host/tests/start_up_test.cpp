@@ -326,13 +326,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"LayerServices",
          {
              Entry(&LayerServices::instantiateParticleSystem),  // particles
-             Entry(&LayerServices::createSequenceInstance),  // sequences
-             Entry(&LayerServices::freeSequenceInstance),
-             Entry(&LayerServices::sequenceGetPlayback),
-             Entry(&LayerServices::sequenceSetPlayback),
-             Entry(&LayerServices::sequenceFromValue),
-             Entry(&LayerServices::sequenceValue),
-             Entry(&LayerServices::sequenceDestroyEvent),
          }},
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",
@@ -364,6 +357,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"CollisionServices", {}},
         {"CInstanceServices", {}},
         {"AssetServices", {}},
+        {"SequenceServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);

@@ -1,0 +1,464 @@
+#include "runtime/sequence/sequence_play.h"
+
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/gc_hooks.h"
+#include "runtime/core/js_convert.h"
+#include "runtime/core/service_census.h"
+#include "runtime/io/async_request.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/game_variables.h"
+#include "runtime/script/script.h"
+#include "runtime/sequence/sequence_model.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/event_pass_walk.h"
+#include "runtime/world/game_object.h"
+#include "runtime/world/layer.h"
+#include "runtime/world/layer_room.h"
+#include "runtime/world/layer_services.h"
+#include "runtime/world/run_state.h"
+
+SequenceServices g_SequenceServices;
+const bool g_sequenceServicesListed = (ServiceCensus_Add("SequenceServices", g_SequenceServices), true);
+
+namespace {
+
+// The events the head crossed in this step, delivered after every element
+// was updated. Both lists hold collected objects only within the step.
+struct PendingMessage {
+    Keyframe* keyframe;
+    int32_t elementId;
+};
+struct PendingMoment {
+    Keyframe* keyframe;
+    CSequenceInstance* instance;
+};
+std::vector<PendingMessage> g_messages;
+std::vector<PendingMoment> g_moments;
+
+float FModPositive(float a, float b) {
+    if (b <= 0 || (a >= 0 && a < b)) return a;
+    return std::fmod(std::fmod(a, b) + b, b);
+}
+
+// The frame of a keyframe's end (frame + length).
+float KeyEnd(const Keyframe* k) {
+    return k->m_frame + k->m_length;
+}
+
+// The largest index whose frame passes `test` (0 when none), by bisection.
+template <class Test>
+int32_t LastWhere(const CKeyFrameStore& store, Test test) {
+    const int32_t count = store.GetCount();
+    int32_t low = 0, high = count, mid = count / 2;
+    while (mid != low) {
+        if (test(store.m_keyframes[size_t(mid)]->m_frame))
+            low = mid;
+        else
+            high = mid;
+        mid = (low + high) / 2;
+    }
+    return mid;
+}
+
+// The method a member holds, or null.
+const RValue* MethodMember(QVObjectBase* object, const char* name) {
+    const RValue* member = object ? JS_FindMember(object, name) : nullptr;
+    if (!member || member->Kind() != VALUE_STRUCT || !QVObjectBase::IsMethod(member->pObj)) return nullptr;
+    return member;
+}
+
+// Calls a method with the sequence instance as self; it is unbound first.
+void CallMethod(const RValue* method, CSequenceInstance* instance) {
+    auto* function = static_cast<CScriptRef*>(method->pObj);
+    function->m_boundSelf = 0.0;
+    RValue result;
+    JS_CallWithoutArguments(method, instance, &result);
+}
+
+void QueueCrossed(CSequenceInstance& instance, const CSequence& sequence, const CKeyFrameStore* store, double fps,
+                  bool moments, int32_t elementId) {
+    if (!store || store->GetCount() == 0) return;
+    float speed = sequence.m_playbackSpeed;
+    if (sequence.m_playbackSpeedType == 0) speed = float(speed / fps);
+    if (instance.m_speedScale != 0) speed *= instance.m_speedScale;
+    float direction = instance.m_headDirection;
+    if (speed < 0) {
+        speed = -speed;
+        direction = -direction;
+    }
+    int32_t start[2], end[2];
+    if (!GetKeyRangeBetween(*store, sequence.m_loopmode, 1 / speed, sequence.m_length, instance.m_lastHeadPosition,
+                            instance.m_headPosition, direction, start, end, true, instance.m_wrapped))
+        return;
+    for (int r = 0; r < 2; ++r) {
+        if (start[r] < 0) continue;
+        const int32_t step = start[r] <= end[r] ? 1 : -1;
+        for (int32_t i = start[r];; i += step) {
+            Keyframe* k = store->GetKeyframe(i);
+            if (k) {
+                if (moments)
+                    g_moments.push_back({k, &instance});
+                else
+                    g_messages.push_back({k, elementId});
+            }
+            if (i == end[r]) break;
+        }
+    }
+}
+
+void DispatchMessages(CRoom* room) {
+    for (size_t i = 0; i < g_messages.size(); ++i) {
+        const PendingMessage entry = g_messages[i];
+        CTrackKeyBase* key = entry.keyframe ? entry.keyframe->FirstKey() : nullptr;
+        if (!key) continue;
+        const std::vector<std::string> texts = key->m_events;
+        for (const std::string& text : texts) {
+            const AsyncMapEntry fields[] = {
+                {"event_type", 0, "sequence event"},
+                {"element_id", double(entry.elementId), nullptr},
+                {"message", 0, text.c_str()},
+            };
+            g_GameVariables.eventDataMap = g_AsyncMapServices.create(fields, 3);
+            Sequences_RunEvent(room, EVENT_OTHER, 76);
+            EventPass_Raise(EVENT_OTHER, 76, Run_TakeCreationStamp());
+            if (g_GameVariables.eventDataMap >= 0) g_AsyncMapServices.destroy(g_GameVariables.eventDataMap);
+            g_GameVariables.eventDataMap = -1;
+        }
+    }
+}
+
+// ---- what layers ask ----------------------------------------------------------------------
+
+int32_t CreateInstance(CLayerSequenceElement* element) {
+    CSequenceInstance* instance = SequenceInstance_Create();
+    instance->m_sequence = element->m_sequence;
+    instance->m_headPosition = instance->m_lastHeadPosition = element->m_startPosition;
+    instance->m_speedScale = element->m_speed;
+    Sequence_RunInstanceEvent(instance, 0, 0);
+    return instance->m_index;
+}
+
+void FreeInstance(int32_t id) {
+    CSequenceInstance* instance = SequenceInstance_Get(id);
+    if (!instance) return;
+    Sequence_RunInstanceEvent(instance, 12, 0);
+    SequenceInstance_Destroy(instance);
+}
+
+bool GetPlayback(int32_t id, LayerSequencePlayback* state) {
+    const CSequenceInstance* instance = SequenceInstance_Get(id);
+    if (!instance) return false;
+    state->headPosition = instance->m_headPosition;
+    state->previousHeadPosition = instance->m_lastHeadPosition;
+    state->headDirection = instance->m_headDirection;
+    state->speedScale = instance->m_speedScale;
+    state->paused = instance->m_paused;
+    state->finished = instance->m_finished;
+    const CSequence* sequence = Sequence_Get(instance->m_sequence);
+    state->length = sequence ? sequence->m_length : -1;
+    return true;
+}
+
+void SetPlayback(int32_t id, const LayerSequencePlayback& state) {
+    CSequenceInstance* instance = SequenceInstance_Get(id);
+    if (!instance) return;
+    instance->m_headPosition = state.headPosition;
+    instance->m_lastHeadPosition = state.previousHeadPosition;
+    instance->m_headDirection = state.headDirection;
+    instance->m_speedScale = state.speedScale;
+    instance->m_paused = state.paused;
+    instance->m_finished = state.finished;
+}
+
+int32_t SequenceFromValue(RValue* value) {
+    if (value->Kind() == VALUE_STRUCT)
+        return value->pObj && value->pObj->m_kind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(value->pObj)->m_index
+                                                                          : -1;
+    if (value->Kind() == VALUE_STRING) return Sequence_Find(value->CStrOrEmpty());
+    int32_t index = RValue_ToInt32(value);
+    return Sequence_IndexExists(index) ? index : -1;
+}
+
+void SequenceValue(int32_t id, bool instanceItself, RValue& result) {
+    CSequenceInstance* instance = SequenceInstance_Get(id);
+    if (!instance) return;
+    if (instanceItself)
+        Sequence_SetObjectResult(result, instance);
+    else
+        Sequence_SetObjectResult(result, Sequence_Get(instance->m_sequence));
+}
+
+void DestroyEvent(int32_t id) {
+    if (CSequenceInstance* instance = SequenceInstance_Get(id)) Sequence_RunInstanceEvent(instance, 1, 0);
+}
+
+}  // namespace
+
+bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t* start, int32_t* end,
+                     float direction, bool inclusive, float length) {
+    const int32_t count = store.GetCount();
+    if (count == 0) return false;
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    const bool reversed = from > to;
+    bool loIn, hiIn;
+    if (direction > 0) {
+        loIn = true;
+        hiIn = inclusive && hi == length;
+    } else {
+        hiIn = true;
+        loIn = inclusive && lo == 0;
+    }
+    const Keyframe* first = store.m_keyframes.front();
+    if (hiIn ? first->m_frame > hi : first->m_frame >= hi) return false;
+    const Keyframe* last = store.m_keyframes.back();
+    if (!last->m_stretch && (lo > KeyEnd(last) || (lo == KeyEnd(last) && !loIn))) return false;
+    int32_t f = LastWhere(store, [&](float frame) { return frame <= lo; });
+    const Keyframe* at = store.m_keyframes[size_t(f)];
+    if (lo > KeyEnd(at) || (lo == KeyEnd(at) && !loIn)) ++f;
+    int32_t l = LastWhere(store, [&](float frame) { return hiIn ? frame <= hi : frame < hi; });
+    if (l < f) return false;
+    *start = reversed ? l : f;
+    *end = reversed ? f : l;
+    return true;
+}
+
+bool GetKeyRangeBetween(const CKeyFrameStore& store, int32_t loopMode, float inverseSpeed, float length, float from,
+                        float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped) {
+    start[0] = start[1] = end[0] = end[1] = -1;
+    bool any = false;
+    auto range = [&](int r, float a, float b, float dir, bool incl, float len) {
+        if (FindKeysInRange(store, a, b, &start[r], &end[r], dir, incl, len)) {
+            any = true;
+        } else {
+            start[r] = end[r] = -1;
+        }
+    };
+    switch (loopMode) {
+    case 0:
+        range(0, from, to, direction, inclusive, length);
+        break;
+    case 1:
+        if (direction > 0) {
+            if (!wrapped && from <= to) {
+                range(0, from, to, direction, inclusive, length);
+            } else {
+                if (!(inclusive && from == length)) range(0, from, length, direction, inclusive, length);
+                range(1, 0, to, direction, inclusive, length);
+            }
+        } else {
+            if (!wrapped && to <= from) {
+                range(0, from, to, direction, inclusive, length);
+            } else {
+                if (!(inclusive && from == 0)) range(0, from, 0, direction, inclusive, length);
+                range(1, length, to, direction, inclusive, length);
+            }
+        }
+        break;
+    case 2: {
+        const float speed = inverseSpeed > 0 ? 1 / inverseSpeed : 0;
+        if (direction > 0) {
+            if (!(wrapped || from > to || 0.99f * speed > to - from)) {
+                range(0, from, to, direction, false, -1);
+            } else {
+                if (!(inclusive && from <= 0)) range(0, from, 0, -direction, false, -1);
+                range(1, 0, to, direction, inclusive, length);
+            }
+        } else {
+            if (!(wrapped || to > from || 0.99f * speed > from - to)) {
+                range(0, from, to, direction, false, -1);
+            } else {
+                if (!(inclusive && length <= from)) range(0, from, length, -direction, false, -1);
+                range(1, length, to, direction, inclusive, length);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return any;
+}
+
+void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direction, bool* finished, bool* wrapped) {
+    *finished = false;
+    const float length = sequence.m_length;
+    switch (sequence.m_loopmode) {
+    case 0:
+        if (*head <= 0) {
+            *head = 0;
+            if (*direction < 0) *finished = *wrapped = true;
+        } else if (*head >= length) {
+            *head = length;
+            if (*direction > 0) *finished = *wrapped = true;
+        }
+        break;
+    case 1:
+        if (*head < 0 || *head >= length) {
+            *wrapped = true;
+            *head = FModPositive(*head, length);
+        }
+        break;
+    case 2:
+        if (*head < 0 || *head >= length) {
+            float h = *head < 0 ? -*head : *head;
+            float r = FModPositive(std::fmod(h, length), length);
+            int64_t n = length > 0 ? int64_t(h / length) : 0;
+            if (n % 2 != 0) {
+                *head = length - r;
+                *direction = -1;
+            } else {
+                *head = r;
+                *direction = 1;
+            }
+            *wrapped = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
+    CSequenceInstance* instance = SequenceInstance_Get(element->m_instance);
+    if (!instance) return;
+    if (element->m_changeFlags == 0 &&
+        (drawRefresh || instance->m_finished || (instance->m_paused && instance->m_started)))
+        return;
+    const double fps = g_SequenceServices.gameFps();
+    instance->m_wrapped = false;
+    instance->m_started = true;
+    CSequence* sequence = Sequence_Get(instance->m_sequence);
+    if (!sequence) return;
+    const bool advancing = !drawRefresh && !instance->m_paused && !instance->m_finished;
+    instance->m_lastHeadPosition = instance->m_headPosition;
+    if (advancing) {
+        float speed = sequence->m_playbackSpeed;
+        if (sequence->m_playbackSpeedType == 0) speed = float(double(speed) / fps);
+        instance->m_headPosition = (instance->m_speedScale * instance->m_headDirection) * speed + instance->m_lastHeadPosition;
+    }
+    bool finished = false;
+    Sequence_ApplyLoopMode(*sequence, &instance->m_headPosition, &instance->m_headDirection, &finished,
+                           &instance->m_wrapped);
+    if (advancing) {
+        QueueCrossed(*instance, *sequence, sequence->m_messageEventKeyframes, fps, false, element->m_id);
+        QueueCrossed(*instance, *sequence, sequence->m_momentKeyframes, fps, true, element->m_id);
+    }
+    instance->m_finished = finished;
+    element->m_changeFlags = 0;
+}
+
+void Sequences_Update(CRoom* room) {
+    CRoomLayers* layers = room ? Layer_RoomState(room) : nullptr;
+    if (!layers) return;
+    g_messages.clear();
+    g_moments.clear();
+    const std::vector<int32_t> ids = layers->m_sequenceElements;
+    for (int32_t id : ids) {
+        CLayerElement* element = Layer_FindElement(room, id);
+        if (element && element->m_type == LayerElementKind::Sequence)
+            SequenceElement_Update(static_cast<CLayerSequenceElement*>(element), false);
+    }
+    DispatchMessages(room);
+    const std::vector<PendingMoment> moments = g_moments;
+    for (const PendingMoment& entry : moments) {
+        CTrackKeyBase* key = entry.keyframe && entry.instance ? entry.keyframe->FirstKey() : nullptr;
+        if (const RValue* method = MethodMember(key, "event")) CallMethod(method, entry.instance);
+    }
+    g_messages.clear();
+    g_moments.clear();
+}
+
+void Sequences_RunEvent(CRoom* room, int32_t type, int32_t number) {
+    const char* name = nullptr;
+    if (type == 3 && number == 1) name = "event_step_begin";
+    if (type == 3 && number == 0) name = "event_step";
+    if (type == 3 && number == 2) name = "event_step_end";
+    if (type == EVENT_OTHER && number == 75) name = "event_async_system";
+    if (type == EVENT_OTHER && number == 76) name = "event_broadcast_message";
+    CRoomLayers* layers = room ? Layer_RoomState(room) : nullptr;
+    if (!name || !layers) return;
+    const std::vector<int32_t> ids = layers->m_sequenceElements;
+    for (int32_t id : ids) {
+        CLayerElement* element = Layer_FindElement(room, id);
+        if (!element || element->m_type != LayerElementKind::Sequence) continue;
+        CSequenceInstance* instance = SequenceInstance_Get(static_cast<CLayerSequenceElement*>(element)->m_instance);
+        if (!instance || instance->m_paused || instance->m_finished) continue;
+        if (const RValue* method = MethodMember(Sequence_Get(instance->m_sequence), name)) CallMethod(method, instance);
+    }
+}
+
+void Sequence_RunInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t number) {
+    const char* name = nullptr;
+    if (type == 0) name = "event_create";
+    if (type == 1) name = "event_destroy";
+    if (type == 12) name = "event_clean_up";
+    if (type == 3 && number == 0) name = "event_step";
+    if (type == 3 && number == 1) name = "event_step_begin";
+    if (type == 3 && number == 2) name = "event_step_end";
+    if (!name || !instance) return;
+    if (const RValue* method = MethodMember(Sequence_Get(instance->m_sequence), name)) CallMethod(method, instance);
+}
+
+namespace {
+
+// A script by its name with or without the compiled-code prefix, else any function of that name.
+bool FunctionOf(const char* name, int32_t* function) {
+    int32_t script = Script_FindIdByName(name);
+    if (script >= 0) {
+        *function = script;
+        return true;
+    }
+    return Code_Function_Find(name, function);
+}
+
+}  // namespace
+
+bool Sequences_Prepare() {
+    const int method = Code_Function_FindBuiltin("method");
+    // The unbound method of a function id (undefined when the program has no "method").
+    auto methodOf = [&](int32_t function, RValue* out) {
+        if (method < 0) return;
+        RValue args[2];
+        args[0].SetUndefined();
+        args[1] = double(function);
+        Builtin_Call(method, *out, nullptr, nullptr, 2, args);
+    };
+    for (int32_t index = 0; index < Sequence_Capacity(); ++index) {
+        CSequence* sequence = Sequence_Get(index);
+        if (!sequence || !sequence->m_fromGameData) continue;
+        for (const auto& [slot, name] : sequence->m_eventFunctions) {
+            int32_t function = -1;
+            if (slot < 0 || slot > 6 || !FunctionOf(name.c_str(), &function)) continue;
+            RValue value;
+            methodOf(function, &value);
+            if (value.Kind() == VALUE_STRUCT && QVObjectBase::IsMethod(value.pObj))
+                sequence->SetMemberValue(kSequenceEventNames[slot], &value, MEMBER_ENUMERABLE | MEMBER_WRITABLE | MEMBER_CONFIGURABLE);
+        }
+        for (Keyframe* keyframe : sequence->m_momentKeyframes->m_keyframes) {
+            CTrackKeyBase* key = keyframe->FirstKey();
+            if (!key || !key->m_hasText) continue;
+            int32_t function = -1;
+            if (FunctionOf(key->m_text.c_str(), &function)) {
+                RValue value;
+                methodOf(function, &value);
+                if (value.Kind() == VALUE_STRUCT) key->SetMemberValue("event", &value, MEMBER_ENUMERABLE | MEMBER_WRITABLE | MEMBER_CONFIGURABLE);
+            }
+            key->m_text.clear();
+            key->m_hasText = false;
+        }
+    }
+    return true;
+}
+
+void SequencePlay_Install() {
+    LayerServices& s = g_LayerServices;
+    s.createSequenceInstance = CreateInstance;
+    s.freeSequenceInstance = FreeInstance;
+    s.sequenceGetPlayback = GetPlayback;
+    s.sequenceSetPlayback = SetPlayback;
+    s.sequenceFromValue = SequenceFromValue;
+    s.sequenceValue = SequenceValue;
+    s.sequenceDestroyEvent = DestroyEvent;
+}

@@ -1,0 +1,54 @@
+// Playing sequences on room layers: each step the sequence pass advances the
+// play head of every sequence element of the room, wraps it by the loop
+// mode, and queues the message and moment keyframes the head crossed; then
+// it delivers them (broadcast messages to the sequences and the instances
+// that handle the broadcast event, moments to their functions). Sequences'
+// event methods ("event_step" ...) run beside the instances' step events.
+#pragma once
+
+#include <cstdint>
+
+class CKeyFrameStore;
+class CRoom;
+class CSequence;
+class CSequenceInstance;
+struct CLayerSequenceElement;
+
+// What playback asks of the host above it.
+struct SequenceServices {
+    // The game's frames per second (a clock of 60 until the host answers).
+    double (*gameFps)() = [] { return 60.0; };
+};
+extern SequenceServices g_SequenceServices;
+
+// The keyframes of the store inside the window between two head positions:
+// [from, to) forwards, (to, from] backwards, the ends included as `inclusive`
+// says; start and end in the order of travel. False when none is inside.
+bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t* start, int32_t* end,
+                     float direction, bool inclusive, float length);
+// The keyframes crossed between two heads under a loop mode, as up to two
+// ranges (start -1 for an unused one), across a wrap or a bounce.
+bool GetKeyRangeBetween(const CKeyFrameStore& store, int32_t loopMode, float inverseSpeed, float length, float from,
+                        float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped);
+
+// Wraps a head by the sequence's loop mode; finished for a play-once end
+// reached in the direction of travel, wrapped when the head was changed.
+void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direction, bool* finished, bool* wrapped);
+
+// One update of the element's instance; drawRefresh: the update before drawing.
+void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh);
+// The sequence pass of a step: every element updated, then messages and moments delivered.
+void Sequences_Update(CRoom* room);
+// The sequences' method for an event (3: step 0, 1 begin, 2 end; 7: 75, 76)
+// on every playing instance of the room.
+void Sequences_RunEvent(CRoom* room, int32_t type, int32_t number);
+// The sequence's method "event_<name>" for one of its instances (create 0,
+// destroy 1, clean-up 12, step 3 with its number).
+void Sequence_RunInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t number);
+
+// Turns the event function names of the game data's sequences into their
+// members (once the scripts are known).
+bool Sequences_Prepare();
+
+// The sequence instance builtins and layers reach playback through these.
+void SequencePlay_Install();
