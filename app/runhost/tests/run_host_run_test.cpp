@@ -250,9 +250,13 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
     std::vector<double> answers, depths;
     double createdDepth = 1, colourBefore = -1, colourAfter = -1, setAnswer = -1;
     std::string firstId, secondId;
+    std::vector<std::string> unnamed;
     Run(kEmptyProgram, 3, [&](int frames) {
         if (frames != 2) return;
         CInstance* self = Controller();
+        // The command families find them by name.
+        for (const char* name : {"instance_create", "websafe_url", "__background_set_colour", "ExecuteShell"})
+            if (!Rh_HasBuiltin(name)) unnamed.push_back(name);
         for (const Address& a : addresses) {
             RValue address = Rh_Text(a.address), answer;
             RValue* args[1] = {&address};
@@ -284,6 +288,7 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
         kxl_Script_device_get_id(self, self, id, 0, nullptr);
         secondId = id.CStrOrEmpty();
     });
+    EXPECT_TRUE(unnamed.empty()) << unnamed.front();
     ASSERT_EQ(answers.size(), std::size(addresses));
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], addresses[i].allowed) << addresses[i].address;
     EXPECT_EQ(depths, (std::vector<double>{-99, 0, 0, 0, -99}));
@@ -316,6 +321,103 @@ TEST_F(RunHostRun, TheShellCommandStartsTheNamedProgramAndNeverAShell) {
     });
     EXPECT_TRUE(fs::exists(RunDir() / "segna.sh.ran"));
     EXPECT_FALSE(fs::exists(RunDir() / "altro"));
+}
+
+// Releasing Ctrl while Alt is held switches the diagnostic overlay; Ctrl
+// alone changes nothing.
+TEST_F(RunHostRun, CtrlReleasedWithAltHeldSwitchesTheDebugOverlay) {
+    std::vector<double> seen;
+    Run(kEmptyProgram, 12, [&](int frames) {
+        switch (frames) {
+        case 1: IO_OnKeyDown(17, false); break;
+        case 2: IO_OnKeyUp(17); break;  // without Alt
+        case 3: seen.push_back(Rh_Number(Rh_Get(Controller(), g_var_debug))); break;
+        case 4: IO_OnKeyDown(18, false), IO_OnKeyDown(17, false); break;
+        case 5: IO_OnKeyUp(17); break;
+        case 6: seen.push_back(Rh_Number(Rh_Get(Controller(), g_var_debug))); break;
+        case 7: IO_OnKeyDown(17, false); break;
+        case 8: IO_OnKeyUp(17); break;
+        case 9: seen.push_back(Rh_Number(Rh_Get(Controller(), g_var_debug))); break;
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<double>{0, 1, 0}));
+}
+
+// The older numbered backgrounds live on reserved layers behind every other
+// layer of the room, each made anew when it is set again.
+TEST_F(RunHostRun, ALegacyBackgroundLivesOnItsReservedLayerBehindTheRoom) {
+    std::vector<std::string> names;
+    std::vector<double> depths;
+    double firstLayer = -1, secondLayer = -1;
+    Run(kEmptyProgram, 3, [&](int frames) {
+        if (frames != 2) return;
+        CInstance* self = Controller();
+        for (int call = 0; call < 2; ++call) {
+            RValue values[] = {RValue(2),    RValue(true), RValue(false), RValue(-1), RValue(0),
+                               RValue(0),    RValue(false), RValue(false), RValue(1), RValue(1),
+                               RValue(false), RValue(0),   RValue(0),     RValue(16777215), RValue(1)};
+            RValue* list[15];
+            for (int i = 0; i < 15; ++i) list[i] = &values[i];
+            RValue pair;
+            kxl_Script___background_set_element(self, self, pair, 15, list);
+            const RValue layer = *Array_ElementAt(pair.pArray, 1);
+            (call == 0 ? firstLayer : secondLayer) = Rh_Number(layer);
+        }
+        for (const std::string& name : {std::string("Compatibility_Background_2"), std::string("Compatibility_Colour")}) {
+            RValue layer = Rh_Call(self, self, "layer_get_id", {Rh_Text(name)});
+            names.push_back(Rh_Call(self, self, "layer_get_name", {layer}).CStrOrEmpty());
+            depths.push_back(Rh_Number(Rh_Call(self, self, "layer_get_depth", {layer})));
+        }
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Compatibility_Background_2", "Compatibility_Colour"}));
+    EXPECT_EQ(depths, (std::vector<double>{2147483300.0, 2147483600.0}));
+    EXPECT_NE(firstLayer, secondLayer);
+}
+
+// The circular-motion demo turns by a degree a frame on a circle of about
+// 114.59 pixels whose centre lies a quarter turn to its left.
+TEST_F(RunHostRun, TheCircularMotionDemoRunsOnItsCircle) {
+    CInstance* demo = nullptr;
+    double direction = -1, radius = -1, centreX = -1, centreY = -1;
+    Run(kEmptyProgram, 4, [&](int frames) {
+        if (frames == 1) {
+            RValue made = Rh_Call(Controller(), Controller(), "instance_create_depth",
+                                  {RValue(400), RValue(300), RValue(0), RValue(1)});
+            demo = Rh_InstanceOf(made);
+        }
+        if (frames == 2 && demo) {
+            direction = Rh_Number(Rh_GetBuiltin(demo, g_var_direction));
+            radius = Rh_Real(demo, g_var_raggio);
+            // Where the centre was drawn from: the position of that draw plus the offset.
+            centreX = 400 + Rh_Real(demo, g_var_xc);
+            centreY = 300 + Rh_Real(demo, g_var_yc);
+        }
+    });
+    EXPECT_EQ(direction, 1);
+    EXPECT_NEAR(radius, 114.59, 0.01);
+    EXPECT_NEAR(centreX, 398.0, 0.05);
+    EXPECT_NEAR(centreY, 185.4, 0.05);
+}
+
+// The background colour a program sets (as its assignment to the window
+// value does: through the colour layer, with the grid hidden) fills the
+// picture the user sees.
+TEST_F(RunHostRun, TheBackgroundColourAProgramSetsFillsThePicture) {
+    std::vector<uint8_t> frame;
+    Run(kEmptyProgram, 5, [&](int frames) {
+        CInstance* self = Controller();
+        if (frames == 1) {
+            RValue red(255), ignored;
+            RValue* args[1] = {&red};
+            kxl_Script___background_set_colour(self, self, ignored, 1, args);
+            Rh_Set(self, g_var_griglia_visibile, RValue(0));
+        }
+        if (frames == 4) {
+            frame.assign(1000 * 700 * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) frame.clear();
+        }
+    });
+    CheckPixels(frame, 1000, 700, {{500, 350, 0x0000FF, "the red background"}, {12, 412, 0x0000FF, "no grid"}});
 }
 
 }  // namespace
