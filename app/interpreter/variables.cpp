@@ -119,7 +119,7 @@ void AssignWindow(CInstance* self, CInstance* other, CInstance* holder, WindowNa
         break;
     case WindowName::Background:
         if (value == "-1") break;
-        Stmt_CallByName(self, "__background_set_colour", {IsReal(self, other, Evaluate(self, other, value))});
+        Stmt_Call(kxl_Script___background_set_colour, self, other, {IsReal(self, other, Evaluate(self, other, value))});
         Stmt_Set(holder, g_var_griglia_visibile, RValue(0));
         break;
     case WindowName::Caption:
@@ -168,7 +168,7 @@ void StoreWindow(CInstance* self, CInstance* other, WindowName window, const RVa
         break;
     }
     case WindowName::Background:
-        Stmt_CallByName(self, "__background_set_colour", {IsReal(self, other, result)});
+        Stmt_Call(kxl_Script___background_set_colour, self, other, {IsReal(self, other, result)});
         Stmt_Set(self, g_var_griglia_visibile, RValue(0));
         break;
     case WindowName::Caption:

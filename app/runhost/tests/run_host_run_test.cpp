@@ -254,8 +254,9 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
     Run(kEmptyProgram, 3, [&](int frames) {
         if (frames != 2) return;
         CInstance* self = Controller();
-        // The command families find them by name.
-        for (const char* name : {"instance_create", "websafe_url", "__background_set_colour", "ExecuteShell"})
+        // Scripts of the game data, found by their entries' names.
+        for (const char* name : {"kxl_Script_instance_create", "kxl_Script_websafe_url",
+                                 "kxl_Script___background_set_colour", "kxl_Script_ExecuteShell"})
             if (!Rh_HasBuiltin(name)) unnamed.push_back(name);
         for (const Address& a : addresses) {
             RValue address = Rh_Text(a.address), answer;
@@ -288,7 +289,7 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
         kxl_Script_device_get_id(self, self, id, 0, nullptr);
         secondId = id.CStrOrEmpty();
     });
-    EXPECT_TRUE(unnamed.empty()) << unnamed.front();
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
     ASSERT_EQ(answers.size(), std::size(addresses));
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], addresses[i].allowed) << addresses[i].address;
     EXPECT_EQ(depths, (std::vector<double>{-99, 0, 0, 0, -99}));
