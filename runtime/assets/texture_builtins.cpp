@@ -26,8 +26,6 @@
 
 namespace {
 
-int32_t g_textureDebugLevel = 0;
-
 bool IsText(const RValue& value) {
     return value.Kind() == VALUE_STRING;
 }
@@ -210,7 +208,7 @@ BUILTIN_ROUTINE(F_TexturegroupSetMode) {
 }
 
 BUILTIN_ROUTINE(F_TextureDebugMessages) {
-    g_textureDebugLevel = QVGetInt32(args, 0);
+    g_TextureDebugLevel = QVGetInt32(args, 0);
     result = -1.0;
 }
 

@@ -64,16 +64,21 @@ bool Borrow(GRTexture* record, int32_t standBy, bool report, bool force) {
 
 }  // namespace
 
-bool g_TextureDebugMessages = false;
+int32_t g_TextureDebugLevel = 0;
 
 void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool resident) {
-    if (g_TextureDebugMessages) {
+    if (g_TextureDebugLevel != 0 && index != -1) {
         GRTexture* record = GR_Texture_Find(index);
-        const char* group = "";
-        if (record && record->group >= 0) group = g_TextureServices.groupName(record->group);
-        Log_Debug(resident ? "Texture unpacked - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n"
-                           : "Texture flushed - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n",
-                  group ? group : "", index, width, height);
+        if (record && record->group >= 0) {
+            const char* group = g_TextureServices.groupName(record->group);
+            Log_Runner(resident ? "Texture unpacked - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n"
+                                : "Texture flushed - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n",
+                       group ? group : "", index, width, height);
+        } else if (g_TextureDebugLevel > 1) {
+            Log_Runner(resident ? "Texture unpacked - Group: None, Texture ID: %d, Width: %d, Height %d\n"
+                                : "Texture flushed - Group: None, Texture ID: %d, Width: %d, Height %d\n",
+                       index, width, height);
+        }
     }
     GR_Texture_UpdateGroupStatus(index);
 }

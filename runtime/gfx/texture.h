@@ -84,9 +84,12 @@ int32_t GR_Texture_ResolveHandle(int64_t handle, const TPE** entry);
 // resolved. False in that case.
 bool GR_TPE_UVs(const TPE* tpe, double out[8]);
 // A native of the texture became resident (true) or was flushed: the group's
-// status is recomputed and, with the texture debug messages on, a line is written.
+// status is recomputed and, with the texture debug messages on, a line is
+// written on the runner console.
 void GR_Texture_NoteResidency(int32_t index, int32_t width, int32_t height, bool resident);
-extern bool g_TextureDebugMessages;
+// texture_debug_messages' level: 0 none; any other value reports textures of
+// a group; above 1 also textures without one.
+extern int32_t g_TextureDebugLevel;
 // Whether surfaces get depth buffers (surface_depth_disable turns it off).
 void GR_Texture_Set_Surface_Depth(bool on);
 

@@ -17,6 +17,7 @@
 #include "tools/packgame/manifest_paths.h"
 #include "tools/packgame/manifest_sequences.h"
 #include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/manifest_tags.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ const ManifestSection kManifestSections[] = {
     {"header", PackHeader},
     {"options", PackOptions},
     {"features", PackFeatures},
+    {"languages", Manifest_PackLanguages},
     {"audioGroups", Manifest_PackSounds},
     {"scripts", Manifest_PackScripts},
     {"globalInit", Manifest_PackGlobalInit},
@@ -208,6 +210,7 @@ const ManifestSection kManifestSections[] = {
     {"animCurves", Manifest_PackAnimCurves},
     {"sequences", Manifest_PackSequences},
     {"timelines", Manifest_PackTimelines},
+    {"tags", Manifest_PackTags},
     {nullptr, Manifest_PackAudioFiles},
     {nullptr, PackStringTable},
 };

@@ -231,16 +231,39 @@ TEST_F(TextureTableTest, TiledPageEntriesCoverTheViewFromAStartBeforeIt) {
 
 namespace {
 
-TEST_F(TextureTableTest, ResidencyChangesAreWrittenWhenTextureDebugMessagesAreOn) {
+TEST_F(TextureTableTest, ResidencyChangesAreWrittenAtTheTextureDebugLevel) {
     int32_t texture = Solid(4, 2, kWhite);
     NativeTexture* native = GR_Texture_Get_Native(texture);
-    g_TextureDebugMessages = true;
-    Graphics::PrefetchTexture(native);
-    Graphics::FlushTexture(native);
-    g_TextureDebugMessages = false;
     const std::string id = std::to_string(texture);
-    EXPECT_TRUE(GfxLogged("Texture unpacked - Group: \"\", Texture ID: " + id + ", Width: 4, Height 2\n"));
-    EXPECT_TRUE(GfxLogged("Texture flushed - Group: \"\", Texture ID: " + id + ", Width: 4, Height 2\n"));
+    const std::string grouped = "Group: \"grp_main\", Texture ID: " + id + ", Width: 4, Height 2\n";
+    const std::string loose = "Group: None, Texture ID: " + id + ", Width: 4, Height 2\n";
+    TextureServices saved = g_TextureServices;
+    g_TextureServices.groupName = [](int32_t group) { return group == 3 ? "grp_main" : ""; };
+    struct Case {
+        int32_t level;
+        int32_t group;
+        std::string expected;  // empty: nothing written
+    };
+    const Case kCases[] = {
+        {0, 3, ""}, {1, 3, grouped}, {2, 3, grouped}, {1, -1, ""}, {2, -1, loose}, {-1, -1, ""},
+    };
+    for (const Case& c : kCases) {
+        GR_Texture_Find(texture)->group = c.group;
+        g_TextureDebugLevel = c.level;
+        GfxLogLines().clear();
+        Graphics::PrefetchTexture(native);
+        Graphics::FlushTexture(native);
+        g_TextureDebugLevel = 0;
+        if (c.expected.empty()) {
+            for (const std::string& line : GfxLogLines())
+                EXPECT_EQ(line.find("Texture "), std::string::npos) << c.level << " " << c.group << ": " << line;
+            continue;
+        }
+        EXPECT_TRUE(GfxLogged("Texture unpacked - " + c.expected)) << c.level << " " << c.group;
+        EXPECT_TRUE(GfxLogged("Texture flushed - " + c.expected)) << c.level << " " << c.group;
+    }
+    GR_Texture_Find(texture)->group = -1;
+    g_TextureServices = saved;
 }
 
 }  // namespace
