@@ -6,17 +6,3 @@
 
 #define PENDING_SCRIPT(fn) \
     RValue& fn(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
-
-// Expressions and conditions.
-PENDING_SCRIPT(kxl_Script_cal_var_and_const)
-PENDING_SCRIPT(kxl_Script_tokenizza_espressione)
-PENDING_SCRIPT(kxl_Script_calculate_bl)
-PENDING_SCRIPT(kxl_Script_remove_empty_cells)
-PENDING_SCRIPT(kxl_Script_string_is_real)
-PENDING_SCRIPT(kxl_Script_calculate_string_permessive)
-PENDING_SCRIPT(kxl_Script_calculate_expression_in_string)
-PENDING_SCRIPT(kxl_Script_tokenizza_boolean)
-PENDING_SCRIPT(kxl_Script_deactivate_while)
-PENDING_SCRIPT(kxl_Script_tokenizza_boolean_while)
-PENDING_SCRIPT(kxl_Script_boolean_parse)
-PENDING_SCRIPT(kxl_Script_calculate_boolean)

@@ -1,0 +1,181 @@
+// The condition front end: the tokens from a `se` or `ripeti finche` keyword
+// up to the next token holding "{" become the condition text, each operand
+// evaluated first, the comparison and logic words turned into their letters.
+// A "non" right after a comparison negates the operand after it at once;
+// anywhere else it stays an "n" for the evaluator. Inactive-block markers on
+// the tokens are ignored, and the tokens themselves are only read.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/interpreter/conditions.h"
+#include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/tokenizer_text.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
+
+namespace {
+
+constexpr std::string_view kSkippedMark = "<--d-->";
+constexpr std::string_view kSleepingMark = "<--w-->";
+// The error sound and the editor room, by their indices in the game data.
+constexpr int kSoundError = 11;
+constexpr int kRoomEditor = 2;
+// The message shows the keyword and at most nine tokens after it.
+constexpr int kShownTokens = 10;
+
+constexpr TokRule kLetters[] = {
+    {"non", "n"}, {"o_esclusivamente", "x"}, {"==", "="}, {">=", "#"}, {"<=", "@"}, {"!=", "ù"},
+};
+
+const char kNoBrace[] = "1 - Manca una parentesi graffa aperta '{' o il costrutto 'allora' dopo la condizione";
+const char kNoValue[] =
+    "1 - La condizione è vuota, è solo un testo oppure manca un operatore di confronto o logico tra due valori";
+
+// Calls a function of a native extension by name when the program has one;
+// without the extension there is nothing to tell it.
+void CallIfPresent(CInstance* self, CInstance* other, const char* name, RValue argument) {
+    int32_t id = FUNCTION_ID_NONE;
+    if (!Code_Function_Find(name, &id)) return;
+    RValue result;
+    if (id >= FUNCTION_ID_EXTENSION_BASE) {
+        RValue* args[] = {&argument};
+        VM_CallExtensionFunction(self, other, &result, 1, id, args);
+    } else if (id < FUNCTION_ID_SCRIPT_BASE) {
+        Builtin_Call(id, result, self, other, 1, &argument);
+    }
+}
+
+// The fault is shown, every sound stops and the run returns to the editor.
+void ReportFault(CInstance* self, CInstance* other, const RValue& tok, int j, int end, const char* cause) {
+    Expr_Call(self, other, g_fn_audio_play_sound, {RValue(kSoundError), RValue(1), RValue(false)});
+    std::string line;
+    for (int e = j; e < std::min(end, j + kShownTokens); ++e) {
+        std::string token;
+        if (!Expr_ElementText(tok, e, &token)) break;
+        line += token + " ";
+    }
+    const std::string rule(71, '_');
+    const std::string message = "Errore nell'istruzione condizionale:\r\n\t" + rule + "\r\n\r\n\t" + line + "\r\n\t" +
+                                rule + "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il codice!" +
+                                "\r\n\r\n\tEcco le possibili cause:\r\n\t" + cause;
+    Expr_Call(self, other, g_fn_show_message, {Expr_Text(message)});
+    CallIfPresent(self, other, "ex_patch_window_close_capture", RValue(false));
+    Expr_Call(self, other, g_fn_audio_stop_all, {});
+    Expr_Call(self, other, g_fn_room_goto, {RValue(kRoomEditor)});
+}
+
+int Count(const std::string& text, char c) {
+    int count = 0;
+    for (char x : text) count += x == c;
+    return count;
+}
+
+bool IsComparisonToken(const std::string& entry) {
+    return Expr_Contains(entry, "=") || Expr_Contains(entry, ">") || Expr_Contains(entry, "<");
+}
+
+// The value text of one operand token, its unmatched brackets set aside
+// while it is evaluated and put back after.
+void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std::string& previous) {
+    int opens = Count(entry, '['), closes = Count(entry, ']');
+    std::string front, back;
+    if (opens < closes && !entry.empty() && entry.back() == ']') {
+        while (opens < closes && !entry.empty()) {
+            closes -= entry.back() == ']';
+            entry.pop_back();
+            back += ']';
+        }
+    } else if (opens > closes && !entry.empty() && entry.front() == '[') {
+        while (opens > closes && !entry.empty()) {
+            opens -= entry.front() == '[';
+            entry.erase(0, 1);
+            front += '[';
+        }
+    }
+    if (previous == "!") {
+        std::string value;
+        Expr_CalculateString(self, other, entry, &value);
+        double number;
+        // A text value after a negating "non" reads as 0, as the evaluator
+        // reads one.
+        if (!Text_ToReal(value.c_str(), &number)) number = Expr_StringIsReal(value);
+        entry = number <= 0.5 ? "1" : "0";
+        previous.clear();
+    } else if (entry != "!") {
+        std::string value;
+        Expr_CalculateString(self, other, entry, &value);
+        entry = std::move(value);
+    }
+    entry = front + entry + back;
+}
+
+}  // namespace
+
+std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
+    RValue iff(j);
+    Variable_SetValueDirect(self, g_var_iff.id, ARRAY_INDEX_NONE, &iff);
+    const RValue tok = Expr_Member(self, g_var_tok);
+    const RValue total = Expr_Member(self, g_var_totale_tok);
+    const int last = int(Expr_StringIsReal(total));
+
+    std::vector<std::string> tb(1);
+    int z = 1;
+    for (;;) {
+        std::string token;
+        // The token array ends before any "{": the same fault as a condition
+        // that runs to the end of the program.
+        if (!Expr_ElementText(tok, j + z, &token)) {
+            ReportFault(self, other, tok, j, j + z, kNoBrace);
+            return "error";
+        }
+        if (Expr_Contains(token, "{")) break;
+        Tok_ReplaceFirst(token, kSkippedMark, "");
+        Tok_ReplaceFirst(token, kSleepingMark, "");
+        tb.push_back(std::move(token));
+        std::string& entry = tb[size_t(z)];
+        std::string& previous = tb[size_t(z) - 1];
+        if (z > 1 && Expr_Contains(entry, "non") && IsComparisonToken(previous) && Tok_Length(previous) <= 2)
+            entry = "!";
+        if (!IsComparisonToken(entry) && !Expr_Contains(entry, "non") && entry != "e" && entry != "o" &&
+            entry != "o_esclusivamente")
+            EvaluateOperand(self, other, entry, previous);
+        ++z;
+        if (j + z >= last) {
+            ReportFault(self, other, tok, j, j + z, kNoBrace);
+            return "error";
+        }
+    }
+
+    RValue count(z - 1);
+    Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
+    std::string text;
+    for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
+    Tok_ApplyRules(text, kLetters);
+    if (text == "1" || text == "0") return text;
+    std::string result = Cond_Reduce(self, other, std::move(text));
+    if (result == "error") ReportFault(self, other, tok, j, j + z, kNoValue);
+    return result;
+}
+
+void Cond_DeactivateWhile(CInstance* self, int j, int end) {
+    if (end == 0) return;
+    // An end before the body's start marks nothing (it could never be met),
+    // nor does one past the token array.
+    const int length = Expr_ArrayLength(Expr_Member(self, g_var_tok));
+    for (int i = std::max(j + 4, 0); i < std::min(end, length); ++i) {
+        RValue token;
+        Variable_GetValueDirect(self, g_var_tok.id, i, &token, false, false);
+        if (token.Kind() != VALUE_STRING) continue;
+        const std::string text = token.CStrOrEmpty();
+        if (Expr_Contains(text, kSleepingMark)) continue;
+        RValue marked = Expr_Text(std::string(kSleepingMark) + text);
+        Variable_SetValueDirect(self, g_var_tok.id, i, &marked);
+    }
+}

@@ -1,0 +1,185 @@
+// Named values: the fixed vocabulary an ORVENA program names without
+// declaring it. Truth words, random positions, colours and angles, window
+// and mouse values, the held, pressed and released states of 47 keys and
+// mouse buttons, the mouse wheel, notes as frequency ratios to 131 Hz and
+// mathematical constants. Every other non-empty text gives "0".
+//
+// No name belongs to two of the vocabulary's tables, and the length and
+// substring tests that pick a table always lead a name to its own, so one
+// map of every name gives the same answers and keeps each resolution to a
+// single lookup. A row's value is computed only when its name matches: the
+// random rows draw afresh each time and the state rows read this step's input.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/compiled_code.h"
+#include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_internal.h"
+
+namespace {
+
+enum class Named {
+    Text,
+    RandomX,
+    RandomY,
+    MouseX,
+    MouseY,
+    RoomWidth,
+    RoomHeight,
+    Background,
+    Caption,
+    Repetition,
+    RandomColour,
+    RandomAngle,
+    Held,
+    Pressed,
+    Released,
+    WheelUp,
+    WheelDown,
+};
+
+struct NamedRow {
+    Named kind;
+    std::string_view text;  // the value of a fixed row
+    int code = 0;           // virtual-key code, or mouse button
+    bool mouse = false;
+};
+
+struct KeyWord {
+    std::string_view word;
+    int code;
+    bool mouse;
+};
+
+// The key words of the state names, with the Windows virtual-key code or the
+// mouse button (1 left, 2 right, 3 middle) each stands for.
+constexpr KeyWord kKeyWords[] = {
+    {"invio", 13, false}, {"barra_spaziatrice", 32, false}, {"ctrl", 17, false}, {"alt", 18, false},
+    {"freccia_su", 38, false}, {"freccia_giu", 40, false}, {"freccia_destra", 39, false},
+    {"freccia_sinistra", 37, false}, {"1", 49, false}, {"2", 50, false}, {"3", 51, false}, {"4", 52, false},
+    {"5", 53, false}, {"6", 54, false}, {"7", 55, false}, {"8", 56, false}, {"9", 57, false}, {"0", 48, false},
+    {"Q", 81, false}, {"W", 87, false}, {"E", 69, false}, {"R", 82, false}, {"T", 84, false}, {"Y", 89, false},
+    {"U", 85, false}, {"I", 73, false}, {"O", 79, false}, {"P", 80, false}, {"A", 65, false}, {"S", 83, false},
+    {"D", 68, false}, {"F", 70, false}, {"G", 71, false}, {"H", 72, false}, {"J", 74, false}, {"K", 75, false},
+    {"L", 76, false}, {"Z", 90, false}, {"X", 88, false}, {"C", 67, false}, {"V", 86, false}, {"B", 66, false},
+    {"N", 78, false}, {"M", 77, false}, {"sinistro_del_mouse", 1, true}, {"destro_del_mouse", 2, true},
+    {"centrale_del_mouse", 3, true},
+};
+
+struct FixedRow {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Truth words, and the notes as the ratio of their frequency in whole hertz
+// (131, 139, 147, 156, 165, 175, 185, 196, 208, 220, 233, 247) to that of Do,
+// with at most 16 significant digits; the constants truncated to at most ten
+// decimals.
+constexpr FixedRow kFixed[] = {
+    {"vero", "1"}, {"falso", "0"}, {"intero", "1"}, {"intera", "1"}, {"nullo", "0"}, {"niente", "0"},
+    {"Do", "1"},
+    {"Do_diesis", "1.061068702290076"}, {"Re_bemolle", "1.061068702290076"},
+    {"Re", "1.122137404580153"},
+    {"Re_diesis", "1.190839694656489"}, {"Mi_bemolle", "1.190839694656489"},
+    {"Mi", "1.259541984732824"},
+    {"Fa", "1.33587786259542"},
+    {"Fa_diesis", "1.412213740458015"}, {"Sol_bemolle", "1.412213740458015"},
+    {"Sol", "1.49618320610687"},
+    {"Sol_diesis", "1.587786259541985"}, {"La_bemolle", "1.587786259541985"},
+    {"La", "1.679389312977099"},
+    {"La_diesis", "1.778625954198473"}, {"Si_bemolle", "1.778625954198473"},
+    {"Si", "1.885496183206107"},
+    {"Pi_greco", "3.1415926535"}, {"numero_di_Nepero", "2.7182818284"}, {"sezione_aurea", "1.6180339887"},
+    {"un_mezzo", "0.5"}, {"un_terzo", "0.3333333333"}, {"un_quarto", "0.25"}, {"un_quinto", "0.2"},
+    {"un_sesto", "0.1666666666"}, {"un_settimo", "0.1428571428"}, {"un_ottavo", "0.125"},
+    {"un_nono", "0.111111111"}, {"un_decimo", "0.1"}, {"tre_quarti", "0.75"}, {"due_terzi", "0.6666666666"},
+};
+
+// The nine colours of "colore_casuale": red, aqua, yellow, orange, blue,
+// white, green, lime and purple.
+constexpr int kRandomColours[] = {255, 16776960, 65535, 4235519, 16711680, 16777215, 32768, 65280, 8388736};
+
+const std::unordered_map<std::string, NamedRow>& NamedTable() {
+    static const std::unordered_map<std::string, NamedRow> table = [] {
+        std::unordered_map<std::string, NamedRow> rows;
+        for (const FixedRow& row : kFixed) rows.emplace(std::string(row.name), NamedRow{Named::Text, row.value});
+        const std::pair<std::string_view, Named> computed[] = {
+            {"x_casuale", Named::RandomX},          {"y_casuale", Named::RandomY},
+            {"x_del_mouse", Named::MouseX},         {"y_del_mouse", Named::MouseY},
+            {"larghezza_finestra", Named::RoomWidth}, {"altezza_finestra", Named::RoomHeight},
+            {"colore_sfondo", Named::Background},   {"nome_finestra", Named::Caption},
+            {"ripetizione", Named::Repetition},     {"colore_casuale", Named::RandomColour},
+            {"angolo_casuale", Named::RandomAngle}, {"rotella_del_mouse_in_su", Named::WheelUp},
+            {"rotella_del_mouse_in_giu", Named::WheelDown},
+        };
+        for (const auto& [name, kind] : computed) rows.emplace(std::string(name), NamedRow{kind, {}});
+        for (const KeyWord& key : kKeyWords) {
+            const std::string word(key.word);
+            rows.emplace("tasto_" + word + "_e_premuto", NamedRow{Named::Held, {}, key.code, key.mouse});
+            rows.emplace("tasto_" + word + "_e_stato_premuto", NamedRow{Named::Pressed, {}, key.code, key.mouse});
+            rows.emplace("tasto_" + word + "_e_stato_rilasciato", NamedRow{Named::Released, {}, key.code, key.mouse});
+        }
+        return rows;
+    }();
+    return table;
+}
+
+std::string StateText(CInstance* self, CInstance* other, const NamedRow& row) {
+    const NameIdRecord* function = nullptr;
+    switch (row.kind) {
+    case Named::Held: function = row.mouse ? &g_fn_mouse_check_button : &g_fn_keyboard_check; break;
+    case Named::Pressed: function = row.mouse ? &g_fn_mouse_check_button_pressed : &g_fn_keyboard_check_pressed; break;
+    default: function = row.mouse ? &g_fn_mouse_check_button_released : &g_fn_keyboard_check_released; break;
+    }
+    return Expr_ValueText(Expr_Call(self, other, *function, {RValue(row.code)}));
+}
+
+std::string RandomBelow(CInstance* self, CInstance* other, const RValue& bound) {
+    return Expr_ValueText(Expr_Call(self, other, g_fn_random, {bound}));
+}
+
+}  // namespace
+
+bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& operand, std::string* value) {
+    if (operand.empty()) return false;
+    const auto& table = NamedTable();
+    auto found = table.find(operand);
+    if (found == table.end()) {
+        *value = "0";
+        return true;
+    }
+    const NamedRow& row = found->second;
+    switch (row.kind) {
+    case Named::Text: *value = row.text; break;
+    case Named::RandomX: *value = RandomBelow(self, other, Expr_Builtin(self, g_var_room_width)); break;
+    case Named::RandomY: *value = RandomBelow(self, other, Expr_Builtin(self, g_var_room_height)); break;
+    case Named::RandomAngle: *value = RandomBelow(self, other, RValue(360)); break;
+    case Named::RandomColour: {
+        RValue choice = Expr_Call(self, other, g_fn_choose,
+                                  {RValue(kRandomColours[0]), RValue(kRandomColours[1]), RValue(kRandomColours[2]),
+                                   RValue(kRandomColours[3]), RValue(kRandomColours[4]), RValue(kRandomColours[5]),
+                                   RValue(kRandomColours[6]), RValue(kRandomColours[7]), RValue(kRandomColours[8])});
+        *value = Expr_ValueText(choice);
+        break;
+    }
+    case Named::MouseX: *value = Expr_ValueText(Expr_Builtin(self, g_var_mouse_x)); break;
+    case Named::MouseY: *value = Expr_ValueText(Expr_Builtin(self, g_var_mouse_y)); break;
+    case Named::RoomWidth: *value = Expr_ValueText(Expr_Builtin(self, g_var_room_width)); break;
+    case Named::RoomHeight: *value = Expr_ValueText(Expr_Builtin(self, g_var_room_height)); break;
+    case Named::Background: *value = Expr_ValueText(Expr_Builtin(self, g_var_background_color)); break;
+    case Named::Caption: *value = Expr_ValueText(Expr_Builtin(self, g_var_room_caption)); break;
+    case Named::Repetition: {
+        // An instance that never counted a loop has not run one: "0".
+        RValue counter = Expr_Member(self, g_var_ripetizione);
+        *value = counter.Kind() == VALUE_UNSET ? "0" : Expr_ValueText(counter);
+        break;
+    }
+    case Named::WheelUp: *value = Expr_ValueText(Expr_Call(self, other, g_fn_mouse_wheel_up, {})); break;
+    case Named::WheelDown: *value = Expr_ValueText(Expr_Call(self, other, g_fn_mouse_wheel_down, {})); break;
+    case Named::Held:
+    case Named::Pressed:
+    case Named::Released: *value = StateText(self, other, row); break;
+    }
+    return true;
+}

@@ -1,0 +1,348 @@
+// Expressions evaluated by the real program: a packed game whose run
+// controller (object 6) starts as the application's does, beside an element
+// (object 52) placed in the run room, runs the expression scripts from its
+// step event with program variables, element properties and key states
+// set as a run sets them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/compiled_entry_names.h"
+#include "app/interpreter/conditions.h"
+#include "app/interpreter/expressions.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/instance_select.h"
+#include "runtime/script/script.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+constexpr int kElementId = 100002;
+constexpr int32_t kRoomWidth = 320, kRoomHeight = 240;
+constexpr uint32_t kRoomColour = 0x123456;
+
+uint32_t EntryIndex(const char* name) {
+    for (int k = 0; k < compiled_entries::kCount; ++k)
+        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
+    ADD_FAILURE() << name;
+    return 0;
+}
+
+// The test's checks, run by the controller's step event: called once a step
+// with the step's number until it answers that it is done.
+std::function<bool(CInstance* controller, int step)> g_probe;
+int g_step = 0;
+bool g_done = false;
+
+void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_done && g_probe) g_done = g_probe(self, g_step++);
+    if (g_done || g_step > 30) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+std::vector<CompiledScriptEntry> g_entries;
+CompiledCodeInfo g_program;
+const CompiledCodeInfo* ProgramWithProbe() {
+    const CompiledCodeInfo* app = App_CompiledCode();
+    g_entries.assign(app->entries, app->entries + app->entryCount);
+    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
+    g_entries.push_back({nullptr, nullptr, nullptr});
+    g_program = *app;
+    g_program.entries = g_entries.data();
+    g_program.entryCount = app->entryCount + 1;
+    return &g_program;
+}
+
+void SetElement(CInstance* instance, const NameIdRecord& variable, int index, const RValue& value) {
+    RValue copy = value;
+    Variable_SetValueDirect(instance, variable.id, index, &copy);
+}
+void Set(CInstance* instance, const NameIdRecord& variable, const RValue& value) {
+    SetElement(instance, variable, ARRAY_INDEX_NONE, value);
+}
+
+// A program variable of an instance's table, as the variable store keeps it.
+void SetVariable(CInstance* instance, int index, const std::string& name, const std::string& value) {
+    SetElement(instance, g_var_vari, index, Text(name));
+    SetElement(instance, g_var_val, index, Text(value));
+}
+
+std::string Resolve(CInstance* self, const std::string& operand) {
+    std::string value;
+    return Expr_ResolveOperand(self, self, operand, &value) ? value : "<undefined>";
+}
+
+// The cells of an array value; "<undefined>" for the undefined value.
+std::vector<std::string> Cells(const RValue& array) {
+    std::vector<std::string> cells;
+    if (array.Kind() != VALUE_ARRAY) return cells;
+    for (int i = 0; i < Array_Length(array.pArray); ++i) {
+        const RValue* cell = Array_ElementAt(array.pArray, i);
+        cells.push_back(cell->Kind() == VALUE_UNDEFINED ? "<undefined>" : cell->CStrOrEmpty());
+    }
+    return cells;
+}
+
+RValue CallScript(PFUNC_COMPILED_SCRIPT script, CInstance* self, std::vector<RValue> args) {
+    std::vector<RValue*> pointers;
+    for (RValue& arg : args) pointers.push_back(&arg);
+    RValue result;
+    result.SetUndefinedNoRelease();
+    script(self, self, result, int(args.size()), pointers.data());
+    return result;
+}
+
+class ExpressionRun : public ProgramRunTest {
+protected:
+    ExpressionRun() : ProgramRunTest("expression_run", ProgramWithProbe()) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_step = 0;
+        g_done = false;
+        g_probe = nullptr;
+    }
+    void TearDown() override {
+        g_probe = nullptr;
+        ProgramRunTest::TearDown();
+    }
+
+    // The run room with the controller and one element at (150, 40); the
+    // editor is room 2, as the program has it.
+    void Run(const std::string& program = "INIZIA\nCICLO CONTINUO\n") {
+        std::ofstream(RunDir() / "code.txt", std::ios::binary) << program;
+        GameHeader header = WindowHeader("expressions", kRoomWidth, kRoomHeight);
+        header.roomOrder = {0, 1, 2};
+        RoomRecord run = PlainRoom("main_room", kRoomWidth, kRoomHeight, kRoomColour);
+        run.caption = "Prova";
+        RoomInstanceEntry element = InstanceOf(kObjectEsemplare, kElementId);
+        element.x = 150;
+        element.y = 40;
+        run.instances = {InstanceOf(kObjectMainCodeCtrl, 100001), element};
+        std::vector<ObjectSource> objects;
+        for (int k = 0; k <= kObjectEsemplare; ++k) {
+            const std::string name = "pad_" + std::to_string(k);
+            objects.push_back(ObjectFromSpec({k == kObjectMainCodeCtrl ? "main_code_ctrl"
+                                              : k == kObjectEsemplare  ? "esemplare"
+                                                                       : name.c_str(),
+                                              {}}));
+        }
+        objects[kObjectMainCodeCtrl] = ObjectFromSpec(
+            {"main_code_ctrl",
+             {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}, {3, 0, uint32_t(compiled_entries::kCount)}}});
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        std::vector<RoomRecord> rooms = {run, PlainRoom("rm_spare", kRoomWidth, kRoomHeight, 0),
+                                         PlainRoom("Editor", kRoomWidth, kRoomHeight, 0)};
+        Pack_ROOM(writer, rooms);
+        RunGame(WriteGame(writer.Finish(), "expressions.win"));
+        EXPECT_TRUE(g_done) << "the checks did not run to their end";
+    }
+};
+
+TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
+    g_probe = [](CInstance* controller, int) {
+        SetVariable(controller, 0, "punti", "7");
+        SetVariable(controller, 1, "nome", "\"Anna\"");
+        Set(controller, g_var_ripetizione, RValue(3));
+        const struct {
+            const char* operand;
+            const char* value;
+        } cases[] = {
+            // Operators and number forms as written, whatever follows a digit.
+            {"+", "+"}, {"-", "-"}, {"*", "*"}, {"/", "/"}, {"^", "^"}, {"-5", "-5"}, {"-0.5", "-0.5"},
+            {"3abc", "3abc"}, {"3.5", "3.5"}, {" x", " x"}, {"|not_set|", "|not_set|"},
+            // Neither a number nor a name.
+            {".5", "0"}, {"-x", "0"}, {"sconosciuto", "0"},
+            // Program variables, a text value with its quotes.
+            {"punti", "7"}, {"nome", "\"Anna\""},
+            // Element properties belong to elements only.
+            {"|x", "0"}, {"se_stesso", "0"},
+            // Named values, matched exactly.
+            {"vero", "1"}, {"Vero", "0"}, {"falso", "0"}, {"intera", "1"}, {"niente", "0"},
+            {"Do", "1"}, {"Re_bemolle", "1.061068702290076"}, {"Do_diesis", "1.061068702290076"},
+            {"Fa", "1.33587786259542"}, {"Si", "1.885496183206107"}, {"un_nono", "0.111111111"},
+            {"Pi_greco", "3.1415926535"}, {"PI_GRECO", "0"}, {"tre_quarti", "0.75"}, {"un_sesto", "0.1666666666"},
+            {"larghezza_finestra", "320"}, {"altezza_finestra", "240"}, {"nome_finestra", "Prova"},
+            {"colore_sfondo", "1193046"}, {"ripetizione", "3"},
+            // The shortest state name; a function key has none.
+            {"tasto_1_e_premuto", "0"}, {"tasto_F1_e_premuto", "0"}, {"rotella_del_mouse_in_giu", "0"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(Resolve(controller, c.operand), c.value) << c.operand;
+        EXPECT_EQ(Resolve(controller, ""), "<undefined>");
+
+        const std::set<std::string> colours = {"255",      "16776960", "65535", "4235519", "16711680",
+                                               "16777215", "32768",    "65280", "8388736"};
+        for (int draw = 0; draw < 20; ++draw) {
+            EXPECT_TRUE(colours.count(Resolve(controller, "colore_casuale"))) << Resolve(controller, "colore_casuale");
+            for (const auto& [name, bound] : {std::pair{"x_casuale", kRoomWidth}, std::pair{"y_casuale", kRoomHeight},
+                                              std::pair{"angolo_casuale", 360}}) {
+                const double value = Expr_StringIsReal(Resolve(controller, name));
+                EXPECT_TRUE(value >= 0 && value < bound) << name << " " << value;
+            }
+        }
+        // The script answers the same, the empty operand with no value.
+        EXPECT_EQ(CallScript(kxl_Script_cal_var_and_const, controller, {Text("punti")}).CStrOrEmpty(),
+                  std::string("7"));
+        EXPECT_EQ(CallScript(kxl_Script_cal_var_and_const, controller, {Text("")}).Kind(), VALUE_UNDEFINED);
+        return true;
+    };
+    Run();
+}
+
+// In an element's own code its properties are operands, and its own table
+// comes before the program's.
+TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
+    g_probe = [](CInstance* controller, int) {
+        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
+        if (!element) {
+            ADD_FAILURE() << "no element";
+            return true;
+        }
+        Set(element, g_var_image_xscale, RValue(0.5));
+        Set(element, g_var_image_alpha, RValue(0.25));
+        Set(element, g_var_direction, RValue(90));
+        Set(element, g_var_timer_1, RValue(45));
+        Set(element, g_var_timer_2, Text("*"));
+        SetElement(element, g_var_alarm, 5, RValue(90));
+        SetVariable(controller, 0, "punti", "7");
+        SetVariable(controller, 1, "livello", "2");
+        SetVariable(element, 1, "punti", "9");
+        Set(element, g_var_vari_size, RValue(1));
+        const struct {
+            const char* operand;
+            const char* value;
+        } cases[] = {
+            {"|x", "150"}, {"|y", "40"}, {"|scala_asse_x", "0.50"}, {"|scala_asse_y", "1"}, {"|trasparenza", "0.25"},
+            {"|direzione", "90"}, {"|timer1", "1.50"}, {"|timer2", "0"}, {"|durata", "3"},
+            {"se_stesso", "100002"}, {"punti", "9"}, {"livello", "2"}, {"|X", "0"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(Resolve(element, c.operand), c.value) << c.operand;
+        return true;
+    };
+    Run();
+}
+
+TEST_F(ExpressionRun, TheSplitterCutsResolvesAndNegatesSubtrahends) {
+    g_probe = [](CInstance* controller, int) {
+        SetVariable(controller, 0, "punti", "7");
+        const std::string u = "<undefined>";
+        const struct {
+            const char* text;
+            std::vector<std::string> cells;
+            int pieces;
+        } cases[] = {
+            {"7", {"", "7", "", "", "", ""}, 1},
+            {"1+2*3", {"", "1", "+", "2", "*", "3"}, 5},
+            {"-2*3", {"", "-2", "*", "3", "", ""}, 3},
+            {"4*-2", {"", "4", "*", "-2", "", ""}, 3},
+            {"5-3", {"", "5", "+", "-3", "", ""}, 3},
+            {"10-4", {"", "10", "+", "-4", "", ""}, 3},
+            {"5-2.5", {"", "5", "+", "-2.50", "", ""}, 3},
+            {"2^-3", {"", "2", "0", "3", "", ""}, 1},
+            {"1+", {"", "1", "+", u, "", ""}, 3},
+            {"3 + 4", {"", "3 ", "+", " 4", "", ""}, 3},
+            {"punti*2", {"", "7", "*", "2", "", ""}, 3},
+            {"a+b+c+d", {"", "0", "+", "0", "+", "0", "+", "0", ""}, 7},
+            {"", {"", u, "", "", "", ""}, 1},
+            // A text that holds a kept line break makes no expression.
+            {"\"a/carriage_return/b\"", {"", "", "", "", "", ""}, 1},
+        };
+        for (const auto& c : cases) {
+            const RValue tokens = CallScript(kxl_Script_tokenizza_espressione, controller, {Text(c.text)});
+            EXPECT_EQ(Cells(tokens), c.cells) << c.text;
+            EXPECT_EQ(double(CallScript(kxl_Script_calculate_bl, controller, {tokens})), c.pieces) << c.text;
+        }
+        // Compacting keeps every cell that holds something, numbers too.
+        RValue mixed = CallScript(kxl_Script_tokenizza_espressione, controller, {Text("1+")});
+        RValue zero(0);
+        RValue_SetArrayElement(&mixed, &zero, nullptr, 4);
+        EXPECT_EQ(Array_Length(CallScript(kxl_Script_remove_empty_cells, controller, {mixed}).pArray), 3);
+        EXPECT_EQ(double(CallScript(kxl_Script_calculate_bl, controller, {RValue(5)})), 1);
+        return true;
+    };
+    Run();
+}
+
+TEST_F(ExpressionRun, ThePermissiveEvaluatorAnswersEveryTextWithAValue) {
+    g_probe = [](CInstance* controller, int) {
+        SetVariable(controller, 0, "lato", "2.5");
+        const std::string failure = "\"Impossibile risolvere l'espressione\"";
+        const struct {
+            const char* text;
+            std::string value;
+        } cases[] = {
+            {"7", "7"}, {"5.50", "5.50"}, {"-5", "-5"}, {"2+3", "5"}, {"2-3", "-1"}, {"10/4", "2.5"},
+            {"1/3", "0.3333333333"}, {"2*3", "6"}, {"2*3+4*5", "26"}, {"2*3*4*5", "120"}, {"1+2*3", "7"},
+            {"10-2-3", "5"}, {"2+3*4^2", "50"}, {"2^3+1", "9"}, {"[1+2]*3", "9"}, {"(1+2)*3", "9"},
+            {"[[1+2]*[3+1]]-2", "10"},
+            // A single operand left over comes back as the last pass wrote it.
+            {"2^10", "1024.0000000000"}, {"2^3^2", "64.0000000000"}, {"-2*3", "-6.0000000000"},
+            {"5-1.2345", "3.77"}, {"3--4", "-1"}, {"0/5", "0"}, {"1/1000000", "0.000001"}, {"1/0", "inf"},
+            {"lato*2", "5"}, {"\"testo\"", "\"testo\""}, {"+", "+"},
+            {"[1+2", failure}, {"2+", failure}, {"3*", failure}, {"]1+2[", "\"3 Impossibile risolvere l'espressione\""},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(CallScript(kxl_Script_calculate_string_permessive, controller, {Text(c.text)}).CStrOrEmpty(),
+                      c.value)
+                << c.text;
+        return true;
+    };
+    Run();
+}
+
+// A key held down reads "1" in the step after it went down; the same name
+// with a small letter names no key.
+TEST_F(ExpressionRun, KeyStatesFollowTheKeyboard) {
+    g_probe = [](CInstance* controller, int step) {
+        if (step == 0) {
+            Call(controller, "keyboard_key_press", {RValue(65)});
+            EXPECT_EQ(Resolve(controller, "tasto_A_e_premuto"), "0");
+            return false;
+        }
+        if (Resolve(controller, "tasto_A_e_premuto") != "1") return false;
+        EXPECT_EQ(Resolve(controller, "tasto_a_e_premuto"), "0");
+        EXPECT_EQ(Resolve(controller, "tasto_B_e_premuto"), "0");
+        return true;
+    };
+    Run();
+}
+
+// Random texts made of the characters expressions and conditions are
+// written with: every entry point answers, none hangs or fails.
+TEST_F(ExpressionRun, RandomTextsAlwaysGetAnAnswer) {
+    g_probe = [](CInstance* controller, int) {
+        SetVariable(controller, 0, "a", "2");
+        SetVariable(controller, 1, "t", "\"ciao\"");
+        const std::vector<std::string> pieces = {"0", "1", "2.5", "-", "+", "*", "/", "^", "[", "]", "(", ")",
+                                                 "a", "t", "\"", " ", "<", ">", "=", "#", "@", "ù", "e", "o",
+                                                 "x", "n", "_del_", "|x", "§CRIPTO§", "Pi_greco", "--", "{"};
+        std::mt19937 random(1217);
+        for (int round = 0; round < 1000; ++round) {
+            std::string text;
+            const int length = int(random() % 14);
+            for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+            Expr_Tokenize(controller, controller, text);
+            Expr_EvaluatePermissive(controller, controller, text);
+            Expr_FillInText(controller, controller, text);
+            const std::string reduced = Cond_Reduce(controller, controller, text);
+            EXPECT_TRUE(reduced == "1" || reduced == "0" || reduced == "error") << text;
+        }
+        return true;
+    };
+    Run();
+}
+
+}  // namespace
