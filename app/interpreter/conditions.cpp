@@ -12,21 +12,15 @@
 #include "app/interpreter/conditions.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
-#include "runtime/script/builtin_registry.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/script/vm_exec.h"
 
 namespace {
 
-constexpr std::string_view kSkippedMark = "<--d-->";
-constexpr std::string_view kSleepingMark = "<--w-->";
-// The error sound and the editor room, by their indices in the game data.
-constexpr int kSoundError = 11;
-constexpr int kRoomEditor = 2;
 // The message shows the keyword and at most nine tokens after it.
 constexpr int kShownTokens = 10;
 
@@ -38,37 +32,20 @@ const char kNoBrace[] = "1 - Manca una parentesi graffa aperta '{' o il costrutt
 const char kNoValue[] =
     "1 - La condizione è vuota, è solo un testo oppure manca un operatore di confronto o logico tra due valori";
 
-// Calls a function of a native extension by name when the program has one;
-// without the extension there is nothing to tell it.
-void CallIfPresent(CInstance* self, CInstance* other, const char* name, RValue argument) {
-    int32_t id = FUNCTION_ID_NONE;
-    if (!Code_Function_Find(name, &id)) return;
-    RValue result;
-    if (id >= FUNCTION_ID_EXTENSION_BASE) {
-        RValue* args[] = {&argument};
-        VM_CallExtensionFunction(self, other, &result, 1, id, args);
-    } else if (id < FUNCTION_ID_SCRIPT_BASE) {
-        Builtin_Call(id, result, self, other, 1, &argument);
-    }
-}
-
 // The fault is shown, every sound stops and the run returns to the editor.
-void ReportFault(CInstance* self, CInstance* other, const RValue& tok, int j, int end, const char* cause) {
-    Expr_Call(self, other, g_fn_audio_play_sound, {RValue(kSoundError), RValue(1), RValue(false)});
+void ReportFault(CInstance* self, const RValue& tok, int j, int end, const char* cause) {
     std::string line;
     for (int e = j; e < std::min(end, j + kShownTokens); ++e) {
         std::string token;
         if (!Expr_ElementText(tok, e, &token)) break;
         line += token + " ";
     }
-    const std::string rule(71, '_');
-    const std::string message = "Errore nell'istruzione condizionale:\r\n\t" + rule + "\r\n\r\n\t" + line + "\r\n\t" +
-                                rule + "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il codice!" +
-                                "\r\n\r\n\tEcco le possibili cause:\r\n\t" + cause;
-    Expr_Call(self, other, g_fn_show_message, {Expr_Text(message)});
-    CallIfPresent(self, other, "ex_patch_window_close_capture", RValue(false));
-    Expr_Call(self, other, g_fn_audio_stop_all, {});
-    Expr_Call(self, other, g_fn_room_goto, {RValue(kRoomEditor)});
+    const std::string& rule = Stmt_Rule();
+    Stmt_ReportRunError(self,
+                        "Errore nell'istruzione condizionale:\r\n\t" + rule + "\r\n\r\n\t" + line + "\r\n\t" + rule +
+                            "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il codice!" +
+                            "\r\n\r\n\tEcco le possibili cause:\r\n\t" + cause,
+                        kRoomEditor);
 }
 
 int Count(const std::string& text, char c) {
@@ -132,12 +109,12 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
         // The token array ends before any "{": the same fault as a condition
         // that runs to the end of the program.
         if (!Expr_ElementText(tok, j + z, &token)) {
-            ReportFault(self, other, tok, j, j + z, kNoBrace);
+            ReportFault(self, tok, j, j + z, kNoBrace);
             return "error";
         }
         if (Expr_Contains(token, "{")) break;
-        Tok_ReplaceFirst(token, kSkippedMark, "");
-        Tok_ReplaceFirst(token, kSleepingMark, "");
+        Tok_ReplaceFirst(token, kIfSkipMark, "");
+        Tok_ReplaceFirst(token, kWhileMark, "");
         tb.push_back(std::move(token));
         std::string& entry = tb[size_t(z)];
         std::string& previous = tb[size_t(z) - 1];
@@ -148,7 +125,7 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
             EvaluateOperand(self, other, entry, previous);
         ++z;
         if (j + z >= last) {
-            ReportFault(self, other, tok, j, j + z, kNoBrace);
+            ReportFault(self, tok, j, j + z, kNoBrace);
             return "error";
         }
     }
@@ -160,7 +137,7 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
     Tok_ApplyRules(text, kLetters);
     if (text == "1" || text == "0") return text;
     std::string result = Cond_Reduce(self, other, std::move(text));
-    if (result == "error") ReportFault(self, other, tok, j, j + z, kNoValue);
+    if (result == "error") ReportFault(self, tok, j, j + z, kNoValue);
     return result;
 }
 
@@ -174,8 +151,8 @@ void Cond_DeactivateWhile(CInstance* self, int j, int end) {
         Variable_GetValueDirect(self, g_var_tok.id, i, &token, false, false);
         if (token.Kind() != VALUE_STRING) continue;
         const std::string text = token.CStrOrEmpty();
-        if (Expr_Contains(text, kSleepingMark)) continue;
-        RValue marked = Expr_Text(std::string(kSleepingMark) + text);
+        if (Expr_Contains(text, kWhileMark)) continue;
+        RValue marked = Expr_Text(std::string(kWhileMark) + text);
         Variable_SetValueDirect(self, g_var_tok.id, i, &marked);
     }
 }

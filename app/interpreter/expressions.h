@@ -16,10 +16,6 @@
 class CInstance;
 struct RValue;
 
-// Object indices the interpreter knows by number, as the game data has them.
-constexpr int kObjectMainCodeCtrl = 6;
-constexpr int kObjectEsemplare = 52;
-
 // The number an argument text stands for; every other value reads as 0 and
 // nothing makes the reading fail. A number value comes back as it is (0 for
 // not-a-number and the infinities).

@@ -12,6 +12,7 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/statements_state.h"
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/expressions_scope.h"
 #include "runtime/core/array.h"

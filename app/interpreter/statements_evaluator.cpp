@@ -53,8 +53,12 @@ Cells Split(CInstance* self, CInstance* other, const std::string& text) {
 // Cells that are neither missing nor the empty text, in their order.
 void RemoveEmpty(Cells& cells) {
     size_t kept = 0;
-    for (Cell& cell : cells)
-        if (cell.present && !cell.text.empty()) cells[kept++] = std::move(cell);
+    for (size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].present && !cells[k].text.empty()) {
+            // A cell moved onto itself would lose its text.
+            if (kept != k) cells[kept] = std::move(cells[k]);
+            ++kept;
+        }
     cells.resize(kept);
 }
 

@@ -17,6 +17,8 @@
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/conditions.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -47,7 +49,15 @@ bool g_done = false;
 
 void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (!g_done && g_probe) g_done = g_probe(self, g_step++);
-    if (g_done || g_step > 30) g_NewRoom = ROOM_CHANGE_END_GAME;
+    // A room change the program asked for wins over the end of the test.
+    if ((g_done || g_step > 30) && g_NewRoom == ROOM_CHANGE_NONE) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+// The editor room's probe: a run was sent back to the editor.
+bool g_reachedEditor = false;
+void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    g_reachedEditor = true;
+    g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 std::vector<CompiledScriptEntry> g_entries;
@@ -56,10 +66,11 @@ const CompiledCodeInfo* ProgramWithProbe() {
     const CompiledCodeInfo* app = App_CompiledCode();
     g_entries.assign(app->entries, app->entries + app->entryCount);
     g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
+    g_entries.push_back({"kxl_Object_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
     g_entries.push_back({nullptr, nullptr, nullptr});
     g_program = *app;
     g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 1;
+    g_program.entryCount = app->entryCount + 2;
     return &g_program;
 }
 
@@ -75,6 +86,12 @@ void Set(CInstance* instance, const NameIdRecord& variable, const RValue& value)
 void SetVariable(CInstance* instance, int index, const std::string& name, const std::string& value) {
     SetElement(instance, g_var_vari, index, Text(name));
     SetElement(instance, g_var_val, index, Text(value));
+}
+// The table holds only the test's variables: the run declared the window's
+// variables, which would stand before the named values of the same names.
+void ClearVariables(CInstance* instance) {
+    Set(instance, g_var_vari, RValue(0));
+    Set(instance, g_var_val, RValue(0));
 }
 
 std::string Resolve(CInstance* self, const std::string& operand) {
@@ -110,6 +127,7 @@ protected:
         g_step = 0;
         g_done = false;
         g_probe = nullptr;
+        g_reachedEditor = false;
     }
     void TearDown() override {
         g_probe = nullptr;
@@ -136,6 +154,7 @@ protected:
                                                                        : name.c_str(),
                                               {}}));
         }
+        objects[0] = ObjectFromSpec({"editor_probe", {{0, 0, uint32_t(compiled_entries::kCount) + 1}}});
         objects[kObjectMainCodeCtrl] = ObjectFromSpec(
             {"main_code_ctrl",
              {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}, {3, 0, uint32_t(compiled_entries::kCount)}}});
@@ -143,17 +162,36 @@ protected:
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
+        // The error sound is sound 11; streamed sounds need only their names.
+        static const char* const kFiles[] = {"s0.ogg", "s1.ogg", "s2.ogg", "s3.ogg", "s4.ogg",  "s5.ogg",
+                                             "s6.ogg", "s7.ogg", "s8.ogg", "s9.ogg", "s10.ogg", "s11.ogg"};
+        std::vector<SoundRecord> sounds(std::size(kFiles));
+        for (size_t k = 0; k < sounds.size(); ++k) {
+            sounds[k].present = true;
+            sounds[k].kind = 100;
+            sounds[k].file = kFiles[k];
+            std::ofstream(RunDir() / kFiles[k]);
+        }
+        Pack_SOND(writer, sounds);
         Pack_OBJT(writer, objects, header.version);
-        std::vector<RoomRecord> rooms = {run, PlainRoom("rm_spare", kRoomWidth, kRoomHeight, 0),
-                                         PlainRoom("Editor", kRoomWidth, kRoomHeight, 0)};
+        RoomRecord editor = PlainRoom("Editor", kRoomWidth, kRoomHeight, 0);
+        editor.instances = {InstanceOf(0, 100003)};
+        std::vector<RoomRecord> rooms = {run, PlainRoom("rm_spare", kRoomWidth, kRoomHeight, 0), editor};
         Pack_ROOM(writer, rooms);
         RunGame(WriteGame(writer.Finish(), "expressions.win"));
         EXPECT_TRUE(g_done) << "the checks did not run to their end";
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const DialogRequest& request : m_dialogs.requests) texts.push_back(request.text);
+        return texts;
     }
 };
 
 TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
     g_probe = [](CInstance* controller, int) {
+        ClearVariables(controller);
         SetVariable(controller, 0, "punti", "7");
         SetVariable(controller, 1, "nome", "\"Anna\"");
         Set(controller, g_var_ripetizione, RValue(3));
@@ -175,20 +213,24 @@ TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
             {"Do", "1"}, {"Re_bemolle", "1.061068702290076"}, {"Do_diesis", "1.061068702290076"},
             {"Fa", "1.33587786259542"}, {"Si", "1.885496183206107"}, {"un_nono", "0.111111111"},
             {"Pi_greco", "3.1415926535"}, {"PI_GRECO", "0"}, {"tre_quarti", "0.75"}, {"un_sesto", "0.1666666666"},
-            {"larghezza_finestra", "320"}, {"altezza_finestra", "240"}, {"nome_finestra", "Prova"},
-            {"colore_sfondo", "1193046"}, {"ripetizione", "3"},
+            {"nome_finestra", "Prova"}, {"colore_sfondo", "1193046"}, {"ripetizione", "3"},
             // The shortest state name; a function key has none.
             {"tasto_1_e_premuto", "0"}, {"tasto_F1_e_premuto", "0"}, {"rotella_del_mouse_in_giu", "0"},
         };
         for (const auto& c : cases) EXPECT_EQ(Resolve(controller, c.operand), c.value) << c.operand;
         EXPECT_EQ(Resolve(controller, ""), "<undefined>");
+        // The window's values are the current room's, as the run sized it.
+        const RValue width = Expr_Builtin(controller, g_var_room_width);
+        const RValue height = Expr_Builtin(controller, g_var_room_height);
+        EXPECT_EQ(Resolve(controller, "larghezza_finestra"), Expr_ValueText(width));
+        EXPECT_EQ(Resolve(controller, "altezza_finestra"), Expr_ValueText(height));
 
         const std::set<std::string> colours = {"255",      "16776960", "65535", "4235519", "16711680",
                                                "16777215", "32768",    "65280", "8388736"};
         for (int draw = 0; draw < 20; ++draw) {
             EXPECT_TRUE(colours.count(Resolve(controller, "colore_casuale"))) << Resolve(controller, "colore_casuale");
-            for (const auto& [name, bound] : {std::pair{"x_casuale", kRoomWidth}, std::pair{"y_casuale", kRoomHeight},
-                                              std::pair{"angolo_casuale", 360}}) {
+            for (const auto& [name, bound] : {std::pair{"x_casuale", double(width)}, std::pair{"y_casuale", double(height)},
+                                              std::pair{"angolo_casuale", 360.0}}) {
                 const double value = Expr_StringIsReal(Resolve(controller, name));
                 EXPECT_TRUE(value >= 0 && value < bound) << name << " " << value;
             }
@@ -230,6 +272,42 @@ TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
             {"se_stesso", "100002"}, {"punti", "9"}, {"livello", "2"}, {"|X", "0"},
         };
         for (const auto& c : cases) EXPECT_EQ(Resolve(element, c.operand), c.value) << c.operand;
+        return true;
+    };
+    Run();
+}
+
+// "<name>_del_<element>" reads a property or a local variable of the element
+// that the element part designates; what it cannot read is looked up whole.
+TEST_F(ExpressionRun, TheElementFormReadsAnotherElement) {
+    g_probe = [](CInstance* controller, int) {
+        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
+        if (!element) {
+            ADD_FAILURE() << "no element";
+            return true;
+        }
+        ClearVariables(controller);
+        SetVariable(controller, 0, "palla", std::to_string(kElementId));
+        SetVariable(controller, 1, "vite_del_palla", "4");
+        SetVariable(controller, 2, "altro", "100");
+        Set(element, g_var_image_angle, RValue(30));
+        SetVariable(element, 0, "", "");
+        SetVariable(element, 1, "punti", "7");
+        Set(element, g_var_vari_size, RValue(1));
+        const struct {
+            const char* operand;
+            const char* value;
+        } cases[] = {
+            {"|x_del_palla", "150"}, {"|rotazione_del_palla", "30"}, {"[|x_del_palla]", "[150]"},
+            {"[|x_del_palla", "[150"}, {"punti_del_palla", "7"},
+            // Not a local variable of the element: the whole text is a name.
+            {"vite_del_palla", "4"}, {"colpi_del_palla", "0"},
+            // A designation that selects no instance.
+            {"|x_del_altro", "0"},
+            // Mouse phrases never name an element.
+            {"x_del_mouse", "0"}, {"tasto_sinistro_del_mouse_e_premuto", "0"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(Resolve(controller, c.operand), c.value) << c.operand;
         return true;
     };
     Run();
@@ -343,6 +421,78 @@ TEST_F(ExpressionRun, RandomTextsAlwaysGetAnAnswer) {
         return true;
     };
     Run();
+}
+
+
+// The program's own statements: its conditions and the parts of its texts
+// evaluated by the scripts the statements call, with the variables its
+// start section set.
+TEST_F(ExpressionRun, AProgramsConditionsAndTextsUseItsVariables) {
+    g_probe = [](CInstance* controller, int) {
+        Stmt_Call(kxl_Script_execute_function_ext, controller, controller,
+                  {RValue(Stmt_Number(controller, g_var_INIZIA)), RValue(Stmt_Number(controller, g_var_DISEGNA))});
+        const struct {
+            const char* name;
+            const char* value;
+        } variables[] = {{"y", "1"}, {"z", "1"}, {"w", "0"}, {"i", "3"}};
+        for (const auto& v : variables) EXPECT_EQ(Expr_CalculateVar(controller, controller, v.name), v.value) << v.name;
+
+        // The same conditions asked again, by their keyword's token.
+        std::vector<std::string> answers;
+        for (int t = 0; t < Stmt_ArrayLength(controller, g_var_tok); ++t)
+            if (Stmt_Tok(controller, t) == "se")
+                answers.push_back(CallScript(kxl_Script_tokenizza_boolean, controller, {RValue(t)}).CStrOrEmpty());
+        EXPECT_EQ(answers, (std::vector<std::string>{"1", "1", "0", "1"}));
+
+        EXPECT_EQ(CallScript(kxl_Script_calculate_expression_in_string, controller,
+                             {Text("\"Hai <x+1> punti, <nome>! <x/8> <lato> <lato*1> <lato-12>\"")})
+                      .CStrOrEmpty(),
+                  std::string("\"Hai 5 punti, Anna! 0.50 2.5 2.50  -9.50\""));
+        EXPECT_EQ(CallScript(kxl_Script_calculate_expression_in_string, controller, {Text("a<x>§CRIPTO§")})
+                      .CStrOrEmpty(),
+                  std::string("a<x>"));
+        return true;
+    };
+    Run("INIZIA\n"
+        "x = 4\nnome = \"Anna\"\nlato = 2.5\ny = 0\nz = 0\nw = 0\ni = 0\n"
+        "se x > 3 e non x = 5 allora\ny = 1\n}\n"
+        "se nome = \"Anna\" o x < 0 allora\nz = 1\n}\n"
+        "se [x >= 5] o [x <= 3] allora\nw = 1\n}\n"
+        "ripeti finche i < 3 allora\naumenta i di 1\n}\n"
+        "se non [i != 3] allora\nw = w\n}\n"
+        "CICLO CONTINUO\n");
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
+// A condition with no "{" after it, and one that names nothing to compare:
+// each is shown in its message box and the run goes back to the editor.
+TEST_F(ExpressionRun, AConditionThatCannotBeEvaluatedIsReported) {
+    const struct {
+        const char* program;
+        const char* shown;
+        const char* cause;
+    } cases[] = {
+        {"INIZIA\nCICLO CONTINUO\nse x > 3\nx = 1\n", "se x > 3 x = 1  ", "Manca una parentesi graffa aperta"},
+        {"INIZIA\nCICLO CONTINUO\nse allora\nx = 1.\n", "se ", "La condizione è vuota"},
+    };
+    for (const auto& c : cases) {
+        m_dialogs.requests.clear();
+        g_step = 0;
+        g_done = false;
+        g_reachedEditor = false;
+        g_probe = [](CInstance* controller, int) {
+            Stmt_Call(kxl_Script_execute_function_ext, controller, controller,
+                      {RValue(Stmt_Number(controller, g_var_DISEGNA)), RValue(Stmt_Number(controller, g_var_totale_tok))});
+            return true;
+        };
+        Run(c.program);
+        EXPECT_TRUE(g_reachedEditor) << c.program;
+        ASSERT_EQ(Messages().size(), 1u) << c.program;
+        const std::string message = Messages()[0];
+        EXPECT_EQ(message.rfind("Errore nell'istruzione condizionale:\r\n\t___", 0), 0u) << message;
+        EXPECT_NE(message.find(std::string("\r\n\r\n\t") + c.shown + "\r\n\t"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    }
 }
 
 }  // namespace
