@@ -11,6 +11,8 @@
 #include "app/interpreter/user_functions.h"
 
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "app/interpreter/colour_words.h"
 #include "app/interpreter/tokenizer_text.h"
@@ -108,9 +110,18 @@ UserFunction Collect(std::vector<std::string>& words, long d, std::vector<std::s
     return function;
 }
 
+// A reference typed with spaces inside its angle brackets reaches the
+// text with the spacing the source tokenizer adds around "<" and ">";
+// it reads as < "NAME" > all the same. Each round shortens the text.
+std::string TightReferences(std::string text) {
+    while (Tok_ReplaceAll(text, "<  \"", "< \"") || Tok_ReplaceAll(text, "\"  >", "\" >")) {
+    }
+    return text;
+}
+
 // The names a body refers to as < "NAME" >, first reference first.
 std::vector<std::string> ReferencedNames(const std::string& body) {
-    std::string marked = body;
+    std::string marked = TightReferences(body);
     Tok_ReplaceAll(marked, "< \"", "[arg]");
     Tok_ReplaceAll(marked, "\" >", "[arg]");
     for (int k = 0; k < 10; ++k) Tok_ReplaceAll(marked, " [arg]", "[arg]");
@@ -170,6 +181,54 @@ void SuffixLocals(std::string& instance, const std::vector<std::string>& locals,
             if (!changed) break;  // a further sweep finds nothing either
         }
     }
+}
+
+// The first occurrence of the call's text from `from` on, wherever the
+// program spaces its pieces differently from the rebuilt text: the source
+// tokenizer writes the arrow it supplies for a call typed without one, and
+// an "=" typed without spaces, with spacings of its own. Answers the
+// occurrence's start and length, or npos.
+std::pair<size_t, size_t> FindCall(const std::string& message, const std::vector<std::string>& pieces, size_t from) {
+    if (pieces.empty()) return {std::string::npos, 0};
+    for (size_t start = message.find(pieces[0], from); start != std::string::npos;
+         start = message.find(pieces[0], start + 1)) {
+        size_t at = start + pieces[0].size();
+        bool whole = true;
+        for (size_t p = 1; p < pieces.size() && whole; ++p) {
+            while (at < message.size() && message[at] == ' ') ++at;
+            whole = message.compare(at, pieces[p].size(), pieces[p]) == 0;
+            at += pieces[p].size();
+        }
+        if (whole) return {start, at - start};
+    }
+    return {std::string::npos, 0};
+}
+
+// Replaces the first (or every) occurrence of the call's text; true when
+// one was found.
+bool ReplaceCall(std::string& message, const std::string& line, const std::string& instance, bool all) {
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < line.size();) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        if (end > at) pieces.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    bool found = false;
+    std::string out;
+    size_t from = 0;
+    for (auto [start, length] = FindCall(message, pieces, 0); start != std::string::npos;
+         std::tie(start, length) = FindCall(message, pieces, from)) {
+        out.append(message, from, start - from);
+        out += instance;
+        from = start + length;
+        found = true;
+        if (!all) break;
+    }
+    if (!found) return false;
+    out.append(message, from, std::string::npos);
+    message.swap(out);
+    return true;
 }
 
 // Words without spaces (outside literals), line ends or empty ones, in
@@ -234,7 +293,7 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
                 for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
                     if (WordAt(words, i + q) == "(" + function.arguments[s] + ":") values[s] = WordAt(words, i + q + 1);
 
-            std::string instance = function.body;
+            std::string instance = TightReferences(function.body);
             for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
                 Tok_ReplaceAll(instance, "< \"" + function.arguments[s] + "\" >", values[s]);
             SuffixLocals(instance, pass.localVariables, i);
@@ -253,12 +312,8 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
             }
 
             std::string expanded = message;
-            if (groups == 0) {
-                Tok_ReplaceAll(expanded, line, instance);
-                Tok_ReplaceAll(expanded, "\"" + instance + "\"", "");
-            } else {
-                Tok_ReplaceFirst(expanded, line, instance);
-            }
+            ReplaceCall(expanded, line, instance, groups == 0);
+            if (groups == 0) Tok_ReplaceAll(expanded, "\"" + instance + "\"", "");
             if (expanded.size() > kMaxExpandedText) return pass;
             if (expanded != message) ++pass.expansions;
             message = std::move(expanded);

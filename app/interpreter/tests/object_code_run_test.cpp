@@ -222,7 +222,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
               "argomenti (N: 1)\n"
               "con questa funzione ottieni <\"N\"> * 2\n"
               "}\n"
-              "y = ottieni doppio --> (N: 21)\n"
+              "y = ottieni doppio (N: 21)\n"
               "palla esegue al suo interno questo codice {\n"
               "se x > 3 allora\n"
               "colore = rosso\n"

@@ -78,6 +78,13 @@ TEST(UserFunctions, ProgramsAndWhatTheirCallsBecome) {
           "CICLO CONTINUO"},
          {"definisci_funzione", "\"rotta\"", "{", "x", "=", "1", "definisci_funzione", "\"dopo\"", "{", "y", "=", "2",
           "}", "dopo", "CICLO_CONTINUO"}},
+        {"a call typed without its arrow, an \"=\" typed without spaces and a reference typed with spaces "
+         "expand all the same",
+         {"INIZIA", "definisci funzione \"quadrato\" {", "disegna rettangolo --> (X: < \"LATO\" > Y: 5)", "}",
+          "definisci funzione \"ottieni doppio\" {", "con questa funzione ottieni <\"N\"> * 2", "}",
+          "quadrato (LATO: 40)", "y=ottieni doppio (N: 21)", "CICLO CONTINUO"},
+         {"definisci_funzione", "\"quadrato\"", "{", "}", "definisci_funzione", "\"ottieni_doppio\"", "{", "}",
+          "disegna_rettangolo", "-->", "(X:", "40", "Y:", "5", ")", "y", "=", "21*2", "CICLO_CONTINUO"}},
         {"a call whose argument is a text with a space in it stays as written",
          {"INIZIA", "definisci funzione \"di\" {", "scrivi testo --> (TESTO: <\"T\">)", "}",
           "di --> (T: \"a b\")", "CICLO CONTINUO"},
