@@ -16,6 +16,7 @@ enum SequenceClassId : int32_t {
     SEQ_CLASS_CURVE_CHANNEL,
     SEQ_CLASS_CURVE_POINT,
     SEQ_CLASS_SEQUENCE_INSTANCE,
+    SEQ_CLASS_EVAL_NODE,
 };
 
 void SequenceClass_Bind(QVObjectBase* object, SequenceClassId id);

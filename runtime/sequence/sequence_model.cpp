@@ -5,6 +5,7 @@
 
 #include "runtime/core/gc_hooks.h"
 #include "runtime/sequence/sequence_classes.h"
+#include "runtime/sequence/sequence_eval.h"
 
 int32_t g_SequenceChangeCounter = 1;
 int32_t g_TrackIdCounter = 0;
@@ -188,13 +189,14 @@ bool Keyframe::Mark(uint32_t* bitmap, int bitmapSize) {
 
 void Keyframe::RefreshChangeStamp() {
     int32_t s = m_changeStamp;
-    for (auto& [channel, key] : m_channels) {
-        if (!key) continue;
-        // A real key's value follows its curve; the key itself is asked otherwise.
-        CSequenceBaseClass* child = m_keyType == TRACK_REAL ? static_cast<CSequenceBaseClass*>(AnimCurve_Get(key->m_curve))
-                                                            : key;
+    auto ask = [&](CSequenceBaseClass* child) {
         if (child && child->HasChangedSince(s) && child->m_changeStamp > m_changeStamp)
             m_changeStamp = child->m_changeStamp;
+    };
+    // A real key's value also follows the curve it names, so both are asked.
+    for (auto& [channel, key] : m_channels) {
+        ask(key);
+        if (key && m_keyType == TRACK_REAL) ask(AnimCurve_Get(key->m_curve));
     }
 }
 
@@ -448,6 +450,7 @@ CSequenceInstance::CSequenceInstance() : CSequenceBaseClass(OBJECT_KIND_SEQUENCE
 bool CSequenceInstance::Mark(uint32_t* bitmap, int bitmapSize) {
     if (!QVObjectBase::Mark(bitmap, bitmapSize)) return false;
     PushGreyIf(Sequence_Get(m_sequence));
+    PushGreyIf(m_evalRoot);
     return true;
 }
 

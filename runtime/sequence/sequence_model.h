@@ -22,6 +22,8 @@
 extern int32_t g_SequenceChangeCounter;
 extern int32_t g_TrackIdCounter;
 
+class TrackEvalNode;
+
 class CSequenceBaseClass : public QVObjectBase {
 public:
     explicit CSequenceBaseClass(int32_t kind);
@@ -201,6 +203,16 @@ public:
     CKeyFrameStore* KeyframeStore();
     int32_t KeyframeCount() { return KeyframeStore() ? KeyframeStore()->GetCount() : 0; }
 
+    // Parameter tracks (real and colour): the value of a channel at a head,
+    // through links to the end of the chain; false for a disabled track or
+    // one without keys. A colour track packs its four channels.
+    bool GetValueAt(int32_t channel, float head, float length, float* value);
+    bool GetColourAt(float head, float length, uint32_t* colour);
+    bool EvaluateChannel(int32_t channel, float head, float length, float* value);
+    void RebuildChannelCache(int32_t channel, float length);
+    // The parameter the track drives follows its name.
+    void UpdateSubTypeFromName();
+
     int32_t m_type;
     int32_t m_id;
     std::string m_name;
@@ -214,6 +226,13 @@ public:
     std::vector<CSequenceBaseTrack*> m_tracks;  // sub-tracks in list order
     CSequenceBaseTrack* m_parentTrack = nullptr;
     CKeyFrameStore* m_keyframes = nullptr;      // null for kinds without keys
+    // Per channel, (frame, value) samples of a parameter track, valid while
+    // its keys have not changed since m_cacheStamp.
+    struct ParamSample {
+        float x, y;
+    };
+    std::vector<std::vector<ParamSample>> m_channelSamples;
+    int32_t m_cacheStamp = -1;
 };
 
 // A new track of a type with its store and script class; null for a type
@@ -281,6 +300,7 @@ public:
     float m_volume = 1;
     bool m_paused = false, m_finished = false, m_started = false, m_wrapped = false;
     int32_t m_elementId = -1;  // the element found last that plays it
+    TrackEvalNode* m_evalRoot = nullptr;  // the first top-level node of the evaluation
 };
 
 CSequenceInstance* SequenceInstance_Create();

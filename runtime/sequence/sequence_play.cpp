@@ -10,6 +10,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_pass_walk.h"
@@ -127,6 +128,32 @@ void DispatchMessages(CRoom* room) {
             g_GameVariables.eventDataMap = -1;
         }
     }
+}
+
+// The element's place: the sequence's origin, then the element's scale,
+// angle and position (with its layer's offset).
+void ElementTransform(Matrix& out, const CSequence& sequence, const CLayerSequenceElement& element) {
+    const float layerX = element.m_layer ? element.m_layer->m_x : 0, layerY = element.m_layer ? element.m_layer->m_y : 0;
+    Matrix_Identity(out);
+    if (sequence.m_xorigin == 0 && sequence.m_yorigin == 0 && element.m_x == 0 && element.m_y == 0 &&
+        element.m_angle == 0 && layerX == 0 && layerY == 0 && element.m_xscale == 1 && element.m_yscale == 1)
+        return;
+    Matrix factor, next;
+    Matrix_Identity(factor);
+    factor.m[12] = -sequence.m_xorigin;
+    factor.m[13] = -sequence.m_yorigin;
+    out = factor;
+    Matrix_Identity(factor);
+    factor.m[0] = element.m_xscale;
+    factor.m[5] = element.m_yscale;
+    Matrix_Multiply(next, out, factor);
+    Matrix_Build_Rotation_Z(factor, element.m_angle);
+    Matrix_Multiply(out, next, factor);
+    Matrix_Identity(factor);
+    factor.m[12] = element.m_x + layerX;
+    factor.m[13] = element.m_y + layerY;
+    Matrix_Multiply(next, out, factor);
+    out = next;
 }
 
 // ---- what layers ask ----------------------------------------------------------------------
@@ -341,6 +368,10 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
     bool finished = false;
     Sequence_ApplyLoopMode(*sequence, &instance->m_headPosition, &instance->m_headDirection, &finished,
                            &instance->m_wrapped);
+    Matrix world;
+    ElementTransform(world, *sequence, *element);
+    Sequence_EvaluateTracks(sequence, &instance->m_evalRoot, instance, world, nullptr, sequence->m_tracks,
+                            instance->m_headPosition, false);
     if (advancing) {
         QueueCrossed(*instance, *sequence, sequence->m_messageEventKeyframes, fps, false, element->m_id);
         QueueCrossed(*instance, *sequence, sequence->m_momentKeyframes, fps, true, element->m_id);

@@ -19,6 +19,7 @@
 #include "runtime/world/layer_room.h"
 #include "runtime/world/run_state.h"
 #include "runtime/sequence/sequence_classes.h"
+#include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 
 namespace {
@@ -320,9 +321,14 @@ RValue& InstanceSetVolume(CInstance* self, CInstance*, RValue& result, int, RVal
     Self<Instance>(self).m_volume = volume > 0 ? volume : 0;
     return result;
 }
-// Nodes of the track evaluation: none are kept while tracks are not evaluated.
-RValue& InstanceGetActiveTracks(CInstance*, CInstance*, RValue& result, int, RValue** args) {
-    GetObjectList(result, std::vector<Keyframe*>{}, IndexOf(args[0]));
+std::vector<TrackEvalNode*> NodeList(TrackEvalNode* first) {
+    std::vector<TrackEvalNode*> nodes;
+    for (TrackEvalNode* node = first; node; node = node->m_nextNode) nodes.push_back(node);
+    return nodes;
+}
+
+RValue& InstanceGetActiveTracks(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    GetObjectList(result, NodeList(Self<Instance>(self).m_evalRoot), IndexOf(args[0]));
     return result;
 }
 
@@ -371,9 +377,110 @@ const Property kInstanceProperties[] = {
     {"event_data", InstanceGetMap<&GameVariables::eventDataMap>, nullptr},
 };
 
+// ---- evaluation nodes -----------------------------------------------------------------------
+
+using Node = TrackEvalNode;
+
+RValue& NodeGetTrack(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) Sequence_SetObjectResult(result, Self<Node>(self).m_track);
+    return result;
+}
+RValue& NodeGetParent(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) Sequence_SetObjectResult(result, Self<Node>(self).m_parentNode);
+    return result;
+}
+RValue& NodeGetChildren(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    GetObjectList(result, NodeList(Self<Node>(self).m_firstChild), IndexOf(args[0]));
+    return result;
+}
+// A value the node's track type has, else its default.
+template <int32_t Node::*F, int32_t Type, int32_t Default>
+RValue& NodeGetTyped(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    const Node& node = Self<Node>(self);
+    result = double(node.m_track && node.m_track->m_type == Type ? node.*F : Default);
+    return result;
+}
+// Colours read as [alpha, red, green, blue].
+template <float (Node::*F)[4]>
+RValue& NodeGetColour(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    const float* rgba = Self<Node>(self).*F;
+    const double argb[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
+    const int32_t index = IndexOf(args[0]);
+    if (index == ARRAY_INDEX_NONE) {
+        result.ReleaseIfHeap();
+        result.pArray = Array_New();
+        result.flags = 0;
+        result.kind = VALUE_ARRAY;
+        for (int32_t i = 3; i >= 0; --i) {
+            RValue v(argb[i]);
+            RValue_StoreArrayElement(&result, &v, nullptr, i);
+        }
+    } else if (index < 0 || index >= 4) {
+        Error_Report("trying to access index %d from an array with 4 elements", index);
+    } else {
+        result = argb[index];
+    }
+    return result;
+}
+RValue& NodeGetMatrix(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    const Matrix& m = Self<Node>(self).m_matrix;
+    const int32_t index = IndexOf(args[0]);
+    if (index == ARRAY_INDEX_NONE) {
+        result.ReleaseIfHeap();
+        result.pArray = Array_New();
+        result.flags = 0;
+        result.kind = VALUE_ARRAY;
+        for (int32_t i = 15; i >= 0; --i) {
+            RValue v(double(m.m[i]));
+            RValue_StoreArrayElement(&result, &v, nullptr, i);
+        }
+    } else if (index < 0 || index >= 16) {
+        Error_Report("trying to access index %d from an array with 16 elements", index);
+    } else {
+        result = double(m.m[index]);
+    }
+    return result;
+}
+
+const Property kNodeProperties[] = {
+    {"posx", GetFloat<Node, &Node::m_posx>, nullptr},
+    {"posy", GetFloat<Node, &Node::m_posy>, nullptr},
+    {"rotation", GetFloat<Node, &Node::m_rotation>, nullptr},
+    {"scalex", GetFloat<Node, &Node::m_scalex>, nullptr},
+    {"scaley", GetFloat<Node, &Node::m_scaley>, nullptr},
+    {"xorigin", GetFloat<Node, &Node::m_xorigin>, nullptr},
+    {"yorigin", GetFloat<Node, &Node::m_yorigin>, nullptr},
+    {"gain", GetFloat<Node, &Node::m_gain>, nullptr},
+    {"pitch", GetFloat<Node, &Node::m_pitch>, nullptr},
+    {"falloff", GetFloat<Node, &Node::m_falloff>, nullptr},
+    {"imageindex", GetFloat<Node, &Node::m_imageindex>, nullptr},
+    {"imagespeed", GetFloat<Node, &Node::m_imagespeed>, nullptr},
+    {"matrix", NodeGetMatrix, nullptr},
+    {"colormultiply", NodeGetColour<&Node::m_colormultiply>, nullptr},
+    {"colourmultiply", NodeGetColour<&Node::m_colormultiply>, nullptr},
+    {"coloradd", NodeGetColour<&Node::m_coloradd>, nullptr},
+    {"colouradd", NodeGetColour<&Node::m_coloradd>, nullptr},
+    {"spriteIndex", NodeGetTyped<&Node::m_spriteIndex, TRACK_GRAPHIC, -1>, nullptr},
+    {"emitterIndex", NodeGetTyped<&Node::m_emitterIndex, TRACK_AUDIO, -1>, nullptr},
+    {"soundIndex", NodeGetTyped<&Node::m_soundIndex, TRACK_AUDIO, -1>, nullptr},
+    {"instanceID", NodeGetTyped<&Node::m_instanceID, TRACK_INSTANCE, -4>, nullptr},
+    {"sequenceID", NodeGetTyped<&Node::m_sequenceID, TRACK_SEQUENCE, -1>, nullptr},
+    {"track", NodeGetTrack, nullptr},
+    {"parent", NodeGetParent, nullptr},
+    {"activeTracks", NodeGetChildren, nullptr},
+};
+
 // ---- tracks ---------------------------------------------------------------------------------
 
 using Track = CSequenceBaseTrack;
+
+RValue& TrackSetName(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    SetName<Track>(self, other, result, argc, args);
+    Self<Track>(self).UpdateSubTypeFromName();
+    return result;
+}
 
 RValue& TrackGetTracks(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
     GetObjectList(result, Self<Track>(self).m_tracks, IndexOf(args[0]));
@@ -418,7 +525,7 @@ RValue& TrackSetInterpolation(CInstance* self, CInstance* other, RValue& result,
 }
 
 #define TRACK_COMMON_PROPERTIES                                                                      \
-    {"type", GetInt<Track, &Track::m_type>, nullptr}, {"name", GetName<Track>, SetName<Track>},          \
+    {"type", GetInt<Track, &Track::m_type>, nullptr}, {"name", GetName<Track>, TrackSetName},          \
         {"subType", GetInt<Track, &Track::m_subType>, nullptr},                                       \
         {"traits", GetInt<Track, &Track::m_traits>, SetInt<Track, &Track::m_traits>},                 \
         {"tracks", TrackGetTracks, TrackSetTracks},                                                   \
@@ -725,6 +832,7 @@ void SequenceClass_Bind(QVObjectBase* object, SequenceClassId id) {
         Row("AnimationCurveChannel", "AnimationCurveChannelPrototype", kChannelProperties),
         Row("CurvePoint", "CurvePointPrototype", kPointProperties),
         Row("SequenceInstance", "SequenceInstancePrototype", kInstanceProperties),
+        Row("SequenceEvalNode", "SequenceEvalNodePrototype", kNodeProperties),
     };
     static PrototypeCell cells[sizeof rows / sizeof rows[0]];
     Bind(object, rows[id], cells[id]);

@@ -76,7 +76,8 @@ void CheckerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     SetMember(self, strings, "keyframes", Array({keyframe}));
     SetMember(self, built, "tracks", Array({strings}));
     RValue builtTracks = Call(self, "sequence_get_tracks", {built});
-    g_seen.builtKeyframes = Number(Call(self, "sequence_track_get_numkeyframes", {builtTracks.pArray->m_elements[0]}));
+    if (builtTracks.Kind() == VALUE_ARRAY && Array_Length(builtTracks.pArray) == 1)
+        g_seen.builtKeyframes = Number(Call(self, "sequence_track_get_numkeyframes", {builtTracks.pArray->m_elements[0]}));
 
     RValue timeline = Call(self, "asset_get_index", {Text("tl_beats")});
     self->SetTimelineIndex(int32_t(timeline.v64));
@@ -104,6 +105,7 @@ struct Played {
     bool beatSelfIsInstance = false;
     double finishedAt = -1;
     std::vector<double> heads;
+    std::vector<double> bodyX, bodyY;  // the body track's node as the sequence places it
 };
 Played g_played;
 
@@ -117,6 +119,13 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_played.steps;
     RValue element(g_played.element);
     g_played.heads.push_back(Number(Call(self, "layer_sequence_get_headpos", {element})));
+    RValue instance = Call(self, "layer_sequence_get_instance", {element});
+    RValue nodes = Call(self, "variable_struct_get", {instance, Text("activeTracks")});
+    if (nodes.Kind() == VALUE_ARRAY && Array_Length(nodes.pArray) > 0) {
+        RValue body = nodes.pArray->m_elements[0];
+        g_played.bodyX.push_back(Number(Call(self, "variable_struct_get", {body, Text("posx")})));
+        g_played.bodyY.push_back(Number(Call(self, "variable_struct_get", {body, Text("posy")})));
+    }
     if (g_played.finishedAt < 0 && Number(Call(self, "layer_sequence_is_finished", {element})) == 1)
         g_played.finishedAt = g_played.steps;
     if (g_played.steps == 8) g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -264,6 +273,30 @@ TEST_F(SequenceRunTest, ASequenceOnALayerPlaysItsMessagesMomentsAndStepMethodThe
         moment.channels = {name};
         s.moments = {moment};
         s.eventFunctions = {{3, "on_sequence_step"}, {7, "on_beat"}};
+        // A body whose position runs from (0, 0) at frame 0 to (60, 30) at frame 6.
+        SeqTrackSource body;
+        body.modelName = "KXGroupTrack";
+        body.name = "body";
+        SeqTrackSource position;
+        position.modelName = "KXRealTrack";
+        position.name = "position";
+        position.subType = 14;
+        position.interpolation = 1;
+        for (float frame : {0.f, 6.f}) {
+            SeqKeyframeSource k;
+            k.frame = frame;
+            SeqChannelSource x, y;
+            x.channel = 0;
+            x.value = frame * 10;
+            x.c = -1;  // no curve
+            y.channel = 1;
+            y.value = frame * 5;
+            y.c = -1;
+            k.channels = {x, y};
+            position.keyframes.push_back(k);
+        }
+        body.tracks = {position};
+        s.tracks = {body};
         Pack_SEQN(writer, sequences);
     };
     ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
@@ -272,6 +305,9 @@ TEST_F(SequenceRunTest, ASequenceOnALayerPlaysItsMessagesMomentsAndStepMethodThe
     // The sequence pass runs before the step events: the head the player sees
     // has already moved in its frame.
     EXPECT_EQ(g_played.heads, (std::vector<double>{1, 2, 3, 4, 5, 6, 6, 6}));
+    // The body's node follows its position track at each head.
+    EXPECT_EQ(g_played.bodyX, (std::vector<double>{10, 20, 30, 40, 50, 60, 60, 60}));
+    EXPECT_EQ(g_played.bodyY, (std::vector<double>{5, 10, 15, 20, 25, 30, 30, 30}));
     // The key at 2 is crossed by the move from 2 to 3, the third frame's pass.
     EXPECT_EQ(g_played.messages, (std::vector<std::string>{"2:go:sequence event"}));
     EXPECT_EQ(g_played.beats, (std::vector<int>{4}));

@@ -1,0 +1,242 @@
+#include "runtime/sequence/sequence_eval.h"
+
+#include "runtime/core/gc_hooks.h"
+#include "runtime/sequence/sequence_classes.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
+
+namespace {
+
+void PushGreyIf(QVObjectBase* object) {
+    if (object) QVObjectBase::PushGrey(object, false);
+}
+
+bool IsParameterTrack(const CSequenceBaseTrack* track) {
+    return track->m_type >= TRACK_REAL && track->m_type <= TRACK_STRING;
+}
+
+void Translation(Matrix& out, float x, float y) {
+    Matrix_Identity(out);
+    out.m[12] = x;
+    out.m[13] = y;
+}
+
+void Scaling(Matrix& out, float x, float y) {
+    Matrix_Identity(out);
+    out.m[0] = x;
+    out.m[5] = y;
+}
+
+// m = m x factor: the factor applies after what m already does.
+void Then(Matrix& m, const Matrix& factor) {
+    Matrix result;
+    Matrix_Multiply(result, m, factor);
+    m = result;
+}
+
+// The values the node's parameter sub-tracks give at the head. A track that
+// applies on creation only sets its parameter on the node's first evaluation.
+void EvaluateParameters(CSequenceBaseTrack* track, TrackEvalNode& node, float head, float length, uint32_t mask) {
+    node.m_xorigin = node.m_yorigin = 0;
+    node.m_setMask = 0;
+    node.m_valueFlags = 0;
+    uint32_t e = mask & node.m_creationMask & ~(1u << PARAM_ORIGIN);
+    node.m_creationMask = e;
+    for (CSequenceBaseTrack* sub : track->m_tracks) {
+        if (!sub || !IsParameterTrack(sub) || sub->HasTag(TAG_DISABLE)) continue;
+        const int32_t n = sub->m_subType;
+        if (n < 0 || n > 31) continue;
+        const uint32_t b = 1u << n;
+        if (!sub->m_conditionalApply) {
+            e &= ~b;
+        } else {
+            if (e & b) continue;
+            if (!(node.m_setMask & b)) e |= b;
+            if (node.m_setMask & b) continue;
+        }
+        const bool real = sub->m_type == TRACK_REAL;
+        float v0 = 0, v1 = 0;
+        bool set = false;
+        auto one = [&](float* field) {
+            if (sub->GetValueAt(0, head, length, &v0)) {
+                *field = v0;
+                set = true;
+            }
+        };
+        auto two = [&](float* x, float* y) {
+            bool gotX = sub->GetValueAt(0, head, length, &v0), gotY = sub->GetValueAt(1, head, length, &v1);
+            if (gotX) *x = v0;
+            if (gotY) *y = v1;
+            set = gotX || gotY;
+        };
+        auto colour = [&](float* rgba, uint32_t start) {
+            uint32_t packed = start;
+            if (sub->m_type == TRACK_COLOUR)
+                set = sub->GetColourAt(head, length, &packed);
+            else if (sub->GetValueAt(0, head, length, &v0)) {
+                packed = uint32_t(int64_t(v0));
+                set = true;
+            }
+            if (!set) return;
+            for (int i = 0; i < 4; ++i) rgba[i] = float((packed >> (8 * i)) & 0xff) / 255.0f;
+        };
+        switch (n) {
+        case PARAM_GAIN: if (real) one(&node.m_gain); break;
+        case PARAM_PITCH: if (real) one(&node.m_pitch); break;
+        case PARAM_FALLOFF: if (real) one(&node.m_falloff); break;
+        case PARAM_ROTATION: one(&node.m_rotation); break;
+        case PARAM_BLEND_ADD: colour(node.m_coloradd, 0); break;
+        case PARAM_BLEND_MULTIPLY: colour(node.m_colormultiply, 0xffffffffu); break;
+        case PARAM_POSITION: two(&node.m_posx, &node.m_posy); break;
+        case PARAM_SCALE: two(&node.m_scalex, &node.m_scaley); break;
+        case PARAM_ORIGIN: two(&node.m_xorigin, &node.m_yorigin); break;
+        case PARAM_IMAGE_SPEED:
+            if (!real) break;
+            one(&node.m_imagespeed);
+            node.m_valueFlags |= 4;
+            break;
+        case PARAM_IMAGE_INDEX:
+            if (!real) break;
+            one(&node.m_imageindex);
+            node.m_valueFlags |= 8;
+            break;
+        case PARAM_FRAME_SIZE: if (real) two(&node.m_frameSizeX, &node.m_frameSizeY); break;
+        case PARAM_CHARACTER_SPACING: if (real) one(&node.m_characterSpacing); break;
+        case PARAM_LINE_SPACING: if (real) one(&node.m_lineSpacing); break;
+        case PARAM_PARAGRAPH_SPACING: if (real) one(&node.m_paragraphSpacing); break;
+        default: break;
+        }
+        if (set) node.m_setMask |= b;
+    }
+    node.m_creationMask = mask & e & ~(1u << PARAM_ORIGIN);
+}
+
+// The sprite of the graphic key covering the head, and its origin.
+void EvaluateGraphic(CSequenceBaseTrack* track, TrackEvalNode& node, float head, float length) {
+    node.m_spriteIndex = -1;
+    CKeyFrameStore* store = track->KeyframeStore();
+    const int32_t k = store ? store->FindKeyAt(head, length) : -1;
+    if (k < 0) return;
+    const CTrackKeyBase* key = store->GetKeyframe(k)->FirstKey();
+    if (!key || !Sprite_Exists(key->m_index)) return;
+    node.m_spriteIndex = key->m_index;
+    const CSprite* sprite = Sprite_Get(key->m_index);
+    if (!(node.m_valueFlags & 1)) node.m_xorigin += float(sprite->m_xOrigin);
+    if (!(node.m_valueFlags & 2)) node.m_yorigin += float(sprite->m_yOrigin);
+}
+
+// The node's values merged with its parent's: what the node did not set
+// comes from the parent; colours, gain, pitch, falloff and image values combine.
+void Inherit(TrackEvalNode& node, const TrackEvalNode& parent) {
+    const uint32_t p = parent.m_setMask, n = node.m_setMask;
+    node.m_setMask = n | p;
+    auto bit = [&](int32_t id) { return (p & (1u << id)) != 0; };
+    auto mine = [&](int32_t id) { return (n & (1u << id)) != 0; };
+    for (int i = 0; i < 4; ++i) {
+        if (bit(PARAM_BLEND_MULTIPLY))
+            node.m_colormultiply[i] = mine(PARAM_BLEND_MULTIPLY) ? node.m_colormultiply[i] * parent.m_colormultiply[i]
+                                                                : parent.m_colormultiply[i];
+        if (bit(PARAM_BLEND_ADD))
+            node.m_coloradd[i] =
+                mine(PARAM_BLEND_ADD) ? node.m_coloradd[i] + parent.m_coloradd[i] : parent.m_coloradd[i];
+    }
+    auto product = [&](int32_t id, float& field, float from) {
+        if (bit(id)) field = mine(id) ? field * from : from;
+    };
+    product(PARAM_GAIN, node.m_gain, parent.m_gain);
+    product(PARAM_PITCH, node.m_pitch, parent.m_pitch);
+    product(PARAM_FALLOFF, node.m_falloff, parent.m_falloff);
+    product(PARAM_IMAGE_SPEED, node.m_imagespeed, parent.m_imagespeed);
+    if (bit(PARAM_IMAGE_INDEX))
+        node.m_imageindex = mine(PARAM_IMAGE_INDEX) ? node.m_imageindex + parent.m_imageindex : parent.m_imageindex;
+}
+
+}  // namespace
+
+TrackEvalNode::TrackEvalNode() : CSequenceBaseClass(OBJECT_KIND_TRACK_EVAL_NODE) {
+    ResetValues();
+    SequenceClass_Bind(this, SEQ_CLASS_EVAL_NODE);
+}
+
+void TrackEvalNode::ResetValues() {
+    Matrix_Identity(m_matrix);
+    m_evaluatedAt = -1;
+    m_valueFlags = 0;
+    m_creationMask = m_setMask = 0;
+    m_posx = m_posy = m_rotation = 0;
+    m_scalex = m_scaley = 1;
+    for (int i = 0; i < 4; ++i) m_colormultiply[i] = 1, m_coloradd[i] = 0;
+    m_xorigin = m_yorigin = 0;
+    m_gain = m_pitch = m_falloff = 1;
+    m_imageindex = 0;
+    m_imagespeed = 1;
+    m_imagePosition = -1;
+}
+
+bool TrackEvalNode::Mark(uint32_t* bitmap, int bitmapSize) {
+    if (!QVObjectBase::Mark(bitmap, bitmapSize)) return false;
+    PushGreyIf(m_track);
+    PushGreyIf(m_sequence);
+    PushGreyIf(m_nextNode);
+    PushGreyIf(m_parentNode);
+    PushGreyIf(m_firstChild);
+    return true;
+}
+
+void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObjectBase* parent, Matrix& world,
+                             CSequenceBaseTrack* parentTrack, const std::vector<CSequenceBaseTrack*>& tracks,
+                             float head, bool force) {
+    TrackEvalNode* parentNode =
+        parent && parent->m_kind == OBJECT_KIND_TRACK_EVAL_NODE ? static_cast<TrackEvalNode*>(parent) : nullptr;
+    // The object whose link *slot is: the parent for the first node, then each node for its sibling.
+    QVObjectBase* owner = parent;
+    for (CSequenceBaseTrack* track : tracks) {
+        if (!track || IsParameterTrack(track) || track->HasTag(TAG_DISABLE)) continue;
+        TrackEvalNode* node = *slot;
+        if (!node) {
+            node = new TrackEvalNode;
+            node->m_parentNode = parentNode;
+            if (parentNode) GC_WriteBarrier(node, parentNode);
+            if (owner) GC_WriteBarrier(owner, node);
+            *slot = node;
+        }
+        node->m_track = track;
+        GC_WriteBarrier(node, track);
+        const bool evaluated = force || head != node->m_evaluatedAt;
+        if (evaluated) {
+            const uint32_t mask = parentNode ? (~parentNode->m_setMask | parentNode->m_creationMask) : 0xffffffffu;
+            EvaluateParameters(track, *node, head, sequence->m_length, mask);
+            node->m_evaluatedAt = head;
+        }
+        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(track, *node, head, sequence->m_length);
+        if (evaluated) {
+            Matrix& m = node->m_matrix;
+            Matrix_Identity(m);
+            Matrix factor;
+            if (node->m_xorigin != 0 || node->m_yorigin != 0) {
+                Translation(factor, -node->m_xorigin, -node->m_yorigin);
+                Then(m, factor);
+            }
+            Scaling(factor, node->m_scalex, node->m_scaley);
+            Then(m, factor);
+            Matrix_Build_Rotation_Z(factor, node->m_rotation);
+            Then(m, factor);
+            Translation(factor, node->m_posx, node->m_posy);
+            Then(m, factor);
+            if (parentNode) {
+                if (!(parentTrack && (parentTrack->m_traits & 1))) {
+                    Translation(factor, parentNode->m_xorigin, parentNode->m_yorigin);
+                    Then(m, factor);
+                }
+                Inherit(*node, *parentNode);
+            }
+        }
+        const Matrix outer = world;
+        Matrix_Multiply(world, node->m_matrix, outer);
+        if (!track->m_tracks.empty())
+            Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
+        world = outer;
+        slot = &node->m_nextNode;
+        owner = node;
+    }
+}
