@@ -171,8 +171,16 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
         g_fakeStep = c.microsecondsPerReading;
         g_mainThread = std::this_thread::get_id();
         Timing_SetClock(&kSteppingClock);
-        ProgramRunResult result = Run(kEmptyProgram, 165);
+        // The warning sign drawn at (10, 10) on every slow frame: a yellow
+        // pixel of it, over the white grid otherwise.
+        uint32_t signPixel = 0;
+        ProgramRunResult result = Run(kEmptyProgram, 165, [&](int frames) {
+            if (frames != 20) return;
+            std::vector<uint8_t> frame(1000 * 700 * 4);
+            if (PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) signPixel = FramePixel(frame, 1000, 26, 27);
+        });
         Timing_SetClock(nullptr);
+        EXPECT_EQ(NearColour(signPixel, 0x00C8FF, 24), c.warned) << std::hex << signPixel;
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.lastRoom, c.lastRoom);
         const std::string alert =
