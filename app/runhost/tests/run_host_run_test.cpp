@@ -15,6 +15,7 @@
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "platform/gpu.h"
+#include "runtime/gfx/image_decode.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/timing.h"
@@ -195,12 +196,19 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
 TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
     double restartAfter = -1, timeAfter = -1;
     std::vector<std::string> tokensAfter;
+    uint32_t duringRestart = 0, afterRestart = 0;
+    auto pixel = [] {
+        std::vector<uint8_t> frame(1000 * 700 * 4);
+        return PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data()) ? FramePixel(frame, 1000, 500, 650) : 0u;
+    };
     Run(kEmptyProgram, 10, [&](int frames) {
         if (frames == 3) {
             Rh_Set(Controller(), g_var_restart, RValue(1));
             WriteSaved("code.txt", "INIZIA\nx = 5\nCICLO CONTINUO\n");
         }
+        if (frames == 5) duringRestart = pixel();
         if (frames == 9) {
+            afterRestart = pixel();
             restartAfter = Rh_Real(Controller(), g_var_restart);
             timeAfter = Rh_Real(Controller(), g_var_time);
             tokensAfter = Texts(Rh_Get(Controller(), g_var_tok));
@@ -210,6 +218,9 @@ TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
     // Frames 4 and 5 show the screen; the new run has drawn 9 - 5 frames.
     EXPECT_EQ(timeAfter, 4);
     EXPECT_NE(std::find(tokensAfter.begin(), tokensAfter.end(), "x"), tokensAfter.end());
+    // The screen's dark veil over the grid's white, then the grid again.
+    EXPECT_TRUE(NearColour(duringRestart, 0x1E1E1E, 24)) << std::hex << duringRestart;
+    EXPECT_TRUE(NearColour(afterRestart, 0xFFFFFF)) << std::hex << afterRestart;
 }
 
 // The pause moves the run room aside with everything in it and brings it
@@ -427,6 +438,65 @@ TEST_F(RunHostRun, TheBackgroundColourAProgramSetsFillsThePicture) {
         }
     });
     CheckPixels(frame, 1000, 700, {{500, 350, 0x0000FF, "the red background"}, {12, 412, 0x0000FF, "no grid"}});
+}
+
+// The images a program loaded end with its run, but stay while it pauses.
+TEST_F(RunHostRun, ImagesAProgramLoadedGoWithTheRunButStayForAPause) {
+    std::vector<uint8_t> pixels(4 * 4 * 4, 255);
+    ASSERT_TRUE(Image_WritePNG((RunDir() / "immagine.png").c_str(), pixels.data(), 4, 4));
+    struct Case {
+        bool pause;
+        bool kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        double sprite = -1;
+        bool exists = !c.kept;
+        Run(kEmptyProgram, 8, [&](int frames) {
+            CInstance* self = Controller();
+            if (frames == 1) {
+                // As the drawing commands load one: the sprite past the application's own.
+                sprite = Rh_Number(Rh_Call(self, self, "sprite_add",
+                                           {Rh_Text((RunDir() / "immagine.png").string()), RValue(1), RValue(false),
+                                            RValue(false), RValue(0), RValue(0)}));
+                Rh_SetGlobal(g_var_tot_img_load, RValue(sprite));
+                if (c.pause) {
+                    RValue x(0), y(0), object(kObjectPausaCtrl), pause;
+                    RValue* args[3] = {&x, &y, &object};
+                    kxl_Script_instance_create(self, self, pause, 3, args);
+                    Rh_SetBuiltin(Rh_InstanceOf(pause), g_var_alarm, RValue(100), 0);
+                } else {
+                    IO_OnKeyDown(27, false);
+                }
+            }
+            if (frames == 6) exists = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+        });
+        EXPECT_GT(sprite, 55);  // past the application's own sprites
+        EXPECT_EQ(exists, c.kept);
+        IO_OnKeyUp(27);
+    }
+}
+
+// The block list object removes the lists of earlier versions from the save area.
+TEST_F(RunHostRun, TheBlockListRemovesTheOldListFiles) {
+    const char* const old[] = {"bltmp.txt", "black_list_aggiornata.txt", "black_list.txt"};
+    for (const char* name : old) WriteSaved(name, "porno\n");
+    Run(kEmptyProgram, 2);
+    for (const char* name : old) EXPECT_FALSE(fs::exists(SaveArea() / name)) << name;
+}
+
+// The colour-dimming option lays a warm veil over the run's picture.
+TEST_F(RunHostRun, TheColourDimmingOptionVeilsThePicture) {
+    uint32_t seen = 0;
+    Run(kEmptyProgram, 4, [&](int frames) {
+        if (frames == 1) Rh_SetGlobal(g_var_attenua_colori, RValue(1));
+        if (frames == 3) {
+            std::vector<uint8_t> frame(1000 * 700 * 4);
+            if (PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) seen = FramePixel(frame, 1000, 12, 412);
+        }
+    });
+    // A quarter of hue 35, saturation 200, value 200 over the grid's white.
+    EXPECT_TRUE(NearColour(seen, 0xD4E8F2, 12)) << std::hex << seen;
 }
 
 }  // namespace
