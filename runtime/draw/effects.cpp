@@ -207,11 +207,12 @@ void DisposeScriptHost(RValue&, CInstance* self, CInstance*, int, RValue*) {
 }
 
 QVObjectBase* CreateScriptHost(const EffectDefinition* definition) {
+    // A script id: the script's index above the scripts' base.
     const int32_t script = Script_FindIdByName(definition->target.c_str());
     if (script < 0) return nullptr;
     const int builtin = Code_Function_FindBuiltin("@@NewKXLObject@@");
     if (builtin < 0) return nullptr;
-    RValue made, constructor(double(FUNCTION_ID_SCRIPT_BASE + script));
+    RValue made, constructor = RValue(double(script));
     Builtin_Call(builtin, made, g_hiddenInstance, g_hiddenInstance, 1, &constructor);
     if (made.Kind() != VALUE_STRUCT || !made.pObj) return nullptr;
     QVObjectBase* host = made.pObj;

@@ -13,7 +13,9 @@
 #include <json-c/json.h>
 
 #include "platform/gpu.h"
+#include "runtime/draw/effects.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -48,12 +50,32 @@ void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_run.steps == g_run.lastStep) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
+// A script effect's constructor: its struct records every call of its
+// members with the layer id it was given.
+std::vector<std::string> g_effectCalls;
+template <int Which>
+void Record(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    static const char* const kNames[] = {"layer_begin", "layer_end", "step", "room_start"};
+    std::string call = kNames[Which];
+    if (argc > 0) call += " " + std::to_string(RValue_ToInt32(&args[0]));
+    g_effectCalls.push_back(call);
+}
+RValue& ConstructWobble(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    auto* made = reinterpret_cast<QVObjectBase*>(self);
+    const NativeBuiltinFn kMembers[] = {Record<0>, Record<1>, Record<2>, Record<3>};
+    const char* const kNames[] = {"layer_begin", "layer_end", "step", "room_start"};
+    for (int i = 0; i < 4; ++i) made->SetMemberObject(kNames[i], JS_NewNativeFunction(kMembers[i], 1, false), 7);
+    return result;
+}
+
+NameIdRecord g_wobbleRef{"kxl_Script__effect_wobble", 0};
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
+    {"kxl_Script__effect_wobble", ConstructWobble, &g_wobbleRef},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
 PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
     PngPixels png;
@@ -104,6 +126,9 @@ protected:
         Pack_GEN8(pack.writer, header);
         Pack_OBJT(pack.writer, objects, header.version);
         Pack_ROOM(pack.writer, rooms);
+        // The constructor of the script effect "_effect_wobble" (bit 31: a constructor).
+        std::vector<ScriptSource> scripts{{true, "kxl_Script__effect_wobble", 0x80000000u | 1}};
+        Pack_SCPT(pack.writer, scripts);
         json_object* sprites = json_tokener_parse(R"([{"name": "spr_white", "frames": ["white.png"]},
             {"name": "spr_red", "frames": ["red.png"]}])");
         Manifest_PackSprites(sprites, pack);
@@ -126,6 +151,7 @@ protected:
 
     int Run(std::vector<RoomLayerSource> layers) {
         std::string game = PackGame(std::move(layers));
+        g_effectCalls.clear();
         Runtime_InstallAll();
         const int code = RunArguments({"-game", game, "-noaudio"});
         for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
@@ -170,7 +196,10 @@ TEST_F(EffectRunTest, ATintFromTheRoomDataChangesOnlyItsLayerAndFollowsTheScript
     // The frame read at step n was drawn after step n - 1; a change of the
     // enable flag reaches the drawing at the next step's layer-effects pass.
     g_run.lastStep = 7;
+    static std::vector<int32_t> s_poolSizes;
+    s_poolSizes.clear();
     g_run.onStep = [](CInstance* self, int step) {
+        s_poolSizes.push_back(EffectsManager_PoolSize());
         if (step == 2) {
             RValue fx = Call(self, "layer_get_fx", {Text("Front")});
             Call(self, "fx_set_parameter", {fx, Text("g_TintCol"), RValue(1.0), RValue(0.0), RValue(1.0), RValue(1.0)});
@@ -189,6 +218,9 @@ TEST_F(EffectRunTest, ATintFromTheRoomDataChangesOnlyItsLayerAndFollowsTheScript
     Check(1, {{12, 12, kMagenta, "the tint the step event set"}, {44, 12, kWhite, "the other layer"}});
     Check(3, {{12, 12, kWhite, "the layer with its effect switched off"}, {12, 36, kBlue, "the background"}});
     Check(5, {{12, 12, kMagenta, "the effect switched on again"}});
+    // One temporary surface serves every frame; unused through frames 4 and
+    // 5 it is freed at step 6, and frame 6 takes a new one.
+    EXPECT_EQ(s_poolSizes, (std::vector<int32_t>{0, 1, 1, 1, 1, 0, 1}));
 }
 
 TEST_F(EffectRunTest, AFilterLayerPixelatesEverythingDrawnBelowIt) {
@@ -230,6 +262,20 @@ TEST_F(EffectRunTest, ScriptsMakeAnEffectAndPutItOnALayer) {
     ASSERT_EQ(Run({BlueBackground(), front}), 0);
     ASSERT_EQ(g_run.frames.size(), 2u);
     Check(0, {{12, 12, kRed, "the layer's sprite, tinted red"}, {12, 36, kBlue, "the background untouched"}});
+}
+
+TEST_F(EffectRunTest, AScriptEffectLayersStructIsCalledAroundItsLayerAndEachStep) {
+    // No effect data: the name makes it a script effect whose constructor is "_" + the name.
+    RoomLayerSource wobble = Layer("effect_wobble", 11, RoomLayerKind::Assets, 100);
+    wobble.sprites = {SpriteAt(0, 8, 8)};
+    wobble.effectEnabled = true;
+    g_run.lastStep = 2;
+    ASSERT_EQ(Run({BlueBackground(), wobble}), 0);
+    const std::vector<std::string> expected = {"room_start", "step", "layer_begin 11", "layer_end 11", "step"};
+    ASSERT_GE(g_effectCalls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(g_effectCalls.begin(), g_effectCalls.begin() + 5), expected);
+    // The layer still draws as it is: a script effect draws nothing of its own.
+    Check(0, {{12, 12, kWhite, "the script effect's layer"}});
 }
 
 }  // namespace
