@@ -27,6 +27,7 @@
 #include "runtime/script/instance_select.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ uint32_t EntryIndex(const char* name) {
     ADD_FAILURE() << name;
     return 0;
 }
+
+// The scripts whose binders the game runs at start.
+const char* const kBound[] = {
+    "cal_var_and_const", "tokenizza_espressione", "calculate_bl", "remove_empty_cells", "string_is_real",
+    "calculate_string_permessive", "calculate_expression_in_string", "tokenizza_boolean", "deactivate_while",
+    "tokenizza_boolean_while", "boolean_parse", "calculate_boolean", "window_command_hook_init",
+};
 
 // The test's checks, run by the controller's step event: called once a step
 // with the step's number until it answers that it is done.
@@ -159,6 +167,7 @@ protected:
             {"main_code_ctrl",
              {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}, {3, 0, uint32_t(compiled_entries::kCount)}}});
         std::vector<uint32_t> globals;
+        for (const char* name : kBound) globals.push_back(EntryIndex(("kxl_GlobalScript_" + std::string(name)).c_str()));
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
@@ -493,6 +502,27 @@ TEST_F(ExpressionRun, AConditionThatCannotBeEvaluatedIsReported) {
         EXPECT_NE(message.find(std::string("\r\n\r\n\t") + c.shown + "\r\n\t"), std::string::npos) << message;
         EXPECT_NE(message.find(c.cause), std::string::npos) << message;
     }
+}
+
+
+// After start every script is a method value under its own name, and a call
+// through it answers as the script does.
+TEST_F(ExpressionRun, EveryScriptIsAGlobalMethodOfItsNameAfterStart) {
+    g_probe = [](CInstance* controller, int) {
+        for (const char* name : kBound) {
+            RValue* held = g_GlobalObject->FindMemberByName(name);
+            EXPECT_TRUE(held && bool(Call(controller, "is_method", {*held}))) << name;
+        }
+        RValue* method = g_GlobalObject->FindMemberByName("calculate_string_permessive");
+        if (!method) return true;
+        RValue text = Text("2*3+1");
+        RValue* args[] = {&text};
+        RValue result;
+        VM_CallMethod(controller, controller, &result, 1, method, args);
+        EXPECT_EQ(std::string(result.CStrOrEmpty()), "7");
+        return true;
+    };
+    Run();
 }
 
 }  // namespace
