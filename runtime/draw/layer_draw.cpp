@@ -28,6 +28,7 @@
 #include "runtime/world/event_passes.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/layer.h"
+#include "runtime/world/layer_services.h"
 #include "runtime/world/room.h"
 #include "runtime/world/tilemap.h"
 
@@ -284,8 +285,10 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
         case LayerElementKind::Tile:
             DrawTile(layer, static_cast<CLayerTileElement*>(element), visible);
             break;
-        case LayerElementKind::ParticleSystem:  // particle systems and sequences
-        case LayerElementKind::Sequence:        // draw once their areas exist
+        case LayerElementKind::Sequence:
+            g_LayerServices.drawSequenceElement(layer, static_cast<CLayerSequenceElement*>(element));
+            break;
+        case LayerElementKind::ParticleSystem:  // particle systems draw once their area exists
         case LayerElementKind::OldTilemap:
         case LayerElementKind::Undefined:
             break;

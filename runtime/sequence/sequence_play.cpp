@@ -10,6 +10,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 #include "runtime/world/event_dispatch.h"
@@ -492,4 +493,5 @@ void SequencePlay_Install() {
     s.sequenceFromValue = SequenceFromValue;
     s.sequenceValue = SequenceValue;
     s.sequenceDestroyEvent = DestroyEvent;
+    s.drawSequenceElement = Sequence_DrawElement;
 }

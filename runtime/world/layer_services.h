@@ -11,6 +11,7 @@ struct RValue;
 struct CLayerTilemapElement;
 struct CLayerParticleSystemElement;
 struct CLayerSequenceElement;
+struct CLayer;
 
 // What the sequence element builtins read and change of a sequence
 // instance's playback.
@@ -62,6 +63,8 @@ struct LayerServices {
     void (*sequenceValue)(int32_t id, bool instanceItself, RValue& result) = [](int32_t, bool, RValue&) {};
     // The sequence's destroy event for the instance.
     void (*sequenceDestroyEvent)(int32_t id) = [](int32_t) {};
+    // Draws a sequence element of the layer (nothing).
+    void (*drawSequenceElement)(CLayer* layer, CLayerSequenceElement* element) = [](CLayer*, CLayerSequenceElement*) {};
 };
 
 extern LayerServices g_LayerServices;

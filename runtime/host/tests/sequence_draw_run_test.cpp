@@ -1,0 +1,158 @@
+// A sequence drawn on an asset layer, read back from the window: a graphic
+// track shows its sprite where its position track puts it, under the
+// element's place; a hidden track draws nothing.
+#include <json-c/json.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_sprites.h"
+#include "tools/packgame/png_pixels.h"
+
+namespace {
+
+constexpr int32_t kWidth = 96, kHeight = 64;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlack = 0x000000;
+
+struct RunState {
+    int steps = 0;
+    double element = -1;
+    std::vector<uint8_t> frame;
+} g_run;
+
+void KeeperCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue element = Call(self, "layer_sequence_create", {Text("Assets"), RValue(10.0), RValue(20.0), Text("seq_show")});
+    g_run.element = RValue_ToReal(&element);
+}
+
+void KeeperStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (++g_run.steps == 3) {
+        g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_keeper_Create_0", Code_EventAsEntry(KeeperCreate), nullptr},
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+
+PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
+    PngPixels png;
+    png.width = width;
+    png.height = height;
+    png.rgba.assign(size_t(width) * height * 4, 0);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint8_t* p = &png.rgba[i * 4];
+        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16), p[3] = 255;
+    }
+    return png;
+}
+
+// A graphic track showing a sprite for the whole sequence, placed by a
+// constant position key.
+SeqTrackSource Shown(const char* name, int32_t sprite, float x, float y) {
+    SeqTrackSource graphic;
+    graphic.modelName = "KXGraphicTrack";
+    graphic.name = name;
+    SeqKeyframeSource k;
+    k.length = 60;
+    SeqChannelSource e;
+    e.a = sprite;
+    k.channels = {e};
+    graphic.keyframes = {k};
+    SeqTrackSource position;
+    position.modelName = "KXRealTrack";
+    position.name = "position";
+    position.subType = 14;
+    SeqKeyframeSource p;
+    p.length = 60;
+    SeqChannelSource px, py;
+    px.channel = 0, px.value = x, px.c = -1;
+    py.channel = 1, py.value = y, py.c = -1;
+    p.channels = {px, py};
+    position.keyframes = {p};
+    graphic.tracks = {position};
+    return graphic;
+}
+
+class SequenceDrawRunTest : public ProgramRunTest {
+protected:
+    SequenceDrawRunTest() : ProgramRunTest("sequence_draw_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    void Put(const std::string& name, const PngPixels& png) {
+        std::vector<uint8_t> bytes = Png_Encode(png);
+        std::ofstream(RunDir() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
+    Put("red.png", Solid(16, 16, kRed));
+    Put("green.png", Solid(16, 16, kGreen));
+    GameHeader header = WindowHeader("drawn", kWidth, kHeight);
+    RoomRecord room = PlainRoom("rm_drawn", kWidth, kHeight, 0);
+    room.instances = {InstanceOf(0, 100001)};
+    RoomLayerSource assets;
+    assets.name = "Assets";
+    assets.id = 5;
+    assets.kind = int32_t(RoomLayerKind::Assets);
+    assets.depth = 100;
+    room.layers = {assets};
+    std::vector<RoomRecord> rooms{room};
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};
+    ManifestPack pack;
+    pack.folder = RunDir().string();
+    pack.header = header;
+    Pack_GEN8(pack.writer, header);
+    Pack_OBJT(pack.writer, objects, header.version);
+    Pack_ROOM(pack.writer, rooms);
+    json_object* sprites = json_tokener_parse(
+        R"([{"name": "spr_red", "frames": ["red.png"]}, {"name": "spr_green", "frames": ["green.png"]}])");
+    Manifest_PackSprites(sprites, pack);
+    json_object_put(sprites);
+    Pack_TPAG(pack.writer, pack.entries);
+    Pack_TXTR(pack.writer, pack.pages);
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].present = true;
+    sequences[0].name = "seq_show";
+    sequences[0].length = 60;
+    sequences[0].playbackSpeed = 1;
+    sequences[0].playbackSpeedType = 1;
+    // Red at (20, 8) from the element at (10, 20); green, hidden, over it.
+    SeqTrackSource hidden = Shown("hidden", 1, 20, 8);
+    hidden.tags = {{1, -1}};
+    sequences[0].tracks = {Shown("red", 0, 20, 8), hidden};
+    Pack_SEQN(pack.writer, sequences);
+    std::string game = WriteGame(pack.writer.Finish(), "drawn.win");
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+
+    ASSERT_GE(g_run.element, 0);
+    CheckPixels(g_run.frame, kWidth, kHeight,
+                {
+                    {31, 29, kRed, "the sprite's top left at (30, 28)"},
+                    {45, 43, kRed, "its bottom right"},
+                    {38, 36, kRed, "the hidden green track draws nothing"},
+                    {29, 36, kBlack, "left of the sprite"},
+                    {38, 45, kBlack, "below the sprite"},
+                    {15, 24, kBlack, "the element's own place without the track's position"},
+                });
+}
+
+}  // namespace
