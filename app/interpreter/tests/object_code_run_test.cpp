@@ -3,7 +3,8 @@
 // block's name and text and the program with the call expanded; two
 // elements of the object prepare their code as an element's initialisation
 // does, the first by tokenizing the block and the second from the
-// controller's cache. And the run button's check refuses faulty programs
+// controller's cache; the start section then gives the function's value to
+// its assignment. And the run button's check refuses faulty programs
 // with its Italian messages, the error sound and the slide tabs shown again.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
+#include "app/interpreter/expressions.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/array.h"
@@ -70,6 +72,7 @@ struct ProgramSeen {
     int totOgg = -1;
     int codeIndex = -1;
     std::vector<int32_t> done;  // the elements that prepared their code
+    std::string y;              // the program's variable after its start section
 };
 ProgramSeen g_seen;
 
@@ -125,6 +128,13 @@ void ElementStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_seen.contenutoOgg = ArrayTexts(Member(controller, g_var_contenuto_ogg));
         g_seen.totOgg = totOgg;
         g_seen.cacheRow = ArrayTexts(Member(controller, g_var_tok_ogg, codeIndex));
+        // The program's start section, run as the controller's first alarm
+        // runs it: the expanded call assigns the function's value.
+        CInstance* ctrl = static_cast<CInstance*>(controller);
+        RValue result, from = Member(controller, g_var_INIZIA), to = Member(controller, g_var_DISEGNA);
+        RValue* range[] = {&from, &to};
+        kxl_Script_execute_function_ext(ctrl, ctrl, result, 2, range);
+        g_seen.y = Expr_CalculateVar(ctrl, ctrl, "y");
         g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
     }
 }
@@ -270,6 +280,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
         EXPECT_EQ(g_seen.elements[e].tok, expected);
         EXPECT_EQ(g_seen.elements[e].totaleTok, int(expected.size()) - 1);
     }
+    EXPECT_EQ(g_seen.y, "42");
     EXPECT_EQ(g_seen.elements[0].memArgn, 0.0);
     EXPECT_EQ(g_seen.elements[0].pixelSurf, -4.0);
     EXPECT_TRUE(m_dialogs.requests.empty());
