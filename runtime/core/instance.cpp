@@ -2,6 +2,7 @@
 #include "runtime/core/instance.h"
 
 #include "runtime/core/gc_hooks.h"
+#include "runtime/core/instance_services.h"
 
 int64_t g_InstanceCreationStamp = 0;
 
@@ -29,6 +30,7 @@ void CInstance::Detach() {
 
 CInstance::~CInstance() {
     Detach();
+    if (m_pSkeletonAnimation || m_pMaskSkeleton) g_InstanceServices.releaseSkeletons(this);
     if (m_tableIndex >= 0) GC_UnregisterObject(this);
     m_pHeldObject = nullptr;
     delete m_pPathTimeline;

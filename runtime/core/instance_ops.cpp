@@ -24,6 +24,11 @@ float Snap(float value) {
 
 }  // namespace
 
+void CInstance_ForgetSkeletons(CInstance* instance) {
+    instance->m_pSkeletonAnimation = nullptr;
+    instance->m_pMaskSkeleton = nullptr;
+}
+
 void CInstance_StoreLayer(CInstance* instance, int32_t layerId) {
     instance->m_layer = layerId;
 }
@@ -134,7 +139,12 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     m_spriteIndex = sprite;
     // The skeleton animation belongs to the old sprite; the skeletal-sprite
     // layer makes a new one when it asks for it.
-    m_pSkeletonAnimation = nullptr;
+    if (m_pSkeletonAnimation) {
+        CSkeletonInstance* mask = m_pMaskSkeleton;  // belongs to the mask sprite: kept
+        m_pMaskSkeleton = nullptr;
+        g_InstanceServices.releaseSkeletons(this);
+        m_pMaskSkeleton = mask;
+    }
     CInstanceSpriteInfo info{};
     int32_t frames = g_InstanceServices.spriteInfo(sprite, &info) ? info.frameCount : 0;
     if (std::trunc(m_imageIndex) >= (float)frames) m_imageIndex = 0.0f;

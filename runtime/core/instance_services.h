@@ -25,6 +25,9 @@ struct CInstanceSpriteInfo {
     int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
 };
 
+// The fallback of releaseSkeletons.
+void CInstance_ForgetSkeletons(CInstance* instance);
+
 // The fallback of moveToLayer: the instance only records the layer id.
 void CInstance_StoreLayer(CInstance* instance, int32_t layerId);
 
@@ -64,5 +67,8 @@ struct CInstanceServices {
     // One step along the instance's path; true when the path's end was reached
     // in this step (false: no instance follows a path).
     bool (*advancePath)(CInstance* instance) = [](CInstance*) { return false; };
+    // Frees the instance's skeleton animations and clears their pointers
+    // (only clears them: no skeletal sprites exist).
+    void (*releaseSkeletons)(CInstance* instance) = [](CInstance* instance) { CInstance_ForgetSkeletons(instance); };
 };
 extern CInstanceServices g_InstanceServices;

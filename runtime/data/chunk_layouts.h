@@ -417,7 +417,7 @@ struct SpriteRecord {
     int32_t xOrigin = 0, yOrigin = 0;
     bool extended = false;      // frame count -1 at 56: the versioned record
     uint32_t version = 1;       // extended record only
-    int32_t kind = 0;           // 0 bitmap, 1 vector; skeletons are refused until they are read
+    int32_t kind = 0;           // 0 bitmap, 1 vector, 2 skeleton
     float playbackSpeed = 30;   // extended record under the new game model only
     uint32_t playbackSpeedType = 0;
     uint32_t sequenceOffset = 0;  // version 2 and above; kept, not followed
@@ -430,6 +430,15 @@ struct SpriteRecord {
     // read, it runs to the end of the image and its own reader bounds it.
     uint32_t vectorFormat = 0;
     ImageBytes vectorData;
+    // Kind 2: the frames are the atlas pages' entries; then the skeleton
+    // format version, the JSON and atlas lengths, below version 2 three
+    // values for the loader, else the page count; the block holds the JSON
+    // text, the atlas text and (version 2 and 3) one 12-byte record per page.
+    uint32_t skeletonVersion = 0;
+    uint32_t skeletonJsonLength = 0, skeletonAtlasLength = 0;
+    uint32_t skeletonValues[3] = {};
+    uint32_t skeletonPageCount = 0;
+    ImageBytes skeletonBlock;
 };
 
 constexpr uint32_t SPRITE_RECORD_MIN_SIZE = 60;
@@ -497,6 +506,9 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
         }
         if (r.kind == 1) {
             SpriteVector_Layout(io, r, at);
+        } else if (r.kind == 2) {
+            SpriteSkeleton_Layout(io, r, at);
+            return;
         } else if (r.kind != 0) {
             return io.Fail("a sprite of a kind that is not read yet");
         }
@@ -532,6 +544,42 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     io.InPlace(at, uint32_t(maskBytes), r.masks);
     if (nineSliceAt && !AbsentRecord_Layout(io, nineSliceAt, r.nineSlice))
         r.nineSlice.present = io.Record(nineSliceAt, SPRITE_NINE_SLICE_SIZE, r.nineSlice, SpriteNineSlice_Layout<IO>);
+}
+
+// A skeleton sprite's data at the offset: u32 count and that many texture
+// page entry offsets; u32 format version, one u32 not read, u32 JSON length,
+// u32 atlas length; below version 2 three u32 values, else a u32 page
+// count; then the JSON bytes, the atlas bytes and the page records.
+template <class IO>
+void SpriteSkeleton_Layout(IO& io, SpriteRecord& r, uint32_t at) {
+    uint32_t count = uint32_t(r.frames.size());
+    io.U32(at, count);
+    at += 4;
+    if constexpr (!IO::kWriting) {
+        if (count > io.Size() / 4) return io.Fail("a skeleton sprite with more pages than the data holds");
+    }
+    r.frames.resize(count);
+    for (uint32_t i = 0; i < count; ++i) io.EntryOffset(at + 4 * i, r.frames[i]);
+    at += 4 * count;
+    uint32_t unread = 0;
+    io.U32(at, r.skeletonVersion);
+    io.U32(at + 4, unread);
+    io.U32(at + 8, r.skeletonJsonLength);
+    io.U32(at + 12, r.skeletonAtlasLength);
+    at += 16;
+    uint64_t size = uint64_t(r.skeletonJsonLength) + r.skeletonAtlasLength;
+    if (r.skeletonVersion < 2) {
+        for (uint32_t i = 0; i < 3; ++i) io.U32(at + 4 * i, r.skeletonValues[i]);
+        at += 12;
+    } else {
+        io.U32(at, r.skeletonPageCount);
+        at += 4;
+        size += uint64_t(r.skeletonPageCount) * 12;
+    }
+    if constexpr (!IO::kWriting) {
+        if (size > io.Size()) return io.Fail("skeleton data that runs past the data");
+    }
+    io.InPlace(at, uint32_t(size), r.skeletonBlock);
 }
 
 // u32 count, then count file offsets of sprite records (0: an empty slot).

@@ -8,7 +8,6 @@
 #include "runtime/sprite/sprite.h"
 
 bool g_DrawEventEnabled = true;
-bool g_SkeletonBlendModes = false;
 
 BUILTIN_ROUTINE(F_DrawSetColour) { GR_Draw_Set_Colour(QVGetInt32(args, 0)); }
 BUILTIN_ROUTINE(F_DrawSetAlpha) { GR_Draw_Set_Alpha(QVGetFloat(args, 0)); }

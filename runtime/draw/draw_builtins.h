@@ -24,3 +24,7 @@ struct GraphicsBuiltinRow {
     int32_t argc;
 };
 void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count);
+
+// The skeleton builtins join the graphics module after the skeleton blend
+// switch; skeletons draw their outlines and read the room's speed here.
+void SkeletonBuiltins_Install();

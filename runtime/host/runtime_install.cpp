@@ -58,6 +58,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
 #include "runtime/sequence/sequence_play.h"
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
@@ -278,6 +279,9 @@ bool PointInInstance(CInstance* instance, float x, float y) {
 // the boxes of the room's instances that show it.
 void SpritesRow() {
     Sprite_InstallBuiltins();
+    // Skeletal sprites: atlas pages, instances' skeletons and their builtins.
+    Skeleton_Install();
+    SkeletonBuiltins_Install();
     g_InstanceServices.spriteInfo = [](int32_t index, CInstanceSpriteInfo* info) {
         const CSprite* sprite = Sprite_Get(index);
         if (!sprite) return false;

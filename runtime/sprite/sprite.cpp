@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/core/instance.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/data/chunk_layouts.h"
 #include "runtime/gfx/bitmap32.h"
@@ -12,6 +13,8 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/sprite/nine_slice.h"
 #include "runtime/sprite/nine_slice_object.h"
+#include "runtime/sprite/skeleton_sprite.h"
+#include "runtime/script/console.h"
 
 bool g_PreciseCollisionCompat = false;
 
@@ -56,6 +59,7 @@ void CSprite::FreeFrameEntries() {
 
 void CSprite::Clear() {
     FreeVectorData();
+    m_pSkeleton.reset();
     FreeFrameEntries();
     m_bitmaps.clear();
     ReleaseNineSliceObject();
@@ -116,11 +120,96 @@ bool CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image, std::st
         for (int i = 0; i < 5; ++i) nineSlice->m_tileModes[i] = r.nineSlice.tileModes[i];
         SetNineSlice(std::move(nineSlice));
     }
+    if (m_kind == 2) {
+        auto skeleton = std::make_unique<CSkeletonSprite>();
+        skeleton->m_pOwner = this;
+        const bool loaded =
+            r.skeletonVersion < 2
+                ? skeleton->LoadFromMemory(r.skeletonBlock.data, r.skeletonBlock.size, r.skeletonJsonLength,
+                                           r.skeletonAtlasLength, r.skeletonValues[0], int32_t(r.skeletonValues[1]),
+                                           int32_t(r.skeletonValues[2]), this)
+                : skeleton->LoadFromMemoryPages(r.skeletonBlock.data, r.skeletonBlock.size, r.skeletonJsonLength,
+                                                r.skeletonAtlasLength, r.skeletonPageCount, this);
+        if (loaded && skeleton->IsValid()) {
+            m_pSkeleton = std::move(skeleton);
+        } else {
+            const std::string bang(77, '!');
+            g_pRunnerConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
+            g_pRunnerConsole->Output("Spine Error Detected: %s - %s\n", r.name ? r.name : "", skeleton->Error().c_str());
+            g_pRunnerConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
+        }
+        m_numFrames = 2147483647;
+        return true;
+    }
     if (m_kind == 1) {
         // The frame entries are the bitmap fills' pages; the frames are the timeline's.
         m_numFrames = 0;
         if (!LoadVectorData(r.vectorData.data, r.vectorData.size, r.xOrigin, r.yOrigin, error)) return false;
     }
+    return true;
+}
+
+void CSprite::SetSkeleton(std::unique_ptr<CSkeletonSprite> skeleton) {
+    m_pSkeleton = std::move(skeleton);
+    if (!m_pSkeleton) return;
+    m_pSkeleton->m_pOwner = this;
+    m_kind = 2;
+    m_numFrames = 2147483647;
+}
+
+bool CSprite::ComputeSkeletonSize(CSkeletonInstance* instance, int32_t& width, int32_t& height) {
+    if (!instance || !instance->m_pSkeleton) return false;
+    skel::Skeleton& skeleton = *instance->m_pSkeleton;
+    skel::Bone::SetYDown(true);
+    auto measure = [&]() {
+        skeleton.UpdateWorldTransform();
+        bool any = false;
+        int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+        auto add = [&](float x, float y) {
+            const int32_t ix = int32_t(x), iy = int32_t(y);
+            if (!any) minX = maxX = ix, minY = maxY = iy, any = true;
+            minX = std::min(minX, ix), maxX = std::max(maxX, ix);
+            minY = std::min(minY, iy), maxY = std::max(maxY, iy);
+        };
+        std::vector<float> world;
+        for (const auto& slot : skeleton.slots) {
+            const skel::Attachment* a = slot->attachment;
+            if (!a) continue;
+            if (a->type == skel::AttachmentType::Region) {
+                world.resize(8);
+                static_cast<const skel::RegionAttachment*>(a)->ComputeWorldVertices(slot->bone, world.data(), 0, 2);
+            } else if (a->type == skel::AttachmentType::Mesh) {
+                const auto* mesh = static_cast<const skel::MeshAttachment*>(a);
+                world.resize(size_t(mesh->worldVerticesLength));
+                mesh->ComputeWorldVertices(*slot, 0, mesh->worldVerticesLength, world.data(), 0, 2);
+            } else {
+                continue;
+            }
+            for (size_t i = 0; i + 1 < world.size(); i += 2) add(world[i], world[i + 1]);
+        }
+        if (any) {
+            width = int32_t(float(maxX - minX) + 0.5f);
+            height = int32_t(float(maxY - minY) + 0.5f);
+        }
+        return any;
+    };
+    if (measure()) return true;
+    for (const auto& skin : skeleton.data.skins) {
+        skeleton.SetSkin(skin.get());
+        skeleton.SetSlotsToSetupPose();
+        if (measure()) return true;
+    }
+    return false;
+}
+
+bool CSprite::FindSlotsAt(CInstance* instance, float x, float y, int32_t list) {
+    if (m_kind != 2 || !m_pSkeleton || !instance || list < 0) return false;
+    CSkeletonInstance* si = Skeleton_GetInstance(instance);
+    float frame = instance->m_imageIndex;
+    if (si) frame = FModPositive(frame, si->GetAnimationFrames(nullptr, 0));
+    m_pSkeleton->FindSlotsAtPoint(instance, nullptr, nullptr, frame, instance->m_x, instance->m_y,
+                                  instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle, x, y,
+                                  list);
     return true;
 }
 

@@ -25,6 +25,8 @@ struct CBitmap32;
 class CInstance;
 class CNineSliceData;
 class CNineSliceObject;
+class CSkeletonInstance;
+class CSkeletonSprite;
 class GCObjectContainer;
 
 // Collision mask shapes of SetCollisionMask.
@@ -165,6 +167,14 @@ public:
     CNineSliceObject* NineSliceObject();
     void AttachNineSliceObject(CNineSliceObject* object);
 
+    // Skeleton sprites (kind 2): the skeleton data (null for other kinds),
+    // handing over a loaded one (the sprite becomes a skeleton sprite), the
+    // size from the skeleton's attachments, and the slots under a point.
+    CSkeletonSprite* Skeleton() const { return m_pSkeleton.get(); }
+    void SetSkeleton(std::unique_ptr<CSkeletonSprite> skeleton);
+    bool ComputeSkeletonSize(CSkeletonInstance* instance, int32_t& width, int32_t& height);
+    bool FindSlotsAt(CInstance* instance, float x, float y, int32_t list);
+
     int32_t BitmapCount() const { return int32_t(m_bitmaps.size()); }
     int32_t GeneratedMaskCount() const { return int32_t(m_generatedMasks.size()); }
     const CBitmap32* Bitmap(int32_t frame) const;
@@ -206,6 +216,7 @@ private:
     void ReleaseNineSliceObject();
 
     std::unique_ptr<VectorData> m_pVector;
+    std::unique_ptr<CSkeletonSprite> m_pSkeleton;
     std::shared_ptr<CNineSliceData> m_pNineSlice;
     CNineSliceObject* m_pNineSliceObject = nullptr;
     GCObjectContainer* m_nineSliceRootedIn = nullptr;

@@ -10,7 +10,9 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/script/console.h"
+#include "runtime/core/instance_services.h"
 #include "runtime/sprite/nine_slice.h"
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
@@ -48,6 +50,22 @@ void ReportFailure(const char* form, const CSprite& sprite) {
 
 const char kNineSliceRefused[] = "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
+// An instance's skeleton sprite at its image_index (wrapped into the track-0
+// animation's length in frames when it runs outside), on its behalf.
+void DrawSkeletonOf(CSkeletonSprite* skeleton, CInstance* instance, float xscale, float yscale, float angle,
+                    int32_t colour, float alpha) {
+    if (!skeleton) return;
+    float frame = instance->GetImageIndex();
+    if (CSkeletonInstance* si = Skeleton_GetInstance(instance)) {
+        const float length = si->GetAnimationFrames(nullptr, 0);
+        if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+    }
+    CInstance* previous = g_SkeletonDrawInstance;
+    g_SkeletonDrawInstance = instance;
+    skeleton->Draw(frame, instance->m_x, instance->m_y, xscale, yscale, angle, colour, alpha);
+    g_SkeletonDrawInstance = previous;
+}
+
 bool NineSliceOn(const CSprite& sprite) {
     const CNineSliceData* n = sprite.GetNineSlice();
     return sprite.m_kind == 0 && n && n->m_enabled;
@@ -62,6 +80,18 @@ int32_t CSprite::PickFrame(int32_t frame) const {
 
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
                    float alpha) {
+    if (m_kind == 2) {
+        if (!m_pSkeleton) return;
+        if (CSkeletonInstance* si = Skeleton_GetInstance(g_SkeletonDrawInstance)) {
+            frame = FModPositive(frame, si->GetAnimationFrames(nullptr, 0));
+        } else if (const skel::SkeletonData* data = m_pSkeleton->Data(); data && !data->animations.empty()) {
+            const double rate = m_playbackSpeedType == 1 ? g_InstanceServices.gameSpeed() : m_playbackSpeed;
+            const float length = float(rate * data->animations.front()->duration);
+            if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+        }
+        m_pSkeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     const int32_t f = PickFrame(int32_t(std::floor(frame)));
     if (f < 0) return;
     const float radius = float(m_maxRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
@@ -82,6 +112,9 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
 
 void CSprite::DrawInstance(CInstance* instance) {
     if (!instance || m_numFrames <= 0) return;
+    if (m_kind == 2)
+        return DrawSkeletonOf(m_pSkeleton.get(), instance, instance->m_imageXScale, instance->m_imageYScale,
+                              instance->m_imageAngle, int32_t(instance->m_imageBlend), instance->m_imageAlpha);
     const int32_t f = Wrap(int32_t(std::trunc(instance->GetImageIndex())), m_numFrames);
     const float xs = instance->m_imageXScale, ys = instance->m_imageYScale;
     const float radius = float(m_maxRadius) * std::max(std::fabs(xs), std::fabs(ys));
@@ -105,6 +138,7 @@ void CSprite::DrawInstance(CInstance* instance) {
 
 void CSprite::DrawSimpleInstance(CInstance* instance) {
     if (!instance) return;
+    if (m_kind == 2) return DrawSkeletonOf(m_pSkeleton.get(), instance, 1, 1, 0, -1, 1);
     if (m_kind != 2 && !InFrustum(instance->m_x, instance->m_y, GR_Draw_Get_Depth(), float(m_maxRadius))) return;
     if (m_numFrames <= 0) return;
     const int32_t f = Wrap(int32_t(std::trunc(instance->GetImageIndex())), m_numFrames);
@@ -121,6 +155,10 @@ void CSprite::DrawSimpleInstance(CInstance* instance) {
 }
 
 void CSprite::DrawSimple(float frame, float x, float y) {
+    if (m_kind == 2) {
+        if (m_pSkeleton) m_pSkeleton->Draw(frame, x, y, 1, 1, 0, -1, 1);
+        return;
+    }
     const int32_t f = PickFrame(int32_t(std::trunc(frame)));
     if (f < 0) return;
     if (m_kind != 2 && !InFrustum(x, y, GR_Draw_Get_Depth(), float(m_maxRadius))) return;

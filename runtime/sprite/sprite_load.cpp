@@ -24,6 +24,7 @@
 #include "runtime/io/http.h"
 #include "runtime/script/console.h"
 #include "runtime/io/load_save.h"
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_builtins.h"
 #include "runtime/sprite/sprite_table.h"
@@ -161,8 +162,33 @@ bool IsVectorFile(const char* name) {
     return dot && strcasecmp(dot, ".qvs") == 0;
 }
 
+bool IsSkeletonFile(const char* name) {
+    const size_t length = std::strlen(name);
+    return length > 4 && strcasecmp(name + length - 5, ".json") == 0;
+}
+
+// A skeleton's JSON with its atlas beside it: the sprite becomes a skeleton
+// sprite sized from its attachments.
+bool LoadSkeleton(CSprite& sprite, const char* name, int32_t xOrigin, int32_t yOrigin) {
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    if (!skeleton->LoadFromFile(name, -1) || !skeleton->IsValid()) return false;
+    const int32_t index = sprite.m_index;
+    const char* spriteName = sprite.m_pName;
+    sprite.Clear();
+    sprite.m_index = index;
+    sprite.m_pName = spriteName;
+    sprite.m_xOrigin = xOrigin;
+    sprite.m_yOrigin = yOrigin;
+    sprite.SetSkeleton(std::move(skeleton));
+    CSkeletonInstance measure(sprite.Skeleton());
+    int32_t width = 0, height = 0;
+    if (sprite.ComputeSkeletonSize(&measure, width, height)) sprite.m_width = width, sprite.m_height = height;
+    return true;
+}
+
 bool LoadFile(CSprite& sprite, const char* name, Where where, int32_t frames, int32_t collisionKind,
               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
+    if (IsSkeletonFile(name) && LoadSkeleton(sprite, name, xOrigin, yOrigin)) return true;
     int32_t size = 0;
     uint8_t* bytes = ReadLocal(name, where, size);
     if (!bytes) return false;

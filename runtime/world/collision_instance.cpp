@@ -7,6 +7,7 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/sprite/nine_slice.h"
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/collision.h"
@@ -30,6 +31,32 @@ const CSprite* MaskSprite(const CInstance* instance) {
 const CSprite* UsableMask(const CInstance* instance) {
     const CSprite* sprite = MaskSprite(instance);
     return sprite && sprite->m_numFrames > 0 ? sprite : nullptr;
+}
+
+// The skeleton that stands for a skeleton mask: the instance's own skeleton
+// animation when the mask is its sprite, else one made for the mask sprite.
+CSkeletonInstance* MaskSkeleton(CInstance* instance, const CSprite* sprite) {
+    if (!sprite || sprite->m_kind != 2 || !sprite->Skeleton() || !sprite->Skeleton()->IsValid()) return nullptr;
+    if (instance->m_maskIndex < 0 || instance->m_maskIndex == instance->m_spriteIndex)
+        return Skeleton_GetInstance(instance);
+    if (!instance->m_pMaskSkeleton) instance->m_pMaskSkeleton = new CSkeletonInstance(sprite->Skeleton());
+    return instance->m_pMaskSkeleton;
+}
+
+// Which test a skeleton mask answers.
+enum class SkeletonTest { Point, Line, Rectangle };
+
+// A skeleton mask's answer, posed at the instance's image_index, place, scale and angle.
+bool SkeletonHit(CInstance* instance, CSkeletonInstance* skeleton, SkeletonTest test, float x1, float y1, float x2,
+                 float y2) {
+    const float f = instance->GetImageIndex(), x = instance->m_x, y = instance->m_y;
+    const float xs = instance->m_imageXScale, ys = instance->m_imageYScale, a = instance->m_imageAngle;
+    switch (test) {
+    case SkeletonTest::Point: return skeleton->CollisionPoint(f, x, y, xs, ys, a, x1, y1);
+    case SkeletonTest::Line: return skeleton->CollisionLine(f, x, y, xs, ys, a, x1, y1, x2, y2);
+    case SkeletonTest::Rectangle: return skeleton->CollisionRectangle(f, x, y, xs, ys, a, x1, y1, x2, y2);
+    }
+    return false;
 }
 
 int32_t MaskFrame(CInstance* instance) {
@@ -148,7 +175,19 @@ bool OrientedRect::OverlapsEllipse(float cx, float cy, float rx, float ry) const
 void Collision_ComputeBoundingBox(CInstance* instance, bool updateTree) {
     const CollisionBox previous = Collision_InstanceBox(instance);
     const CSprite* sprite = MaskSprite(instance);
-    if (!sprite) {
+    float skeletonBox[4];
+    if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite)) {
+        CInstance* previous = g_SkeletonDrawInstance;
+        g_SkeletonDrawInstance = instance;
+        const bool boxed = skeleton->GetBoundingBox(skeletonBox, instance->GetImageIndex(), instance->m_x,
+                                                    instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
+                                                    instance->m_imageAngle);
+        g_SkeletonDrawInstance = previous;
+        if (!boxed) skeletonBox[0] = skeletonBox[2] = instance->m_x, skeletonBox[1] = skeletonBox[3] = instance->m_y;
+        instance->m_bboxLeft = skeletonBox[0], instance->m_bboxTop = skeletonBox[1];
+        instance->m_bboxRight = skeletonBox[2], instance->m_bboxBottom = skeletonBox[3];
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE);
+    } else if (!sprite) {
         instance->m_bboxLeft = instance->m_bboxRight = instance->m_x;
         instance->m_bboxTop = instance->m_bboxBottom = instance->m_y;
         instance->m_instanceFlags &= ~uint32_t(INSTANCE_PRECISE);
@@ -199,6 +238,8 @@ bool Collision_Point(CInstance* instance, float px, float py, bool precise) {
     if (px >= instance->m_bboxRight + tol || px < instance->m_bboxLeft || py >= instance->m_bboxBottom + tol ||
         py < instance->m_bboxTop)
         return false;
+    if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite))
+        return SkeletonHit(instance, skeleton, SkeletonTest::Point, px, py, 0, 0);
     if (sprite->m_collisionKind == kMaskRotated) {
         OrientedRect rect;
         if (!Collision_OrientedMaskRect(instance, rect) || !rect.ContainsPoint(px, py)) return false;
@@ -235,6 +276,8 @@ bool Collision_Rectangle(CInstance* instance, float x1, float y1, float x2, floa
     if (minx >= instance->m_bboxRight + tol || instance->m_bboxLeft > maxx || miny >= instance->m_bboxBottom + tol ||
         instance->m_bboxTop > maxy)
         return false;
+    if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite))
+        return SkeletonHit(instance, skeleton, SkeletonTest::Rectangle, x1, y1, x2, y2);
     if (sprite->m_collisionKind == kMaskRotated) {
         OrientedRect mask;
         const OrientedRect query{{minx, maxx, maxx, minx}, {miny, miny, maxy, maxy}};
@@ -305,6 +348,8 @@ bool Collision_Line(CInstance* instance, float x1, float y1, float x2, float y2,
     const float R = instance->m_bboxRight + tol, B = instance->m_bboxBottom + tol;
     if (std::min(x1, x2) >= R || left > std::max(x1, x2) || std::min(y1, y2) >= B || top > std::max(y1, y2))
         return false;
+    if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite))
+        return SkeletonHit(instance, skeleton, SkeletonTest::Line, x1, y1, x2, y2);
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
     // Cut to the box's columns; the line's slope carries y along.
     const float dx = x2 - x1, dy = y2 - y1;

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "runtime/data/skeleton_text.h"
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
@@ -389,11 +390,78 @@ void ReadFrames(json_object* frames, const std::string& where, ManifestPack& pac
     }
 }
 
+// A skeleton sprite: {"json": file, "atlas": file, "pages": [PNG files in
+// the atlas's page order]}. Each page becomes a texture page of its own with
+// one entry over all of it; the two texts are stored scrambled.
+void ReadSkeleton(json_object* value, const std::string& where, ManifestPack& pack, SpriteRecord& s) {
+    ManifestMembers m(value, where);
+    json_object* json = m.Take("json");
+    json_object* atlas = m.Take("atlas");
+    json_object* pages = m.Take("pages");
+    if (!json || !atlas || !pages) Manifest_Fail(where, "needs \"json\", \"atlas\" and \"pages\"");
+    const char* jsonFile = Manifest_Text(json, m.Where("json"));
+    const char* atlasFile = Manifest_Text(atlas, m.Where("atlas"));
+    Manifest_Array(pages, m.Where("pages"));
+    const size_t pageCount = json_object_array_length(pages);
+    if (pageCount == 0) Manifest_Fail(m.Where("pages"), "must name at least one PNG file");
+    m.CheckAllTaken();
+    const std::vector<uint8_t>& jsonBytes = pack.ReadFile(jsonFile);
+    const std::vector<uint8_t>& atlasBytes = pack.ReadFile(atlasFile);
+    std::vector<uint8_t> block(jsonBytes);
+    SkeletonText_Scramble(block.data(), block.size());
+    std::vector<uint8_t> atlasText(atlasBytes);
+    SkeletonText_Scramble(atlasText.data(), atlasText.size());
+    block.insert(block.end(), atlasText.begin(), atlasText.end());
+    for (size_t i = 0; i < pageCount; ++i) {
+        const char* file = Manifest_Text(json_object_array_get_idx(pages, i), m.Where("pages"));
+        if (!file) Manifest_Fail(m.Where("pages"), "must name PNG files");
+        const std::vector<uint8_t>& png = pack.ReadFile(file);
+        PngPixels pixels;
+        std::string error;
+        if (!Png_Decode(png, pixels, error)) Manifest_Fail(file, "is not a PNG image: " + error);
+        if (pixels.width > 32767 || pixels.height > 32767) Manifest_Fail(file, "is too large for a texture page");
+        TexturePage t;
+        t.width = pixels.width, t.height = pixels.height;
+        t.data = {png.data(), uint32_t(png.size())};
+        TexturePageEntry e;
+        e.sourceWidth = e.targetWidth = e.boundingWidth = int16_t(pixels.width);
+        e.sourceHeight = e.targetHeight = e.boundingHeight = int16_t(pixels.height);
+        e.texture = int16_t(pack.pages.size());
+        pack.pages.push_back(t);
+        s.frames.push_back(uint32_t(pack.entries.size()));
+        pack.entries.push_back(e);
+        const uint32_t record[3] = {pixels.width, pixels.height, 0};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+        block.insert(block.end(), bytes, bytes + sizeof record);
+    }
+    s.kind = 2;
+    s.extended = true;
+    s.version = 3;
+    s.skeletonVersion = 3;
+    s.skeletonJsonLength = uint32_t(jsonBytes.size());
+    s.skeletonAtlasLength = uint32_t(atlasBytes.size());
+    s.skeletonPageCount = uint32_t(pageCount);
+    pack.files.push_back(std::move(block));
+    s.skeletonBlock = {pack.files.back().data(), uint32_t(pack.files.back().size())};
+    s.collisionKind = 0;
+}
+
 void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack, SpriteRecord& s,
                 SpriteFrames& f) {
     ManifestMembers m(item, where);
     if (json_object* v = m.Take("name")) s.name = Manifest_Text(v, m.Where("name"));
     if (!s.name) Manifest_Fail(where, "has no name");
+    if (json_object* v = m.Take("skeleton")) {
+        ReadSkeleton(v, m.Where("skeleton"), pack, s);
+        if (json_object* o = m.Take("origin")) {
+            Manifest_Array(o, m.Where("origin"));
+            if (json_object_array_length(o) != 2) Manifest_Fail(m.Where("origin"), "must hold x and y");
+            s.xOrigin = Manifest_Signed32(json_object_array_get_idx(o, 0), m.Where("origin"));
+            s.yOrigin = Manifest_Signed32(json_object_array_get_idx(o, 1), m.Where("origin"));
+        }
+        m.CheckAllTaken();
+        return;
+    }
     if (json_object* v = m.Take("vector")) {
         ReadVector(v, m.Where("vector"), pack, s, f);
         if (json_object* frames = m.Take("frames")) ReadFrames(frames, m.Where("frames"), pack, f, false);
@@ -471,7 +539,7 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
         sprites[i].present = true;
         ReadSprite(item, "sprites[" + std::to_string(i) + "]", pack, sprites[i], frames[i]);
         for (const PngPixels& p : frames[i].frames) sizes.push_back({p.width, p.height});
-        if (sprites[i].kind == 1) continue;
+        if (sprites[i].kind != 0) continue;
         SetBox(sprites[i], frames[i]);
         pack.maskBits.emplace_back();
         MakeMasks(sprites[i], frames[i], pack.maskBits.back());

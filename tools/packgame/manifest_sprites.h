@@ -7,7 +7,9 @@
 //                  "tileModes": ["stretch", "stretch", "stretch", "stretch", "repeat"]},
 //    "transparent": true, "smooth": false, "preload": true}
 // A vector sprite gives "vector" (see ReadVector) instead of frames, with
-// its name and origin.
+// its name and origin; a skeleton sprite gives "skeleton": {"json":
+// "hero.json", "atlas": "hero.atlas", "pages": ["hero.png"]} (the atlas's
+// page images in its order), with its name and origin.
 // Every frame is a PNG of the sprite's size. The frames go onto texture
 // pages of their own (after the manifest's own pages) with a shelf packer,
 // each frame one texture page entry. Sprites of every mask but the rectangle

@@ -354,6 +354,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
         {"SpriteServices", {}},
+        {"SkeletonServices", {}},
         {"CollisionServices", {}},
         {"CInstanceServices", {}},
         {"AssetServices", {}},

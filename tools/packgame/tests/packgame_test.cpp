@@ -359,12 +359,18 @@ TEST(PackgameTest, DamagedSpriteRecordsAreRefused) {
         {"masks past the data", 64, 0x10000000u, "masks"},
         {"an extended record of another kind", 56, 0xffffffffu, "not read yet"},
         {"a vector sprite with more bitmap entries than the data", 72, 0x40000000u, "more bitmap entries"},
+        {"a skeleton sprite with more pages than the data", 68, 0x40000000u, "more pages"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = image;
         if (std::strcmp(c.what, "an extended record of another kind") == 0) {
-            damaged[record + 64] = 2;  // the kind word of the extended record: a skeleton
+            damaged[record + 64] = 3;  // the kind word of the extended record: none there is
+        }
+        if (std::strncmp(c.what, "a skeleton sprite", 17) == 0) {
+            // An extended skeleton record, whose page count follows the kind.
+            for (int b = 0; b < 4; ++b) damaged[record + 56 + b] = 0xff;
+            damaged[record + 64] = 2;
         }
         if (std::strncmp(c.what, "a vector sprite", 15) == 0) {
             // An extended vector record of format 8, whose entry count follows.
