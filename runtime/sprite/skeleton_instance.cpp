@@ -216,6 +216,7 @@ bool CSkeletonInstance::UpdatePose(float t, float x, float y, float xscale, floa
     if (m_poseDirty || changed || sk.x != x || sk.y != y || sk.scaleX != xscale || sk.scaleY != yscale ||
         m_lastAngle != angle) {
         if (!sprite && instance) sprite = Sprite_Get(instance->m_spriteIndex);
+        if (!sprite && !instance) sprite = m_pRateSprite;
         const double rate = SpriteRate(sprite);
         const float s = rate > 0 ? float(1.0 / rate) : 0.0f;
         const skel::TrackEntry* entry = m_pState->GetCurrent(0);
@@ -764,7 +765,15 @@ CSkeletonInstance* Skeleton_GetInstance(CInstance* instance) {
     CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
     if (!sprite || sprite->m_kind != 2 || !sprite->Skeleton() || !sprite->Skeleton()->IsValid()) return nullptr;
     instance->m_pSkeletonAnimation = new CSkeletonInstance(sprite->Skeleton());
+    instance->m_pSkeletonAnimation->m_pRateSprite = sprite;
     return instance->m_pSkeletonAnimation;
+}
+
+float Skeleton_InstanceFrame(CInstance* instance, const CSkeletonInstance* skeleton) {
+    float frame = instance->GetImageIndex();
+    const float length = skeleton ? skeleton->GetAnimationFrames(nullptr, 0) : 0;
+    if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+    return frame;
 }
 
 void Skeleton_ReleaseInstance(CInstance* instance) {

@@ -394,3 +394,75 @@ bool CSkeletonInstance::CollisionRectangle(float frame, float x, float y, float 
         if (m_pBounds->IntersectsSegment(s[0], s[1], s[2], s[3])) return true;
     return false;
 }
+
+bool CSkeletonInstance::CollisionEllipse(float frame, float x, float y, float xscale, float yscale, float angle,
+                                         float x1, float y1, float x2, float y2) {
+    if (!m_pSkeleton) return false;
+    UpdatePose(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
+    UpdateBounds();
+    if (!m_pBounds || m_pBounds->polygons.empty()) return false;
+    const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+    if (rx <= 0 || ry <= 0) return CollisionRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+    // The whole pixels of the ellipse's box that lie in the skeleton's box,
+    // inside the ellipse and inside a polygon.
+    const int32_t left = int32_t(std::max(m_pBounds->minX, std::min(x1, x2)));
+    const int32_t right = int32_t(std::min(m_pBounds->maxX, std::max(x1, x2)));
+    const int32_t top = int32_t(std::max(m_pBounds->minY, std::min(y1, y2)));
+    const int32_t bottom = int32_t(std::min(m_pBounds->maxY, std::max(y1, y2)));
+    for (int32_t i = left; i <= right; ++i)
+        for (int32_t j = top; j <= bottom; ++j) {
+            const float u = (float(i) - cx) / rx, v = (float(j) - cy) / ry;
+            if (u * u + v * v > 1) continue;
+            if (m_pBounds->ContainsPoint(float(i), float(j))) return true;
+        }
+    return false;
+}
+
+bool CSkeletonInstance::CollisionSkeleton(float frame, float x, float y, float xscale, float yscale, float angle,
+                                          CSkeletonInstance& other, float oframe, float ox, float oy, float oxscale,
+                                          float oyscale, float oangle) {
+    if (!m_pSkeleton || !other.m_pSkeleton) return false;
+    UpdatePose(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
+    UpdateBounds();
+    other.UpdatePose(oframe, ox, oy, oxscale, oyscale, oangle, nullptr, nullptr);
+    other.UpdateBounds();
+    if (!m_pBounds || !other.m_pBounds) return false;
+    for (const auto& polygon : other.m_pBounds->polygons) {
+        const auto& v = polygon.vertices;
+        const size_t n = v.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            if (m_pBounds->IntersectsSegment(v[2 * i], v[2 * i + 1], v[2 * j], v[2 * j + 1])) return true;
+        }
+    }
+    return false;
+}
+
+bool CSkeletonInstance::CollisionSprite(float frame, float x, float y, float xscale, float yscale, float angle,
+                                        const CSprite& sprite, const float otherBox[4], int32_t oframe, float ox,
+                                        float oy, float oxscale, float oyscale, float oangle) {
+    if (!m_pSkeleton || sprite.m_numFrames <= 0) return false;
+    UpdatePose(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
+    UpdateBounds();
+    if (!m_pBounds || m_pBounds->polygons.empty()) return false;
+    const uint8_t* mask = sprite.GetMask(oframe);
+    const int32_t left = int32_t(std::max(m_pBounds->minX, otherBox[0]));
+    const int32_t right = int32_t(std::min(m_pBounds->maxX, otherBox[2]));
+    const int32_t top = int32_t(std::max(m_pBounds->minY, otherBox[1]));
+    const int32_t bottom = int32_t(std::min(m_pBounds->maxY, otherBox[3]));
+    const float t = -oangle * 0.017453292f;
+    const float c = std::cos(t), s = std::sin(t);
+    const float ix = oxscale != 0 ? 1.0f / oxscale : 0, iy = oyscale != 0 ? 1.0f / oyscale : 0;
+    for (int32_t i = left; i <= right; ++i)
+        for (int32_t j = top; j <= bottom; ++j) {
+            if (mask) {
+                const float di = float(i) - ox, dj = float(j) - oy;
+                const int32_t u = int32_t((dj * s + di * c) * ix + float(sprite.m_xOrigin));
+                const int32_t v = int32_t((dj * c - di * s) * iy + float(sprite.m_yOrigin));
+                if (u < 0 || v < 0 || u >= sprite.m_width || v >= sprite.m_height || !sprite.MaskBitSet(u, v, mask))
+                    continue;
+            }
+            if (m_pBounds->ContainsPoint(float(i), float(j))) return true;
+        }
+    return false;
+}

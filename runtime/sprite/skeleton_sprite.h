@@ -193,6 +193,18 @@ public:
                        float x2, float y2);
     bool CollisionRectangle(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
                             float y1, float x2, float y2);
+    // The ellipse inscribed in the rectangle: a whole pixel inside both.
+    bool CollisionEllipse(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                          float y1, float x2, float y2);
+    // Another skeleton: an edge of its polygons crosses these bounds.
+    bool CollisionSkeleton(float frame, float x, float y, float xscale, float yscale, float angle,
+                           CSkeletonInstance& other, float oframe, float ox, float oy, float oxscale, float oyscale,
+                           float oangle);
+    // A sprite's mask (its box in the room, frame and placement): a whole
+    // pixel of the overlap set in the mask (any, without one) and inside.
+    bool CollisionSprite(float frame, float x, float y, float xscale, float yscale, float angle,
+                         const CSprite& sprite, const float otherBox[4], int32_t oframe, float ox, float oy,
+                         float oxscale, float oyscale, float oangle);
 
     float m_lastTime = 0;
     int32_t m_lastDirection = 0;
@@ -209,6 +221,10 @@ public:
     skel::SkeletonData* m_pData = nullptr;
     CSkeletonSprite* m_pSprite = nullptr;
     CSkeletonSkin* m_pSkinObject = nullptr;
+    // The sprite whose rate turns frames into seconds when a pose names
+    // neither a sprite nor an instance: the instance's own sprite for an
+    // instance's skeleton, so that drawing and collisions step alike.
+    const CSprite* m_pRateSprite = nullptr;
 
 private:
     void DropSkinObject();
@@ -222,6 +238,9 @@ extern CInstance* g_SkeletonDrawInstance;
 // The instance's skeleton instance, made on first use when its sprite is a
 // skeleton sprite; null otherwise.
 CSkeletonInstance* Skeleton_GetInstance(CInstance* instance);
+// The frame position an instance's skeleton is posed at: image_index,
+// wrapped into the track-0 animation's length in frames when outside it.
+float Skeleton_InstanceFrame(CInstance* instance, const CSkeletonInstance* skeleton);
 // Frees an instance's skeleton instances (its sprite changed, or it died).
 void Skeleton_ReleaseInstance(CInstance* instance);
 // Puts the atlas page hooks and the event listener in place (start-up).

@@ -55,11 +55,7 @@ const char kNineSliceRefused[] = "This function can't be used to draw sprites th
 void DrawSkeletonOf(CSkeletonSprite* skeleton, CInstance* instance, float xscale, float yscale, float angle,
                     int32_t colour, float alpha) {
     if (!skeleton) return;
-    float frame = instance->GetImageIndex();
-    if (CSkeletonInstance* si = Skeleton_GetInstance(instance)) {
-        const float length = si->GetAnimationFrames(nullptr, 0);
-        if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
-    }
+    const float frame = Skeleton_InstanceFrame(instance, Skeleton_GetInstance(instance));
     CInstance* previous = g_SkeletonDrawInstance;
     g_SkeletonDrawInstance = instance;
     skeleton->Draw(frame, instance->m_x, instance->m_y, xscale, yscale, angle, colour, alpha);

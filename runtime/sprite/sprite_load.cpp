@@ -263,6 +263,14 @@ public:
 
     void Cancel() { m_cancelled = true; }
     int32_t Sprite() const { return m_sprite; }
+    // A skeleton read at once: the request only raises its event, with the
+    // outcome of the load.
+    void Loaded(bool skeletonLoaded) {
+        std::lock_guard<std::mutex> guard(m_outcome->lock);
+        m_skeleton = true;
+        m_skeletonLoaded = skeletonLoaded;
+        m_outcome->done = true;
+    }
 
 private:
     // Main thread: once the worker is done, the sprite is filled (when it is
@@ -275,6 +283,7 @@ private:
         CSprite* sprite = Sprite_Get(self->m_sprite);
         if (self->m_cancelled) self->m_status = -2;
         else if (!sprite) self->m_status = -3;
+        else if (self->m_skeleton) self->m_status = self->m_skeletonLoaded ? 0 : -5;
         else if (self->m_failed || !self->m_outcome->pixels) self->m_status = -5;
         else if (self->m_outcome->width < self->m_frames ||
                  !sprite->LoadFromPixels(self->m_outcome->pixels, self->m_outcome->width, self->m_outcome->height,
@@ -304,6 +313,7 @@ private:
     int32_t m_sprite, m_frames, m_xOrigin, m_yOrigin;
     std::shared_ptr<DecodeOutcome> m_outcome;
     bool m_cancelled = false;
+    bool m_skeleton = false, m_skeletonLoaded = false;
     int32_t m_status = 0;
 };
 
@@ -410,6 +420,19 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
     if (where == Where::Nowhere) {
         PostImageLoaded(name, -1, 0, -3);
         return -1;
+    }
+    if (IsSkeletonFile(name)) {
+        // A skeleton's texts and pages are read at once; its "Image Loaded"
+        // event comes as an image's does, with the outcome.
+        const int32_t index = Sprite_NewSlot();
+        const bool loaded = LoadSkeleton(*Sprite_Get(index), name, xOrigin, yOrigin);
+        {
+            AsyncRequestLock lock;
+            auto* request = new SpriteLoadRequest(name, index, frames, xOrigin, yOrigin);
+            request->Loaded(loaded);
+        }
+        Sprite_EnterName(index);
+        return index;
     }
     int32_t size = 0;
     uint8_t* bytes = ReadLocal(name, where, size);

@@ -3,6 +3,7 @@
 // masks. The box is the cheap answer every test starts from; it is cached on
 // the instance and recomputed only when a change marked it out of date.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "runtime/core/instance.h"
@@ -39,22 +40,26 @@ CSkeletonInstance* MaskSkeleton(CInstance* instance, const CSprite* sprite) {
     if (!sprite || sprite->m_kind != 2 || !sprite->Skeleton() || !sprite->Skeleton()->IsValid()) return nullptr;
     if (instance->m_maskIndex < 0 || instance->m_maskIndex == instance->m_spriteIndex)
         return Skeleton_GetInstance(instance);
-    if (!instance->m_pMaskSkeleton) instance->m_pMaskSkeleton = new CSkeletonInstance(sprite->Skeleton());
+    if (!instance->m_pMaskSkeleton) {
+        instance->m_pMaskSkeleton = new CSkeletonInstance(sprite->Skeleton());
+        instance->m_pMaskSkeleton->m_pRateSprite = sprite;
+    }
     return instance->m_pMaskSkeleton;
 }
 
 // Which test a skeleton mask answers.
-enum class SkeletonTest { Point, Line, Rectangle };
+enum class SkeletonTest { Point, Line, Rectangle, Ellipse };
 
 // A skeleton mask's answer, posed at the instance's image_index, place, scale and angle.
 bool SkeletonHit(CInstance* instance, CSkeletonInstance* skeleton, SkeletonTest test, float x1, float y1, float x2,
                  float y2) {
-    const float f = instance->GetImageIndex(), x = instance->m_x, y = instance->m_y;
+    const float f = Skeleton_InstanceFrame(instance, skeleton), x = instance->m_x, y = instance->m_y;
     const float xs = instance->m_imageXScale, ys = instance->m_imageYScale, a = instance->m_imageAngle;
     switch (test) {
     case SkeletonTest::Point: return skeleton->CollisionPoint(f, x, y, xs, ys, a, x1, y1);
     case SkeletonTest::Line: return skeleton->CollisionLine(f, x, y, xs, ys, a, x1, y1, x2, y2);
     case SkeletonTest::Rectangle: return skeleton->CollisionRectangle(f, x, y, xs, ys, a, x1, y1, x2, y2);
+    case SkeletonTest::Ellipse: return skeleton->CollisionEllipse(f, x, y, xs, ys, a, x1, y1, x2, y2);
     }
     return false;
 }
@@ -179,7 +184,7 @@ void Collision_ComputeBoundingBox(CInstance* instance, bool updateTree) {
     if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite)) {
         CInstance* previous = g_SkeletonDrawInstance;
         g_SkeletonDrawInstance = instance;
-        const bool boxed = skeleton->GetBoundingBox(skeletonBox, instance->GetImageIndex(), instance->m_x,
+        const bool boxed = skeleton->GetBoundingBox(skeletonBox, Skeleton_InstanceFrame(instance, skeleton), instance->m_x,
                                                     instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
                                                     instance->m_imageAngle);
         g_SkeletonDrawInstance = previous;
@@ -308,6 +313,8 @@ bool Collision_Ellipse(CInstance* instance, float x1, float y1, float x2, float 
     const float left = instance->m_bboxLeft, top = instance->m_bboxTop;
     const float right = instance->m_bboxRight, bottom = instance->m_bboxBottom;
     if (minx >= right + tol || left > maxx || miny >= bottom + tol || top > maxy) return false;
+    if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite))
+        return SkeletonHit(instance, skeleton, SkeletonTest::Ellipse, x1, y1, x2, y2);
     if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return Collision_Rectangle(instance, x1, y1, x2, y2, precise);
 
     const double gx = std::nearbyint(minx), gy = std::nearbyint(miny);
@@ -383,6 +390,30 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool refresh) {
     const CSprite* a = UsableMask(self);
     const CSprite* b = UsableMask(other);
     if (!a || !b) return false;
+    CSkeletonInstance* sa = MaskSkeleton(self, a);
+    CSkeletonInstance* sb = MaskSkeleton(other, b);
+    if (sa || sb) {
+        // Skeletons meet by their bounding polygons; a skeleton and a sprite
+        // by the polygons and the sprite's mask.
+        auto pose = [](CInstance* i) {
+            return std::array<float, 6>{0, i->m_x, i->m_y, i->m_imageXScale, i->m_imageYScale, i->m_imageAngle};
+        };
+        auto pa = pose(self), pb = pose(other);
+        if (sa) pa[0] = Skeleton_InstanceFrame(self, sa);
+        if (sb) pb[0] = Skeleton_InstanceFrame(other, sb);
+        if (sa && sb)
+            return sa->CollisionSkeleton(pa[0], pa[1], pa[2], pa[3], pa[4], pa[5], *sb, pb[0], pb[1], pb[2], pb[3],
+                                         pb[4], pb[5]);
+        CSkeletonInstance* skeleton = sa ? sa : sb;
+        CInstance* plain = sa ? other : self;
+        const CSprite* mask = sa ? b : a;
+        const auto ps = sa ? pa : pb;
+        float box[4];
+        Box(plain, box);
+        return skeleton->CollisionSprite(ps[0], ps[1], ps[2], ps[3], ps[4], ps[5], *mask, box, MaskFrame(plain),
+                                         plain->m_x, plain->m_y, plain->m_imageXScale, plain->m_imageYScale,
+                                         plain->m_imageAngle);
+    }
     const int32_t ka = a->m_collisionKind, kb = b->m_collisionKind;
     const bool anyPrecise = ka == kMaskPrecise || kb == kMaskPrecise;
     const bool turned = self->m_imageAngle != 0 || other->m_imageAngle != 0;

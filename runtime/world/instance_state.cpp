@@ -9,6 +9,7 @@
 // every list until the room removes it at the end of the phase.
 #include <cmath>
 
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_hooks.h"
@@ -223,10 +224,17 @@ void CInstance::CopyFrom(const CInstance* source, bool join) {
         to->timeline_position = from->timeline_position;
         to->timeline_speed = from->timeline_speed;
     }
-    // Skeleton animations are made again on demand from the sprite; the
-    // physics body is not copied and the caller puts the copy on a layer.
+    // The skeleton animation is copied (pose, tracks, skin, attachments and
+    // mixes); a mask's skeleton is made again on demand. The physics body is
+    // not copied and the caller puts the copy on a layer.
     m_pSkeletonAnimation = nullptr;
     m_pMaskSkeleton = nullptr;
+    if (CSkeletonInstance* skeleton = source->m_pSkeletonAnimation) {
+        auto* copy = new CSkeletonInstance(nullptr);
+        copy->m_pSprite = skeleton->m_pSprite;
+        copy->CopyFrom(*skeleton);
+        m_pSkeletonAnimation = copy;
+    }
 }
 
 void CInstance::Unlink() {

@@ -157,10 +157,16 @@ protected:
         WriteFile(RunDir() / "hero.png", png.data(), png.size());
         WriteFile(RunDir() / "hero.atlas", kAtlas, sizeof kAtlas - 1);
         WriteFile(RunDir() / "hero.json", kSkeleton, sizeof kSkeleton - 1);
+        PngPixels block;
+        block.width = block.height = 8;
+        block.rgba.assign(8 * 8 * 4, 255);
+        const std::vector<uint8_t> blockPng = Png_Encode(block);
+        WriteFile(RunDir() / "block.png", blockPng.data(), blockPng.size());
     }
 
     // A black room with the hero (object 0, showing the skeleton sprite 0)
-    // at (40, 60) and the artist (object 1, with a draw event).
+    // at (40, 60), the artist (object 1, with a draw event) and a white
+    // 8 x 8 block (object 2, sprite 1) at (100, 10).
     std::string PackGame() {
         GameHeader header = WindowHeader("skeleton_run", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_stage", kWidth, kHeight, 0);
@@ -169,7 +175,9 @@ protected:
         // speed 2 the hero moves one frame a step.
         hero.x = 40, hero.y = 60, hero.object = 0, hero.id = 100001, hero.imageSpeed = 2;
         artist.object = 1, artist.id = 100002;
-        room.instances = {hero, artist};
+        RoomInstanceEntry block;
+        block.x = 100, block.y = 10, block.object = 2, block.id = 100003;
+        room.instances = {hero, artist, block};
         ObjectSource heroObject =
             ObjectFromSpec({"obj_hero", {{0, 0, 0}, {3, 0, 1}, {EVENT_OTHER, 59, 2}, {EVENT_OTHER, 58, 3}}});
         heroObject.visible = true;
@@ -178,7 +186,10 @@ protected:
         artistObject.visible = true;
         artistObject.spriteWord = -1;
         std::vector<RoomRecord> rooms{room};
-        std::vector<ObjectSource> objects{heroObject, artistObject};
+        ObjectSource blockObject = ObjectFromSpec({"obj_block", {}});
+        blockObject.visible = true;
+        blockObject.spriteWord = 1;
+        std::vector<ObjectSource> objects{heroObject, artistObject, blockObject};
         ManifestPack pack;
         pack.folder = RunDir().string();
         pack.header = header;
@@ -186,7 +197,8 @@ protected:
         Pack_OBJT(pack.writer, objects, header.version);
         Pack_ROOM(pack.writer, rooms);
         json_object* sprites = json_tokener_parse(
-            R"([{"name": "spr_hero", "skeleton": {"json": "hero.json", "atlas": "hero.atlas", "pages": ["hero.png"]}}])");
+            R"([{"name": "spr_hero", "skeleton": {"json": "hero.json", "atlas": "hero.atlas", "pages": ["hero.png"]}},
+                {"name": "spr_block", "frames": ["block.png"], "mask": "precise"}])");
         Manifest_PackSprites(sprites, pack);
         json_object_put(sprites);
         Pack_TPAG(pack.writer, pack.entries);
@@ -213,6 +225,7 @@ TEST_F(SkeletonRunTest, AHeroPlaysTwoTracksInASecondSkinAndIsDrawnWhereItsBonesA
         double bounds = -1, frames = -1, duration = -1;
         std::vector<double> minmax, eventFrames;
         double pointOn = 0, pointOff = 0, rectangleAcross = 0, rectangleInside = 0;
+        double ellipse = 0, ellipseOff = 0, meetsBlock = 0, missesBlock = 1;
     } seen;
     g_run.onCreate = [&](CInstance* self) {
         EXPECT_EQ(Num(Call(self, "skeleton_animation_set", {Text("pose")})), 1);
@@ -237,6 +250,11 @@ TEST_F(SkeletonRunTest, AHeroPlaysTwoTracksInASecondSkinAndIsDrawnWhereItsBonesA
         seen.pointOff = Num(Call(self, "collision_point", {N(50), N(30), N(0), N(1), N(0)}));
         seen.rectangleAcross = Num(Call(self, "collision_rectangle", {N(30), N(55), N(45), N(65), N(0), N(1), N(0)}));
         seen.rectangleInside = Num(Call(self, "collision_rectangle", {N(48), N(58), N(52), N(62), N(0), N(1), N(0)}));
+        seen.ellipse = Num(Call(self, "collision_ellipse", {N(30), N(56), N(46), N(64), N(0), N(1), N(0)}));
+        seen.ellipseOff = Num(Call(self, "collision_ellipse", {N(20), N(40), N(40), N(50), N(0), N(1), N(0)}));
+        // Placed at (98, 10) the hero's box (100..116, 2..18) meets the block.
+        seen.meetsBlock = Num(Call(self, "place_meeting", {N(98), N(10), N(2)}));
+        seen.missesBlock = Num(Call(self, "place_meeting", {N(70), N(10), N(2)}));
     };
     g_run.onDraw = [&](CInstance* self) {
         if (added < 0) return;
@@ -266,6 +284,10 @@ TEST_F(SkeletonRunTest, AHeroPlaysTwoTracksInASecondSkinAndIsDrawnWhereItsBonesA
     EXPECT_EQ(seen.pointOff, -4);
     EXPECT_EQ(seen.rectangleAcross, 100001);
     EXPECT_EQ(seen.rectangleInside, -4) << "a rectangle wholly inside the polygon crosses none of its edges";
+    EXPECT_EQ(seen.ellipse, 100001);
+    EXPECT_EQ(seen.ellipseOff, -4);
+    EXPECT_EQ(seen.meetsBlock, 1);
+    EXPECT_EQ(seen.missesBlock, 0);
     // "step" on the first draw, "land" a second of frames later, then the next pass's "step".
     // "step" when the hero is first posed (its box, at creation) and again
     // when the create event restarts "pose"; "land" a second of frames later,
@@ -273,6 +295,86 @@ TEST_F(SkeletonRunTest, AHeroPlaysTwoTracksInASecondSkinAndIsDrawnWhereItsBonesA
     const std::vector<std::string> expected{"step 0 0 0 ", "step 0 0 0 ", "land 0 5 0 thud", "step 0 0 0 "};
     EXPECT_EQ(g_run.events, expected);
     EXPECT_GE(g_run.updates, 30);
+}
+
+TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
+    std::string game = PackGame();
+    struct Seen {
+        double skinSet = 0, position = -1, setPosition = -1, slotColour = 0, exists = 1, slotCount = 0, boneCount = 0;
+        std::string skin, head = "<unset>", topSlot, animations;
+        std::vector<double> missingEvent;
+    } seen;
+    g_run.onCreate = [&](CInstance* self) {
+        RValue names;
+        names.pArray = Array_New();
+        names.flags = 0;
+        names.kind = VALUE_ARRAY;
+        RValue blue = Text("blue");
+        RValue_StoreArrayElement(&names, &blue, nullptr, 0);
+        RValue skin = Call(self, "skeleton_skin_create", {Text("mine"), names});
+        ASSERT_EQ(skin.kind & KIND_MASK, uint32_t(VALUE_STRUCT));
+        seen.skinSet = Num(Call(self, "skeleton_skin_set", {skin}));
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 5) return;
+        seen.skin = Str(Call(self, "skeleton_skin_get"));
+        RValue list = Call(self, "ds_list_create");
+        Call(self, "skeleton_find_slot", {N(50), N(60), list});
+        seen.slotCount = Num(Call(self, "ds_list_size", {list}));
+        seen.topSlot = Str(Call(self, "ds_list_find_value", {list, N(0)}));
+        Call(self, "ds_list_clear", {list});
+        Call(self, "skeleton_bone_list", {N(0), list});
+        Call(self, "skeleton_bone_list", {N(0), list});
+        seen.boneCount = Num(Call(self, "ds_list_size", {list}));
+        Call(self, "ds_list_clear", {list});
+        Call(self, "skeleton_animation_list", {N(0), list});
+        seen.animations = Str(Call(self, "ds_list_find_value", {list, N(0)})) + "," +
+                          Str(Call(self, "ds_list_find_value", {list, N(1)}));
+        Call(self, "ds_list_destroy", {list});
+        Call(self, "skeleton_animation_set_position", {N(0), N(1.25)});
+        seen.setPosition = Num(Call(self, "skeleton_animation_get_frame", {N(0)}));
+        seen.position = Num(Call(self, "skeleton_animation_get_position", {N(0)}));
+        RValue missing = Call(self, "skeleton_animation_get_event_frames", {Text("pose"), Text("missing")});
+        seen.missingEvent.push_back(Num(*RValue_ArrayElementPtr(&missing, 0)));
+        seen.slotColour = Num(Call(self, "skeleton_slot_colour_get", {Text("body")}));
+        seen.exists = Num(Call(self, "skeleton_attachment_exists", {Text("body")}));
+        Call(self, "skeleton_attachment_set", {Text("head"), N(-1)});
+        seen.head = Str(Call(self, "skeleton_attachment_get", {Text("head")}));
+    };
+    g_run.onDraw = [&](CInstance* self) {
+        // Turned 90 degrees about (90, 60): the torso's 10 to the right goes up,
+        // the neck's 20 up goes left.
+        Call(self, "draw_skeleton", {N(0), Text("pose"), Text("default"), N(0), N(90), N(60), N(1), N(1), N(90),
+                                     N(0xFFFFFF), N(1)});
+        // The hero copied at (100, 80) in the blue skin; an unknown id draws nothing.
+        Call(self, "draw_skeleton_instance", {N(100001), Text("pose"), Text("blue"), N(0), N(100), N(80), N(1), N(1),
+                                              N(0), N(0xFFFFFF), N(1)});
+        Call(self, "draw_skeleton_instance", {N(12345), Text("pose"), Text("blue"), N(0), N(10), N(10), N(1), N(1),
+                                              N(0), N(0xFFFFFF), N(1)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {50, 60, kRed, "the hero's body"},
+        {50, 40, kBlue, "the hero's head in the skin made from \"blue\""},
+        {90, 50, kRed, "turned: the body above the place"},
+        {70, 50, kGreen, "turned: the head to its left"},
+        {90, 66, kBlack, "turned: nothing where the body was"},
+        {110, 80, kRed, "the copy's body"},
+        {110, 60, kBlue, "the copy's head in the blue skin"},
+        {10, 10, kBlack, "nothing for an unknown instance"},
+    });
+    EXPECT_EQ(seen.skinSet, -1) << "a skin struct is worn, and the answer stays -1";
+    EXPECT_EQ(seen.skin, "mine");
+    EXPECT_EQ(seen.slotCount, 2);
+    EXPECT_EQ(seen.topSlot, "body") << "the slot drawn last comes first";
+    EXPECT_EQ(seen.boneCount, 6) << "the list builtins append";
+    EXPECT_EQ(seen.animations, "pose,lift");
+    EXPECT_EQ(seen.setPosition, 15) << "a quarter of 60 frames";
+    EXPECT_DOUBLE_EQ(seen.position, 0.25);
+    EXPECT_EQ(seen.missingEvent, std::vector<double>{-1});
+    EXPECT_EQ(seen.slotColour, 4294967295.0);
+    EXPECT_EQ(seen.exists, 0) << "only custom attachments count";
+    EXPECT_EQ(seen.head, "");
 }
 
 }  // namespace
