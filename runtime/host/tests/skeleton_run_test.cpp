@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kWidth = 128, kHeight = 96;
-constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kBlack = 0;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0;
 
 // The atlas page: three 16 x 16 regions, red, green and blue.
 const char kAtlas[] =
@@ -303,6 +303,8 @@ TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
         double skinSet = 0, position = -1, setPosition = -1, slotColour = 0, exists = 1, slotCount = 0, boneCount = 0;
         std::string skin, head = "<unset>", topSlot, animations;
         std::vector<double> missingEvent;
+        double attached = 0, custom = 0;
+        std::string bodyName;
     } seen;
     g_run.onCreate = [&](CInstance* self) {
         RValue names;
@@ -314,6 +316,10 @@ TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
         RValue skin = Call(self, "skeleton_skin_create", {Text("mine"), names});
         ASSERT_EQ(skin.kind & KIND_MASK, uint32_t(VALUE_STRUCT));
         seen.skinSet = Num(Call(self, "skeleton_skin_set", {skin}));
+        // The block's frame (sprite 1) becomes the body: a custom attachment named after it.
+        seen.attached = Num(Call(self, "skeleton_attachment_set", {Text("body"), N(1)}));
+        seen.custom = Num(Call(self, "skeleton_attachment_exists", {Text("spr_block")}));
+        seen.bodyName = Str(Call(self, "skeleton_attachment_get", {Text("body")}));
     };
     g_run.onStep = [&](CInstance* self) {
         if (g_run.steps != 5) return;
@@ -354,16 +360,20 @@ TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
     };
     ASSERT_EQ(RunIt(game), 0);
     Check({
-        {50, 60, kRed, "the hero's body"},
+        {50, 60, kWhite, "the hero's body: the block's white frame, 8 x 8 about the torso"},
+        {44, 60, kBlack, "beside the block"},
         {50, 40, kBlue, "the hero's head in the skin made from \"blue\""},
         {90, 50, kRed, "turned: the body above the place"},
         {70, 50, kGreen, "turned: the head to its left"},
         {90, 66, kBlack, "turned: nothing where the body was"},
-        {110, 80, kRed, "the copy's body"},
+        {110, 80, kWhite, "the copy's body shows the copied custom attachment"},
         {110, 60, kBlue, "the copy's head in the blue skin"},
         {10, 10, kBlack, "nothing for an unknown instance"},
     });
     EXPECT_EQ(seen.skinSet, -1) << "a skin struct is worn, and the answer stays -1";
+    EXPECT_EQ(seen.attached, 1);
+    EXPECT_EQ(seen.custom, 1);
+    EXPECT_EQ(seen.bodyName, "spr_block");
     EXPECT_EQ(seen.skin, "mine");
     EXPECT_EQ(seen.slotCount, 2);
     EXPECT_EQ(seen.topSlot, "body") << "the slot drawn last comes first";
