@@ -270,6 +270,7 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
     double createdDepth = 1, colourBefore = -1, colourAfter = -1, setAnswer = -1;
     std::string firstId, secondId;
     std::vector<std::string> unnamed;
+    std::vector<size_t> randomLengths;
     Run(kEmptyProgram, 3, [&](int frames) {
         if (frames != 2) return;
         CInstance* self = Controller();
@@ -302,6 +303,12 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
         setAnswer = Rh_Number(answer);
         kxl_Script___background_get_colour(self, self, colour, 0, nullptr);
         colourAfter = Rh_Number(colour);
+        for (double n : {0.0, -3.0, 2.9}) {
+            RValue count(n), letters;
+            RValue* lengthArgs[1] = {&count};
+            kxl_Script_random_string(self, self, letters, 1, lengthArgs);
+            randomLengths.push_back(std::string(letters.CStrOrEmpty()).size());
+        }
         RValue id;
         kxl_Script_device_get_id(self, self, id, 0, nullptr);
         firstId = id.CStrOrEmpty();
@@ -321,6 +328,7 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
     EXPECT_EQ(firstId.substr(0, 6), "Orvena");
     EXPECT_TRUE(std::all_of(firstId.begin() + 6, firstId.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
     EXPECT_EQ(secondId, firstId);
+    EXPECT_EQ(randomLengths, (std::vector<size_t>{0, 0, 2}));
     EXPECT_NE(ReadText(SaveArea() / "ga.ini").find(firstId), std::string::npos);
 }
 
