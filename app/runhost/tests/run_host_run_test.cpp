@@ -507,4 +507,39 @@ TEST_F(RunHostRun, TheColourDimmingOptionVeilsThePicture) {
     EXPECT_TRUE(NearColour(seen, 0xD4E8F2, 12)) << std::hex << seen;
 }
 
+// The program's timers fall by a thirtieth each step, two decimals kept,
+// whole again every 34 steps; other names are left alone.
+TEST_F(RunHostRun, TheProgramsTimersCountDownEveryStep) {
+    struct Seen {
+        int frames;
+        const char* name;
+        const char* text;
+        bool number;  // held as a number rather than a text
+    };
+    const Seen expected[] = {
+        {1, "timer_1", "1.97", false}, {34, "timer_1", "1", true}, {35, "timer_1", "0.97", false},
+        {67, "timer_1", "0.01", false}, {68, "timer_1", "0", false}, {20, "timer_9", "2", false},
+        {20, "Timer_1", "2", false},
+    };
+    std::vector<std::string> seen(std::size(expected));
+    std::vector<bool> numbers(std::size(expected));
+    Run("INIZIA\ntimer_1 = 2\ntimer_9 = 2\nTimer_1 = 2\nCICLO CONTINUO\n", 70, [&](int frames) {
+        const std::vector<std::string> names = Texts(Rh_Get(Controller(), g_var_vari));
+        for (size_t e = 0; e < std::size(expected); ++e) {
+            if (expected[e].frames != frames) continue;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == expected[e].name) {
+                    RValue value = Rh_Get(Controller(), g_var_val, int(i));
+                    seen[e] = Rh_String(value);
+                    numbers[e] = value.Kind() == VALUE_NUMBER;
+                }
+        }
+    });
+    for (size_t e = 0; e < std::size(expected); ++e) {
+        SCOPED_TRACE(std::string(expected[e].name) + " after " + std::to_string(expected[e].frames));
+        EXPECT_EQ(seen[e], expected[e].text);
+        EXPECT_EQ(numbers[e], expected[e].number);
+    }
+}
+
 }  // namespace

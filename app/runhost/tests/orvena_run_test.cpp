@@ -1,0 +1,84 @@
+// orvena-run as a user runs it, on ORVENA programs: the program's own
+// statements set the background and count frames in a variable, and the
+// picture it keeps shows which frame it stopped at.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/gfx/image_decode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+    uint8_t pixel[4] = {};  // of the kept frame at (500, 350)
+};
+
+class OrvenaRunProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("orvena_run_program_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    Outcome Run(const std::string& program, int frames) {
+        std::ofstream(m_dir / "programma.txt") << program;
+        const fs::path png = m_dir / "ultimo.png";
+        fs::remove(png);
+        const std::string command = std::string(ORVENA_RUN) + " " + (m_dir / "programma.txt").string() + " --frames " +
+                                    std::to_string(frames) + " --png " + png.string() + " 2>/dev/null";
+        Outcome outcome;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return outcome;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
+        const int status = pclose(pipe);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream file(png, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        int32_t width = 0, height = 0;
+        if (uint8_t* pixels = bytes.empty() ? nullptr : ReadPNG(bytes.data(), int32_t(bytes.size()), &width, &height, false)) {
+            if (width > 500 && height > 350) std::copy_n(pixels + (size_t(350) * size_t(width) + 500) * 4, 4, outcome.pixel);
+            ReadPNG_Release();
+        }
+        return outcome;
+    }
+
+    fs::path m_dir;
+};
+
+// The loop section runs from the second frame on, so after 4 frames the
+// counter is 3 and the picture still red; after 10 it has passed 5.
+TEST_F(OrvenaRunProgram, AProgramSetsTheBackgroundAndCountsFramesInAVariable) {
+    const std::string program =
+        "INIZIA\nconta = 0\ncolore_sfondo = 255\nCICLO CONTINUO\nconta = conta + 1\nse conta > 5 allora\n"
+        "colore_sfondo = 65280\n}\n";
+    struct Case {
+        int frames;
+        uint8_t red, green;
+    } cases[] = {{4, 255, 0}, {10, 0, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        Outcome outcome = Run(program, c.frames);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("ROOM: main_room\n"), std::string::npos);
+        EXPECT_EQ(outcome.output.find("MESSAGE: "), std::string::npos);
+        EXPECT_EQ(outcome.pixel[0], c.red);
+        EXPECT_EQ(outcome.pixel[1], c.green);
+        EXPECT_EQ(outcome.pixel[2], 0);
+    }
+}
+
+}  // namespace
