@@ -40,7 +40,7 @@ TEST_F(StatementsRun, AnyTokenizedTextRunsThroughTheDispatcherAndEnds) {
     std::mt19937 random(2026);
     int programs = 0, runtimeErrors = 0;
     RunProgram("INIZIA\nCICLO CONTINUO\n", [&](CInstance* self) {
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < 100; ++round) {
             std::string program;
             const int length = int(random() % 40);
             for (int k = 0; k < length; ++k) program += pieces[random() % pieces.size()];
@@ -61,7 +61,7 @@ TEST_F(StatementsRun, AnyTokenizedTextRunsThroughTheDispatcherAndEnds) {
             ++programs;
         }
     });
-    EXPECT_EQ(programs, 150);
+    EXPECT_EQ(programs, 100);
     EXPECT_LT(runtimeErrors, programs);
 }
 

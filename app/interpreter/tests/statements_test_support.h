@@ -40,13 +40,21 @@ inline std::function<void(CInstance*)> g_probe;
 inline bool g_probeRan = false;
 inline int g_returnedTo = -1;  // the room a run was sent back to
 
+// Frames the controller's step runs before the game ends; each calls the
+// frame probe, when there is one, with its number from 1.
+inline int g_frames = 1;
+inline int g_frame = 0;
+inline std::function<void(CInstance*, int)> g_frameProbe;
+
 inline void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_frame;
     if (!g_probeRan) {
         g_probeRan = true;
         if (g_probe) g_probe(self);
     }
+    if (g_frameProbe) g_frameProbe(self, g_frame);
     // A room change the program asked for wins over the end of the test.
-    if (g_NewRoom == ROOM_CHANGE_NONE) g_NewRoom = ROOM_CHANGE_END_GAME;
+    if (g_frame >= g_frames && g_NewRoom == ROOM_CHANGE_NONE) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 inline void ReturnedCreate(CInstance*, CInstance*, CCode*, RValue*) {
@@ -113,6 +121,8 @@ protected:
         g_probe = nullptr;
         g_probeRan = false;
         g_returnedTo = -1;
+        g_frames = 1;
+        g_frameProbe = nullptr;
     }
 
     void WriteFile(const std::string& name, const std::string& text) {
@@ -126,6 +136,7 @@ protected:
         g_probe = std::move(probe);
         g_probeRan = false;
         g_returnedTo = -1;
+        g_frame = 0;
         GameHeader header = WindowHeader("statements", 320, 240);
         header.roomOrder = {1, 0, 2};
         const uint32_t probes = uint32_t(compiled_entries::kCount);
@@ -134,6 +145,9 @@ protected:
             objects.push_back(ObjectFromSpec({k == 0 ? "obj_returned_probe" : "obj_unused", {{0, 0, probes + 1}}}));
         objects.push_back(ObjectFromSpec(
             {"main_code_ctrl", {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}, {3, 0, probes}}}));
+        // Elements, made by the tests that need one.
+        while (int(objects.size()) < kObjectEsemplare) objects.push_back(ObjectFromSpec({"obj_unused", {}}));
+        objects.push_back(ObjectFromSpec({"esemplare", {}}));
         RoomRecord intro = PlainRoom("Intro", 320, 240, 0);
         intro.instances = {InstanceOf(0, 100002)};
         RoomRecord run = PlainRoom("main_room", 320, 240, 0);
@@ -161,6 +175,21 @@ protected:
         Pack_ROOM(writer, rooms);
         RunGame(WriteGame(writer.Finish(), "statements.win"));
         ASSERT_TRUE(g_probeRan) << code;
+    }
+
+    // Runs `code` for `frames` frames (fewer when it leaves the room): the
+    // start section in the first, as the controller's alarm does, and the
+    // loop section in every frame, as its draw event does.
+    void RunFrames(const std::string& code, int frames, std::function<void(CInstance*, int)> afterFrame) {
+        g_frames = frames;
+        g_frameProbe = [afterFrame](CInstance* self, int frame) {
+            if (frame == 1) RunStart(self);
+            RunLoop(self);
+            if (afterFrame) afterFrame(self, frame);
+        };
+        RunProgram(code, nullptr);
+        g_frameProbe = nullptr;
+        g_frames = 1;
     }
 
     // Global codes the game runs at start, by entry name.
