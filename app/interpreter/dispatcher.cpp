@@ -88,7 +88,7 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
         const RValue* held = Stmt_ElementAt(table, g_var_val, v);
         if (held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "|not_set|")
             Stmt_SetElement(table, g_var_val, v, RValue(0));
-        RValue amount = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 3))});
+        RValue amount = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, j + 3)});
         RValue current;
         if (const RValue* now = Stmt_ElementAt(table, g_var_val, v)) current = *now;
         // A value or amount that spells no number raises the runtime's
@@ -115,8 +115,9 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         Stmt_Set(self, g_var_j, RValue(i));
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
         if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;
-        const std::string_view tkk = Stmt_Tok(self, i);
-        Stmt_Set(self, g_var_tkk, Stmt_Text(tkk));
+        const RValue tkkValue = Stmt_TokValue(self, i);
+        const std::string_view tkk = Stmt_TextOf(&tkkValue);
+        Stmt_Set(self, g_var_tkk, tkkValue);
         Stmt_Set(self, g_var_exx, RValue(0));
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {
@@ -125,11 +126,14 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
                 if (CInstance* controller = Stmt_Controller()) Step(self, other, controller, i, sign, false);
         }
         if (Stmt_Tok(self, i + 1) == "=")
-            Stmt_Call(kxl_Script_var_update_direct, self, other, {Stmt_Text(Stmt_Tok(self, i)), RValue(i)});
+            Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
         for (const Handler& handler : kHandlers) {
+            // j is read anew for every handler: an earlier one may move it.
             RValue j;
             if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
-            Stmt_Call(handler.script, self, other, {j});
+            RValue* argument = &j;
+            RValue ignored;
+            handler.script(self, other, ignored, 1, &argument);
         }
     }
     return result;
@@ -143,7 +147,7 @@ RValue& kxl_Script_debug_function(CInstance* self, CInstance* other, RValue& res
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
     if (Stmt_Tok(self, j) != "debug") return result;
-    const RValue argument = Stmt_Text(Stmt_Tok(self, j + 1));
+    const RValue argument = Stmt_TokValue(self, j + 1);
     RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});
     const bool text = Stmt_TextOf(&value).substr(0, 1) == "\"";
     value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});

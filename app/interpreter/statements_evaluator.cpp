@@ -223,8 +223,8 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     // 1-2: quoted text, and a name whose program variable holds quoted text.
     if (!text.empty() && text[0] == '"') return Stmt_Text(text);
     {
-        RValue value = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text(text)});
-        if (Stmt_TextOf(&value).substr(0, 1) == "\"") {
+        const RValue* value = Stmt_ProgramValue(text);
+        if (value && Stmt_TextOf(value).substr(0, 1) == "\"") {
             RValue expanded = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(text)});
             return Stmt_Call(kxl_Script_calculate_var, self, other, {expanded});
         }

@@ -42,6 +42,12 @@ std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int 
     return Stmt_TextOf(Stmt_ElementAt(self, variable, index));
 }
 
+RValue Stmt_TokValue(CInstance* self, int index) {
+    const RValue* token = Stmt_ElementAt(self, g_var_tok, index);
+    if (token && token->Kind() == VALUE_STRING) return *token;
+    return Stmt_Text("");
+}
+
 double Stmt_Number(CInstance* self, const NameIdRecord& variable) {
     const RValue* member = Stmt_Member(self, variable);
     if (!member) return 0;

@@ -37,6 +37,8 @@ std::string_view Stmt_TextOf(const RValue* value);
 // tok[index] (or another text array's element) as text, "" past the end.
 std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index);
 inline std::string_view Stmt_Tok(CInstance* self, int index) { return Stmt_TextAt(self, g_var_tok, index); }
+// tok[index] as a value sharing the token's text (no copy), "" past the end.
+RValue Stmt_TokValue(CInstance* self, int index);
 // A member read as a number (the runtime's conversion; 0 when unset).
 double Stmt_Number(CInstance* self, const NameIdRecord& variable);
 
@@ -45,6 +47,10 @@ void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value);
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value);
 // A builtin instance variable (x, image_alpha, ...) set as a number.
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value);
+
+// The stored value of the program variable `name` as calculate_var finds it
+// (the first entry of the name whose value is not undefined); null for none.
+const RValue* Stmt_ProgramValue(std::string_view name);
 
 // The program's own table lives on the single run controller; null when
 // the room has none.

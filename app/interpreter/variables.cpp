@@ -43,8 +43,8 @@ int FindEntry(CInstance* table, std::string_view name, int from, int size) {
     return -1;
 }
 
-RValue Evaluate(CInstance* self, CInstance* other, std::string_view text) {
-    return Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(text)});
+RValue Evaluate(CInstance* self, CInstance* other, const RValue& text) {
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
 }
 
 RValue IsReal(CInstance* self, CInstance* other, const RValue& value) {
@@ -109,17 +109,18 @@ void SetCaption(CInstance* self, const RValue& roomCaption, const std::string& w
 // The window action of an assignment; `holder` keeps the window variables
 // (the run controller when an element assigns).
 void AssignWindow(CInstance* self, CInstance* other, CInstance* holder, WindowName window, int j) {
-    const std::string_view value = Stmt_Tok(self, j + 2);
+    const RValue token = Stmt_TokValue(self, j + 2);
+    const std::string_view value = Stmt_TextOf(&token);
     switch (window) {
     case WindowName::Width:
-        Stmt_Set(holder, g_var_larghezza_finestra, IsReal(self, other, Evaluate(self, other, value)));
+        Stmt_Set(holder, g_var_larghezza_finestra, IsReal(self, other, Evaluate(self, other, token)));
         break;
     case WindowName::Height:
-        Stmt_Set(holder, g_var_altezza_finestra, IsReal(self, other, Evaluate(self, other, value)));
+        Stmt_Set(holder, g_var_altezza_finestra, IsReal(self, other, Evaluate(self, other, token)));
         break;
     case WindowName::Background:
         if (value == "-1") break;
-        Stmt_Call(kxl_Script___background_set_colour, self, other, {IsReal(self, other, Evaluate(self, other, value))});
+        Stmt_Call(kxl_Script___background_set_colour, self, other, {IsReal(self, other, Evaluate(self, other, token))});
         Stmt_Set(holder, g_var_griglia_visibile, RValue(0));
         break;
     case WindowName::Caption:
@@ -140,10 +141,10 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) {
             RValue value;
             if (Stmt_Tok(self, j + 2) == "non") {
-                RValue operand = Evaluate(self, other, Stmt_Tok(self, j + 3));
+                RValue operand = Evaluate(self, other, Stmt_TokValue(self, j + 3));
                 value = !RValue_ToBool(&operand);
             } else {
-                value = Evaluate(self, other, Stmt_Tok(self, j + 2));
+                value = Evaluate(self, other, Stmt_TokValue(self, j + 2));
             }
             Stmt_SetElement(table, g_var_val, k, value);
             SetProperty(self, name, value);
@@ -232,7 +233,7 @@ RValue& kxl_Script_var_inizialization(CInstance* self, CInstance* other, RValue&
         if (!entry.first.empty() && entry.first[0] == '"') continue;
         RValue value;
         try {
-            value = Evaluate(self, other, entry.first);
+            value = Evaluate(self, other, Stmt_Text(entry.first));
         } catch (const QVKXLException&) {
             value = RValue(1);
         }
@@ -252,6 +253,17 @@ RValue& kxl_Script_var_inizialization(CInstance* self, CInstance* other, RValue&
     return result;
 }
 
+const RValue* Stmt_ProgramValue(std::string_view name) {
+    CInstance* controller = Stmt_Controller();
+    if (!controller) return nullptr;
+    const int size = int(Stmt_Number(controller, g_var_vari_size));
+    for (int k = FindEntry(controller, name, 0, size); k >= 0; k = FindEntry(controller, name, k + 1, size)) {
+        const RValue* value = Stmt_ElementAt(controller, g_var_val, k);
+        if (value && !IsMissing(*value)) return value;
+    }
+    return nullptr;
+}
+
 // The program variable's value as text ("1" for the number 1, a quoted text
 // with its quotes), or "no var".
 RValue& kxl_Script_calculate_var(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
@@ -262,19 +274,10 @@ RValue& kxl_Script_calculate_var(CInstance*, CInstance*, RValue& result, int arg
         RValue_SetString(&result, "no var");
         return result;
     }
-    const std::string text = NameText(name);
-    const int size = int(Stmt_Number(controller, g_var_vari_size));
-    for (int k = FindEntry(controller, text, 0, size); k >= 0; k = FindEntry(controller, text, k + 1, size)) {
-        const RValue* value = Stmt_ElementAt(controller, g_var_val, k);
-        if (!value || IsMissing(*value)) continue;
-        if (value->Kind() == VALUE_STRING) {
-            result = *value;
-        } else {
-            result = Stmt_Builtin(g_fn_string, controller, {*value});
-        }
-        return result;
-    }
-    RValue_SetString(&result, "no var");
+    const RValue* value = Stmt_ProgramValue(NameText(name));
+    if (!value) RValue_SetString(&result, "no var");
+    else if (value->Kind() == VALUE_STRING) result = *value;
+    else result = Stmt_Builtin(g_fn_string, controller, {*value});
     return result;
 }
 
