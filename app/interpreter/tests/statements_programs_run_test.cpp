@@ -1,0 +1,254 @@
+// Small ORVENA programs run by the real program: the controller tokenizes,
+// declares and marks them at its creation, and the probe runs the start
+// section and frames of the loop section through the dispatcher.
+#include "app/interpreter/tests/statements_test_support.h"
+#include "runtime/core/chash.h"
+
+namespace {
+
+using namespace stmt_test;
+
+
+TEST_F(StatementsRun, TheEvaluatorFollowsPrecedenceGroupingAndSigns) {
+    struct Case {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"2+3", "5"},           {"10/4", "2.5"},       {"1/3", "0.3333333333"}, {"2/3", "0.6666666667"},
+        {"2+3*4", "14"},        {"2*3^2", "18"},       {"2^3^2", "64"},         {"8/4/2", "1"},
+        {"1+2+3+4", "10"},      {"[2+3]*4", "20"},     {"[[1+1]*3]^2", "36"},   {"(2+3)*4", "20"},
+        {"-x", "-4"},           {"-5", "-5"},          {"7", "7"},              {"x", "4"},
+        {"0*5/2", "0"},         {"0.000001/2", "0"},   {"1/1000000", "0.000001"}, {"10-4", "6"},
+        {"x-10", "-6"},         {"5/0", "inf"},        {"0/0", "0"},            {"\"ciao\"+1", "\"ciao\"+1"},
+        {"t", "\"testo\""},
+    };
+    std::vector<std::string> values;
+    RunProgram("INIZIA\nx = 4\nt = \"testo\"\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        for (const Case& c : cases) {
+            RValue value = Script(kxl_Script_calculate_string, self, {::Text(c.text)});
+            values.push_back(value.Kind() == VALUE_STRING ? value.CStrOrEmpty() : "(no value)");
+        }
+    });
+    for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(values[k], cases[k].value) << cases[k].text;
+    EXPECT_TRUE(Messages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace stmt_test;
+
+// The program's variables after its start section ran.
+std::map<std::string, std::string> g_after;
+void KeepVariables(CInstance* self) {
+    RunStart(self);
+    g_after = Variables(self);
+}
+
+TEST_F(StatementsRun, AssignmentsStoreNumbersTextsAndExpressions) {
+    RunProgram("INIZIA\na = 5\nb = \"ciao\"\nc = a * 2 + 1\nd = (a + 1) * 2\ne = -a\nf = 7 / 2\n"
+               "g = non 0\nh = non a\nper = 3\ni = per + 1\nCICLO CONTINUO\n",
+               KeepVariables);
+    EXPECT_EQ(g_after["a"], "5");
+    EXPECT_EQ(g_after["b"], "\"ciao\"");
+    EXPECT_EQ(g_after["c"], "11");
+    EXPECT_EQ(g_after["d"], "12");
+    EXPECT_EQ(g_after["e"], "-5");
+    EXPECT_EQ(g_after["f"], "3.5");
+    EXPECT_EQ(g_after["g"], "1");  // a negated assignment stores a truth value
+    EXPECT_EQ(g_after["h"], "0");
+    EXPECT_EQ(g_after["i"], "4");  // a variable named like a word of the language
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
+TEST_F(StatementsRun, IncreaseAndDecreaseChangeEveryEntryOfTheNameWithTenDecimalsAtMost) {
+    RunProgram("INIZIA\nx = 0\ny = 10\nz = 1\naumenta x di 0.1\naumenta x di 0.2\ndiminuisci y di 2/3\n"
+               "diminuisci z di 1\naumenta manca di 5\nCICLO CONTINUO\n",
+               KeepVariables);
+    EXPECT_EQ(g_after["x"], "0.3");
+    EXPECT_EQ(g_after["y"], "9.3333333333");
+    EXPECT_EQ(g_after["z"], "0");
+    EXPECT_EQ(g_after.count("manca"), 0u);
+}
+
+TEST_F(StatementsRun, SeBlocksRunOrArePassedOverNestedAndClosedEitherWay) {
+    struct Case {
+        int x;
+        const char* y;
+        const char* z;
+    } cases[] = {{1, "0", "0"}, {5, "1", "2"}, {20, "1", "3"}};
+    for (const Case& c : cases) {
+        RunProgram("INIZIA\nx = " + std::to_string(c.x) +
+                       "\ny = 0\nz = 0\nse x > 3 allora\ny = 1\nse x > 10 allora\nz = 1\n}\nz = z + 2\n.\n"
+                       "CICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["y"], c.y) << c.x;
+        EXPECT_EQ(g_after["z"], c.z) << c.x;
+    }
+}
+
+TEST_F(StatementsRun, DeeplyNestedBlocksRunOnlyWhenEveryConditionHolds) {
+    for (int falseAt : {-1, 0, 17, 39}) {
+        std::string code = "INIZIA\nd = 0\n";
+        for (int level = 0; level < 40; ++level) code += level == falseAt ? "se 1 > 2 allora\n" : "se 1 < 2 allora\n";
+        code += "d = 1\n";
+        for (int level = 0; level < 40; ++level) code += level % 2 ? ".\n" : "}\n";
+        code += "CICLO CONTINUO\n";
+        RunProgram(code, KeepVariables);
+        EXPECT_EQ(g_after["d"], falseAt < 0 ? "1" : "0") << falseAt;
+    }
+}
+
+TEST_F(StatementsRun, RipetiPerRunsItsBodyItsCountOfTimes) {
+    struct Case {
+        const char* count;
+        const char* runs;
+    } cases[] = {{"3", "3"}, {"0", "1"}, {"-2", "1"}, {"1", "1"}, {"2.9", "2"}, {"k", "3"}};
+    for (const Case& c : cases) {
+        // The count is read once: a body that raises its own bound does not
+        // run longer.
+        RunProgram(std::string("INIZIA\nk = 3\nn = 0\ns = 0\nripeti per ") + c.count +
+                       " volte allora\nn = n + 1\ns = s + ripetizione\nk = k + 1\n.\nCICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["n"], c.runs) << c.count;
+    }
+    EXPECT_EQ(g_after["s"], "6");  // ripetizione read 1, 2 and 3
+}
+
+TEST_F(StatementsRun, NestedRipetiPerRunsTheInnerBodyForEveryOuterPass) {
+    RunProgram("INIZIA\nn = 0\nripeti per 3 volte allora\nripeti per 2 volte allora\nn = n + 1\n.\n.\n"
+               "CICLO CONTINUO\n",
+               KeepVariables);
+    EXPECT_EQ(g_after["n"], "6");
+}
+
+TEST_F(StatementsRun, RipetiFincheTestsAfterItsBodyAndRestsBetweenFrames) {
+    struct Case {
+        int start;
+        const char* x;
+    } cases[] = {{0, "3"}, {5, "6"}};
+    for (const Case& c : cases) {
+        RunProgram("INIZIA\nx = " + std::to_string(c.start) +
+                       "\nripeti finche x < 3 allora\nx = x + 1\n.\nCICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["x"], c.x) << c.start;
+    }
+    // In the loop section the body rests under its mark between frames and
+    // is run by the loop statement alone.
+    std::vector<std::string> perFrame;
+    RunFrames("INIZIA\nn = 0\nCICLO CONTINUO\nx = 0\nripeti finche x < 2 allora\nx = x + 1\nn = n + 1\n.\n", 3,
+              [&](CInstance* self, int) { perFrame.push_back(Variables(self)["n"]); });
+    EXPECT_EQ(perFrame, (std::vector<std::string>{"2", "4", "6"}));
+}
+
+TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
+    RunProgram("INIZIA\nc = 0\nripeti finche 1 < 2 allora\nc = c + 1\n.\nCICLO CONTINUO\n", KeepVariables);
+    // 250,001 passes, and the outer walk runs the unmarked body once more.
+    EXPECT_EQ(g_after["c"], "250002");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 passaggi: "
+                              "molto probabilmente hai scritto un ciclo infinito. Controlla il tuo codice e riprova!"});
+    EXPECT_EQ(g_returnedTo, kRoomEditor);
+}
+
+// Each malformed expression is reported once, in Italian, and sends the run
+// back where its error says.
+TEST_F(StatementsRun, MalformedExpressionsAreReportedWithTheirCauses) {
+    const std::string head = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n";
+    const std::string tail = "\r\n" + Stmt_Rule() +
+                             "\r\n\r\nEsecuzione fallita: impossibile interpretare correttamente il codice!\r\n\r\n"
+                             "Ecco le possibili cause:\r\n";
+    struct Case {
+        const char* expression;
+        const char* shown;
+        const char* causes;
+        int room;
+    } cases[] = {
+        {"[2+3", "(2+3",
+         "1 - Manca un operatore tra due valori ( + , - , * , / , ^ ) \r\n2 - Il nome di una variabile composta da "
+         "più parole è scritto in modo sbagliato (ad esempio 'gatto blu' al posto di 'gatto_blu')",
+         kRoomEditor},
+        {"2+3+", "2+3+",
+         "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n2 - Hai scritto troppi spazi bianchi tra "
+         "i valori oppure sei andato a capo",
+         kRoomIntro},
+        {"]2+3[", ")2+3(", "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('", kRoomIntro},
+    };
+    for (const Case& c : cases) {
+        m_dialogs.requests.clear();
+        RValue value;
+        RunProgram("INIZIA\nCICLO CONTINUO\n", [&](CInstance* self) {
+            value = Script(kxl_Script_calculate_string, self, {::Text(c.expression)});
+        });
+        EXPECT_EQ(value.Kind(), VALUE_UNDEFINED) << c.expression;
+        EXPECT_EQ(Messages(), std::vector<std::string>{head + c.shown + tail + c.causes}) << c.expression;
+        EXPECT_EQ(g_returnedTo, c.room) << c.expression;
+    }
+}
+
+// The real run: the controller's start section once, its loop section every
+// frame, until an assignment's expression is malformed.
+TEST_F(StatementsRun, AProgramRunsFrameByFrameUntilItsErrorSendsItBackToTheEditor) {
+    std::vector<std::string> xs;
+    RunFrames("INIZIA\nx = 0\ny = 0\nCICLO CONTINUO\naumenta x di 1\nse x > 3 allora\ny = [x + 1\n.\n", 10,
+              [&](CInstance* self, int) { xs.push_back(Variables(self)["x"]); });
+    EXPECT_EQ(xs, (std::vector<std::string>{"1", "2", "3", "4"}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Errore nell'espressione:", 0), 0u) << Messages()[0];
+    EXPECT_EQ(g_returnedTo, kRoomEditor);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace stmt_test;
+
+// An element runs its own token array: its properties move it at once, and
+// the names the program declared are the program's.
+TEST_F(StatementsRun, AnElementsCodeMovesItAndReachesTheProgramsVariables) {
+    double x = 0, timer = 0;
+    std::map<std::string, std::string> element, program;
+    RunProgram("INIZIA\np = 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        RValue made = Call(self, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectEsemplare)});
+        CInstance* esemplare = Instance_FindById(int32_t(double(made)));
+        ASSERT_NE(esemplare, nullptr);
+        Script(kxl_Script_chr_to_ord, esemplare, {});
+        const std::vector<std::string> tok = {"INIZIA", "X",     "=", "10", "TIMER_2", "=", "2",       "CICLO_CONTINUO",
+                                              "aumenta", "X",    "di", "5", "p",       "=", "7",       "aumenta",
+                                              "p",      "di",    "1",  "",  "FINE"};
+        for (size_t k = 0; k < tok.size(); ++k) Stmt_SetElement(esemplare, g_var_tok, int(k), ::Text(tok[k]));
+        for (size_t k = 0; k < tok.size() + 4; ++k) Stmt_SetElement(esemplare, g_var_mem_argn, int(k), RValue(0));
+        Stmt_Set(esemplare, g_var_totale_tok, RValue(int(tok.size()) - 1));
+        Stmt_Set(esemplare, g_var_DISEGNA, RValue(7));
+        Stmt_Set(esemplare, g_var_entered_vari, ::Text(""));
+        Script(kxl_Script_var_inizialization, esemplare, {RValue(0)});
+        Script(kxl_Script_mem_function, esemplare, {RValue(0), RValue(int(tok.size()) - 1)});
+        Script(kxl_Script_execute_function_ext, esemplare, {RValue(0), RValue(int(tok.size()) - 1)});
+        x = esemplare->m_x;
+        timer = Number(esemplare, g_var_timer_2);
+        element = Variables(esemplare);
+        program = Variables(self);
+    });
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(timer, 60);
+    EXPECT_EQ(element["X"], "15");
+    EXPECT_EQ(element.count("p"), 0u);
+    EXPECT_EQ(program["p"], "8");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace stmt_test;
+
+TEST_F(StatementsRun, DebugShowsAValueOrATextWithItsPartsFilledIn) {
+    RunProgram("INIZIA\nx = 4\ndebug x * 2\ndebug \"x vale <x>\"\nCICLO CONTINUO\n", KeepVariables);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"8", "x vale 4"}));
+}
+
+}  // namespace
