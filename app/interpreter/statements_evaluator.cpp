@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -33,20 +34,15 @@ bool IsOperator(std::string_view cell) {
     return cell == "+" || cell == "-" || cell == "*" || cell == "/" || cell == "^";
 }
 
-// The splitter's array, cell 0 included.
+// The splitter's array, cell 0 included, taken straight from the splitter
+// rather than through a script array, which would cost an array and a text
+// per cell on every pass.
 Cells Split(CInstance* self, CInstance* other, const std::string& text) {
-    RValue tokens = Stmt_Call(kxl_Script_tokenizza_espressione, self, other, {Stmt_Text(text)});
+    ExprTokens tokens = Expr_Tokenize(self, other, text);
     Cells cells;
-    if (tokens.Kind() != VALUE_ARRAY || !tokens.pArray) return cells;
-    const int length = Array_Length(tokens.pArray);
-    cells.reserve(size_t(length));
-    for (int k = 0; k < length; ++k) {
-        const RValue* cell = Array_ElementAt(tokens.pArray, k);
-        const uint32_t kind = cell->Kind();
-        if (kind == VALUE_STRING) cells.push_back({std::string(Stmt_TextOf(cell)), true});
-        else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) cells.push_back({std::string(), false});
-        else cells.push_back({RValue_ToText(cell), true});
-    }
+    cells.reserve(tokens.cells.size());
+    for (size_t k = 0; k < tokens.cells.size(); ++k)
+        cells.push_back({std::move(tokens.cells[k]), !tokens.IsUndefined(int(k))});
     return cells;
 }
 
@@ -88,12 +84,8 @@ int CountPieces(const Cells& cells) {
     return count;
 }
 
-RValue IsReal(CInstance* self, CInstance* other, const Cell& cell) {
-    RValue argument;
-    if (cell.present) argument = Stmt_Text(cell.text);
-    else argument.SetUndefinedNoRelease();
-    return Stmt_Call(kxl_Script_string_is_real, self, other, {argument});
-}
+// An operand as string_is_real reads it: always a number.
+RValue IsReal(const Cell& cell) { return RValue(cell.present ? Expr_StringIsReal(cell.text) : 0.0); }
 
 // The runtime's operators on two operands as string_is_real leaves them:
 // numbers compute; two texts added are joined; a number times a text
@@ -127,10 +119,10 @@ RValue Apply(char op, const RValue& left, const RValue& right) {
 
 // Reduces the operator at ci with its neighbours: the value, as fixed text,
 // takes the left operand's cell and the empty cells go.
-bool Reduce(CInstance* self, CInstance* other, Cells& cells, size_t ci) {
+bool Reduce(Cells& cells, size_t ci) {
     if (ci == 0 || ci + 1 >= cells.size()) return false;
     const char op = cells[ci].text[0];
-    RValue left = IsReal(self, other, cells[ci - 1]), right = IsReal(self, other, cells[ci + 1]);
+    RValue left = IsReal(cells[ci - 1]), right = IsReal(cells[ci + 1]);
     // Sums add the right operand to the left one, so texts join right first.
     RValue value = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
     cells[ci - 1] = {value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Stmt_FixedText(RValue_ToReal(&value)),
@@ -290,25 +282,32 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     }
 
     // 8: powers, the leftmost first.
+    // A text is split again only once a reduction has changed it: the split
+    // of step 5 serves every step that meets the same text.
     bool reduced = false;
-    Cells v = Split(self, other, text);
+    const std::string firstText = text;
+    Cells v = std::move(t);
     RemoveEmpty(v);
     for (size_t u = CountWhere(v, 1, "^"); u > 0; --u) {
-        v = Split(self, other, text);
-        RemoveEmpty(v);
+        if (text != firstText) {
+            v = Split(self, other, text);
+            RemoveEmpty(v);
+        }
         const size_t ci = FindOperator(v, 0, CountPieces(v), "^");
-        if (ci == std::string::npos || !Reduce(self, other, v, ci)) break;
+        if (ci == std::string::npos || !Reduce(v, ci)) break;
         reduced = true;
         text = Join(v);
     }
 
     // 9: one product or quotient, the leftmost; the rest by the next call.
     if (text.find_first_of("*/") != std::string::npos) {
-        v = Split(self, other, text);
-        RemoveEmpty(v);
+        if (text != firstText) {
+            v = Split(self, other, text);
+            RemoveEmpty(v);
+        }
         if (CountWhere(v, 1, "*/") >= 1) {
             const size_t ci = FindOperator(v, 0, CountPieces(v), "*/");
-            if (ci != std::string::npos) reduced |= Reduce(self, other, v, ci);
+            if (ci != std::string::npos) reduced |= Reduce(v, ci);
         }
     }
 
@@ -316,7 +315,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     if (text.find_first_of("+-") != std::string::npos && CountWhere(v, 1, "^/*") == 0) {
         RemoveEmpty(v);
         const size_t i = FindOperator(v, 1, CountPieces(v), "+-");
-        if (i != std::string::npos) reduced |= Reduce(self, other, v, i);
+        if (i != std::string::npos) reduced |= Reduce(v, i);
     }
 
     // 12: one value left, or another pass over what remains.
