@@ -230,6 +230,17 @@ struct PoolEntry {
 std::vector<PoolEntry> g_pool;
 int32_t g_stepCounter = 0;
 
+// The prototype of fx_get_parameters' structs, one per set of roots (a new
+// game's roots get a new one).
+QVObjectBase** ParameterPrototype() {
+    static QVObjectBase* s_prototype = nullptr;
+    static GCObjectContainer* s_rootedIn = nullptr;
+    if (s_rootedIn != g_GCRootContainer || !g_GCRootContainer || !g_GCRootContainer->Contains(s_prototype))
+        s_prototype = nullptr;
+    s_rootedIn = g_GCRootContainer;
+    return &s_prototype;
+}
+
 CRoom* RoomOrCurrent(CRoom* room) {
     return room ? room : g_pCurrentRoom;
 }
@@ -416,7 +427,12 @@ void EffectInstance_GetParameters(const EffectInstance* fx, RValue& result) {
     JS_NewObject(&made);
     QVObjectBase* values = made.pObj;
     if (!values) return;
-    values->m_className = "EffectParameterObject";
+    QVObjectBase** prototype = ParameterPrototype();
+    const bool fresh = *prototype == nullptr;
+    QVObjectBase::InitNativeClass(values, prototype, "EffectParameterObject", "[[EffectParameterObject]]", nullptr, 0);
+    if (fresh && *prototype)
+        (*prototype)->SetMemberObject("toString", JS_NewNativeFunction(Struct_ToString, 0, false),
+                                      MEMBER_WRITABLE | MEMBER_CONFIGURABLE);
     if (fx && fx->m_pHost && fx->m_pDefinition) {
         for (const EffectParameter& p : fx->m_pDefinition->parameters) {
             RValue* member = EffectsManager_FindMember(fx->m_pHost, p.name.c_str());

@@ -187,6 +187,11 @@ TEST_F(EffectBuiltinsTest, ParametersAreSetByDeclaredNameAndReadAsCopies) {
     ASSERT_EQ(first.Kind(), uint32_t(VALUE_STRUCT));
     EXPECT_NE(first.pObj, second.pObj);
     EXPECT_STREQ(first.pObj->m_className, "EffectParameterObject");
+    ASSERT_NE(first.pObj->m_pPrototype, nullptr);
+    EXPECT_EQ(first.pObj->m_pPrototype, second.pObj->m_pPrototype);
+    EXPECT_EQ(first.pObj->m_pPrototype->m_kind, OBJECT_KIND_PROTOTYPE);
+    EXPECT_STREQ(first.pObj->m_pPrototype->m_className, "[[EffectParameterObject]]");
+    EXPECT_NE(EffectsManager_FindMember(first.pObj->m_pPrototype, "toString"), nullptr);
     RValue quarter(0.25);
     first.pObj->SetMemberValue("amount", &quarter, MEMBER_ENUMERABLE | MEMBER_WRITABLE);
     first.pObj->SetMemberValue("undeclared", &quarter, MEMBER_ENUMERABLE | MEMBER_WRITABLE);
