@@ -26,7 +26,7 @@ struct Handler {
 // its row; the order is part of the language (a later handler sees what an
 // earlier one changed, `j` included).
 const Handler kHandlers[] = {
-    {"funzioni_di_disegno", RecognisesNothing},
+    {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno},
     {"funzioni_sul_suono", RecognisesNothing},
     {"funzioni_sui_tasti_virtuali", RecognisesNothing},
     {"funzioni_sulle_interfacce", RecognisesNothing},

@@ -1,0 +1,124 @@
+// The drawing statement family: every statement whose command token holds
+// "disegna" stays here, whether or not it names one of the commands, so no
+// later family ever sees one. Every command has the same shape (argument
+// count, default texts, label loop, evaluation, one drawing call), written
+// once over a table of commands; a row gives the labels with their argument
+// variable and default text, and an action that evaluates and draws.
+//
+// The argument variables hold raw texts only (a default or the labelled
+// value as it stands); every block writes all its defaults first, so nothing
+// passes from one statement to the next through them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/draw/draw_state.h"
+#include "runtime/draw/shapes.h"
+
+namespace {
+
+const NameIdRecord* const kArgs[16] = {&g_var_arg0,  &g_var_arg1,  &g_var_arg2,  &g_var_arg3, &g_var_arg4,  &g_var_arg5,
+                                       &g_var_arg6,  &g_var_arg7,  &g_var_arg8,  &g_var_arg9, &g_var_arg10, &g_var_arg11,
+                                       &g_var_arg12, &g_var_arg13, &g_var_arg14, &g_var_arg15};
+
+}  // namespace
+
+DrawArgs::DrawArgs(CInstance* self, CInstance* other, int j) : self(self), other(other), j(j) {}
+
+RValue DrawArgs::Text(int arg) const {
+    if (const RValue* held = Stmt_Member(self, *kArgs[arg])) return *held;
+    return RValue();
+}
+
+RValue DrawArgs::Evaluate(int arg) const { return Stmt_Call(kxl_Script_calculate_string, self, other, {Text(arg)}); }
+
+RValue DrawArgs::Convert(const RValue& evaluated) const {
+    return Stmt_Call(kxl_Script_string_is_real, self, other, {evaluated});
+}
+
+double DrawArgs::Number(int arg) const {
+    RValue value = Convert(Evaluate(arg));
+    return RValue_ToReal(&value);
+}
+
+std::vector<RValue> DrawArgs::Values(std::initializer_list<int> args) const {
+    std::vector<RValue> values;
+    values.reserve(args.size());
+    for (int arg : args) values.push_back(Evaluate(arg));
+    for (RValue& value : values) value = Convert(value);
+    return values;
+}
+
+void DrawArgs::SetAlpha(int arg) const { GR_Draw_Set_Alpha(float(Number(arg))); }
+
+void DrawArgs::SetColour(int arg) const {
+    RValue value = Convert(Evaluate(arg));
+    GR_Draw_Set_Colour(int32_t(RValue_ToInt64(&value)));
+}
+
+RValue DrawArgs::Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const {
+    RValue result;
+    std::vector<RValue> copy(values);
+    Builtin_Call(builtin.id, result, self, self, int(copy.size()), copy.data());
+    return result;
+}
+
+void Draw_ResetColourAndAlpha() {
+    GR_Draw_Set_Colour(0);
+    GR_Draw_Set_Alpha(1);
+}
+
+namespace {
+
+// The common block: argument count, defaults, label loop, then the action.
+void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    for (const DrawLabel& label : command.labels) Stmt_Set(self, *kArgs[label.arg], Stmt_Text(label.defaultText));
+    const int count = int(Stmt_Number(self, g_var_arg_count));
+    int fai = 2;
+    for (; fai <= 1 + 3 * count; fai += 3) {
+        const std::string_view token = Stmt_Tok(self, j + fai);
+        for (const DrawLabel& label : command.labels)
+            if (token == label.label) Stmt_Set(self, *kArgs[label.arg], Stmt_Text(Stmt_Tok(self, j + fai + 1)));
+    }
+    Stmt_Set(self, g_var_fai, RValue(fai));
+    command.action(DrawArgs(self, other, j));
+}
+
+bool RunFrom(const std::vector<const std::vector<DrawCommand>*>& tables, std::string_view token, CInstance* self,
+             CInstance* other, int j) {
+    for (const std::vector<DrawCommand>* table : tables)
+        for (const DrawCommand& command : *table)
+            if (token == command.token) {
+                RunBlock(command, self, other, j);
+                return true;
+            }
+    return false;
+}
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_di_disegno", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = argc > 0 && args[0] && args[0]->Kind() != VALUE_UNDEFINED ? RValue_ToInt32(args[0]) : 0;
+    const std::string_view token = Stmt_Tok(self, j);
+    // The chain's order is the order of the tables and of their rows.
+    static const std::vector<const std::vector<DrawCommand>*> kDrawing = {
+        &Draw_ShapeCommands(),
+        &Draw_TextCommands(),
+    };
+    if (Stmt_Contains(token, "disegna")) {
+        RunFrom(kDrawing, token, self, other, j);
+        return result;
+    }
+    static const std::vector<const std::vector<DrawCommand>*> kValues = {&Draw_ValueCommands()};
+    RunFrom(kValues, token, self, other, j);
+    return result;
+}

@@ -1,0 +1,54 @@
+// The drawing family's command table: what each command's block adds to the
+// one block shape that drawing_commands.cpp runs for all of them.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "runtime/core/value.h"
+
+class CInstance;
+
+// One label of a block: its token as it stands ("(X:"), the argument
+// variable (arg0 to arg15) it fills and the default text written first.
+struct DrawLabel {
+    const char* label;
+    int arg;
+    const char* defaultText;
+};
+
+// The statement being run, as an action reads its arguments: evaluation is
+// `calculate_string` on the argument variable's text, then `string_is_real`.
+struct DrawArgs {
+    DrawArgs(CInstance* self, CInstance* other, int j);
+    CInstance* self;
+    CInstance* other;
+    int j;
+
+    RValue Text(int arg) const;              // the raw text held
+    RValue Evaluate(int arg) const;          // calculate_string of the text
+    RValue Convert(const RValue& evaluated) const;  // string_is_real
+    double Number(int arg) const;            // evaluated and converted
+    // Every text evaluated first, in order, then every result converted.
+    std::vector<RValue> Values(std::initializer_list<int> args) const;
+    void SetAlpha(int arg) const;            // draw alpha from the argument
+    void SetColour(int arg) const;           // draw colour from the argument
+    RValue Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const;
+};
+
+struct DrawCommand {
+    const char* token;
+    // In the order the label loop tests them; defaults are written in the
+    // same order.
+    std::vector<DrawLabel> labels;
+    void (*action)(const DrawArgs&);
+};
+
+// After a shape drawn in one colour: black, opaque.
+void Draw_ResetColourAndAlpha();
+
+// The rows of the chain, each table in its own file.
+const std::vector<DrawCommand>& Draw_ShapeCommands();
+const std::vector<DrawCommand>& Draw_TextCommands();
+const std::vector<DrawCommand>& Draw_ValueCommands();
