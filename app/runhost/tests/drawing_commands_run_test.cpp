@@ -1,0 +1,210 @@
+// The drawing statements of a program, run by the real start-up on the
+// application's own game data: the loop section draws every frame over the
+// run room's white grid, and the test reads the presented frame back. The
+// points probed keep off the grid lines (every 25 pixels).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/program/run_driver.h"
+#include "app/runhost/runhost_glue.h"
+#include "platform/gpu.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "tools/packgame/manifest.h"
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 700;
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+
+// A pixel the frame should show, or (near) a pixel some one of whose
+// neighbours within `reach` shows it: thin outlines land on either side of
+// the exact edge.
+struct Probe {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+    int reach = 0;
+    int tolerance = 8;
+};
+
+class DrawingCommandsRun : public ProgramRunTest {
+protected:
+    DrawingCommandsRun() : ProgramRunTest("drawing_commands_run", App_CompiledCode()) {}
+
+    std::string PackAppGame() {
+        if (!m_game.empty()) return m_game;
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+        m_game = WriteGame(image, "data.win");
+        return m_game;
+    }
+
+    // Runs a program whose loop section is `loop` and keeps the thirteenth frame (the window has its run size by then).
+    std::vector<uint8_t> Draw(const std::string& loop, ProgramRunResult* result = nullptr,
+                              std::function<void(int)> atFrame = {}) {
+        std::vector<uint8_t> frame;
+        ProgramRunOptions options;
+        options.program = "INIZIA\nCICLO CONTINUO\n" + loop + "\n";
+        options.frames = 14;
+        options.out = stderr;
+        options.runnerArguments = {"-game", PackAppGame()};
+        options.beforeFrame = [&](int frames) {
+            if (atFrame) atFrame(frames);
+            if (frames != 13) return;
+            frame.assign(size_t(kWidth) * kHeight * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
+        };
+        ProgramRunResult run = Program_Run(options);
+        EXPECT_TRUE(run.messages.empty()) << loop << ": " << (run.messages.empty() ? "" : run.messages[0]);
+        if (result) *result = run;
+        return frame;
+    }
+
+    static void Check(const std::vector<uint8_t>& frame, const std::vector<Probe>& probes) {
+        ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+        for (const Probe& p : probes) {
+            bool seen = false;
+            for (int dy = -p.reach; dy <= p.reach && !seen; ++dy)
+                for (int dx = -p.reach; dx <= p.reach && !seen; ++dx) {
+                    const int x = p.x + dx, y = p.y + dy;
+                    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+                    seen = NearColour(FramePixel(frame, kWidth, x, y), p.colour, p.tolerance);
+                }
+            EXPECT_TRUE(seen) << p.what << " at " << p.x << "," << p.y << ": " << std::hex
+                              << FramePixel(frame, kWidth, p.x, p.y) << " not " << p.colour;
+        }
+    }
+
+    std::string m_game;
+};
+
+struct DrawCase {
+    const char* program;
+    std::vector<Probe> probes;
+};
+
+// One row a statement (or a few that draw apart) and what the user sees.
+const DrawCase kShapeCases[] = {
+    {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE: 255)",
+     {{512, 362, kRed, "the filled circle's centre"},
+      {562, 362, kRed, "inside the circle"},
+      {637, 362, kWhite, "outside the circle"},
+      {512, 487, kWhite, "below the circle"}}},
+    // Labels in any order, colours by name, a repeated label keeps its last value.
+    {"disegna cerchio --> (COLORE: blu) (RAGGIO: 10) (Y: 362) (X: 512) (RAGGIO: 60)",
+     {{512, 362, kBlue, "the centre"}, {562, 362, kBlue, "within the last radius"}, {587, 362, kWhite, "past it"}}},
+    {"disegna cerchio",
+     {{137, 137, kBlack, "the default circle at 150,150"},
+      {237, 137, kBlack, "its radius of 100"},
+      {262, 137, kWhite, "outside it"}}},
+    {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (SOLO_CONTORNO: 1) (COLORE: rosso)",
+     {{512, 362, kWhite, "an outline leaves the centre empty"}, {612, 362, kRed, "the outline", 2}}},
+    {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE: 255) (TRASPARENZA: 0.5)",
+     {{512, 362, 0x8080FF, "half-transparent red over white", 0, 12}}},
+    {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE: 255) (TRASPARENZA: 0)",
+     {{512, 362, kWhite, "an invisible circle"}}},
+    // A word where a number goes counts as 0; a negative radius draws as its size.
+    {"disegna cerchio --> (X: nessuno) (Y: 362) (RAGGIO: -30) (COLORE: 255)",
+     {{12, 362, kRed, "the circle at x 0"}, {37, 362, kWhite, "past its radius"}}},
+    // Drawing partly outside the window shows what lies inside.
+    {"disegna cerchio --> (X: 990) (Y: 690) (RAGGIO: 100) (COLORE: 65280)", {{962, 687, kGreen, "the visible part"}}},
+    {"disegna rettangolo --> (X: 100) (Y: 100) (BASE: 200) (ALTEZZA: 100) (COLORE: 255)\n"
+     "disegna rettangolo --> (X: 700) (Y: 500) (BASE: -200) (ALTEZZA: -100) (COLORE: 16711680)\n"
+     "disegna rettangolo --> (X: 700) (Y: 100) (BASE: 0) (ALTEZZA: 100) (COLORE: 65280)",
+     {{112, 112, kRed, "the rectangle"},
+      {287, 187, kRed, "its far corner"},
+      {312, 187, kWhite, "right of it"},
+      {512, 412, kBlue, "a negative size draws to the left and above"},
+      {712, 412, kWhite, "not right of its corner"},
+      {687, 137, kWhite, "a zero width leaves the left side empty"},
+      {712, 137, kWhite, "and the right"}}},
+    {"disegna rettangolo --> (X: 100) (Y: 100) (BASE: 200) (ALTEZZA: 100) (SOLO_CONTORNO: 1) (COLORE: 255)",
+     {{187, 162, kWhite, "an outlined rectangle is empty"}, {100, 162, kRed, "its left side", 1}, {187, 200, kRed, "its bottom", 1}}},
+    {"disegna ellisse --> (X_1: 600) (Y_1: 300) (X_2: 400) (Y_2: 400) (COLORE: 255)",
+     {{512, 337, kRed, "the ellipse's middle (corners swapped)"},
+      {587, 337, kRed, "along its long radius"},
+      {512, 287, kWhite, "above its short radius"}}},
+    {"disegna triangolo --> (X_1: 100) (Y_1: 100) (X_2: 400) (Y_2: 100) (X_3: 100) (Y_3: 400) (COLORE: 255)\n"
+     "disegna triangolo --> (X_1: 600) (Y_1: 100) (X_2: 900) (Y_2: 100) (X_3: 600) (Y_3: 400) (COLORE: 255)"
+     " (SOLO_CONTORNO: 0.3)",
+     {{137, 137, kRed, "the filled triangle"},
+      {362, 362, kWhite, "beyond its long side"},
+      {637, 137, kWhite, "0.3 already outlines a triangle"},
+      {600, 237, kRed, "the outlined triangle's side", 1}}},
+    {"disegna linea --> (X_1: 100) (Y_1: 312) (X_2: 900) (Y_2: 312) (SPESSORE: 10) (COLORE: 255)\n"
+     "disegna linea --> (X_1: 100) (Y_1: 512) (X_2: 100) (Y_2: 512) (SPESSORE: 10) (COLORE: 255)",
+     {{512, 308, kRed, "inside the thick line"},
+      {512, 320, kWhite, "past half its thickness"},
+      {100, 512, kWhite, "a line of no length", 2}}},
+    {"disegna punto --> (X: 512) (Y: 362) (COLORE: 255)", {{512, 362, kRed, "the point", 1}, {520, 362, kWhite, "beside it"}}},
+    {"disegna cerchio multicolore --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE_1: 65280) (COLORE_2: 16711680)",
+     {{512, 362, kGreen, "the centre colour", 0, 24}, {508, 362, 0x10EF00, "near the centre", 0, 40},
+      {605, 362, 0xF00F00, "near the edge", 0, 40}}},
+    {"disegna cerchio multicolore",
+     {{150, 150, kBlack, "black at the default centre", 0, 24}, {243, 162, 0x0000F0, "red near the edge", 0, 40}}},
+    {"disegna rettangolo multicolore --> (X: 100) (Y: 100) (BASE: 400) (ALTEZZA: 400) (COLORE_1: 255) (COLORE_2: 255)"
+     " (COLORE_3: 16711680) (COLORE_4: 16711680)",
+     {{112, 103, kRed, "red along the top", 0, 24}, {112, 496, kBlue, "blue along the bottom", 0, 24}}},
+    {"disegna triangolo multicolore --> (X_1: 100) (Y_1: 100) (X_2: 700) (Y_2: 100) (X_3: 100) (Y_3: 600)"
+     " (COLORE_1: 255) (COLORE_2: 65280) (COLORE_3: 16711680)",
+     {{104, 104, kRed, "the first corner's colour", 0, 24}, {687, 103, kGreen, "the second's", 0, 24},
+      {103, 587, kBlue, "the third's", 0, 24}}},
+    {"disegna ellisse multicolore --> (X_1: 400) (Y_1: 300) (X_2: 600) (Y_2: 400) (COLORE_1: 255) (COLORE_2: 255)",
+     {{512, 337, kRed, "the blended ellipse"}}},
+    {"disegna linea multicolore --> (X_1: 100) (Y_1: 312) (X_2: 900) (Y_2: 312) (SPESSORE: 10) (COLORE_1: 255)"
+     " (COLORE_2: 16711680)",
+     {{104, 312, kRed, "the first end's colour", 0, 24}, {896, 312, kBlue, "the second end's", 0, 24}}},
+    // A statement that names no command of the family draws nothing.
+    {"disegna quadrato --> (X: 512)", {{512, 362, kWhite, "nothing"}}},
+};
+
+TEST_F(DrawingCommandsRun, EachShapeStatementDrawsWhatItsArgumentsSay) {
+    for (const DrawCase& c : kShapeCases) {
+        SCOPED_TRACE(c.program);
+        Check(Draw(c.program), c.probes);
+    }
+}
+
+// Single-colour shapes leave black at alpha 1 behind; multicolour ones keep
+// the colour before them and put the alpha back to 1.
+TEST_F(DrawingCommandsRun, ShapesLeaveTheDrawStateAsTheLanguageSays) {
+    struct StateCase {
+        const char* program;
+        uint32_t colour;
+    } const cases[] = {
+        {"disegna cerchio --> (COLORE: 255) (TRASPARENZA: 0.5)", kBlack},
+        {"disegna cerchio multicolore --> (TRASPARENZA: 0.5)", 0x123456},
+        {"disegna linea multicolore --> (TRASPARENZA: 0.5)", 0x123456},
+        {"disegna rettangolo --> (COLORE: 255) (TRASPARENZA: 0.2)", kBlack},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        double colour = -1, alpha = -1;
+        Draw(c.program, nullptr, [&](int frames) {
+            if (frames == 1) Rh_Call(nullptr, nullptr, "draw_set_colour", {RValue(double(0x123456))});
+            if (frames == 2) {
+                colour = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_colour"));
+                alpha = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_alpha"));
+            }
+        });
+        EXPECT_EQ(colour, double(c.colour));
+        EXPECT_EQ(alpha, 1);
+    }
+}
+
+TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
+    double rulers = -1, protractor = -1;
+    Draw("disegna righelli\ndisegna goniometro --> (VISIBILE: 0)", nullptr, [&](int frames) {
+        if (frames != 2) return;
+        rulers = Rh_Number(Rh_GetGlobal(g_var_righelli));
+        protractor = Rh_Number(Rh_GetGlobal(g_var_goniometro));
+    });
+    EXPECT_EQ(rulers, 1);
+    EXPECT_EQ(protractor, 0);
+}
+
+}  // namespace
