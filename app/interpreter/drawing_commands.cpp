@@ -15,8 +15,10 @@
 
 #include "app/interpreter/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shapes.h"
 
@@ -73,12 +75,27 @@ void Draw_ResetColourAndAlpha() {
     GR_Draw_Set_Alpha(1);
 }
 
+RValue Draw_Global(const NameIdRecord& variable) {
+    RValue value;
+    Variable_GetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &value, false, false);
+    if (value.Kind() == VALUE_UNSET) value.SetUndefined();
+    return value;
+}
+
+RValue Draw_EditorFont() {
+    RValue font = Draw_Global(g_var_font);
+    // Before the editor's font is chosen, no font: the built-in one.
+    if (font.Kind() == VALUE_UNDEFINED) return Stmt_Text("-1");
+    return font;
+}
+
 namespace {
 
 // The common block: argument count, defaults, label loop, then the action.
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
     Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    for (const DrawLabel& label : command.labels) Stmt_Set(self, *kArgs[label.arg], Stmt_Text(label.defaultText));
+    for (const DrawLabel& label : command.labels)
+        Stmt_Set(self, *kArgs[label.arg], label.defaultText ? Stmt_Text(label.defaultText) : Draw_EditorFont());
     const int count = int(Stmt_Number(self, g_var_arg_count));
     int fai = 2;
     for (; fai <= 1 + 3 * count; fai += 3) {

@@ -11,7 +11,8 @@
 class CInstance;
 
 // One label of a block: its token as it stands ("(X:"), the argument
-// variable (arg0 to arg15) it fills and the default text written first.
+// variable (arg0 to arg15) it fills and the default text written first;
+// no default text means the value the global `font` holds (Draw_EditorFont).
 struct DrawLabel {
     const char* label;
     int arg;
@@ -47,6 +48,10 @@ struct DrawCommand {
 
 // After a shape drawn in one colour: black, opaque.
 void Draw_ResetColourAndAlpha();
+// A global of the program (undefined when never written).
+RValue Draw_Global(const NameIdRecord& variable);
+// The global `font`, or "-1" (the built-in font) while it holds none.
+RValue Draw_EditorFont();
 
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();

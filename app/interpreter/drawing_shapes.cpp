@@ -192,11 +192,6 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
     return kCommands;
 }
 
-const std::vector<DrawCommand>& Draw_TextCommands() {
-    static const std::vector<DrawCommand> kCommands;
-    return kCommands;
-}
-
 const std::vector<DrawCommand>& Draw_ValueCommands() {
     static const std::vector<DrawCommand> kCommands;
     return kCommands;

@@ -9,6 +9,7 @@
 
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
+#include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "platform/gpu.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -45,10 +46,10 @@ protected:
 
     // Runs a program whose loop section is `loop` and keeps the thirteenth frame (the window has its run size by then).
     std::vector<uint8_t> Draw(const std::string& loop, ProgramRunResult* result = nullptr,
-                              std::function<void(int)> atFrame = {}) {
+                              std::function<void(int)> atFrame = {}, const std::string& start = "") {
         std::vector<uint8_t> frame;
         ProgramRunOptions options;
-        options.program = "INIZIA\nCICLO CONTINUO\n" + loop + "\n";
+        options.program = "INIZIA\n" + start + "CICLO CONTINUO\n" + loop + "\n";
         options.frames = 14;
         options.out = stderr;
         options.runnerArguments = {"-game", PackAppGame()};
@@ -77,6 +78,17 @@ protected:
             EXPECT_TRUE(seen) << p.what << " at " << p.x << "," << p.y << ": " << std::hex
                               << FramePixel(frame, kWidth, p.x, p.y) << " not " << p.colour;
         }
+    }
+
+    // Pixels of the colour inside the box from (x1, y1) to (x2, y2), ends included.
+    static int Count(const std::vector<uint8_t>& frame, int x1, int y1, int x2, int y2, uint32_t colour,
+                     int tolerance = 40) {
+        if (frame.size() != size_t(kWidth) * kHeight * 4) return -1;
+        int count = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (NearColour(FramePixel(frame, kWidth, x, y), colour, tolerance)) ++count;
+        return count;
     }
 
     std::string m_game;
@@ -169,8 +181,9 @@ TEST_F(DrawingCommandsRun, EachShapeStatementDrawsWhatItsArgumentsSay) {
     }
 }
 
-// Single-colour shapes leave black at alpha 1 behind; multicolour ones keep
-// the colour before them and put the alpha back to 1.
+// Single-colour shapes and text leave black at alpha 1 behind; multicolour
+// shapes keep the colour before them and put the alpha back to 1; text also
+// puts the alignment back to left and top.
 TEST_F(DrawingCommandsRun, ShapesLeaveTheDrawStateAsTheLanguageSays) {
     struct StateCase {
         const char* program;
@@ -180,19 +193,84 @@ TEST_F(DrawingCommandsRun, ShapesLeaveTheDrawStateAsTheLanguageSays) {
         {"disegna cerchio multicolore --> (TRASPARENZA: 0.5)", 0x123456},
         {"disegna linea multicolore --> (TRASPARENZA: 0.5)", 0x123456},
         {"disegna rettangolo --> (COLORE: 255) (TRASPARENZA: 0.2)", kBlack},
+        {"disegna testo --> (COLORE: 255) (TRASPARENZA: 0.2) (ALLINEAMENTO_ORIZZONTALE: \"a destra\")"
+         " (ALLINEAMENTO_VERTICALE: \"in basso\")",
+         kBlack},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.program);
-        double colour = -1, alpha = -1;
+        double colour = -1, alpha = -1, halign = -1, valign = -1;
         Draw(c.program, nullptr, [&](int frames) {
-            if (frames == 1) Rh_Call(nullptr, nullptr, "draw_set_colour", {RValue(double(0x123456))});
-            if (frames == 2) {
-                colour = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_colour"));
-                alpha = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_alpha"));
-            }
+            if (frames != 2) return;
+            // The loop section run once more, between frames, on a colour of
+            // the test's own.
+            CInstance* controller = Rh_InstanceOf(
+                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+            ASSERT_NE(controller, nullptr);
+            Rh_Call(nullptr, nullptr, "draw_set_colour", {RValue(double(0x123456))});
+            Rh_Call(nullptr, nullptr, "draw_set_alpha", {RValue(0.7)});
+            RValue ignored, from = Rh_Get(controller, g_var_DISEGNA), to = Rh_Get(controller, g_var_totale_tok);
+            RValue* args[2] = {&from, &to};
+            kxl_Script_execute_function_ext(controller, controller, ignored, 2, args);
+            colour = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_colour"));
+            alpha = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_alpha"));
+            halign = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_halign"));
+            valign = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_valign"));
         });
         EXPECT_EQ(colour, double(c.colour));
         EXPECT_EQ(alpha, 1);
+        EXPECT_EQ(halign, 0);
+        EXPECT_EQ(valign, 0);
+    }
+}
+
+// Text is looked for as pixels of its colour inside boxes around where it
+// should be and where it should not.
+TEST_F(DrawingCommandsRun, TextIsWrittenWhereItsArgumentsPlaceIt) {
+    struct Box {
+        int x1, y1, x2, y2;
+        uint32_t colour;
+        bool present;
+        const char* what;
+    };
+    struct TextCase {
+        const char* start;
+        const char* program;
+        std::vector<Box> boxes;
+    } const cases[] = {
+        {"", "disegna testo",
+         {{150, 150, 400, 175, kBlack, true, "the default text at 150,150"},
+          {100, 150, 147, 175, kBlack, false, "nothing left of it"}}},
+        {"", "disegna testo --> (X: 500) (Y: 300) (TESTO: \"MMMM\") (COLORE: 255) (SCALA: 3)",
+         {{500, 300, 700, 360, kRed, true, "the scaled red text"}, {400, 300, 496, 360, kRed, false, "left-aligned"},
+          {500, 380, 700, 450, kRed, false, "one line"}}},
+        {"", "disegna testo --> (X: 500) (Y: 300) (TESTO: \"MMMM\") (COLORE: 255) (SCALA: 3)"
+             " (ALLINEAMENTO_ORIZZONTALE: \"al centro\") (ALLINEAMENTO_VERTICALE: \"in basso\")",
+         {{400, 240, 496, 297, kRed, true, "centred: left of x"}, {504, 240, 600, 297, kRed, true, "and right of it"},
+          {400, 304, 600, 360, kRed, false, "bottom-aligned: nothing below y"}}},
+        {"", "disegna testo --> (X: 500) (Y: 300) (TESTO: \"MM/carriage_return/MM\") (COLORE: 255) (SCALA: 3)",
+         {{500, 300, 700, 350, kRed, true, "the first line"}, {500, 362, 700, 420, kRed, true, "the second line"}}},
+        {"", "disegna testo --> (X: 500) (Y: 300) (TESTO: \"MMMM\") (COLORE: 255) (SCALA: 3) (TRASPARENZA: 0)",
+         {{500, 300, 700, 360, kRed, false, "invisible text"}}},
+        {"parola = \"MMMM\"\n", "disegna testo --> (X: 500) (Y: 300) (TESTO: parola) (COLORE: 255) (SCALA: 3)",
+         {{500, 300, 700, 360, kRed, true, "a variable's value"}}},
+        {"", "disegna testo multicolore --> (X: 500) (Y: 300) (TESTO: \"MMMMMMMM\") (SCALA: 4) (COLORE_1: 255)"
+             " (COLORE_2: 16711680) (COLORE_3: 16711680) (COLORE_4: 255)",
+         {{500, 300, 560, 380, 0x0000E0, true, "red at the left end"},
+          {720, 300, 800, 380, 0xE00000, true, "blue towards the right end"},
+          {500, 300, 560, 380, 0xE00000, false, "no blue at the left end"}}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<uint8_t> frame = Draw(c.program, nullptr, {}, c.start);
+        ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+        for (const Box& b : c.boxes) {
+            const int count = Count(frame, b.x1, b.y1, b.x2, b.y2, b.colour);
+            if (b.present)
+                EXPECT_GT(count, 20) << b.what;
+            else
+                EXPECT_EQ(count, 0) << b.what;
+        }
     }
 }
 
