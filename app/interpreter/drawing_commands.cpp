@@ -129,6 +129,7 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
     // The chain's order is the order of the tables and of their rows.
     static const std::vector<const std::vector<DrawCommand>*> kDrawing = {
         &Draw_ShapeCommands(),
+        &Draw_SectorCommands(),
         &Draw_TextCommands(),
     };
     if (Stmt_Contains(token, "disegna")) {

@@ -55,5 +55,6 @@ RValue Draw_EditorFont();
 
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();
+const std::vector<DrawCommand>& Draw_SectorCommands();
 const std::vector<DrawCommand>& Draw_TextCommands();
 const std::vector<DrawCommand>& Draw_ValueCommands();

@@ -170,6 +170,32 @@ const DrawCase kShapeCases[] = {
     {"disegna linea multicolore --> (X_1: 100) (Y_1: 312) (X_2: 900) (Y_2: 312) (SPESSORE: 10) (COLORE_1: 255)"
      " (COLORE_2: 16711680)",
      {{104, 312, kRed, "the first end's colour", 0, 24}, {896, 312, kBlue, "the second end's", 0, 24}}},
+    {"disegna settore circolare --> (X: 500) (Y: 400) (RAGGIO: 200) (ANGOLO: 90) (COLORE: 255)",
+     {{562, 337, kRed, "the upper right quarter"}, {437, 337, kWhite, "not the upper left"},
+      {562, 462, kWhite, "nor the lower right"}}},
+    {"disegna settore circolare --> (X: 500) (Y: 400) (RAGGIO: 200) (ANGOLO: 90) (COLORE: 255) (SOLO_CONTORNO: 0.3)",
+     {{562, 337, kWhite, "0.3 outlines a sector"}, {612, 400, kRed, "its first radius", 1},
+      {500, 262, kRed, "its second radius", 1}}},
+    {"disegna settore circolare multicolore --> (X: 500) (Y: 400) (RAGGIO: 200) (ANGOLO: 90) (COLORE_1: 65280)"
+     " (COLORE_2: 16711680)",
+     {{506, 394, kGreen, "the centre colour", 0, 40}, {628, 272, kBlue, "the rim colour", 0, 40}}},
+    // A sweep far past a full turn draws the disc once and ends the frame.
+    {"disegna settore circolare --> (X: 500) (Y: 400) (RAGGIO: 100) (ANGOLO: 100000000) (COLORE: 255)",
+     {{462, 437, kRed, "the full disc"}}},
+    {"disegna arco --> (X: 500) (Y: 400) (RAGGIO: 100) (ANGOLO: 180) (SPESSORE: 6) (COLORE: 255)",
+     {{512, 303, kRed, "inside the thickness", 1}, {512, 337, kWhite, "inside the arc"},
+      {512, 497, kWhite, "not the lower half"}}},
+    {"disegna arco --> (COLORE: 255)", {{242, 112, kRed, "the default arc", 1}}},
+    {"disegna poligono regolare --> (X: 500) (Y: 400) (RAGGIO: 141.43) (NUMERO_LATI: 4) (ROTAZIONE: 45) (COLORE: 255)",
+     {{412, 412, kRed, "the upright square"}, {587, 312, kRed, "up to its corner"},
+      {612, 412, kWhite, "right of its side"}}},
+    {"disegna poligono regolare",
+     {{187, 162, kBlack, "the default pentagon"}, {237, 212, kWhite, "outside it"}}},
+    {"disegna poligono regolare multicolore --> (X: 500) (Y: 400) (RAGGIO: 141.43) (NUMERO_LATI: 4) (ROTAZIONE: 45)"
+     " (SOLO_CONTORNO: 1) (COLORE_1: 65280) (COLORE_2: 16711680)",
+     {{412, 412, kWhite, "an outline only"}, {600, 412, kBlue, "in the second colour", 1}}},
+    {"disegna poligono regolare --> (NUMERO_LATI: 0)\ndisegna poligono regolare --> (X: 500) (NUMERO_LATI: -3)",
+     {{162, 162, kWhite, "no sides, nothing"}, {512, 162, kWhite, "nor with fewer"}}},
     // A statement that names no command of the family draws nothing.
     {"disegna quadrato --> (X: 512)", {{512, 362, kWhite, "nothing"}}},
 };

@@ -1,0 +1,146 @@
+// Sectors, arcs and regular polygons, built vertex by vertex as primitives:
+// each vertex takes the draw colour current when it is added, which is how
+// the multicolour forms blend from the centre outwards. Rims have one vertex
+// per whole degree, whatever the radius. Every argument is evaluated and
+// converted completely before the next, and all five leave black at alpha 1.
+#include <vector>
+
+#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/compare.h"
+#include "runtime/draw/draw_state.h"
+#include "runtime/lib/math_ops.h"
+
+namespace {
+
+constexpr int kTriangleFan = 6, kLineStrip = 3;
+// A primitive holds this many vertices and ignores the rest, so a loop stops
+// there: a huge sweep or side count draws the same and never stalls the run.
+constexpr int kPrimitiveCapacity = 1001;
+
+// A value equal to 0 within the comparison epsilon fills; anything else outlines.
+bool IsZero(double value) { return value > -g_MathEpsilon && value < g_MathEpsilon; }
+bool AtMost(double value, double bound) { return value <= bound + g_MathEpsilon; }
+bool Below(double value, double bound) { return value < bound - g_MathEpsilon; }
+
+struct Shape {
+    const DrawArgs& a;
+    double x = 0, y = 0, radius = 0, sides = 0, rotation = 0, counter = 0;
+
+    void Begin(int kind) const { a.Call(g_fn_draw_primitive_begin, {RValue(kind)}); }
+    void End() const { a.Call(g_fn_draw_primitive_end, {}); }
+    void Vertex(double vx, double vy) const { a.Call(g_fn_draw_vertex, {RValue(vx), RValue(vy)}); }
+    void Centre() const { Vertex(x, y); }
+    void Rim(double r, double angle) const {
+        Vertex(x + double(Fast_LengthdirX(float(r), float(angle))), y + double(Fast_LengthdirY(float(r), float(angle))));
+    }
+    // ROTAZIONE, ROTAZIONE + 1, ... up to ROTAZIONE + the sweep.
+    void Sweep(double r) {
+        int added = 0;
+        for (counter = rotation; AtMost(counter, rotation + sides) && added < kPrimitiveCapacity; counter += 1, ++added)
+            Rim(r, counter);
+    }
+    void ReadCentre() {
+        x = a.Number(1);
+        y = a.Number(2);
+        radius = a.Number(8);
+        sides = a.Number(3);
+        rotation = a.Number(5);
+    }
+    // The working variables keep their last values, as programs may read them.
+    void Keep() const {
+        Stmt_Set(a.self, g_var_xxx, RValue(x));
+        Stmt_Set(a.self, g_var_yyy, RValue(y));
+        Stmt_Set(a.self, g_var_raggio, RValue(radius));
+        Stmt_Set(a.self, g_var_lati, RValue(sides));
+        Stmt_Set(a.self, g_var_angolo, RValue(rotation));
+        Stmt_Set(a.self, g_var_nl, RValue(counter));
+    }
+};
+
+void Sector(const DrawArgs& a, bool multicolour) {
+    a.SetAlpha(6);
+    a.SetColour(7);
+    Shape s{a};
+    s.Begin(IsZero(a.Number(4)) ? kTriangleFan : kLineStrip);
+    s.ReadCentre();
+    s.Centre();
+    if (multicolour) a.SetColour(9);
+    s.Sweep(s.radius);
+    s.Centre();
+    s.End();
+    s.Keep();
+    Draw_ResetColourAndAlpha();
+}
+
+// The thickness grows inwards in strips 0.5 apart, the first on the radius
+// itself, while the step is below SPESSORE: SPESSORE 1 draws two strips
+// (about one pixel), 3 draws six, 0 or less none. It stops at the centre: a
+// thickness past the radius draws the whole disc of strips and no more.
+void Arc(const DrawArgs& a) {
+    a.SetAlpha(6);
+    a.SetColour(7);
+    Shape s{a};
+    s.ReadCentre();
+    const double thickness = a.Number(9);
+    double step = 0;
+    const double deepest = s.radius < 0 ? -s.radius : s.radius;
+    for (; Below(step, thickness) && AtMost(step, deepest); step += 0.5) {
+        s.Begin(kLineStrip);
+        s.Sweep(s.radius - step);
+        s.End();
+    }
+    s.Keep();
+    Stmt_Set(a.self, g_var_spessore, RValue(thickness));
+    Stmt_Set(a.self, g_var_sp, RValue(step));
+    Draw_ResetColourAndAlpha();
+}
+
+void Polygon(const DrawArgs& a, bool multicolour) {
+    a.SetAlpha(6);
+    a.SetColour(7);
+    Shape s{a};
+    s.Begin(IsZero(a.Number(4)) ? kTriangleFan : kLineStrip);
+    s.ReadCentre();
+    if (IsZero(a.Number(4))) s.Centre();
+    if (multicolour) a.SetColour(9);
+    for (int added = 0; AtMost(s.counter = added + 1, s.sides + 1) && added < kPrimitiveCapacity; ++added)
+        s.Rim(s.radius, 360 / s.sides * s.counter + s.rotation);
+    s.End();
+    s.Keep();
+    Draw_ResetColourAndAlpha();
+}
+
+std::vector<DrawLabel> Labels(const char* sweepLabel, const char* sweepDefault, bool outline, bool multicolour,
+                              bool thickness) {
+    std::vector<DrawLabel> labels = {{"(X:", 1, "150"}, {"(Y:", 2, "150"}, {sweepLabel, 3, sweepDefault}};
+    if (outline) labels.push_back({"(SOLO_CONTORNO:", 4, "0"});
+    labels.push_back({"(ROTAZIONE:", 5, "0"});
+    if (multicolour) {
+        labels.push_back({"(COLORE_1:", 7, "0"});
+        labels.push_back({"(COLORE_2:", 9, "0"});
+    } else {
+        labels.push_back({"(COLORE:", 7, "0"});
+    }
+    labels.push_back({"(TRASPARENZA:", 6, "1"});
+    labels.push_back({"(RAGGIO:", 8, "100"});
+    if (thickness) labels.push_back({"(SPESSORE:", 9, "1"});
+    return labels;
+}
+
+}  // namespace
+
+const std::vector<DrawCommand>& Draw_SectorCommands() {
+    static const std::vector<DrawCommand> kCommands = {
+        {"disegna_settore_circolare", Labels("(ANGOLO:", "5", true, false, false),
+         [](const DrawArgs& a) { Sector(a, false); }},
+        {"disegna_settore_circolare_multicolore", Labels("(ANGOLO:", "5", true, true, false),
+         [](const DrawArgs& a) { Sector(a, true); }},
+        {"disegna_arco", Labels("(ANGOLO:", "45", false, false, true), Arc},
+        {"disegna_poligono_regolare", Labels("(NUMERO_LATI:", "5", true, false, false),
+         [](const DrawArgs& a) { Polygon(a, false); }},
+        {"disegna_poligono_regolare_multicolore", Labels("(NUMERO_LATI:", "5", true, true, false),
+         [](const DrawArgs& a) { Polygon(a, true); }},
+    };
+    return kCommands;
+}
