@@ -89,6 +89,20 @@ RValue Draw_EditorFont() {
     return font;
 }
 
+bool Draw_NameStaysInside(const std::string& name) {
+    if (name.empty()) return true;
+    if (name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() > 1 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 namespace {
 
 // The common block: argument count, defaults, label loop, then the action.
@@ -129,6 +143,7 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
     // The chain's order is the order of the tables and of their rows.
     static const std::vector<const std::vector<DrawCommand>*> kDrawing = {
         &Draw_ShapeCommands(),
+        &Draw_ImageCommands(),
         &Draw_SectorCommands(),
         &Draw_TextCommands(),
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "app/compiled_code.h"
@@ -50,11 +51,15 @@ struct DrawCommand {
 void Draw_ResetColourAndAlpha();
 // A global of the program (undefined when never written).
 RValue Draw_Global(const NameIdRecord& variable);
+// A file name a program gives stays inside its working folder: no absolute
+// path, no drive letter and no ".." step out.
+bool Draw_NameStaysInside(const std::string& name);
 // The global `font`, or "-1" (the built-in font) while it holds none.
 RValue Draw_EditorFont();
 
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();
+const std::vector<DrawCommand>& Draw_ImageCommands();
 const std::vector<DrawCommand>& Draw_SectorCommands();
 const std::vector<DrawCommand>& Draw_TextCommands();
 const std::vector<DrawCommand>& Draw_ValueCommands();

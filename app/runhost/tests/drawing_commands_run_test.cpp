@@ -12,7 +12,9 @@
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "platform/gpu.h"
+#include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_messages.h"
 #include "tools/packgame/manifest.h"
 
 namespace {
@@ -89,6 +91,17 @@ protected:
             for (int x = x1; x <= x2; ++x)
                 if (NearColour(FramePixel(frame, kWidth, x, y), colour, tolerance)) ++count;
         return count;
+    }
+
+    std::filesystem::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
+    // A picture of one colour, w x h, written as a PNG file.
+    static void WritePicture(const std::filesystem::path& path, int w, int h, uint32_t colour) {
+        std::filesystem::create_directories(path.parent_path());
+        Bytes samples;
+        for (int k = 0; k < w * h; ++k)
+            samples.insert(samples.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
+        const Bytes file = TestPng(w, h, PNG_COLOR_TYPE_RGB, 8, samples);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
 
     std::string m_game;
@@ -298,6 +311,71 @@ TEST_F(DrawingCommandsRun, TextIsWrittenWhereItsArgumentsPlaceIt) {
                 EXPECT_EQ(count, 0) << b.what;
         }
     }
+}
+
+// Pictures from the program's "Immagini" folder, the game data's stand-ins
+// and frames by index. The loop draws every frame; what shows in the kept
+// frame is what a picture looks like once it is cached.
+TEST_F(DrawingCommandsRun, ImagesDrawFromFilesAndStandIns) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    WritePicture(m_data.Dir() / "fuori.png", 40, 40, kBlue);
+    const DrawCase cases[] = {
+        {"disegna immagine --> (IMMAGINE: \"Immagini/verde\") (X: 400) (Y: 300)",
+         {{420, 320, kGreen, "the picture, its extension found"}, {462, 320, kWhite, "right of it"}}},
+        {"disegna immagine --> (IMMAGINE: \"Immagini\\verde.png\") (X: 400) (Y: 300) (SCALA_ASSE_X: 2)"
+         " (TRASPARENZA: 0.5)",
+         {{470, 320, 0x80FF80, "twice as wide, half transparent", 0, 16}, {490, 320, kWhite, "no wider"}}},
+        {"disegna immagine --> (IMMAGINE: \"Immagini/verde\") (X: 400) (Y: 300) (LARGHEZZA: 200) (ALTEZZA: 100)"
+         " (COLORE: 255)",
+         {{587, 387, kBlack, "sized to 200 x 100, green blended with red"}, {612, 337, kWhite, "no wider"},
+          {462, 412, kWhite, "no higher"}}},
+        {"disegna immagine --> (IMMAGINE: 0)", {{170, 170, 0x1E1EDC, "the missing-image picture's cross", 0, 16}}},
+        // A missing file and a name leaving the working folder show the
+        // stand-in only the first time; the cache then keeps them as nothing.
+        {"disegna immagine --> (IMMAGINE: \"Immagini/nessuna\") (X: 400) (Y: 300)\n"
+         "disegna immagine --> (IMMAGINE: \"../fuori.png\") (X: 600) (Y: 300)",
+         {{402, 302, kWhite, "a missing file"}, {620, 320, kWhite, "a file outside the working folder"}}},
+        {"disegna fotogramma --> (IMMAGINE: 6) (FOTOGRAMMA: 0) (X: 400) (Y: 300)\n"
+         "disegna fotogramma --> (IMMAGINE: 9999) (X: 600) (Y: 300)",
+         {{420, 320, 0x1E1EDC, "frame 0 of the missing-image picture", 0, 16},
+          {620, 320, kWhite, "no picture, no error"}}},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        Check(Draw(c.program), c.probes);
+    }
+}
+
+// A picture is loaded once per run and kept in the cache; the sprites a run
+// loaded are deleted when it ends.
+TEST_F(DrawingCommandsRun, AnImageIsLoadedOnceAndFreedWhenTheRunEnds) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    double entries = -1, sprite = -1;
+    bool existed = false, exists = true;
+    ProgramRunOptions options;
+    options.program = "INIZIA\nCICLO CONTINUO\ndisegna immagine --> (IMMAGINE: \"Immagini/verde\")\n"
+                      "disegna immagine --> (IMMAGINE: \"Immagini/verde.png\")\n";
+    options.frames = 16;
+    options.out = stderr;
+    options.runnerArguments = {"-game", PackAppGame()};
+    options.beforeFrame = [&](int frames) {
+        if (frames == 8) {
+            CInstance* controller = Rh_InstanceOf(
+                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+            ASSERT_NE(controller, nullptr);
+            entries = Rh_Real(controller, g_var_tot_mem_ris);
+            sprite = Rh_Number(Rh_Get(controller, g_var_mem_ris_index, 0));
+            existed = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+            IO_OnKeyDown(27, false);
+        }
+        if (frames == 9) IO_OnKeyUp(27);
+        if (frames == 14) exists = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+    };
+    const ProgramRunResult result = Program_Run(options);
+    EXPECT_EQ(entries, 1) << "both names are one entry";
+    EXPECT_TRUE(existed);
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(result.lastRoom, "Editor");
 }
 
 TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {

@@ -1,0 +1,219 @@
+// Images and frames. "disegna_immagine" names a picture by a quoted file
+// name, an "internet/" address, a game-data "SPRITE_" name or an index; a
+// file or web picture is loaded the first time a text asks for it and kept
+// in the running instance's image cache (`mem_ris` keys, `mem_ris_index`
+// sprites, `tot_mem_ris` entries), which only grows during a run: the run
+// host empties it at the start and deletes the loaded sprites at the end.
+// Neither command touches the draw colour or alpha.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/object.h"
+#include "runtime/core/value_print.h"
+#include "runtime/draw/draw_fast.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+constexpr int kSpriteMissingImage = 6;
+constexpr int kSpriteBlockedAddress = 55;
+constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".jfif", ".gif"};
+
+std::string TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : RValue_ToText(&value);
+}
+
+std::string Unquoted(const RValue& value) { return Stmt_ReplaceAll(TextOf(value), "\"", ""); }
+
+bool FileExists(const DrawArgs& a, const std::string& name) {
+    if (!Draw_NameStaysInside(name)) return false;
+    const RValue exists = Stmt_Builtin(g_fn_file_exists, a.self, {Stmt_Text(name)});
+    return RValue_ToBool(&exists);
+}
+
+// Each test sees the name as the earlier ones left it.
+std::string Probe(const DrawArgs& a, std::string name) {
+    for (const char* extension : kExtensions)
+        if (FileExists(a, name + extension)) name += extension;
+    return name;
+}
+
+bool HasExtension(const std::string& text) {
+    for (const char* extension : kExtensions)
+        if (Stmt_Contains(text, extension)) return true;
+    return false;
+}
+
+// A value the sprite builtins accept as an index: a number, or a text that
+// reads as one. Any other text is no image.
+bool SpriteIndex(const RValue& value, double* index) {
+    if (value.Kind() == VALUE_STRING) return Stmt_TryReal(value, index);
+    if (value.Kind() == VALUE_UNDEFINED || value.Kind() == VALUE_UNSET) return false;
+    *index = RValue_ToReal(&value);
+    return true;
+}
+
+bool SpriteExists(const DrawArgs& a, const RValue& value) {
+    double index = 0;
+    if (!SpriteIndex(value, &index)) return false;
+    const RValue exists = Stmt_Builtin(g_fn_sprite_exists, a.self, {RValue(index)});
+    return RValue_ToBool(&exists);
+}
+
+double SpriteNumber(const DrawArgs& a, const NameIdRecord& builtin, double sprite) {
+    const RValue value = Stmt_Builtin(builtin, a.self, {RValue(sprite)});
+    return RValue_ToReal(&value);
+}
+
+double Real(const RValue& value) { return RValue_ToReal(&value); }
+
+void Append(CInstance* self, const NameIdRecord& variable, int index, const RValue& value) {
+    Stmt_SetElement(self, variable, index, value);
+}
+
+// Steps 7 to 12: the cache, then a load; gives the sprite to draw.
+RValue CachedOrLoaded(const DrawArgs& a, RValue image) {
+    CInstance* self = a.self;
+    const bool web = Stmt_Contains(TextOf(image), "internet/");
+    std::string key = Unquoted(image);
+    bool found = false;
+    const int entries = int(Stmt_Number(self, g_var_tot_mem_ris));
+    int rs = 0;
+    for (; rs < entries; ++rs) {
+        const RValue* entry = Stmt_ElementAt(self, g_var_mem_ris, rs);
+        const std::string held = entry ? Unquoted(*entry) : std::string();
+        Stmt_Set(self, g_var_m_img, Stmt_Text(held));
+        if (!web) key = Probe(a, key);
+        if (key == held) {
+            found = true;
+            const RValue* sprite = Stmt_ElementAt(self, g_var_mem_ris_index, rs);
+            image = sprite ? *sprite : RValue(-1);
+        }
+    }
+    Stmt_Set(self, g_var_rs, RValue(rs));
+    Stmt_Set(self, g_var_ctrl_img, Stmt_Text(key));
+    Stmt_Set(self, g_var_risorsa_gia_presente, RValue(found ? 1 : 0));
+    if (found) return image;
+
+    RValue sprite;
+    if (web) {
+        const std::string address = Stmt_ReplaceAll(Unquoted(image), "internet/", "http://");
+        const RValue safe = Stmt_Call(kxl_Script_websafe_url, self, a.other, {Stmt_Text(address)});
+        if (Real(safe) == 0)
+            sprite = RValue(kSpriteBlockedAddress);
+        else
+            sprite = Stmt_Builtin(g_fn_sprite_add, self,
+                                  {Stmt_Text(address), RValue(1), RValue(false), RValue(true), RValue(0), RValue(0)});
+    } else {
+        if (!HasExtension(TextOf(image))) image = Stmt_Text(Probe(a, Unquoted(image)));
+        const std::string name = Unquoted(image);
+        // A program's pictures stay inside its working folder.
+        sprite = Draw_NameStaysInside(name)
+                     ? Stmt_Builtin(g_fn_sprite_add, self,
+                                    {Stmt_Text(name), RValue(1), RValue(false), RValue(true), RValue(0), RValue(0)})
+                     : RValue(-1);
+    }
+    Append(self, g_var_mem_ris, entries, image);
+    Append(self, g_var_mem_ris_index, entries, sprite);
+    Stmt_Set(self, g_var_tot_mem_ris, RValue(entries + 1));
+    RValue loaded(Real(Draw_Global(g_var_tot_img_load)) + 1);
+    Variable_SetValueDirect(g_GlobalObject, g_var_tot_img_load.id, ARRAY_INDEX_NONE, &loaded);
+    if (!SpriteExists(a, sprite)) sprite = RValue(kSpriteMissingImage);
+    Stmt_Set(self, g_var_spr, sprite);
+    return sprite;
+}
+
+void DrawSpriteExt(const DrawArgs& a, double sprite, double frame, double x, double y, double xscale, double yscale,
+                   double angle, const RValue& colour, double alpha) {
+    Fast_DrawSpriteExt(a.self, int32_t(std::trunc(sprite)), float(frame), float(x), float(y), float(xscale),
+                       float(yscale), float(angle), int32_t(RValue_ToInt64(&colour)), float(alpha));
+}
+
+void DrawImage(const DrawArgs& a) {
+    RValue image = a.Evaluate(8);
+    {
+        std::string text = Stmt_ReplaceAll(TextOf(image), "\\", "/");
+        text = Stmt_ReplaceAll(text, ": /", ":/");
+        image = Stmt_Text(text);
+    }
+    double number = 0;
+    if (Stmt_TryReal(image, &number) && number == 0) image = RValue(kSpriteMissingImage);
+    if (Stmt_Contains(TextOf(image), "SPRITE_"))
+        image = Stmt_Builtin(g_fn_asset_get_index, a.self, {Stmt_Text(Unquoted(image))});
+    if (image.Kind() == VALUE_STRING && Stmt_TextOf(&image).substr(0, 1) == "\"") image = CachedOrLoaded(a, image);
+    Stmt_Set(a.self, g_var_arg8, image);
+    // A text that is no index (a word, the default "Not found") draws nothing.
+    if (!SpriteExists(a, image)) return;
+    double sprite = 0;
+    SpriteIndex(image, &sprite);
+
+    const double frames = SpriteNumber(a, g_fn_sprite_get_number, sprite);
+    Stmt_Set(a.self, g_var_subimage_max, RValue(frames));
+    RValue speed;
+    Variable_BuiltIn_Get(a.self, g_var_room_speed.id, ARRAY_INDEX_NONE, &speed);
+    double counter = Stmt_Number(a.self, g_var_subimage_index) + a.Number(9) / Real(speed);
+    if (counter > frames) counter = 0;
+    Stmt_Set(a.self, g_var_subimage_index, RValue(counter));
+
+    const RValue width = a.Text(11), height = a.Text(12);
+    const bool sized = Stmt_TextOf(&width) != "?" && Stmt_TextOf(&height) != "?";
+    if (sized) {
+        const RValue rotation = a.Text(5);
+        if (rotation.Kind() == VALUE_STRING && Stmt_TextOf(&rotation).empty()) {
+            const std::vector<RValue> v = a.Values({1, 2, 3, 11, 4, 12, 7, 6});
+            // The stretched draw reads its frame as a whole number; a counter
+            // driven below -1 by a negative speed draws frame 0.
+            const double frame = counter <= -2 ? 0 : counter;
+            a.Call(g_fn_draw_sprite_stretched_ext, {RValue(sprite), RValue(frame), v[0], v[1],
+                                                   RValue(Real(v[2]) * Real(v[3])), RValue(Real(v[4]) * Real(v[5])),
+                                                   v[6], v[7]});
+        } else {
+            const std::vector<RValue> v = a.Values({1, 2, 3, 11, 4, 12, 5, 7, 6});
+            const double spriteWidth = SpriteNumber(a, g_fn_sprite_get_width, sprite);
+            const double spriteHeight = SpriteNumber(a, g_fn_sprite_get_height, sprite);
+            DrawSpriteExt(a, sprite, counter, Real(v[0]), Real(v[1]), Real(v[2]) * (Real(v[3]) / spriteWidth),
+                          Real(v[4]) * (Real(v[5]) / spriteHeight), Real(v[6]), v[7], Real(v[8]));
+        }
+    } else {
+        const std::vector<RValue> v = a.Values({1, 2, 3, 4, 5, 7, 6});
+        DrawSpriteExt(a, sprite, counter, Real(v[0]), Real(v[1]), Real(v[2]), Real(v[3]), Real(v[4]), v[5], Real(v[6]));
+    }
+}
+
+// An index that names no sprite draws nothing rather than ending the run.
+void DrawFrame(const DrawArgs& a) {
+    const std::vector<RValue> v = a.Values({8, 9, 1, 2, 3, 4, 5, 7, 6});
+    if (!SpriteExists(a, RValue(std::trunc(Real(v[0]))))) return;
+    DrawSpriteExt(a, Real(v[0]), Real(v[1]), Real(v[2]), Real(v[3]), Real(v[4]), Real(v[5]), Real(v[6]), v[7],
+                  Real(v[8]));
+}
+
+std::vector<DrawLabel> Labels(bool animated) {
+    std::vector<DrawLabel> labels = {{"(X:", 1, "150"},          {"(Y:", 2, "150"},
+                                     {"(SCALA_ASSE_X:", 3, "1"}, {"(SCALA_ASSE_Y:", 4, "1"},
+                                     {"(ROTAZIONE:", 5, "0"},    {"(COLORE:", 7, "16777215"},
+                                     {"(TRASPARENZA:", 6, "1"},  {"(IMMAGINE:", 8, "Not found"}};
+    if (animated) {
+        labels.push_back({"(VELOCITA_ANIMAZIONE:", 9, "100"});
+        labels.push_back({"(LARGHEZZA:", 11, "?"});
+        labels.push_back({"(ALTEZZA:", 12, "?"});
+    } else {
+        labels.push_back({"(FOTOGRAMMA:", 9, "100"});
+    }
+    return labels;
+}
+
+}  // namespace
+
+const std::vector<DrawCommand>& Draw_ImageCommands() {
+    static const std::vector<DrawCommand> kCommands = {
+        {"disegna_immagine", Labels(true), DrawImage},
+        {"disegna_fotogramma", Labels(false), DrawFrame},
+    };
+    return kCommands;
+}
