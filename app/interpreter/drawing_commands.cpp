@@ -63,6 +63,8 @@ void DrawArgs::SetColour(int arg) const {
     GR_Draw_Set_Colour(int32_t(RValue_ToInt64(&value)));
 }
 
+void DrawArgs::SetResult(const RValue& value) const { Stmt_Set(self, g_var_output_result, value); }
+
 RValue DrawArgs::Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const {
     RValue result;
     std::vector<RValue> copy(values);
@@ -106,19 +108,31 @@ bool Draw_NameStaysInside(const std::string& name) {
 namespace {
 
 // The common block: argument count, defaults, label loop, then the action.
+// A value statement's triples start after "target f= command -->"; its
+// result goes into the target. The loop makes one pass per triple, so it
+// never takes a label from the statement that follows.
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
+    const bool value = command.form == DrawForm::Value;
     Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    if (value) Stmt_Set(self, g_var_arg0, Stmt_Text(Stmt_Tok(self, j)));
     for (const DrawLabel& label : command.labels)
         Stmt_Set(self, *kArgs[label.arg], label.defaultText ? Stmt_Text(label.defaultText) : Draw_EditorFont());
+    DrawArgs args(self, other, j);
     const int count = int(Stmt_Number(self, g_var_arg_count));
-    int fai = 2;
-    for (; fai <= 1 + 3 * count; fai += 3) {
-        const std::string_view token = Stmt_Tok(self, j + fai);
+    const int first = value ? 3 : 2, labelAt = value ? 1 : 0;
+    int fai = first;
+    for (; fai < first + 3 * count; fai += 3) {
+        const std::string_view token = Stmt_Tok(self, j + fai + labelAt);
         for (const DrawLabel& label : command.labels)
-            if (token == label.label) Stmt_Set(self, *kArgs[label.arg], Stmt_Text(Stmt_Tok(self, j + fai + 1)));
+            if (token == label.label) {
+                const int at = j + fai + labelAt + 1;
+                Stmt_Set(self, *kArgs[label.arg], Stmt_Text(Stmt_Tok(self, at)));
+                args.valueAt[label.arg] = at;
+            }
     }
     Stmt_Set(self, g_var_fai, RValue(fai));
-    command.action(DrawArgs(self, other, j));
+    command.action(args);
+    if (value) Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }
 
 bool RunFrom(const std::vector<const std::vector<DrawCommand>*>& tables, std::string_view token, CInstance* self,
@@ -151,7 +165,18 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
         RunFrom(kDrawing, token, self, other, j);
         return result;
     }
+    const std::string_view command = Stmt_Tok(self, j + 2);
+    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
     static const std::vector<const std::vector<DrawCommand>*> kValues = {&Draw_ValueCommands()};
-    RunFrom(kValues, token, self, other, j);
+    if (valueForm && Stmt_Contains(command, "ottieni") && RunFrom(kValues, command, self, other, j)) return result;
+    // Under no guard: the colour difference (a value form) and the grid and
+    // screenshot commands.
+    for (const DrawCommand& block : Draw_UnguardedCommands()) {
+        const bool value = block.form == DrawForm::Value;
+        if (value ? valueForm && command == block.token : token == block.token) {
+            RunBlock(block, self, other, j);
+            break;
+        }
+    }
     return result;
 }

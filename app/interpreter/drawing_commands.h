@@ -37,7 +37,17 @@ struct DrawArgs {
     void SetAlpha(int arg) const;            // draw alpha from the argument
     void SetColour(int arg) const;           // draw colour from the argument
     RValue Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const;
+    // A value command's result, stored into its target by the frame.
+    void SetResult(const RValue& value) const;
+    // The index in `tok` of the value token that filled the argument, -1
+    // when its label was not given.
+    int ValueAt(int arg) const { return valueAt[arg]; }
+    int valueAt[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
+
+// Command statements start with their command token; value statements are
+// "target f= command --> triples" and store a result into the target.
+enum class DrawForm { Command, Value };
 
 struct DrawCommand {
     const char* token;
@@ -45,6 +55,7 @@ struct DrawCommand {
     // same order.
     std::vector<DrawLabel> labels;
     void (*action)(const DrawArgs&);
+    DrawForm form = DrawForm::Command;
 };
 
 // After a shape drawn in one colour: black, opaque.
@@ -57,9 +68,15 @@ bool Draw_NameStaysInside(const std::string& name);
 // The global `font`, or "-1" (the built-in font) while it holds none.
 RValue Draw_EditorFont();
 
+// The perceived difference of two colours (CIE94), order-dependent.
+double Draw_ColourDifference(double first, double second);
+
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();
 const std::vector<DrawCommand>& Draw_ImageCommands();
 const std::vector<DrawCommand>& Draw_SectorCommands();
 const std::vector<DrawCommand>& Draw_TextCommands();
+// The value commands behind the "ottieni" guard, then the blocks under no
+// guard (colour difference, grid, screenshot).
 const std::vector<DrawCommand>& Draw_ValueCommands();
+const std::vector<DrawCommand>& Draw_UnguardedCommands();

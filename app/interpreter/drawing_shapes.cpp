@@ -191,8 +191,3 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
     };
     return kCommands;
 }
-
-const std::vector<DrawCommand>& Draw_ValueCommands() {
-    static const std::vector<DrawCommand> kCommands;
-    return kCommands;
-}

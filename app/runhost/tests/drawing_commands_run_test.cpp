@@ -4,6 +4,8 @@
 // points probed keep off the grid lines (every 25 pixels).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,9 @@ protected:
             if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
         };
         ProgramRunResult run = Program_Run(options);
-        EXPECT_TRUE(run.messages.empty()) << loop << ": " << (run.messages.empty() ? "" : run.messages[0]);
+        if (!result) {
+            EXPECT_TRUE(run.messages.empty()) << loop << ": " << (run.messages.empty() ? "" : run.messages[0]);
+        }
         if (result) *result = run;
         return frame;
     }
@@ -376,6 +380,85 @@ TEST_F(DrawingCommandsRun, AnImageIsLoadedOnceAndFreedWhenTheRunEnds) {
     EXPECT_TRUE(existed);
     EXPECT_FALSE(exists);
     EXPECT_EQ(result.lastRoom, "Editor");
+}
+
+// The program's variables, name to value, as the run controller holds them.
+std::map<std::string, std::string> ProgramVariables() {
+    std::map<std::string, std::string> table;
+    CInstance* controller =
+        Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    if (!controller) return table;
+    const int size = int(Rh_Real(controller, g_var_vari_size));
+    for (int k = 0; k < size; ++k)
+        table[Rh_String(Rh_Get(controller, g_var_vari, k))] = Rh_String(Rh_Get(controller, g_var_val, k));
+    return table;
+}
+
+// Value statements store what they compute into the program's variables.
+TEST_F(DrawingCommandsRun, ValueStatementsStoreColoursAndDifferences) {
+    double hsv = -2;
+    struct ValueCase {
+        const char* statement;
+        const char* variable;
+        double expected;
+    } const cases[] = {
+        {"a = ottieni colore rgb", "a", 0},
+        {"b = ottieni colore rgb --> (VERDE: 1) (ROSSO: 10.9)", "b", 266},
+        {"c = ottieni colore rgb --> (ROSSO: 300) (BLU: 1) (BLU: 2)", "c", 300 + 2 * 65536},
+        {"d = ottieni colore hsv --> (TINTA: 510)", "d", 255},
+        {"e = ottieni colore hsv", "e", -1},  // checked against the runtime's own below
+        {"f = ottieni miscela colori da --> (COLORE_1: rosso) (COLORE_2: rosso) (VALORE: 0.5)", "f", 255},
+        {"g = ottieni miscela colori da", "g", 0},
+        {"h = ottieni differenza colori --> (COLORE_1: 255) (COLORE_2: 16711680)", "h", 70.58},
+        {"i = ottieni differenza colori --> (COLORE_1: 16711680) (COLORE_2: 255)", "i", 61.24},
+        {"k = ottieni differenza colori --> (COLORE_1: 8421504) (COLORE_2: 8421504)", "k", 0},
+    };
+    std::string start;
+    for (const ValueCase& c : cases) start += std::string(c.statement) + "\n";
+    std::map<std::string, std::string> variables;
+    Draw("p = ottieni colore di questo pixel --> (X: 12) (Y: 412)", nullptr,
+         [&](int frames) {
+             if (frames != 5) return;
+             variables = ProgramVariables();
+             hsv = Rh_Number(Rh_Call(nullptr, nullptr, "make_colour_hsv", {RValue(200), RValue(255), RValue(255)}));
+         },
+         start);
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_TRUE(variables.count(c.variable));
+        const double stored = std::strtod(variables[c.variable].c_str(), nullptr);
+        EXPECT_NEAR(stored, c.expected < 0 ? hsv : c.expected, 0.01);
+    }
+    // The pixel is read from the window's back buffer, as the runtime keeps it.
+    EXPECT_TRUE(variables.count("p"));
+}
+
+// A text style larger than 100 is brought down once, with a message, and the
+// statement then reads 100; without a font file the editor's font is stored.
+TEST_F(DrawingCommandsRun, ATextStyleTooLargeIsLimitedOnce) {
+    ProgramRunResult result;
+    std::map<std::string, std::string> variables;
+    Draw("s = ottieni stile testo --> (DIMENSIONE: 150)\n"
+         "disegna testo --> (TESTO: \"MMMM\") (STILE: s) (X: 500) (Y: 300) (COLORE: 255)",
+         &result, [&](int frames) {
+             if (frames == 5) variables = ProgramVariables();
+         });
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0],
+              "Stile testo troppo grande (150): è stato ridimensionato automaticamente a 100 per evitare "
+              "l'interruzione forzata del programma.");
+    EXPECT_EQ(std::strtod(variables["s"].c_str(), nullptr), -1) << "the built-in font while the editor has none";
+}
+
+// The grid a program sets replaces the run room's own.
+TEST_F(DrawingCommandsRun, TheGridTakesTheProgramsColoursAndSize) {
+    const std::vector<uint8_t> frame = Draw(
+        "", nullptr, {}, "imposta griglia --> (COLORE_SFONDO: nero) (COLORE_LINEE: 255) (DIMENSIONE: 3)\n");
+    Check(frame, {{502, 452, kBlack, "the black background"}, {507, 452, kBlack, "another cell"},
+                  {505, 452, kRed, "a line every 5"}});
+    const std::vector<uint8_t> hidden = Draw("", nullptr, {}, "imposta griglia --> (VISIBILE: 0)\n");
+    ASSERT_EQ(hidden.size(), size_t(kWidth) * kHeight * 4);
+    EXPECT_EQ(FramePixel(hidden, kWidth, 500, 462), FramePixel(hidden, kWidth, 512, 462)) << "no grid line";
 }
 
 TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {

@@ -1,0 +1,247 @@
+// The drawing family's value commands ("target = ottieni ... --> triples"):
+// text styles made from font files, colours from RGB and HSV, mixed colours,
+// a pixel read back and the perceived difference of two colours; and the
+// two commands under no guard that set the drawing grid and save a
+// screenshot.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/compare.h"
+#include "runtime/core/object.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/core/value_print.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
+
+namespace {
+
+double Real(const RValue& value) { return RValue_ToReal(&value); }
+
+std::string TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : RValue_ToText(&value);
+}
+
+// Number comparisons as the runtime makes them: closer than the math
+// epsilon counts as equal.
+bool Greater(double left, double right) { return left > right + g_MathEpsilon; }
+
+// Sizes above this would make fonts large enough to stop the program.
+constexpr double kLargestTextStyle = 100;
+constexpr double kPointsToPixels = 1.33333333;
+
+void TextStyle(const DrawArgs& a) {
+    if (Greater(a.Number(4), kLargestTextStyle)) {
+        Stmt_Builtin(g_fn_show_message, a.self,
+                     {Stmt_Text("Stile testo troppo grande (" + TextOf(a.Text(4)) +
+                                "): è stato ridimensionato automaticamente a 100 per evitare l'interruzione "
+                                "forzata del programma.")});
+        Stmt_Set(a.self, g_var_arg4, Stmt_Text("100"));
+        // Later runs of the same statement read 100 and say nothing.
+        if (a.ValueAt(4) >= 0) Stmt_SetElement(a.self, g_var_tok, a.ValueAt(4), Stmt_Text("100"));
+    }
+    const bool given = TextOf(a.Text(1)) != "Not found";
+    bool made = false;
+    if (given) {
+        const std::vector<RValue> v = a.Values({4, 2, 3});
+        const std::string file = Stmt_ReplaceAll(TextOf(a.Text(1)), "\"", "");
+        // A program's font files stay inside its working folder.
+        const RValue font = Draw_NameStaysInside(file)
+                                ? Stmt_Builtin(g_fn_font_add, a.self,
+                                               {Stmt_Text(file), RValue(Real(v[0]) * kPointsToPixels), v[1], v[2],
+                                                RValue(32), RValue(128)})
+                                : RValue(-1);
+        Stmt_Set(a.self, g_var_fnt, font);
+        const RValue exists = Stmt_Builtin(g_fn_font_exists, a.self, {font});
+        made = RValue_ToBool(&exists);
+    }
+    if (!made) Stmt_Set(a.self, g_var_fnt, Draw_EditorFont());
+    RValue font;
+    if (const RValue* held = Stmt_Member(a.self, g_var_fnt)) font = *held;
+    a.SetResult(font);
+}
+
+void ColourRgb(const DrawArgs& a) {
+    const std::vector<RValue> v = a.Values({1, 2, 3});
+    const double red = std::trunc(Real(v[0])), green = std::trunc(Real(v[1])), blue = std::trunc(Real(v[2]));
+    a.SetResult(RValue(red + green * 256 + blue * 65536));
+}
+
+void ColourHsv(const DrawArgs& a) {
+    double hue = a.Number(1);
+    if (Greater(hue, 255)) hue = std::fmod(hue, 255);
+    Stmt_Set(a.self, g_var_arg1, RValue(hue));
+    const std::vector<RValue> v = a.Values({2, 3});
+    a.SetResult(a.Call(g_fn_make_colour_hsv, {RValue(hue), v[0], v[1]}));
+}
+
+// The two colours are taken as written (a number, or a colour name the
+// tokenizer made one); only the amount is an expression.
+void ColourMix(const DrawArgs& a) {
+    const RValue amount = a.Evaluate(3);
+    const RValue first = a.Convert(a.Text(1)), second = a.Convert(a.Text(2)), mix = a.Convert(amount);
+    a.SetResult(a.Call(g_fn_merge_color, {first, second, mix}));
+}
+
+void PixelColour(const DrawArgs& a) { a.SetResult(a.Call(g_fn_draw_getpixel, a.Values({1, 2}))); }
+
+void ColourDifference(const DrawArgs& a) {
+    const double first = a.Number(1), second = a.Number(2);
+    a.SetResult(RValue(Draw_ColourDifference(first, second)));
+}
+
+// The grid is painted into a surface as large as the room, which the run
+// controller shows every frame while it is visible.
+void SetGrid(const DrawArgs& a) {
+    CInstance* self = a.self;
+    const double background = Real(a.Convert(a.Text(1))), lines = Real(a.Convert(a.Text(2)));
+    Stmt_Set(self, g_var_sfondo_griglia, RValue(background));
+    Stmt_Set(self, g_var_colore_griglia, RValue(lines));
+    double size = a.Number(3);
+    if (!Greater(size, 5)) size = 5;
+    Stmt_Set(self, g_var_dimensione_griglia, RValue(size));
+    Stmt_Set(self, g_var_griglia_visibile, RValue(a.Number(4)));
+    RValue surface;
+    if (const RValue* held = Stmt_Member(self, g_var_surf)) surface = *held;
+    const RValue surfaceExists = Stmt_Builtin(g_fn_surface_exists, self, {surface});
+    const bool exists = surface.Kind() != VALUE_UNDEFINED && surface.Kind() != VALUE_UNSET && RValue_ToBool(&surfaceExists);
+    if (TextOf(a.Text(4)) != "1") {
+        if (exists) Stmt_Builtin(g_fn_surface_free, self, {surface});
+        return;
+    }
+    RValue width, height;
+    Variable_BuiltIn_Get(self, g_var_room_width.id, ARRAY_INDEX_NONE, &width);
+    Variable_BuiltIn_Get(self, g_var_room_height.id, ARRAY_INDEX_NONE, &height);
+    if (!exists) {
+        surface = Stmt_Builtin(g_fn_surface_create, self, {width, height});
+        Stmt_Set(self, g_var_surf, surface);
+    } else {
+        Stmt_Builtin(g_fn_surface_resize, self, {surface, width, height});
+    }
+    Stmt_Builtin(g_fn_surface_set_target, self, {surface});
+    const RValue b(background);
+    Stmt_Builtin(g_fn_draw_rectangle_colour, self, {RValue(0), RValue(0), width, height, b, b, b, b, RValue(false)});
+    Stmt_Builtin(g_fn_draw_set_colour, self, {RValue(lines)});
+    const RValue line(lines);
+    double lh = 0, lw = 0;
+    for (; !Greater(lh, Real(width)); lh += size) {
+        Stmt_Builtin(g_fn_draw_line_colour, self, {RValue(lh), RValue(0), RValue(lh), height, line, line});
+        Stmt_Builtin(g_fn_draw_text_transformed, self,
+                     {RValue(lh + 1), RValue(1), Stmt_Builtin(g_fn_string, self, {RValue(lh)}), RValue(0.45),
+                      RValue(0.45), RValue(0)});
+    }
+    for (; !Greater(lw, Real(height)); lw += size) {
+        Stmt_Builtin(g_fn_draw_line_colour, self, {RValue(0), RValue(lw), width, RValue(lw), line, line});
+        Stmt_Builtin(g_fn_draw_text_transformed, self,
+                     {RValue(1), RValue(lw + 1), Stmt_Builtin(g_fn_string, self, {RValue(lw)}), RValue(0.45),
+                      RValue(0.45), RValue(0)});
+    }
+    Stmt_Set(self, g_var_lh, RValue(lh));
+    Stmt_Set(self, g_var_lw, RValue(lw));
+    Stmt_Builtin(g_fn_draw_set_colour, self, {RValue(0)});
+    Stmt_Builtin(g_fn_surface_reset_target, self, {});
+}
+
+// The user picks the file in the save dialog; cancelling saves nothing.
+void SaveScreenshot(const DrawArgs& a) {
+    const RValue file =
+        Stmt_Builtin(g_fn_get_save_filename, a.self, {Stmt_Text("schermata|*.png"), Stmt_Text("schermata_salvata")});
+    Stmt_Set(a.self, g_var_file, file);
+    if (TextOf(file) != "") Stmt_Builtin(g_fn_screen_save, a.self, {file});
+}
+
+}  // namespace
+
+// CIE94 (graphic arts) between two colours taken from sRGB through XYZ to
+// L*a*b*, with the weights from the first colour's chroma alone, so the
+// order of the colours matters.
+double Draw_ColourDifference(double first, double second) {
+    struct Lab {
+        double l, a, b;
+    };
+    const auto toLab = [](double colour) {
+        const int64_t c = int64_t(colour);
+        double rgb[3] = {double(c & 0xFF) / 255, double((c >> 8) & 0xFF) / 255, double((c >> 16) & 0xFF) / 255};
+        for (double& v : rgb) {
+            v = Greater(v, 0.04045) ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+            v *= 100;
+        }
+        const double x = rgb[0] * 0.4124 + rgb[1] * 0.3576 + rgb[2] * 0.1805;
+        const double y = rgb[0] * 0.2126 + rgb[1] * 0.7152 + rgb[2] * 0.0722;
+        const double z = rgb[0] * 0.0193 + rgb[1] * 0.1192 + rgb[2] * 0.9505;
+        double t[3] = {x / 95.047, y / 100, z / 108.883};
+        for (double& v : t) v = Greater(v, 0.008856) ? std::pow(v, 1.0 / 3) : 7.787 * v + 16.0 / 116;
+        return Lab{116 * t[1] - 16, 500 * (t[0] - t[1]), 200 * (t[1] - t[2])};
+    };
+    const Lab one = toLab(first), two = toLab(second);
+    const double dl = one.l - two.l;
+    const double c1 = std::sqrt(std::pow(one.a, 2) + std::pow(one.b, 2));
+    const double c2 = std::sqrt(std::pow(two.a, 2) + std::pow(two.b, 2));
+    const double dc = c1 - c2;
+    // Rounding can leave the hue term a hair below zero where it is zero
+    // (two greys); it counts as zero rather than failing.
+    const double hueSquared = std::pow(one.a - two.a, 2) + std::pow(one.b - two.b, 2) - std::pow(dc, 2);
+    const double dh = hueSquared > 0 ? std::sqrt(hueSquared) : 0;
+    return std::sqrt(std::pow(dl, 2) + std::pow(dc / (1 + 0.045 * c1), 2) + std::pow(dh / (1 + 0.015 * c1), 2));
+}
+
+RValue& kxl_Script_colors_compare_cie94(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_colors_compare_cie94", 0);
+    const auto number = [&](int k) {
+        if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0.0;
+        return double(RValue_ToInt64(args[k]));
+    };
+    result = RValue(Draw_ColourDifference(number(0), number(1)));
+    return result;
+}
+
+RValue& kxl_GlobalScript_colors_compare_cie94(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceFrame frame("kxl_GlobalScript_colors_compare_cie94", 1);
+    result.SetUndefined();
+    RValue function;
+    function.SetUndefinedNoRelease();
+    VM_CreateScriptRef(&function, kxl_Script_colors_compare_cie94, self);
+    Variable_SetValueDirect(g_GlobalObject, g_var_colors_compare_cie94.id, ARRAY_INDEX_NONE, &function);
+    return result;
+}
+
+const std::vector<DrawCommand>& Draw_ValueCommands() {
+    static const std::vector<DrawCommand> kCommands = {
+        {"ottieni_stile_testo",
+         {{"(CARATTERE:", 1, "Not found"}, {"(GRASSETTO:", 2, "0"}, {"(CORSIVO:", 3, "0"}, {"(DIMENSIONE:", 4, "12"}},
+         TextStyle,
+         DrawForm::Value},
+        {"ottieni_colore_rgb",
+         {{"(ROSSO:", 1, "0"}, {"(VERDE:", 2, "0"}, {"(BLU:", 3, "0"}},
+         ColourRgb,
+         DrawForm::Value},
+        {"ottieni_colore_hsv",
+         {{"(TINTA:", 1, "200"}, {"(SATURAZIONE:", 2, "255"}, {"(LUMINOSITA:", 3, "255"}},
+         ColourHsv,
+         DrawForm::Value},
+        {"ottieni_miscela_colori_da",
+         {{"(COLORE_1:", 1, "0"}, {"(COLORE_2:", 2, "0"}, {"(VALORE:", 3, "0"}},
+         ColourMix,
+         DrawForm::Value},
+        {"ottieni_colore_di_questo_pixel", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}}, PixelColour, DrawForm::Value},
+    };
+    return kCommands;
+}
+
+const std::vector<DrawCommand>& Draw_UnguardedCommands() {
+    static const std::vector<DrawCommand> kCommands = {
+        {"ottieni_differenza_colori",
+         {{"(COLORE_1:", 1, "0"}, {"(COLORE_2:", 2, "0"}},
+         ColourDifference,
+         DrawForm::Value},
+        {"imposta_griglia",
+         {{"(COLORE_SFONDO:", 1, "16777215"}, {"(COLORE_LINEE:", 2, "8421504"}, {"(DIMENSIONE:", 3, "25"},
+          {"(VISIBILE:", 4, "1"}},
+         SetGrid},
+        {"salva_schermata", {}, SaveScreenshot},
+    };
+    return kCommands;
+}
