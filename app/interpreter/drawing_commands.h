@@ -71,6 +71,9 @@ RValue Draw_EditorFont();
 // The perceived difference of two colours (CIE94), order-dependent.
 double Draw_ColourDifference(double first, double second);
 
+// "target = ottieni immagine" (the image cache's other user).
+void Draw_CaptureImage(const DrawArgs& a);
+
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();
 const std::vector<DrawCommand>& Draw_ImageCommands();

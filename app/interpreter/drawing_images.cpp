@@ -128,6 +128,108 @@ RValue CachedOrLoaded(const DrawArgs& a, RValue image) {
     return sprite;
 }
 
+
+}  // namespace
+
+// "target = ottieni immagine": a picture loaded into a sprite held by a
+// program variable, or, with FOTOGRAMMI 0, redrawn with scale, rotation,
+// tint and alpha on a transparent surface and cut into a new sprite. A text
+// already in the cache as written loads nothing and leaves the target as it
+// is.
+void Draw_CaptureImage(const DrawArgs& a) {
+    CInstance* self = a.self;
+    for (int origin : {2, 3})
+        if (TextOf(a.Text(origin)) == "\"al centro\"") Stmt_Set(self, origin == 2 ? g_var_arg2 : g_var_arg3, Stmt_Text("0"));
+    const std::string written = TextOf(a.Text(1));
+    std::string name = Stmt_ReplaceAll(Stmt_ReplaceAll(written, "\\", "/"), ": /", ":/");
+    const bool web = Stmt_Contains(name, "internet/");
+    const bool named = name != "Not found";
+    if (named && !web) {
+        const std::string bare = Stmt_ReplaceAll(name, "\"", "");
+        if (!HasExtension(name)) {
+            name = "Not found";
+            for (const char* extension : {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".jfif"})
+                if (FileExists(a, bare + extension)) {
+                    name = bare + extension;
+                    break;
+                }
+        } else {
+            name = FileExists(a, bare) ? bare : "Not found";
+        }
+    }
+    bool found = false;
+    const int entries = int(Stmt_Number(self, g_var_tot_mem_ris));
+    for (int rs = 0; rs < entries; ++rs) {
+        const RValue* entry = Stmt_ElementAt(self, g_var_mem_ris, rs);
+        const std::string key = entry ? TextOf(*entry) : std::string();
+        if (key == written) found = true;
+        Stmt_Set(self, g_var_rs, RValue(rs));
+    }
+    Stmt_Set(self, g_var_risorsa_gia_presente, RValue(found ? 1 : 0));
+    RValue loaded(Real(Draw_Global(g_var_tot_img_load)) + 1);
+    Variable_SetValueDirect(g_GlobalObject, g_var_tot_img_load.id, ARRAY_INDEX_NONE, &loaded);
+    if (found) return;
+
+    RValue sprite(kSpriteMissingImage);
+    if (named) {
+        const auto load = [&](const std::string& source) {
+            const std::vector<RValue> v = a.Values({5, 4, 2, 3});
+            RValue added = Stmt_Builtin(g_fn_sprite_add, self, {Stmt_Text(source), v[0], v[1], RValue(true), v[2], v[3]});
+            Stmt_Builtin(g_fn_sprite_collision_mask, self,
+                         {added, RValue(false), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+            return added;
+        };
+        RValue original(kSpriteMissingImage);
+        if (web) {
+            const std::string address = Stmt_ReplaceAll(Stmt_ReplaceAll(name, "\"", ""), "internet/", "http://");
+            const RValue safe = Stmt_Call(kxl_Script_websafe_url, self, a.other, {Stmt_Text(address)});
+            original = Real(safe) == 0 ? RValue(kSpriteBlockedAddress) : load(address);
+        } else if (name != "Not found" && Draw_NameStaysInside(name)) {
+            original = load(name);
+        }
+        Stmt_Set(self, g_var_p_spr, original);
+        sprite = original;
+        if (!web && name != "Not found" && a.Number(5) == 0 && SpriteExists(a, original)) {
+            const double from = Real(original);
+            const RValue widthText = a.Text(12), heightText = a.Text(11);
+            double w = Stmt_TextOf(&widthText) != "not_set" ? a.Number(12) : SpriteNumber(a, g_fn_sprite_get_width, from);
+            double h = Stmt_TextOf(&heightText) != "not_set" ? a.Number(11) : SpriteNumber(a, g_fn_sprite_get_height, from);
+            if (w < 1) w = 1;
+            if (h < 1) h = 1;
+            Stmt_Set(self, g_var_w, RValue(w));
+            Stmt_Set(self, g_var_h, RValue(h));
+            const RValue surface = Stmt_Builtin(g_fn_surface_create, self, {RValue(w), RValue(h)});
+            const double x = a.Number(13), y = a.Number(14);
+            Stmt_Set(self, g_var_xx, RValue(x));
+            Stmt_Set(self, g_var_yy, RValue(y));
+            Stmt_Builtin(g_fn_surface_set_target, self, {surface});
+            Stmt_Builtin(g_fn_draw_clear_alpha, self, {RValue(16777215), RValue(0)});
+            const std::vector<RValue> v = a.Values({2, 3, 7, 8, 10, 6, 9});
+            Stmt_Builtin(g_fn_draw_sprite_ext, self,
+                         {original, RValue(0), v[0], v[1], v[2], v[3], v[4], RValue(double(RValue_ToInt64(&v[5]))), v[6]});
+            Stmt_Builtin(g_fn_surface_reset_target, self, {});
+            const std::vector<RValue> origin = a.Values({2, 3});
+            sprite = Stmt_Builtin(g_fn_sprite_create_from_surface, self,
+                                  {surface, RValue(x), RValue(y), RValue(w), RValue(h), RValue(false), RValue(true),
+                                   origin[0], origin[1]});
+            Stmt_Builtin(g_fn_sprite_collision_mask, self,
+                         {sprite, RValue(false), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+            // The scratch surface is the capture's own: the grid surface in
+            // `surf` is left alone.
+            Stmt_Builtin(g_fn_surface_free, self, {surface});
+            Stmt_Builtin(g_fn_sprite_delete, self, {original});
+        }
+        Append(self, g_var_mem_ris, entries, Stmt_Text(name));
+        Append(self, g_var_mem_ris_index, entries, sprite);
+        Stmt_Set(self, g_var_tot_mem_ris, RValue(entries + 1));
+        if (name == "Not found" || !SpriteExists(a, sprite)) sprite = RValue(kSpriteMissingImage);
+    }
+    Stmt_Set(self, g_var_spr, sprite);
+    a.SetResult(sprite);
+}
+
+namespace {
+
 void DrawSpriteExt(const DrawArgs& a, double sprite, double frame, double x, double y, double xscale, double yscale,
                    double angle, const RValue& colour, double alpha) {
     Fast_DrawSpriteExt(a.self, int32_t(std::trunc(sprite)), float(frame), float(x), float(y), float(xscale),

@@ -461,6 +461,34 @@ TEST_F(DrawingCommandsRun, TheGridTakesTheProgramsColoursAndSize) {
     EXPECT_EQ(FramePixel(hidden, kWidth, 500, 462), FramePixel(hidden, kWidth, 512, 462)) << "no grid line";
 }
 
+// Captured pictures are sprites held by variables: drawn by their frames,
+// or cut to a rectangle; each capture is an entry of the image cache.
+TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    std::map<std::string, std::string> variables;
+    double entries = -1;
+    const std::vector<uint8_t> frame = Draw(
+        "disegna fotogramma --> (IMMAGINE: g) (FOTOGRAMMA: 0) (X: 400) (Y: 300)\n"
+        "disegna fotogramma --> (IMMAGINE: c) (FOTOGRAMMA: 0) (X: 600) (Y: 300)",
+        nullptr,
+        [&](int frames) {
+            if (frames != 10) return;
+            variables = ProgramVariables();
+            CInstance* controller = Rh_InstanceOf(
+                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+            if (controller) entries = Rh_Real(controller, g_var_tot_mem_ris);
+        },
+        "g = ottieni immagine --> (NOME: \"Immagini/verde\")\n"
+        "c = ottieni immagine --> (NOME: \"Immagini\\verde.png\") (FOTOGRAMMI: 0) (LARGHEZZA: 20) (ALTEZZA: 10)\n"
+        "m = ottieni immagine --> (NOME: \"Immagini/nessuna\")\n");
+    Check(frame, {{420, 320, kGreen, "the loaded picture"},
+                  {610, 305, kGreen, "the cut"},
+                  {627, 305, kWhite, "20 wide"},
+                  {610, 316, kWhite, "10 high"}});
+    EXPECT_EQ(std::strtod(variables["m"].c_str(), nullptr), 6) << "a missing file gives the missing-image picture";
+    EXPECT_EQ(entries, 3);
+}
+
 TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
     double rulers = -1, protractor = -1;
     Draw("disegna righelli\ndisegna goniometro --> (VISIBILE: 0)", nullptr, [&](int frames) {
