@@ -101,18 +101,18 @@ std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string
         const std::string variable = Expr_CalculateVar(self, other, name);
         std::string evaluated;
         const bool hasValue = Expr_CalculateString(self, other, name, &evaluated);
+        // A text value fills in the part as it was written, like a number
+        // does, also where the property and timer words were rewritten
+        // before the evaluation.
         std::string value;
-        std::string_view target = written;
         if (!variable.empty() && variable[0] == '"') {
             value = evaluated;
             Expr_RemoveChar(value, '"');
-            target = name;
         } else if (!hasValue) {
             continue;
         } else if (!evaluated.empty() && evaluated[0] == '"') {
             value = evaluated;
             Expr_RemoveChar(value, '"');
-            target = name;
         } else if (Expr_Contains(evaluated, kCipherMark)) {
             value = evaluated;
             Tok_ReplaceAll(value, kCipherMark, "");
@@ -121,7 +121,7 @@ std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string
         } else {
             value = PartNumber(Expr_StringIsReal(evaluated));
         }
-        Tok_ReplaceAll(text, " < " + std::string(target) + " > ", value);
+        Tok_ReplaceAll(text, " < " + written + " > ", value);
     }
     Tok_ReplaceAll(text, kCipherMark, "");
     return text;

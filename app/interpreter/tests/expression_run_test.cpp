@@ -457,13 +457,17 @@ TEST_F(ExpressionRun, AProgramsConditionsAndTextsUseItsVariables) {
                              {Text("\"Hai <x+1> punti, <nome>! <x/8> <lato> <lato*1> <lato-12>\"")})
                       .CStrOrEmpty(),
                   std::string("\"Hai 5 punti, Anna! 0.50 2.5 2.50  -9.50\""));
+        // A text value fills in the part as written, here a timer's word.
+        EXPECT_EQ(CallScript(kxl_Script_calculate_expression_in_string, controller, {Text("T: <timer1>")})
+                      .CStrOrEmpty(),
+                  std::string("T: ciao"));
         EXPECT_EQ(CallScript(kxl_Script_calculate_expression_in_string, controller, {Text("a<x>§CRIPTO§")})
                       .CStrOrEmpty(),
                   std::string("a<x>"));
         return true;
     };
     Run("INIZIA\n"
-        "x = 4\nnome = \"Anna\"\nlato = 2.5\ny = 0\nz = 0\nw = 0\ni = 0\n"
+        "x = 4\nnome = \"Anna\"\nlato = 2.5\ny = 0\nz = 0\nw = 0\ni = 0\ntimer_1 = \"ciao\"\n"
         "se x > 3 e non x = 5 allora\ny = 1\n}\n"
         "se nome = \"Anna\" o x < 0 allora\nz = 1\n}\n"
         "se [x >= 5] o [x <= 3] allora\nw = 1\n}\n"
@@ -520,6 +524,92 @@ TEST_F(ExpressionRun, EveryScriptIsAGlobalMethodOfItsNameAfterStart) {
         RValue result;
         VM_CallMethod(controller, controller, &result, 1, method, args);
         EXPECT_EQ(std::string(result.CStrOrEmpty()), "7");
+        return true;
+    };
+    Run();
+}
+
+
+// The condition front end on a token list of the test's own: operands
+// evaluated, a "non" after a comparison applied at once, brackets set aside
+// and put back, block markers ignored; and a finished loop's body marked.
+TEST_F(ExpressionRun, TheFrontEndBuildsTheConditionFromItsTokens) {
+    g_probe = [](CInstance* controller, int) {
+        ClearVariables(controller);
+        SetVariable(controller, 0, "a", "2");
+        SetVariable(controller, 1, "t", "\"si\"");
+        const struct {
+            std::vector<std::string> tokens;  // after the keyword, up to "{"
+            const char* answer;
+        } cases[] = {
+            {{"3", ">", "2"}, "1"},
+            {{"3", ">=", "5"}, "0"},
+            {{"5"}, "1"},
+            {{"0.4"}, "0"},
+            {{"a", "==", "non", "5"}, "0"},
+            {{"a", "==", "non", "0"}, "0"},
+            {{"non", "a", "<", "1"}, "1"},
+            {{"[[a+1", ">", "2]", "e", "1]"}, "1"},
+            {{"<--d-->a", "<--w--><--d-->==", "2"}, "1"},
+            {{"t", "!=", "\"no\"", "o_esclusivamente", "a", "<=", "1"}, "1"},
+            {{"t", "==", "\"si\""}, "1"},
+        };
+        for (const auto& c : cases) {
+            Set(controller, g_var_tok, RValue(0));
+            std::vector<std::string> tok = {"se"};
+            tok.insert(tok.end(), c.tokens.begin(), c.tokens.end());
+            tok.insert(tok.end(), {"{", "x", "=", "1", "}", "FINE"});
+            for (size_t k = 0; k < tok.size(); ++k) SetElement(controller, g_var_tok, int(k), Text(tok[k]));
+            Set(controller, g_var_totale_tok, RValue(int(tok.size()) - 1));
+            EXPECT_EQ(std::string(CallScript(kxl_Script_tokenizza_boolean, controller, {RValue(0)}).CStrOrEmpty()),
+                      c.answer)
+                << ::testing::PrintToString(c.tokens);
+            EXPECT_EQ(Stmt_Number(controller, g_var_pre_maxx), double(c.tokens.size()));
+            EXPECT_EQ(Stmt_Number(controller, g_var_iff), 0);
+        }
+
+        // deactivate_while(j, end) marks tokens j + 4 up to end once.
+        Set(controller, g_var_tok, RValue(0));
+        const std::vector<std::string> loop = {"ripeti", "finche", "1", "{", "x", "<--w-->y", "z", "}", "FINE"};
+        for (size_t k = 0; k < loop.size(); ++k) SetElement(controller, g_var_tok, int(k), Text(loop[k]));
+        CallScript(kxl_Script_deactivate_while, controller, {RValue(0), RValue(0)});
+        EXPECT_EQ(Stmt_Tok(controller, 4), "x");
+        CallScript(kxl_Script_deactivate_while, controller, {RValue(0), RValue(7)});
+        CallScript(kxl_Script_deactivate_while, controller, {RValue(0), RValue(2)});
+        std::vector<std::string> marked;
+        for (int k = 3; k <= 7; ++k) marked.emplace_back(Stmt_Tok(controller, k));
+        EXPECT_EQ(marked, (std::vector<std::string>{"{", "<--w-->x", "<--w-->y", "<--w-->z", "}"}));
+        return true;
+    };
+    Run();
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
+// The older evaluator folds a chain of comparisons from the left.
+TEST_F(ExpressionRun, TheChainEvaluatorAppliesLogicWordsFromTheLeft) {
+    g_probe = [](CInstance* controller, int) {
+        const struct {
+            std::vector<std::string> chain;
+            double answer;
+        } cases[] = {
+            {{"3", ">", "2"}, 1},
+            {{"3", ">", "2", "e", "1", "==", "2"}, 0},
+            {{"3", ">", "2", "o_esclusivamente", "1", "==", "2"}, 1},
+            {{"3", ">", "2", "o_esclusivamente", "2", "==", "2"}, 0},
+            {{"1", "==", "2", "o", "2", "<=", "2", "e", "3", "<", "1"}, 0},
+            {{"1", "==", "2", "o", "2", "<=", "2", "e", "3", "!=", "1"}, 1},
+            {{"\"a\"", "==", "\"a\""}, 1},
+        };
+        for (const auto& c : cases) {
+            Set(controller, g_var_tb, RValue(0));
+            SetElement(controller, g_var_tb, 0, Text(""));
+            for (size_t k = 0; k < c.chain.size(); ++k) SetElement(controller, g_var_tb, int(k) + 1, Text(c.chain[k]));
+            Set(controller, g_var_maxx, RValue(int(c.chain.size())));
+            Set(controller, g_var_r, RValue(0));
+            const RValue answer = CallScript(kxl_Script_calculate_boolean, controller, {RValue(1)});
+            EXPECT_EQ(answer.Kind(), VALUE_NUMBER) << ::testing::PrintToString(c.chain);
+            EXPECT_EQ(RValue_ToReal(&answer), c.answer) << ::testing::PrintToString(c.chain);
+        }
         return true;
     };
     Run();
