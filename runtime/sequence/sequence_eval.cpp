@@ -2,6 +2,7 @@
 
 #include "runtime/core/gc_hooks.h"
 #include "runtime/sequence/sequence_classes.h"
+#include "runtime/sequence/sequence_instances.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 
@@ -192,6 +193,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
     QVObjectBase* owner = parent;
     for (CSequenceBaseTrack* track : tracks) {
         if (!track || IsParameterTrack(track) || track->HasTag(TAG_DISABLE)) continue;
+        SeqTrackStackScope onTrack(track);
         TrackEvalNode* node = *slot;
         if (!node) {
             node = new TrackEvalNode;
@@ -233,6 +235,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         }
         const Matrix outer = world;
         Matrix_Multiply(world, node->m_matrix, outer);
+        if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
         if (!track->m_tracks.empty())
             Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
         world = outer;

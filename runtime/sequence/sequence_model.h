@@ -284,6 +284,15 @@ int32_t Sequence_Capacity();
 
 // ---- sequence instances -----------------------------------------------------------------------
 
+// A room instance made for an instance track's key (or put in its place by a
+// script), found by the path of objects that leads to the key.
+struct SequenceTrackInstance {
+    std::vector<const void*> path;
+    int32_t objectIndex = -1;  // an object whose instance is still to be made
+    int32_t instanceId = -1;
+    bool owned = true;         // made here, not given by a script
+};
+
 // One playing copy of a sequence, owned by a sequence element of a room layer.
 class CSequenceInstance : public CSequenceBaseClass {
 public:
@@ -301,6 +310,7 @@ public:
     bool m_paused = false, m_finished = false, m_started = false, m_wrapped = false;
     int32_t m_elementId = -1;  // the element found last that plays it
     TrackEvalNode* m_evalRoot = nullptr;  // the first top-level node of the evaluation
+    std::vector<SequenceTrackInstance> m_trackInstances;
 };
 
 CSequenceInstance* SequenceInstance_Create();

@@ -12,6 +12,7 @@
 #include "runtime/script/script.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_eval.h"
+#include "runtime/sequence/sequence_instances.h"
 #include "runtime/sequence/sequence_model.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_pass_walk.h"
@@ -172,6 +173,7 @@ void FreeInstance(int32_t id) {
     CSequenceInstance* instance = SequenceInstance_Get(id);
     if (!instance) return;
     Sequence_RunInstanceEvent(instance, 12, 0);
+    SequenceInstance_SetInstancesControlled(instance, false);
     SequenceInstance_Destroy(instance);
 }
 
@@ -356,9 +358,15 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
         return;
     const double fps = g_SequenceServices.gameFps();
     instance->m_wrapped = false;
-    instance->m_started = true;
+    const int32_t layerId = element->m_layer ? element->m_layer->m_id : -1;
+    if (!instance->m_started) {
+        if (const CSequence* first = Sequence_Get(instance->m_sequence))
+            SequenceInstance_CreateTrackInstances(instance, *first, layerId);
+        instance->m_started = true;
+    }
     CSequence* sequence = Sequence_Get(instance->m_sequence);
     if (!sequence) return;
+    SeqTrackStackScope onSequence(sequence);
     const bool advancing = !drawRefresh && !instance->m_paused && !instance->m_finished;
     instance->m_lastHeadPosition = instance->m_headPosition;
     if (advancing) {
@@ -371,12 +379,16 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
                            &instance->m_wrapped);
     Matrix world;
     ElementTransform(world, *sequence, *element);
+    const bool layerOffset = element->m_layer && (element->m_layer->m_x != 0 || element->m_layer->m_y != 0);
+    SequenceEvalScope evaluating(instance, element->m_changeFlags, layerOffset, element->m_blend, element->m_alpha);
     Sequence_EvaluateTracks(sequence, &instance->m_evalRoot, instance, world, nullptr, sequence->m_tracks,
                             instance->m_headPosition, false);
     if (advancing) {
         QueueCrossed(*instance, *sequence, sequence->m_messageEventKeyframes, fps, false, element->m_id);
         QueueCrossed(*instance, *sequence, sequence->m_momentKeyframes, fps, true, element->m_id);
     }
+    // At its end the sequence lets its instances go on as ordinary instances.
+    if (finished) SequenceInstance_SetInstancesControlled(instance, false);
     instance->m_finished = finished;
     element->m_changeFlags = 0;
 }

@@ -14,6 +14,8 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ struct Played {
     double finishedAt = -1;
     std::vector<double> heads;
     std::vector<double> bodyX, bodyY;  // the body track's node as the sequence places it
+    // The walkers an instance track made, seen at each step: "<x>,<y>,<visible>" each.
+    std::vector<std::string> walkers;
 };
 Played g_played;
 
@@ -126,6 +130,12 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_played.bodyX.push_back(Number(Call(self, "variable_struct_get", {body, Text("posx")})));
         g_played.bodyY.push_back(Number(Call(self, "variable_struct_get", {body, Text("posy")})));
     }
+    std::string walkers;
+    for (CInstance* i = g_pCurrentRoom->m_pFirstActive; i; i = i->m_pNext)
+        if (i->m_objectIndex == 2)
+            walkers += std::to_string(int(i->m_x)) + "," + std::to_string(int(i->m_y)) + "," +
+                       ((i->m_instanceFlags & INSTANCE_VISIBLE) ? "shown" : "hidden") + " ";
+    g_played.walkers.push_back(walkers);
     if (g_played.finishedAt < 0 && Number(Call(self, "layer_sequence_is_finished", {element})) == 1)
         g_played.finishedAt = g_played.steps;
     if (g_played.steps == 8) g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -315,6 +325,60 @@ TEST_F(SequenceRunTest, ASequenceOnALayerPlaysItsMessagesMomentsAndStepMethodThe
     EXPECT_EQ(g_played.finishedAt, 6);
     // Every step until it finished: the pass of the sixth frame finished it.
     EXPECT_EQ(g_played.sequenceSteps, 5);
+}
+
+// An instance track makes its walker when the sequence starts, puts it where
+// the track's position and the element's place say, and shows it only while
+// the head is inside its keyframe; at the end the walker stays in the room.
+TEST_F(SequenceRunTest, AnInstanceTrackMakesItsInstancePlacesAndShowsIt) {
+    GameSpec game;
+    game.name = "walkers";
+    game.room = "rm_walkers";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {
+        {"obj_player", {{kCreate, 0, 5}, {kStep, 0, 6}}},
+        {"obj_listener", {}},
+        {"obj_walker", {}},
+    };
+    game.extraChunks = [](FormWriter& writer) {
+        std::vector<SequenceSource> sequences(1);
+        SequenceSource& s = sequences[0];
+        s.present = true;
+        s.name = "seq_beat";
+        s.length = 6;
+        s.playbackSpeed = 1;
+        s.playbackSpeedType = 1;
+        SeqTrackSource walker;
+        walker.modelName = "KXInstanceTrack";
+        walker.name = "walker";
+        SeqKeyframeSource k;
+        k.length = 3;
+        SeqChannelSource object;
+        object.a = 2;
+        k.channels = {object};
+        walker.keyframes = {k};
+        SeqTrackSource position;
+        position.modelName = "KXRealTrack";
+        position.name = "position";
+        position.subType = 14;
+        SeqKeyframeSource p;
+        p.length = 6;
+        SeqChannelSource x, y;
+        x.channel = 0, x.value = 30, x.c = -1;
+        y.channel = 1, y.value = 40, y.c = -1;
+        p.channels = {x, y};
+        position.keyframes = {p};
+        walker.tracks = {position};
+        s.tracks = {walker};
+        Pack_SEQN(writer, sequences);
+    };
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+
+    // The layer_sequence_create element stands at (0, 0): the walker at (30, 40),
+    // shown for heads 1 and 2, hidden from head 3 (its keyframe covers 0 to 3).
+    EXPECT_EQ(g_played.walkers,
+              (std::vector<std::string>{"30,40,shown ", "30,40,shown ", "30,40,hidden ", "30,40,hidden ",
+                                        "30,40,hidden ", "30,40,hidden ", "30,40,hidden ", "30,40,hidden "}));
 }
 
 }  // namespace
