@@ -252,6 +252,30 @@ TEST_F(RunHostRun, APauseReturnsToTheRunUnchanged) {
     EXPECT_TRUE(fs::exists(SaveArea() / "pausa.png"));
 }
 
+// A pause waiting for its condition ends on the first frame of the pause
+// room when the condition already holds; one whose condition never holds
+// goes on.
+TEST_F(RunHostRun, AConditionalPauseEndsWhenItsConditionHolds) {
+    struct Case {
+        const char* condition;
+        const char* lastRoom;
+    } cases[] = {{"vero", "main_room"}, {"falso", "pause_room"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        ProgramRunResult result = Run(kEmptyProgram, 12, [&](int frames) {
+            if (frames != 2) return;
+            CInstance* controller = Controller();
+            RValue x(0), y(0), object(kObjectPausaCtrl), pause;
+            RValue* args[3] = {&x, &y, &object};
+            kxl_Script_instance_create(controller, controller, pause, 3, args);
+            CInstance* pausa = Rh_InstanceOf(pause);
+            Rh_SetBuiltin(pausa, g_var_alarm, RValue(-100), 0);
+            Rh_Set(pausa, g_var_tasto, Rh_Text(c.condition));
+        });
+        EXPECT_EQ(result.lastRoom, c.lastRoom);
+    }
+}
+
 // The small scripts the whole application shares, called in a run as its
 // command families call them.
 TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
