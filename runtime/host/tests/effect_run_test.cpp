@@ -2,7 +2,9 @@
 // filters, packed from its game data as the packer packs them: a tint on one
 // layer, set up from the room data and then changed, switched off and on by
 // the game's step event; and a pixelating filter layer that works on
-// everything drawn below it. What the window presents is read back.
+// everything drawn below it; a script effect's own struct called around its
+// layer; an effect a script makes, with the texture debug messages on. What
+// the window presents is read back.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,13 +248,14 @@ TEST_F(EffectRunTest, AFilterLayerPixelatesEverythingDrawnBelowIt) {
              });
 }
 
-TEST_F(EffectRunTest, ScriptsMakeAnEffectAndPutItOnALayer) {
+TEST_F(EffectRunTest, ScriptsMakeAnEffectAndPutItOnALayerWithTextureMessagesOn) {
     RoomLayerSource front = Layer("Front", 11, RoomLayerKind::Assets, 100);
     front.sprites = {SpriteAt(0, 8, 8)};
     front.effectEnabled = true;
     g_run.lastStep = 3;
     g_run.onStep = [](CInstance* self, int step) {
         if (step != 1) return;
+        Call(self, "texture_debug_messages", {RValue(2.0)});
         RValue fx = Call(self, "fx_create", {Text("_filter_tint")});
         ASSERT_EQ(fx.Kind(), uint32_t(VALUE_STRUCT));
         Call(self, "fx_set_parameter", {fx, Text("g_TintCol"), RValue(1.0), RValue(0.0), RValue(0.0), RValue(1.0)});
@@ -262,6 +265,12 @@ TEST_F(EffectRunTest, ScriptsMakeAnEffectAndPutItOnALayer) {
     ASSERT_EQ(Run({BlueBackground(), front}), 0);
     ASSERT_EQ(g_run.frames.size(), 2u);
     Check(0, {{12, 12, kRed, "the layer's sprite, tinted red"}, {12, 36, kBlue, "the background untouched"}});
+    // texture_debug_messages(2) reports the textures without a group too, on the runner console.
+    bool unpacked = false;
+    for (const CapturedLine& line : g_capturedLines)
+        unpacked |= line.console == HostConsole::Runner &&
+                    line.text.rfind("Texture unpacked - Group: None, Texture ID: ", 0) == 0;
+    EXPECT_TRUE(unpacked) << "no texture reported as it was made";
 }
 
 TEST_F(EffectRunTest, AScriptEffectLayersStructIsCalledAroundItsLayerAndEachStep) {
