@@ -7,6 +7,7 @@
 
 #include "app/interpreter/colour_words.h"
 #include "app/interpreter/object_code.h"
+#include "app/interpreter/prerun_checks.h"
 #include "app/interpreter/tokenizer.h"
 
 namespace {
@@ -188,6 +189,42 @@ TEST(ObjectCodeTokenizer, BlocksOfAProgramTokenizeApart) {
     const Tokens program(run.tok.begin() + 13, run.tok.end());
     EXPECT_EQ(program, (Tokens{"palla", "esegue_al_suo_interno_questo_codice", "{", "}", "muro",
                                "esegue_al_suo_interno_questo_codice", "{", "}", "CICLO_CONTINUO", "", "FINE"}));
+}
+
+// A block whose closing brace is missing: the run button's check refuses
+// the program; run all the same, the block takes the rest of the program,
+// its section word included, and the element's tokenizer reports the
+// division by zero written in it.
+TEST(ObjectCodeTokenizer, AnUnclosedBlockIsRefusedBeforeARunAndOtherwiseTakesTheRestOfTheProgram) {
+    const std::string program =
+        "INIZIA\npalla esegue al suo interno questo codice {\nx = y/0\nse x > 1 allora\nx = 2\n"
+        "CICLO CONTINUO\ndisegna cerchio (X: 10 RAGGIO: 5)\n";
+    std::string original = program;
+    const PreRunVerdict verdict = PreRun_Check(program + "filler ", original, true);
+    ASSERT_EQ(verdict.messages.size(), 1u);
+    EXPECT_EQ(verdict.messages[0].rfind("ERRORE: una parentesi graffa non è stata chiusa", 0), 0u);
+    EXPECT_TRUE(verdict.refused);
+
+    std::string lines = program;
+    for (char& c : lines)
+        if (c == '\n') c = '#';
+    ObjectBlocks blocks;
+    TokenizerHandOffs handOffs;
+    handOffs.objectBlocks = [&](std::string& message, std::vector<std::string>& words) {
+        blocks = ObjectBlocks_Extract(message, words);
+    };
+    TokenizerResult run = Tokenizer_Run(lines, handOffs);
+    ASSERT_EQ(blocks.totOgg, 2);
+    EXPECT_EQ(Tokens(run.tok.begin() + 13, run.tok.end()),
+              (Tokens{"palla", "esegue_al_suo_interno_questo_codice", "{", "", "FINE"}));
+    const std::vector<std::string> keywords(Tokenizer_Keywords().begin(), Tokenizer_Keywords().end());
+    int divisions = 0;
+    ObjectCodeTokens code = ObjectCode_Tokenize(blocks.contenutoOgg[1], keywords, {}, [&] { ++divisions; });
+    EXPECT_EQ(code.tokens, (Tokens{"x", "=", "y/0", "se", "x", ">", "1", "{", "x", "=", "2", "CICLO_CONTINUO",
+                                   "disegna_cerchio", "-->", "(X:", "10", "RAGGIO:", "5", ")"}));
+    EXPECT_EQ(divisions, 1);
+    ASSERT_TRUE(code.disegna);
+    EXPECT_EQ(*code.disegna, 11);
 }
 
 }  // namespace
