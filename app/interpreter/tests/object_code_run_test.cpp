@@ -73,6 +73,7 @@ struct ProgramSeen {
     int codeIndex = -1;
     std::vector<int32_t> done;  // the elements that prepared their code
     std::string y;              // the program's variable after its start section
+    int roomAfterTokenizing = -100;  // the room change asked for while the block was tokenized
 };
 ProgramSeen g_seen;
 
@@ -113,6 +114,7 @@ void ElementStep(CInstance* self, CInstance*, CCode*, RValue*) {
         RValue result, index(codeIndex);
         RValue* args[] = {&index};
         kxl_Script_tokenization_obj(self, self, result, 1, args);
+        g_seen.roomAfterTokenizing = g_NewRoom;
     }
     seen.tok = ArrayTexts(Member(self, g_var_tok));
     seen.totaleTok = int(Member(self, g_var_totale_tok));
@@ -137,6 +139,13 @@ void ElementStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_seen.y = Expr_CalculateVar(ctrl, ctrl, "y");
         g_NewRoom = ROOM_CHANGE_END_GAME;  // as game_end does
     }
+}
+
+// The editor room's probe: the run came back to the editor.
+bool g_reachedEditor = false;
+void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    g_reachedEditor = true;
+    g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 // ---- the pre-run check game ----
@@ -188,10 +197,11 @@ const CompiledCodeInfo* ProgramWithProbes() {
     g_entries.assign(app->entries, app->entries + app->entryCount);
     g_entries.push_back({"kxl_Object_obj_element_probe_Step_0", Code_EventAsEntry(ElementStep), nullptr});
     g_entries.push_back({"kxl_Object_tasto_esegui_probe_Step_0", Code_EventAsEntry(RunButtonStep), nullptr});
+    g_entries.push_back({"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
     g_entries.push_back({nullptr, nullptr, nullptr});
     g_program = *app;
     g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 2;
+    g_program.entryCount = app->entryCount + 3;
     return &g_program;
 }
 
@@ -212,6 +222,7 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = {};
         g_check = {};
+        g_reachedEditor = false;
         g_loudest = 0.0f;
         Mixer_SetOutputObserver(MeasureOutput);
     }
@@ -223,6 +234,30 @@ protected:
         std::ofstream(RunDir() / name, std::ios::binary) << text;
     }
     const uint32_t probes = uint32_t(compiled_entries::kCount);
+
+    // The run room with the controller and two elements of one object; the
+    // editor is room 2, as the program has it.
+    int RunObjectGame() {
+        GameHeader header = WindowHeader("object_code", 320, 240);
+        header.roomOrder = {0, 1, 2};
+        RoomRecord room = PlainRoom("main_room", 320, 240, 0);
+        room.instances = {InstanceOf(kRunController, 100001), InstanceOf(7, 100002), InstanceOf(7, 100003)};
+        std::vector<ObjectSource> objects = Spares(6);
+        objects.push_back(
+            ObjectFromSpec({"main_code_ctrl", {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}}}));
+        objects.push_back(ObjectFromSpec({"obj_element_probe", {{3, 0, probes}}}));
+        objects.push_back(ObjectFromSpec({"obj_editor_probe", {{0, 0, probes + 2}}}));
+        RoomRecord editor = PlainRoom("Editor", 320, 240, 0);
+        editor.instances = {InstanceOf(8, 100004)};
+        std::vector<uint32_t> globals;
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_GLOB(writer, globals);
+        Pack_OBJT(writer, objects, header.version);
+        std::vector<RoomRecord> rooms = {room, PlainRoom("rm_spare", 320, 240, 0), editor};
+        Pack_ROOM(writer, rooms);
+        return RunGame(WriteGame(writer.Finish(), "object_code.win"));
+    }
 };
 
 TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlocksTokens) {
@@ -239,20 +274,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
               ".\n"
               "}\n"
               "CICLO CONTINUO\n");
-    GameHeader header = WindowHeader("object_code", 320, 240);
-    RoomRecord room = PlainRoom("main_room", 320, 240, 0);
-    room.instances = {InstanceOf(kRunController, 100001), InstanceOf(7, 100002), InstanceOf(7, 100003)};
-    std::vector<ObjectSource> objects = Spares(6);
-    objects.push_back(ObjectFromSpec({"main_code_ctrl", {{0, 0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")}}}));
-    objects.push_back(ObjectFromSpec({"obj_element_probe", {{3, 0, probes}}}));
-    std::vector<uint32_t> globals;
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_GLOB(writer, globals);
-    Pack_OBJT(writer, objects, header.version);
-    std::vector<RoomRecord> rooms = {room};
-    Pack_ROOM(writer, rooms);
-    ASSERT_EQ(RunGame(WriteGame(writer.Finish(), "object_code.win")), 0);
+    ASSERT_EQ(RunObjectGame(), 0);
 
     // The controller: one block, its name with the space after it, its text
     // cut from the program; the call expanded into an assignment.
@@ -354,6 +376,23 @@ TEST_F(ObjectCodeRun, TheRunButtonsCheckRefusesWithItsMessageSoundAndSlideTabs) 
         const bool warned = !c.messages.empty() && c.messages[0].starts_with("ATTENZIONE");
         EXPECT_EQ(g_check.originalAfter, warned ? c.program + " CICLO CONTINUO" : c.program) << c.program;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A division by a written zero in an object's code: the element that
+// tokenizes the block shows the message and the run goes back to the editor.
+TEST_F(ObjectCodeRun, AWrittenDivisionByZeroInABlockShowsItsMessageAndReturnsToTheEditor) {
+    WriteFile("code.txt", "INIZIA\npalla esegue al suo interno questo codice {\nx = y/0\n}\nCICLO CONTINUO\n");
+    ASSERT_EQ(RunObjectGame(), 0);
+    ASSERT_GE(g_seen.elements.size(), 1u);
+    EXPECT_FALSE(g_seen.elements[0].cached);
+    EXPECT_EQ(g_seen.roomAfterTokenizing, 2);
+    ASSERT_EQ(m_dialogs.requests.size(), 1u);
+    EXPECT_EQ(m_dialogs.requests[0].text, "Errore: non si può dividere per zero!");
+    EXPECT_TRUE(g_reachedEditor);
 }
 
 }  // namespace
