@@ -339,6 +339,10 @@ TEST_F(DrawingCommandsRun, ImagesDrawFromFilesAndStandIns) {
         {"disegna immagine --> (IMMAGINE: \"Immagini/nessuna\") (X: 400) (Y: 300)\n"
          "disegna immagine --> (IMMAGINE: \"../fuori.png\") (X: 600) (Y: 300)",
          {{402, 302, kWhite, "a missing file"}, {620, 320, kWhite, "a file outside the working folder"}}},
+        // A blocked address shows the blocked-address picture and is never fetched.
+        {"disegna immagine --> (IMMAGINE: \"internet/example.com/porno.png\") (X: 400) (Y: 300)",
+         {{401, 320, 0x5A5A5A, "the blocked-address picture's dark border"},
+          {420, 320, 0x1E1EDC, "its cross", 0, 16}}},
         {"disegna fotogramma --> (IMMAGINE: 6) (FOTOGRAMMA: 0) (X: 400) (Y: 300)\n"
          "disegna fotogramma --> (IMMAGINE: 9999) (X: 600) (Y: 300)",
          {{420, 320, 0x1E1EDC, "frame 0 of the missing-image picture", 0, 16},
@@ -480,13 +484,15 @@ TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {
         },
         "g = ottieni immagine --> (NOME: \"Immagini/verde\")\n"
         "c = ottieni immagine --> (NOME: \"Immagini\\verde.png\") (FOTOGRAMMI: 0) (LARGHEZZA: 20) (ALTEZZA: 10)\n"
-        "m = ottieni immagine --> (NOME: \"Immagini/nessuna\")\n");
+        "m = ottieni immagine --> (NOME: \"Immagini/nessuna\")\n"
+        "b = ottieni immagine --> (NOME: \"internet/example.com/sex.png\")\n");
     Check(frame, {{420, 320, kGreen, "the loaded picture"},
                   {610, 305, kGreen, "the cut"},
                   {627, 305, kWhite, "20 wide"},
                   {610, 316, kWhite, "10 high"}});
     EXPECT_EQ(std::strtod(variables["m"].c_str(), nullptr), 6) << "a missing file gives the missing-image picture";
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(std::strtod(variables["b"].c_str(), nullptr), 55) << "a blocked address gives its picture";
+    EXPECT_EQ(entries, 4);
 }
 
 TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
