@@ -395,6 +395,27 @@ TEST_F(RunHostRun, CtrlReleasedWithAltHeldSwitchesTheDebugOverlay) {
     EXPECT_EQ(seen, (std::vector<double>{0, 1, 0}));
 }
 
+// The diagnostic overlay scrolls with the arrow keys once a run has drawn
+// ten frames: 20 pixels a frame while Up is held, none with Down held too.
+TEST_F(RunHostRun, TheDebugOverlayScrollsWithTheArrowKeysAfterTenFrames) {
+    std::vector<double> ys;
+    Run(kEmptyProgram, 36, [&](int frames) {
+        CInstance* self = Controller();
+        if (frames == 1) Rh_Set(self, g_var_debug, RValue(1));
+        if (frames == 5) IO_OnKeyDown(38, false);  // Up held from the sixth frame
+        if (frames == 20) ys.push_back(Rh_Number(Rh_GetBuiltin(self, g_var_y)));
+        if (frames == 30) {
+            ys.push_back(Rh_Number(Rh_GetBuiltin(self, g_var_y)));
+            IO_OnKeyDown(40, false);
+        }
+        if (frames == 35) ys.push_back(Rh_Number(Rh_GetBuiltin(self, g_var_y)));
+    });
+    IO_OnKeyUp(38);
+    IO_OnKeyUp(40);
+    // Frames 10 to 19 scrolled (time above 10), then ten more, then both keys held.
+    EXPECT_EQ(ys, (std::vector<double>{-200, -400, -400}));
+}
+
 // The older numbered backgrounds live on reserved layers behind every other
 // layer of the room, each made anew when it is set again.
 TEST_F(RunHostRun, ALegacyBackgroundLivesOnItsReservedLayerBehindTheRoom) {
