@@ -3,6 +3,8 @@
 // validity errors are the builtin's own texts, raised before anything changes.
 #include "runtime/sequence/sequence_builtins.h"
 
+#include "runtime/sequence/sequence_instances.h"
+
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -189,12 +191,16 @@ BUILTIN_ROUTINE(F_SequenceGetObjects) {
     if (sequence) SetReferenceArray(result, REFTYPE_OBJECT, sequence->GetObjects());
 }
 
-// The running of sequence instances comes with the sequence element update;
-// until an instance can exist there is nothing to override.
 BUILTIN_ROUTINE(F_SequenceInstanceOverrideObject) {
     if (argc != 3) return Error_Report("sequence_instance_override_object() - wrong number of arguments");
     if (!IsStruct(args[0], OBJECT_KIND_SEQUENCE_INSTANCE))
         return Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+    auto* instance = static_cast<CSequenceInstance*>(args[0].pObj);
+    const CSequence* sequence = Sequence_Get(instance->m_sequence);
+    if (!sequence) return;
+    const int32_t object = QVGetRef(args, 1, REFTYPE_OBJECT, false);
+    const int32_t replacement = QVGetInt32(args, 2);
+    SequenceInstance_OverrideObject(instance, *sequence, object, replacement);
 }
 
 // ---- tracks ---------------------------------------------------------------------------------

@@ -42,7 +42,12 @@ CInstance* Made(int32_t object, int32_t layerId, CSequenceInstance& owner) {
     return made;
 }
 
-void CreateFor(CSequenceInstance& instance, const std::vector<CSequenceBaseTrack*>& tracks, int32_t layerId, int depth) {
+// The walk over the tracks (and the sequences that sequence tracks name):
+// keys of the overridden object (-3: every object) take the replacement, an
+// instance id of 10000 and above or an object whose instance the next walk
+// makes; other keys get their instance made when they have none yet.
+void CreateFor(CSequenceInstance& instance, const std::vector<CSequenceBaseTrack*>& tracks, int32_t layerId, int depth,
+               int32_t overrideObject, int32_t replacement) {
     if (depth > 64) return;  // sequences nested in themselves end here
     for (CSequenceBaseTrack* track : tracks) {
         if (!track) continue;
@@ -55,7 +60,22 @@ void CreateFor(CSequenceInstance& instance, const std::vector<CSequenceBaseTrack
                     if (!key || key->m_index == -1) continue;
                     SeqTrackStackScope onKey(key);
                     SequenceTrackInstance* entry = FindEntry(instance, g_trackStack);
-                    if (entry && entry->objectIndex != -1 && entry->instanceId == -1) {
+                    if (overrideObject == -3 || overrideObject == key->m_index) {
+                        if (entry) {
+                            if (entry->owned && entry->instanceId >= 0)
+                                if (CInstance* old = Instance_FindById(entry->instanceId)) CInstance::PerformDestroy(old);
+                            instance.m_trackInstances.erase(instance.m_trackInstances.begin() +
+                                                            (entry - instance.m_trackInstances.data()));
+                        }
+                        SequenceTrackInstance fresh{g_trackStack, -1, -1, true};
+                        if (replacement >= 10000) {
+                            fresh.instanceId = replacement;
+                            fresh.owned = false;
+                        } else {
+                            fresh.objectIndex = replacement;
+                        }
+                        instance.m_trackInstances.push_back(std::move(fresh));
+                    } else if (entry && entry->objectIndex != -1 && entry->instanceId == -1) {
                         if (CInstance* made = Made(entry->objectIndex, layerId, instance)) entry->instanceId = made->m_id;
                     } else if (!entry) {
                         CInstance* made = Made(key->m_index, layerId, instance);
@@ -71,11 +91,11 @@ void CreateFor(CSequenceInstance& instance, const std::vector<CSequenceBaseTrack
                     if (!nested) continue;
                     SeqTrackStackScope onKey(key);
                     SeqTrackStackScope onSequence(nested);
-                    CreateFor(instance, nested->m_tracks, layerId, depth + 1);
+                    CreateFor(instance, nested->m_tracks, layerId, depth + 1, overrideObject, replacement);
                 }
             }
         }
-        CreateFor(instance, track->m_tracks, layerId, depth + 1);
+        CreateFor(instance, track->m_tracks, layerId, depth + 1, overrideObject, replacement);
     }
 }
 
@@ -100,7 +120,13 @@ SequenceEvalScope::~SequenceEvalScope() {
 
 void SequenceInstance_CreateTrackInstances(CSequenceInstance* instance, const CSequence& sequence, int32_t layerId) {
     SeqTrackStackScope onSequence(&sequence);
-    CreateFor(*instance, sequence.m_tracks, layerId, 0);
+    CreateFor(*instance, sequence.m_tracks, layerId, 0, -1, -1);
+}
+
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, const CSequence& sequence, int32_t object,
+                                     int32_t replacement) {
+    SeqTrackStackScope onSequence(&sequence);
+    CreateFor(*instance, sequence.m_tracks, -1, 0, object, replacement);
 }
 
 void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool on) {

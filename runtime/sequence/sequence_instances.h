@@ -34,6 +34,11 @@ public:
 // Makes the instances of the sequence's instance tracks (on the layer, or at
 // depth 0 for -1) that the instance has not made yet.
 void SequenceInstance_CreateTrackInstances(CSequenceInstance* instance, const CSequence& sequence, int32_t layerId);
+// Keys of the object (-3: every object) take the replacement: an instance
+// (id 10000 and above) that follows the track from then on, or an object
+// whose instance the next walk makes; an instance made for them before is destroyed.
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, const CSequence& sequence, int32_t object,
+                                     int32_t replacement);
 // Marks the made instances as driven by the sequence, or lets them go.
 void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool on);
 // Places and shows the instances of the track's key at the head (world: the

@@ -110,6 +110,8 @@ struct Played {
     std::vector<double> bodyX, bodyY;  // the body track's node as the sequence places it
     // The walkers an instance track made, seen at each step: "<x>,<y>,<visible>" each.
     std::vector<std::string> walkers;
+    bool overrideWalker = false;      // the player takes the walker's place at step 2
+    std::vector<bool> playerShown;
 };
 Played g_played;
 
@@ -136,6 +138,10 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
             walkers += std::to_string(int(i->m_x)) + "," + std::to_string(int(i->m_y)) + "," +
                        ((i->m_instanceFlags & INSTANCE_VISIBLE) ? "shown" : "hidden") + " ";
     g_played.walkers.push_back(walkers);
+    g_played.playerShown.push_back((self->m_instanceFlags & INSTANCE_VISIBLE) != 0);
+    if (g_played.steps == 2 && g_played.overrideWalker)
+        Call(self, "sequence_instance_override_object",
+             {Call(self, "layer_sequence_get_instance", {element}), RValue(2.0), RValue(double(self->m_id))});
     if (g_played.finishedAt < 0 && Number(Call(self, "layer_sequence_is_finished", {element})) == 1)
         g_played.finishedAt = g_played.steps;
     if (g_played.steps == 8) g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -327,12 +333,45 @@ TEST_F(SequenceRunTest, ASequenceOnALayerPlaysItsMessagesMomentsAndStepMethodThe
     EXPECT_EQ(g_played.sequenceSteps, 5);
 }
 
-// An instance track makes its walker when the sequence starts, puts it where
-// the track's position and the element's place say, and shows it only while
-// the head is inside its keyframe; at the end the walker stays in the room.
-TEST_F(SequenceRunTest, AnInstanceTrackMakesItsInstancePlacesAndShowsIt) {
+// A sequence of 6 frames with an instance track of obj_walker (object 2)
+// whose key covers frames 0 to 3, placed at (30, 40) by its position track;
+// and the game that plays it from obj_player's create event.
+void PackWalkerSequence(FormWriter& writer) {
+    std::vector<SequenceSource> sequences(1);
+    SequenceSource& s = sequences[0];
+    s.present = true;
+    s.name = "seq_beat";
+    s.length = 6;
+    s.playbackSpeed = 1;
+    s.playbackSpeedType = 1;
+    SeqTrackSource walker;
+    walker.modelName = "KXInstanceTrack";
+    walker.name = "walker";
+    SeqKeyframeSource k;
+    k.length = 3;
+    SeqChannelSource object;
+    object.a = 2;
+    k.channels = {object};
+    walker.keyframes = {k};
+    SeqTrackSource position;
+    position.modelName = "KXRealTrack";
+    position.name = "position";
+    position.subType = 14;
+    SeqKeyframeSource p;
+    p.length = 6;
+    SeqChannelSource x, y;
+    x.channel = 0, x.value = 30, x.c = -1;
+    y.channel = 1, y.value = 40, y.c = -1;
+    p.channels = {x, y};
+    position.keyframes = {p};
+    walker.tracks = {position};
+    s.tracks = {walker};
+    Pack_SEQN(writer, sequences);
+}
+
+GameSpec WalkerGame(const char* name) {
     GameSpec game;
-    game.name = "walkers";
+    game.name = name;
     game.room = "rm_walkers";
     game.instances = {InstanceOf(0, 100001)};
     game.objects = {
@@ -340,45 +379,35 @@ TEST_F(SequenceRunTest, AnInstanceTrackMakesItsInstancePlacesAndShowsIt) {
         {"obj_listener", {}},
         {"obj_walker", {}},
     };
-    game.extraChunks = [](FormWriter& writer) {
-        std::vector<SequenceSource> sequences(1);
-        SequenceSource& s = sequences[0];
-        s.present = true;
-        s.name = "seq_beat";
-        s.length = 6;
-        s.playbackSpeed = 1;
-        s.playbackSpeedType = 1;
-        SeqTrackSource walker;
-        walker.modelName = "KXInstanceTrack";
-        walker.name = "walker";
-        SeqKeyframeSource k;
-        k.length = 3;
-        SeqChannelSource object;
-        object.a = 2;
-        k.channels = {object};
-        walker.keyframes = {k};
-        SeqTrackSource position;
-        position.modelName = "KXRealTrack";
-        position.name = "position";
-        position.subType = 14;
-        SeqKeyframeSource p;
-        p.length = 6;
-        SeqChannelSource x, y;
-        x.channel = 0, x.value = 30, x.c = -1;
-        y.channel = 1, y.value = 40, y.c = -1;
-        p.channels = {x, y};
-        position.keyframes = {p};
-        walker.tracks = {position};
-        s.tracks = {walker};
-        Pack_SEQN(writer, sequences);
-    };
-    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    game.extraChunks = PackWalkerSequence;
+    return game;
+}
+
+// An instance track makes its walker when the sequence starts, puts it where
+// the track's position and the element's place say, and shows it only while
+// the head is inside its keyframe; at the end the walker stays in the room.
+TEST_F(SequenceRunTest, AnInstanceTrackMakesItsInstancePlacesAndShowsIt) {
+    ASSERT_EQ(RunGame(PackOneRoomGame(WalkerGame("walkers"))), 0);
 
     // The layer_sequence_create element stands at (0, 0): the walker at (30, 40),
     // shown for heads 1 and 2, hidden from head 3 (its keyframe covers 0 to 3).
     EXPECT_EQ(g_played.walkers,
               (std::vector<std::string>{"30,40,shown ", "30,40,shown ", "30,40,hidden ", "30,40,hidden ",
                                         "30,40,hidden ", "30,40,hidden ", "30,40,hidden ", "30,40,hidden "}));
+    EXPECT_EQ(g_played.playerShown, std::vector<bool>(8, true));
+}
+
+// The player takes the walker's place at step 2: the walker made for the key
+// is destroyed, and the player follows the track from then on, hidden once
+// the head has left the key.
+TEST_F(SequenceRunTest, AnOverriddenObjectHandsItsKeyToAnInstance) {
+    g_played.overrideWalker = true;
+    ASSERT_EQ(RunGame(PackOneRoomGame(WalkerGame("override"))), 0);
+
+    ASSERT_EQ(g_played.walkers.size(), 8u);
+    EXPECT_EQ(g_played.walkers[1], "30,40,shown ");
+    EXPECT_EQ(g_played.walkers[2], "");
+    EXPECT_EQ(g_played.playerShown, (std::vector<bool>{true, true, false, false, false, false, false, false}));
 }
 
 }  // namespace
