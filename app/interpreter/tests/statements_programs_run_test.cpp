@@ -153,39 +153,64 @@ TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
     EXPECT_EQ(g_returnedTo, kRoomEditor);
 }
 
-// Each malformed expression is reported once, in Italian, and sends the run
-// back where its error says.
-TEST_F(StatementsRun, MalformedExpressionsAreReportedWithTheirCauses) {
-    const std::string head = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n";
-    const std::string tail = "\r\n" + Stmt_Rule() +
-                             "\r\n\r\nEsecuzione fallita: impossibile interpretare correttamente il codice!\r\n\r\n"
-                             "Ecco le possibili cause:\r\n";
+// Each run-time error of a program is reported once, in Italian, and sends
+// the run back where the error says.
+TEST_F(StatementsRun, EveryRunTimeErrorOfAProgramIsReportedInItalian) {
+    const std::string expression = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n";
+    const std::string failed = "\r\n" + Stmt_Rule() +
+                               "\r\n\r\nEsecuzione fallita: impossibile interpretare correttamente il codice!\r\n\r\n"
+                               "Ecco le possibili cause:\r\n";
+    const std::string loop = "Errore nell'istruzione iterativa:\r\n\t" + Stmt_Rule() + "\r\n\r\n\t";
+    const std::string loopFailed = "\r\n\t" + Stmt_Rule() +
+                                   "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il "
+                                   "codice!\r\n\r\n\tEcco le possibili cause:\r\n\t";
     struct Case {
-        const char* expression;
-        const char* shown;
-        const char* causes;
+        const char* program;  // the loop section, where x is declared already
+        std::string message;
         int room;
     } cases[] = {
-        {"[2+3", "(2+3",
-         "1 - Manca un operatore tra due valori ( + , - , * , / , ^ ) \r\n2 - Il nome di una variabile composta da "
-         "più parole è scritto in modo sbagliato (ad esempio 'gatto blu' al posto di 'gatto_blu')",
+        {"x = [2+3",
+         expression + "(2+3" + failed +
+             "1 - Manca un operatore tra due valori ( + , - , * , / , ^ ) \r\n2 - Il nome di una variabile composta "
+             "da più parole è scritto in modo sbagliato (ad esempio 'gatto blu' al posto di 'gatto_blu')",
          kRoomEditor},
-        {"2+3+", "2+3+",
-         "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n2 - Hai scritto troppi spazi bianchi tra "
-         "i valori oppure sei andato a capo",
+        {"x = 2+3+",
+         expression + "2+3+" + failed +
+             "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n2 - Hai scritto troppi spazi bianchi "
+             "tra i valori oppure sei andato a capo",
          kRoomIntro},
-        {"]2+3[", ")2+3(", "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('", kRoomIntro},
+        {"x = 2+3)*(4", expression + "2+3)*(4" + failed + "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('",
+         kRoomIntro},
+        {"ripeti per 2 volte allora\nx = 1",
+         loop + "ripeti per 2 volte { x = 1  FINE " + loopFailed +
+             "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto ' . ' alla fine della sequenza d'istruzioni",
+         kRoomEditor},
+        {"ripeti finche x < 3 allora\nx = 1\ny = 2\nz = 3",
+         loop + "finche x < 3 { x = 1 y = " + loopFailed +
+             "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto separato da spazi ' . ' alla fine della "
+             "sequenza d'istruzioni",
+         kRoomEditor},
+        {"ripeti finche 1 < 2 allora\nx = 1\n.",
+         "Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 passaggi: molto "
+         "probabilmente hai scritto un ciclo infinito. Controlla il tuo codice e riprova!",
+         kRoomEditor},
     };
     for (const Case& c : cases) {
         m_dialogs.requests.clear();
-        RValue value;
-        RunProgram("INIZIA\nCICLO CONTINUO\n", [&](CInstance* self) {
-            value = Script(kxl_Script_calculate_string, self, {::Text(c.expression)});
-        });
-        EXPECT_EQ(value.Kind(), VALUE_UNDEFINED) << c.expression;
-        EXPECT_EQ(Messages(), std::vector<std::string>{head + c.shown + tail + c.causes}) << c.expression;
-        EXPECT_EQ(g_returnedTo, c.room) << c.expression;
+        // The error comes when the statement runs: the first value of x is 0.
+        RunProgram(std::string("INIZIA\nx = 0\nCICLO CONTINUO\n") + c.program + "\n", RunLoop);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.program;
+        EXPECT_EQ(g_returnedTo, c.room) << c.program;
     }
+}
+
+// A malformed expression gives no value to whoever asked for it.
+TEST_F(StatementsRun, AMalformedExpressionHasNoValue) {
+    RValue value;
+    RunProgram("INIZIA\nCICLO CONTINUO\n", [&](CInstance* self) {
+        value = Script(kxl_Script_calculate_string, self, {::Text("[2+3")});
+    });
+    EXPECT_EQ(value.Kind(), VALUE_UNDEFINED);
 }
 
 // The real run: the controller's start section once, its loop section every
