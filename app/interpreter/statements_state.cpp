@@ -2,6 +2,7 @@
 // procedure that reports a program's run-time error.
 #include "app/interpreter/statements_state.h"
 
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -102,10 +103,11 @@ RValue Stmt_Builtin(const NameIdRecord& function, CInstance* self, std::initiali
 }
 
 std::string Stmt_FixedText(double value) {
+    // The text printf's "%.10f" gives, without its cost on every reduction.
     char buffer[400];
-    int size = std::snprintf(buffer, sizeof buffer, "%.10f", value);
-    if (size < 0) return {};
-    return std::string(buffer, size_t(size) < sizeof buffer ? size_t(size) : sizeof buffer - 1);
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10);
+    if (end.ec != std::errc()) return {};
+    return std::string(buffer, end.ptr);
 }
 
 std::string Stmt_NumberText(double value) {

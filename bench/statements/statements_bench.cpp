@@ -7,7 +7,7 @@
 //
 // For each program the microseconds per iteration are printed; the cost of
 // an iteration should not grow with the count.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +44,18 @@ const Program kPrograms[] = {
 const Program* g_running = nullptr;
 std::string g_result;
 
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void ControllerStep(CInstance* self, CInstance* other, CCode*, RValue*) {
     const double from = Stmt_Number(self, g_var_DISEGNA), to = Stmt_Number(self, g_var_totale_tok);
-    auto start = std::chrono::steady_clock::now();
+    // The main thread's own time, so other work on the machine counts less.
+    const double start = ThreadSeconds();
     Stmt_Call(kxl_Script_execute_function_ext, self, other, {RValue(from), RValue(to)});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     RValue x = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text("x")});
     char line[200];
     std::snprintf(line, sizeof line, "%-14s %7d iterations: %8.2f us per iteration (x = %s)\n", g_running->what,
