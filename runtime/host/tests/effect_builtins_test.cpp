@@ -233,6 +233,19 @@ TEST_F(EffectBuiltinsTest, DefinitionsComeFromTheChunkTheirNameOrABrokenTextRais
     EXPECT_EQ(EffectInstance_Create("filter_glow"), nullptr);
     EXPECT_EQ(EffectInstance_Create("effect_wobble"), nullptr);
 
+    // A global "<name>_info" text describes an effect the game data lacks.
+    ASSERT_NE(g_GlobalObject, nullptr);
+    RValue info = Text(R"({"name": "fx_glow", "type": "filter", "parameters": [{"name": "radius", "type": "float",
+        "elements": 1, "default": 2}]})");
+    g_GlobalObject->SetMemberValue("fx_glow_info", &info, MEMBER_ENUMERABLE | MEMBER_WRITABLE);
+    const EffectDefinition* glow = EffectsManager_GetDefinition("fx_glow");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->kind, EffectKind::Filter);
+    ASSERT_EQ(glow->parameters.size(), 1u);
+    EXPECT_EQ(glow->parameters[0].defaults.numbers, std::vector<double>{2});
+    EXPECT_TRUE(Logged(HostConsole::Debug, std::string("Info string found for filter/effect \"fx_glow\":\n") +
+                                               info.CStrOrEmpty() + "\n"));
+
     g_capturedErrors.clear();
     EXPECT_EQ(EffectDefinition_Parse("{\"name\": "), nullptr);
     EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"JSON parse error"});
