@@ -10,6 +10,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/lib/ds_list.h"
@@ -61,6 +62,16 @@ struct Turn {
     }
 };
 
+// The tint-black colour of the current shader: the shader seen by the last
+// render (a change forces one upload), its uniform (-1: it has none) and the
+// values last uploaded; the batch is flushed before each upload.
+struct TintBlack {
+    bool seen = false;
+    int32_t shader = -1;
+    int32_t handle = -1;
+    float values[4] = {};
+} g_tintBlack;
+
 void DrawLine(float x1, float y1, float x2, float y2) { g_SkeletonServices.drawLine(x1, y1, x2, y2); }
 
 void DrawBounds(const skel::SkeletonBounds& bounds) {
@@ -105,6 +116,15 @@ void CSkeletonSprite::Render(skel::Skeleton& skeleton, int32_t colour, float alp
         for (int i = 0; i < 4; ++i) saved[i] = g_States.GetRenderState(keys[i]);
     const float red = float(colour & 0xFF) / 255.0f, green = float((colour >> 8) & 0xFF) / 255.0f,
                 blue = float((colour >> 16) & 0xFF) / 255.0f;
+    const Shader* current = Shader_Requested();
+    const int32_t shader = current ? current->index : -1;
+    bool forceTint = false;
+    if (!g_tintBlack.seen || shader != g_tintBlack.shader) {
+        g_tintBlack.seen = true;
+        g_tintBlack.shader = shader;
+        g_tintBlack.handle = current ? Shader_Get_Uniform(current, "kx_SpineTintBlackColour") : -1;
+        forceTint = true;
+    }
     const Turn turn(angle, cx, cy);
     static const uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
     const float depth = GR_Draw_Get_Depth();
@@ -151,6 +171,17 @@ void CSkeletonSprite::Render(skel::Skeleton& skeleton, int32_t colour, float alp
         const uint32_t word = uint32_t(Channel(sc.a * lc.a * ac.a * alpha)) << 24 |
                               uint32_t(Channel(sc.b * lc.b * ac.b * blue)) << 16 |
                               uint32_t(Channel(sc.g * lc.g * ac.g * green)) << 8 | Channel(sc.r * lc.r * ac.r * red);
+        if (shader >= 0 && g_tintBlack.handle >= 0) {
+            const skel::Color dark = slot->hasDarkColor ? slot->darkColor : skel::Color{0, 0, 0, 1};
+            const float tint[4] = {dark.r * red, dark.g * green, dark.b * blue, alpha};
+            if (forceTint || std::memcmp(tint, g_tintBlack.values, sizeof tint) != 0) {
+                Graphics::Flush();
+                if (Shader_Pending()) Shader_Apply_Current();
+                std::memcpy(g_tintBlack.values, tint, sizeof tint);
+                Shader_Set_Uniform_F_Array(g_tintBlack.handle, 4, tint);
+                forceTint = false;
+            }
+        }
         if (m_pClipper && m_pClipper->IsClipping() && triangleCount > 0) {
             m_pClipper->ClipTriangles(vertices, triangles, triangleCount, uvs);
             vertices = m_pClipper->clippedVertices.data();

@@ -59,8 +59,8 @@ const char kSkeleton[] = R"({
   "skeleton": {"width": 16, "height": 40},
   "bones": [{"name": "root"}, {"name": "torso", "parent": "root"}, {"name": "neck", "parent": "torso", "y": 20}],
   "slots": [{"name": "hit", "bone": "torso", "attachment": "hit"},
-            {"name": "body", "bone": "torso", "attachment": "body"},
-            {"name": "head", "bone": "neck", "attachment": "head"}],
+            {"name": "body", "bone": "torso", "attachment": "body", "dark": "ffff00", "blend": "additive"},
+            {"name": "head", "bone": "neck", "attachment": "head", "dark": "0000ff"}],
   "skins": [{"name": "default", "attachments": {
                "hit": {"hit": {"type": "boundingbox", "vertexCount": 4, "vertices": [-8, -8, 8, -8, 8, 8, -8, 8]}},
                "body": {"body": {"width": 16, "height": 16}},
@@ -72,6 +72,18 @@ const char kSkeleton[] = R"({
              "events": [{"time": 0, "name": "step"}, {"time": 1, "name": "land"}]},
     "lift": {"bones": {"neck": {"translate": [{"time": 0, "y": 10}]}}}
   }})";
+
+// A shader that paints the tint-black colour of each slot.
+const char kVertex[] =
+    "#version 330 core\n"
+    "in vec3 in_Position; in vec4 in_Colour;\n"
+    "uniform mat4 kx_Matrices[5];\n"
+    "out vec4 v_Colour;\n"
+    "void main() { gl_Position = kx_Matrices[4] * vec4(in_Position, 1.0); v_Colour = in_Colour; }\n";
+const char kDarkPixel[] =
+    "#version 330 core\n"
+    "in vec4 v_Colour; out vec4 out_Colour; uniform vec4 kx_SpineTintBlackColour;\n"
+    "void main() { out_Colour = vec4(kx_SpineTintBlackColour.rgb, 1.0) + v_Colour * 0.0; }\n";
 
 struct RunState {
     int steps = 0;
@@ -196,6 +208,13 @@ protected:
         Pack_GEN8(pack.writer, header);
         Pack_OBJT(pack.writer, objects, header.version);
         Pack_ROOM(pack.writer, rooms);
+        ShaderRecordSource dark;
+        dark.name = "sh_dark";
+        dark.vertex = kVertex;
+        dark.pixel = kDarkPixel;
+        dark.attributes = {"in_Position", "in_Colour"};
+        std::vector<ShaderRecordSource> shaders{dark};
+        Pack_SHDR(pack.writer, shaders);
         json_object* sprites = json_tokener_parse(
             R"([{"name": "spr_hero", "skeleton": {"json": "hero.json", "atlas": "hero.atlas", "pages": ["hero.png"]}},
                 {"name": "spr_block", "frames": ["block.png"], "mask": "precise"}])");
@@ -385,6 +404,43 @@ TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
     EXPECT_EQ(seen.slotColour, 4294967295.0);
     EXPECT_EQ(seen.exists, 0) << "only custom attachments count";
     EXPECT_EQ(seen.head, "");
+}
+
+TEST_F(SkeletonRunTest, AShaderReceivesEachSlotsTintBlackColour) {
+    std::string game = PackGame();
+    g_run.onDraw = [](CInstance* self) {
+        Call(self, "shader_set", {N(0)});
+        Call(self, "draw_skeleton", {N(0), Text("pose"), Text("default"), N(0), N(90), N(60), N(1), N(1), N(0),
+                                     N(0xFFFFFF), N(1)});
+        Call(self, "shader_reset");
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {100, 60, 0x00FFFF, "the body in its dark colour, yellow"},
+        {100, 40, kBlue, "the head in its dark colour, blue"},
+        {50, 60, kRed, "the hero, drawn without the shader"},
+    });
+}
+
+TEST_F(SkeletonRunTest, SlotBlendModesApplyOnlyWhileSwitchedOn) {
+    std::string game = PackGame();
+    g_run.onDraw = [](CInstance* self) {
+        // Green under two skeletons; the body slot adds its red only with the switch on.
+        Call(self, "draw_set_colour", {N(kGreen)});
+        Call(self, "draw_rectangle", {N(0), N(0), N(127), N(95), N(0)});
+        Call(self, "draw_enable_skeleton_blendmodes", {N(1)});
+        Call(self, "draw_skeleton", {N(0), Text("pose"), Text("default"), N(0), N(20), N(60), N(1), N(1), N(0),
+                                     N(0xFFFFFF), N(1)});
+        Call(self, "draw_enable_skeleton_blendmodes", {N(0)});
+        Call(self, "draw_skeleton", {N(0), Text("pose"), Text("default"), N(0), N(90), N(60), N(1), N(1), N(0),
+                                     N(0xFFFFFF), N(1)});
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    Check({
+        {30, 60, 0x00FFFF, "switched on: the additive body's red added to the green"},
+        {100, 60, kRed, "switched off: the body drawn over the green as usual"},
+        {110, 80, kGreen, "the green beside them"},
+    });
 }
 
 }  // namespace
