@@ -16,6 +16,7 @@
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
+#include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/variable_access.h"
 
@@ -122,6 +123,8 @@ DBGControl* AddControl(DbgControlKind kind, const char* label, int32_t node, boo
 ImGuiContext* g_context = nullptr;
 std::vector<int32_t> g_pressed;
 int32_t g_fontTexture = -1;
+// Characters typed since the overlay last drew, for its text inputs.
+std::vector<uint32_t> g_typed;
 
 void EnsureContext() {
     if (!g_context) {
@@ -129,6 +132,17 @@ void EnsureContext() {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
+        // ImGui reads the editing keys by our own key codes.
+        const std::pair<ImGuiKey, int> keys[] = {
+            {ImGuiKey_Tab, VK_TAB},         {ImGuiKey_LeftArrow, VK_LEFT}, {ImGuiKey_RightArrow, VK_RIGHT},
+            {ImGuiKey_UpArrow, VK_UP},      {ImGuiKey_DownArrow, VK_DOWN}, {ImGuiKey_PageUp, VK_PRIOR},
+            {ImGuiKey_PageDown, VK_NEXT},   {ImGuiKey_Home, VK_HOME},      {ImGuiKey_End, VK_END},
+            {ImGuiKey_Insert, VK_INSERT},   {ImGuiKey_Delete, VK_DELETE},  {ImGuiKey_Backspace, VK_BACK},
+            {ImGuiKey_Space, VK_SPACE},     {ImGuiKey_Enter, VK_RETURN},   {ImGuiKey_Escape, VK_ESCAPE},
+            {ImGuiKey_A, 'A'},              {ImGuiKey_C, 'C'},             {ImGuiKey_V, 'V'},
+            {ImGuiKey_X, 'X'},              {ImGuiKey_Y, 'Y'},             {ImGuiKey_Z, 'Z'},
+        };
+        for (const auto& [key, code] : keys) io.KeyMap[key] = code;
     }
     ImGui::SetCurrentContext(g_context);
     // The font page is made again whenever the device lost it.
@@ -227,8 +241,18 @@ void DrawControl(DBGControl& c, int id) {
     ImGui::PopID();
 }
 
-// ImGui's triangles into the batch in window pixels; its clip rectangles
-// are not applied, so a control wider than its view may show past it.
+// The keys held and the characters typed reach ImGui before its frame.
+void FeedKeyboard(ImGuiIO& io) {
+    for (int k = 0; k < IO_KEYS && k < int(IM_ARRAYSIZE(io.KeysDown)); ++k) io.KeysDown[k] = g_IOFrame.keyHeld[k] != 0;
+    io.KeyShift = g_IOFrame.keyHeld[VK_SHIFT] != 0;
+    io.KeyCtrl = g_IOFrame.keyHeld[VK_CONTROL] != 0;
+    io.KeyAlt = g_IOFrame.keyHeld[VK_MENU] != 0;
+    for (uint32_t character : g_typed) io.AddInputCharacter(character);
+    g_typed.clear();
+}
+
+// ImGui's triangles into the batch in window pixels, each command cut to its
+// clip rectangle, so a control wider than its view is cut at the view's edge.
 void Render(ImDrawData* data, int32_t w, int32_t h) {
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
@@ -237,6 +261,13 @@ void Render(ImDrawData* data, int32_t w, int32_t h) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            const int32_t left = std::clamp(int32_t(cmd.ClipRect.x), 0, w), top = std::clamp(int32_t(cmd.ClipRect.y), 0, h);
+            const int32_t right = std::clamp(int32_t(cmd.ClipRect.z + 0.5f), left, w);
+            const int32_t bottom = std::clamp(int32_t(cmd.ClipRect.w + 0.5f), top, h);
+            if (right <= left || bottom <= top) continue;
+            // The batch draws with the scissor set when it flushes.
+            Graphics::Flush();
+            GR_D3D_SetScissor(left, top, right - left, bottom - top);
             NativeTexture* texture = GR_Texture_Get_Native(int32_t(reinterpret_cast<intptr_t>(cmd.TextureId)));
             auto* v = static_cast<Vertex24*>(
                 Graphics::AllocVerts(PRIM_TRIANGLELIST, texture, VertexKind::Textured, int32_t(cmd.ElemCount)));
@@ -247,6 +278,7 @@ void Render(ImDrawData* data, int32_t w, int32_t h) {
         }
     }
     Graphics::Flush();
+    GR_D3D_SetScissor(0, 0, w, h);
 }
 
 }  // namespace
@@ -447,6 +479,12 @@ void DbgOverlay_Reset() {
     g_changed = false;
 }
 
+void DbgOverlay_Character(uint32_t character) {
+    // Only while the overlay shows; a bound keeps a long hidden stretch from piling up.
+    if ((g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) != DEBUG_OVERLAY_ON || g_typed.size() >= 256) return;
+    g_typed.push_back(character);
+}
+
 void DbgOverlay_Draw() {
     if ((g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) != DEBUG_OVERLAY_ON) return;
     const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
@@ -457,6 +495,7 @@ void DbgOverlay_Draw() {
     io.DeltaTime = 1.0f / 60.0f;
     io.MousePos = ImVec2(float(g_IOFrame.mouseX), float(g_IOFrame.mouseY));
     io.MouseDown[0] = g_IOFrame.mouseHeld[0][0] != 0;
+    FeedKeyboard(io);
     ImGui::NewFrame();
     int id = 0;
     for (auto& view : g_views) {

@@ -91,3 +91,5 @@ void DebugOverlayBuiltins_Install();
 
 // Draws the open overlay over the window; nothing while it is closed.
 void DbgOverlay_Draw();
+// A character typed into the window, kept for the overlay's next frame.
+void DbgOverlay_Character(uint32_t character);

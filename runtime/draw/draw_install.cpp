@@ -2,12 +2,14 @@
 // registration, and the drawing state and surface clean-up that the graphics
 // back end reads through its hooks.
 #include "runtime/data/game_image.h"
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/input/io_state.h"
 #include "runtime/io/buffer.h"
 
 namespace {
@@ -58,5 +60,6 @@ void Draw_InstallHooks() {
     texture.freeSurfaces = GR_Surface_Free_All;
     g_DisplayServices.freeAllSurfaces = GR_Surface_Free_All;
     g_BufferSurfaceServices = kBufferSurfaces;
+    g_InputServices.overlayCharacter = DbgOverlay_Character;
     GR_Draw_Init_Circle_Precision();
 }

@@ -8,6 +8,7 @@
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
 
 namespace {
@@ -44,13 +45,38 @@ void PanelStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
+// A panel whose only control is a text input bound to `name`: a click on
+// the input and three typed letters change the variable.
+std::string g_typedName;
+
+void InputCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "variable_instance_set", {RValue(-1.0), Text("name"), Text("")});
+    Call(self, "show_debug_overlay", {RValue(true)});
+    Call(self, "dbg_view", {Text("Who"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
+    Call(self, "dbg_text_input", {Call(self, "ref_create", {RValue(-1.0), Text("name")}), Text("Name")});
+}
+
+void InputStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    switch (++g_seen.steps) {
+        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 3: IO_OnMouseUp(1, 60, 58); break;
+        case 5: for (char c : std::string("Ada")) IO_OnChar(uint32_t(c)); break;
+        case 8:
+            g_typedName = Call(self, "variable_instance_get", {RValue(-1.0), Text("name")}).CStrOrEmpty();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+            break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
+    {"kxl_Object_obj_input_Create_0", Code_EventAsEntry(InputCreate), nullptr},
+    {"kxl_Object_obj_input_Step_0", Code_EventAsEntry(InputStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -94,6 +120,18 @@ TEST_F(DebugOverlayRunTest, APanelOfTheGameShowsOverTheRoomWhereItWasPut) {
             if (x < 14 || x > 178 || y < 22 || y > 126) outside += differs(x, y);
     EXPECT_GT(inside, (156 * 96) / 2) << "the panel covers its rectangle";
     EXPECT_EQ(outside, 0) << "nothing of the overlay outside the panel";
+}
+
+TEST_F(DebugOverlayRunTest, TypingIntoATextInputChangesItsVariable) {
+    GameSpec game;
+    game.name = "input";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_input";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_input", {{0, 0, 2}, {3, 0, 3}}}};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    EXPECT_EQ(g_typedName, "Ada");
 }
 
 }  // namespace

@@ -281,7 +281,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"GraphicsServices", {}},
         {"InputServices",
          {
-             ServiceCensus_Position(&InputServices::overlayCharacter),  // the debug overlay
              ServiceCensus_Position(&InputServices::beginScreenSpace),
              ServiceCensus_Position(&InputServices::endScreenSpace),
              ServiceCensus_Position(&InputServices::windowVisible),     // wallpaper mode's covered window
