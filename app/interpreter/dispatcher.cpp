@@ -46,7 +46,7 @@ const Handler kHandlers[] = {
     {"funzioni_logiche", RecognisesNothing},
     {"funzioni_esterne", RecognisesNothing},
     {"debug_function", kxl_Script_debug_function},
-    {"funzioni_sugli_oggetti", RecognisesNothing},
+    {"funzioni_sugli_oggetti", kxl_Script_funzioni_sugli_oggetti},
     {"funzioni_pixelart", RecognisesNothing},
     {"execute_while_ext", kxl_Script_execute_while_ext},
     {"execute_repeat_ext", kxl_Script_execute_repeat_ext},

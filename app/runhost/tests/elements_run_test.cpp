@@ -1,0 +1,212 @@
+// Elements of user objects in a program run by the real start-up on the
+// application's own game data: made by "crea un esemplare", prepared one
+// step later, their object's code block run every frame from their own
+// token stream, their timers counted, their lifetime ended, and what the
+// user sees (the messages of their code, their place in the room) read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/program/run_driver.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "platform/gpu.h"
+#include "runtime/core/array.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "tools/packgame/manifest.h"
+
+namespace {
+
+constexpr int kObjectElement = 52;
+
+CInstance* Controller() {
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+}
+
+std::vector<CInstance*> Elements() {
+    std::vector<CInstance*> found;
+    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(kObjectElement))})));
+    for (int n = 0; n < count; ++n)
+        if (CInstance* e = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectElement)), RValue(n)})))
+            found.push_back(e);
+    return found;
+}
+
+CInstance* Named(const std::string& name) {
+    for (CInstance* e : Elements())
+        if (Rh_String(Rh_Get(e, g_var_nome)) == name) return e;
+    return nullptr;
+}
+
+// The program's variable of that name, or "(none)".
+std::string ProgramValue(const std::string& name) {
+    CInstance* controller = Controller();
+    if (!controller) return "(none)";
+    const int size = int(Rh_Real(controller, g_var_vari_size));
+    for (int v = 1; v < size; ++v)
+        if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
+    return "(none)";
+}
+
+class ElementsRun : public ProgramRunTest {
+protected:
+    ElementsRun() : ProgramRunTest("elements_run", App_CompiledCode()) {}
+
+    std::string PackAppGame() {
+        if (!m_game.empty()) return m_game;
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+        m_game = WriteGame(image, "data.win");
+        return m_game;
+    }
+
+    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
+        ProgramRunOptions options;
+        options.program = program;
+        options.frames = frames;
+        options.out = stderr;
+        options.runnerArguments = {"-game", PackAppGame()};
+        options.beforeFrame = std::move(beforeFrame);
+        return Program_Run(options);
+    }
+
+    std::string m_game;
+};
+
+// The element named "palla" runs the block written for its name, the
+// element "b" of object palla the same block; the first tokenises it, the
+// second copies the controller's cache. Each moves by its own X, keeps its
+// own locals (b's "punti" from the statement) and its loop section first
+// runs at its second draw, after its start section.
+TEST_F(ElementsRun, TwoElementsOfOneObjectRunItsBlockEveryFrameWithTheirOwnLocals) {
+    const std::string program =
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: palla) (X: 100) (Y: 200)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: palla) (X: Y + 10) (Y: 50) (punti: 3 + 4)\n"
+        "palla esegue al suo interno questo codice {\n"
+        "X = X + 5\n"
+        "debug \"<X> <Y> <punti>\"\n"
+        "}\n"
+        "CICLO CONTINUO\n";
+    std::vector<std::string> cache;
+    double ballX = -1, bX = -1;
+    std::string ballName, bName;
+    ProgramRunResult result = Run(program, 5, [&](int frames) {
+        if (frames != 4) return;
+        if (CInstance* controller = Controller()) {
+            RValue row = Rh_Get(controller, g_var_tok_ogg, 1);
+            if (row.Kind() == VALUE_ARRAY)
+                for (int k = 0; k < Array_Length(row.pArray); ++k) cache.push_back(Rh_String(*Array_ElementAt(row.pArray, k)));
+        }
+        if (CInstance* e = Named("palla")) ballX = Rh_Number(Rh_GetBuiltin(e, g_var_x));
+        if (CInstance* e = Named("b")) bX = Rh_Number(Rh_GetBuiltin(e, g_var_x));
+        ballName = ProgramValue("palla");
+        bName = ProgramValue("b");
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    // The run's frames 2 to 5 each run both loops once; b was made second.
+    const std::vector<std::string> expected = {"105 200 0", "65 50 7", "110 200 0", "70 50 7",
+                                               "115 200 0", "75 50 7", "120 200 0", "80 50 7"};
+    std::vector<std::string> seen = result.messages;
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> wanted = expected;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(seen, wanted);
+    ASSERT_GT(cache.size(), 2u);
+    EXPECT_EQ(cache[0], "X");
+    EXPECT_EQ(ballX, 115);
+    EXPECT_EQ(bX, 75);
+    // Each name is a program variable holding its element's id.
+    EXPECT_NE(ballName.find("100"), std::string::npos) << ballName;
+    EXPECT_NE(bName.find("100"), std::string::npos) << bName;
+    EXPECT_NE(ballName, bName);
+}
+
+// A block for the element's name and one for its object: the later one in
+// the program runs. An element whose name and object have no block is drawn
+// and prepared but runs nothing.
+TEST_F(ElementsRun, TheBlockWrittenLaterForTheNameOrTheObjectIsTheOneThatRuns) {
+    struct Case {
+        const char* blocks;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"nemico esegue al suo interno questo codice {\ndebug \"oggetto\"\n}\n"
+         "n1 esegue al suo interno questo codice {\ndebug \"nome\"\n}\n",
+         {"nome", "nome"}},
+        {"n1 esegue al suo interno questo codice {\ndebug \"nome\"\n}\n"
+         "nemico esegue al suo interno questo codice {\ndebug \"oggetto\"\n}\n",
+         {"oggetto", "oggetto"}},
+        {"altro esegue al suo interno questo codice {\ndebug \"altro\"\n}\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        ProgramRunResult result =
+            Run(std::string("INIZIA\ncrea un esemplare --> (NOME: n1) (OGGETTO: nemico)\n") + c.blocks + "CICLO CONTINUO\n", 3);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.messages, c.messages);
+    }
+}
+
+// TIMER_1 counts the element's draws down to 0 and stays there; DURATA 1
+// ends the element's life after 30 steps and takes its name out of the
+// program's variables; without DURATA the element lives on.
+TEST_F(ElementsRun, TimersCountFramesAndALifetimeEndsTheElementAndItsName) {
+    std::vector<std::string> timer;
+    std::vector<std::string> names;
+    std::vector<size_t> counts;
+    ProgramRunResult result = Run(
+        "INIZIA\ncrea un esemplare --> (NOME: breve) (TIMER_1: 3) (DURATA: 1)\n"
+        "crea un esemplare --> (NOME: lungo)\nCICLO CONTINUO\n",
+        45, [&](int frames) {
+            if (frames >= 1 && frames <= 6)
+                if (CInstance* e = Named("breve")) timer.push_back(Rh_String(Rh_Get(e, g_var_timer_1)));
+            if (frames == 20 || frames == 40) {
+                names.push_back(ProgramValue("breve"));
+                counts.push_back(Elements().size());
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(timer, (std::vector<std::string>{"2", "1", "0", "0", "0", "0"}));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], "(none)");
+    EXPECT_EQ(names[1], "(none)");
+    EXPECT_EQ(counts, (std::vector<size_t>{2, 1}));
+}
+
+// An element is painted with its picture where its program puts it: the
+// frame shows it at the place that X and Y gave, moved by its own code.
+TEST_F(ElementsRun, AnElementIsDrawnWhereItsCodeMovesIt) {
+    const auto paintedAround = [&](const std::string& program, int cx, int cy) {
+        std::vector<uint8_t> frame;
+        Run(program, 8, [&](int frames) {
+            if (frames != 7) return;
+            frame.assign(size_t(1000) * 700 * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) frame.clear();
+        });
+        int painted = 0;
+        if (frame.size() != size_t(1000) * 700 * 4) return -1;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x) {
+                const uint8_t* p = &frame[(size_t(y) * 1000 + size_t(x)) * 4];
+                if (p[0] < 200 || p[1] < 200 || p[2] < 200) ++painted;
+            }
+        return painted;
+    };
+    const std::string program =
+        "INIZIA\ncrea un esemplare --> (NOME: palla) (X: 300) (Y: 410)\n"
+        "palla esegue al suo interno questo codice {\nX = X + 50\n}\nCICLO CONTINUO\n";
+    // The loop has run five times by the seventh frame: from 300 to 550.
+    const int atEnd = paintedAround(program, 562, 422);
+    const int atStart = paintedAround(program, 312, 422);
+    const int empty = paintedAround("INIZIA\nCICLO CONTINUO\n", 562, 422);
+    EXPECT_GT(atEnd, empty + 40) << atEnd << " " << empty;
+    EXPECT_LT(atStart, atEnd);
+}
+
+}  // namespace
