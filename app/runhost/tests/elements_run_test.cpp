@@ -17,6 +17,7 @@
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_messages.h"
 #include "tools/packgame/manifest.h"
 
 namespace {
@@ -207,6 +208,60 @@ TEST_F(ElementsRun, AnElementIsDrawnWhereItsCodeMovesIt) {
     const int empty = paintedAround("INIZIA\nCICLO CONTINUO\n", 562, 422);
     EXPECT_GT(atEnd, empty + 40) << atEnd << " " << empty;
     EXPECT_LT(atStart, atEnd);
+}
+
+// The mouse on an element: pressed "2", held "1" once the held count passes
+// 1, released anywhere "0"; the controller records the element last pressed
+// with the left button. The mouse over it sets "1", leaving it "0.5" until
+// the next alarm pass. A draggable element keeps its grip point under the
+// mouse while it is dragged.
+TEST_F(ElementsRun, TheMouseClicksHoversAndDragsAnElement) {
+    std::vector<std::string> states, enters;
+    std::string last, id;
+    double gripX = 0, gripY = 0;
+    Run("INIZIA\ncrea un esemplare --> (NOME: palla) (X: 400) (Y: 300)\nCICLO CONTINUO\n", 40, [&](int frames) {
+        CInstance* e = Named("palla");
+        if (!e) return;
+        switch (frames) {
+            case 4: IO_OnMouseMove(405, 305); break;
+            case 6: IO_OnMouseDown(1, 405, 305); break;
+            case 12: IO_OnMouseUp(1, 405, 305); break;
+            case 14: IO_OnMouseMove(900, 650); break;
+            case 20:
+                Rh_Set(e, g_var_trascinabile, RValue(1));
+                IO_OnMouseMove(405, 305);
+                break;
+            case 22: IO_OnMouseDown(1, 405, 305); break;
+        }
+        if (frames >= 24 && frames < 36) IO_OnMouseMove(405 + 10 * (frames - 23), 305 + 5 * (frames - 23));
+        if (frames == 37) {
+            IO_OnMouseUp(1, 525, 365);
+            gripX = Rh_Number(Rh_GetBuiltin(e, g_var_x));
+            gripY = Rh_Number(Rh_GetBuiltin(e, g_var_y));
+        }
+        if (frames >= 3 && frames <= 16) {
+            states.push_back(Rh_String(Rh_Get(e, g_var_stato)));
+            enters.push_back(Rh_String(Rh_Get(e, g_var_enter)));
+        }
+        if (frames == 16) {
+            id = Rh_String(Rh_GetBuiltin(e, g_var_id));
+            if (CInstance* controller = Controller()) last = Rh_String(Rh_Get(controller, g_var_ultimo_click_sinistro));
+        }
+    });
+    // Frames 3 to 16: before any press, pressed, held, released, then left.
+    ASSERT_EQ(states.size(), 14u);
+    EXPECT_EQ(states.front(), "non è cliccato");
+    EXPECT_NE(std::find(states.begin(), states.end(), "2"), states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), "1"), states.end());
+    EXPECT_EQ(states.back(), "0");
+    EXPECT_EQ(enters.front(), "0");
+    EXPECT_NE(std::find(enters.begin(), enters.end(), "1"), enters.end());
+    EXPECT_EQ(enters.back(), "0");
+    EXPECT_EQ(last, id);
+    // The grip 5 pixels from the element's corner stays 5 pixels off.
+    EXPECT_NEAR(gripX, 520 - 5, 11);
+    EXPECT_NEAR(gripY, 360 - 5, 6);
+    EXPECT_GT(gripX, 450);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// What an element keeps for the program's conditions between its draws: the
+// click state of each mouse button (pressed "2", held "1", released "0"),
+// whether the mouse is over it, whether it stands outside the room or
+// crosses its border, whether its path ended; and the drag that moves a
+// draggable element with the mouse. Short-lived states ("0.5" on leaving,
+// the border crossing) are cleared by the next alarm pass.
+#include "app/compiled_code.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+struct Button {
+    const NameIdRecord& state;
+    const NameIdRecord& held;
+    const NameIdRecord& last;
+};
+const Button kLeft{g_var_stato, g_var_ctime, g_var_ultimo_click_sinistro};
+const Button kRight{g_var_stato_d, g_var_ctime_d, g_var_ultimo_click_destro};
+const Button kMiddle{g_var_stato_c, g_var_ctime_c, g_var_ultimo_click_centrale};
+
+void Pressed(CInstance* self, CInstance* other, const Button& button) {
+    Rh_Set(self, button.state, Rh_Text("2"));
+    CInstance* controller =
+        Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    if (controller) Rh_Set(controller, button.last, Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_id))));
+}
+
+void Held(CInstance* self, const Button& button) {
+    Rh_Set(self, button.held, RValue(Rh_Real(self, button.held) + 1));
+    if (Rh_Real(self, button.held) > 1) Rh_Set(self, button.state, Rh_Text("1"));
+}
+
+void Released(CInstance* self, const Button& button) {
+    Rh_Set(self, button.state, Rh_Text("0"));
+    Rh_Set(self, button.held, RValue(0));
+}
+
+bool Draggable(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_trascinabile), 1); }
+
+}  // namespace
+
+#define ELEMENT_EVENT(name) \
+    void kxl_Object_esemplare_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
+
+ELEMENT_EVENT(Mouse_4) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_4", 0);
+    Pressed(self, other, kLeft);
+}
+ELEMENT_EVENT(Mouse_5) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_5", 0);
+    Pressed(self, other, kRight);
+}
+ELEMENT_EVENT(Mouse_6) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_6", 0);
+    Pressed(self, other, kMiddle);
+}
+ELEMENT_EVENT(Mouse_0) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_0", 0);
+    Held(self, kLeft);
+}
+ELEMENT_EVENT(Mouse_1) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_1", 0);
+    Held(self, kRight);
+}
+ELEMENT_EVENT(Mouse_2) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_2", 0);
+    Held(self, kMiddle);
+}
+ELEMENT_EVENT(Mouse_56) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_56", 0);
+    Released(self, kLeft);
+}
+ELEMENT_EVENT(Mouse_57) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_57", 0);
+    Released(self, kRight);
+}
+ELEMENT_EVENT(Mouse_58) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_58", 0);
+    Released(self, kMiddle);
+}
+ELEMENT_EVENT(Mouse_10) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_10", 0);
+    Rh_Set(self, g_var_enter, Rh_Text("1"));
+}
+ELEMENT_EVENT(Mouse_11) {
+    StackTraceFrame frame("kxl_Object_esemplare_Mouse_11", 0);
+    Rh_Set(self, g_var_stato, Rh_Text("0"));
+    Rh_Set(self, g_var_enter, Rh_Text("0.5"));
+    Rh_SetBuiltin(self, g_var_alarm, RValue(1), 6);
+}
+ELEMENT_EVENT(Step_0) {
+    StackTraceFrame frame("kxl_Object_esemplare_Step_0", 0);
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_room_width)), h = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    const bool outside = x < 0 || x > w || y < 0 || y > h;
+    Rh_Set(self, g_var_outside, Rh_Text(outside ? "1" : "0"));
+}
+ELEMENT_EVENT(Other_0) {
+    StackTraceFrame frame("kxl_Object_esemplare_Other_0", 0);
+    if (Rh_Equals(Rh_Get(self, g_var_outside_room_destroy), 1)) Rh_Call(self, other, "instance_destroy");
+}
+ELEMENT_EVENT(Other_1) {
+    StackTraceFrame frame("kxl_Object_esemplare_Other_1", 0);
+    Rh_Set(self, g_var_intersect, Rh_Text("1"));
+    Rh_SetBuiltin(self, g_var_alarm, RValue(1), 1);
+}
+ELEMENT_EVENT(Other_8) {
+    StackTraceFrame frame("kxl_Object_esemplare_Other_8", 0);
+    Rh_Set(self, g_var_end_of_path, RValue(1));
+}
+ELEMENT_EVENT(Gesture_2) {
+    StackTraceFrame frame("kxl_Object_esemplare_Gesture_2", 0);
+    if (!Draggable(self)) return;
+    Rh_Set(self, g_var_dx, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_x)) - Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x))));
+    Rh_Set(self, g_var_dy, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y)) - Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y))));
+}
+ELEMENT_EVENT(Gesture_3) {
+    StackTraceFrame frame("kxl_Object_esemplare_Gesture_3", 0);
+    if (!Draggable(self)) return;
+    Rh_SetBuiltin(self, g_var_x, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)) + Rh_Real(self, g_var_dx)));
+    Rh_SetBuiltin(self, g_var_y, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) + Rh_Real(self, g_var_dy)));
+}
+ELEMENT_EVENT(Alarm_1) {
+    StackTraceFrame frame("kxl_Object_esemplare_Alarm_1", 0);
+    Rh_Set(self, g_var_intersect, Rh_Text("0"));
+}
+ELEMENT_EVENT(Alarm_6) {
+    StackTraceFrame frame("kxl_Object_esemplare_Alarm_6", 0);
+    Rh_Set(self, g_var_enter, Rh_Text("0"));
+}
