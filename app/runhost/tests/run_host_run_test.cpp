@@ -314,7 +314,8 @@ TEST_F(RunHostRun, TheSharedScriptsAnswerInARun) {
             kxl_Script_object_get_depth(self, self, depth, 1, args);
             depths.push_back(Rh_Number(depth));
         }
-        RValue x(100), y(200), object(52), made;
+        // An object whose create event leaves the depth it was made at.
+        RValue x(100), y(200), object(53), made;
         RValue* args[3] = {&x, &y, &object};
         kxl_Script_instance_create(self, self, made, 3, args);
         if (CInstance* instance = Rh_InstanceOf(made)) createdDepth = Rh_Number(Rh_GetBuiltin(instance, g_var_depth));
