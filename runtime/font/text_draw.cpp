@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/data/game_image.h"
+#include "runtime/draw/draw_state.h"
 #include "runtime/font/font.h"
 #include "runtime/font/font_sdf.h"
 #include "runtime/font/font_system.h"
@@ -119,8 +120,8 @@ void Corners(const LineColours& lc, float f0, float f1, uint32_t out[4]) {
     }
 }
 
-void DrawSpriteLine(CFontKX& font, const uint32_t* text, const Placement& at, const LineColours& lc,
-                    int32_t spacing) {
+void DrawSpriteLine(CFontKX& font, const uint32_t* text, const Placement& at, const LineColours& lc, float spacing,
+                    float gap) {
     CSprite* sprite = Sprite_Get(font.m_spriteIndex);
     if (!sprite) return;
     const float angle = at.rotated ? std::atan2(at.s, at.c) : 0.0f;
@@ -147,13 +148,17 @@ void DrawSpriteLine(CFontKX& font, const uint32_t* text, const Placement& at, co
                                             int32_t(MergeBGR(lc.c[3], lc.c[2], f0)), lc.alpha);
             }
         }
-        pen += float(g->shift) * at.sx + float(spacing);
+        pen += float(g->shift) * at.sx + spacing;
+        if (*p == 32) pen += gap;
     }
 }
 
 // One line of glyph quads (or sprite frames) starting at the placement's origin.
-void DrawLine(CFontKX& font, const uint32_t* text, const Placement& at, const LineColours& lc, int32_t spacing = 0) {
-    if (font.IsSprite()) return DrawSpriteLine(font, text, at, lc, spacing);
+// Spaced lines (sequence text) also advance by `spacing` after every char and
+// by `gap` after every space.
+void DrawLine(CFontKX& font, const uint32_t* text, const Placement& at, const LineColours& lc, float spacing = 0,
+              float gap = 0) {
+    if (font.IsSprite()) return DrawSpriteLine(font, text, at, lc, spacing, gap);
     GRTexture* texture = nullptr;
     int32_t index = font.m_pTPE ? font.m_pTPE->texture : font.m_texture;
     if (index < 0 || !GR_Texture_Ensure_Loaded(index, false, false, false, true)) return;
@@ -169,6 +174,7 @@ void DrawLine(CFontKX& font, const uint32_t* text, const Placement& at, const Li
         const FontGlyph* g = font.GetGlyph(*p);
         if (!g) {
             prev = nullptr;
+            pen += spacing + (*p == 32 ? gap : 0);
             continue;
         }
         if (prev && !g->kerning.empty())
@@ -204,7 +210,8 @@ void DrawLine(CFontKX& font, const uint32_t* text, const Placement& at, const Li
                 }
             }
         }
-        pen += advance + float(spacing);
+        pen += advance + spacing;
+        if (*p == 32) pen += gap;
         prev = g;
     }
 }
@@ -411,6 +418,124 @@ void GR_Text_Draw_Transformed_Colour(float x, float y, const char* text, int32_t
     lc.c[0] = c1, lc.c[1] = c2, lc.c[2] = c3, lc.c[3] = c4;
     lc.alpha = alpha;
     DrawTransformed(x, y, text, separation, width, xscale, yscale, angle, lc);
+}
+
+TextLines GR_Text_LayoutFrame(CFontKX& font, const char* text, float frameWidth, float frameHeight,
+                              int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
+                              float paragraphSpacing, float* widest, float* height) {
+    TextLines out;
+    if (widest) *widest = 0;
+    if (height) *height = 0;
+    if (!text) return out;
+    // A frame without a width has nothing to wrap at.
+    wrap = wrap && frameWidth >= 0;
+    std::vector<uint32_t> buf = Text_DecodeUTF8(text);
+    buf.pop_back();
+    // Paragraphs: a CR LF or LF CR pair is one break; no trailing empty paragraph.
+    std::vector<std::vector<uint32_t>> paragraphs;
+    for (size_t s = 0; s < buf.size();) {
+        size_t e = s;
+        while (e < buf.size() && !IsBreak(buf[e])) ++e;
+        paragraphs.emplace_back(buf.begin() + ptrdiff_t(s), buf.begin() + ptrdiff_t(e));
+        if (e + 1 < buf.size() && IsBreak(buf[e + 1]) && buf[e + 1] != buf[e]) ++e;
+        s = e + 1;
+    }
+    const float h = float(font.m_lineHeight);
+    const float spaceAdvance = float(font.GetShift(32)) * font.m_scaleX + charSpacing;
+    const int32_t spacing = int32_t(charSpacing);
+    float y = 0, widestLine = 0;
+    auto add = [&](std::vector<uint32_t> chars, float width, int32_t words, bool last) {
+        TextLine line;
+        line.text = std::move(chars);
+        line.y = y;
+        line.width = width;
+        line.words = words;
+        line.lastOfParagraph = last;
+        widestLine = std::max(widestLine, width);
+        out.lines.push_back(std::move(line));
+        y += h + lineSpacing;
+    };
+    for (auto& paragraph : paragraphs) {
+        if (!wrap) {
+            paragraph.push_back(0);
+            const float width = float(font.TextWidth(paragraph.data(), spacing));
+            paragraph.pop_back();
+            add(std::move(paragraph), width, 1, true);
+            continue;
+        }
+        std::vector<uint32_t> line;
+        float width = 0;
+        int32_t words = 0;
+        size_t i = 0;
+        while (i < paragraph.size()) {
+            while (i < paragraph.size() && paragraph[i] == 32) ++i;
+            if (i == paragraph.size()) break;
+            size_t e = i;
+            while (e < paragraph.size() && paragraph[e] != 32) ++e;
+            const float wordWidth = font.TextWidthSpaced(paragraph.data() + i, int32_t(e - i), spacing);
+            if (words > 0 && width + wordWidth > frameWidth) {
+                add(std::move(line), width, words, false);
+                line.clear();
+                width = 0;
+                words = 0;
+            }
+            if (words > 0) {
+                line.push_back(32);
+                width += spaceAdvance;
+            }
+            line.insert(line.end(), paragraph.begin() + ptrdiff_t(i), paragraph.begin() + ptrdiff_t(e));
+            width += wordWidth;
+            ++words;
+            i = e;
+        }
+        if (words == 0) {
+            // An empty or all-space paragraph still takes its step.
+            y += h + lineSpacing + paragraphSpacing;
+            continue;
+        }
+        std::vector<uint32_t> measured = line;
+        measured.push_back(0);
+        add(std::move(line), font.TextWidthSpaced(measured.data(), int32_t(measured.size() - 1), spacing), words, true);
+        y += paragraphSpacing;
+    }
+    const float total = out.lines.empty() ? 0 : std::max(0.0f, y - lineSpacing - (wrap ? paragraphSpacing : 0));
+    if (wrap) {
+        const int32_t valign = (alignment >> 8) & 0xff;
+        const float down = valign == 1 ? (frameHeight - total) * 0.5f : valign == 2 ? frameHeight - total : 0;
+        for (auto& line : out.lines) line.y += down;
+    }
+    const int32_t halign = alignment & 0xff;
+    for (auto& line : out.lines) {
+        const float free = (wrap ? frameWidth : widestLine) - line.width;
+        if (halign == 2) line.x = free;
+        if (halign == 1) line.x = free * 0.5f;
+        if (halign == 3 && !line.lastOfParagraph && line.words > 1) line.gap = free / float(line.words - 1);
+    }
+    if (widest) *widest = widestLine;
+    if (height) *height = total;
+    return out;
+}
+
+void GR_Text_Draw_Lines(float x, float y, const TextLines& lines, float charSpacing) {
+    CFontKX* font = GR_Text_SelectFont();
+    if (!font || lines.lines.empty()) return;
+    LineColours lc;
+    lc.colour = GR_Draw_Get_Colour();
+    lc.alpha = GR_Draw_Get_Alpha();
+    y += float(font->m_lineHeight - font->m_ascender - font->m_ascenderOffset) * font->m_scaleY;
+    WithPasses(*font, [&](bool shadow) {
+        float dx = shadow ? font->m_effects.dropShadowOffsetX : 0, dy = shadow ? font->m_effects.dropShadowOffsetY : 0;
+        LineColours colours = lc;
+        if (shadow) colours.colour = font->m_effects.dropShadowColour;
+        for (const TextLine& line : lines.lines) {
+            if (line.text.empty()) continue;
+            std::vector<uint32_t> chars = line.text;
+            chars.push_back(0);
+            Placement at;
+            at.x = x + line.x + dx, at.y = y + line.y + dy, at.sx = font->m_scaleX, at.sy = font->m_scaleY;
+            DrawLine(*font, chars.data(), at, colours, charSpacing, line.gap);
+        }
+    });
 }
 
 int32_t GR_Text_Width(const char* text, int32_t width) {

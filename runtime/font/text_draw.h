@@ -45,3 +45,29 @@ CFontKX* GR_Text_SelectFont();
 // The lines of a text as the draw calls break it: each line's 32-bit chars
 // without the zero.
 std::vector<std::vector<uint32_t>> GR_Text_BreakLines(CFontKX& font, const char* text, int32_t width);
+
+// One laid-out line of a framed text: its chars (no zero), its place inside
+// the frame, its width, how many words it holds, whether it ends its
+// paragraph, and the extra advance each of its spaces gets when justified.
+struct TextLine {
+    std::vector<uint32_t> text;
+    float x = 0, y = 0;
+    float width = 0;
+    int32_t words = 0;
+    bool lastOfParagraph = false;
+    float gap = 0;
+};
+struct TextLines {
+    std::vector<TextLine> lines;
+};
+
+// Lays a text out in a frame for sequence text. The alignment word's low
+// byte is horizontal (0 left, 1 centre, 2 right, 3 justify), its second byte
+// vertical (0 top, 1 middle, 2 bottom; only with wrapping). Without wrapping
+// (or with a negative frame width) each paragraph is one line. The widest
+// line's width and the text's total height come back through the pointers.
+TextLines GR_Text_LayoutFrame(CFontKX& font, const char* text, float frameWidth, float frameHeight,
+                              int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
+                              float paragraphSpacing, float* widest, float* height);
+// Draws laid-out lines at (x, y) with the current font, draw colour and alpha.
+void GR_Text_Draw_Lines(float x, float y, const TextLines& lines, float charSpacing);

@@ -1,13 +1,16 @@
 // Drawing a sequence element: the element's instance is brought up to date,
 // then the track tree is walked together with its evaluation nodes, each
 // node's matrix applied on top of the world matrix for its track and its
-// subtree. Graphic tracks draw the sprite frame of the key at the head;
-// tracks of the other kinds draw nothing yet.
+// subtree. Graphic tracks draw the sprite frame of the key at the head and
+// text tracks their key's text laid out in the node's frame; tracks of the
+// other kinds draw nothing yet.
 #include "runtime/sequence/sequence_draw.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/draw/draw_state.h"
+#include "runtime/font/text_draw.h"
 #include "runtime/gfx/matrix.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
@@ -88,6 +91,40 @@ void DrawGraphic(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseT
                  colour, alpha);
 }
 
+// Draws the text key at the head at the node's place, with the key's font
+// and the node's colour; the text state is put back afterwards.
+void DrawText(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
+    CKeyFrameStore* store = track->KeyframeStore();
+    const int32_t k = store ? store->FindKeyAt(c.head, c.sequence->m_length) : -1;
+    if (k < 0) return;
+    const CTrackKeyBase* key = store->GetKeyframe(k)->FirstKey();
+    if (!key || key->m_text.empty()) return;
+    int32_t colour = 0;
+    float alpha = 1;
+    NodeColour(node, *c.element, &colour, &alpha);
+    const int32_t savedFont = GR_Text_Get_Font();
+    const uint32_t savedColour = GR_Draw_Get_Colour();
+    const float savedAlpha = GR_Draw_Get_Alpha();
+    GR_Text_Set_Font(key->m_index);
+    GR_Draw_Set_Colour(colour);
+    GR_Draw_Set_Alpha(alpha);
+    const bool frame = node.m_setMask & (1u << PARAM_FRAME_SIZE);
+    auto spacing = [&](int32_t param, float value) { return (node.m_setMask & (1u << param)) ? value : 0.0f; };
+    const float charSpacing = spacing(PARAM_CHARACTER_SPACING, node.m_characterSpacing);
+    if (CFontKX* font = GR_Text_SelectFont()) {
+        float width = 0, height = 0;
+        TextLines lines = GR_Text_LayoutFrame(*font, key->m_text.c_str(), frame ? node.m_frameSizeX : -1,
+                                              frame ? node.m_frameSizeY : -1, key->m_alignment, key->m_bool,
+                                              charSpacing, spacing(PARAM_LINE_SPACING, node.m_lineSpacing),
+                                              spacing(PARAM_PARAGRAPH_SPACING, node.m_paragraphSpacing), &width,
+                                              &height);
+        GR_Text_Draw_Lines(0, 0, lines, charSpacing);
+    }
+    GR_Text_Set_Font(savedFont);
+    GR_Draw_Set_Colour(int32_t(savedColour));
+    GR_Draw_Set_Alpha(savedAlpha);
+}
+
 void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks) {
     for (CSequenceBaseTrack* track : tracks) {
         if (!track || (track->m_type >= TRACK_REAL && track->m_type <= TRACK_STRING) || track->HasTag(TAG_DISABLE))
@@ -99,6 +136,7 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
         WorldScope world;
         world.Prepend(own->m_matrix);
         if (track->m_type == TRACK_GRAPHIC) DrawGraphic(c, *own, track);
+        if (track->m_type == TRACK_TEXT) DrawText(c, *own, track);
         DrawTrackList(c, own->m_firstChild, track->m_tracks);
     }
 }

@@ -1,8 +1,10 @@
 // A sequence drawn on an asset layer, read back from the window: a graphic
 // track shows its sprite where its position track puts it, under the
-// element's place; a hidden track draws nothing.
+// element's place; a hidden track draws nothing; a text track writes its
+// key's text inside its frame, aligned as the key says.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,45 @@ SeqTrackSource Shown(const char* name, int32_t sprite, float x, float y) {
     return graphic;
 }
 
+// A text track of the built-in font, wrapping in a frame of 70 x 20, put by
+// a constant position key.
+SeqTrackSource Written(const char* name, const char* text, int32_t alignment, float x, float y) {
+    SeqTrackSource track;
+    track.modelName = "KXTextTrack";
+    track.name = name;
+    SeqKeyframeSource k;
+    k.length = 60;
+    SeqChannelSource e;
+    e.text = text;
+    e.b = 1;
+    e.c = alignment;
+    e.d = -1;
+    k.channels = {e};
+    track.keyframes = {k};
+    SeqTrackSource frame = Shown("unused", 0, 70, 20).tracks[0];
+    frame.name = "frameSize";
+    frame.subType = 20;
+    SeqTrackSource position = Shown("unused", 0, x, y).tracks[0];
+    track.tracks = {position, frame};
+    return track;
+}
+
+// The box around the lit pixels of rows [top, bottom) of a frame.
+struct Ink {
+    int32_t left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    bool Any() const { return right >= 0; }
+};
+Ink InkIn(const std::vector<uint8_t>& frame, int32_t width, int32_t top, int32_t bottom) {
+    Ink ink;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (!NearColour(FramePixel(frame, width, x, y), kBlack, 40)) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
 class SequenceDrawRunTest : public ProgramRunTest {
 protected:
     SequenceDrawRunTest() : ProgramRunTest("sequence_draw_run", &kProgram) {}
@@ -153,6 +194,58 @@ TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPuts
                     {38, 45, kBlack, "below the sprite"},
                     {15, 24, kBlack, "the element's own place without the track's position"},
                 });
+}
+
+TEST_F(SequenceDrawRunTest, ATextTrackWritesItsTextInsideItsFrameAlignedAsItsKeySays) {
+    GameHeader header = WindowHeader("written", kWidth, kHeight);
+    RoomRecord room = PlainRoom("rm_written", kWidth, kHeight, 0);
+    room.instances = {InstanceOf(0, 100001)};
+    RoomLayerSource assets;
+    assets.name = "Assets";
+    assets.id = 5;
+    assets.kind = int32_t(RoomLayerKind::Assets);
+    assets.depth = 100;
+    room.layers = {assets};
+    std::vector<RoomRecord> rooms{room};
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};
+    ManifestPack pack;
+    pack.folder = RunDir().string();
+    pack.header = header;
+    Pack_GEN8(pack.writer, header);
+    Pack_OBJT(pack.writer, objects, header.version);
+    Pack_ROOM(pack.writer, rooms);
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].present = true;
+    sequences[0].name = "seq_show";
+    sequences[0].length = 60;
+    sequences[0].playbackSpeed = 1;
+    sequences[0].playbackSpeedType = 1;
+    // From the element at (10, 20): frames at (10, 4) and (10, 36), 70 wide.
+    sequences[0].tracks = {Written("left", "HIHI", 0, 0, -16), Written("centre", "HIHI", 1, 0, 16)};
+    Pack_SEQN(pack.writer, sequences);
+    std::string game = WriteGame(pack.writer.Finish(), "written.win");
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+
+    ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+    const Ink left = InkIn(g_run.frame, kWidth, 0, 32), centre = InkIn(g_run.frame, kWidth, 32, kHeight);
+    ASSERT_TRUE(left.Any()) << "the left-aligned text is drawn";
+    ASSERT_TRUE(centre.Any()) << "the centred text is drawn";
+    // Left: starting at the frame's left edge, within its 20 rows.
+    EXPECT_GE(left.left, 9);
+    EXPECT_LE(left.left, 13);
+    EXPECT_LT(left.right, 60);
+    EXPECT_GE(left.top, 3);
+    EXPECT_LE(left.bottom, 4 + 21);
+    // Centre: the same text moved right to sit around the frame's middle (x 45).
+    EXPECT_EQ(centre.right - centre.left, left.right - left.left);
+    EXPECT_GT(centre.left, left.left + 10);
+    EXPECT_NEAR((centre.left + centre.right) / 2.0, 45.0, 3.0);
+    EXPECT_GE(centre.top, 35);
+    EXPECT_LE(centre.bottom, 36 + 21);
+    // Nothing outside the two frames (the bands cover the whole window).
+    EXPECT_GE(std::min(left.left, centre.left), 9) << "left of the frames";
+    EXPECT_LE(std::max(left.right, centre.right), 81) << "right of the frames";
 }
 
 }  // namespace
