@@ -1,7 +1,8 @@
 // The application's first room: it checks the device identifier, fixes the
 // range of sprite indices that belong to the application, prepares the
-// folders and settings a run uses and goes on to the editor at once. Also
-// the identifier's maker, which nothing calls at start.
+// folders and settings a run uses, reads the user's options and goes on to
+// the editor at once. Also the identifier's maker, which nothing calls at
+// start.
 #include <cmath>
 #include <string>
 
@@ -59,6 +60,12 @@ void kxl_Room_Intro_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
     }
     Rh_Call(self, other, "ini_open", {Rh_Text("setting.ini")});
     Rh_SetGlobal(g_var_prima_volta, Rh_Call(self, other, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("prima_volta"), RValue(1)}));
+    Rh_Call(self, other, "ini_close");
+    // The photosensitivity filter of every run: off unless the user's options
+    // switch it on.
+    Rh_Call(self, other, "ini_open", {Rh_Text("opzioni.ini")});
+    Rh_SetGlobal(g_var_epilessia, Rh_Call(self, other, "ini_read_real",
+                                          {Rh_Text("accessiblità_editor"), Rh_Text("filtro_epilessia_fotosensibile"), RValue(0)}));
     Rh_Call(self, other, "ini_close");
     Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
 }

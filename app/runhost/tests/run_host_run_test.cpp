@@ -191,6 +191,60 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
     }
 }
 
+// With the user's photosensitivity option on, a run whose picture flashes
+// black and white at every frame is greyed, warned about and sent back to
+// the editor; a picture that changes once and then stays runs on; with the
+// option off or absent no filter watches the run at all.
+TEST_F(RunHostRun, ThePhotosensitivityFilterStopsAFlashingProgramWhenTheOptionIsOn) {
+    const std::string warning =
+        "Attenzione! \r\nL'esecuzione di questo codice è stata interrotta perchè può provocare disturbi a chi soffre "
+        "di epilessia fotosensibile.\r\n\r\nSe soffri di epilessia fotosensibile sospendi immediatamente l'attività "
+        "e allontanati dal monitor.\r\n\r\nSe hai meno di 18 anni informa subito un adulto dell'accaduto. In ogni "
+        "caso non stare da solo.\r\n\r\n\r\nSe non soffri di epilessia fotosensibile, modifica il codice in modo "
+        "da evitare lampeggiamenti e animazioni cicliche troppo veloci.";
+    const char* const flashing = "INIZIA\ncolore_sfondo = 0\nCICLO CONTINUO\ncolore_sfondo = 16777215 - colore_sfondo\n";
+    const char* const steady = "INIZIA\ncolore_sfondo = 255\nCICLO CONTINUO\n";
+    struct Case {
+        const char* options;  // the text of "opzioni.ini"; null: no file
+        const char* program;
+        bool filtered, stopped;
+    } cases[] = {
+        {"[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"1\"\n", flashing, true, true},
+        {"[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"1\"\n", steady, true, false},
+        {"[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"0\"\n", flashing, false, false},
+        {"[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"2\"\n", flashing, false, false},
+        {nullptr, flashing, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options ? c.options : "no options") + c.program);
+        fs::remove(SaveArea() / "opzioni.ini");
+        if (c.options) WriteSaved("opzioni.ini", c.options);
+        bool filterSeen = false, veiled = false;
+        uint32_t veilPixel = 0;
+        ProgramRunResult result = Run(c.program, 90, [&](int frames) {
+            if (frames == 3)
+                filterSeen = Rh_True(Rh_Call(nullptr, nullptr, "instance_exists", {RValue(double(kObjectTestAntiEpilessia))}));
+            CInstance* filter = Rh_InstanceOf(
+                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectTestAntiEpilessia)), RValue(0)}));
+            // The frame presented after the decision shows the grey veil over
+            // the black or white background.
+            if (filter && !veiled && Rh_Equals(Rh_Get(filter, g_var_grigio), 1)) {
+                veiled = true;
+                std::vector<uint8_t> frame(1000 * 700 * 4);
+                if (PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) veilPixel = FramePixel(frame, 1000, 500, 350);
+            }
+        });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(filterSeen, c.filtered);
+        EXPECT_EQ(result.lastRoom, c.stopped ? "Editor" : "main_room");
+        EXPECT_EQ(std::count(result.messages.begin(), result.messages.end(), warning), c.stopped ? 1 : 0);
+        EXPECT_EQ(veiled, c.stopped);
+        if (c.stopped) {
+            EXPECT_TRUE(NearColour(veilPixel, 0x606060, 24) || NearColour(veilPixel, 0xA0A0A0, 24)) << std::hex << veilPixel;
+        }
+    }
+}
+
 // A restart asked by the program shows its screen on two frames, then the
 // run starts again from "code.txt" as it is now.
 TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
