@@ -198,16 +198,6 @@ RValue& kxl_Script_colors_compare_cie94(CInstance*, CInstance*, RValue& result, 
     return result;
 }
 
-RValue& kxl_GlobalScript_colors_compare_cie94(CInstance* self, CInstance*, RValue& result, int, RValue**) {
-    StackTraceFrame frame("kxl_GlobalScript_colors_compare_cie94", 1);
-    result.SetUndefined();
-    RValue function;
-    function.SetUndefinedNoRelease();
-    VM_CreateScriptRef(&function, kxl_Script_colors_compare_cie94, self);
-    Variable_SetValueDirect(g_GlobalObject, g_var_colors_compare_cie94.id, ARRAY_INDEX_NONE, &function);
-    return result;
-}
-
 const std::vector<DrawCommand>& Draw_ValueCommands() {
     static const std::vector<DrawCommand> kCommands = {
         {"ottieni_stile_testo",

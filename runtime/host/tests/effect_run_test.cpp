@@ -79,18 +79,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
-PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
-    PngPixels png;
-    png.width = width;
-    png.height = height;
-    png.rgba.assign(size_t(width) * height * 4, 255);
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        uint8_t* p = &png.rgba[i * 4];
-        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
-    }
-    return png;
-}
-
 constexpr int32_t kKeeper = 100001;
 
 class EffectRunTest : public ProgramRunTest {
@@ -101,18 +89,12 @@ protected:
         g_run = RunState{};
     }
 
-    void Put(const std::string& name, const PngPixels& png) {
-        std::vector<uint8_t> bytes = Png_Encode(png);
-        std::ofstream(RunDir() / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
     // Sprites 0 white and 1 red (16 x 16); the keeper on the layer "Keeper";
     // the test's layers; the program's own shaders and filter definitions
     // from its game data.
     std::string PackGame(std::vector<RoomLayerSource> layers) {
-        Put("white.png", Solid(16, 16, kWhite));
-        Put("red.png", Solid(16, 16, kRed));
+        PutPng("white.png", SolidPng(16, 16, kWhite));
+        PutPng("red.png", SolidPng(16, 16, kRed));
         GameHeader header = WindowHeader("effects", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_effects", kWidth, kHeight, 0);
         room.instances = {InstanceOf(0, kKeeper)};

@@ -60,18 +60,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
-PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
-    PngPixels png;
-    png.width = width;
-    png.height = height;
-    png.rgba.assign(size_t(width) * height * 4, 0);
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        uint8_t* p = &png.rgba[i * 4];
-        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16), p[3] = 255;
-    }
-    return png;
-}
-
 // Instance ids of the room.
 constexpr int32_t kKeeper = 100001, kFirst = 100002, kSecond = 100003;
 
@@ -83,24 +71,18 @@ protected:
         g_run = RunState{};
     }
 
-    void Put(const std::string& name, const PngPixels& png) {
-        std::vector<uint8_t> bytes = Png_Encode(png);
-        std::ofstream(RunDir() / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
     // Sprites 0 red, 1 green, 2 blue (16 x 16) and a yellow tileset of
     // 16 x 16 tiles (tile 1 yellow); the keeper (no sprite, on the instance
     // layer), obj_drawn showing sprite 0 with a draw event at (40, 16)
     // and (48, 48); the layers the test gives.
     std::string PackGame(std::vector<RoomLayerSource> layers) {
-        Put("red.png", Solid(16, 16, kRed));
-        Put("green.png", Solid(16, 16, kGreen));
-        Put("blue.png", Solid(16, 16, kBlue));
-        PngPixels tiles = Solid(32, 16, kYellow);
+        PutPng("red.png", SolidPng(16, 16, kRed));
+        PutPng("green.png", SolidPng(16, 16, kGreen));
+        PutPng("blue.png", SolidPng(16, 16, kBlue));
+        PngPixels tiles = SolidPng(32, 16, kYellow);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) tiles.rgba[(size_t(y) * 32 + size_t(x)) * 4 + 3] = 0;
-        Put("tiles.png", tiles);
+        PutPng("tiles.png", tiles);
 
         GameHeader header = WindowHeader("layered", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_layers", kWidth, kHeight, 0);

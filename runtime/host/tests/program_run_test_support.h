@@ -18,6 +18,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/run_world.h"
 #include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/png_pixels.h"
 
 // A builtin called as compiled code calls it, by name, with self as both
 // instances.
@@ -108,6 +109,19 @@ inline bool NearColour(uint32_t seen, uint32_t expected, int tolerance = 8) {
     return true;
 }
 // A pixel a test expects: where, its colour and what it shows.
+// An opaque image of one colour (0xBBGGRR), for sprites the test packs.
+inline PngPixels SolidPng(uint32_t width, uint32_t height, uint32_t colour) {
+    PngPixels png;
+    png.width = width;
+    png.height = height;
+    png.rgba.assign(size_t(width) * height * 4, 255);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint8_t* p = &png.rgba[i * 4];
+        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+    }
+    return png;
+}
+
 struct PixelExpect {
     int32_t x, y;
     uint32_t colour;
@@ -195,6 +209,9 @@ protected:
             .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         return path.string();
     }
+
+    // Writes a PNG of the test's own into the run folder, for the packer to read.
+    void PutPng(const std::string& fileName, const PngPixels& png) const { WriteGame(Png_Encode(png), fileName); }
 
     // The program run as a user starts it with these arguments; answers its
     // exit code.

@@ -50,18 +50,6 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
-PngPixels Solid(uint32_t width, uint32_t height, uint32_t colour) {
-    PngPixels png;
-    png.width = width;
-    png.height = height;
-    png.rgba.assign(size_t(width) * height * 4, 0);
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        uint8_t* p = &png.rgba[i * 4];
-        p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16), p[3] = 255;
-    }
-    return png;
-}
-
 // A graphic track showing a sprite for the whole sequence, placed by a
 // constant position key.
 SeqTrackSource Shown(const char* name, int32_t sprite, float x, float y) {
@@ -136,16 +124,11 @@ protected:
         g_run = RunState{};
     }
 
-    void Put(const std::string& name, const PngPixels& png) {
-        std::vector<uint8_t> bytes = Png_Encode(png);
-        std::ofstream(RunDir() / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
 };
 
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
-    Put("red.png", Solid(16, 16, kRed));
-    Put("green.png", Solid(16, 16, kGreen));
+    PutPng("red.png", SolidPng(16, 16, kRed));
+    PutPng("green.png", SolidPng(16, 16, kGreen));
     GameHeader header = WindowHeader("drawn", kWidth, kHeight);
     RoomRecord room = PlainRoom("rm_drawn", kWidth, kHeight, 0);
     room.instances = {InstanceOf(0, 100001)};

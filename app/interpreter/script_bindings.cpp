@@ -1,8 +1,8 @@
-// The interpreter's scripts published under their own names: each binder
+// The application's scripts published under their own names: each binder
 // is a script's global code, run once at start, which sets the global
 // variable named like the script to a method value of the script bound to
 // the global object. The scripts call one another directly; the variables
-// make each reachable as a value by its name.
+// make each reachable as a value by its name. Every binder is one line here.
 #include "app/compiled_code.h"
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
@@ -49,3 +49,21 @@ KXL_BINDER(debug_function)
 KXL_BINDER(chr_to_ord)
 KXL_BINDER(string_ord_find)
 KXL_BINDER(var_update_direct)
+
+// Expressions and conditions.
+KXL_BINDER(cal_var_and_const)
+KXL_BINDER(tokenizza_espressione)
+KXL_BINDER(calculate_bl)
+KXL_BINDER(remove_empty_cells)
+KXL_BINDER(string_is_real)
+KXL_BINDER(calculate_string_permessive)
+KXL_BINDER(calculate_expression_in_string)
+KXL_BINDER(tokenizza_boolean)
+KXL_BINDER(deactivate_while)
+KXL_BINDER(tokenizza_boolean_while)
+KXL_BINDER(boolean_parse)
+KXL_BINDER(calculate_boolean)
+KXL_BINDER(window_command_hook_init)
+
+// Drawing values.
+KXL_BINDER(colors_compare_cie94)
