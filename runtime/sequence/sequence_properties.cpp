@@ -124,11 +124,15 @@ void SetObjectArray(RValue& result, const std::vector<T*>& objects) {
     }
 }
 
+// Curves' lists and a message key's events word an index out of range in their own way.
+constexpr const char* kEntryIndexMessage = "Trying to access entry %d in an array with %d elements";
+
 template <class T>
-void GetObjectList(RValue& result, const std::vector<T*>& objects, int32_t index) {
+void GetObjectList(RValue& result, const std::vector<T*>& objects, int32_t index,
+                   const char* outOfRange = "trying to access index %d from an array with %d elements") {
     if (index == ARRAY_INDEX_NONE) return SetObjectArray(result, objects);
     if (index < 0 || index >= int32_t(objects.size())) {
-        Error_Report("trying to access index %d from an array with %d elements", index, int32_t(objects.size()));
+        Error_Report(outOfRange, index, int32_t(objects.size()));
         return;
     }
     Sequence_SetObjectResult(result, objects[size_t(index)]);
@@ -637,7 +641,7 @@ RValue& KeyGetEvents(CInstance* self, CInstance*, RValue& result, int, RValue** 
     const int32_t count = int32_t(key.m_events.size());
     if (index != ARRAY_INDEX_NONE) {
         if (index < 0 || index >= count)
-            Error_Report("Trying to access entry %d in an array with %d elements", index, count);
+            Error_Report(kEntryIndexMessage, index, count);
         else
             RValue_SetString(&result, key.m_events[size_t(index)].c_str());
         return result;
@@ -721,13 +725,7 @@ RValue& CurveSetName(CInstance* self, CInstance* other, RValue& result, int argc
     return result;
 }
 RValue& CurveGetChannels(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
-    const std::vector<CAnimCurveChannel*>& channels = Self<CAnimCurve>(self).m_channels;
-    const int32_t index = IndexOf(args[0]);
-    if (index != ARRAY_INDEX_NONE && (index < 0 || index >= int32_t(channels.size()))) {
-        Error_Report("Trying to access entry %d in an array with %d elements", index, int32_t(channels.size()));
-        return result;
-    }
-    GetObjectList(result, channels, index);
+    GetObjectList(result, Self<CAnimCurve>(self).m_channels, IndexOf(args[0]), kEntryIndexMessage);
     return result;
 }
 RValue& CurveSetChannels(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
@@ -757,13 +755,7 @@ RValue& ChannelSetSampling(CInstance* self, CInstance*, RValue& result, int, RVa
     return result;
 }
 RValue& ChannelGetPoints(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
-    const std::vector<CCurvePoint*>& points = Self<CAnimCurveChannel>(self).m_points;
-    const int32_t index = IndexOf(args[0]);
-    if (index != ARRAY_INDEX_NONE && (index < 0 || index >= int32_t(points.size()))) {
-        Error_Report("Trying to access entry %d in an array with %d elements", index, int32_t(points.size()));
-        return result;
-    }
-    GetObjectList(result, points, index);
+    GetObjectList(result, Self<CAnimCurveChannel>(self).m_points, IndexOf(args[0]), kEntryIndexMessage);
     return result;
 }
 RValue& ChannelSetPoints(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
