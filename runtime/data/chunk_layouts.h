@@ -16,6 +16,7 @@
 
 #include "runtime/data/chunk_in.h"
 #include "runtime/data/code_references.h"
+#include "runtime/data/sequence_layouts.h"
 
 // ---- tables of record offsets ---------------------------------------------------------------
 
@@ -420,7 +421,9 @@ struct SpriteRecord {
     int32_t kind = 0;           // 0 bitmap, 1 vector, 2 skeleton
     float playbackSpeed = 30;   // extended record under the new game model only
     uint32_t playbackSpeedType = 0;
-    uint32_t sequenceOffset = 0;  // version 2 and above; kept, not followed
+    // Version 2 and above under the new game model: the sprite's own
+    // sequence, reached through its offset; a word leads the sequence record.
+    SequenceSource sequence;
     SpriteNineSlice nineSlice;    // version 3 and above, through its offset
     std::vector<uint32_t> frames;
     uint32_t maskCount = 0;
@@ -470,6 +473,14 @@ void SpriteVector_Layout(IO& io, SpriteRecord& r, uint32_t at) {
     io.InPlace(at, size, r.vectorData);
 }
 
+// A sprite's own sequence: a word (1) and then a sequence record.
+template <class IO>
+void SpriteSequence_Layout(IO& io, SequenceSource& s) {
+    uint32_t word = 1;
+    io.U32(0, word);
+    SequenceRecordAt_Layout(io, s, 4);
+}
+
 template <class IO>
 void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     io.Text(0, r.name);
@@ -492,6 +503,7 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     io.I32(56, frameCount);
     uint32_t at = 60;
     uint32_t nineSliceAt = 0;  // the nine-slice block is appended after the record's own fields
+    uint32_t sequenceAt = 0;
     r.extended = frameCount == -1;
     if (r.extended) {
         io.U32(60, r.version);
@@ -501,9 +513,12 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
             io.F32(68, r.playbackSpeed);
             io.U32(72, r.playbackSpeedType);
             at = 76;
-            if (r.version >= 2) io.U32(at, r.sequenceOffset), at += 4;
+            if (r.version >= 2) sequenceAt = at, at += 4;
             if (r.version >= 3) nineSliceAt = at, at += 4;
         }
+        if (sequenceAt && !AbsentRecord_Layout(io, sequenceAt, r.sequence))
+            r.sequence.present = io.OpenRecord(sequenceAt, 4 + SEQ_RECORD_MIN_SIZE, r.sequence,
+                                               SpriteSequence_Layout<IO>);
         if (r.kind == 1) {
             SpriteVector_Layout(io, r, at);
         } else if (r.kind == 2) {

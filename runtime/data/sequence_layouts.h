@@ -358,17 +358,19 @@ void SeqTrack_Layout(IO& io, uint32_t& at, SeqTrackSource& t, int depth) {
     SeqKeyframes_Layout(io, at, t.keyframes, kind->entry);
 }
 
+// A sequence record whose fields start base bytes into the record (a
+// sprite's own sequence follows a leading word).
 template <class IO>
-void SequenceRecord_Layout(IO& io, SequenceSource& s) {
-    io.Text(0, s.name);
-    io.I32(4, s.loopmode);
-    io.F32(8, s.playbackSpeed);
-    io.I32(12, s.playbackSpeedType);
-    io.F32(16, s.length);
-    io.I32(20, s.xorigin);
-    io.I32(24, s.yorigin);
-    io.F32(28, s.volume);
-    uint32_t at = 32;
+void SequenceRecordAt_Layout(IO& io, SequenceSource& s, uint32_t base) {
+    io.Text(base, s.name);
+    io.I32(base + 4, s.loopmode);
+    io.F32(base + 8, s.playbackSpeed);
+    io.I32(base + 12, s.playbackSpeedType);
+    io.F32(base + 16, s.length);
+    io.I32(base + 20, s.xorigin);
+    io.I32(base + 24, s.yorigin);
+    io.F32(base + 28, s.volume);
+    uint32_t at = base + 32;
     SeqKeyframes_Layout(io, at, s.messageEvents, SeqEntryKind::Message);
     SeqList_Count(io, at, s.tracks, SEQ_TRACK_MIN_SIZE);
     for (SeqTrackSource& t : s.tracks) {
@@ -382,6 +384,11 @@ void SequenceRecord_Layout(IO& io, SequenceSource& s) {
         at += 8;
     }
     SeqKeyframes_Layout(io, at, s.moments, SeqEntryKind::Moment);
+}
+
+template <class IO>
+void SequenceRecord_Layout(IO& io, SequenceSource& s) {
+    SequenceRecordAt_Layout(io, s, 0);
 }
 
 // {unused word, count, count file offsets of sequence records (0: no record)}.

@@ -273,9 +273,10 @@ BUILTIN_ROUTINE(F_SpriteGetInfo) {
     RValue_SetString(&name, sprite->m_pName ? sprite->m_pName : "");
     Put(o, "name", name);
     Put(o, "num_subimages", RValue(double(sprite->m_numFrames)));
-    // Sprites have no frame sequence of their own here.
-    Put(o, "frame_speed", RValue(1.0));
-    Put(o, "frame_type", RValue(-1.0));
+    // The sprite's own playback speed is not reported: only its sequence's.
+    const SpriteSequence* sequence = sprite->Sequence();
+    Put(o, "frame_speed", RValue(sequence ? double(sequence->playbackSpeed) : 1.0));
+    Put(o, "frame_type", RValue(sequence ? double(sequence->playbackSpeedType) : -1.0));
     Put(o, "use_mask", RValue(sprite->m_collisionKind == 1));
     Put(o, "rotated_bounds", RValue(sprite->m_collisionKind == 2));
     Put(o, "num_masks", RValue(double(sprite->m_masksGenerated ? sprite->GeneratedMaskCount()
@@ -310,7 +311,41 @@ BUILTIN_ROUTINE(F_SpriteGetInfo) {
     } else {
         Put(o, "nineslice", undefined);
     }
-    Put(o, "frame_info", undefined);
-    Put(o, "messages", undefined);
+    if (sequence) {
+        RValue messages;
+        messages.pArray = Array_New();
+        messages.flags = 0;
+        messages.kind = VALUE_ARRAY;
+        for (int32_t i = int32_t(sequence->messages.size()) - 1; i >= 0; --i) {
+            const SpriteSequence::Message& m = sequence->messages[size_t(i)];
+            RValue entry = NewStruct();
+            Put(entry.pObj, "frame", RValue(double(m.frame)));
+            RValue text;
+            RValue_SetString(&text, m.text.c_str());
+            Put(entry.pObj, "message", text);
+            RValue_StoreArrayElement(&messages, &entry, nullptr, i);
+        }
+        Put(o, "messages", messages);
+        RValue frameInfo;
+        frameInfo.pArray = Array_New();
+        frameInfo.flags = 0;
+        frameInfo.kind = VALUE_ARRAY;
+        for (int32_t i = int32_t(sequence->frames.size()) - 1; i >= 0; --i) {
+            const SpriteSequence::FrameKey& k = sequence->frames[size_t(i)];
+            RValue entry = NewStruct();
+            Put(entry.pObj, "frame", RValue(double(k.frame)));
+            Put(entry.pObj, "duration", RValue(double(k.duration)));
+            RValue image;
+            image.v32 = k.imageIndex;
+            image.flags = 0;
+            image.kind = VALUE_INT32;
+            Put(entry.pObj, "image_index", image);
+            RValue_StoreArrayElement(&frameInfo, &entry, nullptr, i);
+        }
+        Put(o, "frame_info", frameInfo);
+    } else {
+        Put(o, "frame_info", undefined);
+        Put(o, "messages", undefined);
+    }
     result = info;
 }

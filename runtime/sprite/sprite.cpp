@@ -36,6 +36,28 @@ std::unique_ptr<CBitmap32> BitmapOf(const uint8_t* rgba, int32_t width, int32_t 
     return bitmap;
 }
 
+
+// What the sprite keeps of its sequence: every message of every broadcast
+// key, and the keys of its first sprite-frames track, each from the key's
+// first channel (a key without a channel gives image 0 and no messages).
+std::unique_ptr<SpriteSequence> MakeSpriteSequence(const SequenceSource& source) {
+    auto sequence = std::make_unique<SpriteSequence>();
+    sequence->playbackSpeed = source.playbackSpeed;
+    sequence->playbackSpeedType = source.playbackSpeedType;
+    for (const SeqKeyframeSource& key : source.messageEvents) {
+        if (key.channels.empty()) continue;
+        for (const char* text : key.channels[0].texts) sequence->messages.push_back({key.frame, text ? text : ""});
+    }
+    for (const SeqTrackSource& track : source.tracks) {
+        const SeqTrackKind* kind = SeqTrackKind_Find(track.modelName);
+        if (!kind || kind->entry != SeqEntryKind::SpriteFrames) continue;
+        for (const SeqKeyframeSource& key : track.keyframes)
+            sequence->frames.push_back({key.frame, key.length, key.channels.empty() ? 0 : key.channels[0].a});
+        break;
+    }
+    return sequence;
+}
+
 }  // namespace
 
 CSprite::CSprite() = default;
@@ -64,6 +86,7 @@ void CSprite::Clear() {
     m_bitmaps.clear();
     ReleaseNineSliceObject();
     m_pNineSlice.reset();
+    m_pSequence.reset();
     FreeTextures();
     m_textures.clear();
     m_numFrames = 0;
@@ -110,6 +133,12 @@ bool CSprite::LoadFromChunk(const SpriteRecord& r, const uint8_t* image, std::st
     m_pStoredMasks = r.maskCount ? r.masks.data : nullptr;
     m_perFrameMasks = m_storedMaskCount == m_numFrames;
     ComputeMaxRadius();
+    if (r.sequence.present) {
+        m_pSequence = MakeSpriteSequence(r.sequence);
+        // The sequence's origin is the sprite's.
+        m_xOrigin = r.sequence.xorigin;
+        m_yOrigin = r.sequence.yorigin;
+    }
     if (r.nineSlice.present) {
         auto nineSlice = std::make_shared<CNineSliceData>();
         nineSlice->m_left = r.nineSlice.left;

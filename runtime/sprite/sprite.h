@@ -24,6 +24,24 @@ struct SpriteRecord;
 struct CBitmap32;
 class CInstance;
 class CNineSliceData;
+
+// The sequence a game-data sprite carries: its playback speed and speed
+// type, the messages of its broadcast-message keys and the keys of its
+// frames track, in the order the data lists them.
+struct SpriteSequence {
+    struct Message {
+        float frame = 0;
+        std::string text;
+    };
+    struct FrameKey {
+        float frame = 0, duration = 0;
+        int32_t imageIndex = 0;
+    };
+    float playbackSpeed = 30;
+    int32_t playbackSpeedType = 0;
+    std::vector<Message> messages;
+    std::vector<FrameKey> frames;
+};
 class CNineSliceObject;
 class CSkeletonInstance;
 class CSkeletonSprite;
@@ -175,6 +193,9 @@ public:
     bool ComputeSkeletonSize(CSkeletonInstance* instance, int32_t& width, int32_t& height);
     bool FindSlotsAt(CInstance* instance, float x, float y, int32_t list);
 
+    // The sprite's own sequence (null: none).
+    const SpriteSequence* Sequence() const { return m_pSequence.get(); }
+
     int32_t BitmapCount() const { return int32_t(m_bitmaps.size()); }
     int32_t GeneratedMaskCount() const { return int32_t(m_generatedMasks.size()); }
     const CBitmap32* Bitmap(int32_t frame) const;
@@ -218,6 +239,7 @@ private:
     std::unique_ptr<VectorData> m_pVector;
     std::unique_ptr<CSkeletonSprite> m_pSkeleton;
     std::shared_ptr<CNineSliceData> m_pNineSlice;
+    std::unique_ptr<SpriteSequence> m_pSequence;
     CNineSliceObject* m_pNineSliceObject = nullptr;
     GCObjectContainer* m_nineSliceRootedIn = nullptr;
 };

@@ -187,7 +187,9 @@ SeqTrackSource ReadTrack(json_object* item, const std::string& where, ManifestPa
     return t;
 }
 
-void ReadSequence(json_object* item, const std::string& where, ManifestPack& pack, SequenceSource& s) {
+}  // namespace
+
+void Manifest_ReadSequence(json_object* item, const std::string& where, ManifestPack& pack, SequenceSource& s) {
     ManifestMembers m(item, where);
     if (json_object* v = m.Take("name")) s.name = Manifest_Text(v, m.Where("name"));
     if (!s.name) Manifest_Fail(where, "has no name");
@@ -209,8 +211,6 @@ void ReadSequence(json_object* item, const std::string& where, ManifestPack& pac
     m.CheckAllTaken();
 }
 
-}  // namespace
-
 void Manifest_PackAnimCurves(json_object* value, ManifestPack& pack) {
     if (!value) return;
     Manifest_Array(value, "animCurves");
@@ -228,7 +228,7 @@ void Manifest_PackSequences(json_object* value, ManifestPack& pack) {
         json_object* item = json_object_array_get_idx(value, i);
         if (!item) continue;
         sequences[i].present = true;
-        ReadSequence(item, At("sequences", i), pack, sequences[i]);
+        Manifest_ReadSequence(item, At("sequences", i), pack, sequences[i]);
     }
     Pack_SEQN(pack.writer, sequences);
 }

@@ -21,8 +21,14 @@
 // holds: a number (an index, a real value or a colour), true/false, or a text.
 #pragma once
 
+#include <string>
+
 struct json_object;
 struct ManifestPack;
+struct SequenceSource;
+
+// One sequence object of the form above (a sprite's own sequence takes the same form).
+void Manifest_ReadSequence(json_object* item, const std::string& where, ManifestPack& pack, SequenceSource& s);
 
 // Write ACRV, SEQN and TMLN.
 void Manifest_PackAnimCurves(json_object* value, ManifestPack& pack);

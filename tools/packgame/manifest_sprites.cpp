@@ -10,6 +10,7 @@
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_sequences.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
 
@@ -502,6 +503,14 @@ void ReadSprite(json_object* item, const std::string& where, ManifestPack& pack,
     }
     Manifest_TakeFlag(m, "separateMasks", f.separateMasks);
     if (json_object* v = m.Take("nineSlice")) ReadNineSlice(v, m.Where("nineSlice"), pack, s);
+    if (json_object* v = m.Take("sequence")) {
+        // Only the versioned record of the layer game model carries it.
+        if (pack.header.gameModel < 2) Manifest_Fail(m.Where("sequence"), "needs the layer game model (gameModel 2)");
+        Manifest_ReadSequence(v, m.Where("sequence"), pack, s.sequence);
+        s.sequence.present = true;
+        s.extended = true;
+        s.version = 3;
+    }
     if (json_object* v = m.Take("boundingBox")) {
         if (json_object_is_type(v, json_type_array)) {
             if (json_object_array_length(v) != 4)

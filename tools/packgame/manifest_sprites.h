@@ -5,7 +5,11 @@
 //    "mask": "precise" | "rectangle" | "ellipse" | "diamond", "separateMasks": true,
 //    "nineSlice": {"left": 4, "top": 4, "right": 4, "bottom": 4, "enabled": true,
 //                  "tileModes": ["stretch", "stretch", "stretch", "stretch", "repeat"]},
-//    "transparent": true, "smooth": false, "preload": true}
+//    "transparent": true, "smooth": false, "preload": true,
+//    "sequence": {<a sequence as in manifest_sequences.h: its playback speed
+//                 and type, its messages and a "SpriteFramesTrack">}}
+// A sprite's nine-slice and sequence need the layer game model; the
+// sequence's origin becomes the sprite's.
 // A vector sprite gives "vector" (see ReadVector) instead of frames, with
 // its name and origin; a skeleton sprite gives "skeleton": {"json":
 // "hero.json", "atlas": "hero.atlas", "pages": ["hero.png"]} (the atlas's

@@ -328,6 +328,72 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
     EXPECT_GE(texture, 0) << "the page's texture";
 }
 
+// A sprite's own sequence: its speed and speed type, every message of its
+// broadcast keys and the keys of its frames track reach sprite_get_info,
+// and its origin becomes the sprite's; a sprite without one reports none.
+TEST_F(SpriteRunTest, InformationReportsTheSpritesOwnSequence) {
+    Put("quartered.png", Quartered());
+    std::string game = PackGame(R"([{"name": "spr_plain", "frames": ["quartered.png"]},
+        {"name": "spr_walk", "frames": ["quartered.png", "quartered.png"], "origin": [3, 2],
+         "sequence": {"name": "spr_walk", "length": 6, "playbackSpeed": 12, "playbackSpeedType": 1,
+                      "xorigin": 4, "yorigin": 5,
+                      "messages": [{"frame": 2, "events": ["step", "sound"]}],
+                      "tracks": [{"kind": "SpriteFramesTrack", "name": "frames",
+                                  "keyframes": [{"frame": 0, "length": 2, "value": 1},
+                                                {"frame": 2, "length": 3, "value": 0},
+                                                {"frame": 5, "length": 1, "value": 1}]}]}}])");
+    struct Seen {
+        double speed = 0, type = 0, xoffset = 0, yoffset = 0;
+        bool messagesUndefined = false, framesUndefined = false;
+        std::vector<std::pair<double, std::string>> messages;
+        std::vector<std::vector<double>> frames;
+        bool imageIndexIsInteger = true;
+    };
+    Seen seen[2];
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        for (int s = 0; s < 2; ++s) {
+            RValue info = Call(self, "sprite_get_info", {N(s)});
+            auto member = [&](const char* name) { return Call(self, "variable_struct_get", {info, Text(name)}); };
+            seen[s].speed = member("frame_speed").val;
+            seen[s].type = member("frame_type").val;
+            seen[s].xoffset = member("xoffset").val;
+            seen[s].yoffset = member("yoffset").val;
+            RValue messages = member("messages"), frames = member("frame_info");
+            seen[s].messagesUndefined = messages.kind == VALUE_UNDEFINED;
+            seen[s].framesUndefined = frames.kind == VALUE_UNDEFINED;
+            if (messages.kind == VALUE_ARRAY)
+                for (int i = 0; i < int(Call(self, "array_length", {messages}).val); ++i) {
+                    RValue m = Call(self, "array_get", {messages, N(i)});
+                    seen[s].messages.push_back(
+                        {Call(self, "variable_struct_get", {m, Text("frame")}).val,
+                         Call(self, "variable_struct_get", {m, Text("message")}).CStrOrEmpty()});
+                }
+            if (frames.kind == VALUE_ARRAY)
+                for (int i = 0; i < int(Call(self, "array_length", {frames}).val); ++i) {
+                    RValue k = Call(self, "array_get", {frames, N(i)});
+                    RValue image = Call(self, "variable_struct_get", {k, Text("image_index")});
+                    seen[s].imageIndexIsInteger = seen[s].imageIndexIsInteger && image.kind == VALUE_INT32;
+                    seen[s].frames.push_back({Call(self, "variable_struct_get", {k, Text("frame")}).val,
+                                              Call(self, "variable_struct_get", {k, Text("duration")}).val,
+                                              image.kind == VALUE_INT32 ? double(image.v32) : image.val});
+                }
+        }
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(seen[0].speed, 1);
+    EXPECT_EQ(seen[0].type, -1);
+    EXPECT_TRUE(seen[0].messagesUndefined);
+    EXPECT_TRUE(seen[0].framesUndefined);
+    EXPECT_EQ(seen[1].speed, 12);
+    EXPECT_EQ(seen[1].type, 1);
+    EXPECT_EQ(seen[1].xoffset, 4) << "the sequence's origin is the sprite's";
+    EXPECT_EQ(seen[1].yoffset, 5);
+    EXPECT_EQ(seen[1].messages, (std::vector<std::pair<double, std::string>>{{2, "step"}, {2, "sound"}}));
+    EXPECT_EQ(seen[1].frames, (std::vector<std::vector<double>>{{0, 2, 1}, {2, 3, 0}, {5, 1, 1}}));
+    EXPECT_TRUE(seen[1].imageIndexIsInteger);
+}
+
 // Compiled code draws through the fast paths without the registry: the same
 // pixels as the builtins, the colour's alpha byte ignored, and the instance's
 // own sprite for draw-self.

@@ -195,6 +195,47 @@ TEST_F(SpriteFolder, MaskShapesSharedMasksAndNineSliceReachTheRecord) {
     EXPECT_EQ(nine.maskCount, 1u);
 }
 
+// A sprite's own sequence goes into the record and reads back; a message
+// count that runs past the data fails the read instead of reaching past it.
+TEST_F(SpriteFolder, ASpritesSequenceReadsBackAndABadCountFailsTheRead) {
+    Write("f.png", Png_Encode(Frame({{4, 1}})));
+    WriteText("game.json", R"({"header": {"version": 15, "gameModel": 2}, "sprites": [
+        {"name": "spr_seq", "frames": ["f.png"],
+         "sequence": {"name": "spr_seq", "playbackSpeed": 8, "playbackSpeedType": 1, "xorigin": 2,
+                      "messages": [{"frame": 1, "events": ["a", "b"]}],
+                      "tracks": [{"kind": "SpriteFramesTrack", "keyframes": [{"frame": 0, "length": 1, "value": 0}]}]}}]})");
+    std::vector<uint8_t> image;
+    ASSERT_EQ(Pack(image), "");
+    std::vector<SpriteRecord> sprites;
+    ForChunk(image, "SPRT", [&](ChunkIn& in) { SPRT_Layout(in, sprites, true); });
+    ASSERT_EQ(sprites.size(), 1u);
+    const SequenceSource& seq = sprites[0].sequence;
+    ASSERT_TRUE(seq.present);
+    EXPECT_EQ(seq.playbackSpeed, 8);
+    EXPECT_EQ(seq.playbackSpeedType, 1);
+    EXPECT_EQ(seq.xorigin, 2);
+    ASSERT_EQ(seq.messageEvents.size(), 1u);
+    ASSERT_EQ(seq.messageEvents[0].channels.size(), 1u);
+    EXPECT_EQ(seq.messageEvents[0].channels[0].texts.size(), 2u);
+    ASSERT_EQ(seq.tracks.size(), 1u);
+    EXPECT_EQ(seq.tracks[0].keyframes.size(), 1u);
+
+    // The message key count of the sequence record (after its leading word and fixed fields).
+    for (uint32_t at = 8; at + 8 <= image.size(); at += 8 + Image_ReadU32(image.data() + at + 4)) {
+        if (Image_ReadU32(image.data() + at) != ChunkTag("SPRT")) continue;
+        const uint32_t record = Image_ReadU32(image.data() + at + 12);
+        const uint32_t sequenceAt = Image_ReadU32(image.data() + record + 76);
+        ASSERT_GT(sequenceAt, 0u);
+        ASSERT_EQ(Image_ReadU32(image.data() + sequenceAt + 4 + 32), 1u);
+        for (int i = 0; i < 4; ++i) image[sequenceAt + 4 + 32 + i] = 0x7f;
+        std::vector<SpriteRecord> bad;
+        ChunkIn in(image.data(), uint32_t(image.size()), at + 8, Image_ReadU32(image.data() + at + 4),
+                   ChunkTag("SPRT"));
+        SPRT_Layout(in, bad, true);
+        EXPECT_FALSE(in.Ok());
+    }
+}
+
 TEST_F(SpriteFolder, SpriteMistakesNameWhereTheyStand) {
     Write("a.png", Png_Encode(Frame({{0, 0}})));
     PngPixels small;
