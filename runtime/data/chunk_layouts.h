@@ -481,6 +481,13 @@ void SpriteSequence_Layout(IO& io, SequenceSource& s) {
     SequenceRecordAt_Layout(io, s, 4);
 }
 
+// Written after every field of the record, as appended records must be.
+template <class IO>
+void SpriteSequenceAt_Layout(IO& io, SpriteRecord& r, uint32_t sequenceAt) {
+    if (!sequenceAt || AbsentRecord_Layout(io, sequenceAt, r.sequence)) return;
+    r.sequence.present = io.OpenRecord(sequenceAt, 4 + SEQ_RECORD_MIN_SIZE, r.sequence, SpriteSequence_Layout<IO>);
+}
+
 template <class IO>
 void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     io.Text(0, r.name);
@@ -516,14 +523,11 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
             if (r.version >= 2) sequenceAt = at, at += 4;
             if (r.version >= 3) nineSliceAt = at, at += 4;
         }
-        if (sequenceAt && !AbsentRecord_Layout(io, sequenceAt, r.sequence))
-            r.sequence.present = io.OpenRecord(sequenceAt, 4 + SEQ_RECORD_MIN_SIZE, r.sequence,
-                                               SpriteSequence_Layout<IO>);
         if (r.kind == 1) {
             SpriteVector_Layout(io, r, at);
         } else if (r.kind == 2) {
             SpriteSkeleton_Layout(io, r, at);
-            return;
+            return SpriteSequenceAt_Layout(io, r, sequenceAt);
         } else if (r.kind != 0) {
             return io.Fail("a sprite of a kind that is not read yet");
         }
@@ -533,7 +537,7 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     if (r.kind == 1) {
         if (nineSliceAt && !AbsentRecord_Layout(io, nineSliceAt, r.nineSlice))
             r.nineSlice.present = io.Record(nineSliceAt, SPRITE_NINE_SLICE_SIZE, r.nineSlice, SpriteNineSlice_Layout<IO>);
-        return;
+        return SpriteSequenceAt_Layout(io, r, sequenceAt);
     }
     uint32_t count = uint32_t(frameCount);
     if (newGameModel && count == 0) {
@@ -559,6 +563,7 @@ void SpriteRecord_Layout(IO& io, SpriteRecord& r, bool newGameModel) {
     io.InPlace(at, uint32_t(maskBytes), r.masks);
     if (nineSliceAt && !AbsentRecord_Layout(io, nineSliceAt, r.nineSlice))
         r.nineSlice.present = io.Record(nineSliceAt, SPRITE_NINE_SLICE_SIZE, r.nineSlice, SpriteNineSlice_Layout<IO>);
+    SpriteSequenceAt_Layout(io, r, sequenceAt);
 }
 
 // A skeleton sprite's data at the offset: u32 count and that many texture
