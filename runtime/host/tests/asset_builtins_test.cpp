@@ -30,22 +30,6 @@ protected:
         Code_Function_Free();
         HostTest::TearDown();
     }
-    // A game of only a header and the chunks under test.
-    static std::vector<uint8_t> GameWith(const std::function<void(FormWriter&)>& chunks) {
-        FormWriter writer;
-        GameHeader header = SmallHeader();
-        Pack_GEN8(writer, header);
-        chunks(writer);
-        return writer.Finish();
-    }
-    static RValue Values(std::vector<RValue> elements) {
-        RValue array;
-        array.pArray = Array_New();
-        array.flags = 0;
-        array.kind = VALUE_ARRAY;
-        for (size_t i = 0; i < elements.size(); ++i) RValue_StoreArrayElement(&array, &elements[i], nullptr, int(i));
-        return array;
-    }
 };
 
 TEST_F(AssetBuiltinsTest, EveryNameIsRegisteredWithItsArgumentCount) {

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
@@ -141,6 +143,25 @@ protected:
         header.roomOrder = {0};
         header.gameSpeed = 60;
         return header;
+    }
+
+    // A game of only a header and the chunks under test.
+    static std::vector<uint8_t> GameWith(const std::function<void(FormWriter&)>& chunks) {
+        FormWriter writer;
+        GameHeader header = SmallHeader();
+        Pack_GEN8(writer, header);
+        chunks(writer);
+        return writer.Finish();
+    }
+
+    // A script array holding the values in order.
+    static RValue Values(std::vector<RValue> elements) {
+        RValue array;
+        array.pArray = Array_New();
+        array.flags = 0;
+        array.kind = VALUE_ARRAY;
+        for (size_t i = 0; i < elements.size(); ++i) RValue_StoreArrayElement(&array, &elements[i], nullptr, int(i));
+        return array;
     }
 
 private:

@@ -19,15 +19,6 @@ namespace {
 double Number(const RValue& value) {
     return RValue_ToReal(&value);
 }
-RValue Values(std::vector<RValue> elements) {
-    RValue array;
-    array.pArray = Array_New();
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    for (size_t i = 0; i < elements.size(); ++i) RValue_StoreArrayElement(&array, &elements[i], nullptr, int(i));
-    return array;
-}
-
 class ObjectBuiltinsTest : public EventsTest {
 protected:
     void SetUp() override {
