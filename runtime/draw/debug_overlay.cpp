@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "runtime/core/array.h"
@@ -19,6 +20,8 @@
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
 
 namespace {
 
@@ -168,6 +171,52 @@ double ReadReal(int32_t node) {
     return DebugRef_Read(node, &value) ? RValue_ToReal(&value) : 0.0;
 }
 
+// A whole number the reference holds, or a sprite reference's index; -1 for
+// anything else. Drawing runs inside ImGui's frame, so nothing here may raise.
+int32_t ReadIndex(int32_t node) {
+    RValue value;
+    if (!DebugRef_Read(node, &value)) return -1;
+    switch (value.Kind()) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        return std::isfinite(value.val) && std::fabs(value.val) < 2147483647.0 ? int32_t(value.val) : -1;
+    case VALUE_INT32:
+    case VALUE_INT64:
+        return value.v64 >= INT32_MIN && value.v64 <= INT32_MAX ? int32_t(value.v64) : -1;
+    case VALUE_REF:
+        return uint32_t(uint64_t(value.v64) >> 32) == uint32_t(REFTYPE_SPRITE) ? int32_t(uint32_t(value.v64)) : -1;
+    default:
+        return -1;
+    }
+}
+
+// The frame as it stands on its texture page, placed inside the sprite's
+// full frame so that a trimmed border stays where it belongs, shrunk (never
+// grown) to the width the view has left. Sprites without page images
+// (vector and skeletal ones) keep only their text line.
+void DrawSpritePreview(const DBGControl& c) {
+    const int32_t index = ReadIndex(c.node);
+    CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
+    if (!sprite) return;
+    const int32_t frame = c.frameNode >= 0 ? ReadIndex(c.frameNode) : 0;
+    const TPE* entry = sprite->GetTPE(frame);
+    if (!entry || entry->w <= 0 || entry->h <= 0) return;
+    GRTexture* page = GR_Texture_Get(entry->texture, false, true, true, true);
+    if (!page || !page->native) return;
+    const float fullWidth = float(std::max<int16_t>(entry->boundingWidth, 1));
+    const float fullHeight = float(std::max<int16_t>(entry->boundingHeight, 1));
+    const float room = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const float scale = std::min(1.0f, room / fullWidth);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(fullWidth * scale, fullHeight * scale));
+    const ImVec2 topLeft(at.x + float(entry->xOffset) * scale, at.y + float(entry->yOffset) * scale);
+    const ImVec2 bottomRight(topLeft.x + float(entry->cropWidth) * scale, topLeft.y + float(entry->cropHeight) * scale);
+    const ImVec2 uv0(float(entry->x) * page->texelWidth, float(entry->y) * page->texelHeight);
+    const ImVec2 uv1(float(entry->x + entry->w) * page->texelWidth, float(entry->y + entry->h) * page->texelHeight);
+    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(entry->texture)), topLeft,
+                                         bottomRight, uv0, uv1);
+}
+
 void DrawControl(DBGControl& c, int id) {
     ImGui::PushID(id);
     const char* label = c.label.c_str();
@@ -180,6 +229,7 @@ void DrawControl(DBGControl& c, int id) {
     case DbgControlKind::Watch: ImGui::Text("%s: %s", label, ValueText(c.node).c_str()); break;
     case DbgControlKind::Sprite:
         ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
+        DrawSpritePreview(c);
         break;
     case DbgControlKind::Button:
         // Called once ImGui's frame is over: a script error unwinding from

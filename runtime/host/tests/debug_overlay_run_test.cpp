@@ -1,7 +1,10 @@
 // A whole run of a packed game that opens the debug overlay and builds a
 // panel watching one of its instance's variables: the panel shows in the
 // presented frame where the script put it, over the room, and its
-// reference reads the variable as the game changes it.
+// reference reads the variable as the game changes it. A sprite view shows
+// the frame its references name, in the sprite's own pixels.
+#include <json-c/json.h>
+
 #include <vector>
 
 #include "platform/gpu.h"
@@ -10,6 +13,8 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_sprites.h"
 
 namespace {
 
@@ -68,15 +73,48 @@ void InputStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
+// A view holding the sprite preview of `spr` at frame `frm`; the frame is
+// read back with frame 1 named, then again after the game names frame 0.
+std::vector<uint8_t> g_secondFrame;
+
+void PreviewCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "variable_instance_set", {RValue(-1.0), Text("spr"), RValue(0.0)});
+    Call(self, "variable_instance_set", {RValue(-1.0), Text("frm"), RValue(1.0)});
+    Call(self, "show_debug_overlay", {RValue(true)});
+    Call(self, "dbg_view", {Text("Look"), RValue(true), RValue(16.0), RValue(24.0), RValue(160.0), RValue(120.0)});
+    Call(self, "dbg_sprite",
+         {Call(self, "ref_create", {RValue(-1.0), Text("spr")}), Call(self, "ref_create", {RValue(-1.0), Text("frm")}),
+          Text("Hero")});
+}
+
+void PreviewStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    auto read = [](std::vector<uint8_t>& into) {
+        into.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, into.data())) into.clear();
+    };
+    switch (++g_seen.steps) {
+    case 3:
+        read(g_seen.frame);
+        Call(self, "variable_instance_set", {RValue(-1.0), Text("frm"), RValue(0.0)});
+        break;
+    case 5:
+        read(g_secondFrame);
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
     {"kxl_Object_obj_input_Create_0", Code_EventAsEntry(InputCreate), nullptr},
     {"kxl_Object_obj_input_Step_0", Code_EventAsEntry(InputStep), nullptr},
+    {"kxl_Object_obj_preview_Create_0", Code_EventAsEntry(PreviewCreate), nullptr},
+    {"kxl_Object_obj_preview_Step_0", Code_EventAsEntry(PreviewStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -84,6 +122,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_secondFrame.clear();
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -132,6 +171,49 @@ TEST_F(DebugOverlayRunTest, TypingIntoATextInputChangesItsVariable) {
     game.objects = {{"obj_input", {{0, 0, 2}, {3, 0, 3}}}};
     EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
     EXPECT_EQ(g_typedName, "Ada");
+}
+
+// The pixels of a colour in the rectangle [left, right) x [top, bottom) of a frame.
+int CountColour(const std::vector<uint8_t>& frame, uint32_t colour, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += NearColour(FramePixel(frame, kWidth, x, y), colour, 24);
+    return count;
+}
+
+TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
+    PutPng("red.png", SolidPng(16, 16, kRed));
+    PutPng("green.png", SolidPng(16, 16, kGreen));
+    GameHeader header = WindowHeader("preview", kWidth, kHeight);
+    RoomRecord room = PlainRoom("rm_preview", kWidth, kHeight, 0);
+    room.instances = {InstanceOf(0, 100001)};
+    std::vector<RoomRecord> rooms{room};
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_preview", {{0, 0, 4}, {3, 0, 5}}})};
+    ManifestPack pack;
+    pack.folder = RunDir().string();
+    pack.header = header;
+    Pack_GEN8(pack.writer, header);
+    Pack_OBJT(pack.writer, objects, header.version);
+    Pack_ROOM(pack.writer, rooms);
+    json_object* sprites = json_tokener_parse(R"([{"name": "spr_hero", "frames": ["red.png", "green.png"]}])");
+    Manifest_PackSprites(sprites, pack);
+    json_object_put(sprites);
+    Pack_TPAG(pack.writer, pack.entries);
+    Pack_TXTR(pack.writer, pack.pages);
+    ASSERT_EQ(RunGame(WriteGame(pack.writer.Finish(), "preview.win")), 0);
+
+    ASSERT_EQ(g_seen.steps, 5);
+    ASSERT_EQ(g_seen.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+    ASSERT_EQ(g_secondFrame.size(), g_seen.frame.size());
+    // The view spans (16, 24) to (176, 144); no instance draws the sprite.
+    EXPECT_GE(CountColour(g_seen.frame, kGreen, 16, 24, 176, 144), 14 * 14) << "frame 1 shows in the view";
+    EXPECT_EQ(CountColour(g_seen.frame, kRed, 0, 0, kWidth, kHeight), 0) << "frame 0 is not shown";
+    EXPECT_EQ(CountColour(g_seen.frame, kGreen, 0, 0, kWidth, kHeight),
+              CountColour(g_seen.frame, kGreen, 16, 24, 176, 144))
+        << "nothing of the sprite outside the view";
+    EXPECT_GE(CountColour(g_secondFrame, kRed, 16, 24, 176, 144), 14 * 14) << "the view follows its frame reference";
+    EXPECT_EQ(CountColour(g_secondFrame, kGreen, 0, 0, kWidth, kHeight), 0);
 }
 
 }  // namespace
