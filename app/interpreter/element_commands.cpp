@@ -1,14 +1,25 @@
-// The element commands: `crea_un_esemplare` makes an element of a user
-// object. Its properties come from the statement's own arguments or from
-// their defaults; labels that are no property become local variables of the
-// element. Property texts may name the element's other properties and
-// local variables: those are put in as plain text before evaluation, so
-// "(X: Y + 10) (Y: 200)" places the element at 210.
+// The element commands that make things: `crea_un_oggetto` defines a user
+// object, `crea_un_esemplare` makes an element.
+//
+// A definition (an `oggetto` instance) keeps what the program wrote, raw:
+// its name, the property texts its elements start from, its picture and its
+// local variables. Only the timers are normalised to numbers and a quoted
+// picture is loaded into a sprite.
+//
+// An element takes each property from the statement's own label, else from
+// the definitions named by its OGGETTO labels (a definition's "*" is a
+// property not given), else from the command's default; labels that are no
+// property become local variables of the element, after those inherited
+// from the definition. Property texts may name the element's other
+// properties and local variables: those are put in as plain text before
+// evaluation, so "(X: Y + 10) (Y: 200)" places the element at 210.
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/interpreter/element_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
@@ -16,14 +27,31 @@
 
 namespace {
 
+constexpr int kObjectOggetto = 48;
+// The colour of a property not given: white.
+constexpr double kWhite = 16777215;
+
 // Argument slots, as the statement's labels fill them (slot 0 unused).
 constexpr int kArgs = 20;
+constexpr int kImage = 6;
+constexpr int kColour = 8;
 const char* const kLabels[kArgs] = {
     nullptr,          "(NOME:",      "(X:",       "(Y:",       "(SCALA_ASSE_X:",         "(SCALA_ASSE_Y:",
     "(IMMAGINE:",     "(TRASPARENZA:", "(COLORE:", "(VELOCITA:", "(DIREZIONE:",            "(ROTAZIONE:",
     "(Z:",            "(TIMER_1:",   "(TIMER_2:", "(TIMER_3:", "(TIMER_4:",              "(DURATA:",
     "(VELOCITA_ANIMAZIONE:", "(FOTOGRAMMA:"};
+const char* const kDefaults[kArgs] = {nullptr, nullptr, "150", "100", "1", "1", "Not found", "1", nullptr, "0",
+                                      "0",     "0",     "-1",  "0",   "0", "0", "0",         "-1", "1",     "0"};
 constexpr const char* kObjectLabel = "(OGGETTO:";
+
+// Where each argument slot lives on a definition and on an element.
+const NameIdRecord* const kFields[kArgs] = {
+    nullptr,         &g_var_nome,    &g_var_xx,      &g_var_yy,      &g_var_xscale,        &g_var_yscale,     &g_var_immagine,
+    &g_var_alpha,    &g_var_blend,   &g_var_sp,      &g_var_dir,     &g_var_angle,         &g_var_z,          &g_var_timer_1,
+    &g_var_timer_2,  &g_var_timer_3, &g_var_timer_4, &g_var_durata,  &g_var_vel_animazione, &g_var_fotogramma};
+
+using Args = std::array<RValue, kArgs>;
+using Table = std::vector<std::pair<RValue, RValue>>;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     if (from.empty()) return text;
@@ -36,36 +64,148 @@ std::string TextOf(const RValue& value) {
     return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : RValue_ToText(&value);
 }
 
-void MakeElement(CInstance* self, CInstance* other, int j) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    const int triples = int(Stmt_Number(self, g_var_arg_count));
+// The runtime's `string` of a value, as a text value.
+RValue StringOf(CInstance* self, const RValue& value) {
+    return Stmt_Text(TextOf(Stmt_Builtin(g_fn_string, self, {value})));
+}
 
-    std::array<RValue, kArgs> arg;
-    arg[1] = Stmt_Text("es" + TextOf(Stmt_Builtin(g_fn_string, self, {Stmt_Builtin(g_fn_random, self, {RValue(9999)})})));
-    const char* const defaults[kArgs] = {nullptr, nullptr, "150", "100", "1", "1", "Not found", "1", nullptr, "0",
-                                         "0",     "0",     "-1",  "0",   "0", "0", "0",         "-1", "1",     "0"};
+// The defaults of both commands; only the name differs.
+Args Defaults(CInstance* self, const char* namePrefix) {
+    Args arg;
+    arg[1] = Stmt_Text(namePrefix + TextOf(StringOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}))));
     for (int k = 2; k < kArgs; ++k)
-        if (defaults[k]) arg[size_t(k)] = Stmt_Text(defaults[k]);
-    arg[8] = RValue(16777215);
-    RValue object = Stmt_Text("***");
-    std::vector<std::pair<std::string, RValue>> locals;
+        if (kDefaults[k]) arg[size_t(k)] = Stmt_Text(kDefaults[k]);
+    arg[kColour] = RValue(kWhite);
+    return arg;
+}
+
+// The label of a local variable: one that is none of the command's and
+// holds "(" and ":"; its name drops the first of each.
+bool LocalName(const std::string& label, std::string* name) {
+    if (label.find('(') == std::string::npos || label.find(':') == std::string::npos) return false;
+    *name = label;
+    name->erase(name->find('('), 1);
+    name->erase(name->find(':'), 1);
+    return true;
+}
+
+// Copies the statement's triples into the argument slots; a label given
+// twice keeps the later value. `extra` is one more label the command takes
+// and reads elsewhere; the rest with "(" and ":" are local variables.
+Table ReadTriples(CInstance* self, int j, int triples, Args& arg, const char* extra) {
+    Table locals;
     for (int n = 0; n < triples; ++n) {
         const int at = j + 2 + 3 * n;
         const std::string label(Stmt_Tok(self, at));
         const RValue value = Stmt_TokValue(self, at + 1);
-        bool known = label == kObjectLabel;
-        if (known) object = value;
+        bool known = extra && label == extra;
         for (int k = 1; k < kArgs; ++k)
             if (label == kLabels[k]) {
                 arg[size_t(k)] = value;
                 known = true;
             }
-        if (known || label.find('(') == std::string::npos || label.find(':') == std::string::npos) continue;
-        std::string name = label;
-        name.erase(name.find('('), 1);
-        name.erase(name.find(':'), 1);
-        locals.emplace_back(name, value);
+        std::string name;
+        if (!known && LocalName(label, &name)) locals.emplace_back(Stmt_Text(name), value);
     }
+    return locals;
+}
+
+int Triples(CInstance* self, CInstance* other, int j) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    return int(Stmt_Number(self, g_var_arg_count));
+}
+
+std::vector<CInstance*> Definitions(CInstance* self) {
+    std::vector<CInstance*> found;
+    const RValue count = Stmt_Builtin(g_fn_instance_number, self, {RValue(kObjectOggetto)});
+    for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+        const RValue id = Stmt_Builtin(g_fn_instance_find, self, {RValue(kObjectOggetto), RValue(n)});
+        if (CInstance* definition = Instance_FindById(RValue_ToInt32(&id))) found.push_back(definition);
+    }
+    return found;
+}
+
+// A definition's field that holds a value other than "*". A field never
+// written (a definition made without the command) gives nothing either.
+const RValue* SetField(CInstance* definition, const NameIdRecord& field) {
+    const RValue* held = Stmt_Member(definition, field);
+    if (!held || held->Kind() == VALUE_UNDEFINED || held->Kind() == VALUE_UNSET) return nullptr;
+    if (held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "*") return nullptr;
+    return held;
+}
+
+bool SameName(const RValue& a, const RValue& b) {
+    if (a.Kind() == VALUE_STRING && b.Kind() == VALUE_STRING) return Stmt_TextOf(&a) == Stmt_TextOf(&b);
+    return TextOf(a) == TextOf(b);
+}
+
+// Each OGGETTO label in turn: every definition of that name gives its set
+// properties (the later one wins) and its local variables (the last one's).
+// A label naming no definition leaves the element without inherited
+// locals; `object` ends as the last label's text.
+Table Inherit(CInstance* self, int j, int triples, Args& arg, RValue& object) {
+    Table inherited;
+    const std::vector<CInstance*> definitions = Definitions(self);
+    for (int n = 0; n < triples; ++n) {
+        const int at = j + 2 + 3 * n;
+        if (Stmt_Tok(self, at) != kObjectLabel) continue;
+        object = Stmt_TokValue(self, at + 1);
+        inherited.clear();
+        for (CInstance* definition : definitions) {
+            const RValue* name = Stmt_Member(definition, g_var_nome);
+            if (!name || !SameName(*name, object)) continue;
+            for (int k = 2; k < kArgs; ++k)
+                if (const RValue* held = SetField(definition, *kFields[k])) arg[size_t(k)] = *held;
+            inherited.clear();
+            const int size = int(Stmt_Number(definition, g_var_vari_size));
+            for (int v = 1; v <= size; ++v) {
+                const RValue* variable = Stmt_ElementAt(definition, g_var_vari, v);
+                const RValue* value = Stmt_ElementAt(definition, g_var_val, v);
+                inherited.emplace_back(variable ? *variable : Stmt_Text(""), value ? *value : Stmt_Text(""));
+            }
+            Stmt_Set(self, g_var_nvar, RValue(size + 1));
+        }
+    }
+    return inherited;
+}
+
+// The timers and the lifetime are kept as the text of their number.
+RValue TimerText(CInstance* self, CInstance* other, const RValue& text) {
+    return StringOf(self, Stmt_Call(kxl_Script_string_is_real, self, other, {text}));
+}
+
+void DefineObject(CInstance* self, CInstance* other, int j) {
+    const int triples = Triples(self, other, j);
+    Args arg = Defaults(self, "oggetto senza nome ");
+    const Table locals = ReadTriples(self, j, triples, arg, nullptr);
+    Stmt_Set(self, g_var_tmp_vari_size, RValue(int(locals.size())));
+    Elem_LoadImage(self, other, arg[kImage], true);
+
+    RValue created = Stmt_Call(kxl_Script_instance_create, self, other, {RValue(0), RValue(0), RValue(kObjectOggetto)});
+    Stmt_Set(self, g_var__new_obj, created);
+    CInstance* definition = Instance_FindById(RValue_ToInt32(&created));
+    if (!definition) return;
+    for (int k = 1; k <= 12; ++k) Stmt_Set(definition, *kFields[k], arg[size_t(k)]);
+    Stmt_Set(definition, g_var_spr_index, arg[kImage]);
+    Stmt_Set(definition, g_var_vari_size, RValue(int(locals.size())));
+    for (int k = 13; k <= 16; ++k) Stmt_Set(definition, *kFields[k], TimerText(self, other, arg[size_t(k)]));
+    for (int k = 17; k < kArgs; ++k) Stmt_Set(definition, *kFields[k], arg[size_t(k)]);
+    for (size_t n = 0; n < locals.size(); ++n) {
+        Stmt_SetElement(definition, g_var_vari, int(n) + 1, locals[n].first);
+        Stmt_SetElement(definition, g_var_val, int(n) + 1, locals[n].second);
+    }
+    Stmt_Set(self, g_var_nvar, RValue(int(locals.size()) + 1));
+}
+
+void MakeElement(CInstance* self, CInstance* other, int j) {
+    const int triples = Triples(self, other, j);
+    Args arg = Defaults(self, "es");
+    RValue object = Stmt_Text("***");
+    const Table inherited = Inherit(self, j, triples, arg, object);
+    // The statement's own labels come after the definitions, so they win.
+    const Table locals = ReadTriples(self, j, triples, arg, kObjectLabel);
+    Stmt_Set(self, g_var_tmp_vari_size, RValue(int(locals.size())));
+    Elem_LoadImage(self, other, arg[kImage], false);
 
     RValue created = Stmt_Call(kxl_Script_instance_create, self, other, {RValue(0), RValue(0), RValue(kObjectEsemplare)});
     Stmt_Set(self, g_var__new_obj, created);
@@ -78,32 +218,46 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
     const auto number = [&](CInstance* on, const RValue& text) {
         return Stmt_Call(kxl_Script_string_is_real, on, other, {evaluate(on, text)});
     };
-    Stmt_Set(element, g_var_nome, arg[1]);
-    const NameIdRecord* const fields[kArgs] = {nullptr,       nullptr,     &g_var_xx,    &g_var_yy,  &g_var_xscale,
-                                               &g_var_yscale, nullptr,     &g_var_alpha, &g_var_blend, &g_var_sp,
-                                               &g_var_dir,    &g_var_angle, &g_var_z,    nullptr,    nullptr,
-                                               nullptr,       nullptr,     nullptr,      &g_var_vel_animazione,
-                                               &g_var_fotogramma};
-    for (int k = 2; k < kArgs; ++k)
-        if (fields[k]) Stmt_Set(element, *fields[k], arg[size_t(k)]);
-    Stmt_Set(element, g_var_immagine, evaluate(self, arg[6]));
-    const NameIdRecord* const timed[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4, &g_var_durata};
-    for (int k = 0; k < 5; ++k)
-        Stmt_Set(element, *timed[k], Stmt_Text(TextOf(Stmt_Builtin(g_fn_string, self, {number(self, arg[size_t(13 + k)])}))));
+    for (int k = 1; k <= 5; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
+    // A sprite (loaded, cached or inherited) is written as its number.
+    RValue picture = arg[kImage];
+    const std::string pictureWritten = TextOf(StringOf(self, picture));
+    if (pictureWritten.find("ref sprite") != std::string::npos) {
+        std::string digits;
+        for (char c : pictureWritten)
+            if (c >= '0' && c <= '9') digits += c;
+        picture = Stmt_Text(digits);
+    }
+    Stmt_Set(element, g_var_immagine, evaluate(self, picture));
+    for (int k = 7; k <= 12; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
+    for (int k = 13; k <= 17; ++k) Stmt_Set(element, *kFields[k], StringOf(self, number(self, arg[size_t(k)])));
+    Stmt_Set(element, g_var_vel_animazione, arg[18]);
+    Stmt_Set(element, g_var_fotogramma, arg[19]);
     Stmt_Set(element, g_var_ogg, object);
 
-    // The statement's own local variables, evaluated where it runs.
-    for (size_t n = 0; n < locals.size(); ++n) {
-        Stmt_SetElement(element, g_var_vari, int(n) + 1, Stmt_Text(locals[n].first));
-        Stmt_SetElement(element, g_var_val, int(n) + 1, evaluate(self, locals[n].second));
+    // The element's table: the definition's locals as it keeps them, then
+    // the statement's own, evaluated where it runs. An inherited name that
+    // the statement gives again is disabled, so the name counts once.
+    const int inheritedCount = int(inherited.size());
+    for (int k = 0; k < inheritedCount; ++k) {
+        bool given = false;
+        for (const auto& own : locals) given = given || SameName(own.first, inherited[size_t(k)].first);
+        const RValue disabled = Stmt_Text("*/");
+        Stmt_SetElement(element, g_var_vari, k + 1, given ? disabled : inherited[size_t(k)].first);
+        Stmt_SetElement(element, g_var_val, k + 1, given ? disabled : inherited[size_t(k)].second);
     }
-    Stmt_Set(element, g_var_vari_size, RValue(int(locals.size())));
+    for (size_t n = 0; n < locals.size(); ++n) {
+        Stmt_SetElement(element, g_var_vari, inheritedCount + int(n) + 1, locals[n].first);
+        Stmt_SetElement(element, g_var_val, inheritedCount + int(n) + 1, evaluate(self, locals[n].second));
+    }
+    const int tableSize = inheritedCount + int(locals.size());
+    Stmt_Set(element, g_var_vari_size, RValue(tableSize));
 
     // An element making an element substitutes its own variables; the
     // program's sections substitute the new element's.
     const bool fromElement = Stmt_IsElement(self);
     CInstance* context = fromElement ? self : element;
-    const int tableEnd = fromElement ? int(Stmt_Number(self, g_var_vari_size)) : int(locals.size()) + 1;
+    const int tableEnd = fromElement ? int(Stmt_Number(self, g_var_vari_size)) : tableSize + 1;
     struct Row {
         const char* name;
         const NameIdRecord& field;
@@ -129,7 +283,7 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
             const RValue* name = Stmt_ElementAt(context, g_var_vari, n);
             const RValue* value = Stmt_ElementAt(context, g_var_val, n);
             if (!name || !value) continue;
-            text = Replace(text, TextOf(*name), TextOf(Stmt_Builtin(g_fn_string, self, {*value})));
+            text = Replace(text, TextOf(*name), TextOf(StringOf(self, *value)));
         }
         for (int m = 0; m < kRows; ++m) text = Replace(text, rows[m].name, values[m]);
         pars[k] = Stmt_Text(text);
@@ -141,10 +295,10 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
     Stmt_SetBuiltin(element, g_var_image_xscale, value(0));
     Stmt_SetBuiltin(element, g_var_image_yscale, value(1));
     // An image text that spells no number keeps the element's own picture.
-    const RValue* picture = Stmt_Member(element, g_var_immagine);
-    const std::string pictureText = picture ? TextOf(*picture) : "";
-    if (pictureText.find_first_of("0123456789") != std::string::npos)
-        Stmt_SetBuiltin(element, g_var_sprite_index, toReal(number(context, *picture)));
+    const RValue* image = Stmt_Member(element, g_var_immagine);
+    const std::string imageText = image ? TextOf(*image) : "";
+    if (imageText.find_first_of("0123456789") != std::string::npos)
+        Stmt_SetBuiltin(element, g_var_sprite_index, toReal(number(context, *image)));
     Stmt_SetBuiltin(element, g_var_image_alpha, value(4));
     const RValue* blend = Stmt_Member(element, g_var_blend);
     Stmt_SetBuiltin(element, g_var_image_blend, toReal(number(context, blend ? *blend : RValue(0))));
@@ -163,6 +317,10 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = argc > 0 && args[0] ? RValue_ToInt32(args[0]) : 0;
-    if (Stmt_Tok(self, j) == "crea_un_esemplare") MakeElement(self, other, j);
+    const std::string_view command = Stmt_Tok(self, j);
+    if (command == "crea_un_oggetto")
+        DefineObject(self, other, j);
+    else if (command == "crea_un_esemplare")
+        MakeElement(self, other, j);
     return result;
 }

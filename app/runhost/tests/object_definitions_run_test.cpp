@@ -1,0 +1,402 @@
+// Object definitions and the small records of a running program, run by the
+// real start-up on the application's own game data: "crea un oggetto" keeps
+// a user object's defaults, "crea un esemplare" makes elements that take
+// them, quoted pictures come from the program's "Immagini" folder, and the
+// probes, key classes and tables start as their create events make them.
+// What the user sees is read back from the window where it is a picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/program/run_driver.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "platform/gpu.h"
+#include "runtime/core/array.h"
+#include "runtime/gfx/tests/image_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/input/io_messages.h"
+#include "tools/packgame/manifest.h"
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 700;
+constexpr int kObjectTable = 37, kObjectDefinition = 48, kObjectElement = 52, kObjectKeyClass = 53;
+constexpr int kObjectProbe1 = 50, kObjectProbe2 = 51;
+constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC;
+
+std::vector<CInstance*> InstancesOf(int object) {
+    std::vector<CInstance*> found;
+    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(object))})));
+    for (int n = 0; n < count; ++n)
+        if (CInstance* i = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(object)), RValue(n)})))
+            found.push_back(i);
+    return found;
+}
+
+CInstance* Named(int object, const std::string& name) {
+    for (CInstance* i : InstancesOf(object))
+        if (Rh_String(Rh_Get(i, g_var_nome)) == name) return i;
+    return nullptr;
+}
+
+double Builtin(CInstance* i, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(i, variable)); }
+std::string Field(CInstance* i, const NameIdRecord& variable, int index = -1) {
+    return Rh_String(Rh_Get(i, variable, index));
+}
+
+// An instance's table as "name=value" rows, entries 1 to its `vari_size`.
+std::vector<std::string> Locals(CInstance* i) {
+    std::vector<std::string> rows;
+    const int size = int(Rh_Real(i, g_var_vari_size));
+    for (int v = 1; v <= size; ++v) rows.push_back(Field(i, g_var_vari, v) + "=" + Field(i, g_var_val, v));
+    return rows;
+}
+
+class ObjectDefinitionsRun : public ProgramRunTest {
+protected:
+    ObjectDefinitionsRun() : ProgramRunTest("object_definitions_run", App_CompiledCode()) {}
+
+    std::string PackAppGame() {
+        if (!m_game.empty()) return m_game;
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+        m_game = WriteGame(image, "data.win");
+        return m_game;
+    }
+
+    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
+        ProgramRunOptions options;
+        options.program = program;
+        options.frames = frames;
+        options.out = stderr;
+        options.runnerArguments = {"-game", PackAppGame()};
+        options.beforeFrame = std::move(beforeFrame);
+        return Program_Run(options);
+    }
+
+    // The frame shown before the given one; empty when it cannot be read.
+    static void Keep(std::vector<uint8_t>& frame) {
+        frame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
+    }
+
+    // Pixels near the colour in the box from (x1, y1) to (x2, y2), ends included.
+    static int Count(const std::vector<uint8_t>& frame, int x1, int y1, int x2, int y2, uint32_t colour) {
+        if (frame.size() != size_t(kWidth) * kHeight * 4) return -1;
+        int count = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (NearColour(FramePixel(frame, kWidth, x, y), colour, 40)) ++count;
+        return count;
+    }
+
+    std::filesystem::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
+    static void WritePicture(const std::filesystem::path& path, int w, int h, uint32_t colour) {
+        std::filesystem::create_directories(path.parent_path());
+        Bytes samples;
+        for (int k = 0; k < w * h; ++k)
+            samples.insert(samples.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
+        const Bytes file = TestPng(w, h, PNG_COLOR_TYPE_RGB, 8, samples);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+
+    std::string m_game;
+};
+
+// A definition keeps what the program wrote: properties raw, timers as the
+// text of their number, a white colour as a number when none is given, the
+// labels that are no property as its local variables in their order, and
+// a random name when it has none.
+TEST_F(ObjectDefinitionsRun, ADefinitionKeepsItsPropertiesRawAndItsLocalVariables) {
+    struct Seen {
+        std::string name, x, picture, sprite, timer1, timer2, durata, colour, locals, vari_size;
+        bool colourIsNumber = false;
+        std::string unnamed, unnamedX;
+        size_t definitions = 0, elements = 0;
+    } seen;
+    ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un oggetto --> (NOME: nemico) (X: 10+5) (IMMAGINE: quadro) (TIMER_1: 2.5) (TIMER_2: 030) (DURATA: 2.5)"
+        " (vita: 3) (GENITORE: base) (vita: 4) (NOME: nemico)\n"
+        "crea un oggetto\n"
+        "CICLO CONTINUO\n",
+        3, [&](int frames) {
+            if (frames != 1) return;
+            seen.definitions = InstancesOf(kObjectDefinition).size();
+            seen.elements = InstancesOf(kObjectElement).size();
+            if (CInstance* d = Named(kObjectDefinition, "nemico")) {
+                seen.x = Field(d, g_var_xx);
+                seen.picture = Field(d, g_var_immagine);
+                seen.sprite = Field(d, g_var_spr_index);
+                seen.timer1 = Field(d, g_var_timer_1);
+                seen.timer2 = Field(d, g_var_timer_2);
+                seen.durata = Field(d, g_var_durata);
+                const RValue colour = Rh_Get(d, g_var_blend);
+                seen.colourIsNumber = colour.Kind() != VALUE_STRING;
+                seen.colour = Rh_String(colour);
+                for (const std::string& row : Locals(d)) seen.locals += row + ";";
+            }
+            for (CInstance* d : InstancesOf(kObjectDefinition))
+                if (Field(d, g_var_nome) != "nemico") {
+                    seen.unnamed = Field(d, g_var_nome);
+                    seen.unnamedX = Field(d, g_var_xx);
+                }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(seen.definitions, 2u);
+    EXPECT_EQ(seen.elements, 0u) << "a definition makes no element";
+    EXPECT_EQ(seen.x, "10+5");
+    EXPECT_EQ(seen.picture, "quadro");
+    EXPECT_EQ(seen.sprite, "quadro");
+    EXPECT_EQ(seen.timer1, "2.50");
+    EXPECT_EQ(seen.timer2, "30");
+    EXPECT_EQ(seen.durata, "2.5");
+    EXPECT_TRUE(seen.colourIsNumber);
+    EXPECT_EQ(seen.colour, "16777215");
+    EXPECT_EQ(seen.locals, "vita=3;GENITORE=base;vita=4;");
+    EXPECT_EQ(seen.unnamed.rfind("oggetto senza nome ", 0), 0u) << seen.unnamed;
+    EXPECT_GT(seen.unnamed.size(), std::string("oggetto senza nome ").size());
+    EXPECT_EQ(seen.unnamedX, "150");
+}
+
+// An element of a defined object takes every default the definition holds
+// and its statement's own labels win whatever their order; two OGGETTO
+// labels apply in turn, and a definition made by the command has every
+// property set, so the later one's all win.
+// Inherited local variables come first, raw; an own one of the same name
+// disables the inherited entry.
+TEST_F(ObjectDefinitionsRun, AnElementTakesItsDefinitionsDefaultsAndItsOwnLabelsWin) {
+    struct Element {
+        double x = 0, y = 0, xscale = 0, yscale = 0, alpha = 0, blend = 0, speed = 0, direction = 0, angle = 0,
+               depth = 0, timer = -1;
+        std::string object, locals;
+        double sprite = 0;
+    };
+    Element first, second, both;
+    double laterTimer = -1;
+    ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un oggetto --> (NOME: nemico) (X: 300) (Y: 250) (SCALA_ASSE_X: 2) (TRASPARENZA: 0.5) (COLORE: 255)"
+        " (VELOCITA: 3) (DIREZIONE: 90) (ROTAZIONE: 45) (Z: -7) (TIMER_1: 90) (IMMAGINE: 55) (vita: 3 + 4)"
+        " (GENITORE: base)\n"
+        "crea un oggetto --> (NOME: capo) (Y: 333) (SCALA_ASSE_Y: 3)\n"
+        "crea un esemplare --> (Y: 50) (NOME: e1) (OGGETTO: nemico) (VELOCITA: 0)\n"
+        "crea un esemplare --> (NOME: e2) (OGGETTO: nemico) (X: 10) (vita: 5)\n"
+        "crea un esemplare --> (NOME: e3) (OGGETTO: nemico) (OGGETTO: capo)\n"
+        "CICLO CONTINUO\n",
+        6, [&](int frames) {
+            const auto read = [](CInstance* e, Element& into) {
+                if (!e) return;
+                into.x = Builtin(e, g_var_x);
+                into.y = Builtin(e, g_var_y);
+                into.xscale = Builtin(e, g_var_image_xscale);
+                into.yscale = Builtin(e, g_var_image_yscale);
+                into.alpha = Builtin(e, g_var_image_alpha);
+                into.blend = Builtin(e, g_var_image_blend);
+                into.speed = Builtin(e, g_var_speed);
+                into.direction = Builtin(e, g_var_direction);
+                into.angle = Builtin(e, g_var_image_angle);
+                into.depth = Builtin(e, g_var_depth);
+                into.sprite = Builtin(e, g_var_sprite_index);
+                into.timer = Rh_Number(Rh_Get(e, g_var_timer_1));
+                into.object = Field(e, g_var_ogg);
+                for (const std::string& row : Locals(e)) into.locals += row + ";";
+            };
+            // Before the elements' own preparation, which adds their property
+            // locals to the table.
+            if (frames == 1) {
+                read(Named(kObjectElement, "e1"), first);
+                read(Named(kObjectElement, "e2"), second);
+                read(Named(kObjectElement, "e3"), both);
+            }
+            if (frames == 4)
+                if (CInstance* e = Named(kObjectElement, "e1")) laterTimer = Rh_Number(Rh_Get(e, g_var_timer_1));
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.messages.empty());
+    // e1: the definition's properties but for its own Y and VELOCITA.
+    EXPECT_EQ(first.x, 300);
+    EXPECT_EQ(first.y, 50);
+    EXPECT_EQ(first.xscale, 2);
+    EXPECT_EQ(first.yscale, 1);
+    EXPECT_EQ(first.alpha, 0.5);
+    EXPECT_EQ(first.blend, 255);
+    EXPECT_EQ(first.speed, 0);
+    EXPECT_EQ(first.direction, 90);
+    EXPECT_EQ(first.angle, 45);
+    EXPECT_EQ(first.depth, -7);
+    EXPECT_EQ(first.sprite, 55);
+    EXPECT_EQ(first.object, "nemico");
+    EXPECT_EQ(first.locals, "vita=3+4;GENITORE=base;");
+    // The timer came from the definition and counts the element's frames.
+    EXPECT_GT(first.timer, 80);
+    EXPECT_LE(first.timer, 90);
+    EXPECT_EQ(first.timer - laterTimer, 3);
+    // e2: its own X; the inherited speed moves it along its direction.
+    EXPECT_NEAR(second.x, 10, 1e-9);
+    EXPECT_EQ(second.speed, 3);
+    EXPECT_EQ(second.locals, "*/=*/;GENITORE=base;vita=5;");
+    // e3: capo's properties over nemico's, the locals the last definition's,
+    // the object the last label's.
+    EXPECT_EQ(both.x, 150);
+    EXPECT_EQ(both.y, 333);
+    EXPECT_EQ(both.xscale, 1);
+    EXPECT_EQ(both.yscale, 3);
+    EXPECT_EQ(both.object, "capo");
+    EXPECT_EQ(both.locals, "");
+}
+
+// A definition stands at the room's corner with its object's picture; an
+// IMMAGINE that is a number shows that sprite instead once the definition
+// has drawn once.
+TEST_F(ObjectDefinitionsRun, ADefinitionShowsItsPictureOrTheNumberedSpriteItNames) {
+    const auto crossPixels = [&](const std::string& definition) {
+        std::vector<uint8_t> frame;
+        Run("INIZIA\n" + definition + "\nCICLO CONTINUO\n", 14, [&](int frames) {
+            if (frames == 13) Keep(frame);
+        });
+        return Count(frame, 26, 26, 38, 38, kCross);
+    };
+    const int plain = crossPixels("crea un oggetto --> (NOME: a)");
+    const int numbered = crossPixels("crea un oggetto --> (NOME: a) (IMMAGINE: 55)");
+    const int none = crossPixels("crea un esemplare --> (NOME: e) (X: 500)");
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(none, 0);
+    EXPECT_GT(numbered, 8) << "the blocked-address picture's cross at the corner";
+}
+
+// The left button over a definition: "1" while it is held, "0" when it is
+// released anywhere or the mouse leaves it. The runtime raises the held
+// event after the pressed one in the step of the press, so the "2" of the
+// press is already "1" when the step ends.
+TEST_F(ObjectDefinitionsRun, ADefinitionsStateFollowsTheLeftButton) {
+    std::vector<std::string> states;
+    Run("INIZIA\ncrea un oggetto --> (NOME: a)\nCICLO CONTINUO\n", 16, [&](int frames) {
+        CInstance* d = Named(kObjectDefinition, "a");
+        if (!d) return;
+        switch (frames) {
+            case 2: IO_OnMouseMove(20, 20); break;
+            case 4: IO_OnMouseDown(1, 20, 20); break;
+            case 7: IO_OnMouseUp(1, 20, 20); break;
+            case 9: IO_OnMouseDown(1, 20, 20); break;
+            case 11: IO_OnMouseMove(600, 500); break;
+        }
+        if (frames >= 5 && frames <= 13) states.push_back(Field(d, g_var_stato));
+    });
+    EXPECT_EQ(states, (std::vector<std::string>{"1", "1", "1", "0", "0", "1", "1", "0", "0"}));
+}
+
+// Quoted pictures from the program's "Immagini" folder: an element draws
+// the file it names, with or without its extension; the cache finds a name
+// without extension among the files it loaded, while a name with one loads
+// the file again; a definition's picture passes to its elements already
+// loaded; a missing file and a refused address give the game data's
+// stand-ins; a name leaving the working folder loads nothing.
+TEST_F(ObjectDefinitionsRun, QuotedPicturesFromImmaginiAreDrawnByElements) {
+    WritePicture(SaveArea() / "Immagini" / "foto.png", 40, 40, kGreen);
+    WritePicture(m_data.Dir() / "fuori.png", 40, 40, kGreen);
+    std::vector<uint8_t> frame;
+    double fileSprite = -1, bareSprite = -1, inheritedSprite = -1, missing = -1, blocked = -1, outside = -1;
+    double entries = -1;
+    ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: g) (X: 400) (Y: 500) (IMMAGINE: \"Immagini/foto\")\n"
+        "crea un esemplare --> (NOME: f) (X: 400) (Y: 300) (IMMAGINE: \"Immagini/foto.png\")\n"
+        "crea un oggetto --> (NOME: cornice) (IMMAGINE: \"Immagini/foto\")\n"
+        "crea un esemplare --> (NOME: h) (OGGETTO: cornice) (X: 600) (Y: 300)\n"
+        "crea un esemplare --> (NOME: m) (X: 800) (Y: 300) (IMMAGINE: \"Immagini/nessuna\")\n"
+        "crea un esemplare --> (NOME: b) (X: 800) (Y: 500) (IMMAGINE: \"internet/example.com/porno.png\")\n"
+        "crea un esemplare --> (NOME: o) (X: 200) (Y: 500) (IMMAGINE: \"../fuori.png\")\n"
+        "CICLO CONTINUO\n",
+        14, [&](int frames) {
+            if (frames != 13) return;
+            Keep(frame);
+            const auto sprite = [](const char* name) {
+                CInstance* e = Named(kObjectElement, name);
+                return e ? Builtin(e, g_var_sprite_index) : -1;
+            };
+            fileSprite = sprite("f");
+            bareSprite = sprite("g");
+            inheritedSprite = sprite("h");
+            missing = sprite("m");
+            blocked = sprite("b");
+            outside = sprite("o");
+            for (CInstance* c : InstancesOf(kObjectMainCodeCtrl)) entries = Rh_Real(c, g_var_tot_mem_ris);
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_GT(Count(frame, 405, 305, 435, 335, kGreen), 800) << "the picture named with its extension";
+    EXPECT_GT(Count(frame, 405, 505, 435, 535, kGreen), 800) << "the picture found without it";
+    EXPECT_GT(Count(frame, 605, 305, 635, 335, kGreen), 800) << "the definition's picture";
+    EXPECT_EQ(Count(frame, 205, 505, 235, 535, kGreen), 0) << "a file outside the working folder";
+    EXPECT_GT(fileSprite, 6);
+    // Two loads; the definition found both and took the later one.
+    EXPECT_NE(bareSprite, fileSprite);
+    EXPECT_EQ(inheritedSprite, fileSprite);
+    EXPECT_EQ(missing, 6);
+    EXPECT_EQ(blocked, 55);
+    EXPECT_EQ(outside, 6);
+    EXPECT_EQ(entries, 5) << "foto.png twice, nessuna, the address and the refused name";
+}
+
+// A probe that no command took away is gone one step after it was made.
+TEST_F(ObjectDefinitionsRun, AProbeLeftBehindIsGoneOneStepLater) {
+    std::vector<size_t> counts;
+    Run("INIZIA\nCICLO CONTINUO\n", 7, [&](int frames) {
+        if (frames == 3)
+            for (int probe : {kObjectProbe1, kObjectProbe2})
+                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(100), RValue(100), RValue(0), RValue(double(probe))});
+        if (frames >= 3 && frames <= 5)
+            counts.push_back(InstancesOf(kObjectProbe1).size() + InstancesOf(kObjectProbe2).size());
+    });
+    EXPECT_EQ(counts, (std::vector<size_t>{2, 0, 0}));
+}
+
+// A fresh table has exactly 200 rows of 16 empty cells and no name; a fresh
+// key class has its defaults.
+TEST_F(ObjectDefinitionsRun, AFreshTableAndKeyClassHoldTheirDefaults) {
+    int rows = -1, badRows = 0, badCells = 0;
+    std::string tableName = "(unset)";
+    std::vector<std::string> keyClass;
+    Run("INIZIA\nCICLO CONTINUO\n", 4, [&](int frames) {
+        if (frames == 2)
+            for (int object : {kObjectTable, kObjectKeyClass})
+                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(double(object))});
+        if (frames != 3) return;
+        for (CInstance* table : InstancesOf(kObjectTable)) {
+            const RValue cells = Rh_Get(table, g_var_arr);
+            rows = cells.Kind() == VALUE_ARRAY ? Array_Length(cells.pArray) : -1;
+            for (int a = 0; a < rows; ++a) {
+                const RValue* row = Array_ElementAt(cells.pArray, a);
+                if (!row || row->Kind() != VALUE_ARRAY || Array_Length(row->pArray) != 16) {
+                    ++badRows;
+                    continue;
+                }
+                for (int b = 0; b < 16; ++b) {
+                    const RValue* cell = Array_ElementAt(row->pArray, b);
+                    if (!cell || cell->Kind() != VALUE_STRING || Rh_String(*cell) != "") ++badCells;
+                }
+            }
+            tableName = Field(table, g_var_nome);
+        }
+        for (CInstance* keys : InstancesOf(kObjectKeyClass))
+            for (const NameIdRecord* v : {&g_var_nome, &g_var_etichetta, &g_var_blend, &g_var_colore_testo, &g_var_xscale,
+                                          &g_var_yscale, &g_var_alpha, &g_var_xx, &g_var_yy})
+                keyClass.push_back(Field(keys, *v));
+    });
+    EXPECT_EQ(rows, 200);
+    EXPECT_EQ(badRows, 0);
+    EXPECT_EQ(badCells, 0);
+    EXPECT_EQ(tableName, "");
+    EXPECT_EQ(keyClass, (std::vector<std::string>{"*", "*", "0", "12632256", "*", "*", "*", "*", "*"}));
+}
+
+}  // namespace
