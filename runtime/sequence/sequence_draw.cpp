@@ -1,17 +1,29 @@
 // Drawing a sequence element: the element's instance is brought up to date,
 // then the track tree is walked together with its evaluation nodes, each
 // node's matrix applied on top of the world matrix for its track and its
-// subtree. Graphic tracks draw the sprite frame of the key at the head and
-// text tracks their key's text laid out in the node's frame; tracks of the
-// other kinds draw nothing yet.
+// subtree. Graphic tracks draw the sprite frame of the key at the head, text
+// tracks their key's text laid out in the node's frame, sequence tracks the
+// tracks of the sequence their key plays (at the head inside it), and clip
+// masks draw their subject only where their mask covers.
+//
+// Clipping uses the stencil: g_clipLevel is the number of clip regions open,
+// and wherever every open region covers, the stencil holds exactly that
+// number (elsewhere less). A region opens by adding one where its mask draws
+// and the stencil equals the level, its subject draws where the stencil
+// equals the level + 1, and the region closes by drawing its mask again to
+// take its one away, so the stencil is as it was when a clip is done.
 #include "runtime/sequence/sequence_draw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "runtime/draw/draw_state.h"
 #include "runtime/font/text_draw.h"
+#include "runtime/gfx/display.h"
 #include "runtime/gfx/matrix.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 #include "runtime/sequence/sequence_play.h"
@@ -38,6 +50,108 @@ public:
 private:
     Matrix m_saved;
 };
+
+// ---- stencil clipping ---------------------------------------------------------------------
+
+int32_t g_clipLevel = 0;
+// Set while a mask is being written: what is drawn then only shapes the mask.
+bool g_writingMask = false;
+
+constexpr uint32_t kKeep = 1, kIncrement = 7, kDecrement = 8;
+constexpr uint32_t kEqual = 3, kGreater = 5;
+constexpr int32_t kClipStates[] = {RS_STENCILREF,       RS_STENCILENABLE, RS_STENCILFUNC, RS_STENCILPASS,
+                                   RS_COLORWRITEENABLE, RS_ZWRITEENABLE,  RS_ALPHATESTENABLE, RS_ALPHAREF,
+                                   RS_ALPHAFUNC};
+
+// One clip region from its opening to its closing, on every way out: the
+// outermost region saves the whole render state and puts it back, an inner
+// one the states it changes, and the level returns to what it was.
+class ClipScope {
+public:
+    ClipScope() : m_level(g_clipLevel) {
+        if (m_level == 0) g_States.PushStates();
+        for (size_t i = 0; i < std::size(kClipStates); ++i) m_saved[i] = g_States.GetRenderState(kClipStates[i]);
+    }
+    ~ClipScope() {
+        g_clipLevel = m_level;
+        if (m_level == 0) {
+            g_States.PopStates(false);
+        } else {
+            for (size_t i = 0; i < std::size(kClipStates); ++i) g_States.SetRenderState(kClipStates[i], m_saved[i]);
+        }
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+    int32_t Level() const { return m_level; }
+    // Mask pixels (those with any alpha) change the stencil where it equals
+    // the reference; nothing reaches the colour or depth.
+    void WriteMask(uint32_t operation, uint32_t reference) {
+        g_States.SetRenderState(RS_STENCILENABLE, 1);
+        g_States.SetRenderState(RS_STENCILFUNC, kEqual);
+        g_States.SetRenderState(RS_STENCILREF, reference);
+        g_States.SetRenderState(RS_STENCILPASS, operation);
+        g_States.SetRenderState(RS_COLORWRITEENABLE, 0);
+        g_States.SetRenderState(RS_ZWRITEENABLE, 0);
+        g_States.SetRenderState(RS_ALPHATESTENABLE, 1);
+        g_States.SetRenderState(RS_ALPHAREF, 0);
+        g_States.SetRenderState(RS_ALPHAFUNC, kGreater);
+    }
+    // Drawing as before the clip, where the stencil equals the reference.
+    void DrawInside(uint32_t reference) {
+        g_States.SetRenderState(RS_STENCILENABLE, 1);
+        g_States.SetRenderState(RS_STENCILFUNC, kEqual);
+        g_States.SetRenderState(RS_STENCILREF, reference);
+        g_States.SetRenderState(RS_STENCILPASS, kKeep);
+        for (int32_t state : {RS_COLORWRITEENABLE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF, RS_ALPHAFUNC})
+            g_States.SetRenderState(state, Saved(state));
+    }
+
+private:
+    uint32_t Saved(int32_t state) const {
+        for (size_t i = 0; i < std::size(kClipStates); ++i)
+            if (kClipStates[i] == state) return m_saved[i];
+        return 0;
+    }
+    int32_t m_level;
+    uint32_t m_saved[std::size(kClipStates)];
+};
+
+class MaskWriting {
+public:
+    MaskWriting() : m_was(g_writingMask) { g_writingMask = true; }
+    ~MaskWriting() { g_writingMask = m_was; }
+    MaskWriting(const MaskWriting&) = delete;
+    MaskWriting& operator=(const MaskWriting&) = delete;
+
+private:
+    bool m_was;
+};
+
+// Draws the subject only where the mask draws, inside the regions already
+// open. A clip met while a mask is written adds its subject to that mask.
+template <class Mask, class Subject>
+void DrawClipped(const Mask& mask, const Subject& subject) {
+    if (g_writingMask) {
+        subject();
+        return;
+    }
+    ClipScope clip;
+    const uint32_t level = uint32_t(clip.Level());
+    clip.WriteMask(kIncrement, level);
+    {
+        MaskWriting writing;
+        mask();
+    }
+    g_clipLevel = int32_t(level + 1);
+    clip.DrawInside(level + 1);
+    subject();
+    clip.WriteMask(kDecrement, level + 1);
+    MaskWriting writing;
+    mask();
+    // Nothing of the closing pass may wait in the batch for states put back later.
+    Graphics::Flush();
+}
 
 struct DrawContext {
     const CLayer* layer;
@@ -118,11 +232,70 @@ void DrawText(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrac
                                               charSpacing, spacing(PARAM_LINE_SPACING, node.m_lineSpacing),
                                               spacing(PARAM_PARAGRAPH_SPACING, node.m_paragraphSpacing), &width,
                                               &height);
-        GR_Text_Draw_Lines(0, 0, lines, charSpacing);
+        const float frameWidth = frame ? node.m_frameSizeX : -1, frameHeight = frame ? node.m_frameSizeY : -1;
+        // Wrapped text that still overflows its frame (by more than the two
+        // pixels rounding may add) is cut at the frame; a text with no frame
+        // has nothing to be cut at.
+        const bool clip = key->m_bool && frameWidth >= 0 && frameHeight >= 0 &&
+                          (width > frameWidth + 2 || height > frameHeight + 2);
+        if (clip) {
+            auto box = [&] {
+                auto* v = static_cast<Vertex16*>(
+                    Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, VertexKind::Untextured, 4));
+                const float z = GR_Draw_Get_Depth(), right = frameWidth + 1, bottom = frameHeight + 1;
+                v[0] = Vertex16{0, 0, z, 0xFFFFFFFFu};
+                v[1] = Vertex16{0, bottom, z, 0xFFFFFFFFu};
+                v[2] = Vertex16{right, 0, z, 0xFFFFFFFFu};
+                v[3] = Vertex16{right, bottom, z, 0xFFFFFFFFu};
+            };
+            DrawClipped(box, [&] { GR_Text_Draw_Lines(0, 0, lines, charSpacing); });
+        } else {
+            GR_Text_Draw_Lines(0, 0, lines, charSpacing);
+        }
     }
     GR_Text_Set_Font(savedFont);
     GR_Draw_Set_Colour(int32_t(savedColour));
     GR_Draw_Set_Alpha(savedAlpha);
+}
+
+void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks);
+
+// The tracks of the sequence the key at the head plays, at the head inside
+// it; the evaluation placed their nodes under this track's node.
+void DrawSequence(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
+    float local = 0, direction = 1;
+    Keyframe* keyframe = nullptr;
+    CTrackKeyBase* key = nullptr;
+    CSequence* nested = Sequence_NestedAt(*c.sequence, track, node, c.head, &local, &direction, &keyframe, &key);
+    // Until the evaluation has seen this sequence its nodes belong to another.
+    if (!nested || nested != node.m_sequence) return;
+    const DrawContext inner{c.layer, c.element, nested, local};
+    DrawTrackList(inner, node.m_activeTracks, nested->m_tracks);
+}
+
+// The sub-tracks under a mask or subject track, placed by its node.
+void DrawPart(const DrawContext& c, CSequenceBaseTrack* part, TrackEvalNode* node) {
+    if (!part || !node) return;
+    WorldScope world;
+    world.Prepend(node->m_matrix);
+    DrawTrackList(c, node->m_firstChild, part->m_tracks);
+}
+
+void DrawClipMask(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
+    CSequenceBaseTrack *mask = nullptr, *subject = nullptr;
+    TrackEvalNode *maskNode = nullptr, *subjectNode = nullptr;
+    // The sub-tracks and their nodes in step, as the evaluation made them.
+    TrackEvalNode* n = node.m_firstChild;
+    for (CSequenceBaseTrack* sub : track->m_tracks) {
+        if (!sub || (sub->m_type >= TRACK_REAL && sub->m_type <= TRACK_STRING) || sub->HasTag(TAG_DISABLE)) continue;
+        TrackEvalNode* own = n;
+        if (n) n = n->m_nextNode;
+        if (!own || own->m_track != sub || sub->HasTag(TAG_INVISIBLE)) continue;
+        if (sub->m_type == TRACK_CLIPMASK_MASK && !mask) mask = sub, maskNode = own;
+        if (sub->m_type == TRACK_CLIPMASK_SUBJECT && !subject) subject = sub, subjectNode = own;
+    }
+    if (!mask || !subject) return;
+    DrawClipped([&] { DrawPart(c, mask, maskNode); }, [&] { DrawPart(c, subject, subjectNode); });
 }
 
 void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks) {
@@ -135,8 +308,13 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
         if (track->m_type == TRACK_CLIPMASK_MASK || track->m_type == TRACK_CLIPMASK_SUBJECT) continue;
         WorldScope world;
         world.Prepend(own->m_matrix);
-        if (track->m_type == TRACK_GRAPHIC) DrawGraphic(c, *own, track);
-        if (track->m_type == TRACK_TEXT) DrawText(c, *own, track);
+        switch (track->m_type) {
+        case TRACK_GRAPHIC: DrawGraphic(c, *own, track); break;
+        case TRACK_TEXT: DrawText(c, *own, track); break;
+        case TRACK_SEQUENCE: DrawSequence(c, *own, track); break;
+        case TRACK_CLIPMASK: DrawClipMask(c, *own, track); break;
+        default: break;
+        }
         DrawTrackList(c, own->m_firstChild, track->m_tracks);
     }
 }

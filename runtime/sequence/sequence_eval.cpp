@@ -1,8 +1,12 @@
 #include "runtime/sequence/sequence_eval.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "runtime/core/gc_hooks.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_instances.h"
+#include "runtime/sequence/sequence_play.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 
@@ -152,7 +156,63 @@ void Inherit(TrackEvalNode& node, const TrackEvalNode& parent) {
         node.m_imageindex = mine(PARAM_IMAGE_INDEX) ? node.m_imageindex + parent.m_imageindex : parent.m_imageindex;
 }
 
+// The nested sequence of a sequence track at the head, evaluated into the
+// node's own list of nodes with the track's world; the node names it.
+void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNode& node, Matrix& world, float head,
+                    bool force) {
+    const CSequence* before = node.m_sequence;
+    node.m_sequenceID = -1;
+    node.m_sequence = nullptr;
+    float local = 0, direction = 1;
+    Keyframe* keyframe = nullptr;
+    CTrackKeyBase* key = nullptr;
+    CSequence* nested = Sequence_NestedAt(*sequence, track, node, head, &local, &direction, &keyframe, &key);
+    if (!nested) return;
+    node.m_sequence = nested;
+    GC_WriteBarrier(&node, nested);
+    node.m_sequenceID = nested->m_index;
+    SeqTrackStackScope onKeyframe(keyframe), onKey(key), onSequence(nested);
+    // Nodes are reused by position: another sequence's tracks must not keep
+    // the values the last one left at an equal head.
+    Sequence_EvaluateTracks(nested, &node.m_activeTracks, &node, world, track, nested->m_tracks, local,
+                            force || nested != before);
+}
+
 }  // namespace
+
+CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
+                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key) {
+    CKeyFrameStore* store = track->KeyframeStore();
+    const int32_t k = store ? store->FindKeyAt(head, sequence.m_length) : -1;
+    if (k < 0) return nullptr;
+    Keyframe* found = store->GetKeyframe(k);
+    CTrackKeyBase* first = found->FirstKey();
+    CSequence* nested = first ? Sequence_Get(first->m_index) : nullptr;
+    if (!nested) return nullptr;
+    float extent = found->m_length;
+    if (found->m_stretch) {
+        const Keyframe* next = store->GetKeyframe(k + 1);
+        extent = (next ? next->m_frame : sequence.m_length) - found->m_frame;
+    }
+    const float whole = std::trunc(head);
+    if (whole < found->m_frame || whole >= found->m_frame + extent) return nullptr;
+    float n = std::clamp(head, found->m_frame, found->m_frame + extent) - found->m_frame;
+    float rate = 1;
+    if (sequence.m_playbackSpeed != 0) {
+        rate = nested->m_playbackSpeed;
+        if (sequence.m_playbackSpeedType == 0) rate /= sequence.m_playbackSpeed;
+        if (node.m_valueFlags & 4) rate *= node.m_imagespeed;
+    }
+    n *= rate;
+    float d = 1;
+    bool finished = false, wrapped = false;
+    Sequence_ApplyLoopMode(*nested, &n, &d, &finished, &wrapped);
+    *local = n;
+    *direction = d;
+    *keyframe = found;
+    *key = first;
+    return nested;
+}
 
 TrackEvalNode::TrackEvalNode() : CSequenceBaseClass(OBJECT_KIND_TRACK_EVAL_NODE) {
     ResetValues();
@@ -181,6 +241,7 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int bitmapSize) {
     PushGreyIf(m_nextNode);
     PushGreyIf(m_parentNode);
     PushGreyIf(m_firstChild);
+    PushGreyIf(m_activeTracks);
     return true;
 }
 
@@ -209,6 +270,16 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
             const uint32_t mask = parentNode ? (~parentNode->m_setMask | parentNode->m_creationMask) : 0xffffffffu;
             EvaluateParameters(track, *node, head, sequence->m_length, mask);
             node->m_evaluatedAt = head;
+            // The nested sequence turns about its own origin.
+            float local, direction;
+            Keyframe* keyframe;
+            CTrackKeyBase* key;
+            if (track->m_type == TRACK_SEQUENCE)
+                if (const CSequence* nested =
+                        Sequence_NestedAt(*sequence, track, *node, head, &local, &direction, &keyframe, &key)) {
+                    if (!(node->m_valueFlags & 1)) node->m_xorigin += nested->m_xorigin;
+                    if (!(node->m_valueFlags & 2)) node->m_yorigin += nested->m_yorigin;
+                }
         }
         if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(track, *node, head, sequence->m_length);
         if (evaluated) {
@@ -226,7 +297,9 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
             Translation(factor, node->m_posx, node->m_posy);
             Then(m, factor);
             if (parentNode) {
-                if (!(parentTrack && (parentTrack->m_traits & 1))) {
+                // A sequence track's origin is its nested sequence's: the
+                // nested tracks sit around it rather than being moved back.
+                if (!(parentTrack && ((parentTrack->m_traits & 1) || parentTrack->m_type == TRACK_SEQUENCE))) {
                     Translation(factor, parentNode->m_xorigin, parentNode->m_yorigin);
                     Then(m, factor);
                 }
@@ -236,6 +309,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         const Matrix outer = world;
         Matrix_Multiply(world, node->m_matrix, outer);
         if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
+        if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, evaluated);
         if (!track->m_tracks.empty())
             Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
         world = outer;

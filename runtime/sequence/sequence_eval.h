@@ -65,6 +65,8 @@ public:
     TrackEvalNode* m_nextNode = nullptr;
     TrackEvalNode* m_parentNode = nullptr;
     TrackEvalNode* m_firstChild = nullptr;
+    // A sequence track's nodes of the tracks of the sequence its key plays.
+    TrackEvalNode* m_activeTracks = nullptr;
 };
 
 // Evaluates a sibling list of tracks (and their subtrees) into the nodes of
@@ -72,3 +74,12 @@ public:
 void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObjectBase* parent, Matrix& world,
                              CSequenceBaseTrack* parentTrack, const std::vector<CSequenceBaseTrack*>& tracks,
                              float head, bool force);
+
+// The sequence a sequence track's keyframe covering the head plays, and the
+// head inside it: the time since the keyframe's start (up to its extent),
+// scaled by the speeds of the two sequences (and the node's image speed
+// when a parameter track sets it), wrapped by the nested sequence's loop
+// mode. Null when no keyframe covers the head truncated to a whole frame or
+// its sequence does not exist. keyframe and key receive what was found.
+CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
+                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key);

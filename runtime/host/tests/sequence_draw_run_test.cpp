@@ -1,7 +1,10 @@
 // A sequence drawn on an asset layer, read back from the window: a graphic
 // track shows its sprite where its position track puts it, under the
 // element's place; a hidden track draws nothing; a text track writes its
-// key's text inside its frame, aligned as the key says.
+// key's text inside its frame, aligned as the key says, and wrapped text
+// that overflows its frame is cut at it; a clip mask shows its subject only
+// where its mask's pixels are, nested masks only where both are; a sequence
+// track draws its sequence under its own transform at the head inside it.
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -34,21 +37,55 @@ void KeeperCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_run.element = RValue_ToReal(&element);
 }
 
+std::vector<uint8_t> ReadWindow(int32_t width, int32_t height) {
+    std::vector<uint8_t> frame(size_t(width) * height * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, width, height, frame.data())) frame.clear();
+    return frame;
+}
+
 void KeeperStep(CInstance*, CInstance*, CCode*, RValue*) {
     if (++g_run.steps == 3) {
-        g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
-        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+        g_run.frame = ReadWindow(kWidth, kHeight);
         g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+// A bigger window for the clip and nested tests, and a paused element whose
+// head the steps set: the frame read in a step shows the head set two steps
+// before it.
+constexpr int32_t kBigWidth = 128, kBigHeight = 96;
+std::vector<uint8_t> g_laterFrame;
+
+void PlacerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue element = Call(self, "layer_sequence_create", {Text("Assets"), RValue(10.0), RValue(20.0), Text("seq_show")});
+    g_run.element = RValue_ToReal(&element);
+    Call(self, "layer_sequence_pause", {element});
+}
+
+void PlacerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    const RValue element(g_run.element);
+    switch (++g_run.steps) {
+    case 1: Call(self, "layer_sequence_headpos", {element, RValue(2.0)}); break;
+    case 3:
+        g_run.frame = ReadWindow(kBigWidth, kBigHeight);
+        Call(self, "layer_sequence_headpos", {element, RValue(6.0)});
+        break;
+    case 5:
+        g_laterFrame = ReadWindow(kBigWidth, kBigHeight);
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        break;
     }
 }
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Create_0", Code_EventAsEntry(KeeperCreate), nullptr},
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {"kxl_Object_obj_placer_Create_0", Code_EventAsEntry(PlacerCreate), nullptr},
+    {"kxl_Object_obj_placer_Step_0", Code_EventAsEntry(PlacerStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // A graphic track showing a sprite for the whole sequence, placed by a
 // constant position key.
@@ -77,9 +114,10 @@ SeqTrackSource Shown(const char* name, int32_t sprite, float x, float y) {
     return graphic;
 }
 
-// A text track of the built-in font, wrapping in a frame of 70 x 20, put by
-// a constant position key.
-SeqTrackSource Written(const char* name, const char* text, int32_t alignment, float x, float y) {
+// A text track of the built-in font, wrapping in a frame of 70 x frameHeight,
+// put by a constant position key.
+SeqTrackSource Written(const char* name, const char* text, int32_t alignment, float x, float y,
+                       float frameHeight = 20) {
     SeqTrackSource track;
     track.modelName = "KXTextTrack";
     track.name = name;
@@ -92,12 +130,36 @@ SeqTrackSource Written(const char* name, const char* text, int32_t alignment, fl
     e.d = -1;
     k.channels = {e};
     track.keyframes = {k};
-    SeqTrackSource frame = Shown("unused", 0, 70, 20).tracks[0];
+    SeqTrackSource frame = Shown("unused", 0, 70, frameHeight).tracks[0];
     frame.name = "frameSize";
     frame.subType = 20;
     SeqTrackSource position = Shown("unused", 0, x, y).tracks[0];
     track.tracks = {position, frame};
     return track;
+}
+
+// A track of a kind with no keys holding the given sub-tracks.
+SeqTrackSource Holding(const char* kind, std::vector<SeqTrackSource> tracks) {
+    SeqTrackSource track;
+    track.modelName = kind;
+    track.name = kind;
+    track.tracks = std::move(tracks);
+    return track;
+}
+
+SeqTrackSource ClipMask(SeqTrackSource mask, SeqTrackSource subject) {
+    return Holding("KXClipMaskTrack",
+                   {Holding("KXClipMask_Mask", {std::move(mask)}), Holding("KXClipMask_Subject", {std::move(subject)})});
+}
+
+// A 16 x 16 image, opaque white on the half the predicate picks, clear elsewhere.
+template <class Half>
+PngPixels HalfPng(Half opaque) {
+    PngPixels png = SolidPng(16, 16, 0xFFFFFF);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            if (!opaque(x, y)) png.rgba[(size_t(y) * 16 + x) * 4 + 3] = 0;
+    return png;
 }
 
 // The box around the lit pixels of rows [top, bottom) of a frame.
@@ -122,9 +184,60 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_run = RunState{};
+        g_laterFrame.clear();
     }
 
+    // Runs a game of one room with an asset layer, an instance of the placer
+    // (object 1), the sprites red, green, left (a white left half), top (a
+    // white top half), big (red, 32 x 32), and the sequences given, the
+    // first of them "seq_show".
+    void RunPlaced(const char* name, std::vector<SequenceSource> sequences) {
+        PutPng("red.png", SolidPng(16, 16, kRed));
+        PutPng("green.png", SolidPng(16, 16, kGreen));
+        PutPng("left.png", HalfPng([](uint32_t x, uint32_t) { return x < 8; }));
+        PutPng("top.png", HalfPng([](uint32_t, uint32_t y) { return y < 8; }));
+        PutPng("big.png", SolidPng(32, 32, kRed));
+        GameHeader header = WindowHeader(name, kBigWidth, kBigHeight);
+        RoomRecord room = PlainRoom("rm_placed", kBigWidth, kBigHeight, 0);
+        room.instances = {InstanceOf(1, 100001)};
+        RoomLayerSource assets;
+        assets.name = "Assets";
+        assets.id = 5;
+        assets.kind = int32_t(RoomLayerKind::Assets);
+        assets.depth = 100;
+        room.layers = {assets};
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {}}),
+                                          ObjectFromSpec({"obj_placer", {{0, 0, 2}, {3, 0, 3}}})};
+        ManifestPack pack;
+        pack.folder = RunDir().string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        Pack_OBJT(pack.writer, objects, header.version);
+        Pack_ROOM(pack.writer, rooms);
+        json_object* sprites = json_tokener_parse(R"([{"name": "spr_red", "frames": ["red.png"]},
+            {"name": "spr_green", "frames": ["green.png"]}, {"name": "spr_left", "frames": ["left.png"]},
+            {"name": "spr_top", "frames": ["top.png"]}, {"name": "spr_big", "frames": ["big.png"]}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        sequences[0].name = "seq_show";
+        for (SequenceSource& sequence : sequences) {
+            sequence.present = true;
+            sequence.length = 60;
+            sequence.playbackSpeed = 1;
+            sequence.playbackSpeedType = 1;
+        }
+        Pack_SEQN(pack.writer, sequences);
+        std::string game = WriteGame(pack.writer.Finish(), std::string(name) + ".win");
+        Runtime_InstallAll();
+        ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+        ASSERT_GE(g_run.element, 0);
+    }
 };
+
+constexpr int32_t kSprRed = 0, kSprGreen = 1, kSprLeft = 2, kSprTop = 3, kSprBig = 4;
 
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
     PutPng("red.png", SolidPng(16, 16, kRed));
@@ -229,6 +342,106 @@ TEST_F(SequenceDrawRunTest, ATextTrackWritesItsTextInsideItsFrameAlignedAsItsKey
     // Nothing outside the two frames (the bands cover the whole window).
     EXPECT_GE(std::min(left.left, centre.left), 9) << "left of the frames";
     EXPECT_LE(std::max(left.right, centre.right), 81) << "right of the frames";
+}
+
+TEST_F(SequenceDrawRunTest, AClipMaskShowsItsSubjectOnlyWhereItsMasksPixelsAre) {
+    // From the element at (10, 20): a single clip at (30, 28), a clip nested
+    // in a clip's subject at (80, 28), then an unclipped green sprite.
+    const SeqTrackSource single = ClipMask(Shown("mask", kSprLeft, 20, 8), Shown("subject", kSprBig, 12, 0));
+    const SeqTrackSource nested = ClipMask(Shown("outer mask", kSprLeft, 70, 8),
+                                           ClipMask(Shown("inner mask", kSprTop, 70, 8), Shown("inner", kSprBig, 62, 0)));
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].tracks = {single, nested, Shown("after", kSprGreen, 0, 50)};
+    RunPlaced("clipped", sequences);
+
+    CheckPixels(g_run.frame, kBigWidth, kBigHeight,
+                {
+                    {31, 29, kRed, "the subject inside the mask's opaque half"},
+                    {37, 43, kRed, "the opaque half's bottom right"},
+                    {40, 36, kBlack, "the mask's clear half lets nothing through"},
+                    {25, 24, kBlack, "the subject outside the mask"},
+                    {50, 48, kBlack, "the subject's far corner, outside the mask"},
+                    {83, 31, kRed, "inside both nested masks"},
+                    {83, 40, kBlack, "inside the outer mask only"},
+                    {92, 31, kBlack, "inside the inner mask only"},
+                    {75, 24, kBlack, "the inner subject outside both"},
+                    {18, 78, kGreen, "a track after the clips draws unclipped"},
+                });
+    int white = 0;
+    for (int32_t y = 0; y < kBigHeight; ++y)
+        for (int32_t x = 0; x < kBigWidth; ++x) white += NearColour(FramePixel(g_run.frame, kBigWidth, x, y), 0xFFFFFF);
+    EXPECT_EQ(white, 0) << "masks shape the stencil and show nothing themselves";
+    EXPECT_EQ(g_run.frame, g_laterFrame) << "every frame clips alike: the stencil is left as it was found";
+}
+
+TEST_F(SequenceDrawRunTest, ASequenceTrackDrawsItsSequenceUnderItsTransformAtTheHeadInsideIt) {
+    // seq_inner: red at (5, 5) for its frames 0 to 3, then green.
+    SequenceSource inner;
+    inner.name = "seq_inner";
+    SeqTrackSource early = Shown("early", kSprRed, 5, 5), late = Shown("late", kSprGreen, 5, 5);
+    early.keyframes[0].length = 3;
+    late.keyframes[0].frame = 3;
+    late.keyframes[0].length = 57;
+    inner.tracks = {early, late};
+    // seq_show plays it from its frame 1, at (40, 10), scaled twice.
+    SeqTrackSource track;
+    track.modelName = "KXSequenceTrack";
+    track.name = "nested";
+    SeqKeyframeSource key;
+    key.frame = 1;
+    key.length = 59;
+    SeqChannelSource plays;
+    plays.a = 1;
+    key.channels = {plays};
+    track.keyframes = {key};
+    SeqTrackSource position = Shown("unused", 0, 40, 10).tracks[0], scale = position;
+    scale.name = "scale";
+    scale.subType = 15;
+    scale.keyframes[0].channels[0].value = 2;
+    scale.keyframes[0].channels[1].value = 2;
+    track.tracks = {position, scale};
+    std::vector<SequenceSource> sequences(2);
+    sequences[0].tracks = {track};
+    sequences[1] = inner;
+    RunPlaced("nested", sequences);
+
+    // The element at (10, 20), the track at (40, 10), the inner (5, 5) twice: (60, 40), 32 x 32.
+    CheckPixels(g_run.frame, kBigWidth, kBigHeight,
+                {
+                    {61, 41, kRed, "head 2 is the inner head 1: red, top left"},
+                    {90, 70, kRed, "scaled twice: bottom right"},
+                    {58, 38, kBlack, "outside, above and left"},
+                    {93, 73, kBlack, "outside, below and right"},
+                    {25, 30, kBlack, "nothing where the inner sequence's own place would be"},
+                });
+    CheckPixels(g_laterFrame, kBigWidth, kBigHeight,
+                {
+                    {61, 41, kGreen, "head 6 is the inner head 5: green"},
+                    {90, 70, kGreen, "green, bottom right"},
+                });
+}
+
+TEST_F(SequenceDrawRunTest, WrappedTextOverflowingItsFrameIsCutAtTheFrame) {
+    const char* kLong = "HI HI HI HI HI HI HI HI HI HI HI HI HI HI HI HI HI HI";
+    std::vector<SequenceSource> sequences(1);
+    // From the element at (10, 20): a frame 20 high at (10, 4), one 60 high at (80, 4).
+    sequences[0].tracks = {Written("cut", kLong, 0, 0, -16), Written("whole", kLong, 0, 70, -16, 60)};
+    RunPlaced("cut", sequences);
+
+    ASSERT_EQ(g_run.frame.size(), size_t(kBigWidth) * kBigHeight * 4) << "the window's frame could not be read";
+    Ink cut, whole;
+    for (int32_t y = 0; y < kBigHeight; ++y)
+        for (int32_t x = 0; x < kBigWidth; ++x) {
+            if (NearColour(FramePixel(g_run.frame, kBigWidth, x, y), kBlack, 40)) continue;
+            Ink& ink = x < 80 ? cut : whole;
+            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+        }
+    ASSERT_TRUE(cut.Any() && whole.Any());
+    EXPECT_GT(whole.bottom, 4 + 21) << "the text runs past 20 rows where its frame lets it";
+    EXPECT_GE(cut.top, 3);
+    EXPECT_LE(cut.bottom, 4 + 21) << "cut at the bottom of its frame";
+    EXPECT_LE(cut.right, 10 + 71) << "and within its width";
 }
 
 }  // namespace
