@@ -152,6 +152,47 @@ TEST_F(RoomRendererRunTest, ViewsScaleAndOffsetTheRoomIntoTheirPorts) {
     EXPECT_EQ(red, 10 * 10 + 5 * 5);
 }
 
+// Two ports with a gap between them: the gap belongs to no view, so it
+// shows the window's colour when the room clears the view background and
+// is left as it was otherwise; never the room's colour, which each view
+// clears inside its own port only.
+TEST_F(RoomRendererRunTest, APortGapShowsTheWindowColourOnlyWhenTheRoomClearsTheViewBackground) {
+    constexpr uint32_t kYellow = 0x00FFFF;
+    struct Case {
+        uint16_t flags;
+        bool windowColour;
+    } cases[] = {{ROOM_FLAG_VIEWS_ENABLED | ROOM_FLAG_CLEAR_VIEW_BACKGROUND, true}, {ROOM_FLAG_VIEWS_ENABLED, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        g_run = RunState{};
+        g_run.onDraw = [](CInstance* self, int number) {
+            if (number == 76) Number(self, "window_set_colour", {double(kYellow)});
+            if (number == 0) Rect(self, self->m_x, self->m_y, 10, kRed);
+        };
+        // View 0 shows (0, 0)-(80, 100) in the window's left 80 columns,
+        // view 1 shows (200, 0)-(280, 100) in its right 80: columns 80 to
+        // 119 lie between the ports.
+        EXPECT_EQ(Run(210, 20,
+                      [&](RoomRecord& room) {
+                          room.width = 400, room.height = 200;
+                          room.colour = kBlue;
+                          room.flags = c.flags;
+                          room.views.resize(8);
+                          room.views[0] = {true, 0, 0, 80, 100, 0, 0, 80, 100, 32, 32, -1, -1, -1};
+                          room.views[1] = {true, 200, 0, 80, 100, 120, 0, 80, 100, 32, 32, -1, -1, -1};
+                      }),
+                  0);
+        ASSERT_FALSE(g_run.frame.empty());
+        EXPECT_TRUE(Near(40, 50, kBlue)) << std::hex << At(40, 50) << " view 0's room colour";
+        EXPECT_TRUE(Near(135, 25, kRed)) << std::hex << At(135, 25) << " view 1: (210, 20) lands at (130, 20)";
+        EXPECT_TRUE(Near(170, 50, kBlue)) << std::hex << At(170, 50);
+        for (int x : {80, 100, 119}) {
+            EXPECT_EQ(Near(x, 50, kYellow), c.windowColour) << std::hex << At(x, 50) << " at column " << std::dec << x;
+            EXPECT_FALSE(Near(x, 50, kBlue)) << std::hex << At(x, 50) << " at column " << std::dec << x;
+        }
+    }
+}
+
 TEST_F(RoomRendererRunTest, AViewFollowsItsInstance) {
     // One view of 100 x 100 following the instance's object with borders of
     // 20; the instance stands at (350, 150), so the view moves until the
