@@ -5,9 +5,16 @@
 //
 //   BUNNIES=10000 FRAMES=300 DRAW=0 build/bench/bunnymark/bunnymark
 //
-// N, the frame count and whether the bunnies are drawn come from the
-// environment (APPSURF=0 also draws the room straight into the window); the
-// mean frame time after 30 frames of warm-up is printed.
+// N and the frame count come from the environment, and what a frame does:
+//   DRAW=1 (default) the bunnies are drawn by the room renderer and presented;
+//   DRAW=0 update only: draw_enable_drawevent(false), so a frame runs the
+//          update passes and neither draws the room nor presents;
+//   HIDDEN=1 the bunnies are invisible but the room (its clear) is still
+//          drawn and presented, as the LOVE bench's DRAW=0 does;
+//   APPSURF=0 draws the room straight into the window.
+// The mean frame time after 30 frames of warm-up is printed. Compare with
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 BUNNIES=10000 DRAW=0 love <the LOVE bunnymark folder>
+// run right after it on the same machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,7 +51,7 @@ constexpr int32_t kWidth = 800, kHeight = 600;
 constexpr int kWarmUp = 30;
 
 int g_bunnies = 10000, g_frames = 300;
-bool g_draw = true;
+bool g_draw = true, g_hidden = false;
 int g_frame = 0;
 int32_t g_vx = -1, g_vy = -1;
 std::chrono::steady_clock::time_point g_start;
@@ -69,6 +76,7 @@ RValue CallBuiltin(CInstance* self, const char* name, std::vector<RValue> args) 
 // obj_spawner's create event: the bunnies at random places and speeds.
 void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     if (EnvIntEarly("APPSURF", 1) == 0) g_ApplicationSurfaceState.enabled = false;
+    if (!g_draw) CallBuiltin(self, "draw_enable_drawevent", {RValue(false)});
     g_vx = Code_Variable_FindAllocSlot("vx");
     g_vy = Code_Variable_FindAllocSlot("vy");
     for (int i = 0; i < g_bunnies; ++i) {
@@ -78,7 +86,7 @@ void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
         if (!bunny) continue;
         *bunny->GetMemberRef(g_vx) = RValue(Random() * 8 - 4);
         *bunny->GetMemberRef(g_vy) = RValue(Random() * 8 - 4);
-        if (!g_draw) bunny->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
+        if (g_hidden) bunny->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
     }
 }
 
@@ -89,8 +97,8 @@ void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
     if (g_frame == g_frames) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
         double mean = seconds / (g_frames - kWarmUp);
-        std::printf("orvena N=%d draw=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0, mean * 1000,
-                    1 / mean);
+        std::printf("orvena N=%d draw=%d hidden=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0,
+                    g_hidden ? 1 : 0, mean * 1000, 1 / mean);
         std::fflush(stdout);
         g_NewRoom = ROOM_CHANGE_END_GAME;
     }
@@ -216,6 +224,7 @@ int main() {
     g_bunnies = EnvInt("BUNNIES", 10000);
     g_frames = std::max(EnvInt("FRAMES", 300), kWarmUp + 1);
     g_draw = EnvInt("DRAW", 1) != 0;
+    g_hidden = EnvInt("HIDDEN", 0) != 0;
     fs::path folder = fs::temp_directory_path() / ("orvena_bunnymark_" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string game = PackGame(folder);

@@ -1,5 +1,6 @@
 // Colour and drawing-state builtins. The getters hide the alpha byte of the
 // colour word; the switches here are read by drawing code elsewhere.
+#include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shapes.h"
@@ -8,6 +9,9 @@
 #include "runtime/sprite/sprite.h"
 
 bool g_DrawEventEnabled = true;
+
+bool DrawBuiltins_DrawEventEnabled() { return g_DrawEventEnabled; }
+void DrawBuiltins_SetDrawEventEnabled(bool on) { g_DrawEventEnabled = on; }
 
 BUILTIN_ROUTINE(F_DrawSetColour) { GR_Draw_Set_Colour(QVGetInt32(args, 0)); }
 BUILTIN_ROUTINE(F_DrawSetAlpha) { GR_Draw_Set_Alpha(QVGetFloat(args, 0)); }

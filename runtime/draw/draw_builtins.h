@@ -12,6 +12,9 @@
 void DrawBuiltins_Install();
 // The module's table in registration order (tests compare against it).
 int32_t DrawBuiltins_Count();
+// draw_enable_drawevent's switch, which the frame reads.
+bool DrawBuiltins_DrawEventEnabled();
+void DrawBuiltins_SetDrawEventEnabled(bool on);
 const char* DrawBuiltins_Name(int32_t index);
 
 // Rows of the module that an area above drawing supplies (fonts, sprites):

@@ -126,7 +126,7 @@ void ApplyRunner(const RunnerState& s) {
     g.showHealth = s.showHealth;
     SetCaption(SV_CaptionHealth, s.captionHealth);
     g.cursorSprite = s.cursorSprite;
-    // The draw-event switch belongs to the drawing layer, which keeps its own.
+    g_RunWorld.setDrawingEnabled(s.drawEvent);
 }
 
 // ---- Camera block ------------------------------------------------------------------------

@@ -102,6 +102,9 @@ void DrawingRow() {
     GifRecording_Install();
     RoomRenderer_Reset();
     g_RunWorld.drawRoom = DrawRoom;
+    // draw_enable_drawevent(false) leaves the room undrawn and the frame unpresented.
+    g_RunWorld.drawingEnabled = DrawBuiltins_DrawEventEnabled;
+    g_RunWorld.setDrawingEnabled = DrawBuiltins_SetDrawEventEnabled;
     // Layer effects: set up before the first room, called at room start and
     // end, stepped at the head of the step pass.
     g_RunWorld.initEffects = [] { EffectsManager_InitRoomEffects(Room_GetByIndex, Room_Count()); };

@@ -169,7 +169,10 @@ struct RunWorld {
     void (*drawRoom)(CRoom* room) = [](CRoom*) {};
     // Background scrolling, video.
     void (*scrollFrame)(CRoom* room) = [](CRoom*) {};
+    // draw_enable_drawevent's switch: while off the frame neither draws the
+    // room nor presents (never switched off: always on).
     bool (*drawingEnabled)() = [] { return true; };
+    void (*setDrawingEnabled)(bool on) = [](bool) {};
     void (*audioUpdate)() = [] {};
     void (*beginFrame)() = [] {};
     void (*endFrame)(bool present) = [](bool) {};

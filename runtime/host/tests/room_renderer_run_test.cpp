@@ -27,7 +27,14 @@ struct RunState {
     std::vector<int> events;  // draw event numbers of the frame before the read
     std::vector<uint8_t> frame;
     std::function<void(CInstance*, int)> onDraw;  // (self, event number)
+    std::function<void(CInstance*, int)> onStep;  // (self, step number)
 } g_run;
+
+std::vector<uint8_t> ReadWindow() {
+    std::vector<uint8_t> frame(size_t(g_run.width) * size_t(g_run.height) * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, g_run.width, g_run.height, frame.data())) frame.clear();
+    return frame;
+}
 
 void Number(CInstance* self, const char* name, std::vector<double> numbers) {
     std::vector<RValue> args(numbers.begin(), numbers.end());
@@ -39,11 +46,11 @@ void Rect(CInstance* self, double x, double y, double size, uint32_t colour) {
     Number(self, "draw_rectangle", {x, y, x + size - 1, y + size - 1, 0});
 }
 
-void OnStep(CInstance*, CInstance*, CCode*, RValue*) {
+void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_run.steps;
+    if (g_run.onStep) g_run.onStep(self, g_run.steps);
     if (g_run.steps == g_run.readAtStep) {
-        g_run.frame.assign(size_t(g_run.width) * size_t(g_run.height) * 4, 0);
-        if (!PlatGpu_ReadWindowPixels(0, 0, g_run.width, g_run.height, g_run.frame.data())) g_run.frame.clear();
+        g_run.frame = ReadWindow();
         g_NewRoom = ROOM_CHANGE_END_GAME;
     }
     if (g_run.steps == g_run.readAtStep - 1) g_run.events.clear();
@@ -215,6 +222,37 @@ TEST_F(RoomRendererRunTest, AViewFollowsItsInstance) {
     EXPECT_TRUE(Near(165, 84, kRed)) << std::hex << At(165, 84);
     EXPECT_TRUE(Near(155, 84, kBlue)) << std::hex << At(155, 84);
     EXPECT_TRUE(Near(165, 92, kBlue)) << std::hex << At(165, 92);
+}
+
+TEST_F(RoomRendererRunTest, WithTheDrawEventSwitchedOffNoFrameIsDrawnOrPresented) {
+    // The instance fills the window red, then green from step 2, when the
+    // game also switches drawing off: the window keeps its red frame and no
+    // draw event runs until drawing is switched on again at step 4.
+    uint32_t colour = kRed;
+    std::vector<uint8_t> whileOff;
+    std::vector<int> eventsWhileOff;
+    g_run.readAtStep = 6;
+    g_run.onDraw = [&](CInstance* self, int number) {
+        if (number == 0) Rect(self, 0, 0, 200, colour);
+    };
+    g_run.onStep = [&](CInstance* self, int step) {
+        if (step == 2) {
+            colour = kGreen;
+            Call(self, "draw_enable_drawevent", {RValue(false)});
+            g_run.events.clear();
+        }
+        if (step == 4) {
+            whileOff = ReadWindow();
+            eventsWhileOff = g_run.events;
+            Call(self, "draw_enable_drawevent", {RValue(true)});
+        }
+    };
+    EXPECT_EQ(Run(0, 0, [](RoomRecord& room) { room.width = 200, room.height = 100; }), 0);
+    EXPECT_EQ(eventsWhileOff, std::vector<int>{}) << "draw events ran with drawing switched off";
+    ASSERT_FALSE(whileOff.empty());
+    CheckPixels(whileOff, g_run.width, g_run.height, {{50, 50, kRed, "the last frame drawn before the switch"}});
+    ASSERT_FALSE(g_run.frame.empty());
+    EXPECT_TRUE(Near(50, 50, kGreen)) << std::hex << At(50, 50) << " drawing back on";
 }
 
 TEST_F(RoomRendererRunTest, TheRoomIsDrawnIntoTheApplicationSurfaceAndStretchedOverTheWindow) {

@@ -316,7 +316,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::destroyParticleSystem),
              Pass(RUN_PASS_PARTICLES),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
-             Entry(&RunWorld::drawingEnabled),     // drawing switched off
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
