@@ -261,7 +261,7 @@ void DrawText(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrac
 void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks);
 
 // The tracks of the sequence the key at the head plays, at the head inside
-// it; the evaluation placed their nodes under this track's node.
+// it; the evaluation made their nodes this track's node's children.
 void DrawSequence(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
     float local = 0, direction = 1;
     Keyframe* keyframe = nullptr;
@@ -270,7 +270,7 @@ void DrawSequence(const DrawContext& c, const TrackEvalNode& node, CSequenceBase
     // Until the evaluation has seen this sequence its nodes belong to another.
     if (!nested || nested != node.m_sequence) return;
     const DrawContext inner{c.layer, c.element, nested, local};
-    DrawTrackList(inner, node.m_activeTracks, nested->m_tracks);
+    DrawTrackList(inner, node.m_firstChild, nested->m_tracks);
 }
 
 // The sub-tracks under a mask or subject track, placed by its node.
@@ -315,7 +315,8 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
         case TRACK_CLIPMASK: DrawClipMask(c, *own, track); break;
         default: break;
         }
-        DrawTrackList(c, own->m_firstChild, track->m_tracks);
+        // A sequence track's children are its sequence's, drawn above.
+        if (track->m_type != TRACK_SEQUENCE) DrawTrackList(c, own->m_firstChild, track->m_tracks);
     }
 }
 

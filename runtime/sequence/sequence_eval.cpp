@@ -157,7 +157,7 @@ void Inherit(TrackEvalNode& node, const TrackEvalNode& parent) {
 }
 
 // The nested sequence of a sequence track at the head, evaluated into the
-// node's own list of nodes with the track's world; the node names it.
+// node's children with the track's world; the node names it.
 void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNode& node, Matrix& world, float head,
                     bool force) {
     const CSequence* before = node.m_sequence;
@@ -174,7 +174,7 @@ void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNod
     SeqTrackStackScope onKeyframe(keyframe), onKey(key), onSequence(nested);
     // Nodes are reused by position: another sequence's tracks must not keep
     // the values the last one left at an equal head.
-    Sequence_EvaluateTracks(nested, &node.m_activeTracks, &node, world, track, nested->m_tracks, local,
+    Sequence_EvaluateTracks(nested, &node.m_firstChild, &node, world, track, nested->m_tracks, local,
                             force || nested != before);
 }
 
@@ -241,7 +241,6 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int bitmapSize) {
     PushGreyIf(m_nextNode);
     PushGreyIf(m_parentNode);
     PushGreyIf(m_firstChild);
-    PushGreyIf(m_activeTracks);
     return true;
 }
 
@@ -310,7 +309,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         Matrix_Multiply(world, node->m_matrix, outer);
         if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
         if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, evaluated);
-        if (!track->m_tracks.empty())
+        if (!track->m_tracks.empty() && track->m_type != TRACK_SEQUENCE)
             Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
         world = outer;
         slot = &node->m_nextNode;

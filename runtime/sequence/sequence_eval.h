@@ -64,9 +64,9 @@ public:
     float m_characterSpacing = -1, m_lineSpacing = -1, m_paragraphSpacing = -1;
     TrackEvalNode* m_nextNode = nullptr;
     TrackEvalNode* m_parentNode = nullptr;
+    // A sequence track's children are the nodes of the tracks of the
+    // sequence its key plays (its own sub-tracks are parameters only).
     TrackEvalNode* m_firstChild = nullptr;
-    // A sequence track's nodes of the tracks of the sequence its key plays.
-    TrackEvalNode* m_activeTracks = nullptr;
 };
 
 // Evaluates a sibling list of tracks (and their subtrees) into the nodes of

@@ -4,7 +4,8 @@
 // key's text inside its frame, aligned as the key says, and wrapped text
 // that overflows its frame is cut at it; a clip mask shows its subject only
 // where its mask's pixels are, nested masks only where both are; a sequence
-// track draws its sequence under its own transform at the head inside it.
+// track draws its sequence under its own transform and colour at the head
+// inside it.
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -237,6 +238,7 @@ protected:
     }
 };
 
+constexpr uint32_t kHalfRed = 0x000080;
 constexpr int32_t kSprRed = 0, kSprGreen = 1, kSprLeft = 2, kSprTop = 3, kSprBig = 4;
 
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
@@ -383,7 +385,8 @@ TEST_F(SequenceDrawRunTest, ASequenceTrackDrawsItsSequenceUnderItsTransformAtThe
     late.keyframes[0].frame = 3;
     late.keyframes[0].length = 57;
     inner.tracks = {early, late};
-    // seq_show plays it from its frame 1, at (40, 10), scaled twice.
+    // seq_show plays it from its frame 1, at (40, 10), scaled twice, its
+    // red and blue halved.
     SeqTrackSource track;
     track.modelName = "KXSequenceTrack";
     track.name = "nested";
@@ -399,7 +402,18 @@ TEST_F(SequenceDrawRunTest, ASequenceTrackDrawsItsSequenceUnderItsTransformAtThe
     scale.subType = 15;
     scale.keyframes[0].channels[0].value = 2;
     scale.keyframes[0].channels[1].value = 2;
-    track.tracks = {position, scale};
+    SeqTrackSource tint;
+    tint.modelName = "KXColourTrack";
+    tint.name = "blend_multiply";
+    tint.subType = 10;
+    SeqKeyframeSource tinted;
+    tinted.length = 60;
+    SeqChannelSource multiply;
+    multiply.a = int32_t(0xFF80FF80u);
+    multiply.c = -1;
+    tinted.channels = {multiply};
+    tint.keyframes = {tinted};
+    track.tracks = {position, scale, tint};
     std::vector<SequenceSource> sequences(2);
     sequences[0].tracks = {track};
     sequences[1] = inner;
@@ -408,8 +422,8 @@ TEST_F(SequenceDrawRunTest, ASequenceTrackDrawsItsSequenceUnderItsTransformAtThe
     // The element at (10, 20), the track at (40, 10), the inner (5, 5) twice: (60, 40), 32 x 32.
     CheckPixels(g_run.frame, kBigWidth, kBigHeight,
                 {
-                    {61, 41, kRed, "head 2 is the inner head 1: red, top left"},
-                    {90, 70, kRed, "scaled twice: bottom right"},
+                    {61, 41, kHalfRed, "head 2 is the inner head 1: red (halved), top left"},
+                    {90, 70, kHalfRed, "scaled twice: bottom right"},
                     {58, 38, kBlack, "outside, above and left"},
                     {93, 73, kBlack, "outside, below and right"},
                     {25, 30, kBlack, "nothing where the inner sequence's own place would be"},
