@@ -322,5 +322,7 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
         DefineObject(self, other, j);
     else if (command == "crea_un_esemplare")
         MakeElement(self, other, j);
+    else
+        Elem_RunQuery(self, other, j);
     return result;
 }

@@ -13,3 +13,7 @@ class CInstance;
 // Any other text is left as it is. `setMask` gives a loaded sprite its
 // collision mask (the object definitions do, the elements do not).
 void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMask);
+
+// The value commands that ask about the run room (a point covered, the gap
+// between two elements); false, with nothing done, for any other statement.
+bool Elem_RunQuery(CInstance* self, CInstance* other, int j);

@@ -399,4 +399,49 @@ TEST_F(ObjectDefinitionsRun, AFreshTableAndKeyClassHoldTheirDefaults) {
     EXPECT_EQ(keyClass, (std::vector<std::string>{"*", "*", "0", "12632256", "*", "*", "*", "*", "*"}));
 }
 
+// The gap between two elements' boxes and whether anything covers a point,
+// each answered into a program variable every frame; the probes that
+// measured the gap are gone when the statement ends, also one left behind
+// by another statement.
+TEST_F(ObjectDefinitionsRun, DistancesAndPointsAreMeasuredWithProbesThatDoNotStay) {
+    const std::string start =
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: sasso) (X: 100) (Y: 100) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: b) (X: 194) (Y: 204) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: c) (OGGETTO: sasso) (X: 130) (Y: 400) (SCALA_ASSE_X: 3) (IMMAGINE: 55)\n"
+        "CICLO CONTINUO\n";
+    struct Case {
+        const char* statement;
+        const char* answer;
+    } cases[] = {
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: a) (ELEMENTO 2: b)", "50"},
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: b) (ELEMENTO 2: b)", "0"},
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: nessuno) (ELEMENTO 2: b)", "-4"},
+        // Left out, ELEMENTO_2 is not the object name "***" of b, which was
+        // made without one.
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: a)", "1000000"},
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: a) (ELEMENTO 2: nessuno)", "1000000"},
+        // Both elements of sasso get a probe; the one made last (c, scaled
+        // but measured at scale 1, its box ending where b's begins) answers
+        // with the vertical gap alone.
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: sasso) (ELEMENTO 2: b)", "132"},
+        {"d = ottieni risultato controllo se ci sono elementi in questo punto --> (X: 220) (Y: 230)", "1"},
+        {"d = ottieni risultato controllo se ci sono elementi in questo punto --> (X: 500) (Y: 600)", "0"},
+        {"d = ottieni risultato controllo se ci sono elementi in questo punto", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        size_t probes = 99;
+        ProgramRunResult result = Run(start + c.statement + "\ndebug \"<d>\"\n", 4, [&](int frames) {
+            if (frames == 2)
+                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(double(kObjectProbe2))});
+            if (frames == 3) probes = InstancesOf(kObjectProbe1).size() + InstancesOf(kObjectProbe2).size();
+        });
+        EXPECT_EQ(result.exitCode, 0);
+        ASSERT_FALSE(result.messages.empty());
+        EXPECT_EQ(result.messages.back(), c.answer);
+        EXPECT_EQ(probes, 0u);
+    }
+}
+
 }  // namespace

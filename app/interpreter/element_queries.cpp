@@ -1,0 +1,151 @@
+// Questions about the run room that the element commands answer into a
+// program variable: whether anything covers a point, and the gap between
+// two elements' boxes. The gap is measured between probes (`puntatore1` on
+// every element ELEMENTO_1 designates, `puntatore2` on every one
+// ELEMENTO_2 designates) that carry the elements' pictures unscaled and
+// unrotated; every probe in the room is gone again when the statement ends.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/element_commands.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/core/value_print.h"
+
+namespace {
+
+constexpr int kObjectProbe1 = 50;
+constexpr int kObjectProbe2 = 51;
+// The runtime's value for no instance.
+constexpr double kNoInstance = -4;
+constexpr const char* kNothingGiven = "***";
+
+std::string TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : RValue_ToText(&value);
+}
+
+// A value command's triples follow "target f= command -->".
+std::vector<std::pair<std::string, RValue>> ValueTriples(CInstance* self, CInstance* other, int j) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    const int triples = int(Stmt_Number(self, g_var_arg_count));
+    Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
+    Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
+    std::vector<std::pair<std::string, RValue>> read;
+    for (int n = 0; n < triples; ++n)
+        read.emplace_back(std::string(Stmt_Tok(self, j + 4 + 3 * n)), Stmt_TokValue(self, j + 5 + 3 * n));
+    return read;
+}
+
+void StoreResult(CInstance* self, CInstance* other, int j, const RValue& value) {
+    Stmt_Set(self, g_var_output_result, Stmt_Text(TextOf(Stmt_Builtin(g_fn_string, self, {value}))));
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+}
+
+std::vector<CInstance*> InstancesOf(CInstance* self, int object) {
+    std::vector<CInstance*> found;
+    const RValue count = Stmt_Builtin(g_fn_instance_number, self, {RValue(object)});
+    for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+        const RValue id = Stmt_Builtin(g_fn_instance_find, self, {RValue(object), RValue(n)});
+        if (CInstance* instance = Instance_FindById(RValue_ToInt32(&id))) found.push_back(instance);
+    }
+    return found;
+}
+
+bool SameText(const RValue* held, const std::string& text) {
+    return held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == text;
+}
+
+// An element is designated by its object's name (never an empty one), by
+// its own name, or by its id, the text evaluated with the element as the
+// current instance. A designation left at its default names nothing: the
+// elements made without an object carry that same text as their object's
+// name, and an omitted ELEMENTO_2 must not measure to them.
+bool Designates(CInstance* element, CInstance* other, const RValue& designation) {
+    const std::string text = TextOf(designation);
+    if (text == kNothingGiven) return false;
+    const RValue* object = Stmt_Member(element, g_var_ogg);
+    if (SameText(object, text) && !text.empty()) return true;
+    if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
+    const RValue evaluated = Stmt_Call(kxl_Script_calculate_string, element, other, {designation});
+    const RValue id = Stmt_Call(kxl_Script_string_is_real, element, other, {evaluated});
+    double number = 0;
+    return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
+}
+
+RValue BuiltinOf(CInstance* instance, const NameIdRecord& variable) {
+    RValue value;
+    Variable_BuiltIn_Get(instance, variable.id, ARRAY_INDEX_NONE, &value);
+    return value;
+}
+
+// A probe of the given kind on the element, holding its picture invisibly.
+void PlaceProbe(CInstance* element, CInstance* other, int kind) {
+    const RValue probe = Stmt_Call(kxl_Script_instance_create, element, other,
+                                   {BuiltinOf(element, g_var_x), BuiltinOf(element, g_var_y), RValue(kind)});
+    Stmt_Set(element, g_var_p, probe);
+    CInstance* placed = Instance_FindById(RValue_ToInt32(&probe));
+    if (!placed) return;
+    const RValue sprite = BuiltinOf(element, g_var_sprite_index);
+    Stmt_SetBuiltin(placed, g_var_sprite_index, RValue_ToReal(&sprite));
+    Stmt_SetBuiltin(placed, g_var_image_alpha, 0);
+}
+
+// "target = ottieni risultato controllo se ci sono elementi in questo
+// punto": "1" when any instance's mask covers the point, elements or not.
+void SomethingAtPoint(CInstance* self, CInstance* other, int j) {
+    RValue x = Stmt_Text("0"), y = Stmt_Text("0");
+    for (const auto& [label, value] : ValueTriples(self, other, j)) {
+        if (label == "(X:") x = value;
+        if (label == "(Y:") y = value;
+    }
+    Stmt_Set(self, g_var_arg1, x);
+    Stmt_Set(self, g_var_arg2, y);
+    Stmt_Set(self, g_var_risultato, RValue(kNoInstance));
+    const RValue evaluatedX = Stmt_Call(kxl_Script_calculate_string, self, other, {x});
+    const RValue evaluatedY = Stmt_Call(kxl_Script_calculate_string, self, other, {y});
+    const RValue pointX = Stmt_Call(kxl_Script_string_is_real, self, other, {evaluatedX});
+    const RValue pointY = Stmt_Call(kxl_Script_string_is_real, self, other, {evaluatedY});
+    const RValue empty = Stmt_Builtin(g_fn_position_empty, self, {pointX, pointY});
+    StoreResult(self, other, j, RValue(RValue_ToBool(&empty) ? 0 : 1));
+}
+
+// "target = ottieni distanza tra due elementi": the gap the last probe of
+// the first kind measures to its nearest probe of the second; -4 when
+// ELEMENTO_1 designates nothing, 1000000 when only ELEMENTO_2 does not.
+void DistanceBetween(CInstance* self, CInstance* other, int j) {
+    RValue first = Stmt_Text(kNothingGiven), second = Stmt_Text(kNothingGiven);
+    for (const auto& [label, value] : ValueTriples(self, other, j)) {
+        if (label == "(ELEMENTO_1:") first = value;
+        if (label == "(ELEMENTO_2:") second = value;
+    }
+    Stmt_Set(self, g_var_risultato, RValue(kNoInstance));
+    for (CInstance* element : InstancesOf(self, kObjectEsemplare)) {
+        if (Designates(element, other, first)) PlaceProbe(element, other, kObjectProbe1);
+        if (Designates(element, other, second)) PlaceProbe(element, other, kObjectProbe2);
+    }
+    RValue distance(kNoInstance);
+    for (CInstance* probe : InstancesOf(self, kObjectProbe1))
+        distance = Stmt_Builtin(g_fn_distance_to_object, probe, {RValue(kObjectProbe2)});
+    // Every probe goes, also one another statement left behind.
+    for (int kind : {kObjectProbe1, kObjectProbe2})
+        for (CInstance* probe : InstancesOf(self, kind)) Stmt_Builtin(g_fn_instance_destroy, probe, {});
+    StoreResult(self, other, j, distance);
+}
+
+}  // namespace
+
+bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
+    if (Stmt_Tok(self, j + 1) != "f=") return false;
+    const std::string_view command = Stmt_Tok(self, j + 2);
+    if (command == "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto")
+        SomethingAtPoint(self, other, j);
+    else if (command == "ottieni_distanza_tra_due_elementi")
+        DistanceBetween(self, other, j);
+    else
+        return false;
+    return true;
+}
+
