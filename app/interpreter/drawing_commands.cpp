@@ -15,6 +15,7 @@
 
 #include "app/interpreter/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/convert.h"
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
@@ -82,6 +83,17 @@ RValue Draw_Global(const NameIdRecord& variable) {
     Variable_GetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &value, false, false);
     if (value.Kind() == VALUE_UNSET) value.SetUndefined();
     return value;
+}
+
+void Draw_KeepInRunSprites(const RValue& sprite) {
+    const uint32_t kind = sprite.Kind();
+    if (kind != VALUE_NUMBER && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_REF) return;
+    const double index = RValue_ToReal(&sprite);
+    const RValue loaded = Draw_Global(g_var_tot_img_load);
+    // Never lowered; a count not yet set is left to the start-up that sets it.
+    if (loaded.Kind() == VALUE_UNDEFINED || !(index > RValue_ToReal(&loaded))) return;
+    RValue highest(index);
+    Variable_SetValueDirect(g_GlobalObject, g_var_tot_img_load.id, ARRAY_INDEX_NONE, &highest);
 }
 
 RValue Draw_EditorFont() {

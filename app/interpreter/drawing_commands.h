@@ -62,6 +62,12 @@ struct DrawCommand {
 void Draw_ResetColourAndAlpha();
 // A global of the program (undefined when never written).
 RValue Draw_Global(const NameIdRecord& variable);
+// A sprite a run made must lie inside the range the run host frees when the
+// run ends, from `tot_img_load` down: sprite indices are never reused, so a
+// sprite made beside the cache's own (a pause's photograph, a capture's
+// scratch copy) would push the next ones past a range that only counts
+// cache entries. Raises `tot_img_load` to the sprite when it is higher.
+void Draw_KeepInRunSprites(const RValue& sprite);
 // A file name a program gives stays inside its working folder: no absolute
 // path, no drive letter and no ".." step out.
 bool Draw_NameStaysInside(const std::string& name);

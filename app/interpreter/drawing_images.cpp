@@ -123,6 +123,7 @@ RValue CachedOrLoaded(const DrawArgs& a, RValue image) {
     Stmt_Set(self, g_var_tot_mem_ris, RValue(entries + 1));
     RValue loaded(Real(Draw_Global(g_var_tot_img_load)) + 1);
     Variable_SetValueDirect(g_GlobalObject, g_var_tot_img_load.id, ARRAY_INDEX_NONE, &loaded);
+    Draw_KeepInRunSprites(sprite);
     if (!SpriteExists(a, sprite)) sprite = RValue(kSpriteMissingImage);
     Stmt_Set(self, g_var_spr, sprite);
     return sprite;
@@ -222,6 +223,7 @@ void Draw_CaptureImage(const DrawArgs& a) {
         Append(self, g_var_mem_ris, entries, Stmt_Text(name));
         Append(self, g_var_mem_ris_index, entries, sprite);
         Stmt_Set(self, g_var_tot_mem_ris, RValue(entries + 1));
+        Draw_KeepInRunSprites(sprite);
         if (name == "Not found" || !SpriteExists(a, sprite)) sprite = RValue(kSpriteMissingImage);
     }
     Stmt_Set(self, g_var_spr, sprite);

@@ -122,6 +122,7 @@ void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMa
     Stmt_SetElement(self, g_var_mem_ris_x, entries, RValue(0));
     Stmt_SetElement(self, g_var_mem_ris_y, entries, RValue(0));
     Stmt_Set(self, g_var_tot_mem_ris, RValue(entries + 1));
+    Draw_KeepInRunSprites(sprite);
     if (!SpriteExists(self, sprite)) sprite = SpriteRef(kSpriteMissingImage);
     Stmt_Set(self, g_var_spr, sprite);
     image = sprite;

@@ -4,6 +4,7 @@
 // or the window's close button is pressed. The run room drops its
 // persistence on its first step back (the controller's step event).
 #include "app/compiled_code.h"
+#include "app/interpreter/drawing_commands.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -47,8 +48,10 @@ void kxl_Object_pausa_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RV
 void kxl_Object_pausa_ctrl_Other_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_pausa_ctrl_Other_4", 0);
     std::string path = std::string(Rh_GetBuiltin(self, g_var_working_directory).CStrOrEmpty()) + kPicture;
-    Rh_Set(self, g_var_bck,
-           Rh_Call(self, other, "sprite_add", {Rh_Text(path), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)}));
+    RValue picture = Rh_Call(self, other, "sprite_add", {Rh_Text(path), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+    Rh_Set(self, g_var_bck, picture);
+    // The photograph is the run's, freed with its pictures when it ends.
+    Draw_KeepInRunSprites(picture);
 }
 
 void kxl_Object_pausa_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {

@@ -17,6 +17,7 @@
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
+#include "runtime/world/run_state.h"
 #include "tools/packgame/manifest.h"
 
 namespace {
@@ -386,6 +387,80 @@ TEST_F(DrawingCommandsRun, AnImageIsLoadedOnceAndFreedWhenTheRunEnds) {
     EXPECT_EQ(result.lastRoom, "Editor");
 }
 
+// The pictures a program loaded stay through a pause: after it the cache
+// still names the same sprite, which draws as before, and a picture loaded
+// after the pause goes into the cache beside it; when the run ends, both
+// are gone, and so is the pause's own photograph of the screen.
+TEST_F(DrawingCommandsRun, AnImageStaysThroughAPauseAndGoesWhenTheRunEnds) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    WritePicture(SaveArea() / "Immagini" / "blu.png", 40, 40, kBlue);
+    CInstance* controller = nullptr;
+    const auto cache = [&](int entry) { return Rh_Number(Rh_Get(controller, g_var_mem_ris_index, entry)); };
+    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)})); };
+    double before = -1, after = -2, second = -1, photograph = -1;
+    int pausedFrames = 0, resumedAt = -1, leftAt = -1;
+    bool keptWhilePaused = true, existedAfter = false, secondExisted = false;
+    std::vector<uint8_t> resumed;
+    std::string outlived;
+    ProgramRunOptions options;
+    // The blue picture is asked for only once the loop has run 12 times, after the pause.
+    options.program = "INIZIA\nn = 0\nCICLO CONTINUO\nn = n + 1\n"
+                      "disegna immagine --> (IMMAGINE: \"Immagini/verde\") (X: 400) (Y: 300)\n"
+                      "se n > 12 allora\ndisegna immagine --> (IMMAGINE: \"Immagini/blu\") (X: 600) (Y: 300)\n.\n";
+    options.frames = 60;
+    options.out = stderr;
+    options.runnerArguments = {"-game", PackAppGame()};
+    options.beforeFrame = [&](int frames) {
+        if (frames == 8) {
+            controller = Rh_InstanceOf(
+                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+            ASSERT_NE(controller, nullptr);
+            before = cache(0);
+            RValue x(0), y(0), object(kObjectPausaCtrl), pause;
+            RValue* args[3] = {&x, &y, &object};
+            kxl_Script_instance_create(controller, controller, pause, 3, args);
+            Rh_SetBuiltin(Rh_InstanceOf(pause), g_var_alarm, RValue(10), 0);
+        }
+        if (g_CurrentRoomIndex == kRoomPause) {
+            ++pausedFrames;
+            keptWhilePaused = keptWhilePaused && exists(before);
+            if (CInstance* pausa = Rh_InstanceOf(
+                    Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectPausaCtrl)), RValue(0)})))
+                photograph = Rh_Real(pausa, g_var_bck);
+        }
+        if (pausedFrames > 0 && resumedAt < 0 && g_CurrentRoomIndex == kRoomMain) resumedAt = frames;
+        if (resumedAt >= 0 && frames == resumedAt + 20) {
+            after = cache(0);
+            existedAfter = exists(after);
+            second = Rh_Real(controller, g_var_tot_mem_ris) == 2 ? cache(1) : -1;
+            secondExisted = exists(second);
+            resumed.assign(size_t(kWidth) * kHeight * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, resumed.data())) resumed.clear();
+            IO_OnKeyDown(27, false);
+        }
+        if (resumedAt >= 0 && frames == resumedAt + 21) IO_OnKeyUp(27);
+        if (leftAt < 0 && g_CurrentRoomIndex == kRoomEditor) leftAt = frames;
+        if (leftAt >= 0 && frames == leftAt + 2)
+            for (double sprite : {before, second, photograph}) outlived += exists(sprite) ? " " + std::to_string(sprite) : "";
+    };
+    const ProgramRunResult result = Program_Run(options);
+    EXPECT_TRUE(result.messages.empty()) << (result.messages.empty() ? "" : result.messages[0]);
+    ASSERT_GT(pausedFrames, 0) << "the run never paused";
+    ASSERT_GE(resumedAt, 0) << "the run never came back";
+    EXPECT_GT(before, 55) << "a sprite past the application's own";
+    EXPECT_TRUE(keptWhilePaused);
+    EXPECT_EQ(after, before) << "the same sprite, not loaded again";
+    EXPECT_TRUE(existedAfter);
+    EXPECT_GT(second, 55);
+    EXPECT_NE(second, before);
+    EXPECT_TRUE(secondExisted);
+    Check(resumed, {{420, 320, kGreen, "the green picture after the pause"}, {620, 320, kBlue, "the blue one"}});
+    EXPECT_EQ(result.lastRoom, "Editor");
+    ASSERT_GE(leftAt, 0);
+    ASSERT_LT(leftAt + 2, options.frames);
+    EXPECT_EQ(outlived, "") << "sprites that outlived the run; loaded " << before << ", " << second << ", photograph " << photograph;
+}
+
 // The program's variables, name to value, as the run controller holds them.
 std::map<std::string, std::string> ProgramVariables() {
     std::map<std::string, std::string> table;
@@ -493,6 +568,43 @@ TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {
     EXPECT_EQ(std::strtod(variables["m"].c_str(), nullptr), 6) << "a missing file gives the missing-image picture";
     EXPECT_EQ(std::strtod(variables["b"].c_str(), nullptr), 55) << "a blocked address gives its picture";
     EXPECT_EQ(entries, 4);
+}
+
+// A capture cut to a rectangle makes its sprite from a scratch copy it
+// deletes, so its sprite index runs one ahead of the cache's count; the
+// pictures loaded after it still go when the run ends.
+TEST_F(DrawingCommandsRun, EveryPictureARunMadeGoesWhenItEnds) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    WritePicture(SaveArea() / "Immagini" / "blu.png", 40, 40, kBlue);
+    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)})); };
+    std::vector<double> made;
+    std::string outlived;
+    bool left = false;
+    ProgramRunOptions options;
+    options.program = "INIZIA\nc = ottieni immagine --> (NOME: \"Immagini/verde.png\") (FOTOGRAMMI: 0) (LARGHEZZA: 20)\n"
+                      "CICLO CONTINUO\ndisegna immagine --> (IMMAGINE: \"Immagini/blu\") (X: 600) (Y: 300)\n";
+    options.frames = 14;
+    options.out = stderr;
+    options.runnerArguments = {"-game", PackAppGame()};
+    options.beforeFrame = [&](int frames) {
+        if (frames == 8) {
+            // Whatever sprites exist past the application's own were made by the run.
+            const double own = Rh_Number(Rh_GetGlobal(g_var_tot_img_ide));
+            for (double sprite = own + 1; sprite <= own + 20; ++sprite)
+                if (exists(sprite)) made.push_back(sprite);
+            IO_OnKeyDown(27, false);
+        }
+        if (frames == 9) IO_OnKeyUp(27);
+        if (frames == 12) {
+            left = g_CurrentRoomIndex == kRoomEditor;
+            for (double sprite : made) outlived += exists(sprite) ? " " + std::to_string(sprite) : "";
+        }
+    };
+    const ProgramRunResult result = Program_Run(options);
+    EXPECT_TRUE(result.messages.empty()) << (result.messages.empty() ? "" : result.messages[0]);
+    EXPECT_EQ(made.size(), 2u) << "the cut and the blue picture";
+    EXPECT_TRUE(left);
+    EXPECT_EQ(outlived, "") << "sprites that outlived the run";
 }
 
 TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
