@@ -135,6 +135,8 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             RValue ignored;
             handler.script(self, other, ignored, 1, &argument);
         }
+        // An element that destroyed itself runs no more of its code.
+        if (element && Stmt_InstanceGone(self)) break;
     }
     return result;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/interpreter/element_commands.h"
+#include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
@@ -322,7 +323,7 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
         DefineObject(self, other, j);
     else if (command == "crea_un_esemplare")
         MakeElement(self, other, j);
-    else
+    else if (!ElementDestroy_Commands(self, other, j))
         Elem_RunQuery(self, other, j);
     return result;
 }

@@ -162,7 +162,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
         RunBody(self, other, j + 4, c);
         RValue condition = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
         const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
-        if (EqualsNumber(condition, 0) || failed || RunLeaving()) {
+        if (EqualsNumber(condition, 0) || failed || RunLeaving() || Stmt_InstanceGone(self)) {
             Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
             return result;
         }
@@ -206,7 +206,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     if (!Stmt_TryReal(count, &n) || std::isnan(n)) n = 1;
     const double own = std::trunc(n - 1);
     const long long passes = own <= 0 ? 0 : own >= 2147483647.0 ? 2147483647LL : (long long)own;
-    for (long long k = 0; k < passes && !RunLeaving(); ++k) {
+    for (long long k = 0; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
         RunBody(self, other, j + 4, c);
         Stmt_Set(self, g_var_ripetizione, RValue(Stmt_Number(self, g_var_ripetizione) + 1));
     }

@@ -80,6 +80,10 @@ CInstance* Stmt_Controller() { return Instance_FirstOfObject(kObjectMainCodeCtrl
 
 bool Stmt_IsElement(CInstance* self) { return self && self->m_objectIndex == kObjectEsemplare; }
 
+bool Stmt_InstanceGone(const CInstance* self) {
+    return self && (self->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_AWAITING_MANAGED_DESTROY));
+}
+
 RValue Stmt_Call(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<RValue> args) {
     RValue slots[4];
     RValue* pointers[4];

@@ -56,6 +56,8 @@ const RValue* Stmt_ProgramValue(std::string_view name);
 // the room has none.
 CInstance* Stmt_Controller();
 bool Stmt_IsElement(CInstance* self);
+// An instance destroyed while its code runs: the rest of that code is not run.
+bool Stmt_InstanceGone(const CInstance* self);
 
 // A script of the interpreter called as compiled code calls another.
 using StmtScript = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);

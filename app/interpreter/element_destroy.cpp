@@ -1,0 +1,210 @@
+// The element commands that ask whether elements exist and that destroy
+// them: the existence test, the rule that ends an element when it leaves
+// the window, the two area commands, and the destruction of one element or
+// of every element of an object.
+//
+// Every destruction is the runtime's instance_destroy with the element's
+// destroy event, so its effect is shown and its name leaves the program's
+// variables at once. A destroyed element is no longer visited, so a command
+// that reaches it twice destroys it once. Only elements are ever destroyed
+// here: a number that happens to be another object's index or another
+// instance's id designates nothing, so a program cannot end the run
+// controller or the room's other instances through these commands.
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/element_destroy.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/instance_select.h"
+#include "runtime/script/script_world.h"
+
+namespace {
+
+bool Live(const CInstance* instance) {
+    return instance && !(instance->m_instanceFlags &
+                         (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY));
+}
+
+// The room's elements, taken before a command acts on any of them.
+std::vector<CInstance*> Elements() {
+    std::vector<CInstance*> found;
+    g_ScriptWorld.forEachObjectInstance(
+        kObjectEsemplare,
+        [](CInstance* instance, void* context) {
+            if (Live(instance)) static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+            return true;
+        },
+        &found);
+    return found;
+}
+
+void Destroy(CInstance* element) {
+    if (Live(element)) Stmt_CallByName(element, "instance_destroy", {});
+}
+
+std::string TextOf(CInstance* self, const NameIdRecord& variable) {
+    return std::string(Stmt_TextOf(Stmt_Member(self, variable)));
+}
+
+// The arguments of one statement, read as the family reads them: the
+// counted triples only, a label given twice keeping its later value.
+struct Arguments {
+    std::vector<std::pair<std::string, std::string>> labelled;
+
+    // The raw value of `label`, or `fallback` when the statement does not give it.
+    std::string Get(std::string_view label, std::string fallback) const {
+        for (const auto& [name, value] : labelled)
+            if (name == label) fallback = value;
+        return fallback;
+    }
+};
+
+Arguments Read(CInstance* self, CInstance* other, int j, bool valueForm) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    const int triples = int(Stmt_Number(self, g_var_arg_count));
+    const int first = valueForm ? j + 4 : j + 2;
+    Arguments arguments;
+    for (int k = 0; k < triples; ++k)
+        arguments.labelled.emplace_back(std::string(Stmt_Tok(self, first + 3 * k)),
+                                        std::string(Stmt_Tok(self, first + 3 * k + 1)));
+    return arguments;
+}
+
+// string_is_real of calculate_string of the text, evaluated on `on`; false
+// when the result is no number.
+bool Evaluated(CInstance* on, CInstance* other, const std::string& text, double* number) {
+    RValue value = Stmt_Call(kxl_Script_string_is_real, on, other,
+                             {Stmt_Call(kxl_Script_calculate_string, on, other, {Stmt_Text(text)})});
+    return Stmt_TryReal(value, number);
+}
+
+enum class Tests { NameObjectId, NameObject };
+
+// Whether the designation names the element: by its name, by the name of
+// its object (never an empty one), or by its id evaluated with the element
+// as the current instance; the first test that holds ends them.
+bool Designates(CInstance* element, CInstance* other, const std::string& text, Tests tests) {
+    if (TextOf(element, g_var_nome) == text) return true;
+    const std::string object = TextOf(element, g_var_ogg);
+    if (!object.empty() && object == text) return true;
+    if (tests == Tests::NameObject) return false;
+    double id = 0;
+    return Evaluated(element, other, text, &id) && id == double(element->m_id);
+}
+
+// An area bound as written in the statement. Only a number gives a bound:
+// a bound that is missing or spells no number gives no area at all.
+bool Bound(const Arguments& arguments, std::string_view label, double* number) {
+    const std::string text = arguments.Get(label, "");
+    return !text.empty() && Stmt_TryReal(Stmt_Text(text), number);
+}
+
+void ExistenceTest(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, true);
+    Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
+    Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
+    const std::string designation = arguments.Get("(ELEMENTO:", "***");
+    bool exists = false;
+    for (CInstance* element : Elements())
+        if (Designates(element, other, designation, Tests::NameObjectId)) exists = true;
+    Stmt_Set(self, g_var_output_result, Stmt_Text(exists ? "1" : "0"));
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+}
+
+void DestroyWhenOutside(CInstance* self, CInstance* other, int j) {
+    const std::string designation = Read(self, other, j, false).Get("(ELEMENTO:", "***");
+    for (CInstance* element : Elements())
+        if (designation == "tutti" || Designates(element, other, designation, Tests::NameObjectId))
+            Stmt_Set(element, g_var_outside_room_destroy, RValue(1));
+}
+
+// The rectangle's corner is (X, Y); BASE and ALTEZZA are its width and
+// height, bounds included.
+void DestroyInRectangle(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    const std::string designation = arguments.Get("(ESEMPLARE:", "***");
+    double left = 0, top = 0, width = 0, height = 0;
+    if (!Bound(arguments, "(X:", &left) || !Bound(arguments, "(Y:", &top) || !Bound(arguments, "(BASE:", &width) ||
+        !Bound(arguments, "(ALTEZZA:", &height))
+        return;
+    for (CInstance* element : Elements()) {
+        const double x = element->m_x, y = element->m_y;
+        const bool inside = x >= left && y >= top && x <= left + width && y <= top + height;
+        if (inside && (designation == "tutti" || Designates(element, other, designation, Tests::NameObject)))
+            Destroy(element);
+    }
+}
+
+// The elements whose position lies within RAGGIO of (X, Y), the edge included.
+void DestroyInCircle(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    const std::string designation = arguments.Get("(ESEMPLARE:", "***");
+    double cx = 0, cy = 0, radius = 0;
+    if (!Bound(arguments, "(X:", &cx) || !Bound(arguments, "(Y:", &cy) || !Bound(arguments, "(RAGGIO:", &radius))
+        return;
+    for (CInstance* element : Elements()) {
+        const bool inside = std::hypot(double(element->m_x) - cx, double(element->m_y) - cy) <= radius;
+        if (inside && (designation == "tutti" || Designates(element, other, designation, Tests::NameObjectId)))
+            Destroy(element);
+    }
+}
+
+void DestroyOfObject(const std::string& object) {
+    for (CInstance* element : Elements()) {
+        const std::string own = TextOf(element, g_var_ogg);
+        if ((!own.empty() && own == object) || object == "tutti") Destroy(element);
+    }
+}
+
+// The designation is evaluated first: an element's name is a program
+// variable holding its id, so a name, an id or an instance reference ends
+// that one element; anything else is taken as an object's name.
+void DestroyOne(CInstance* self, CInstance* other, int j) {
+    const std::string designation = Read(self, other, j, false).Get("(ESEMPLARE:", "***");
+    double id = 0;
+    if (Evaluated(self, other, designation, &id) && id >= 0 && id <= 2147483647.0) {
+        CInstance* target = Instance_FirstOfTarget(self, other, int32_t(id));
+        if (target && target->m_id == int32_t(id) && target->m_objectIndex == kObjectEsemplare && Live(target)) {
+            Destroy(target);
+            return;
+        }
+    }
+    DestroyOfObject(designation);
+}
+
+void DestroyAllOf(CInstance* self, CInstance* other, int j) {
+    DestroyOfObject(Read(self, other, j, false).Get("(OGGETTO:", "***"));
+}
+
+struct Command {
+    std::string_view name;
+    bool valueForm;
+    void (*run)(CInstance*, CInstance*, int);
+};
+const Command kCommands[] = {
+    {"ottieni_risultato_controllo_se_esistono_esemplari_di", true, ExistenceTest},
+    {"distruggi_elemento_quando_esce_dalla_finestra", false, DestroyWhenOutside},
+    {"distruggi_elementi_che_si_trovano_in_quest’area_rettangolare", false, DestroyInRectangle},
+    {"distruggi_elementi_che_si_trovano_in_quest’area_circolare", false, DestroyInCircle},
+    {"distruggi_un_esemplare", false, DestroyOne},
+    {"distruggi_tutti_gli_esemplari_di", false, DestroyAllOf},
+};
+
+}  // namespace
+
+bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j) {
+    StackTraceFrame frame("ElementDestroy_Commands", 0);
+    const std::string_view first = Stmt_Tok(self, j);
+    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
+    const std::string_view named = valueForm ? Stmt_Tok(self, j + 2) : first;
+    for (const Command& command : kCommands) {
+        if (command.valueForm != valueForm || command.name != named) continue;
+        command.run(self, other, j);
+        return true;
+    }
+    return false;
+}

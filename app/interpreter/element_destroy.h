@@ -1,0 +1,9 @@
+// The element commands that test for elements and destroy them, offered
+// each statement of the element family at j.
+#pragma once
+
+class CInstance;
+
+// Runs the command of the statement at j when it is one of these; true when
+// one ran, so the family tries no other.
+bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j);

@@ -1,0 +1,243 @@
+// Elements ended by a program: by their own code in the middle of their
+// block, by another element's code in the same frame, by the commands that
+// destroy by name, object, area or leaving the window; and the existence
+// test that a program asks afterwards. What is checked is what the user
+// sees: the messages of the code that still runs, the elements left, the
+// names left among the program's variables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/runhost/tests/elements_run_support.h"
+
+namespace {
+
+using namespace elements_run;
+
+class ElementDestroyRun : public ElementsRun {
+protected:
+    // The names of the elements alive before frame `at`.
+    std::set<std::string> Survivors(const std::string& program, int at, ProgramRunResult* result = nullptr) {
+        std::set<std::string> names;
+        ProgramRunResult run = Run(program, at + 1, [&](int frames) {
+            if (frames != at) return;
+            for (CInstance* e : Elements()) names.insert(Rh_String(Rh_Get(e, g_var_nome)));
+        });
+        EXPECT_EQ(run.lastRoom, "main_room");
+        if (result) *result = run;
+        return names;
+    }
+};
+
+size_t Count(const std::vector<std::string>& messages, const std::string& text) {
+    return size_t(std::count(messages.begin(), messages.end(), text));
+}
+
+// "uno" destroys itself inside a loop inside a condition: neither the rest
+// of the loop nor the rest of its block runs, in that frame or later; "due"
+// runs the same block every frame; the run goes on without an error and
+// uno's name leaves the program's variables.
+TEST_F(ElementDestroyRun, AnElementDestroyedByItsOwnCodeRunsNoMoreOfItsBlockAndTheOthersGoOn) {
+    std::vector<std::string> names;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: uno) (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: due) (OGGETTO: palla) (X: 200) (Y: 200)\n"
+        "palla esegue al suo interno questo codice {\n"
+        "debug \"prima <X>\"\n"
+        "se X = 100 {\n"
+        "ripeti per 3 volte allora\n"
+        "distruggi un esemplare --> (ESEMPLARE: se_stesso)\n"
+        "debug \"giro <X>\"\n"
+        ".\n"
+        "}\n"
+        "debug \"dopo <X>\"\n"
+        "}\n"
+        "CICLO CONTINUO\n",
+        6, [&](int frames) {
+            if (frames == 5) names = {ProgramValue("uno"), ProgramValue("due")};
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(Count(result.messages, "prima 100"), 1u);
+    EXPECT_EQ(Count(result.messages, "giro 100"), 0u);
+    EXPECT_EQ(Count(result.messages, "dopo 100"), 0u);
+    EXPECT_EQ(Count(result.messages, "prima 200"), 5u);
+    EXPECT_EQ(Count(result.messages, "dopo 200"), 5u);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "(none)");
+    EXPECT_NE(names[1], "(none)");
+}
+
+// The hunter is drawn first (greater depth) and destroys its prey by name
+// in its first loop: the prey's block never runs and it is not drawn again,
+// while the hunter goes on.
+TEST_F(ElementDestroyRun, AnElementDestroyedByAnotherElementInTheSameFrameRunsNothingMore) {
+    size_t left = 99;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: cacciatore) (X: 100) (Y: 100) (Z: 10)\n"
+        "crea un esemplare --> (NOME: preda) (X: 300) (Y: 100) (Z: 0)\n"
+        "cacciatore esegue al suo interno questo codice {\n"
+        "distruggi un esemplare --> (ESEMPLARE: preda)\n"
+        "debug \"cacciatore\"\n"
+        "}\n"
+        "preda esegue al suo interno questo codice {\n"
+        "debug \"preda\"\n"
+        "}\n"
+        "CICLO CONTINUO\n",
+        5, [&](int frames) {
+            if (frames == 4) left = Elements().size();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"cacciatore", "cacciatore", "cacciatore", "cacciatore"}));
+    EXPECT_EQ(left, 1u);
+}
+
+// Each destroying command on the same five elements: a and b of object
+// palla at (100, 100) and (200, 200), c of object sasso at (201, 150), d of
+// no object at (350, 300) and e of palla at (500, 300). The commands run
+// in the loop section, once the names are program variables.
+TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
+    const std::string elements =
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: palla) (X: 200) (Y: 200)\n"
+        "crea un esemplare --> (NOME: c) (OGGETTO: sasso) (X: 201) (Y: 150)\n"
+        "crea un esemplare --> (NOME: d) (X: 350) (Y: 300)\n"
+        "crea un esemplare --> (NOME: e) (OGGETTO: palla) (X: 500) (Y: 300)\n"
+        "CICLO CONTINUO\n";
+    struct Case {
+        const char* statement;
+        std::set<std::string> left;
+    } cases[] = {
+        // A name ends that element alone, though others share its object.
+        {"distruggi un esemplare --> (ESEMPLARE: a)", {"b", "c", "d", "e"}},
+        // An object's name, which no program variable holds: all of it.
+        {"distruggi un esemplare --> (ESEMPLARE: palla)", {"c", "d"}},
+        {"distruggi un esemplare --> (ESEMPLARE: tutti)", {}},
+        // A number that is no element's id designates nothing: the run
+        // controller (object 6) and the element object (52) stay.
+        {"distruggi un esemplare --> (ESEMPLARE: 6)", {"a", "b", "c", "d", "e"}},
+        {"distruggi un esemplare --> (ESEMPLARE: 52)", {"a", "b", "c", "d", "e"}},
+        {"distruggi tutti gli esemplari di --> (OGGETTO: palla)", {"c", "d"}},
+        // An element's own name is no object's name.
+        {"distruggi tutti gli esemplari di --> (OGGETTO: a)", {"a", "b", "c", "d", "e"}},
+        {"distruggi tutti gli esemplari di --> (OGGETTO: tutti)", {}},
+        // The rectangle from (100, 100), 100 wide and 100 high, edges in.
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
+         "(BASE: 100) (ALTEZZA: 100)",
+         {"c", "d", "e"}},
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: palla) (X: 100) (Y: 100) "
+         "(BASE: 101) (ALTEZZA: 100)",
+         {"c", "d", "e"}},
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
+         "(BASE: 101) (ALTEZZA: 100)",
+         {"d", "e"}},
+        // A bound that spells no number, or is missing, gives no area.
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: cento) (Y: 100) "
+         "(BASE: 100) (ALTEZZA: 100)",
+         {"a", "b", "c", "d", "e"}},
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100)",
+         {"a", "b", "c", "d", "e"}},
+        // The circle around (300, 300) of radius 150: d inside, e on no
+        // edge (200 away), b just inside (141 away).
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
+         "(RAGGIO: 150)",
+         {"a", "c", "e"}},
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: palla) (X: 300) (Y: 300) "
+         "(RAGGIO: 200)",
+         {"a", "c", "d"}},
+        // The edge belongs to the circle.
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: d) (X: 350) (Y: 200) "
+         "(RAGGIO: 100)",
+         {"a", "b", "c", "e"}},
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
+         "(RAGGIO: 0)",
+         {"a", "b", "c", "d", "e"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ProgramRunResult result;
+        EXPECT_EQ(Survivors(elements + c.statement + "\n", 5, &result), c.left);
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
+// The existence test answers "1" while something it designates lives, by
+// name, object or id (a variable holding b's id), and "0" after the element is destroyed; "tutti" has
+// no meaning of its own there, and without ELEMENTO it finds the elements
+// made without an object.
+TEST_F(ElementDestroyRun, TheExistenceTestFollowsTheElementsItDesignates) {
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: b) (X: 100) (Y: 100)\n"
+        "n = 0\n"
+        "CICLO CONTINUO\n"
+        "aumenta n di 1\n"
+        "se n = 2 {\n"
+        "per_nome = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: a)\n"
+        "per_oggetto = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: palla)\n"
+        "id_b = b\n"
+        "per_id = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: id_b)\n"
+        "tutti_loro = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: tutti)\n"
+        "senza = ottieni risultato controllo se esistono esemplari di\n"
+        "nessuno = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: sasso)\n"
+        "debug \"<per_nome> <per_oggetto> <per_id> <tutti_loro> <senza> <nessuno>\"\n"
+        "distruggi tutti gli esemplari di --> (OGGETTO: palla)\n"
+        "distruggi un esemplare --> (ESEMPLARE: b)\n"
+        "}\n"
+        "se n = 3 {\n"
+        "per_nome = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: a)\n"
+        "per_oggetto = ottieni risultato controllo se esistono esemplari di --> (ELEMENTO: palla)\n"
+        "senza = ottieni risultato controllo se esistono esemplari di\n"
+        "debug \"<per_nome> <per_oggetto> <senza>\"\n"
+        "}\n",
+        6);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"1 1 1 0 1 0", "0 0 0"}));
+}
+
+// The window rule marks the designated elements: a marked element that
+// speeds out of the room is destroyed with its name; an unmarked one lives
+// on outside it, its state saying so.
+TEST_F(ElementDestroyRun, AnElementMarkedByTheWindowRuleEndsWhenItLeavesTheRoom) {
+    struct Case {
+        const char* rule;
+        bool lives;
+    } cases[] = {
+        {"distruggi elemento quando esce dalla finestra --> (ELEMENTO: via)", false},
+        {"distruggi elemento quando esce dalla finestra --> (ELEMENTO: tutti)", false},
+        {"distruggi elemento quando esce dalla finestra --> (ELEMENTO: altro)", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::string outside, name;
+        size_t left = 99;
+        const ProgramRunResult result = Run(
+            std::string("INIZIA\n"
+                        "crea un esemplare --> (NOME: via) (X: 990) (Y: 300) (VELOCITA: 5) (DIREZIONE: 0)\n") +
+                c.rule + "\nCICLO CONTINUO\n",
+            12, [&](int frames) {
+                if (frames != 11) return;
+                left = Elements().size();
+                if (CInstance* e = Named("via")) outside = Rh_String(Rh_Get(e, g_var_outside));
+                name = ProgramValue("via");
+            });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(left, c.lives ? 1u : 0u);
+        if (c.lives) {
+            EXPECT_EQ(outside, "1");
+            EXPECT_NE(name, "(none)");
+        } else {
+            EXPECT_EQ(name, "(none)");
+        }
+    }
+}
+
+}  // namespace
