@@ -9,6 +9,7 @@
 // A code block is tokenised once per run, by the first element that uses
 // it; every later element copies the controller's cached tokens.
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,56 @@ const Property kFollowed[] = {
 };
 const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
 const char* const kTimerLabels[] = {"TIMER_1", "TIMER_2", "TIMER_3", "TIMER_4"};
+
+RValue Quoted(const RValue& text) { return Rh_Text("\"" + Rh_String(text) + "\""); }
+
+// A timer as the element's code sees it: in seconds, as an assignment to
+// it and its "<TIMER_1>" in a text take it. The text variable counts frames.
+RValue TimerSeconds(CInstance* self, CInstance* other, const NameIdRecord& timer) {
+    const RValue text = Rh_Get(self, timer);
+    if (IsText(text, "*")) return text;
+    return Rh_Text(Rh_String(RValue(Rh_StringIsReal(self, other, text) / 30)));
+}
+
+// The locals named by a label take the element's current values.
+void RefreshLocals(CInstance* self, CInstance* other) {
+    const int names = Length(self, g_var_vari);
+    for (int v = 0; v < names; ++v) {
+        Rh_Set(self, g_var_v, RValue(v));
+        const std::string name = Rh_String(Rh_Get(self, g_var_vari, v));
+        for (const Property& property : kFollowed)
+            if (name == property.label) Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, property.builtin))), v);
+        if (name == "COLORE") Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_image_blend))), v);
+        for (int k = 0; k < 4; ++k)
+            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, TimerSeconds(self, other, *kTimers[k]), v);
+    }
+}
+
+// What the start section's property statements would change on the way:
+// their texts are the values of the moment, rounded to two decimals, and an
+// assignment to a timer or the lifetime takes seconds. The start section
+// only gives the locals their values; the element stays as it was.
+struct Snapshot {
+    static constexpr const NameIdRecord* kBuiltins[] = {
+        &g_var_x,           &g_var_y,          &g_var_depth,       &g_var_sprite_index, &g_var_image_xscale,
+        &g_var_image_yscale, &g_var_image_alpha, &g_var_image_blend, &g_var_image_angle, &g_var_image_speed,
+        &g_var_image_index, &g_var_speed,      &g_var_direction};
+    static constexpr const NameIdRecord* kTexts[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4,
+                                                     &g_var_durata};
+    RValue builtins[sizeof kBuiltins / sizeof kBuiltins[0]];
+    RValue texts[sizeof kTexts / sizeof kTexts[0]];
+
+    explicit Snapshot(CInstance* self) {
+        for (size_t k = 0; k < std::size(kBuiltins); ++k) builtins[k] = Rh_GetBuiltin(self, *kBuiltins[k]);
+        for (size_t k = 0; k < std::size(kTexts); ++k) texts[k] = Rh_Get(self, *kTexts[k]);
+    }
+    void Restore(CInstance* self) const {
+        for (size_t k = 0; k < std::size(kBuiltins); ++k)
+            if (!Rh_Equals(Rh_GetBuiltin(self, *kBuiltins[k]), Rh_Number(builtins[k])))
+                Rh_SetBuiltin(self, *kBuiltins[k], builtins[k]);
+        for (size_t k = 0; k < std::size(kTexts); ++k) Rh_Set(self, *kTexts[k], texts[k]);
+    }
+};
 
 // Shows the creation or destruction effect the program asked for.
 void Effect(CInstance* self, CInstance* other, const NameIdRecord& on, const NameIdRecord& layer,
@@ -200,12 +251,16 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
     const auto builtinText = [&](const NameIdRecord& builtin) { return Rh_Text(Rh_String(Rh_GetBuiltin(self, builtin))); };
     const auto textOf = [&](const NameIdRecord& variable) { return Rh_Text(Rh_String(Rh_Get(self, variable))); };
     const std::pair<const char*, RValue> statements[] = {
-        {"NOME", Rh_Get(self, g_var_nome)},
-        {"OGGETTO", Rh_Get(self, g_var_classe)},
+        // The name and class go in as quoted texts: evaluated as they stand
+        // they would read a program variable (the name's own, holding the
+        // id) or end the run on a name that is no expression.
+        {"NOME", Quoted(Rh_Get(self, g_var_nome))},
+        {"OGGETTO", Quoted(Rh_Get(self, g_var_classe))},
         {"X", builtinText(g_var_x)},
         {"Y", builtinText(g_var_y)},
         {"Z", builtinText(g_var_depth)},
-        {"IMMAGINE", builtinText(g_var_sprite_index)},
+        // The picture as its number, which the language reads and writes.
+        {"IMMAGINE", Rh_Text(Rh_String(RValue(Rh_Number(Rh_GetBuiltin(self, g_var_sprite_index)))))},
         {"SCALA_ASSE_X", builtinText(g_var_image_xscale)},
         {"SCALA_ASSE_Y", builtinText(g_var_image_yscale)},
         {"TRASPARENZA", builtinText(g_var_image_alpha)},
@@ -322,18 +377,12 @@ void kxl_Object_esemplare_Alarm_5(CInstance* self, CInstance* other, CCode*, RVa
 void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_7", 0);
     ArrayOwnerScope owner;
-    const int names = Length(self, g_var_vari);
-    for (int v = 0; v < names; ++v) {
-        Rh_Set(self, g_var_v, RValue(v));
-        const std::string name = Rh_String(Rh_Get(self, g_var_vari, v));
-        for (const Property& property : kFollowed)
-            if (name == property.label) Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, property.builtin))), v);
-        if (name == "COLORE") Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_image_blend))), v);
-        for (int k = 0; k < 4; ++k)
-            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_Get(self, *kTimers[k]))), v);
-    }
-    if (!IsText(Rh_Get(self, g_var_code_index), "no code"))
-        RunScript(kxl_Script_execute_function_ext, self, other, {RValue(0), Rh_Get(self, g_var_DISEGNA)});
+    RefreshLocals(self, other);
+    if (IsText(Rh_Get(self, g_var_code_index), "no code")) return;
+    const Snapshot before(self);
+    RunScript(kxl_Script_execute_function_ext, self, other, {RValue(0), Rh_Get(self, g_var_DISEGNA)});
+    before.Restore(self);
+    RefreshLocals(self, other);
 }
 
 void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -349,9 +398,11 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     const RValue path = Rh_GetBuiltin(self, g_var_path_index);
     if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1) && Rh_True(Rh_Call(self, other, "path_exists", {path})))
         Rh_Call(self, other, "draw_path", {path, RValue(0), RValue(0), RValue(true)});
+    // A timer falls by one a frame to 0 and stays there; one left with a
+    // fraction of a frame (set in seconds) ends at 0, not below it.
     for (const NameIdRecord* timer : kTimers) {
         const double left = Rh_StringIsReal(self, other, Rh_Get(self, *timer));
-        if (left > 0) Rh_Set(self, *timer, Rh_Text(Rh_String(RValue(left - 1))));
+        if (left > 0) Rh_Set(self, *timer, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
     }
     const std::pair<const NameIdRecord*, const NameIdRecord*> mirrors[] = {
         {&g_var_xx, &g_var_x},
@@ -381,7 +432,7 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
                 Rh_Set(self, g_var_val, Rh_Text(Rh_String(now)), vv);
         }
         for (int k = 0; k < 4; ++k)
-            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_Get(self, *kTimers[k]))), vv);
+            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, TimerSeconds(self, other, *kTimers[k]), vv);
     }
     if (!IsText(codeIndex, "no code"))
         RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});

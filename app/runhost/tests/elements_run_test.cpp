@@ -126,6 +126,48 @@ TEST_F(ElementsRun, TimersCountFramesAndALifetimeEndsTheElementAndItsName) {
     EXPECT_EQ(counts, (std::vector<size_t>{2, 1}));
 }
 
+// Inside its own code an element reads its own values: its name as a text
+// (not the id that the program's variable of that name holds), its timers
+// in seconds as "<TIMER_1>" shows them and an assignment takes them, its
+// picture as its number. Preparing its start section changes nothing of the
+// element: its place keeps its full precision, its timer and lifetime their
+// frames and seconds.
+TEST_F(ElementsRun, AnElementsCodeReadsItsOwnNameTimersAndPictureAndItsStartChangesNothing) {
+    double x = 0;
+    std::string picture, timer, lifetime;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: palla) (X: 100.125) (Y: 200) (TIMER_1: 90) (DURATA: 5)\n"
+        "palla esegue al suo interno questo codice {\n"
+        "debug \"<NOME> <TIMER_1>\"\n"
+        "debug NOME\n"
+        "debug TIMER_1\n"
+        "debug IMMAGINE\n"
+        "se NOME = \"palla\" {\n"
+        "debug \"si\"\n"
+        "}\n"
+        "}\n"
+        "CICLO CONTINUO\n",
+        11, [&](int frames) {
+            CInstance* e = Named("palla");
+            if (!e) return;
+            if (frames == 3) {
+                x = Rh_Number(Rh_GetBuiltin(e, g_var_x));
+                picture = Rh_String(RValue(Rh_Number(Rh_GetBuiltin(e, g_var_sprite_index))));
+                lifetime = Rh_String(Rh_Get(e, g_var_durata));
+            }
+            if (frames == 10) timer = Rh_String(Rh_Get(e, g_var_timer_1));
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    // The first loop runs at the second draw: 88 frames are 2.93 seconds.
+    ASSERT_GE(result.messages.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(result.messages.begin(), result.messages.begin() + 5),
+              (std::vector<std::string>{"palla 2.93", "palla", "2.93", picture, "si"}));
+    EXPECT_EQ(x, 100.125);
+    EXPECT_EQ(lifetime, "5");
+    EXPECT_EQ(timer, "80");
+}
+
 // An element is painted with its picture where its program puts it: the
 // frame shows it at the place that X and Y gave, moved by its own code.
 TEST_F(ElementsRun, AnElementIsDrawnWhereItsCodeMovesIt) {
