@@ -97,6 +97,40 @@ TEST_F(ElementDestroyRun, AnElementDestroyedByAnotherElementInTheSameFrameRunsNo
     EXPECT_EQ(left, 1u);
 }
 
+// Two elements of one name: the name holds the id of the one prepared
+// last; destroying it by that name ends it alone and takes the name out of
+// the program's variables, though its twin lives on.
+TEST_F(ElementDestroyRun, TwinsShareOneNameWhichGoesWithTheFirstOfThemDestroyed) {
+    std::string held, secondId, after;
+    std::vector<double> left;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: gemello) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: gemello) (X: 200) (Y: 100)\n"
+        "n = 0\n"
+        "CICLO CONTINUO\n"
+        "aumenta n di 1\n"
+        "se n = 3 {\n"
+        "distruggi un esemplare --> (ESEMPLARE: gemello)\n"
+        "}\n",
+        8, [&](int frames) {
+            if (frames == 3) {
+                held = ProgramValue("gemello");
+                for (CInstance* e : Elements())
+                    if (Rh_Number(Rh_GetBuiltin(e, g_var_x)) == 200) secondId = Rh_String(Rh_GetBuiltin(e, g_var_id));
+            }
+            if (frames == 7) {
+                after = ProgramValue("gemello");
+                for (CInstance* e : Elements()) left.push_back(Rh_Number(Rh_GetBuiltin(e, g_var_x)));
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_FALSE(secondId.empty());
+    EXPECT_EQ(held, secondId);
+    EXPECT_EQ(after, "(none)");
+    EXPECT_EQ(left, (std::vector<double>{100}));
+}
+
 // Each destroying command on the same five elements: a and b of object
 // palla at (100, 100) and (200, 200), c of object sasso at (201, 150), d of
 // no object at (350, 300) and e of palla at (500, 300). The commands run
