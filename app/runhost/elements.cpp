@@ -149,6 +149,13 @@ void RemoveEntry(CInstance* self, CInstance* other, CInstance* controller, const
         if (k != index) Rh_Set(controller, table, *Array_ElementAt(old.pArray, k), to++);
 }
 
+void FreeSurfaces(CInstance* self, CInstance* other) {
+    for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf}) {
+        const RValue held = Rh_Get(self, *surface);
+        if (Rh_True(Rh_Call(self, other, "surface_exists", {held}))) Rh_Call(self, other, "surface_free", {held});
+    }
+}
+
 void CopyRunSettings(CInstance* self, CInstance* controller) {
     if (!controller) return;
     for (const NameIdRecord* setting : {&g_var_larghezza_finestra, &g_var_altezza_finestra, &g_var_griglia_visibile,
@@ -452,9 +459,13 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
             Rh_Set(controller, g_var_vari_size, RValue(Rh_Real(controller, g_var_vari_size) - 1));
         }
     }
-    // Its two room-sized surfaces go with it.
-    for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf}) {
-        const RValue held = Rh_Get(self, *surface);
-        if (Rh_True(Rh_Call(self, other, "surface_exists", {held}))) Rh_Call(self, other, "surface_free", {held});
-    }
+    FreeSurfaces(self, other);
+}
+
+// The run ends with its room: the room's instances go without their destroy
+// events, so each element gives back its two room-sized surfaces here, or
+// every run would keep them for the rest of the session.
+void kxl_Object_esemplare_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_esemplare_Other_5", 0);
+    FreeSurfaces(self, other);
 }

@@ -168,6 +168,34 @@ TEST_F(ElementsRun, AnElementsCodeReadsItsOwnNameTimersAndPictureAndItsStartChan
     EXPECT_EQ(timer, "80");
 }
 
+// Each element holds two room-sized surfaces; a destroyed element gives
+// them back at once, and every element gives them back when the run's room
+// ends, so a session of many runs does not keep them.
+TEST_F(ElementsRun, AnElementsSurfacesAreFreedWhenItIsDestroyedAndWhenTheRunEnds) {
+    std::vector<RValue> kept, freed;
+    std::vector<bool> before, after;
+    const auto exists = [](const RValue& surface) { return Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {surface})); };
+    const ProgramRunResult result = Run(
+        "INIZIA\ncrea un esemplare --> (NOME: resta)\ncrea un esemplare --> (NOME: breve) (DURATA: 0.1)\n"
+        "CICLO CONTINUO\n",
+        12, [&](int frames) {
+            if (frames == 2)
+                for (CInstance* e : Elements())
+                    for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf})
+                        (Rh_String(Rh_Get(e, g_var_nome)) == "breve" ? freed : kept).push_back(Rh_Get(e, *surface));
+            if (frames == 3)
+                for (const RValue& s : kept) before.push_back(exists(s));
+            if (frames == 8) {
+                for (const RValue& s : freed) after.push_back(exists(s));
+                Rh_Call(nullptr, nullptr, "room_goto", {RValue(2)});
+            }
+            if (frames == 10)
+                for (const RValue& s : kept) after.push_back(exists(s));
+        });
+    EXPECT_EQ(before, (std::vector<bool>{true, true}));
+    EXPECT_EQ(after, (std::vector<bool>{false, false, false, false}));
+}
+
 // An element is painted with its picture where its program puts it: the
 // frame shows it at the place that X and Y gave, moved by its own code.
 TEST_F(ElementsRun, AnElementIsDrawnWhereItsCodeMovesIt) {
