@@ -280,4 +280,46 @@ TEST_F(ElementsRun, TheMouseClicksHoversAndDragsAnElement) {
     EXPECT_GT(gripX, 450);
 }
 
+// The right and middle buttons: pressed "2", held "1", and the state stays
+// while the mouse leaves the element with the button down, until the
+// release anywhere gives "0". The controller keeps the id of the element
+// last pressed with each button even after the element is destroyed.
+TEST_F(ElementsRun, TheRightAndMiddleButtonsKeepTheirStateOffTheElementUntilReleased) {
+    struct Case {
+        int button;
+        const NameIdRecord& state;
+        const NameIdRecord& last;
+    } cases[] = {{2, g_var_stato_d, g_var_ultimo_click_destro}, {3, g_var_stato_c, g_var_ultimo_click_centrale}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::vector<std::string> states;
+        std::string id, last;
+        const ProgramRunResult result =
+            Run("INIZIA\ncrea un esemplare --> (NOME: palla) (X: 400) (Y: 300)\nCICLO CONTINUO\n", 21, [&](int frames) {
+                CInstance* e = Named("palla");
+                switch (frames) {
+                    case 4: IO_OnMouseMove(405, 305); break;
+                    case 6: IO_OnMouseDown(c.button, 405, 305); break;
+                    case 10: IO_OnMouseMove(900, 650); break;
+                    case 14: IO_OnMouseUp(c.button, 900, 650); break;
+                    case 17:
+                        if (e) {
+                            id = Rh_String(Rh_GetBuiltin(e, g_var_id));
+                            Rh_Call(e, nullptr, "instance_destroy");
+                        }
+                        break;
+                    case 20:
+                        if (CInstance* controller = Controller()) last = Rh_String(Rh_Get(controller, c.last));
+                        break;
+                }
+                if (e && (frames == 7 || frames == 10 || frames == 13 || frames == 16))
+                    states.push_back(Rh_String(Rh_Get(e, c.state)));
+            });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(states, (std::vector<std::string>{"2", "1", "1", "0"}));
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(last, id);
+    }
+}
+
 }  // namespace
