@@ -154,9 +154,11 @@ TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
         {"distruggi un esemplare --> (ESEMPLARE: palla)", {"c", "d"}},
         {"distruggi un esemplare --> (ESEMPLARE: tutti)", {}},
         // A number that is no element's id designates nothing: the run
-        // controller (object 6) and the element object (52) stay.
+        // controller (object 6), the element object (52) and every
+        // instance (-3) stay.
         {"distruggi un esemplare --> (ESEMPLARE: 6)", {"a", "b", "c", "d", "e"}},
         {"distruggi un esemplare --> (ESEMPLARE: 52)", {"a", "b", "c", "d", "e"}},
+        {"distruggi un esemplare --> (ESEMPLARE: -3)", {"a", "b", "c", "d", "e"}},
         {"distruggi tutti gli esemplari di --> (OGGETTO: palla)", {"c", "d"}},
         // An element's own name is no object's name.
         {"distruggi tutti gli esemplari di --> (OGGETTO: a)", {"a", "b", "c", "d", "e"}},
