@@ -1,7 +1,7 @@
 // The element commands that ask whether elements exist and that destroy
 // them: the existence test, the rule that ends an element when it leaves
-// the window, the two area commands, and the destruction of one element or
-// of every element of an object.
+// the window, the two area commands, the destruction of one element or of
+// every element of an object, and of the elements standing on a point.
 //
 // Every destruction is the runtime's instance_destroy with the element's
 // destroy event, so its effect is shown and its name leaves the program's
@@ -17,6 +17,7 @@
 
 #include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/instance_select.h"
@@ -180,6 +181,20 @@ void DestroyAllOf(CInstance* self, CInstance* other, int j) {
     DestroyOfObject(Read(self, other, j, false).Get("(OGGETTO:", "***"));
 }
 
+// Every element whose origin is the point, whatever its name or object;
+// the point is evaluated with each element as the current instance, so it
+// may name the element's own properties.
+void DestroyAtPoint(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    const std::string textX = arguments.Get("(X:", "***"), textY = arguments.Get("(Y:", "***");
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; };
+    for (CInstance* element : Elements()) {
+        double x = 0, y = 0;
+        if (!Evaluated(element, other, textX, &x) || !near(element->m_x, x)) continue;
+        if (Evaluated(element, other, textY, &y) && near(element->m_y, y)) Destroy(element);
+    }
+}
+
 struct Command {
     std::string_view name;
     bool valueForm;
@@ -192,6 +207,7 @@ const Command kCommands[] = {
     {"distruggi_elementi_che_si_trovano_in_quest’area_circolare", false, DestroyInCircle},
     {"distruggi_un_esemplare", false, DestroyOne},
     {"distruggi_tutti_gli_esemplari_di", false, DestroyAllOf},
+    {"distruggi_elementi_che_si_trovano_in_questo_punto", false, DestroyAtPoint},
 };
 
 }  // namespace

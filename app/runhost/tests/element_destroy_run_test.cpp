@@ -194,6 +194,11 @@ TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
         {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
          "(RAGGIO: 0)",
          {"a", "b", "c", "d", "e"}},
+        // The point: only an origin exactly on it, whatever the name.
+        {"distruggi elementi che si trovano in questo punto --> (X: 200) (Y: 200)", {"a", "c", "d", "e"}},
+        {"distruggi elementi che si trovano in questo punto --> (X: 201) (Y: 150.5)", {"a", "b", "c", "d", "e"}},
+        {"distruggi elementi che si trovano in questo punto --> (X: 200.5) (Y: 200)", {"a", "b", "c", "d", "e"}},
+        {"distruggi elementi che si trovano in questo punto --> (X: 100 * 5) (Y: 600 / 2)", {"a", "b", "c", "d"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
