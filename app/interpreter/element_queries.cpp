@@ -1,9 +1,10 @@
 // Questions about the run room that the element commands answer into a
-// program variable: whether anything covers a point, and the gap between
-// two elements' boxes. The gap is measured between probes (`puntatore1` on
+// program variable: whether two elements touch, whether anything covers a
+// point, and the gap between two elements' boxes. The gap is measured between probes (`puntatore1` on
 // every element ELEMENTO_1 designates, `puntatore2` on every one
 // ELEMENTO_2 designates) that carry the elements' pictures unscaled and
 // unrotated; every probe in the room is gone again when the statement ends.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,46 @@ void DistanceBetween(CInstance* self, CInstance* other, int j) {
     StoreResult(self, other, j, distance);
 }
 
+// "target = ottieni risultato controllo collisione tra": "1" when the
+// element found for ELEMENTO_2 (the last one, in visiting order, that
+// touches any element) touches the element found for ELEMENTO_1 (the last
+// one touching it when visited). A pass starts from the pair the previous
+// one left, so an ELEMENTO_1 element visited before the element it touches
+// is found in the next pass; from the second pass on every pass finds the
+// same pair, so two passes give the answer the room's instance count of
+// passes would.
+void CollisionBetween(CInstance* self, CInstance* other, int j) {
+    RValue first = Stmt_Text(kNothingGiven), second = Stmt_Text(kNothingGiven);
+    for (const auto& [label, value] : ValueTriples(self, other, j)) {
+        if (label == "(ELEMENTO_1:") first = value;
+        if (label == "(ELEMENTO_2:") second = value;
+    }
+    struct Candidate {
+        CInstance* element;
+        bool first, second;
+    };
+    std::vector<Candidate> elements;
+    for (CInstance* element : InstancesOf(self, kObjectEsemplare))
+        elements.push_back({element, Designates(element, other, first), Designates(element, other, second)});
+    const auto meets = [](CInstance* element, const RValue& target) {
+        const RValue met = Stmt_Builtin(g_fn_place_meeting, element,
+                                        {BuiltinOf(element, g_var_x), BuiltinOf(element, g_var_y), target});
+        return RValue_ToBool(&met);
+    };
+    const RValue instances = BuiltinOf(self, g_var_instance_count);
+    const int passes = std::min(int(RValue_ToReal(&instances)), 2);
+    CInstance* touched = nullptr;   // found for ELEMENTO_2
+    CInstance* touching = nullptr;  // found for ELEMENTO_1
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const Candidate& c : elements) {
+            if (c.second && meets(c.element, RValue(kObjectEsemplare))) touched = c.element;
+            if (c.first && touched && meets(c.element, RValue(double(touched->m_id)))) touching = c.element;
+        }
+        const bool collided = touched && touching && meets(touched, RValue(double(touching->m_id)));
+        StoreResult(self, other, j, RValue(collided ? 1 : 0));
+    }
+}
+
 }  // namespace
 
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
@@ -142,6 +183,8 @@ bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
     const std::string_view command = Stmt_Tok(self, j + 2);
     if (command == "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto")
         SomethingAtPoint(self, other, j);
+    else if (command == "ottieni_risultato_controllo_collisione_tra")
+        CollisionBetween(self, other, j);
     else if (command == "ottieni_distanza_tra_due_elementi")
         DistanceBetween(self, other, j);
     else

@@ -444,4 +444,38 @@ TEST_F(ObjectDefinitionsRun, DistancesAndPointsAreMeasuredWithProbesThatDoNotSta
     }
 }
 
+// Whether two designated elements touch, asked every frame: the answer
+// concerns the pair found in the room as it stands, and one element never
+// touches itself, so an object's elements asked against their own object
+// answer "0" even when two of them overlap.
+TEST_F(ObjectDefinitionsRun, TwoElementsTouchOrNot) {
+    const std::string start =
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: sasso) (X: 100) (Y: 100) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: b) (X: 150) (Y: 150) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: c) (X: 500) (Y: 500) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: e) (OGGETTO: sasso) (X: 60) (Y: 60) (IMMAGINE: 55)\n"
+        "CICLO CONTINUO\n";
+    struct Case {
+        const char* designations;
+        const char* answer;
+    } cases[] = {
+        {"(ELEMENTO 1: a) (ELEMENTO 2: b)", "1"},
+        {"(ELEMENTO 2: a) (ELEMENTO 1: b)", "1"},
+        {"(ELEMENTO 1: a) (ELEMENTO 2: c)", "0"},
+        {"(ELEMENTO 1: c) (ELEMENTO 2: b)", "0"},
+        {"(ELEMENTO 1: nessuno) (ELEMENTO 2: b)", "0"},
+        {"(ELEMENTO 1: a)", "0"},
+        {"(ELEMENTO 1: sasso) (ELEMENTO 2: sasso)", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.designations);
+        ProgramRunResult result = Run(
+            start + "d = ottieni risultato controllo collisione tra --> " + c.designations + "\ndebug \"<d>\"\n", 4);
+        EXPECT_EQ(result.exitCode, 0);
+        ASSERT_FALSE(result.messages.empty());
+        EXPECT_EQ(result.messages.back(), c.answer);
+    }
+}
+
 }  // namespace
