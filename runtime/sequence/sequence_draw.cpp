@@ -2,9 +2,12 @@
 // then the track tree is walked together with its evaluation nodes, each
 // node's matrix applied on top of the world matrix for its track and its
 // subtree. Graphic tracks draw the sprite frame of the key at the head, text
-// tracks their key's text laid out in the node's frame, sequence tracks the
-// tracks of the sequence their key plays (at the head inside it), and clip
-// masks draw their subject only where their mask covers.
+// tracks their key's text laid out in the node's frame, instance tracks the
+// instances made for their key (placed by the evaluation, so drawn as they
+// stand), sequence tracks the tracks of the sequence their key plays (at the
+// head inside it), and clip masks draw their subject only where their mask
+// covers. The track path is kept on the track stack as the evaluation kept
+// it, since instance tracks find their instances by it.
 //
 // Clipping uses the stencil: g_clipLevel is the number of clip regions open,
 // and wherever every open region covers, the stencil holds exactly that
@@ -18,6 +21,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/font/text_draw.h"
 #include "runtime/gfx/display.h"
@@ -25,10 +30,14 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/sequence/sequence_eval.h"
+#include "runtime/sequence/sequence_instances.h"
 #include "runtime/sequence/sequence_model.h"
 #include "runtime/sequence/sequence_play.h"
+#include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
+#include "runtime/world/event_dispatch.h"
+#include "runtime/world/game_object.h"
 #include "runtime/world/layer.h"
 
 namespace {
@@ -40,6 +49,7 @@ public:
     ~WorldScope() { Graphics::SetMatrix(MATRIX_WORLD, m_saved); }
     WorldScope(const WorldScope&) = delete;
     WorldScope& operator=(const WorldScope&) = delete;
+    void Set(const Matrix& world) { Graphics::SetMatrix(MATRIX_WORLD, world); }
     // The world becomes first * the saved world.
     void Prepend(const Matrix& first) {
         Matrix world;
@@ -156,6 +166,7 @@ void DrawClipped(const Mask& mask, const Subject& subject) {
 struct DrawContext {
     const CLayer* layer;
     const CLayerSequenceElement* element;
+    CSequenceInstance* instance;
     const CSequence* sequence;
     float head;
 };
@@ -258,6 +269,54 @@ void DrawText(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrac
     GR_Draw_Set_Alpha(savedAlpha);
 }
 
+// Who a skeleton sprite is drawn for, while an instance draws.
+class SkeletonDrawScope {
+public:
+    explicit SkeletonDrawScope(CInstance* instance) : m_was(g_SkeletonDrawInstance) {
+        g_SkeletonDrawInstance = instance;
+    }
+    ~SkeletonDrawScope() { g_SkeletonDrawInstance = m_was; }
+    SkeletonDrawScope(const SkeletonDrawScope&) = delete;
+    SkeletonDrawScope& operator=(const SkeletonDrawScope&) = delete;
+
+private:
+    CInstance* m_was;
+};
+
+// The instances made for the key at the head, in the track's place among
+// the tracks (the layer's own walk leaves them to the sequence). The
+// evaluation gave them their place, angle and scale, so the world matrix
+// is the identity while they draw.
+void DrawInstances(const DrawContext& c, CSequenceBaseTrack* track) {
+    CKeyFrameStore* store = track->KeyframeStore();
+    const int32_t k = store && c.instance ? store->FindKeyAt(c.head, c.sequence->m_length) : -1;
+    if (k < 0) return;
+    Keyframe* keyframe = store->GetKeyframe(k);
+    SeqTrackStackScope onKeyframe(keyframe);
+    WorldScope world;
+    Matrix identity;
+    Matrix_Identity(identity);
+    world.Set(identity);
+    constexpr uint32_t kGone = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY;
+    for (auto& [channel, key] : keyframe->m_channels) {
+        if (!key) continue;
+        SeqTrackStackScope onKey(key);
+        CInstance* made = SequenceInstance_FindTrackInstance(*c.instance);
+        if (!made) continue;
+        const uint32_t flags = made->m_instanceFlags;
+        if (!(flags & INSTANCE_DRAWN_BY_SEQUENCE) || !(flags & INSTANCE_VISIBLE) || (flags & kGone)) continue;
+        CObject* object = Object_FindByIndex(made->m_objectIndex);
+        if (!object) continue;
+        if (object->HasEvent(EVENT_DRAW, 0)) {
+            SkeletonDrawScope drawnFor(made);
+            PerformEventSafe(made, made, EVENT_DRAW, 0);
+        } else if (CSprite* sprite = Sprite_Get(made->m_spriteIndex)) {
+            if (flags & INSTANCE_SIMPLE_DRAW) sprite->DrawSimpleInstance(made);
+            else sprite->DrawInstance(made);
+        }
+    }
+}
+
 void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks);
 
 // The tracks of the sequence the key at the head plays, at the head inside
@@ -269,13 +328,15 @@ void DrawSequence(const DrawContext& c, const TrackEvalNode& node, CSequenceBase
     CSequence* nested = Sequence_NestedAt(*c.sequence, track, node, c.head, &local, &direction, &keyframe, &key);
     // Until the evaluation has seen this sequence its nodes belong to another.
     if (!nested || nested != node.m_sequence) return;
-    const DrawContext inner{c.layer, c.element, nested, local};
+    SeqTrackStackScope onKeyframe(keyframe), onKey(key), onSequence(nested);
+    const DrawContext inner{c.layer, c.element, c.instance, nested, local};
     DrawTrackList(inner, node.m_firstChild, nested->m_tracks);
 }
 
 // The sub-tracks under a mask or subject track, placed by its node.
 void DrawPart(const DrawContext& c, CSequenceBaseTrack* part, TrackEvalNode* node) {
     if (!part || !node) return;
+    SeqTrackStackScope onPart(part);
     WorldScope world;
     world.Prepend(node->m_matrix);
     DrawTrackList(c, node->m_firstChild, part->m_tracks);
@@ -306,12 +367,14 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
         if (node) node = node->m_nextNode;
         if (track->HasTag(TAG_INVISIBLE) || !own || own->m_track != track) continue;
         if (track->m_type == TRACK_CLIPMASK_MASK || track->m_type == TRACK_CLIPMASK_SUBJECT) continue;
+        SeqTrackStackScope onTrack(track);
         WorldScope world;
         world.Prepend(own->m_matrix);
         switch (track->m_type) {
         case TRACK_GRAPHIC: DrawGraphic(c, *own, track); break;
         case TRACK_TEXT: DrawText(c, *own, track); break;
         case TRACK_SEQUENCE: DrawSequence(c, *own, track); break;
+        case TRACK_INSTANCE: DrawInstances(c, track); break;
         case TRACK_CLIPMASK: DrawClipMask(c, *own, track); break;
         default: break;
         }
@@ -344,6 +407,7 @@ void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element) {
     factor.m[13] = -sequence->m_yorigin;
     Matrix_Multiply(next, factor, place);
     world.Prepend(next);
-    const DrawContext context{layer, element, sequence, instance->m_headPosition};
+    SeqTrackStackScope onSequence(sequence);
+    const DrawContext context{layer, element, instance, sequence, instance->m_headPosition};
     DrawTrackList(context, instance->m_evalRoot, sequence->m_tracks);
 }

@@ -118,6 +118,11 @@ SequenceEvalScope::~SequenceEvalScope() {
     g_context = EvalContext{};
 }
 
+CInstance* SequenceInstance_FindTrackInstance(CSequenceInstance& instance) {
+    SequenceTrackInstance* entry = FindEntry(instance, g_trackStack);
+    return entry && entry->instanceId >= 0 ? Instance_FindById(entry->instanceId) : nullptr;
+}
+
 void SequenceInstance_CreateTrackInstances(CSequenceInstance* instance, const CSequence& sequence, int32_t layerId) {
     SeqTrackStackScope onSequence(&sequence);
     CreateFor(*instance, sequence.m_tracks, layerId, 0, -1, -1);

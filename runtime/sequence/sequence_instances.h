@@ -6,6 +6,7 @@
 
 #include "runtime/gfx/matrix.h"
 
+class CInstance;
 class CSequence;
 class CSequenceBaseTrack;
 class CSequenceInstance;
@@ -45,3 +46,6 @@ void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool o
 // node's world matrix); hides the others.
 void Sequence_EvaluateInstanceTrack(CSequenceBaseTrack* track, TrackEvalNode& node, const Matrix& world, float head,
                                     float length);
+// The instance the sequence instance made (or was given) for the key at the
+// end of the current track path; null when there is none or it is gone.
+CInstance* SequenceInstance_FindTrackInstance(CSequenceInstance& instance);

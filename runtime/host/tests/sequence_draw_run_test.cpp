@@ -3,7 +3,8 @@
 // element's place; a hidden track draws nothing; a text track writes its
 // key's text inside its frame, aligned as the key says, and wrapped text
 // that overflows its frame is cut at it; a clip mask shows its subject only
-// where its mask's pixels are, nested masks only where both are; a sequence
+// where its mask's pixels are, nested masks only where both are; an instance
+// track's instance is drawn in its track's place among the tracks; a sequence
 // track draws its sequence under its own transform and colour at the head
 // inside it.
 #include <json-c/json.h>
@@ -179,6 +180,10 @@ Ink InkIn(const std::vector<uint8_t>& frame, int32_t width, int32_t top, int32_t
     return ink;
 }
 
+constexpr uint32_t kHalfRed = 0x000080;
+constexpr int32_t kSprRed = 0, kSprGreen = 1, kSprLeft = 2, kSprTop = 3, kSprBig = 4;
+constexpr int32_t kObjRed = 2;
+
 class SequenceDrawRunTest : public ProgramRunTest {
 protected:
     SequenceDrawRunTest() : ProgramRunTest("sequence_draw_run", &kProgram) {}
@@ -189,9 +194,9 @@ protected:
     }
 
     // Runs a game of one room with an asset layer, an instance of the placer
-    // (object 1), the sprites red, green, left (a white left half), top (a
-    // white top half), big (red, 32 x 32), and the sequences given, the
-    // first of them "seq_show".
+    // (object 1), an object of the red sprite (2), the sprites red, green,
+    // left (a white left half), top (a white top half), big (red, 32 x 32),
+    // and the sequences given, the first of them "seq_show".
     void RunPlaced(const char* name, std::vector<SequenceSource> sequences) {
         PutPng("red.png", SolidPng(16, 16, kRed));
         PutPng("green.png", SolidPng(16, 16, kGreen));
@@ -209,7 +214,9 @@ protected:
         room.layers = {assets};
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {}}),
-                                          ObjectFromSpec({"obj_placer", {{0, 0, 2}, {3, 0, 3}}})};
+                                          ObjectFromSpec({"obj_placer", {{0, 0, 2}, {3, 0, 3}}}),
+                                          ObjectFromSpec({"obj_red", {}})};
+        objects[kObjRed].spriteWord = kSprRed;
         ManifestPack pack;
         pack.folder = RunDir().string();
         pack.header = header;
@@ -238,8 +245,7 @@ protected:
     }
 };
 
-constexpr uint32_t kHalfRed = 0x000080;
-constexpr int32_t kSprRed = 0, kSprGreen = 1, kSprLeft = 2, kSprTop = 3, kSprBig = 4;
+
 
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
     PutPng("red.png", SolidPng(16, 16, kRed));
@@ -456,6 +462,27 @@ TEST_F(SequenceDrawRunTest, WrappedTextOverflowingItsFrameIsCutAtTheFrame) {
     EXPECT_GE(cut.top, 3);
     EXPECT_LE(cut.bottom, 4 + 21) << "cut at the bottom of its frame";
     EXPECT_LE(cut.right, 10 + 71) << "and within its width";
+}
+
+TEST_F(SequenceDrawRunTest, AnInstanceTracksInstanceIsDrawnInItsTracksPlace) {
+    // From the element at (10, 20): the instance of obj_red at (30, 28)
+    // between two green tracks, one under its left half and one over its
+    // right half (the first track of a sequence is drawn last, on top).
+    SeqTrackSource instances = Shown("walker", kObjRed, 20, 8);
+    instances.modelName = "KXInstanceTrack";
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].tracks = {Shown("over", kSprGreen, 28, 8), instances, Shown("under", kSprGreen, 12, 8)};
+    RunPlaced("instances", sequences);
+
+    CheckPixels(g_run.frame, kBigWidth, kBigHeight,
+                {
+                    {25, 36, kGreen, "the track under it, left of it"},
+                    {31, 29, kRed, "the instance's sprite over the track under it"},
+                    {36, 43, kRed, "its bottom row, left of the track over it"},
+                    {42, 36, kGreen, "the track over it"},
+                    {52, 36, kGreen, "the track over it, past it"},
+                    {33, 46, kBlack, "below them all"},
+                });
 }
 
 }  // namespace
