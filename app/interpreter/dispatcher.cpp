@@ -128,6 +128,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         if (Stmt_Tok(self, i + 1) == "=")
             Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
         for (const Handler& handler : kHandlers) {
+            if (handler.script == RecognisesNothing) continue;
             // j is read anew for every handler: an earlier one may move it.
             RValue j;
             if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;

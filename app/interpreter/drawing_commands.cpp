@@ -138,7 +138,8 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
         for (const DrawLabel& label : command.labels)
             if (token == label.label) {
                 const int at = j + fai + labelAt + 1;
-                Stmt_Set(self, *kArgs[label.arg], Stmt_Text(Stmt_Tok(self, at)));
+                // The token's own text, shared rather than copied.
+                Stmt_Set(self, *kArgs[label.arg], Stmt_TokValue(self, at));
                 args.valueAt[label.arg] = at;
             }
     }

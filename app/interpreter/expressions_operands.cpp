@@ -18,6 +18,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/script/instance_select.h"
+#include "runtime/script/script_world.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 
@@ -212,9 +213,9 @@ bool TakesElementForm(OperandScope& scope, const std::string& operand) {
 
 bool OperandScope::SelfIsElement() {
     if (m_selfIsElement < 0) {
-        RValue index = Expr_Builtin(self, g_var_object_index);
-        RValue name = Expr_Call(self, other, g_fn_object_get_name, {index});
-        m_selfIsElement = name.Kind() == VALUE_STRING && std::strcmp(name.CStrOrEmpty(), "esemplare") == 0;
+        // The object's name as object_get_name gives it, read straight from
+        // the object: every operand of every expression asks this.
+        m_selfIsElement = self && std::strcmp(Object_GetName(self->m_objectIndex), "esemplare") == 0;
     }
     return m_selfIsElement != 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
@@ -38,6 +39,17 @@ bool IsOperator(std::string_view cell) {
 // rather than through a script array, which would cost an array and a text
 // per cell on every pass.
 Cells Split(CInstance* self, CInstance* other, const std::string& text) {
+    // A lone operand (the commonest argument: a number or a name) has no
+    // operator, bracket or line break for the splitter to cut at: it makes
+    // six cells with the operand resolved in cell 1, built here directly.
+    if (!text.empty() && text.find_first_of("+-*/^[]") == std::string::npos) {
+        Cells cells(6);
+        OperandScope scope{self, other};
+        std::string value;
+        if (Expr_ResolveIn(scope, text, &value)) cells[1].text = std::move(value);
+        else cells[1].present = false;
+        return cells;
+    }
     ExprTokens tokens = Expr_Tokenize(self, other, text);
     Cells cells;
     cells.reserve(tokens.cells.size());
@@ -69,7 +81,10 @@ std::string Join(const Cells& cells) {
 // A "-" is an operator character unless it starts the text or follows "+",
 // "*" or "/".
 int CountPieces(const Cells& cells) {
-    const std::string joined = Join(cells);
+    // Called for every expression: the joined text reuses one buffer.
+    thread_local std::string joined;
+    joined.clear();
+    for (const Cell& cell : cells) joined += cell.text;
     auto isOperator = [&](size_t at) {
         if (at >= joined.size()) return false;
         const char c = joined[at];
@@ -228,9 +243,10 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     }
 
     // 3: the first "--", "(" and ")" only; a negated name reads as 0 minus it.
-    text = Stmt_ReplaceFirst(text, "--", "-");
-    text = Stmt_ReplaceFirst(text, "(", "[");
-    text = Stmt_ReplaceFirst(text, ")", "]");
+    // Most texts hold none of them: no copy is made for those.
+    if (Stmt_Contains(text, "--")) text = Stmt_ReplaceFirst(text, "--", "-");
+    if (const size_t open = text.find('('); open != std::string::npos) text[open] = '[';
+    if (const size_t close = text.find(')'); close != std::string::npos) text[close] = ']';
     if (text.size() > 1 && text[0] == '-' && IsAsciiLetter(text[1])) text.insert(0, "0");
 
     // 4: brackets that do not pair.

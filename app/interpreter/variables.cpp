@@ -36,8 +36,13 @@ std::string NameText(const RValue& name) {
 // The index of the first entry named `name` among the first `size` of the
 // instance's table, or -1.
 int FindEntry(CInstance* table, std::string_view name, int from, int size) {
-    for (int k = from; k < size; ++k) {
-        const RValue* entry = Stmt_ElementAt(table, g_var_vari, k);
+    // The names' array is looked up once: every read of a variable walks it.
+    const RValue* names = Stmt_Member(table, g_var_vari);
+    if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return -1;
+    const int length = Array_Length(names->pArray);
+    if (size > length) size = length;
+    for (int k = from < 0 ? 0 : from; k < size; ++k) {
+        const RValue* entry = Array_ElementAt(names->pArray, k);
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) return k;
     }
     return -1;
@@ -136,9 +141,16 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
     const WindowName window = WindowNameOf(name);
     bool windowDone = false;
     const int size = int(Stmt_Number(table, g_var_vari_size));
+    // The names' array is looked up again only after a step that may have
+    // written to the instance (which can move its members).
+    const RValue* names = nullptr;
     for (int k = 0; k < size; ++k) {
-        const RValue* entry = Stmt_ElementAt(table, g_var_vari, k);
+        if (!names) names = Stmt_Member(table, g_var_vari);
+        const RValue* entry = names && names->Kind() == VALUE_ARRAY && names->pArray && k < Array_Length(names->pArray)
+                                  ? Array_ElementAt(names->pArray, k)
+                                  : nullptr;
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) {
+            names = nullptr;
             RValue value;
             if (Stmt_Tok(self, j + 2) == "non") {
                 RValue operand = Evaluate(self, other, Stmt_TokValue(self, j + 3));
@@ -151,6 +163,7 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
         } else if (window != WindowName::None && !windowDone) {
             // Repeating the action for further entries would change nothing.
             windowDone = true;
+            names = nullptr;
             AssignWindow(self, other, table, window, j);
         }
     }

@@ -4,6 +4,9 @@
 //
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/orvena_frames_bench [frames]
 //
+// ORVENA_FRAMES_SCENE=n runs scene n only, ORVENA_FRAMES_PACED=1 or 0 only
+// the paced or the unpaced run (for a profiler).
+//
 // For each scene, run once paced by the room's speed and once unpaced, the
 // mean wall time of a frame after a warm-up is printed, with the main
 // thread's own CPU time per frame (which other work on the machine disturbs
@@ -131,7 +134,9 @@ int main(int argc, char** argv) {
         if (only && std::atoi(only) != index++) continue;
         // Paced, as a user sees it (the room's speed caps it), then with
         // no pacing: the frame's own cost, and so the headroom left.
+        const char* pacing = std::getenv("ORVENA_FRAMES_PACED");
         for (bool paced : {true, false}) {
+            if (pacing && (std::atoi(pacing) != 0) != paced) continue;
             std::fflush(stdout);
             const pid_t child = fork();
             if (child == 0) {

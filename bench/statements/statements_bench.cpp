@@ -40,6 +40,8 @@ const Program kPrograms[] = {
     {"x = x + 1", 100000, "x = x + 1"},
     {"z = x + y + X", 10000, "z = x + y + X"},
     {"z = x + y + X", 100000, "z = x + y + X"},
+    {"disegna cerchio", 10000, "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)"},
+    {"disegna cerchio", 100000, "disegna cerchio --> (X: x) (Y: y + 3) (RAGGIO: 10) (COLORE: rosso)"},
 };
 const Program* g_running = nullptr;
 std::string g_result;
@@ -58,7 +60,7 @@ void ControllerStep(CInstance* self, CInstance* other, CCode*, RValue*) {
     const double seconds = ThreadSeconds() - start;
     RValue x = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text("x")});
     char line[200];
-    std::snprintf(line, sizeof line, "%-14s %7d iterations: %8.2f us per iteration (x = %s)\n", g_running->what,
+    std::snprintf(line, sizeof line, "%-16s %7d iterations: %8.2f us per iteration (x = %s)\n", g_running->what,
                   g_running->count, seconds * 1e6 / g_running->count, x.CStrOrEmpty());
     g_result = line;
     g_NewRoom = ROOM_CHANGE_END_GAME;
