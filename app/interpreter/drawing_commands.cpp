@@ -128,7 +128,7 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
     Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
     if (value) Stmt_Set(self, g_var_arg0, Stmt_Text(Stmt_Tok(self, j)));
     for (const DrawLabel& label : command.labels)
-        Stmt_Set(self, *kArgs[label.arg], label.defaultText ? Stmt_Text(label.defaultText) : Draw_EditorFont());
+        Stmt_Set(self, *kArgs[label.arg], label.defaultText ? Stmt_Literal(label.defaultText) : Draw_EditorFont());
     DrawArgs args(self, other, j);
     const int count = int(Stmt_Number(self, g_var_arg_count));
     const int first = value ? 3 : 2, labelAt = value ? 1 : 0;

@@ -63,6 +63,12 @@ RValue Stmt_Text(std::string_view text) {
     return value;
 }
 
+RValue Stmt_Literal(const char* literal) {
+    RValue value;
+    RValue_InitConstString(&value, literal);
+    return value;
+}
+
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
     Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
 }

@@ -43,6 +43,9 @@ RValue Stmt_TokValue(CInstance* self, int index);
 double Stmt_Number(CInstance* self, const NameIdRecord& variable);
 
 RValue Stmt_Text(std::string_view text);
+// A text value over a literal that lives as long as the program: no copy
+// of the text is made.
+RValue Stmt_Literal(const char* literal);
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value);
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value);
 // A builtin instance variable (x, image_alpha, ...) set as a number.

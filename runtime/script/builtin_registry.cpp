@@ -21,10 +21,14 @@ int g_functionCapacity = 0;
 CodeNameLookup g_scriptLookup = nullptr;
 CodeNameLookup g_extensionLookup = nullptr;
 
+// Each name's first entry, kept with the table: calls by name come every
+// frame, and the table holds thousands of names. The keys are the names the
+// table keeps (they are never copied), so they live as long as their entries.
+std::unordered_map<std::string_view, int> g_firstOfName;
+
 int FindBuiltin(const char* name) {
-    for (int i = 0; i < g_functionCount; ++i)
-        if (std::strcmp(g_functions[i].m_name, name) == 0) return i;
-    return -1;
+    auto found = g_firstOfName.find(name);
+    return found == g_firstOfName.end() ? -1 : found->second;
 }
 
 }  // namespace
@@ -44,6 +48,8 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argc, int /*f
             MemoryManager::Realloc(g_functions, sizeof(RFunction) * capacity, "Files/Code/Code_Function", __LINE__));
         g_functionCapacity = capacity;
     }
+    // A repeated name keeps finding its first entry.
+    if (name) g_firstOfName.emplace(name, g_functionCount);
     g_functions[g_functionCount++] = RFunction{name, routine, argc};
 }
 
@@ -88,6 +94,7 @@ void Code_Function_Free() {
     MemoryManager::Free(g_functions);
     g_functions = nullptr;
     g_functionCount = 0;
+    g_firstOfName.clear();
     g_functionCapacity = 0;
     g_RunningBuiltin = nullptr;
 }

@@ -131,6 +131,28 @@ TEST_F(Registry, ReplaceFirstMatchKeepingCount) {
     EXPECT_EQ(Code_Function_Entry(1)->m_routine, RoutineA);
 }
 
+// The name index follows the table: a name added after a lookup is found,
+// a repeated one still finds its first entry, and a freed table finds none.
+TEST_F(Registry, LookupsFollowAddsAndFree) {
+    int32_t id = 0;
+    EXPECT_FALSE(Code_Function_Find("late", &id));
+    Code_Function_Add("early", RoutineA, 0, 0);
+    EXPECT_TRUE(Code_Function_Find("early", &id));
+    Code_Function_Add("late", RoutineA, 0, 0);
+    Code_Function_Add("early", RoutineB, 0, 0);
+    EXPECT_TRUE(Code_Function_Find("late", &id));
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(Code_Function_Find("early", &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(Code_Function_FindBuiltin("early"), 0);
+    Code_Function_Free();
+    EXPECT_FALSE(Code_Function_Find("early", &id));
+    EXPECT_EQ(Code_Function_FindBuiltin("late"), -1);
+    Code_Function_Add("late", RoutineB, 0, 0);
+    EXPECT_TRUE(Code_Function_Find("late", &id));
+    EXPECT_EQ(id, 0);
+}
+
 TEST_F(Registry, CallSetsAndRestoresRunningBuiltin) {
     Code_Function_Add("recorder", RecordRunning, -1, 0);
     RValue result;
