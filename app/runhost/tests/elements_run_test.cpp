@@ -168,6 +168,29 @@ TEST_F(ElementsRun, AnElementsCodeReadsItsOwnNameTimersAndPictureAndItsStartChan
     EXPECT_EQ(timer, "80");
 }
 
+// A timer set by the element's code in seconds reads back in seconds as
+// it counts down, frame by frame; a property stepped by the code moves the
+// element and reads back its new place.
+TEST_F(ElementsRun, ATimerSetInSecondsByTheCodeReadsBackAsItCountsDown) {
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: p) (X: 100) (Y: 200)\n"
+        "p esegue al suo interno questo codice {\n"
+        "se TIMER_1 = 0 {\n"
+        "TIMER_1 = 2\n"
+        "debug \"via\"\n"
+        "}\n"
+        "debug TIMER_1\n"
+        "aumenta X di 5\n"
+        "debug X\n"
+        "}\n"
+        "CICLO CONTINUO\n",
+        5);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages,
+              (std::vector<std::string>{"via", "2", "105", "1.97", "110", "1.93", "115", "1.90", "120"}));
+}
+
 // Each element holds two room-sized surfaces; a destroyed element gives
 // them back at once, and every element gives them back when the run's room
 // ends, so a session of many runs does not keep them.
