@@ -1,7 +1,8 @@
 // The element commands that ask whether elements exist and that destroy
 // them: the existence test, the rule that ends an element when it leaves
 // the window, the two area commands, the destruction of one element or of
-// every element of an object, and of the elements standing on a point.
+// every element of an object, and of the elements standing on a point; and
+// the step towards a point, which designates elements as they do.
 //
 // Every destruction is the runtime's instance_destroy with the element's
 // destroy event, so its effect is shown and its name leaves the program's
@@ -195,6 +196,41 @@ void DestroyAtPoint(CInstance* self, CInstance* other, int j) {
     }
 }
 
+// One step of V towards the point on each axis, the horizontal first. The
+// element's X and Y texts (which its draw rewrites from its place every
+// frame) decide the direction, and are rewritten after each move, so a step
+// that would pass the point from below is taken back within the statement.
+// A place still holding a creation text that is no number stays as it is.
+void StepAxis(CInstance* element, CInstance* other, const NameIdRecord& text, const NameIdRecord& place,
+              const std::string& target, const std::string& speed) {
+    const auto here = [&](double* at) {
+        const RValue* held = Stmt_Member(element, text);
+        return held && Stmt_TryReal(*held, at);
+    };
+    const auto move = [&](double sign) {
+        double by = 0;
+        if (!Evaluated(element, other, speed, &by)) return;
+        const double now = place.id == g_var_x.id ? element->m_x : element->m_y;
+        Stmt_SetBuiltin(element, place, now + sign * by);
+        const double moved = place.id == g_var_x.id ? element->m_x : element->m_y;
+        Stmt_Set(element, text, Stmt_Builtin(g_fn_string, element, {RValue(moved)}));
+    };
+    double at = 0, goal = 0;
+    if (here(&at) && Evaluated(element, other, target, &goal) && at < goal) move(1);
+    if (here(&at) && Evaluated(element, other, target, &goal) && at > goal) move(-1);
+}
+
+void MoveTowardsPoint(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    const std::string designation = arguments.Get("(ELEMENTO:", "***"), targetX = arguments.Get("(X:", "***"),
+                      targetY = arguments.Get("(Y:", "***"), speed = arguments.Get("(VELOCITA:", "***");
+    for (CInstance* element : Elements()) {
+        if (!Designates(element, other, designation, Tests::NameObjectId)) continue;
+        StepAxis(element, other, g_var_xx, g_var_x, targetX, speed);
+        StepAxis(element, other, g_var_yy, g_var_y, targetY, speed);
+    }
+}
+
 struct Command {
     std::string_view name;
     bool valueForm;
@@ -207,6 +243,7 @@ const Command kCommands[] = {
     {"distruggi_elementi_che_si_trovano_in_quest’area_circolare", false, DestroyInCircle},
     {"distruggi_un_esemplare", false, DestroyOne},
     {"distruggi_tutti_gli_esemplari_di", false, DestroyAllOf},
+    {"muovi_un_elemento_verso_un_punto", false, MoveTowardsPoint},
     {"distruggi_elementi_che_si_trovano_in_questo_punto", false, DestroyAtPoint},
 };
 

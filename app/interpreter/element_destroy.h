@@ -1,5 +1,5 @@
-// The element commands that test for elements and destroy them, offered
-// each statement of the element family at j.
+// The element commands that test for elements, destroy them or move them
+// towards a point, offered each statement of the element family at j.
 #pragma once
 
 class CInstance;

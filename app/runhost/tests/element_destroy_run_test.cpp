@@ -281,4 +281,50 @@ TEST_F(ElementDestroyRun, AnElementMarkedByTheWindowRuleEndsWhenItLeavesTheRoom)
     }
 }
 
+// One step towards a point per execution, each axis on its own: a step
+// that would pass the point from below is taken back, one from above may
+// pass it; the diagonal run ends straight along the longer axis.
+TEST_F(ElementDestroyRun, AnElementStepsTowardsAPointOnceAFrame) {
+    struct Case {
+        const char* start;
+        const char* statement;
+        std::vector<std::pair<double, double>> places;  // after 1, 2, 3, 6 and 10 executions
+    } cases[] = {
+        {"(X: 100) (Y: 50)", "(ELEMENTO: p) (X: 110) (Y: 50) (VELOCITA: 5)",
+         {{105, 50}, {110, 50}, {110, 50}, {110, 50}, {110, 50}}},
+        {"(X: 100) (Y: 50)", "(ELEMENTO: p) (X: 110) (Y: 50) (VELOCITA: 4)",
+         {{104, 50}, {108, 50}, {108, 50}, {108, 50}, {108, 50}}},
+        {"(X: 100) (Y: 50)", "(ELEMENTO: p) (X: 90) (Y: 50) (VELOCITA: 4)",
+         {{96, 50}, {92, 50}, {88, 50}, {88, 50}, {88, 50}}},
+        {"(X: 0) (Y: 0)", "(ELEMENTO: p) (X: 100) (Y: 50) (VELOCITA: 10)",
+         {{10, 10}, {20, 20}, {30, 30}, {60, 50}, {100, 50}}},
+        // By object, with a target and a step that are expressions.
+        {"(X: 100) (Y: 50) (OGGETTO: palla)", "(ELEMENTO: palla) (X: 100 * 2) (Y: 25 * 2) (VELOCITA: 10 / 2)",
+         {{105, 50}, {110, 50}, {115, 50}, {130, 50}, {150, 50}}},
+        // Another element's name moves nothing here.
+        {"(X: 100) (Y: 50)", "(ELEMENTO: q) (X: 200) (Y: 50) (VELOCITA: 5)",
+         {{100, 50}, {100, 50}, {100, 50}, {100, 50}, {100, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::vector<std::pair<double, double>> places;
+        int executions = 0;
+        const ProgramRunResult result = Run(std::string("INIZIA\ncrea un esemplare --> (NOME: p) ") + c.start +
+                                                "\nCICLO CONTINUO\nmuovi un elemento verso un punto --> " +
+                                                c.statement + "\n",
+                                            16, [&](int) {
+                                                CInstance* e = Named("p");
+                                                CInstance* controller = Controller();
+                                                if (!e || !controller || Rh_Real(controller, g_var_time) < 2) return;
+                                                executions = int(Rh_Real(controller, g_var_time)) - 1;
+                                                if (executions == 1 || executions == 2 || executions == 3 ||
+                                                    executions == 6 || executions == 10)
+                                                    places.emplace_back(Rh_Number(Rh_GetBuiltin(e, g_var_x)),
+                                                                        Rh_Number(Rh_GetBuiltin(e, g_var_y)));
+                                            });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(places, c.places);
+    }
+}
+
 }  // namespace
