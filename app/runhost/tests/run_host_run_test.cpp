@@ -175,11 +175,24 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
         // The warning sign drawn at (10, 10) on every slow frame: a yellow
         // pixel of it, over the white grid otherwise.
         uint32_t signPixel = 0;
+        // The alert outlives the run room into the editor, and is gone once
+        // it has shown its message.
+        int editorAt = -1;
+        bool alertInEditor = false, alertLater = true;
         ProgramRunResult result = Run(kEmptyProgram, 165, [&](int frames) {
+            const bool alert = Rh_True(Rh_Call(nullptr, nullptr, "instance_exists", {RValue(double(kObjectPerformanceAlert))}));
+            if (editorAt < 0 && g_CurrentRoomIndex == kRoomEditor) editorAt = frames, alertInEditor = alert;
+            if (editorAt >= 0 && frames == editorAt + 8) alertLater = alert;
             if (frames != 20) return;
             std::vector<uint8_t> frame(1000 * 700 * 4);
             if (PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) signPixel = FramePixel(frame, 1000, 26, 27);
         });
+        EXPECT_EQ(alertInEditor, c.warned);
+        if (c.warned) {
+            ASSERT_GE(editorAt, 0);
+            ASSERT_LT(editorAt + 8, 165);
+            EXPECT_FALSE(alertLater);
+        }
         Timing_SetClock(nullptr);
         EXPECT_EQ(NearColour(signPixel, 0x00C8FF, 24), c.warned) << std::hex << signPixel;
         EXPECT_EQ(result.exitCode, 0);
