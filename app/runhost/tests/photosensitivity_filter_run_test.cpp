@@ -217,6 +217,49 @@ TEST_F(PhotosensitivityFilterRun, AnEvaluationScoresTheWindowAtItsBounds) {
     EXPECT_EQ(ran, int(std::size(cases)));
 }
 
+// Windows one after another: a window that is active but narrow neither
+// counts nor clears, so risky windows on either side of it still stop the
+// run; a quiet one between them clears the count and the run goes on.
+TEST_F(PhotosensitivityFilterRun, AStopNeedsTwoRiskyWindowsWithNoQuietOneBetween) {
+    const Window risky{200, 0, 0, 255}, narrow{60, 0, 100, 140}, quiet{};
+    struct Case {
+        const char* what;
+        std::vector<Window> windows;
+        int stopsAt;  // the window whose evaluation greys the picture; 0: none
+        double riskAfter;
+    } const cases[] = {
+        {"risky, risky", {risky, risky}, 2, 0},
+        {"risky, narrow, risky", {risky, narrow, risky}, 3, 0},
+        {"risky, narrow, narrow, risky", {risky, narrow, narrow, risky}, 4, 0},
+        {"risky, quiet, risky", {risky, quiet, risky}, 0, 1},
+        {"narrow, narrow, narrow", {narrow, narrow, narrow}, 0, 0},
+        {"risky, risky, then the count starts again", {risky, risky, risky}, 2, 1},
+    };
+    int ran = 0;
+    Run("INIZIA\ncolore_sfondo = 0\nCICLO CONTINUO\n", 22, [&](int frames) {
+        if (frames != 20) return;
+        CInstance* filter = Find(kObjectTestAntiEpilessia);
+        ASSERT_NE(filter, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ++ran;
+            Rh_Set(filter, g_var_rischio, RValue(0));
+            Rh_Set(filter, g_var_grigio, RValue(0));
+            int stoppedAt = 0;
+            for (size_t k = 0; k < c.windows.size(); ++k) {
+                SetWindow(filter, c.windows[k]);
+                kxl_Object_test_anti_epilessia_Alarm_0(filter, filter, nullptr, nullptr);
+                if (stoppedAt == 0 && Rh_Equals(Rh_Get(filter, g_var_grigio), 1)) stoppedAt = int(k) + 1;
+            }
+            EXPECT_EQ(stoppedAt, c.stopsAt);
+            EXPECT_EQ(Rh_Real(filter, g_var_rischio), c.riskAfter);
+        }
+        Rh_Set(filter, g_var_grigio, RValue(0));
+        Rh_SetBuiltin(filter, g_var_alarm, RValue(-1), 1);
+    });
+    EXPECT_EQ(ran, int(std::size(cases)));
+}
+
 // A picture that flashes black and white at every step passes both tests in
 // the first window (30 steps) and in the second (10 more): the veil comes at
 // the second evaluation, 40 steps after the filter began to watch, and the
