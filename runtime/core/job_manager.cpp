@@ -16,7 +16,9 @@ std::atomic<int64_t> g_taskCounter{0};
 
 constexpr int32_t kInitialCapacity = 8;
 constexpr int32_t kMaxProbes = 8;
-constexpr int64_t kIdlePollMicros = 250;
+// Tasks that wait for tokens held elsewhere are tried again this often; a
+// worker with no task at all sleeps until one is added.
+constexpr int64_t kBlockedPollMicros = 250;
 
 void FreeTask(JobTask* task) {
     delete[] task->m_waitTokens;
@@ -81,7 +83,13 @@ int64_t JobWorker::AddTask(JobTaskFunction function, uint64_t userValue, void* d
     m_write = (m_write + 1) % m_capacity;
     const int32_t now = m_pending.fetch_add(1) + 1;
     if (now > m_peakPending) m_peakPending = now;
+    Wake();
     return token;
+}
+
+void JobWorker::Wake() {
+    m_wakeCount.fetch_add(1);
+    m_wakeCount.notify_one();
 }
 
 bool JobWorker::RunNextTask() {
@@ -117,13 +125,19 @@ bool JobWorker::RunNextTask() {
 int64_t JobWorker::ThreadLoop(RunnerThread* record) {
     JobWorker* worker = static_cast<JobWorker*>(record->m_userData);
     while (!record->QuitRequested()) {
+        // Read before the queue is looked at: a task added after this read
+        // changes the count, so the wait below returns at once.
+        const uint32_t seen = worker->m_wakeCount.load();
         if (worker->m_pending.load() > 0) {
             worker->m_state.exchange(STATE_BUSY);
             if (worker->RunNextTask()) continue;
-        } else {
-            worker->m_state.exchange(STATE_IDLE);
+            // Every pending task waits for a token: try again shortly.
+            Timing_Sleep(kBlockedPollMicros, false);
+            continue;
         }
-        Timing_Sleep(kIdlePollMicros, false);
+        worker->m_state.exchange(STATE_IDLE);
+        if (record->QuitRequested()) break;
+        worker->m_wakeCount.wait(seen);
     }
     return 0;
 }
@@ -151,6 +165,7 @@ void JobManager::Init(int hardwareThreads) {
 void JobManager::StartThreads() {
     for (int32_t i = 0; i < m_workerCount; ++i) {
         JobWorker* worker = m_workers[i];
+        if (worker->m_thread) worker->m_thread->m_onQuit = [](void* data) { static_cast<JobWorker*>(data)->Wake(); };
         if (worker->m_thread)
             RunnerThread::Start(worker->m_thread, JobWorker::ThreadLoop, worker, "Job Worker Thread",
                                 RunnerThread::PRIORITY_NORMAL);

@@ -44,6 +44,9 @@ struct JobWorker {
     int32_t m_index = -1;                // -1 for the main-thread queue
     std::atomic<int32_t> m_state{STATE_BUSY};
     std::atomic<int64_t> m_runningToken{-1};
+    // Counts tasks added and quits asked for: an idle worker waits on it
+    // instead of polling, so a pool with nothing to do takes no CPU time.
+    std::atomic<uint32_t> m_wakeCount{0};
     Mutex m_lock{"JobWorker"};
     JobManager* m_manager = nullptr;
 
@@ -58,6 +61,8 @@ struct JobWorker {
                     const int32_t* waitTokens, int32_t waitCount);
     // Runs one runnable task. True when it ran one or nothing was pending.
     bool RunNextTask();
+    // Wakes the worker's thread if it waits for work.
+    void Wake();
     static int64_t ThreadLoop(RunnerThread* record);
 };
 

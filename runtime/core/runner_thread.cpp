@@ -85,8 +85,11 @@ void RunnerThread::Wait(RunnerThread* record) {
 }
 
 void RunnerThread::RequestQuit() {
-    MutexScope guard(&m_termMutex);
-    m_quitRequested = true;
+    {
+        MutexScope guard(&m_termMutex);
+        m_quitRequested = true;
+    }
+    if (m_onQuit) m_onQuit(m_userData);
 }
 
 bool RunnerThread::QuitRequested() {

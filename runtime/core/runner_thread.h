@@ -24,6 +24,9 @@ struct RunnerThread {
     uint8_t m_spare = 0;
     void* m_userData = nullptr;
     RunnerThreadFunction m_function = nullptr;
+    // Called with the user data after a quit request: a thread that sleeps
+    // until it has work is woken by it to see the request (null: none).
+    void (*m_onQuit)(void* userData) = nullptr;
     Mutex m_termMutex{"TermMutex"};
 
     RunnerThread() = default;

@@ -72,13 +72,20 @@ std::vector<CInstance*> ByDepth(CRoom* room, int32_t number) {
         if (object->HasEvent(EVENT_DRAW, number) || (number == kDraw && Sprite_Exists(instance->m_spriteIndex)))
             drawers.push_back(instance);
     }
-    std::stable_sort(drawers.begin(), drawers.end(),
-                     [](const CInstance* a, const CInstance* b) { return a->m_depth > b->m_depth; });
+    const auto deeperFirst = [](const CInstance* a, const CInstance* b) { return a->m_depth > b->m_depth; };
+    // Instances mostly keep their depths from frame to frame: a list already
+    // in order is what the stable sort would give back.
+    if (!std::is_sorted(drawers.begin(), drawers.end(), deeperFirst))
+        std::stable_sort(drawers.begin(), drawers.end(), deeperFirst);
     return drawers;
 }
 
 bool LegacyPass(CRoom* room, int32_t number, bool clearFirst) {
     bool cleared = false;
+    // An event pass that no object has runs nothing: the walk over every
+    // instance of the room is spared (the draw itself also draws sprites).
+    int32_t objects = 0;
+    if (number != kDraw && (ObjectLists_Get(EVENT_DRAW, number, &objects), objects == 0)) return false;
     for (CInstance* instance : ByDepth(room, number)) {
         if (instance->m_instanceFlags & kHidden) continue;
         CObject* object = Object_FindByIndex(instance->m_objectIndex);
@@ -432,6 +439,13 @@ void Layers_DrawEvent(CRoom* room, const VisibleRect&, int32_t number) {
         return;
     }
     LayerPass(room, number, false, true);
+}
+
+bool Layers_DrawEventRunsNothing(CRoom* room, int32_t number) {
+    int32_t objects = 0;
+    ObjectLists_Get(EVENT_DRAW, number, &objects);
+    // Once a layer script exists every pass over layers walks them all.
+    return objects == 0 && (!Layer_First(room) || !g_LayerScriptInstance);
 }
 
 bool Layers_DrawEventClear(CRoom* room, const VisibleRect&, int32_t number, bool clearFirst) {

@@ -19,3 +19,6 @@ void Layers_DrawEvent(CRoom* room, const VisibleRect& visible, int32_t number);
 // The same pass, clearing the window to its colour just before the first
 // instance that has the event when clearFirst is set; whether it cleared.
 bool Layers_DrawEventClear(CRoom* room, const VisibleRect& visible, int32_t number, bool clearFirst);
+// Whether the event pass of draw event `number` (not the draw itself) would
+// run nothing at all: no object has the event and no layer script can run.
+bool Layers_DrawEventRunsNothing(CRoom* room, int32_t number);

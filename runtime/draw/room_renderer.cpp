@@ -160,6 +160,44 @@ void AppSurfaceRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
     *h = Display_GetWindowHeight() - 2 * oy;
 }
 
+// Where GR_Draw_Application_Surface puts the surface inside the area it is
+// given: all of it, or fitted to the surface's aspect ratio and centred.
+struct DrawnArea {
+    float left = 0, top = 0, w = 0, h = 0;
+};
+DrawnArea AppSurfaceArea(const Surface& surface, int32_t width, int32_t height, bool keepAspect) {
+    const float sw = float(surface.width), sh = float(surface.height);
+    DrawnArea area{0, 0, float(width), float(height)};
+    if (keepAspect) {
+        const float aspect = sw / sh, fitted = float(width) / aspect;
+        if (float(height) > fitted) area.h = sh / sw * float(width), area.top = (float(height) - area.h) / 2;
+        else if (fitted > float(height)) area.w = aspect * float(height), area.left = (float(width) - area.w) / 2;
+    }
+    return area;
+}
+
+// Drawn 1:1 with blending off the surface is a plain copy, which the back
+// end does without a textured pass.
+bool CopiedOneToOne(const Surface& surface, const DrawnArea& area, int32_t x, int32_t y, bool resetStates) {
+    return x == 0 && y == 0 && area.left == 0 && area.top == 0 && area.w == float(surface.width) &&
+           area.h == float(surface.height) && resetStates && GR_Surface_Stack_Depth() == 0 &&
+           !Graphics_UserShaderCurrent();
+}
+
+// Whether this frame's drawing of the application surface (step 13) will
+// copy it over the whole window, every pixel and channel, with nothing drawn
+// into the window before it after the postponed clear: then that clear is
+// never seen, and a full-window pass is saved.
+bool AppSurfaceWillCoverWindow(CRoom* room, int32_t w, int32_t h) {
+    if (!g_ApplicationSurfaceState.drawEnabled || !g_ApplicationSurfaceState.inUse) return false;
+    if (!Layers_DrawEventRunsNothing(room, kPostDraw)) return false;
+    const Surface* surface = GR_Surface_Get(g_ApplicationSurface);
+    if (!surface || surface->texture < 0 || surface->width != w || surface->height != h) return false;
+    const DrawnArea area = AppSurfaceArea(*surface, w, h, g_ViewMappingInputs.keepAspect);
+    return CopiedOneToOne(*surface, area, 0, 0, true) &&
+           Graphics::CanCopyOverRenderTarget(GR_Texture_Get_Native(surface->texture));
+}
+
 }  // namespace
 
 const VisibleRect& GR_Visible_Rect() { return g_visible; }
@@ -238,7 +276,6 @@ void GR_Draw_Application_Surface(int32_t id, int32_t x, int32_t y, int32_t width
     Graphics::Flush();
     Surface* surface = GR_Surface_Get(id);
     if (!surface || surface->texture < 0 || surface->width <= 0 || surface->height <= 0) return;
-    const float sw = float(surface->width), sh = float(surface->height);
     int32_t shader = -1;
     if (resetStates) {
         shader = GR_Shader_Current();
@@ -247,18 +284,10 @@ void GR_Draw_Application_Surface(int32_t id, int32_t x, int32_t y, int32_t width
             g_States.SetRenderState(state, 0);
         if (shader >= 0) GR_Shader_Reset();
     }
-    float left = 0, top = 0, w = float(width), h = float(height);
-    if (keepAspect) {
-        const float aspect = sw / sh, fitted = float(width) / aspect;
-        if (float(height) > fitted) h = sh / sw * float(width), top = (float(height) - h) / 2;
-        else if (fitted > float(height)) w = aspect * float(height), left = (float(width) - w) / 2;
-    }
-    // Drawn 1:1 with blending off the surface is a plain copy, which the
-    // back end does without a textured pass.
-    const bool oneToOne = x == 0 && y == 0 && left == 0 && top == 0 && w == sw && h == sh && resetStates &&
-                          GR_Surface_Stack_Depth() == 0 && !Graphics_UserShaderCurrent();
-    if (!oneToOne || !Graphics::CopyOverRenderTarget(GR_Texture_Get_Native(surface->texture)))
-        GR_Surface_Draw_Stretched(id, float(x) + left, float(y) + top, w, h, 0xFFFFFF, 1.0f);
+    const DrawnArea area = AppSurfaceArea(*surface, width, height, keepAspect);
+    if (!CopiedOneToOne(*surface, area, x, y, resetStates) ||
+        !Graphics::CopyOverRenderTarget(GR_Texture_Get_Native(surface->texture)))
+        GR_Surface_Draw_Stretched(id, float(x) + area.left, float(y) + area.top, area.w, area.h, 0xFFFFFF, 1.0f);
     Graphics::Flush();
     if (resetStates) {
         g_States.PopStates(false);
@@ -379,7 +408,7 @@ void DrawRoom(CRoom* room) {
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
     const float savedScaleX = g_portScaleX, savedScaleY = g_portScaleY;
     g_portScaleX = g_portScaleY = 1;
-    if (postponedClear) GR_Draw_Clear(uint32_t(Window_GetColour()));
+    if (postponedClear && !AppSurfaceWillCoverWindow(room, w, h)) GR_Draw_Clear(uint32_t(Window_GetColour()));
     g_visible = {0, 0, float(w), float(h)};
     Layers_DrawEventClear(room, g_visible, kPostDraw, false);
     FlushPending();

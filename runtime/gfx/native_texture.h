@@ -125,6 +125,8 @@ bool IsFormatSupported(int32_t format);
 // drawing it there with blending off would; false (nothing done) when the
 // sizes differ or either side cannot be copied so.
 bool CopyOverRenderTarget(NativeTexture* source);
+// Whether CopyOverRenderTarget(source) would copy (and not answer false).
+bool CanCopyOverRenderTarget(NativeTexture* source);
 
 }  // namespace Graphics
 

@@ -128,18 +128,22 @@ bool CopySurface(NativeTexture* native, int32_t w, int32_t h, const uint8_t* pix
     return true;
 }
 
-bool CopyOverRenderTarget(NativeTexture* source) {
+bool CanCopyOverRenderTarget(NativeTexture* source) {
     NativeTexture* target = GetRenderTarget(0);
     if (!source || !target || source == target || source->width != target->width ||
         source->height != target->height || source->format != target->format)
         return false;
-    Flush();
     PrepareTexture(source, true, -1);
     PrepareTexture(target, false, -1);
-    D3DTextureResources* from = source->resources;
-    D3DTextureResources* to = target->resources;
-    if (!from || !to || !from->texture || !to->texture || from->multisampled || to->multisampled) return false;
-    PlatGpu_CopyTexture(from->texture, to->texture, 0, 0);
+    const D3DTextureResources* from = source->resources;
+    const D3DTextureResources* to = target->resources;
+    return from && to && from->texture && to->texture && !from->multisampled && !to->multisampled;
+}
+
+bool CopyOverRenderTarget(NativeTexture* source) {
+    Flush();
+    if (!CanCopyOverRenderTarget(source)) return false;
+    PlatGpu_CopyTexture(source->resources->texture, GetRenderTarget(0)->resources->texture, 0, 0);
     return true;
 }
 

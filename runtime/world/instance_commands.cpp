@@ -507,9 +507,17 @@ void Instance_MarkListCachesDirty() {
     g_deactivatedCache.dirty = true;
 }
 
+namespace {
+bool g_destroyedSinceSweep = false;
+}  // namespace
+
 void Instance_NoteDestroyed(CInstance* instance) {
     (instance->m_instanceFlags & INSTANCE_DEACTIVATED ? g_deactivatedCache : g_activeCache).dirty = true;
+    g_destroyedSinceSweep = true;
 }
+
+bool Instance_DestroyedSinceSweep() { return g_destroyedSinceSweep; }
+void Instance_ClearDestroyedNote() { g_destroyedSinceSweep = false; }
 
 void InstanceCommands_Install() {
     ServiceCensus_Add("InstanceCommandServices", g_InstanceCommandServices);

@@ -116,8 +116,11 @@ using InstanceListVisit = void (*)(CInstance* instance);
 const std::vector<CInstance*>& Room_GetActiveInstances(CRoom* room, InstanceListVisit visit = nullptr);
 const std::vector<CInstance*>& Room_GetDeactivatedInstances(CRoom* room, InstanceListVisit visit = nullptr);
 void Instance_MarkListCachesDirty();
-// A destroy was performed: the cache of the list the instance is on is dirty.
+// A destroy was performed: the cache of the list the instance is on is dirty,
+// and the frame's removal of destroyed instances has work to do.
 void Instance_NoteDestroyed(CInstance* instance);
+bool Instance_DestroyedSinceSweep();
+void Instance_ClearDestroyedNote();
 
 // Fills the service entries this module owns (the flush's object-change
 // step) and lists the service table.

@@ -89,6 +89,7 @@ void InsertElementAfter(CLayer* layer, CLayerElement* after, CLayerElement* elem
     (element->m_pNext ? element->m_pNext->m_pPrevious : layer->m_pLastElement) = element;
     (after ? after->m_pNext : layer->m_pFirstElement) = element;
     ++layer->m_elementCount;
+    if (element->m_type == LayerElementKind::Instance) ++layer->m_instanceElementCount;
 }
 
 void InsertLayerAfter(CRoomLayers& layers, CLayer* after, CLayer* layer) {
@@ -254,6 +255,7 @@ void Layer_UnlinkElementFromList(CLayer* layer, CLayerElement* element) {
     (element->m_pNext ? element->m_pNext->m_pPrevious : layer->m_pLastElement) = element->m_pPrevious;
     element->m_pNext = element->m_pPrevious = nullptr;
     --layer->m_elementCount;
+    if (element->m_type == LayerElementKind::Instance) --layer->m_instanceElementCount;
 }
 
 void Layer_ForgetElement(CRoomLayers& layers, CLayerElement* element) {

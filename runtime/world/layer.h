@@ -184,6 +184,9 @@ struct CLayer {
     CLayerElement* m_pFirstElement = nullptr;
     CLayerElement* m_pLastElement = nullptr;
     int32_t m_elementCount = 0;
+    // How many of those are instance elements: a layer of nothing else has
+    // no element that animates by itself, and the per-step update skips it.
+    int32_t m_instanceElementCount = 0;
     CLayer* m_pNext = nullptr;
     CLayer* m_pPrevious = nullptr;
     // Holds the structs of the script and effect values for the collector

@@ -247,6 +247,7 @@ void Layer_InstantiateRoom(CRoom* room) {
             (layer->m_pLastElement ? layer->m_pLastElement->m_pNext : layer->m_pFirstElement) = e;
             layer->m_pLastElement = e;
             ++layer->m_elementCount;
+            ++layer->m_instanceElementCount;
         }
     }
 }
@@ -376,6 +377,7 @@ void Layer_UpdateElements(CRoom* room) {
         const double fps = g_InstanceServices.gameSpeed();
         layer->m_x += layer->m_hspeed;
         layer->m_y += layer->m_vspeed;
+        if (layer->m_elementCount == layer->m_instanceElementCount) continue;
         for (CLayerElement* e = layer->m_pFirstElement; e; e = e->m_pNext) {
             CInstanceSpriteInfo info{};
             switch (e->m_type) {

@@ -16,6 +16,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
+#include "runtime/world/instance_commands.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room_data.h"
 #include "runtime/world/room_services.h"
@@ -491,8 +492,18 @@ bool CRoom::RunCreationCode(CInstance* self) {
     return RunCode(m_creationCode, self);
 }
 
+void CRoom::RemoveDestroyedInstancesIfAny() {
+    g_RoomServices.destroyManagedDue(this, false);
+    if (Instance_DestroyedSinceSweep()) SweepDestroyed();
+}
+
 void CRoom::RemoveDestroyedInstances(bool roomEnd) {
     g_RoomServices.destroyManagedDue(this, roomEnd);
+    SweepDestroyed();
+}
+
+void CRoom::SweepDestroyed() {
+    Instance_ClearDestroyedNote();
     int32_t destroyed = 0;
     for (CInstance* first : {m_pFirstActive, m_pFirstInactive})
         for (CInstance* instance = first; instance; instance = instance->m_pNext)

@@ -120,6 +120,9 @@ public:
     // End-of-phase removal of destroyed instances (and of managed ones whose
     // frame has passed).
     void RemoveDestroyedInstances(bool roomEnd);
+    // The frame's removal: the same, but the walk over the lists only when
+    // an instance was destroyed since the last one (Instance_NoteDestroyed).
+    void RemoveDestroyedInstancesIfAny();
     // Moves instances between the lists as their deactivated flags say.
     void UpdateActivation();
     // Takes the instance out of the room, the id table and its object's
@@ -199,6 +202,8 @@ private:
     void FinishNew(CInstance* instance);
     void CopyInstanceFrom(CInstance* from, bool inactive);
     void DestroyList(bool inactive);
+    // Unlinks and releases every instance flagged destroyed, on both lists.
+    void SweepDestroyed();
 
     std::shared_ptr<CRoomData> m_pData;
 };

@@ -135,7 +135,12 @@ void Room_Install() {
     w.roomHasPhysicsWorld = [](const CRoom* room) { return room->m_pPhysicsWorld != nullptr; };
     w.roomRunCreationCode = [](CRoom* room, CInstance* self) { return room->RunCreationCode(self); };
     w.roomCreateInstances = [](CRoom* room) { room->RunCreationEvents(); };
-    w.roomRemoveDestroyed = [](CRoom* room, bool roomEnd) { room->RemoveDestroyedInstances(roomEnd); };
+    // Every frame removes what was destroyed; most frames nothing was, and
+    // the walk over all the room's instances is skipped.
+    w.roomRemoveDestroyed = [](CRoom* room, bool roomEnd) {
+        if (roomEnd) room->RemoveDestroyedInstances(true);
+        else room->RemoveDestroyedInstancesIfAny();
+    };
     w.roomCleanUpPersistent = [](CRoom* room) { room->CleanUpPersistentInstances(); };
     w.scrollFrame = [](CRoom* room) { room->ScrollBackgrounds(); };
     w.applyActivation = Room_UpdateActivation;
