@@ -91,6 +91,9 @@ void BindBackBuffer() {
 // Copies the screen texture onto the window's framebuffer with one strip.
 void BlitScreen() {
     NativeTexture* screen = Graphics::ScreenTexture();
+    // The screen texture stands for a copy not made yet: the window takes
+    // the pixels from where they are.
+    if (NativeTexture* source = Graphics::PendingScreenSource()) screen = source;
     // A single-sampled screen goes to the window as a framebuffer copy, the
     // cheapest full-window pass there is.
     if (screen && screen->resources && screen->resources->texture && !screen->resources->multisampled) {

@@ -33,6 +33,9 @@ struct TargetLevel {
 NativeTexture* g_natives = nullptr;
 NativeTexture* g_white = nullptr;
 NativeTexture* g_screen = nullptr;
+// The source of the screen's pending copy (see ResolveScreenCopy), or null.
+NativeTexture* g_screenCopySource = nullptr;
+void DropScreenCopy() { g_screenCopySource = nullptr; }
 NativeTexture* g_stages[8] = {};
 TargetLevel g_levels[9];
 int32_t g_level = 0;
@@ -391,6 +394,11 @@ void PrepareTexture(NativeTexture* native, bool resolve, int32_t mipMode, const 
         else if (mipMode == 2) fits = chain == ((native->flags & NATIVE_MIPMAPPED) != 0);
     }
     if (!fits || stale) {
+        if (native == g_screenCopySource || native == g_screen) {
+            // Storage from a lost device holds nothing to copy.
+            if (stale) DropScreenCopy();
+            else ResolveScreenCopy();
+        }
         if (native->resources) {
             ReleaseResources(native->resources);
             native->resources = nullptr;
@@ -406,6 +414,7 @@ void PrepareTexture(NativeTexture* native, bool resolve, int32_t mipMode, const 
 
 void UploadTexture(NativeTexture* native, const uint8_t* pixels, int32_t width, int32_t height) {
     if (!native || !pixels) return;
+    TouchForScreenCopy(native, true);
     if (native->resources) {
         ReleaseResources(native->resources);
         native->resources = nullptr;
@@ -419,6 +428,10 @@ void PrefetchTexture(NativeTexture* native) {
 
 void ReleaseTextureResources(NativeTexture* native) {
     if (!native || !native->resources) return;
+    // The screen keeps its pixels when the source's storage goes; the
+    // screen's own going leaves nothing to copy into.
+    if (native == g_screenCopySource) ResolveScreenCopy();
+    if (native == g_screen) DropScreenCopy();
     native->flags &= ~NATIVE_RESIDENT;
     GR_Texture_NoteResidency(native->textureIndex, native->width, native->height, false);
     ReleaseResources(native->resources);
@@ -440,6 +453,8 @@ void FlushTexture(NativeTexture* native) {
 
 void FreeTexture(NativeTexture* native) {
     if (!native) return;
+    if (native == g_screenCopySource) ResolveScreenCopy();
+    if (native == g_screen) DropScreenCopy();
     g_States.ForgetTexture(native);
     ForgetBatchTexture(native);
     if (native != g_screen && IsTargetUpTo(native, g_level)) {
@@ -473,6 +488,7 @@ bool UpdateTextureRegion(NativeTexture* native, int32_t x, int32_t y, int32_t wi
     int32_t left = std::max(x, 0), top = std::max(y, 0);
     int32_t right = std::min(x + width, native->width), bottom = std::min(y + height, native->height);
     if (right <= left || bottom <= top) return true;
+    TouchForScreenCopy(native, true);
     int32_t bpp = Graphics_BytesPerPixel(native->format);
     PlatGpu_UploadTexture(r->texture, 0, left, top, right - left, bottom - top,
                           native->pixels + (size_t(top) * native->width + left) * bpp, native->width * bpp);
@@ -609,6 +625,77 @@ void RetargetNewScreen(bool wasTarget) {
 }
 
 }  // namespace
+
+// ---- The screen's pending copy --------------------------------------------------------
+// Invariant: while g_screenCopySource is set, the screen texture's pixels are
+// the source's (same size and format, both single-sampled with GPU storage),
+// and everything that reads the screen or changes either texture first calls
+// one of the functions below.
+
+namespace {
+
+bool BoundAsTarget(const NativeTexture* native) {
+    const TargetLevel& level = g_levels[g_level];
+    for (const NativeTexture* colour : level.colours)
+        if (colour == native) return true;
+    return false;
+}
+
+// The source is about to be cleared whole: its storage, which holds what
+// the screen should show, becomes the screen's, and the screen's old storage
+// (whose pixels nobody can see any more) becomes the source's, to be cleared.
+bool HandOverScreenStorage() {
+    NativeTexture* source = g_screenCopySource;
+    D3DTextureResources* from = source->resources;
+    D3DTextureResources* to = g_screen ? g_screen->resources : nullptr;
+    if (!from || !to || !from->texture || !to->texture || from->multisampled || to->multisampled ||
+        from->levels != to->levels || (from->flags & 0xC) != (to->flags & 0xC) ||
+        from->generation != to->generation)
+        return false;
+    std::swap(from->texture, to->texture);
+    DropScreenCopy();
+    // Stages and the bound framebuffer still name the old storage.
+    for (int32_t stage = 0; stage < 8; ++stage)
+        if (g_stages[stage] == source || g_stages[stage] == g_screen) BindTexture(stage, nullptr, true);
+    ApplyRenderTargets();
+    return true;
+}
+
+}  // namespace
+
+NativeTexture* PendingScreenSource() { return g_screenCopySource; }
+void DeferScreenCopy(NativeTexture* source) { g_screenCopySource = source; }
+
+void ResolveScreenCopy() {
+    NativeTexture* source = g_screenCopySource;
+    if (!source) return;
+    DropScreenCopy();
+    if (!g_screen || !Display_HasDevice()) return;
+    const D3DTextureResources* from = source->resources;
+    const D3DTextureResources* to = g_screen->resources;
+    if (from && to && from->texture && to->texture && from->generation == to->generation)
+        PlatGpu_CopyTexture(from->texture, to->texture, 0, 0);
+}
+
+void TouchForScreenCopy(NativeTexture* native, bool write) {
+    if (!g_screenCopySource || !native) return;
+    if (native == g_screen || (write && native == g_screenCopySource)) ResolveScreenCopy();
+}
+
+void ResolveScreenCopyForDraw() {
+    if (!g_screenCopySource) return;
+    if (BoundAsTarget(g_screen) || BoundAsTarget(g_screenCopySource)) return ResolveScreenCopy();
+    for (const NativeTexture* stage : g_stages)
+        if (stage == g_screen) return ResolveScreenCopy();
+}
+
+void ScreenCopyBeforeFullClear() {
+    if (!g_screenCopySource) return;
+    const bool source = BoundAsTarget(g_screenCopySource), screen = BoundAsTarget(g_screen);
+    if (source && !screen && HandOverScreenStorage()) return;
+    if (source) return ResolveScreenCopy();
+    if (screen) DropScreenCopy();
+}
 
 void FreeDefaultTextures() {
     if (g_white) FreeTexture(g_white);

@@ -128,6 +128,25 @@ bool CopyOverRenderTarget(NativeTexture* source);
 // Whether CopyOverRenderTarget(source) would copy (and not answer false).
 bool CanCopyOverRenderTarget(NativeTexture* source);
 
+// A copy over the whole screen texture is kept pending: the screen texture
+// stands for the source's pixels until something reads or draws to the
+// screen, or changes the source, and only then is the copy made (a full
+// colour clear of the source instead hands its storage to the screen, and
+// one of the screen makes the copy unneeded). Presenting shows the source
+// straight away, so a frame whose last full-screen pass is that copy reaches
+// the window in one pass instead of two.
+NativeTexture* PendingScreenSource();
+// The screen texture (render target 0) is to hold a copy of `source`.
+void DeferScreenCopy(NativeTexture* source);
+// Makes the pending copy now, if there is one.
+void ResolveScreenCopy();
+// Before the native's pixels are read (write false) or changed (write true).
+void TouchForScreenCopy(NativeTexture* native, bool write);
+// Before a draw into the current render targets, with the textures bound.
+void ResolveScreenCopyForDraw();
+// Before a full colour clear of the current render targets.
+void ScreenCopyBeforeFullClear();
+
 }  // namespace Graphics
 
 // One pixel of the screen texture as a colour word (rgba8) or the raw bits of

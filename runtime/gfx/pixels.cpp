@@ -44,6 +44,7 @@ uint8_t* ReadTexturePixels(NativeTexture* native, int32_t x, int32_t y, int32_t 
     if (!native || w <= 0 || h <= 0) return nullptr;
     Clip c = ClipTo(native->width, native->height, x, y, w, h);
     if (c.w <= 0 || c.h <= 0) return nullptr;
+    TouchForScreenCopy(native, false);
     PlatGpuTexture* texture = ReadableTexture(native);
     if (!texture) return nullptr;
     int32_t bpp = Graphics_BytesPerPixel(native->format);
@@ -80,6 +81,7 @@ void WriteTexturePixels(const uint8_t* pixels, NativeTexture* native, int32_t x,
     if (!native || !pixels) return;
     Clip c = ClipTo(native->width, native->height, x, y, w, h);
     if (c.w <= 0 || c.h <= 0) return;
+    TouchForScreenCopy(native, true);
     PrepareTexture(native, true, -1);
     if (!native->resources) return;
     PlatGpuTexture* texture = native->resources->texture;
@@ -109,6 +111,7 @@ bool CopySurface(NativeTexture* native, int32_t w, int32_t h, const uint8_t* pix
         return false;
     }
     if (!native->pixels) return false;
+    TouchForScreenCopy(native, true);
     int32_t columns = std::min(native->width, w);
     size_t destPitch = size_t(native->width) * bpp;
     for (int32_t row = 0; row < rows; ++row)
@@ -143,7 +146,16 @@ bool CanCopyOverRenderTarget(NativeTexture* source) {
 bool CopyOverRenderTarget(NativeTexture* source) {
     Flush();
     if (!CanCopyOverRenderTarget(source)) return false;
-    PlatGpu_CopyTexture(source->resources->texture, GetRenderTarget(0)->resources->texture, 0, 0);
+    NativeTexture* target = GetRenderTarget(0);
+    if (target == ScreenTexture()) {
+        // Whatever the screen held is covered whole: the copy waits, and
+        // may never be needed.
+        DeferScreenCopy(source);
+        return true;
+    }
+    TouchForScreenCopy(source, false);
+    TouchForScreenCopy(target, true);
+    PlatGpu_CopyTexture(source->resources->texture, target->resources->texture, 0, 0);
     return true;
 }
 

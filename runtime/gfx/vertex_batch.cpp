@@ -251,6 +251,7 @@ void Flush() {
 }
 
 void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer) {
+    if (PendingScreenSource()) ResolveScreenCopyForDraw();
     VertexFormatDesc format;
     int32_t stride = ResolveStride(layout, &format);
     PlatGpuProgram* program = nullptr;
@@ -336,6 +337,7 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
             bits |= 1;
         }
         if (which & 2) bits |= 6;
+        if (bits & 1) ScreenCopyBeforeFullClear();
         PlatGpu_Clear(bits, rgba, 1.0f, 0);
         (void)depth;
         (void)stencil;

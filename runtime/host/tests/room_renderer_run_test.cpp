@@ -4,13 +4,17 @@
 // application surface, and a draw event that leaves a surface target set.
 // What the window presents is read back.
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gpu.h"
 #include "runtime/core/instance.h"
 #include "runtime/draw/room_renderer.h"
+#include "runtime/gfx/image_decode.h"
+#include "runtime/io/load_save.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/game_variables.h"
@@ -28,6 +32,7 @@ struct RunState {
     std::vector<uint8_t> frame;
     std::function<void(CInstance*, int)> onDraw;  // (self, event number)
     std::function<void(CInstance*, int)> onStep;  // (self, step number)
+    std::vector<uint32_t> withoutEvents;          // draw event numbers the object lacks
 } g_run;
 
 std::vector<uint8_t> ReadWindow() {
@@ -98,7 +103,9 @@ protected:
         game.instances = {instance};
         std::vector<HandlerSpec> handlers{{3, 0, 0}};
         const uint32_t numbers[] = {0, 64, 72, 73, 74, 75, 76, 77};
-        for (uint32_t i = 0; i < 8; ++i) handlers.push_back({8, numbers[i], i + 1});
+        for (uint32_t i = 0; i < 8; ++i)
+            if (std::find(g_run.withoutEvents.begin(), g_run.withoutEvents.end(), numbers[i]) == g_run.withoutEvents.end())
+                handlers.push_back({8, numbers[i], i + 1});
         game.objects = {{"obj_viewed", handlers}};
         game.roomSetup = std::move(setup);
         return RunGame(PackOneRoomGame(game));
@@ -253,6 +260,73 @@ TEST_F(RoomRendererRunTest, WithTheDrawEventSwitchedOffNoFrameIsDrawnOrPresented
     CheckPixels(whileOff, g_run.width, g_run.height, {{50, 50, kRed, "the last frame drawn before the switch"}});
     ASSERT_FALSE(g_run.frame.empty());
     EXPECT_TRUE(Near(50, 50, kGreen)) << std::hex << At(50, 50) << " drawing back on";
+}
+
+TEST_F(RoomRendererRunTest, TheScreenReadBetweenAndDuringFramesIsTheFrameLastPresented) {
+    // Each frame the instance draws a red square 30 pixels further right on
+    // the blue room, so every frame differs. The screen is read while the
+    // third frame draws (it still shows the second), and in the step after
+    // the third (it shows the third), through each way a game reads it. No
+    // pre-draw or post-draw event clears or draws the window in between.
+    int frame = 0;
+    auto square = [](int at) { return 10.0 + 30.0 * at; };
+    auto pixel = [](CInstance* self, const char* name, std::vector<RValue> args) {
+        return uint32_t(double(Call(self, name, std::move(args))));
+    };
+    std::vector<uint32_t> duringThird, afterThird;
+    g_run.readAtStep = 4;
+    g_run.withoutEvents = {76, 77};
+    g_run.onDraw = [&](CInstance* self, int number) {
+        if (number != 0) return;
+        if (frame == 2)
+            duringThird = {pixel(self, "draw_getpixel", {RValue(square(1) + 5), RValue(15.0)}),
+                           pixel(self, "draw_getpixel", {RValue(square(2) + 5), RValue(15.0)})};
+        Rect(self, square(frame), 10, 10, kRed);
+        ++frame;
+    };
+    g_run.onStep = [&](CInstance* self, int step) {
+        if (step != 4) return;
+        const RValue appSurface(double(g_GameVariables.applicationSurface));
+        afterThird = {pixel(self, "draw_getpixel", {RValue(square(2) + 5), RValue(15.0)}),
+                      pixel(self, "draw_getpixel", {RValue(square(1) + 5), RValue(15.0)}),
+                      pixel(self, "surface_getpixel", {appSurface, RValue(square(2) + 5), RValue(15.0)}),
+                      pixel(self, "surface_getpixel", {appSurface, RValue(square(1) + 5), RValue(15.0)})};
+        Call(self, "screen_save", {Text("shown.png")});
+    };
+    EXPECT_EQ(Run(0, 0,
+                  [](RoomRecord& room) {
+                      room.width = 200, room.height = 100;
+                      room.colour = kBlue;
+                  }),
+              0);
+    ASSERT_EQ(duringThird.size(), 2u);
+    EXPECT_TRUE(NearColour(duringThird[0], kRed)) << std::hex << duringThird[0] << " the second frame's square";
+    EXPECT_TRUE(NearColour(duringThird[1], kBlue)) << std::hex << duringThird[1] << " the third's is not shown yet";
+    ASSERT_EQ(afterThird.size(), 4u);
+    const char* what[] = {"the screen at the third square", "the screen at the second",
+                          "the application surface at the third", "the application surface at the second"};
+    const uint32_t expected[] = {kRed, kBlue, kRed, kBlue};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(NearColour(afterThird[size_t(i)] & 0xFFFFFF, expected[i])) << what[i] << ": " << std::hex
+                                                                                << afterThird[size_t(i)];
+    ASSERT_FALSE(g_run.frame.empty());
+    EXPECT_TRUE(Near(int(square(2)) + 5, 15, kRed)) << std::hex << At(int(square(2)) + 5, 15) << " the window";
+    EXPECT_TRUE(Near(int(square(1)) + 5, 15, kBlue)) << std::hex << At(int(square(1)) + 5, 15);
+    // The saved screenshot holds the same picture.
+    std::ifstream in(LoadSave_SavePath("shown.png"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    int32_t width = 0, height = 0;
+    uint8_t* png = ReadPNG(bytes.data(), int32_t(bytes.size()), &width, &height, false);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(width, g_run.width);
+    const auto saved = [&](int x, int y) {
+        const uint8_t* p = &png[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    EXPECT_TRUE(NearColour(saved(int(square(2)) + 5, 15), kRed)) << std::hex << saved(int(square(2)) + 5, 15);
+    EXPECT_TRUE(NearColour(saved(int(square(1)) + 5, 15), kBlue)) << std::hex << saved(int(square(1)) + 5, 15);
+    ReadPNG_Release();
 }
 
 TEST_F(RoomRendererRunTest, TheRoomIsDrawnIntoTheApplicationSurfaceAndStretchedOverTheWindow) {
