@@ -3,7 +3,7 @@
 // 800 x 600) and drawn by the room renderer, in a packed game run by the
 // real start-up. Not run by the tests.
 //
-//   BUNNIES=10000 FRAMES=300 DRAW=0 build/bench/bunnymark/bunnymark
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 BUNNIES=10000 FRAMES=300 DRAW=0 build/bench/bunnymark/bunnymark
 //
 // N and the frame count come from the environment, and what a frame does:
 //   DRAW=1 (default) the bunnies are drawn by the room renderer and presented;
@@ -12,9 +12,10 @@
 //   HIDDEN=1 the bunnies are invisible but the room (its clear) is still
 //          drawn and presented, as the LOVE bench's DRAW=0 does;
 //   APPSURF=0 draws the room straight into the window.
-// The mean frame time after 30 frames of warm-up is printed. Compare with
-//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 BUNNIES=10000 DRAW=0 love <the LOVE bunnymark folder>
-// run right after it on the same machine.
+// The mean frame time after 30 frames of warm-up is printed. Compare with the
+// LOVE bunnymark run with the same environment right after it on the same
+// machine (its DRAW=0 still clears and presents: compare it with HIDDEN=1 for
+// the whole frame, with DRAW=0 for the update alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
