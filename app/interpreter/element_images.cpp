@@ -94,7 +94,9 @@ void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMa
     Variable_SetValueDirect(g_GlobalObject, g_var_tot_img_load.id, ARRAY_INDEX_NONE, &requests);
     if (found) {
         Stmt_Set(self, g_var_risorsa_gia_presente, RValue(1));
-        image = cached;
+        // The cache keeps what a failed load gave; written as digits that
+        // would name another sprite, so it stands for the missing picture.
+        image = SpriteExists(self, cached) ? cached : SpriteRef(kSpriteMissingImage);
         return;
     }
 

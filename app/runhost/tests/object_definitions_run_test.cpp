@@ -304,7 +304,9 @@ TEST_F(ObjectDefinitionsRun, QuotedPicturesFromImmaginiAreDrawnByElements) {
     WritePicture(SaveArea() / "Immagini" / "foto.png", 40, 40, kGreen);
     WritePicture(m_data.Dir() / "fuori.png", 40, 40, kGreen);
     std::vector<uint8_t> frame;
-    double fileSprite = -1, bareSprite = -1, inheritedSprite = -1, missing = -1, blocked = -1, outside = -1;
+    double fileSprite = -1, bareSprite = -1, inheritedSprite = -1, missing = -1, missingAgain = -1, blocked = -1,
+           outside = -1;
+    std::string missingAgainText;
     double entries = -1;
     ProgramRunResult result = Run(
         "INIZIA\n"
@@ -313,6 +315,7 @@ TEST_F(ObjectDefinitionsRun, QuotedPicturesFromImmaginiAreDrawnByElements) {
         "crea un oggetto --> (NOME: cornice) (IMMAGINE: \"Immagini/foto\")\n"
         "crea un esemplare --> (NOME: h) (OGGETTO: cornice) (X: 600) (Y: 300)\n"
         "crea un esemplare --> (NOME: m) (X: 800) (Y: 300) (IMMAGINE: \"Immagini/nessuna\")\n"
+        "crea un esemplare --> (NOME: m2) (X: 800) (Y: 100) (IMMAGINE: \"Immagini/nessuna\")\n"
         "crea un esemplare --> (NOME: b) (X: 800) (Y: 500) (IMMAGINE: \"internet/example.com/porno.png\")\n"
         "crea un esemplare --> (NOME: o) (X: 200) (Y: 500) (IMMAGINE: \"../fuori.png\")\n"
         "CICLO CONTINUO\n",
@@ -327,6 +330,8 @@ TEST_F(ObjectDefinitionsRun, QuotedPicturesFromImmaginiAreDrawnByElements) {
             bareSprite = sprite("g");
             inheritedSprite = sprite("h");
             missing = sprite("m");
+            missingAgain = sprite("m2");
+            if (CInstance* e = Named(kObjectElement, "m2")) missingAgainText = Field(e, g_var_immagine);
             blocked = sprite("b");
             outside = sprite("o");
             for (CInstance* c : InstancesOf(kObjectMainCodeCtrl)) entries = Rh_Real(c, g_var_tot_mem_ris);
@@ -342,6 +347,8 @@ TEST_F(ObjectDefinitionsRun, QuotedPicturesFromImmaginiAreDrawnByElements) {
     EXPECT_NE(bareSprite, fileSprite);
     EXPECT_EQ(inheritedSprite, fileSprite);
     EXPECT_EQ(missing, 6);
+    EXPECT_EQ(missingAgain, 6);
+    EXPECT_EQ(missingAgainText, "6") << "a failed load found in the cache is the missing picture";
     EXPECT_EQ(blocked, 55);
     EXPECT_EQ(outside, 6);
     EXPECT_EQ(entries, 5) << "foto.png twice, nessuna, the address and the refused name";
