@@ -485,4 +485,42 @@ TEST_F(SequenceDrawRunTest, AnInstanceTracksInstanceIsDrawnInItsTracksPlace) {
                 });
 }
 
+TEST_F(SequenceDrawRunTest, ANestedSequencesInstanceShowsOnlyWhileItsKeyPlays) {
+    // seq_inner holds obj_red's instance at (5, 5); seq_show plays it at
+    // (40, 10) from its frame 4.
+    SequenceSource inner;
+    inner.name = "seq_inner";
+    SeqTrackSource instances = Shown("walker", kObjRed, 5, 5);
+    instances.modelName = "KXInstanceTrack";
+    inner.tracks = {instances};
+    SeqTrackSource track;
+    track.modelName = "KXSequenceTrack";
+    track.name = "nested";
+    SeqKeyframeSource key;
+    key.frame = 4;
+    key.length = 56;
+    SeqChannelSource plays;
+    plays.a = 1;
+    key.channels = {plays};
+    track.keyframes = {key};
+    track.tracks = {Shown("unused", 0, 40, 10).tracks[0]};
+    std::vector<SequenceSource> sequences(2);
+    sequences[0].tracks = {track};
+    sequences[1] = inner;
+    RunPlaced("nested_instances", sequences);
+
+    ASSERT_EQ(g_run.frame.size(), size_t(kBigWidth) * kBigHeight * 4) << "the window's frame could not be read";
+    int red = 0;
+    for (int32_t y = 0; y < kBigHeight; ++y)
+        for (int32_t x = 0; x < kBigWidth; ++x) red += NearColour(FramePixel(g_run.frame, kBigWidth, x, y), kRed);
+    EXPECT_EQ(red, 0) << "at head 2 the key has not begun: its instance shows nowhere";
+    // The element at (10, 20), the track at (40, 10), the instance at (5, 5).
+    CheckPixels(g_laterFrame, kBigWidth, kBigHeight,
+                {
+                    {56, 36, kRed, "at head 6 the instance shows where both sequences put it"},
+                    {70, 50, kRed, "its bottom right"},
+                    {53, 33, kBlack, "above and left of it"},
+                });
+}
+
 }  // namespace
