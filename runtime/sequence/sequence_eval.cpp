@@ -156,6 +156,19 @@ void Inherit(TrackEvalNode& node, const TrackEvalNode& parent) {
         node.m_imageindex = mine(PARAM_IMAGE_INDEX) ? node.m_imageindex + parent.m_imageindex : parent.m_imageindex;
 }
 
+// How deep sequence tracks nest while being evaluated. A sequence that plays
+// itself (directly or through others) stops here, as the instance walk does.
+int32_t g_nestedDepth = 0;
+constexpr int32_t kNestedDepthMax = 64;
+
+class NestedDepthScope {
+public:
+    NestedDepthScope() { ++g_nestedDepth; }
+    ~NestedDepthScope() { --g_nestedDepth; }
+    NestedDepthScope(const NestedDepthScope&) = delete;
+    NestedDepthScope& operator=(const NestedDepthScope&) = delete;
+};
+
 // The nested sequence of a sequence track at the head, evaluated into the
 // node's children with the track's world; the node names it.
 void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNode& node, Matrix& world, float head,
@@ -163,6 +176,8 @@ void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNod
     const CSequence* before = node.m_sequence;
     node.m_sequenceID = -1;
     node.m_sequence = nullptr;
+    if (g_nestedDepth >= kNestedDepthMax) return;
+    NestedDepthScope deeper;
     float local = 0, direction = 1;
     Keyframe* keyframe = nullptr;
     CTrackKeyBase* key = nullptr;

@@ -523,4 +523,21 @@ TEST_F(SequenceDrawRunTest, ANestedSequencesInstanceShowsOnlyWhileItsKeyPlays) {
                 });
 }
 
+TEST_F(SequenceDrawRunTest, ASequenceThatPlaysItselfStopsNestingAndStillDraws) {
+    SeqTrackSource track;
+    track.modelName = "KXSequenceTrack";
+    track.name = "itself";
+    SeqKeyframeSource key;
+    key.length = 60;
+    SeqChannelSource plays;
+    plays.a = 0;
+    key.channels = {plays};
+    track.keyframes = {key};
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].tracks = {track, Shown("red", kSprRed, 20, 8)};
+    RunPlaced("itself", sequences);
+
+    CheckPixels(g_laterFrame, kBigWidth, kBigHeight, {{31, 29, kRed, "its own graphic track"}});
+}
+
 }  // namespace
