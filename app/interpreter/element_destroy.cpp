@@ -1,8 +1,9 @@
 // The element commands that ask whether elements exist and that destroy
-// them: the existence test, the rule that ends an element when it leaves
-// the window, the two area commands, the destruction of one element or of
-// every element of an object, and of the elements standing on a point; and
-// the step towards a point, which designates elements as they do.
+// them: the trigger on a property or local variable, the existence test,
+// the rule that ends an element when it leaves the window, the two area
+// commands, the destruction of one element or of every element of an
+// object, and of the elements standing on a point; and the step towards a
+// point, which designates elements as they do.
 //
 // Every destruction is the runtime's instance_destroy with the element's
 // destroy event, so its effect is shown and its name leaves the program's
@@ -11,6 +12,7 @@
 // here: a number that happens to be another object's index or another
 // instance's id designates nothing, so a program cannot end the run
 // controller or the room's other instances through these commands.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -182,6 +184,67 @@ void DestroyAllOf(CInstance* self, CInstance* other, int j) {
     DestroyOfObject(Read(self, other, j, false).Get("(OGGETTO:", "***"));
 }
 
+// The runtime's value equality: texts as texts, a number and a numeric text
+// as numbers.
+bool SameValue(const RValue& left, const RValue& right) {
+    return RValue_Compare(&left, &right, g_MathEpsilon, false) == COMPARE_EQUAL;
+}
+
+// The property a trigger's VARIABILE can name, as the element stores it.
+struct TriggerRow {
+    std::string_view label;
+    const NameIdRecord& field;
+    bool timer;  // frames in the field, seconds in VALORE
+};
+const TriggerRow kTriggerRows[] = {
+    {"X", g_var_xx, false},           {"Y", g_var_yy, false},          {"SCALA_ASSE_X", g_var_xscale, false},
+    {"SCALA_ASSE_Y", g_var_yscale, false}, {"IMMAGINE", g_var_immagine, false}, {"TRASPARENZA", g_var_alpha, false},
+    {"COLORE", g_var_blend, false},   {"VELOCITA", g_var_sp, false},   {"DIREZIONE", g_var_dir, false},
+    {"ROTAZIONE", g_var_angle, false}, {"Z", g_var_z, false},          {"TIMER_1", g_var_timer_1, true},
+    {"TIMER_2", g_var_timer_2, true}, {"TIMER_3", g_var_timer_3, true}, {"TIMER_4", g_var_timer_4, true},
+};
+// Only the first entries of an element's own table can trigger.
+constexpr int kTriggerEntries = 20;
+
+// Whether the element's property or one of its first local variables named
+// `variable` holds `value`. A timer counts frames and is compared in whole
+// seconds; a timer that holds no number matches nothing.
+bool Triggered(CInstance* element, const std::string& variable, const RValue& value) {
+    for (const TriggerRow& row : kTriggerRows) {
+        if (row.label != variable) continue;
+        const RValue* held = Stmt_Member(element, row.field);
+        if (!held) continue;
+        if (!row.timer) {
+            if (SameValue(*held, value)) return true;
+            continue;
+        }
+        double frames = 0;
+        if (Stmt_TryReal(*held, &frames) && SameValue(RValue(std::round(frames / 30)), value)) return true;
+    }
+    const int entries = std::min({Stmt_ArrayLength(element, g_var_vari), Stmt_ArrayLength(element, g_var_val),
+                                  kTriggerEntries});
+    for (int k = 0; k < entries; ++k)
+        if (Stmt_TextAt(element, g_var_vari, k) == variable && SameValue(*Stmt_ElementAt(element, g_var_val, k), value))
+            return true;
+    return false;
+}
+
+// The designated elements whose VARIABILE holds VALORE, evaluated once
+// where the statement runs. A statement without VARIABILE or VALORE
+// destroys nothing.
+void DestroyWhenLocalEquals(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
+    Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
+    const std::string designation = arguments.Get("(ELEMENTO:", "***");
+    const std::string variable = arguments.Get("(VARIABILE:", ""), valueText = arguments.Get("(VALORE:", "");
+    if (variable.empty() || valueText.empty()) return;
+    const RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(valueText)});
+    for (CInstance* element : Elements())
+        if (Designates(element, other, designation, Tests::NameObjectId) && Triggered(element, variable, value))
+            Destroy(element);
+}
+
 // Every element whose origin is the point, whatever its name or object;
 // the point is evaluated with each element as the current instance, so it
 // may name the element's own properties.
@@ -237,6 +300,7 @@ struct Command {
     void (*run)(CInstance*, CInstance*, int);
 };
 const Command kCommands[] = {
+    {"distruggi_elemento_quando_questa_sua_variabile_locale_equivale_a", false, DestroyWhenLocalEquals},
     {"ottieni_risultato_controllo_se_esistono_esemplari_di", true, ExistenceTest},
     {"distruggi_elemento_quando_esce_dalla_finestra", false, DestroyWhenOutside},
     {"distruggi_elementi_che_si_trovano_in_quest’area_rettangolare", false, DestroyInRectangle},

@@ -208,6 +208,41 @@ TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
     }
 }
 
+// The trigger on a property or local variable: the designated elements
+// whose named value equals VALORE, evaluated where the statement runs, are
+// destroyed; a timer counts frames and is compared in whole seconds.
+TEST_F(ElementDestroyRun, ATriggerDestroysTheDesignatedElementsWhoseVariableHoldsTheValue) {
+    const std::string elements =
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: palla) (X: 100) (Y: 100) (TIMER_1: 95)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: palla) (X: 200) (Y: 100) (vita: 3)\n"
+        "crea un esemplare --> (NOME: c) (OGGETTO: sasso) (X: 100) (Y: 200) (vita: 0)\n"
+        "CICLO CONTINUO\n"
+        "distruggi elemento quando questa sua variabile locale equivale a --> ";
+    struct Case {
+        const char* arguments;
+        std::set<std::string> left;
+    } cases[] = {
+        {"(ELEMENTO: palla) (VARIABILE: X) (VALORE: 100)", {"b", "c"}},
+        {"(ELEMENTO: sasso) (VARIABILE: Y) (VALORE: 200)", {"a", "b"}},
+        {"(ELEMENTO: palla) (VARIABILE: vita) (VALORE: 3)", {"a", "c"}},
+        {"(ELEMENTO: palla) (VARIABILE: vita) (VALORE: 1 + 2)", {"a", "c"}},
+        {"(ELEMENTO: c) (VARIABILE: vita) (VALORE: 3)", {"a", "b", "c"}},
+        // About 90 frames are 3 seconds.
+        {"(ELEMENTO: a) (VARIABILE: TIMER_1) (VALORE: 3)", {"b", "c"}},
+        {"(ELEMENTO: a) (VARIABILE: TIMER_1) (VALORE: 90)", {"a", "b", "c"}},
+        // "tutti" is only a name here; no VALORE, no trigger.
+        {"(ELEMENTO: tutti) (VARIABILE: X) (VALORE: 100)", {"a", "b", "c"}},
+        {"(ELEMENTO: palla) (VARIABILE: X)", {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRunResult result;
+        EXPECT_EQ(Survivors(elements + c.arguments + "\n", 5, &result), c.left);
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
 // The existence test answers "1" while something it designates lives, by
 // name, object or id (a variable holding b's id), and "0" after the element is destroyed; "tutti" has
 // no meaning of its own there, and without ELEMENTO it finds the elements
