@@ -1,0 +1,73 @@
+// Installs the particle engine into the program.
+#include "runtime/particles/particle_install.h"
+
+#include "runtime/core/service_census.h"
+#include "runtime/particles/particle_assets.h"
+#include "runtime/particles/particle_draw.h"
+#include "runtime/particles/particle_effects.h"
+#include "runtime/particles/particle_system.h"
+#include "runtime/particles/particle_types.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/world/layer.h"
+#include "runtime/world/layer_services.h"
+#include "runtime/world/run_world.h"
+
+ParticleServices g_ParticleServices;
+
+namespace {
+
+const bool g_particleServicesListed = (ServiceCensus_Add("ParticleServices", g_ParticleServices), true);
+
+// What the room end and the room's layer set-up did before the particles joined.
+void (*g_roomEndBefore)(CRoom*) = nullptr;
+void (*g_instantiateLayersBefore)(CRoom*) = nullptr;
+void (*g_particlePassBefore)() = nullptr;
+
+void RoomEnd(CRoom* room) {
+    ParticleSystem_RoomEnd();
+    if (g_roomEndBefore) g_roomEndBefore(room);
+}
+
+// Persistent systems come back once the new room's layers stand.
+void InstantiateLayers(CRoom* room) {
+    if (g_instantiateLayersBefore) g_instantiateLayersBefore(room);
+    ParticleSystem_RoomStart();
+}
+
+void ParticlePass() {
+    ParticleSystem_UpdateAll();
+    if (g_particlePassBefore) g_particlePassBefore();
+}
+
+}  // namespace
+
+void Particle_Install() {
+    Builtin_SetModuleInit(BUILTIN_MODULE_PARTICLE, Particle_RegisterBuiltins);
+    RunWorld& w = g_RunWorld;
+    // Installing twice must not chain the particles onto themselves.
+    if (w.roomEndParticlesAndInput != RoomEnd) g_roomEndBefore = w.roomEndParticlesAndInput;
+    w.roomEndParticlesAndInput = RoomEnd;
+    if (w.roomInstantiateLayers != InstantiateLayers) g_instantiateLayersBefore = w.roomInstantiateLayers;
+    w.roomInstantiateLayers = InstantiateLayers;
+    if (w.pass[RUN_PASS_PARTICLES] != ParticlePass) g_particlePassBefore = w.pass[RUN_PASS_PARTICLES];
+    w.pass[RUN_PASS_PARTICLES] = ParticlePass;
+    w.clearEffectParticles = Effect_Clear;
+    w.destroyParticleSystem = ParticleSystem_Destroy;
+    w.flushParticleDepths = ParticleSystem_FlushDepths;
+    g_LayerServices.instantiateParticleSystem = [](CLayerParticleSystemElement* element) {
+        return ParticleSystem_Instantiate(element->m_asset, -1, false, element);
+    };
+    g_LayerServices.drawParticleSystemElement = ParticleSystem_DrawElement;
+}
+
+void Particle_EarlyInit() {
+    ParticleType_DestroyAll();
+    ParticleSystem_DestroyAll();
+    ParticleAsset_FreeAll();
+    Effect_Reset();
+}
+
+void Particle_Shutdown() {
+    Particle_EarlyInit();
+    Particle_FreeShapeTextures();
+}
