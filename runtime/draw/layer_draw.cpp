@@ -295,7 +295,9 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
         case LayerElementKind::Sequence:
             g_LayerServices.drawSequenceElement(layer, static_cast<CLayerSequenceElement*>(element));
             break;
-        case LayerElementKind::ParticleSystem:  // particle systems draw once their area exists
+        case LayerElementKind::ParticleSystem:
+            g_LayerServices.drawParticleSystemElement(layer, static_cast<CLayerParticleSystemElement*>(element));
+            break;
         case LayerElementKind::OldTilemap:
         case LayerElementKind::Undefined:
             break;

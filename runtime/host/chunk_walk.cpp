@@ -20,6 +20,9 @@
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
 #include "runtime/host/room_table.h"
+#include "runtime/data/particle_layouts.h"
+#include "runtime/particles/particle_assets.h"
+#include "runtime/particles/particle_draw.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
 #include "runtime/sequence/sequence_load.h"
@@ -191,6 +194,27 @@ bool Chunk_Effects(const GameChunk& chunk) {
     return true;
 }
 
+bool Chunk_ParticleEmitters(const GameChunk& chunk) {
+    ParticleEmittersChunk records;
+    if (!GameChunk_Read(chunk, records, PSEM_Layout<ChunkIn>)) return false;
+    PSEM_Load(records);
+    return true;
+}
+
+bool Chunk_ParticleSystems(const GameChunk& chunk) {
+    ParticleSystemsChunk records;
+    if (!GameChunk_Read(chunk, records, PSYS_Layout<ChunkIn>)) return false;
+    PSYS_Load(records);
+    return true;
+}
+
+// Embedded images named after a particle shape draw in its place.
+bool Chunk_EmbeddedImages(const GameChunk& chunk) {
+    if (!GameData_ReadEmbeddedImages(chunk)) return false;
+    Particle_BindShapeImages();
+    return true;
+}
+
 bool Chunk_NineSlice(const GameChunk&) {
     Log_Debug("Nine-slice resource type not handled yet\n");
     return true;
@@ -223,9 +247,9 @@ const ChunkReaderRow g_ChunkReaders[] = {
     {ChunkTag("ROOM"), ROOM_Load},
     {ChunkTag("TPAG"), Chunk_TexturePageEntries},
     {ChunkTag("TGIN"), GameData_ReadTextureGroups},
-    {ChunkTag("EMBI"), GameData_ReadEmbeddedImages},  // then the built-in particle images
-    {ChunkTag("PSEM"), Chunk_NotYetRead},  // particle emitters
-    {ChunkTag("PSYS"), Chunk_NotYetRead},  // particle systems
+    {ChunkTag("EMBI"), Chunk_EmbeddedImages},
+    {ChunkTag("PSEM"), Chunk_ParticleEmitters},
+    {ChunkTag("PSYS"), Chunk_ParticleSystems},
     {ChunkTag("TXTR"), TXTR_Load},
     {ChunkTag("FUNC"), FUNC_Load},
     {ChunkTag("CODE"), Chunk_NotYetRead},  // interpreted code entries

@@ -112,6 +112,7 @@ void Run_FlushPending() {
     std::vector<CInstance*> moves = TakeList(g_PendingLayerMove);
     if (room)
         for (CInstance* instance : moves) g_RunWorld.moveInstanceLayer(room, instance);
+    g_RunWorld.flushParticleDepths();
     std::vector<int32_t> removals;
     removals.swap(g_pendingParticleRemoval);
     for (int32_t id : removals) g_RunWorld.destroyParticleSystem(id);

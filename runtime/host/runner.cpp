@@ -1,6 +1,7 @@
 // The process entry, the run cycle and the sequences that bracket a run:
 // early initialisation, start-up and shutdown.
 #include "runtime/host/runner.h"
+#include "runtime/particles/particle_install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -280,6 +281,7 @@ bool Runner_EarlyInit() {
     Runner_RecordStep("builtin variables");
     Variable_BuiltIn_Init();
     HostServices_EarlyInit();
+    Particle_EarlyInit();
     Run_ClearPendingActivation();
     Runner_RecordStep("messages");
     Win32_ProcessMessages();
@@ -370,6 +372,8 @@ void Runner_StartUp() {
 
 void Runner_Shutdown() {
     g_RunWorld.videoShutdown();
+    // Particles first: their systems stand on the current room's layers.
+    Particle_Shutdown();
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();

@@ -52,6 +52,7 @@
 #include "runtime/io/zip_unzip.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
+#include "runtime/particles/particle_install.h"
 #include "runtime/platform/platform_builtins.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/script_install.h"
@@ -367,6 +368,15 @@ void SequencesRow() {
     };
 }
 
+// The particle engine: its builtins, the frame's last update pass, the
+// systems' room changes and their drawing in the layer walk; effects keep
+// their pace by the game clock and the measured rate.
+void ParticlesRow() {
+    Particle_Install();
+    g_ParticleServices.gameFps = [] { return g_GameClock.GetFPS(); };
+    g_ParticleServices.measuredFps = [] { return double(g_FramesPerSecond); };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -401,6 +411,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"layers", LayersRow},
         // After the world's passes, which the sequence pass runs beside.
         {"sequences", SequencesRow},
+        // After the input row, whose room end the particles' room end runs before.
+        {"particles", ParticlesRow},
         {"fonts", FontsRow},
         // The platform module's builtins, before the video builtins join its slot.
         {"platform", Platform_Install},

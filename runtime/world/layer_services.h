@@ -42,6 +42,9 @@ struct LayerServices {
     // Makes the element's system from its asset; its id, -1 when none is made.
     int32_t (*instantiateParticleSystem)(CLayerParticleSystemElement* element) =
         [](CLayerParticleSystemElement*) { return -1; };
+    // Draws a particle-system element of the layer (nothing).
+    void (*drawParticleSystemElement)(CLayer* layer, CLayerParticleSystemElement* element) =
+        [](CLayer*, CLayerParticleSystemElement*) {};
 
     // ---- Sequences -----------------------------------------------------------------------
     // A new sequence instance for the element (its sequence, head position and

@@ -157,6 +157,8 @@ struct RunWorld {
     void (*moveInstanceLayer)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
     void (*removePendingActivation)(CRoom* room, CInstance* instance) = [](CRoom*, CInstance*) {};
     void (*destroyParticleSystem)(int32_t id) = [](int32_t) {};
+    // Particle systems whose depth changed move to a layer of that depth.
+    void (*flushParticleDepths)() = [] {};
     void (*audioHousekeeping)() = [] {};
 
     // ---- Frame ---------------------------------------------------------------------------

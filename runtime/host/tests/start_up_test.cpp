@@ -180,7 +180,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
         {BUILTIN_MODULE_GESTURES, "gestures", false},
         {BUILTIN_MODULE_GPU, "gpu", true},
-        {BUILTIN_MODULE_PARTICLE, "particle", false},
+        {BUILTIN_MODULE_PARTICLE, "particle", true},
         {BUILTIN_MODULE_MISC, "misc", true},
         {BUILTIN_MODULE_TIME, "time", true},
         {BUILTIN_MODULE_DS, "ds", true},
@@ -312,19 +312,13 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          {
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
-             Entry(&RunWorld::clearEffectParticles),  // particles
-             Entry(&RunWorld::destroyParticleSystem),
-             Pass(RUN_PASS_PARTICLES),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
              Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
-        {"LayerServices",
-         {
-             Entry(&LayerServices::instantiateParticleSystem),  // particles
-         }},
+        {"LayerServices", {}},
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",
          {
@@ -357,6 +351,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"CInstanceServices", {}},
         {"AssetServices", {}},
         {"SequenceServices", {}},
+        {"ParticleServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);

@@ -1,0 +1,347 @@
+// Whole runs of a packed game whose object makes particles through the
+// particle builtins the composition root registered: a system with a type
+// and a streaming emitter, systems advanced by hand to show life, speed,
+// gravity and colour and alpha over life, systems whose automatic update or
+// drawing is off, a ready-made effect, and bad handles. What the window
+// presents is read back.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/core/object.h"
+#include "runtime/particles/particle_effects.h"
+#include "runtime/particles/particle_system.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+constexpr int32_t kWidth = 128, kHeight = 96;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlack = 0;
+
+struct RunState {
+    int steps = 0;
+    int readAt = 3;
+    std::vector<uint8_t> frame;
+    std::function<void(CInstance*)> onStep;
+} g_run;
+
+void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.onStep) g_run.onStep(self);
+    if (g_run.steps == g_run.readAt) {
+        // The frame the last step drew, as the window shows it.
+        g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+RValue N(double value) {
+    return RValue(value);
+}
+
+// A square particle type of the colour, 8 pixels across, living the steps given.
+RValue SquareType(CInstance* self, uint32_t colour, double life) {
+    RValue type = Call(self, "part_type_create");
+    Call(self, "part_type_shape", {type, N(2)});
+    Call(self, "part_type_size", {type, N(0.125), N(0.125), N(0), N(0)});
+    Call(self, "part_type_life", {type, N(life), N(life)});
+    Call(self, "part_type_colour1", {type, N(colour)});
+    return type;
+}
+
+class ParticleRunTest : public ProgramRunTest {
+protected:
+    ParticleRunTest() : ProgramRunTest("particle_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    int Run(std::function<void(FormWriter&)> chunks = {}, std::vector<RoomLayerSource> layers = {}) {
+        GameSpec game;
+        game.name = "particles";
+        game.room = "rm_particles";
+        game.windowWidth = kWidth, game.windowHeight = kHeight;
+        game.objects = {{"obj_keeper", {{3, 0, 0}}}};
+        game.extraChunks = std::move(chunks);
+        game.roomSetup = [layers](RoomRecord& room) {
+            room.width = kWidth, room.height = kHeight;
+            room.colour = 0;
+            room.showColour = true;
+            room.layers = layers;
+        };
+        std::string packed = PackOneRoomGame(game);
+        Runtime_InstallAll();
+        return RunArguments({"-game", packed, "-noaudio"});
+    }
+
+    uint32_t At(int32_t x, int32_t y) const { return FramePixel(g_run.frame, kWidth, x, y); }
+    void Check(const std::vector<PixelExpect>& expectations) const {
+        CheckPixels(g_run.frame, kWidth, kHeight, expectations);
+    }
+    // Pixels of the frame lit (any channel above 24) inside and outside the rectangle.
+    void CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* inside, int* outside) const {
+        *inside = *outside = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t c = At(x, y);
+                const bool lit = (c & 0xFF) > 24 || ((c >> 8) & 0xFF) > 24 || ((c >> 16) & 0xFF) > 24;
+                if (!lit) continue;
+                (x >= x0 && x <= x1 && y >= y0 && y <= y1 ? *inside : *outside) += 1;
+            }
+    }
+};
+
+TEST_F(ParticleRunTest, AScriptMadeSystemStreamsParticlesInsideItsEmittersRegion) {
+    std::vector<double> counts;
+    g_run.readAt = 4;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue system;
+        if (g_run.steps == 1) {
+            system = Call(self, "part_system_create");
+            RValue type = SquareType(self, kRed, 100);
+            RValue emitter = Call(self, "part_emitter_create", {system});
+            Call(self, "part_emitter_region", {system, emitter, N(20), N(40), N(30), N(50), N(0), N(0)});
+            Call(self, "part_emitter_stream", {system, emitter, type, N(5)});
+        }
+        counts.push_back(Call(self, "part_particles_count", {system}).val);
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(g_run.steps, 4);
+    // Five a step, from the first particle pass on.
+    EXPECT_EQ(counts, (std::vector<double>{0, 5, 10, 15}));
+    int inside = 0, outside = 0;
+    // The region grown by half a particle on each side.
+    CountLit(20 - 5, 30 - 5, 40 + 5, 50 + 5, &inside, &outside);
+    EXPECT_GT(inside, 100) << "the particles show in the region";
+    EXPECT_EQ(outside, 0) << "nothing is drawn outside the region";
+    int red = 0;
+    for (int32_t y = 25; y <= 55; ++y)
+        for (int32_t x = 15; x <= 45; ++x) red += NearColour(At(x, y), kRed) ? 1 : 0;
+    EXPECT_GT(red, 100) << "in the type's colour";
+}
+
+// Each case gets its own system, advanced by hand the given number of
+// updates and then drawn by the layer walk with the others.
+struct LifeCase {
+    const char* what;
+    std::function<void(CInstance*, RValue& type)> setup;
+    double x, y;  // where the particle is made
+    int updates;
+    int32_t px, py;  // where it is looked for
+    uint32_t colour;
+};
+
+TEST_F(ParticleRunTest, LifeSpeedGravityColourAndAlphaOverLife) {
+    const std::vector<LifeCase> cases = {
+        {"a particle dies in its fifth update", [](CInstance* s, RValue& t) { Call(s, "part_type_life", {t, N(5), N(5)}); },
+         10, 10, 5, 10, 10, kBlack},
+        {"a particle of life 6 still lives after five", [](CInstance* s, RValue& t) {
+             Call(s, "part_type_life", {t, N(6), N(6)});
+         }, 10, 30, 5, 10, 30, kRed},
+        {"speed 3 to the right moves 18 pixels in six updates",
+         [](CInstance* s, RValue& t) { Call(s, "part_type_speed", {t, N(3), N(3), N(0), N(0)}); }, 30, 10, 6, 48, 10,
+         kRed},
+        {"the moving particle has left its start", [](CInstance* s, RValue& t) {
+             Call(s, "part_type_speed", {t, N(3), N(3), N(0), N(0)});
+         }, 30, 30, 6, 30, 30, kBlack},
+        {"gravity 1 downwards falls 1 + 2 + 3 + 4 pixels in four updates",
+         [](CInstance* s, RValue& t) { Call(s, "part_type_gravity", {t, N(1), N(270)}); }, 60, 10, 4, 60, 20, kRed},
+        {"red to blue over a life of 10 is halfway at age 5",
+         [](CInstance* s, RValue& t) {
+             Call(s, "part_type_colour2", {t, N(kRed), N(0xFF0000)});
+             Call(s, "part_type_life", {t, N(10), N(10)});
+         },
+         90, 10, 5, 90, 10, 0x800080},
+        {"alpha 1 to 0 over a life of 10 is a half at age 5",
+         [](CInstance* s, RValue& t) {
+             Call(s, "part_type_colour1", {t, N(0xFFFFFF)});
+             Call(s, "part_type_alpha2", {t, N(1), N(0)});
+             Call(s, "part_type_life", {t, N(10), N(10)});
+         },
+         110, 10, 5, 110, 10, 0x808080},
+        {"colour three ways over a life of 10 is colour 2 at age 5",
+         [](CInstance* s, RValue& t) {
+             Call(s, "part_type_colour3", {t, N(kRed), N(kGreen), N(0xFF0000)});
+             Call(s, "part_type_life", {t, N(10), N(10)});
+         },
+         110, 40, 5, 110, 40, kGreen},
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        for (const LifeCase& c : cases) {
+            RValue system = Call(self, "part_system_create");
+            Call(self, "part_system_automatic_update", {system, N(0)});
+            RValue type = SquareType(self, kRed, 100);
+            c.setup(self, type);
+            Call(self, "part_particles_create", {system, N(c.x), N(c.y), type, N(1)});
+            for (int i = 0; i < c.updates; ++i) Call(self, "part_system_update", {system});
+        }
+    };
+    ASSERT_EQ(Run(), 0);
+    std::vector<PixelExpect> expectations;
+    for (const LifeCase& c : cases) expectations.push_back({c.px, c.py, c.colour, c.what});
+    Check(expectations);
+}
+
+// A designed system on a room's asset layer: its element draws it twice as
+// large and turned a quarter about the system's own position.
+TEST_F(ParticleRunTest, ARoomsParticleElementDrawsItsAssetScaledAndTurnedAboutTheSystem) {
+    std::string name;
+    double emitters = -1;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
+            if (CParticleSystem* system = ParticleSystem_Get(i); system && system->asset == 0) system->x = 8, system->y = 4;
+        RValue asset;
+        asset.InitAssetRef(13u << 24);
+        RValue info = Call(self, "particle_get_info", {asset});
+        if (info.Kind() != VALUE_STRUCT) return;
+        if (RValue* v = info.pObj->FindMemberByName("name")) name = v->CStrOrEmpty();
+        if (RValue* v = info.pObj->FindMemberByName("emitters"); v && v->Kind() == VALUE_ARRAY)
+            emitters = Call(self, "array_length", {*v}).val;
+    };
+    auto chunks = [](FormWriter& writer) {
+        ParticleEmittersChunk designs;
+        ParticleEmitterSource spark;
+        spark.name = "em_spark";
+        spark.mode = 1;  // one burst of one particle, at once
+        spark.number = 1;
+        spark.regionX = 10, spark.regionY = 0;
+        spark.particleShape = 2;
+        spark.sizeMinX = spark.sizeMaxX = spark.sizeMinY = spark.sizeMaxY = 0.125f;
+        spark.startColour = spark.middleColour = spark.endColour = 0xFF0000FFu;
+        designs.emitters = {spark};
+        Pack_PSEM(writer, designs);
+        ParticleSystemsChunk systems;
+        ParticleSystemSource system;
+        system.name = "ps_spark";
+        system.emitters = {0};
+        systems.systems = {system};
+        Pack_PSYS(writer, systems);
+    };
+    RoomLayerSource assets;
+    assets.name = "Assets";
+    assets.id = 20;
+    assets.kind = int32_t(RoomLayerKind::Assets);
+    assets.depth = 100;
+    RoomLayerParticleSource element;
+    element.name = "spark";
+    element.index = 0;
+    element.x = 64, element.y = 48;
+    element.xscale = element.yscale = 2;
+    element.angle = 90;
+    assets.particles = {element};
+    ASSERT_EQ(Run(chunks, {assets}), 0);
+    EXPECT_EQ(name, "ps_spark");
+    EXPECT_EQ(emitters, 1);
+    // The particle stands 10 pixels right of the system at (8, 4): scaled
+    // to 20 and turned to 20 above it, with the element's (64, 48) added.
+    Check({
+        {72, 32, kRed, "the particle scaled and turned about the system"},
+        {70, 26, kRed, "twice its size: 16 pixels across"},
+        {92, 52, kBlack, "not where it would stand unturned"},
+        {82, 52, kBlack, "not where it would stand untouched"},
+    });
+}
+
+TEST_F(ParticleRunTest, AutomaticUpdateAndDrawingCanBeSwitchedOff) {
+    std::vector<double> frozen, hidden;
+    g_run.readAt = 4;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue still, unseen;
+        if (g_run.steps == 1) {
+            // A streaming system that is never updated emits nothing.
+            still = Call(self, "part_system_create");
+            RValue type = SquareType(self, kRed, 100);
+            RValue emitter = Call(self, "part_emitter_create", {still});
+            Call(self, "part_emitter_region", {still, emitter, N(10), N(20), N(10), N(20), N(0), N(0)});
+            Call(self, "part_emitter_stream", {still, emitter, type, N(3)});
+            Call(self, "part_system_automatic_update", {still, N(0)});
+            // A system whose particles live on but are not drawn.
+            unseen = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {unseen, N(80), N(60), type, N(4)});
+            Call(self, "part_system_automatic_draw", {unseen, N(0)});
+        }
+        frozen.push_back(Call(self, "part_particles_count", {still}).val);
+        hidden.push_back(Call(self, "part_particles_count", {unseen}).val);
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(frozen, (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(hidden, (std::vector<double>{4, 4, 4, 4}));
+    int inside = 0, outside = 0;
+    CountLit(0, 0, kWidth - 1, kHeight - 1, &inside, &outside);
+    EXPECT_EQ(inside, 0) << "nothing is drawn";
+}
+
+TEST_F(ParticleRunTest, AReadyMadeEffectShowsAboveTheRoom) {
+    int32_t made = -1;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        // A medium star in green, and an explosion elsewhere: 20 particles in
+        // its colour and one black.
+        Call(self, "effect_create_above", {N(6), N(40), N(48), N(1), N(kGreen)});
+        const int32_t before = ParticleSystem_CountParticles(Effect_AboveSystem());
+        Call(self, "effect_create_above", {N(0), N(100), N(48), N(1), N(kRed)});
+        made = ParticleSystem_CountParticles(Effect_AboveSystem()) - before;
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(made, 21);
+    const uint32_t star = At(40, 48);
+    EXPECT_GT((star >> 8) & 0xFF, 120u) << std::hex << star;
+    EXPECT_LT(star & 0xFF, 40u) << std::hex << star;
+    EXPECT_LT((star >> 16) & 0xFF, 40u) << std::hex << star;
+}
+
+TEST_F(ParticleRunTest, BadHandlesRaiseTheirMessagesAndNothingBreaks) {
+    std::vector<std::string> raised;
+    std::vector<double> answers;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue system = Call(self, "part_system_create");
+        RValue emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_create", {system});
+        auto raises = [&](const char* name, std::vector<RValue> args) {
+            ErrorSuppressScope errors;
+            Call(self, name, std::move(args));
+            raised.push_back(errors.Pending() ? Error_PendingText() : "(nothing raised)");
+        };
+        raises("part_emitter_enable", {system, N(99), N(1)});
+        raises("part_emitter_delay", {system, emitter, N(1), N(2), N(3)});
+        raises("part_system_create", {N(99)});
+        raises("part_particles_count", {N(77)});
+        raises("part_type_size", {N(5), N(1), N(1), N(0), N(0)});
+        raises("effect_create_layer", {Text("no such layer"), N(0), N(0), N(0), N(1), N(0)});
+        // Asking whether something exists never raises.
+        answers.push_back(Call(self, "part_emitter_exists", {system, N(99)}).val);
+        answers.push_back(Call(self, "part_system_exists", {N(42)}).val);
+        answers.push_back(Call(self, "part_type_exists", {N(-3)}).val);
+        answers.push_back(Call(self, "part_emitter_exists", {system, emitter}).val);
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(g_run.steps, 3) << "the game runs on";
+    ASSERT_EQ(raised.size(), 6u);
+    EXPECT_EQ(raised[0].rfind("part_emitter_enable argument 2 invalid reference to (", 0), 0u) << raised[0];
+    EXPECT_EQ(raised[1], "part_emitter_delay invalid argument 5 expecting a time source unit");
+    EXPECT_EQ(raised[2], "part_system_create particle system resource 99 does not exist");
+    EXPECT_EQ(raised[3].rfind("part_particles_count argument 1 invalid reference to (", 0), 0u) << raised[3];
+    EXPECT_EQ(raised[4].rfind("part_type_size argument 1 invalid reference to (", 0), 0u) << raised[4];
+    EXPECT_EQ(raised[5], "Specified layer does not exist");
+    EXPECT_EQ(answers, (std::vector<double>{0, 0, 0, 1}));
+}
+
+}  // namespace
