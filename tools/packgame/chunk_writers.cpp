@@ -74,6 +74,14 @@ void Pack_TMLN(FormWriter& writer, std::vector<TimelineSource>& timelines) {
     Pack_Chunk(writer, ChunkTag("TMLN"), timelines, TMLN_Layout<ChunkOut>);
 }
 
+void Pack_PSEM(FormWriter& writer, ParticleEmittersChunk& emitters) {
+    Pack_Chunk(writer, ChunkTag("PSEM"), emitters, PSEM_Layout<ChunkOut>);
+}
+
+void Pack_PSYS(FormWriter& writer, ParticleSystemsChunk& systems) {
+    Pack_Chunk(writer, ChunkTag("PSYS"), systems, PSYS_Layout<ChunkOut>);
+}
+
 void Pack_TAGS(FormWriter& writer, TagsChunk& tags) {
     Pack_Chunk(writer, ChunkTag("TAGS"), tags, TAGS_Layout<ChunkOut>);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/data/chunk_layouts.h"
+#include "runtime/data/particle_layouts.h"
 #include "runtime/data/sequence_layouts.h"
 #include "tools/packgame/form_writer.h"
 
@@ -46,6 +47,9 @@ void Pack_ACRV(FormWriter& writer, std::vector<CurveSource>& curves);
 void Pack_SEQN(FormWriter& writer, std::vector<SequenceSource>& sequences);
 // Timelines whose present flag is false leave their slot empty.
 void Pack_TMLN(FormWriter& writer, std::vector<TimelineSource>& timelines);
+// Particle emitter designs and the particle systems that list them by index.
+void Pack_PSEM(FormWriter& writer, ParticleEmittersChunk& emitters);
+void Pack_PSYS(FormWriter& writer, ParticleSystemsChunk& systems);
 
 void Pack_SCPT(FormWriter& writer, std::vector<ScriptSource>& scripts);
 void Pack_ROOM(FormWriter& writer, std::vector<RoomRecord>& rooms);

@@ -14,6 +14,7 @@
 #include "tools/packgame/manifest_extensions.h"
 #include "tools/packgame/manifest_sounds.h"
 #include "tools/packgame/manifest_backgrounds.h"
+#include "tools/packgame/manifest_particles.h"
 #include "tools/packgame/manifest_paths.h"
 #include "tools/packgame/manifest_sequences.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -201,6 +202,9 @@ const ManifestSection kManifestSections[] = {
     {"sprites", Manifest_PackSprites},
     {"backgrounds", Manifest_PackBackgrounds},
     {"paths", Manifest_PackPaths},
+    // Emitter designs before the systems that list them.
+    {"particleEmitters", Manifest_PackParticleEmitters},
+    {"particleSystems", Manifest_PackParticleSystems},
     {nullptr, Manifest_PackFonts},
     {nullptr, PackTexturePageEntries},
     {nullptr, PackTexturePages},
