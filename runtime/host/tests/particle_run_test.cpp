@@ -344,4 +344,37 @@ TEST_F(ParticleRunTest, BadHandlesRaiseTheirMessagesAndNothingBreaks) {
     EXPECT_EQ(answers, (std::vector<double>{0, 0, 0, 1}));
 }
 
+TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue red = SquareType(self, kRed, 100), green = SquareType(self, kGreen, 100);
+        RValue glowing = SquareType(self, kRed, 100), halfBlue = SquareType(self, 0xFF0000, 100);
+        Call(self, "part_type_blend", {glowing, N(1)});
+        Call(self, "part_type_alpha1", {halfBlue, N(0.5)});
+        // Oldest first, the default: the newer green lies on top.
+        RValue oldest = Call(self, "part_system_create");
+        Call(self, "part_particles_create", {oldest, N(20), N(20), red, N(1)});
+        Call(self, "part_particles_create", {oldest, N(20), N(20), green, N(1)});
+        // Newest first: the older red ends on top.
+        RValue newest = Call(self, "part_system_create");
+        Call(self, "part_system_draw_order", {newest, N(0)});
+        Call(self, "part_particles_create", {newest, N(50), N(20), red, N(1)});
+        Call(self, "part_particles_create", {newest, N(50), N(20), green, N(1)});
+        // An additive red adds to the green below it; the next, ordinary
+        // particles blend as before.
+        RValue mixed = Call(self, "part_system_create");
+        Call(self, "part_particles_create", {mixed, N(80), N(20), green, N(1)});
+        Call(self, "part_particles_create", {mixed, N(80), N(20), glowing, N(1)});
+        Call(self, "part_particles_create", {mixed, N(100), N(20), red, N(1)});
+        Call(self, "part_particles_create", {mixed, N(100), N(20), halfBlue, N(1)});
+    };
+    ASSERT_EQ(Run(), 0);
+    Check({
+        {20, 20, kGreen, "oldest first: the newest on top"},
+        {50, 20, kRed, "newest first: the oldest on top"},
+        {80, 20, 0x00FFFF, "additive red over green"},
+        {100, 20, 0x800080, "half blue over red, blended as usual again"},
+    });
+}
+
 }  // namespace
