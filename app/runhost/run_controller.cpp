@@ -134,7 +134,13 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_subimage_index, RValue(0));
     Rh_Set(self, g_var_snd_i, RValue(0));
     Rh_Set(self, g_var_mel_index, RValue(0));
-    Rh_SetGlobal(g_var_pt_system, Rh_Call(self, other, "part_system_create_layer", {Rh_Text("part_layer"), RValue(true)}));
+    // The run's particle system stands on the run room's particle layer; a
+    // run room without one (a test's plain room) puts it at depth 0 rather
+    // than stopping the run on the missing layer.
+    RValue particleLayer = Rh_Call(self, other, "layer_get_id", {Rh_Text("part_layer")});
+    Rh_SetGlobal(g_var_pt_system, Rh_Number(particleLayer) >= 0
+                                      ? Rh_Call(self, other, "part_system_create_layer", {particleLayer, RValue(true)})
+                                      : Rh_Call(self, other, "part_system_create"));
     kxl_Script_tokenization(self, other, ignored, 0, nullptr);
     {
         RValue first(0);
