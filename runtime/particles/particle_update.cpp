@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = 180.0 / kPi;
+// The most particles one request makes: a count no machine could hold is
+// cut here rather than ending the program when the memory runs out.
+constexpr int64_t kMostPerRequest = 10000000;
 
 // Room for count more particles: the array grows to live + count + 100.
 void Reserve(CParticleEmitter& emitter, int32_t count) {
@@ -207,6 +210,7 @@ float Particle_RandomInRange(float min, float max, int32_t distribution) {
 void ParticleEmitter_CreateParticles(CParticleSystem* system, CParticleEmitter* emitter, float x, float y,
                                      int32_t typeIndex, int32_t count, bool hasColour, int32_t colour) {
     if (!system || !emitter || count <= 0) return;
+    if (count > kMostPerRequest) count = int32_t(kMostPerRequest);
     Reserve(*emitter, count);
     for (int32_t i = 0; i < count; ++i) {
         CParticle*& slot = emitter->particles[size_t(emitter->particle_count)];
@@ -253,8 +257,7 @@ void ParticleEmitter_EmitRegion(CParticleSystem* system, CParticleEmitter* emitt
     const double fraction = n - double(m);
     if (fraction > 0 && Random_Real(1) <= fraction) ++m;
     if (m <= 0) return;
-    // A count no region could hold in memory is refused rather than tried.
-    if (m > 10000000) m = 10000000;
+    if (m > kMostPerRequest) m = kMostPerRequest;
     Reserve(*emitter, int32_t(m));
 
     float ox = xmin, oy = ymin, ax = width, ay = 0, bx = 0, by = height;
