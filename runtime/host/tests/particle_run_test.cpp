@@ -18,6 +18,10 @@
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/script/script.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_sprites.h"
+
+#include <json-c/json.h>
 
 namespace {
 
@@ -87,6 +91,32 @@ protected:
         std::string packed = PackOneRoomGame(game);
         Runtime_InstallAll();
         return RunArguments({"-game", packed, "-noaudio"});
+    }
+
+    // The same game with a sprite of four 16 x 16 frames: red, green, blue, yellow.
+    int RunWithSprite() {
+        const uint32_t colours[4] = {kRed, kGreen, 0xFF0000, 0x00FFFF};
+        for (int i = 0; i < 4; ++i) PutPng("frame" + std::to_string(i) + ".png", SolidPng(16, 16, colours[i]));
+        GameHeader header = WindowHeader("particles", kWidth, kHeight);
+        RoomRecord room = PlainRoom("rm_particles", kWidth, kHeight, 0);
+        room.instances = {InstanceOf(0)};
+        std::vector<RoomRecord> rooms{room};
+        std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{3, 0, 0}}})};
+        ManifestPack pack;
+        pack.folder = RunDir().string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        Pack_OBJT(pack.writer, objects, header.version);
+        Pack_ROOM(pack.writer, rooms);
+        json_object* sprites = json_tokener_parse(
+            R"([{"name": "spr_four", "frames": ["frame0.png", "frame1.png", "frame2.png", "frame3.png"]}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        const std::string game = WriteGame(pack.writer.Finish(), "sprites.win");
+        Runtime_InstallAll();
+        return RunArguments({"-game", game, "-noaudio"});
     }
 
     uint32_t At(int32_t x, int32_t y) const { return FramePixel(g_run.frame, kWidth, x, y); }
@@ -375,6 +405,38 @@ TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
         {80, 20, 0x00FFFF, "additive red over green"},
         {100, 20, 0x800080, "half blue over red, blended as usual again"},
     });
+}
+
+// A sprite's frames over a particle's life: stretched over the whole life,
+// or one frame a step.
+TEST_F(ParticleRunTest, SpriteParticlesAnimateOverTheirLife) {
+    struct Case {
+        bool stretch;
+        int updates;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {true, 0, kRed}, {true, 1, kRed}, {true, 2, kGreen}, {true, 5, 0xFF0000}, {true, 7, 0x00FFFF},
+        {false, 1, kGreen}, {false, 6, 0xFF0000},
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            RValue type = Call(self, "part_type_create");
+            Call(self, "part_type_sprite", {type, N(0), N(1), N(cases[i].stretch), N(0)});
+            Call(self, "part_type_life", {type, N(8), N(8)});
+            RValue system = Call(self, "part_system_create");
+            Call(self, "part_system_automatic_update", {system, N(0)});
+            Call(self, "part_particles_create", {system, N(double(i % 4) * 30), N(double(i / 4) * 30), type, N(1)});
+            for (int k = 0; k < cases[i].updates; ++k) Call(self, "part_system_update", {system});
+        }
+    };
+    ASSERT_EQ(RunWithSprite(), 0);
+    std::vector<PixelExpect> expectations;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expectations.push_back({int32_t(i % 4) * 30 + 8, int32_t(i / 4) * 30 + 8, cases[i].colour,
+                                cases[i].stretch ? "stretched over the life" : "a frame a step"});
+    Check(expectations);
 }
 
 }  // namespace
