@@ -245,4 +245,21 @@ TEST_F(ParticleEngineTest, ADestroyedTypesParticlesAgeButNeitherMoveNorGrow) {
     EXPECT_FALSE(ParticleSystem_CreateParticlesAt(system, 0, 0, type, 1, false, 0));
 }
 
+TEST_F(ParticleEngineTest, AGlobalSpaceSystemEmitsThroughItsMatrix) {
+    const int32_t system = NewSystem(), type = ParticleType_Create();
+    CParticleSystem& s = *ParticleSystem_Get(system);
+    s.global_space = true;
+    s.x = 5;
+    // A quarter turn, then (100, 50): a point (x, y) lands on (100 + y, 50 - x).
+    const float matrix[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 100, 50, 0, 1};
+    ParticleSystem_SetMatrix(system, matrix);
+    const int32_t em = ParticleEmitter_Create(system);
+    ParticleEmitter_Region(system, em, 10, 10, 0, 0, 0, 0);
+    ParticleEmitter_Burst(system, em, type, 1);
+    const CParticle& p = First(system);
+    EXPECT_FLOAT_EQ(p.x, 100);
+    EXPECT_FLOAT_EQ(p.y, 35) << "the region and the system's position turned and moved";
+    EXPECT_NEAR(p.direction, 90, 1e-4) << "its direction turned with them";
+}
+
 }  // namespace
