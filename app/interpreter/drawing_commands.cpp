@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/object.h"
@@ -38,11 +39,19 @@ RValue DrawArgs::Text(int arg) const {
     return RValue();
 }
 
-RValue DrawArgs::Evaluate(int arg) const { return Stmt_Call(kxl_Script_calculate_string, self, other, {Text(arg)}); }
-
-RValue DrawArgs::Convert(const RValue& evaluated) const {
-    return Stmt_Call(kxl_Script_string_is_real, self, other, {evaluated});
+RValue DrawArgs::Evaluate(int arg) const {
+    // The held text is handed over where it lies, without copies: the
+    // evaluation reads its argument once, before anything else runs.
+    RValue missing;
+    RValue* argument = Stmt_Member(self, *kArgs[arg]);
+    if (!argument) argument = &missing;
+    RValue result;
+    result.SetUndefinedNoRelease();
+    kxl_Script_calculate_string(self, other, result, 1, &argument);
+    return result;
 }
+
+RValue DrawArgs::Convert(const RValue& evaluated) const { return RValue(Expr_StringIsReal(evaluated)); }
 
 double DrawArgs::Number(int arg) const {
     RValue value = Convert(Evaluate(arg));

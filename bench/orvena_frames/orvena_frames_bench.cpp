@@ -37,6 +37,9 @@ struct Scene {
 };
 
 const Scene kScenes[] = {
+    // What a frame of a run costs with no statement in it: the scenes
+    // below less this, over their statement count, is a statement's cost.
+    {"empty loop", "INIZIA\nCICLO CONTINUO\n"},
     {"1,000 circles a frame",
      "INIZIA\n"
      "CICLO CONTINUO\n"

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/error_report.h"
@@ -27,6 +29,9 @@ constexpr size_t kScriptPrefixLength = sizeof kScriptPrefix - 1;
 struct ScriptTable {
     std::vector<CScript*> scripts;
     std::vector<char*> names;  // owned copies, parallel to scripts
+    // The last script of each name, over the owned copies: a call by name
+    // asks for it every time.
+    std::unordered_map<std::string_view, int> lastOfName;
     std::vector<CCode*> globalCode;
     std::vector<uint32_t> globalInit;  // GLOB code indices
     std::vector<uint32_t> gameEnd;     // KXEN code indices
@@ -51,6 +56,7 @@ void DeleteScripts() {
     for (char* name : g_table.names) delete[] name;
     g_table.scripts.clear();
     g_table.names.clear();
+    g_table.lastOfName.clear();
     delete g_table.byFunction;
     delete g_table.byCodeIndex;
     g_table.byFunction = nullptr;
@@ -118,6 +124,7 @@ bool Script_Load(const std::vector<ScriptSource>& records) {
         script->LoadFromChunk(record);
         g_table.scripts[i] = script;
         g_table.names[i] = CopyText(script->m_name);
+        g_table.lastOfName[g_table.names[i]] = int(i);
     }
     return true;
 }
@@ -171,9 +178,8 @@ int Script_Count() {
 
 int Script_FindByName(const char* name) {
     if (!name) return -1;
-    for (int i = (int)g_table.scripts.size() - 1; i >= 0; --i)
-        if (g_table.scripts[i] && g_table.names[i] && std::strcmp(g_table.names[i], name) == 0) return i;
-    return -1;
+    auto found = g_table.lastOfName.find(name);
+    return found == g_table.lastOfName.end() ? -1 : found->second;
 }
 
 int Script_FindIdByName(const char* name) {
