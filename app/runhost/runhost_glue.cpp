@@ -41,6 +41,9 @@ RValue Rh_Text(const std::string& text) {
 }
 
 std::string Rh_String(const RValue& value) {
+    // A text is its own string. Most values the run host reads are texts,
+    // and every element reads dozens of them each frame.
+    if (value.Kind() == VALUE_STRING) return value.CStrOrEmpty();
     RValue text = Rh_Call(nullptr, nullptr, "string", {value});
     return text.CStrOrEmpty();
 }
