@@ -207,6 +207,31 @@ TEST_F(RoomRendererRunTest, APortGapShowsTheWindowColourOnlyWhenTheRoomClearsThe
     }
 }
 
+// One port smaller than the window sizes the drawing area: the room is
+// drawn at the port's size and the result stretched over the whole window,
+// so nothing of the window is left outside the view.
+TEST_F(RoomRendererRunTest, APortSmallerThanTheWindowIsStretchedOverIt) {
+    g_run.onDraw = [](CInstance* self, int number) {
+        if (number == 0) Rect(self, self->m_x, self->m_y, 10, kRed);
+    };
+    // View 0 shows the room's (0, 0)-(100, 50) in a 100 x 50 port of the
+    // 200 x 100 window.
+    EXPECT_EQ(Run(10, 10,
+                  [](RoomRecord& room) {
+                      room.width = 400, room.height = 200;
+                      room.colour = kBlue;
+                      room.flags = ROOM_FLAG_VIEWS_ENABLED;
+                      room.views.resize(8);
+                      room.views[0] = {true, 0, 0, 100, 50, 0, 0, 100, 50, 32, 32, -1, -1, -1};
+                  }),
+              0);
+    ASSERT_FALSE(g_run.frame.empty());
+    EXPECT_TRUE(Near(22, 22, kRed)) << std::hex << At(22, 22) << " (10, 10) doubled";
+    EXPECT_TRUE(Near(37, 37, kRed)) << std::hex << At(37, 37) << " 20 pixels wide";
+    EXPECT_TRUE(Near(42, 42, kBlue)) << std::hex << At(42, 42);
+    EXPECT_TRUE(Near(190, 90, kBlue)) << std::hex << At(190, 90) << " the far corner shows the view too";
+}
+
 TEST_F(RoomRendererRunTest, AViewFollowsItsInstance) {
     // One view of 100 x 100 following the instance's object with borders of
     // 20; the instance stands at (350, 150), so the view moves until the
