@@ -254,6 +254,46 @@ TEST_F(ObjectDefinitionsRun, AnElementTakesItsDefinitionsDefaultsAndItsOwnLabels
     EXPECT_EQ(both.locals, "");
 }
 
+// Smaller rules of making an element: a timer given as an expression holds
+// its value, a number as IMMAGINE loads nothing, an OGGETTO in quotes
+// matches only a definition named with the same quotes, and a definition's
+// lifetime and timers reach the element evaluated.
+TEST_F(ObjectDefinitionsRun, AnElementsTimersPictureAndObjectNameAsGiven) {
+    struct Seen {
+        std::string timer, picture, object, quotedObject, lifetime;
+        double requests = -1, quotedX = -1;
+    } seen;
+    double requestsBefore = -1;
+    Run("INIZIA\n"
+        "crea un oggetto --> (NOME: nemico) (X: 300) (DURATA: 2.5) (TIMER_2: 30)\n"
+        "crea un esemplare --> (NOME: t) (TIMER_1: 2 * 45) (IMMAGINE: 3) (OGGETTO: nemico)\n"
+        "crea un esemplare --> (NOME: q) (OGGETTO: \"nemico\")\n"
+        "CICLO CONTINUO\n",
+        3, [&](int frames) {
+            if (frames == 0) requestsBefore = Rh_Number(Rh_GetGlobal(g_var_tot_img_load));
+            if (frames != 1) return;
+            seen.requests = Rh_Number(Rh_GetGlobal(g_var_tot_img_load));
+            if (CInstance* e = Named(kObjectElement, "t")) {
+                // Read before the element's first draw counted them down.
+                seen.timer = Field(e, g_var_timer_1);
+                seen.picture = Field(e, g_var_immagine);
+                seen.object = Field(e, g_var_ogg);
+                seen.lifetime = Field(e, g_var_durata);
+            }
+            if (CInstance* e = Named(kObjectElement, "q")) {
+                seen.quotedObject = Field(e, g_var_ogg);
+                seen.quotedX = Builtin(e, g_var_x);
+            }
+        });
+    EXPECT_EQ(seen.timer, "89") << "90 once the first frame has counted";
+    EXPECT_EQ(seen.picture, "3");
+    EXPECT_EQ(seen.requests, requestsBefore) << "a number is no picture to load";
+    EXPECT_EQ(seen.object, "nemico");
+    EXPECT_EQ(seen.lifetime, "2.50");
+    EXPECT_EQ(seen.quotedObject, "\"nemico\"");
+    EXPECT_EQ(seen.quotedX, 150) << "no definition named with quotes: the command's own default";
+}
+
 // A definition stands at the room's corner with its object's picture; an
 // IMMAGINE that is a number shows that sprite instead once the definition
 // has drawn once.
