@@ -28,7 +28,8 @@ namespace {
 constexpr int kWidth = 1000, kHeight = 700;
 constexpr int kObjectTable = 37, kObjectDefinition = 48, kObjectElement = 52, kObjectKeyClass = 53;
 constexpr int kObjectProbe1 = 50, kObjectProbe2 = 51;
-constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC;
+// The game data's element picture is a blue disc; its stand-ins cross red.
+constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC, kElementBlue = 0xDC6E28;
 
 std::vector<CInstance*> InstancesOf(int object) {
     std::vector<CInstance*> found;
@@ -295,22 +296,32 @@ TEST_F(ObjectDefinitionsRun, AnElementsTimersPictureAndObjectNameAsGiven) {
 }
 
 // A definition stands at the room's corner with its object's picture; an
-// IMMAGINE that is a number shows that sprite instead once the definition
-// has drawn once.
+// IMMAGINE that is a number shows that sprite instead from the frame after
+// the definition's first draw.
 TEST_F(ObjectDefinitionsRun, ADefinitionShowsItsPictureOrTheNumberedSpriteItNames) {
-    const auto crossPixels = [&](const std::string& definition) {
-        std::vector<uint8_t> frame;
-        Run("INIZIA\n" + definition + "\nCICLO CONTINUO\n", 14, [&](int frames) {
-            if (frames == 13) Keep(frame);
-        });
-        return Count(frame, 26, 26, 38, 38, kCross);
+    struct Corner {
+        int firstCross, firstBlue, laterCross, laterBlue;
     };
-    const int plain = crossPixels("crea un oggetto --> (NOME: a)");
-    const int numbered = crossPixels("crea un oggetto --> (NOME: a) (IMMAGINE: 55)");
-    const int none = crossPixels("crea un esemplare --> (NOME: e) (X: 500)");
-    EXPECT_EQ(plain, 0);
-    EXPECT_EQ(none, 0);
-    EXPECT_GT(numbered, 8) << "the blocked-address picture's cross at the corner";
+    const auto corner = [&](const std::string& definition) {
+        std::vector<uint8_t> first, later;
+        Run("INIZIA\n" + definition + "\nCICLO CONTINUO\n", 14, [&](int frames) {
+            if (frames == 1) Keep(first);
+            if (frames == 13) Keep(later);
+        });
+        return Corner{Count(first, 26, 26, 38, 38, kCross), Count(first, 26, 26, 38, 38, kElementBlue),
+                      Count(later, 26, 26, 38, 38, kCross), Count(later, 26, 26, 38, 38, kElementBlue)};
+    };
+    const Corner plain = corner("crea un oggetto --> (NOME: a)");
+    const Corner numbered = corner("crea un oggetto --> (NOME: a) (IMMAGINE: 55)");
+    const Corner none = corner("crea un esemplare --> (NOME: e) (X: 500)");
+    EXPECT_GT(plain.firstBlue, 100);
+    EXPECT_GT(plain.laterBlue, 100) << "a definition without a numbered IMMAGINE keeps its picture";
+    EXPECT_EQ(plain.laterCross, 0);
+    EXPECT_GT(numbered.firstBlue, 100) << "the first frame still shows the object's picture";
+    EXPECT_EQ(numbered.firstCross, 0);
+    EXPECT_GT(numbered.laterCross, 8) << "then the blocked-address picture's cross";
+    EXPECT_EQ(numbered.laterBlue, 0);
+    EXPECT_EQ(none.laterBlue + none.laterCross, 0) << "no definition, nothing at the corner";
 }
 
 // The left button over a definition: "1" while it is held, "0" when it is
