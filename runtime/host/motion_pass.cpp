@@ -1,5 +1,6 @@
 #include "runtime/host/motion_pass.h"
 
+#include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
 #include "runtime/host/game_data.h"
@@ -18,6 +19,10 @@ bool Passed(const CInstance* instance) {
 }
 
 void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
+    // A one-frame sprite ends its animation every step: when its object has
+    // no handler for it, as is usual, there is nothing to dispatch.
+    const CObject* object = Object_FindByIndex(instance->m_objectIndex);
+    if (!object || !object->HasEvent(type, number)) return;
     PerformEventSafe(instance, instance, type, number);
 }
 
