@@ -19,6 +19,9 @@
 // "SpriteFramesTrack", "InstanceTrack", "AudioTrack", "TextTrack",
 // "ParticleTrack", "GroupTrack", ...). A keyframe's "value" is what the kind
 // holds: a number (an index, a real value or a colour), true/false, or a text.
+// A "ClipMaskTrack" holds a "ClipMask_Mask" and a "ClipMask_Subject" track,
+// whose own tracks are drawn as the mask and as what it shows. The first
+// track of a list is drawn last, over the others.
 #pragma once
 
 #include <string>
