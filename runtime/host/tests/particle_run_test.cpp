@@ -231,19 +231,39 @@ TEST_F(ParticleRunTest, LifeSpeedGravityColourAndAlphaOverLife) {
 // A designed system on a room's asset layer: its element draws it twice as
 // large and turned a quarter about the system's own position.
 TEST_F(ParticleRunTest, ARoomsParticleElementDrawsItsAssetScaledAndTurnedAboutTheSystem) {
+    // The names of the emitters particle_get_info lists, of the asset and of
+    // the live system made from it.
+    std::vector<std::string> ofAsset, ofSystem;
     std::string name;
-    double emitters = -1;
+    auto emitterNames = [](CInstance* self, RValue info, std::string* systemName) {
+        std::vector<std::string> names;
+        if (info.Kind() != VALUE_STRUCT) return names;
+        if (RValue* v = info.pObj->FindMemberByName("name"); v && systemName) *systemName = v->CStrOrEmpty();
+        RValue* list = info.pObj->FindMemberByName("emitters");
+        if (!list || list->Kind() != VALUE_ARRAY) return names;
+        const int count = int(Call(self, "array_length", {*list}).val);
+        for (int i = 0; i < count; ++i) {
+            RValue emitter = Call(self, "array_get", {*list, N(i)});
+            RValue* n = emitter.Kind() == VALUE_STRUCT ? emitter.pObj->FindMemberByName("name") : nullptr;
+            names.push_back(n ? n->CStrOrEmpty() : "?");
+        }
+        return names;
+    };
     g_run.onStep = [&](CInstance* self) {
         if (g_run.steps != 1) return;
-        for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
-            if (CParticleSystem* system = ParticleSystem_Get(i); system && system->asset == 0) system->x = 8, system->y = 4;
+        for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i) {
+            CParticleSystem* system = ParticleSystem_Get(i);
+            if (!system || system->asset != 0) continue;
+            system->x = 8, system->y = 4;
+            RValue live;
+            live.v64 = int64_t(uint64_t(REFTYPE_PARTICLE_SYSTEM_INSTANCE) << 32 | uint32_t(i));
+            live.flags = 0;
+            live.kind = VALUE_REF;
+            ofSystem = emitterNames(self, Call(self, "particle_get_info", {live}), nullptr);
+        }
         RValue asset;
         asset.InitAssetRef(13u << 24);
-        RValue info = Call(self, "particle_get_info", {asset});
-        if (info.Kind() != VALUE_STRUCT) return;
-        if (RValue* v = info.pObj->FindMemberByName("name")) name = v->CStrOrEmpty();
-        if (RValue* v = info.pObj->FindMemberByName("emitters"); v && v->Kind() == VALUE_ARRAY)
-            emitters = Call(self, "array_length", {*v}).val;
+        ofAsset = emitterNames(self, Call(self, "particle_get_info", {asset}), &name);
     };
     auto chunks = [](FormWriter& writer) {
         ParticleEmittersChunk designs;
@@ -255,12 +275,15 @@ TEST_F(ParticleRunTest, ARoomsParticleElementDrawsItsAssetScaledAndTurnedAboutTh
         spark.particleShape = 2;
         spark.sizeMinX = spark.sizeMaxX = spark.sizeMinY = spark.sizeMaxY = 0.125f;
         spark.startColour = spark.middleColour = spark.endColour = 0xFF0000FFu;
-        designs.emitters = {spark};
+        ParticleEmitterSource quiet;
+        quiet.name = "em_quiet";
+        quiet.enabled = false;
+        designs.emitters = {spark, quiet};
         Pack_PSEM(writer, designs);
         ParticleSystemsChunk systems;
         ParticleSystemSource system;
         system.name = "ps_spark";
-        system.emitters = {0};
+        system.emitters = {0, 1};
         systems.systems = {system};
         Pack_PSYS(writer, systems);
     };
@@ -278,7 +301,8 @@ TEST_F(ParticleRunTest, ARoomsParticleElementDrawsItsAssetScaledAndTurnedAboutTh
     assets.particles = {element};
     ASSERT_EQ(Run(chunks, {assets}), 0);
     EXPECT_EQ(name, "ps_spark");
-    EXPECT_EQ(emitters, 1);
+    EXPECT_EQ(ofAsset, (std::vector<std::string>{"em_spark", "em_quiet"}));
+    EXPECT_EQ(ofSystem, (std::vector<std::string>{"em_quiet", "em_spark"})) << "the live system's emitter 0 is the last design";
     // The particle stands 10 pixels right of the system at (8, 4): scaled
     // to 20 and turned to 20 above it, with the element's (64, 48) added.
     Check({
