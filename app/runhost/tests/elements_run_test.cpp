@@ -345,4 +345,54 @@ TEST_F(ElementsRun, TheRightAndMiddleButtonsKeepTheirStateOffTheElementUntilRele
     }
 }
 
+// The effects a program asks for on an element: one shown where the element
+// is prepared, above the room, when its creation effect is on; one where it
+// last stood when it is destroyed. The layer text is kept with its quotes,
+// as the language keeps quoted texts; the colour is an expression.
+TEST_F(ElementsRun, AnElementShowsItsCreationAndDestructionEffects) {
+    // Green pixels within 40 of the point, two frames after the effect.
+    const auto green = [&](bool create, bool destroy, int cx, int cy) {
+        std::vector<uint8_t> frame;
+        Run("INIZIA\ncrea un esemplare --> (NOME: palla) (X: 300) (Y: 350)\nCICLO CONTINUO\n", 14, [&](int frames) {
+            CInstance* e = Named("palla");
+            if (e && Rh_Equals(Rh_Get(e, g_var_code_index), -4)) {
+                if (create) {
+                    Rh_Set(e, g_var_eff_create, RValue(1));
+                    Rh_Set(e, g_var_eff_create_z, Rh_Text("\"sopra\""));
+                    Rh_Set(e, g_var_eff_create_type, Rh_Text("6"));
+                    Rh_Set(e, g_var_eff_create_size, Rh_Text("2"));
+                    Rh_Set(e, g_var_eff_create_color, Rh_Text("255 * 256"));
+                }
+                if (destroy) {
+                    Rh_Set(e, g_var_eff_destroy, RValue(1));
+                    Rh_Set(e, g_var_eff_destroy_z, Rh_Text("\"sopra\""));
+                    Rh_Set(e, g_var_eff_destroy_type, Rh_Text("6"));
+                    Rh_Set(e, g_var_eff_destroy_size, Rh_Text("2"));
+                    Rh_Set(e, g_var_eff_destroy_color, Rh_Text("65280"));
+                }
+            }
+            if (frames == 8 && e) {
+                Rh_SetBuiltin(e, g_var_x, RValue(700.0));
+                Rh_Call(e, nullptr, "instance_destroy");
+            }
+            if ((create && frames == 4) || (!create && frames == 10)) {
+                frame.assign(size_t(1000) * 700 * 4, 0);
+                if (!PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) frame.clear();
+            }
+        });
+        if (frame.size() != size_t(1000) * 700 * 4) return -1;
+        int count = 0;
+        for (int y = cy - 40; y <= cy + 40; ++y)
+            for (int x = cx - 40; x <= cx + 40; ++x) {
+                const uint8_t* p = &frame[(size_t(y) * 1000 + size_t(x)) * 4];
+                if (p[1] > 120 && p[0] < 90 && p[2] < 90) ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(green(true, false, 300, 350), 10);
+    EXPECT_EQ(green(false, false, 300, 350), 0);
+    EXPECT_GT(green(false, true, 700, 350), 10);
+    EXPECT_EQ(green(false, false, 700, 350), 0);
+}
+
 }  // namespace
