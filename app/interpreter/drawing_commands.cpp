@@ -135,9 +135,18 @@ namespace {
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
     const bool value = command.form == DrawForm::Value;
     Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    if (value) Stmt_Set(self, g_var_arg0, Stmt_Text(Stmt_Tok(self, j)));
-    for (const DrawLabel& label : command.labels)
-        Stmt_Set(self, *kArgs[label.arg], label.defaultText ? Stmt_Literal(label.defaultText) : Draw_EditorFont());
+    // Each argument variable is written once, with what the defaults and
+    // then the labels leave in it: nothing reads them in between.
+    RValue held[16];
+    bool written[16] = {};
+    if (value) {
+        held[0] = Stmt_Text(Stmt_Tok(self, j));
+        written[0] = true;
+    }
+    for (const DrawLabel& label : command.labels) {
+        held[label.arg] = label.defaultText ? Stmt_Literal(label.defaultText) : Draw_EditorFont();
+        written[label.arg] = true;
+    }
     DrawArgs args(self, other, j);
     const int count = int(Stmt_Number(self, g_var_arg_count));
     const int first = value ? 3 : 2, labelAt = value ? 1 : 0;
@@ -148,10 +157,12 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
             if (token == label.label) {
                 const int at = j + fai + labelAt + 1;
                 // The token's own text, shared rather than copied.
-                Stmt_Set(self, *kArgs[label.arg], Stmt_TokValue(self, at));
+                held[label.arg] = Stmt_TokValue(self, at);
                 args.valueAt[label.arg] = at;
             }
     }
+    for (int k = 0; k < 16; ++k)
+        if (written[k]) Stmt_Set(self, *kArgs[k], held[k]);
     Stmt_Set(self, g_var_fai, RValue(fai));
     command.action(args);
     if (value) Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
