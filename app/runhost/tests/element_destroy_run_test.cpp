@@ -131,6 +131,30 @@ TEST_F(ElementDestroyRun, TwinsShareOneNameWhichGoesWithTheFirstOfThemDestroyed)
     EXPECT_EQ(left, (std::vector<double>{100}));
 }
 
+// An element destroyed in the statement list that made it, before it was
+// ever prepared, never enters the program's variables and leaves nothing
+// behind; its twin made after it is prepared as usual.
+TEST_F(ElementDestroyRun, AnElementDestroyedBeforeItIsPreparedLeavesNoName) {
+    std::string gone, kept;
+    size_t left = 99;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: fugace) (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "distruggi tutti gli esemplari di --> (OGGETTO: palla)\n"
+        "crea un esemplare --> (NOME: resta) (OGGETTO: palla) (X: 200) (Y: 100)\n"
+        "CICLO CONTINUO\n",
+        6, [&](int frames) {
+            if (frames != 5) return;
+            gone = ProgramValue("fugace");
+            kept = ProgramValue("resta");
+            left = Elements().size();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(gone, "(none)");
+    EXPECT_NE(kept, "(none)");
+    EXPECT_EQ(left, 1u);
+}
+
 // Each destroying command on the same five elements: a and b of object
 // palla at (100, 100) and (200, 200), c of object sasso at (201, 150), d of
 // no object at (350, 300) and e of palla at (500, 300). The commands run
