@@ -68,11 +68,8 @@ private:
     ErrorContext m_context;
 };
 
-// Steps 4 to 6 of a dispatch: find the handler, count the depth, run it.
-void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-    CObject* object = Object_FindByIndex(objectIndex);
-    if (!object) return;
-    CEvent* event = object->GetEvent(type, number);
+// Steps 5 and 6 of a dispatch: count the depth, run the handler found.
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t type, int32_t number) {
     if (!event) return;
     DepthScope depth;
     if (g_depth > EVENT_DEPTH_LIMIT) {
@@ -82,6 +79,13 @@ void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t 
     }
     EventVariablesScope variables(event->m_owner, type, number);
     event->Execute(self, other);
+}
+
+// Steps 4 to 6 of a dispatch: find the handler, count the depth, run it.
+void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+    CObject* object = Object_FindByIndex(objectIndex);
+    if (!object) return;
+    RunEvent(self, other, object->GetEvent(type, number), type, number);
 }
 
 // While a room change is pending only events that keep persistent things
@@ -115,15 +119,24 @@ int32_t Event_Depth() {
     return g_depth;
 }
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+namespace {
+
+// Steps 1 to 3: whether a handler may run on self now.
+bool MayDispatch(const CInstance* self, int32_t type) {
     // Under suppression the report only marks the error and the dispatch goes
     // on, except with no self at all, which no handler can run with.
     if (!IsInstance(self)) {
         Error_Report("%s", kNotAnInstance);
-        if (!self) return;
+        if (!self) return false;
     }
-    if (!g_pCurrentRoom) return;
-    if (!Passes(self, type)) return;
+    if (!g_pCurrentRoom) return false;
+    return Passes(self, type);
+}
+
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+    if (!MayDispatch(self, type)) return;
     RunHandler(self, other, objectIndex, type, number);
 }
 
@@ -137,6 +150,19 @@ void PerformEventSafe(CInstance* instance, CInstance* other, int32_t type, int32
     if (!g_unhandled) return PerformEvent(instance, other, instance->m_objectIndex, type, number);
     try {
         PerformEvent(instance, other, instance->m_objectIndex, type, number);
+    } catch (...) {
+        g_unhandled(std::current_exception());
+    }
+}
+
+void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int32_t number) {
+    if (!instance) return;
+    if (!g_unhandled) {
+        if (MayDispatch(instance, type)) RunEvent(instance, instance, event, type, number);
+        return;
+    }
+    try {
+        if (MayDispatch(instance, type)) RunEvent(instance, instance, event, type, number);
     } catch (...) {
         g_unhandled(std::current_exception());
     }

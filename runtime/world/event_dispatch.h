@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 
+class CEvent;
 class CInstance;
 
 // Where the running code is, for error texts (the host's error reporter reads it). While the event dispatcher runs
@@ -49,6 +50,10 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 // PerformEvent with the instance's own object; an error escaping the handler
 // goes to the unhandled-error handler. A null instance does nothing.
 void PerformEventSafe(CInstance* instance, CInstance* other, int32_t type, int32_t number);
+// PerformEventSafe, self and other the instance, with the handler already
+// looked up in the map of the instance's own object (null: it has none). A
+// walk raising one event on many instances of an object looks it up once.
+void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int32_t number);
 // PerformEvent on every active instance of the current room (self and other
 // both the instance), skipping destroyed, deactivated and managed-destruction ones.
 void PerformEventAll(int32_t type, int32_t number);

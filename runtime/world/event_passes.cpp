@@ -135,9 +135,38 @@ bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
 }
 
 void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
-    EventPass_ForEachInstanceWithEvent(type, number, stamp, [&](CInstance* instance) {
-        PerformEventSafe(instance, instance, type, number);
-    });
+    // The common walk, with each object's handler looked up once rather than
+    // for every instance: again only after a handler changed that object's
+    // map (object_set_parent does), which its layout counter tells.
+    for (int32_t i = 0;; ++i) {
+        int32_t count = 0;
+        const int32_t* objects = ObjectLists_Get(type, number, &count);
+        if (i >= count) break;
+        int32_t objectIndex = objects[i];
+        CObject* object = Object_FindByIndex(objectIndex);
+        if (!object) continue;
+        const CEventMap* map = nullptr;
+        uint32_t layout = 0;
+        CEvent* event = nullptr;
+        for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
+            CObjectListNode* next = node->m_pNext;
+            CInstance* instance = node->m_pInstance;
+            node = next;
+            if (!instance || EventPass_Skipped(instance, stamp)) continue;
+            // One changed into another object by a handler of this walk is
+            // dispatched by what it is now.
+            if (instance->m_objectIndex != objectIndex) {
+                PerformEventSafe(instance, instance, type, number);
+                continue;
+            }
+            if (object->m_pEvents != map || map->m_layout != layout) {
+                map = object->m_pEvents;
+                layout = map->m_layout;
+                event = object->GetEvent(type, number);
+            }
+            PerformFoundEventSafe(instance, event, type, number);
+        }
+    }
 }
 
 const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count) {
