@@ -18,12 +18,32 @@ bool Passed(const CInstance* instance) {
     return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
 }
 
+// The last object asked for a handler, and what its map said: a walk asks
+// the same about one object's instances one after another. The map's layout
+// counter tells when the answer may have changed.
+struct OwnEventAnswer {
+    int32_t objectIndex = -1;
+    int32_t type = -1, number = -1;
+    const CObject* object = nullptr;
+    const CEventMap* map = nullptr;
+    uint32_t layout = 0;
+    CEvent* event = nullptr;
+};
+OwnEventAnswer g_ownEventAnswer;
+
 void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     // A one-frame sprite ends its animation every step: when its object has
     // no handler for it, as is usual, there is nothing to dispatch.
+    OwnEventAnswer& answer = g_ownEventAnswer;
     const CObject* object = Object_FindByIndex(instance->m_objectIndex);
-    if (!object || !object->HasEvent(type, number)) return;
-    PerformEventSafe(instance, instance, type, number);
+    if (!object) return;
+    if (answer.objectIndex != instance->m_objectIndex || answer.type != type || answer.number != number ||
+        answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout) {
+        answer = {instance->m_objectIndex, type, number, object, object->m_pEvents, object->m_pEvents->m_layout,
+                  object->GetEvent(type, number)};
+    }
+    if (!answer.event) return;
+    PerformFoundEventSafe(instance, answer.event, type, number);
 }
 
 }  // namespace
