@@ -139,6 +139,25 @@ TEST_F(PassesTest, AHandlerMayRebuildTheListsItsPassWalks) {
     EXPECT_EQ(g_calls.size(), 4u) << "the three first objects' instances, then object 30's";
 }
 
+TEST_F(PassesTest, AHandlerThatChangesItsObjectsEventsIsHeardByTheInstancesAfterIt) {
+    // 0 P: step (a).  1 C (child of P): step inherited.  2 Q: step (b).
+    // C's first step handler gives C Q's step instead of P's (as a new parent
+    // would); C's later instances run the new one.
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 0, A}}), Obj("C", 0, {}), Obj("Q", -1, {{3, 0, B}})}));
+    CInstance* first = Make(1);
+    CInstance* second = Make(1);
+    CInstance* third = Make(1);
+    g_onCall = [](const char*, CInstance*) {
+        if (g_calls.size() != 1) return;
+        CObject* c = Object_FindByIndex(1);
+        c->RemoveInheritedEvents();
+        c->m_pEvents->Insert(Event_Key(3, 0), Object_FindByIndex(2)->GetEvent(3, 0));
+    };
+    Run_StepPass(0);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(first), "b:" + Id(second), "b:" + Id(third)}));
+    EXPECT_EQ(g_calls[1].eventObject, 2) << "the handler runs as the object that defined it";
+}
+
 TEST_F(PassesTest, StepPassVisitsEachInstanceThroughItsOwnObject) {
     // 0 P: begin step (a).  1 C (child of P): begin step inherited.  2 Q: end step (b).
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 1, A}}), Obj("C", 0, {}), Obj("Q", -1, {{3, 2, B}})}));

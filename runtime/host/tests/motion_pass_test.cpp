@@ -46,6 +46,29 @@ TEST_F(MotionPassTest, PathEndsAreToldOnlyToInstancesThatWereThereBeforeThePass)
     EXPECT_FLOAT_EQ(made->m_x, 50);
 }
 
+TEST_F(MotionPassTest, AnEndHandlerThatChangesItsObjectsEventsIsHeardByTheInstancesAfterIt) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {{EVENT_OTHER, 8, A}}), Obj("runner", -1, {{EVENT_OTHER, 8, B}})}));
+    g_InstanceServices.advancePath = [](CInstance*) { return true; };
+    CInstance* first = Make(0);
+    CInstance* second = Make(0);
+    CInstance* third = Make(0);
+    g_onCall = [](const char*, CInstance*) {
+        if (g_calls.size() == 1) {
+            CObject* walker = Object_FindByIndex(0);
+            walker->m_pEvents->Remove(Event_Key(EVENT_OTHER, 8));
+            walker->m_pEvents->Insert(Event_Key(EVENT_OTHER, 8), Object_FindByIndex(1)->GetEvent(EVENT_OTHER, 8));
+        } else if (g_calls.size() == 2) {
+            Object_FindByIndex(0)->m_pEvents->Remove(Event_Key(EVENT_OTHER, 8));
+        }
+    };
+
+    Run_MotionPass();
+
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + std::to_string(first->m_id),
+                                                 "b:" + std::to_string(second->m_id)}))
+        << "the third's object has no handler left: " << third->m_id;
+}
+
 TEST_F(MotionPassTest, InstancesOnTheirWayOutDoNotMove) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
     struct Row {
