@@ -32,6 +32,7 @@
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_instances.h"
 #include "runtime/sequence/sequence_model.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/sequence_play.h"
 #include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
@@ -319,6 +320,16 @@ void DrawInstances(const DrawContext& c, CSequenceBaseTrack* track) {
 
 void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<CSequenceBaseTrack*>& tracks);
 
+// The system the track's key plays, made as the key starts and gone as it
+// ends, drawn at the node's place in the node's colour.
+void DrawParticles(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
+    if (!c.instance || g_writingMask) return;
+    int32_t colour = 0;
+    float alpha = 1;
+    NodeColour(node, *c.element, &colour, &alpha);
+    Sequence_DrawParticleTrack(*c.instance, track, c.head, c.sequence->m_length, colour, alpha);
+}
+
 // The tracks of the sequence the key at the head plays, at the head inside
 // it; the evaluation made their nodes this track's node's children.
 void DrawSequence(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
@@ -376,6 +387,7 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
         case TRACK_SEQUENCE: DrawSequence(c, *own, track); break;
         case TRACK_INSTANCE: DrawInstances(c, track); break;
         case TRACK_CLIPMASK: DrawClipMask(c, *own, track); break;
+        case TRACK_PARTICLE: DrawParticles(c, *own, track); break;
         default: break;
         }
         // A sequence track's children are its sequence's, drawn above.

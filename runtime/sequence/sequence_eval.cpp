@@ -6,6 +6,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_instances.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/sequence_play.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
@@ -323,6 +324,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         const Matrix outer = world;
         Matrix_Multiply(world, node->m_matrix, outer);
         if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
+        if (track->m_type == TRACK_PARTICLE) Sequence_EvaluateParticleTrack(track, world, head, sequence->m_length);
         if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, evaluated);
         if (!track->m_tracks.empty() && track->m_type != TRACK_SEQUENCE)
             Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);

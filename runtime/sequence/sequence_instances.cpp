@@ -118,6 +118,10 @@ SequenceEvalScope::~SequenceEvalScope() {
     g_context = EvalContext{};
 }
 
+CSequenceInstance* SequenceEval_Instance() {
+    return g_context.instance;
+}
+
 CInstance* SequenceInstance_FindTrackInstance(CSequenceInstance& instance) {
     SequenceTrackInstance* entry = FindEntry(instance, g_trackStack);
     return entry && entry->instanceId >= 0 ? Instance_FindById(entry->instanceId) : nullptr;

@@ -32,6 +32,9 @@ public:
     SequenceEvalScope& operator=(const SequenceEvalScope&) = delete;
 };
 
+// The sequence instance being evaluated; null outside an evaluation.
+CSequenceInstance* SequenceEval_Instance();
+
 // Makes the instances of the sequence's instance tracks (on the layer, or at
 // depth 0 for -1) that the instance has not made yet.
 void SequenceInstance_CreateTrackInstances(CSequenceInstance* instance, const CSequence& sequence, int32_t layerId);

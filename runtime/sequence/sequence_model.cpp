@@ -6,6 +6,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_eval.h"
+#include "runtime/sequence/sequence_particles.h"
 
 int32_t g_SequenceChangeCounter = 1;
 int32_t g_TrackIdCounter = 0;
@@ -451,6 +452,7 @@ bool CSequenceInstance::Mark(uint32_t* bitmap, int bitmapSize) {
     if (!QVObjectBase::Mark(bitmap, bitmapSize)) return false;
     PushGreyIf(Sequence_Get(m_sequence));
     PushGreyIf(m_evalRoot);
+    for (auto& [track, particles] : m_trackParticles) PushGreyIf(particles.key);
     return true;
 }
 
@@ -470,7 +472,9 @@ CSequenceInstance* SequenceInstance_Get(int32_t index) {
 }
 
 void SequenceInstance_Destroy(CSequenceInstance* instance) {
-    if (instance) g_sequenceInstances.Remove(instance);
+    if (!instance) return;
+    SequenceInstance_FreeParticleSystems(*instance);
+    g_sequenceInstances.Remove(instance);
 }
 
 void Sequences_Reset() {

@@ -293,6 +293,13 @@ struct SequenceTrackInstance {
     bool owned = true;         // made here, not given by a script
 };
 
+// The particle system a particle track plays while one of its keys is at the
+// head, and that key: a new key (or none) ends the system.
+struct SequenceTrackParticles {
+    int32_t system = -1;
+    CTrackKeyBase* key = nullptr;
+};
+
 // One playing copy of a sequence, owned by a sequence element of a room layer.
 class CSequenceInstance : public CSequenceBaseClass {
 public:
@@ -311,6 +318,7 @@ public:
     int32_t m_elementId = -1;  // the element found last that plays it
     TrackEvalNode* m_evalRoot = nullptr;  // the first top-level node of the evaluation
     std::vector<SequenceTrackInstance> m_trackInstances;
+    std::map<int32_t, SequenceTrackParticles> m_trackParticles;  // by track id
 };
 
 CSequenceInstance* SequenceInstance_Create();

@@ -1,0 +1,225 @@
+// A sequence with a particle track, played on a room's asset layer: while the
+// track's key is at the head a system made from the key's particle asset
+// streams particles of the asset's colour where the track's position puts
+// them (read back from the window), their number grows step by step, and the
+// system goes when the key ends or the sequence is destroyed, as the particle
+// builtins tell.
+#include <functional>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/particles/particle_system.h"
+#include "runtime/script/script.h"
+#include "tools/packgame/chunk_writers.h"
+
+namespace {
+
+constexpr int32_t kWidth = 96, kHeight = 64;
+constexpr uint32_t kGreen = 0x00FF00;
+
+struct Sample {
+    bool exists = false;
+    double particles = -1;
+};
+
+struct RunState {
+    int steps = 0;
+    int lastStep = 8;
+    double element = -1;
+    int32_t system = -1;  // the one system the run makes
+    std::vector<Sample> samples;
+    std::vector<uint8_t> frame;
+    std::function<void(CInstance*)> onStep;
+} g_run;
+
+RValue SystemRef(int32_t index) {
+    RValue ref;
+    ref.v64 = int64_t(uint64_t(REFTYPE_PARTICLE_SYSTEM_INSTANCE) << 32 | uint32_t(index));
+    ref.flags = 0;
+    ref.kind = VALUE_REF;
+    return ref;
+}
+
+void KeeperCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue element = Call(self, "layer_sequence_create", {Text("Assets"), RValue(10.0), RValue(20.0), Text("seq_glow")});
+    g_run.element = RValue_ToReal(&element);
+}
+
+void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_run.steps;
+    if (g_run.system < 0)
+        for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
+            if (ParticleSystem_Exists(i)) g_run.system = i;
+    Sample sample;
+    if (g_run.system >= 0) {
+        const RValue ref = SystemRef(g_run.system);
+        sample.exists = Call(self, "part_system_exists", {ref}).val != 0;
+        if (sample.exists) sample.particles = Call(self, "part_particles_count", {ref}).val;
+    }
+    g_run.samples.push_back(sample);
+    if (g_run.steps == 3) {
+        g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
+    }
+    if (g_run.onStep) g_run.onStep(self);
+    if (g_run.steps == g_run.lastStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_keeper_Create_0", Code_EventAsEntry(KeeperCreate), nullptr},
+    {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// A stream of three green 8-pixel squares a step into a 6 x 6 region about
+// the system's place, each living long past the run.
+void PackGlow(FormWriter& writer) {
+    ParticleEmittersChunk designs;
+    ParticleEmitterSource glow;
+    glow.name = "em_glow";
+    glow.mode = 0;
+    glow.number = 3;
+    glow.regionWidth = glow.regionHeight = 6;
+    glow.particleShape = 2;
+    glow.sizeMinX = glow.sizeMaxX = glow.sizeMinY = glow.sizeMaxY = 0.125f;
+    glow.lifeMin = glow.lifeMax = 200;
+    glow.startColour = glow.middleColour = glow.endColour = 0xFF00FF00u;
+    designs.emitters = {glow};
+    Pack_PSEM(writer, designs);
+    ParticleSystemsChunk systems;
+    ParticleSystemSource system;
+    system.name = "ps_glow";
+    system.emitters = {0};
+    systems.systems = {system};
+    Pack_PSYS(writer, systems);
+}
+
+// seq_glow: one particle track whose key plays ps_glow over frames [0, 5),
+// placed at (40, 12) from the element by a constant position key.
+void PackSequence(FormWriter& writer) {
+    SeqTrackSource track;
+    track.modelName = "KXParticleTrack";
+    track.name = "glow";
+    SeqKeyframeSource key;
+    key.length = 5;
+    SeqChannelSource asset;
+    asset.a = 0;
+    key.channels = {asset};
+    track.keyframes = {key};
+    SeqTrackSource position;
+    position.modelName = "KXRealTrack";
+    position.name = "position";
+    position.subType = 14;
+    SeqKeyframeSource at;
+    at.length = 60;
+    SeqChannelSource px, py;
+    px.channel = 0, px.value = 40, px.c = -1;
+    py.channel = 1, py.value = 12, py.c = -1;
+    at.channels = {px, py};
+    position.keyframes = {at};
+    track.tracks = {position};
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].present = true;
+    sequences[0].name = "seq_glow";
+    sequences[0].length = 60;
+    sequences[0].playbackSpeed = 1;
+    sequences[0].playbackSpeedType = 1;
+    sequences[0].tracks = {track};
+    Pack_SEQN(writer, sequences);
+}
+
+class SequenceParticleRunTest : public ProgramRunTest {
+protected:
+    SequenceParticleRunTest() : ProgramRunTest("sequence_particle_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_run = RunState{};
+    }
+
+    int Run() {
+        GameSpec game;
+        game.name = "glow";
+        game.room = "rm_glow";
+        game.windowWidth = kWidth, game.windowHeight = kHeight;
+        game.instances = {InstanceOf(0, 100001)};
+        game.objects = {{"obj_keeper", {{0, 0, 0}, {3, 0, 1}}}};
+        game.extraChunks = [](FormWriter& writer) {
+            PackGlow(writer);
+            PackSequence(writer);
+        };
+        game.roomSetup = [](RoomRecord& room) {
+            room.width = kWidth, room.height = kHeight;
+            room.colour = 0;
+            room.showColour = true;
+            RoomLayerSource assets;
+            assets.name = "Assets";
+            assets.id = 5;
+            assets.kind = int32_t(RoomLayerKind::Assets);
+            assets.depth = 100;
+            room.layers = {assets};
+        };
+        std::string packed = PackOneRoomGame(game);
+        Runtime_InstallAll();
+        return RunArguments({"-game", packed, "-noaudio"});
+    }
+
+    // The steps' samples while the system lived: its particle counts.
+    std::vector<double> LiveCounts() const {
+        std::vector<double> counts;
+        for (const Sample& s : g_run.samples)
+            if (s.exists) counts.push_back(s.particles);
+        return counts;
+    }
+};
+
+TEST_F(SequenceParticleRunTest, AParticleTrackStreamsItsAssetWhereItsPositionPutsItWhileItsKeyPlays) {
+    ASSERT_EQ(Run(), 0);
+    ASSERT_GE(g_run.element, 0);
+    ASSERT_GE(g_run.system, 0) << "a system is made for the track's key";
+    ASSERT_EQ(int(g_run.samples.size()), g_run.lastStep);
+
+    // The head moves a frame a step from 0. The first frame's drawing, at
+    // head 1, makes the system; the steps at heads 2, 3 and 4 each stream
+    // three particles into it; at head 5 the key is over, nothing steps it,
+    // and that frame's drawing takes it away.
+    EXPECT_EQ(LiveCounts(), (std::vector<double>{3, 6, 9, 9}));
+    EXPECT_FALSE(g_run.samples.front().exists) << "nothing before the first drawing";
+    EXPECT_FALSE(g_run.samples.back().exists) << "the key's end takes the system away";
+    EXPECT_EQ(ParticleSystem_Stats(nullptr, nullptr), 0) << "no system outlives the run";
+
+    // The element at (10, 20) and the track at (40, 12) put the system at
+    // (50, 32): particles stand within 3 pixels of it, 8 pixels across.
+    ASSERT_EQ(g_run.frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
+    int inside = 0, outside = 0, green = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t c = FramePixel(g_run.frame, kWidth, x, y);
+            const bool lit = (c & 0xFF) > 24 || ((c >> 8) & 0xFF) > 24 || ((c >> 16) & 0xFF) > 24;
+            if (!lit) continue;
+            const bool near = x >= 50 - 8 && x <= 50 + 8 && y >= 32 - 8 && y <= 32 + 8;
+            (near ? inside : outside) += 1;
+            if (near && NearColour(c, kGreen)) ++green;
+        }
+    EXPECT_GT(inside, 40) << "the particles show about the track's place";
+    EXPECT_EQ(outside, 0) << "nothing is drawn elsewhere";
+    EXPECT_GT(green, 40) << "in the asset's colour";
+}
+
+TEST_F(SequenceParticleRunTest, DestroyingTheSequenceTakesItsSystemAway) {
+    g_run.onStep = [](CInstance* self) {
+        if (g_run.steps == 2) Call(self, "layer_sequence_destroy", {RValue(g_run.element)});
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_GE(g_run.system, 0);
+    ASSERT_GE(g_run.samples.size(), 3u);
+    EXPECT_TRUE(g_run.samples[1].exists) << "the key still plays when the sequence goes";
+    for (size_t i = 2; i < g_run.samples.size(); ++i)
+        EXPECT_FALSE(g_run.samples[i].exists) << "step " << i + 1;
+}
+
+}  // namespace
