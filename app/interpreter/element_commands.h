@@ -14,6 +14,7 @@ class CInstance;
 // collision mask (the object definitions do, the elements do not).
 void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMask);
 
-// The value commands that ask about the run room (two elements touching, a
-// point covered, the gap between two elements); false, with nothing done, for any other statement.
+// The value commands that ask about the run room (the nearest and furthest
+// elements, their counts, two elements touching, a point covered, the gap
+// between two elements); false, with nothing done, for any other statement.
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j);

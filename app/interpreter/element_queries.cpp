@@ -1,6 +1,7 @@
 // Questions about the run room that the element commands answer into a
-// program variable: whether two elements touch, whether anything covers a
-// point, and the gap between two elements' boxes. The gap is measured between probes (`puntatore1` on
+// program variable: the element nearest to or furthest from a point, how
+// many elements there are, whether two elements touch, whether anything
+// covers a point, and the gap between two elements' boxes. The gap is measured between probes (`puntatore1` on
 // every element ELEMENTO_1 designates, `puntatore2` on every one
 // ELEMENTO_2 designates) that carry the elements' pictures unscaled and
 // unrotated; every probe in the room is gone again when the statement ends.
@@ -18,6 +19,7 @@
 
 namespace {
 
+constexpr int kObjectProbe = 49;
 constexpr int kObjectProbe1 = 50;
 constexpr int kObjectProbe2 = 51;
 // The runtime's value for no instance.
@@ -82,6 +84,10 @@ RValue BuiltinOf(CInstance* instance, const NameIdRecord& variable) {
     return value;
 }
 
+void DestroyAll(CInstance* self, int kind) {
+    for (CInstance* probe : InstancesOf(self, kind)) Stmt_Builtin(g_fn_instance_destroy, probe, {});
+}
+
 // A probe of the given kind on the element, holding its picture invisibly.
 void PlaceProbe(CInstance* element, CInstance* other, int kind) {
     const RValue probe = Stmt_Call(kxl_Script_instance_create, element, other,
@@ -131,8 +137,7 @@ void DistanceBetween(CInstance* self, CInstance* other, int j) {
     for (CInstance* probe : InstancesOf(self, kObjectProbe1))
         distance = Stmt_Builtin(g_fn_distance_to_object, probe, {RValue(kObjectProbe2)});
     // Every probe goes, also one another statement left behind.
-    for (int kind : {kObjectProbe1, kObjectProbe2})
-        for (CInstance* probe : InstancesOf(self, kind)) Stmt_Builtin(g_fn_instance_destroy, probe, {});
+    for (int kind : {kObjectProbe1, kObjectProbe2}) DestroyAll(self, kind);
     StoreResult(self, other, j, distance);
 }
 
@@ -176,6 +181,80 @@ void CollisionBetween(CInstance* self, CInstance* other, int j) {
     }
 }
 
+// The elements the nearest and furthest searches may choose: the text names
+// them by their object, their own name or their id. Unlike the other
+// questions, a search left without OGGETTO takes the elements made without
+// an object, whose object name is that same default text.
+bool SearchDesignates(CInstance* element, CInstance* other, const RValue& designation) {
+    const std::string text = TextOf(designation);
+    if (SameText(Stmt_Member(element, g_var_ogg), text) && !text.empty()) return true;
+    if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
+    const RValue evaluated = Stmt_Call(kxl_Script_calculate_string, element, other, {designation});
+    const RValue id = Stmt_Call(kxl_Script_string_is_real, element, other, {evaluated});
+    double number = 0;
+    return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
+}
+
+// "target = ottieni nome dell'esemplare più vicino a" (the element's
+// reference text) and "... più lontano da" (its name): a probe stands on
+// every designated element, the runtime picks one, and the element standing
+// where it stands (the last one visited) is the answer; "-4" for none.
+void NearestOrFurthest(CInstance* self, CInstance* other, int j, bool nearest) {
+    RValue x = Stmt_Text(kNothingGiven), y = Stmt_Text(kNothingGiven), object = Stmt_Text(kNothingGiven);
+    for (const auto& [label, value] : ValueTriples(self, other, j)) {
+        if (label == "(X:") x = value;
+        if (label == "(Y:") y = value;
+        if (label == "(OGGETTO:") object = value;
+    }
+    Stmt_Set(self, g_var_risultato, RValue(kNoInstance));
+    const std::vector<CInstance*> elements = InstancesOf(self, kObjectEsemplare);
+    for (CInstance* element : elements)
+        if (SearchDesignates(element, other, object))
+            Stmt_Call(kxl_Script_instance_create, element, other,
+                      {BuiltinOf(element, g_var_x), BuiltinOf(element, g_var_y), RValue(kObjectProbe)});
+    RValue answer(kNoInstance);
+    if (!InstancesOf(self, kObjectProbe).empty()) {
+        const RValue pointX = Stmt_Call(kxl_Script_string_is_real, self, other,
+                                        {Stmt_Call(kxl_Script_calculate_string, self, other, {x})});
+        const RValue pointY = Stmt_Call(kxl_Script_string_is_real, self, other,
+                                        {Stmt_Call(kxl_Script_calculate_string, self, other, {y})});
+        const RValue chosen = Stmt_Builtin(nearest ? g_fn_instance_nearest : g_fn_instance_furthest, self,
+                                           {pointX, pointY, RValue(kObjectProbe)});
+        if (CInstance* probe = Instance_FindById(RValue_ToInt32(&chosen))) {
+            const RValue px = BuiltinOf(probe, g_var_x), py = BuiltinOf(probe, g_var_y);
+            for (CInstance* element : elements) {
+                const RValue ex = BuiltinOf(element, g_var_x), ey = BuiltinOf(element, g_var_y);
+                if (RValue_ToReal(&ex) != RValue_ToReal(&px) || RValue_ToReal(&ey) != RValue_ToReal(&py)) continue;
+                if (nearest)
+                    answer = BuiltinOf(element, g_var_id);
+                else if (const RValue* name = Stmt_Member(element, g_var_nome))
+                    answer = *name;
+            }
+        }
+    }
+    DestroyAll(self, kObjectProbe);
+    StoreResult(self, other, j, answer);
+}
+
+// "target = ottieni numero esemplari esistenti di": the elements whose
+// object name is the text, as written.
+void CountOfObject(CInstance* self, CInstance* other, int j) {
+    RValue object = Stmt_Text(kNothingGiven);
+    for (const auto& [label, value] : ValueTriples(self, other, j))
+        if (label == "(OGGETTO:") object = value;
+    const std::string text = TextOf(object);
+    int count = 0;
+    for (CInstance* element : InstancesOf(self, kObjectEsemplare))
+        if (SameText(Stmt_Member(element, g_var_ogg), text) && !text.empty()) ++count;
+    Stmt_Set(self, g_var_risultato, RValue(count));
+    StoreResult(self, other, j, RValue(count));
+}
+
+// "target = ottieni numero totale di esemplari esistenti": no arguments read.
+void CountOfAll(CInstance* self, CInstance* other, int j) {
+    StoreResult(self, other, j, RValue(int(InstancesOf(self, kObjectEsemplare).size())));
+}
+
 }  // namespace
 
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
@@ -183,6 +262,14 @@ bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
     const std::string_view command = Stmt_Tok(self, j + 2);
     if (command == "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto")
         SomethingAtPoint(self, other, j);
+    else if (command == "ottieni_nome_dell'esemplare_più_vicino_a")
+        NearestOrFurthest(self, other, j, true);
+    else if (command == "ottieni_nome_dell'esemplare_più_lontano_da")
+        NearestOrFurthest(self, other, j, false);
+    else if (command == "ottieni_numero_esemplari_esistenti_di")
+        CountOfObject(self, other, j);
+    else if (command == "ottieni_numero_totale_di_esemplari_esistenti")
+        CountOfAll(self, other, j);
     else if (command == "ottieni_risultato_controllo_collisione_tra")
         CollisionBetween(self, other, j);
     else if (command == "ottieni_distanza_tra_due_elementi")

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kWidth = 1000, kHeight = 700;
 constexpr int kObjectTable = 37, kObjectDefinition = 48, kObjectElement = 52, kObjectKeyClass = 53;
-constexpr int kObjectProbe1 = 50, kObjectProbe2 = 51;
+constexpr int kObjectProbe = 49, kObjectProbe1 = 50, kObjectProbe2 = 51;
 // The game data's element picture is a blue disc; its stand-ins cross red.
 constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC, kElementBlue = 0xDC6E28;
 
@@ -534,6 +534,40 @@ TEST_F(ObjectDefinitionsRun, TwoElementsTouchOrNot) {
         ASSERT_FALSE(result.messages.empty());
         EXPECT_EQ(result.messages.back(), c.answer);
     }
+}
+
+// The element nearest to and furthest from a point among those an object
+// name designates, and the counts of an object's elements and of all: the
+// nearest answers with the element's reference, the furthest with the name
+// of the element standing where the chosen one stands (the last visited);
+// a count by object compares object names alone.
+TEST_F(ObjectDefinitionsRun, NearestFurthestAndCountedElements) {
+    std::string nearestId;
+    size_t probes = 99;
+    ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: sasso) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: sasso) (X: 400) (Y: 100)\n"
+        "crea un esemplare --> (NOME: c) (X: 900) (Y: 600)\n"
+        "crea un esemplare --> (NOME: d) (OGGETTO: foglia) (X: 100) (Y: 100)\n"
+        "CICLO CONTINUO\n"
+        "v = ottieni nome dell'esemplare più vicino a --> (X: 350) (Y: 120) (OGGETTO: sasso)\n"
+        "l = ottieni nome dell'esemplare più lontano da --> (X: 350) (Y: 120) (OGGETTO: sasso)\n"
+        "w = ottieni nome dell'esemplare più vicino a --> (X: 350) (Y: 120) (OGGETTO: nessuno)\n"
+        "n = ottieni numero esemplari esistenti di --> (OGGETTO: sasso)\n"
+        "m = ottieni numero esemplari esistenti di --> (OGGETTO: a)\n"
+        "t = ottieni numero totale di esemplari esistenti\n"
+        "debug \"<v>|<l>|<w>|<n>|<m>|<t>\"\n",
+        4, [&](int frames) {
+            if (frames != 3) return;
+            if (CInstance* b = Named(kObjectElement, "b")) nearestId = Rh_String(Rh_GetBuiltin(b, g_var_id));
+            probes = InstancesOf(kObjectProbe).size();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_FALSE(result.messages.empty());
+    EXPECT_EQ(result.messages.back(), nearestId + "|d|-4|2|0|4");
+    EXPECT_FALSE(nearestId.empty());
+    EXPECT_EQ(probes, 0u) << "the searches leave no probe";
 }
 
 }  // namespace
