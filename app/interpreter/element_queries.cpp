@@ -1,7 +1,9 @@
 // Questions about the run room that the element commands answer into a
-// program variable: the element nearest to or furthest from a point, how
-// many elements there are, whether two elements touch, whether anything
-// covers a point, and the gap between two elements' boxes. The gap is measured between probes (`puntatore1` on
+// program variable: the mouse on an element, an element at or beyond the
+// window's edges, the element nearest to or furthest from a point, how many
+// elements there are, whether two elements touch, whether anything covers a
+// point, and the gap between two elements' boxes; and the move of elements
+// beyond an edge to the opposite one. The gap is measured between probes (`puntatore1` on
 // every element ELEMENTO_1 designates, `puntatore2` on every one
 // ELEMENTO_2 designates) that carry the elements' pictures unscaled and
 // unrotated; every probe in the room is gone again when the statement ends.
@@ -185,7 +187,7 @@ void CollisionBetween(CInstance* self, CInstance* other, int j) {
 // them by their object, their own name or their id. Unlike the other
 // questions, a search left without OGGETTO takes the elements made without
 // an object, whose object name is that same default text.
-bool SearchDesignates(CInstance* element, CInstance* other, const RValue& designation) {
+bool DesignatesAsWritten(CInstance* element, CInstance* other, const RValue& designation) {
     const std::string text = TextOf(designation);
     if (SameText(Stmt_Member(element, g_var_ogg), text) && !text.empty()) return true;
     if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
@@ -209,7 +211,7 @@ void NearestOrFurthest(CInstance* self, CInstance* other, int j, bool nearest) {
     Stmt_Set(self, g_var_risultato, RValue(kNoInstance));
     const std::vector<CInstance*> elements = InstancesOf(self, kObjectEsemplare);
     for (CInstance* element : elements)
-        if (SearchDesignates(element, other, object))
+        if (DesignatesAsWritten(element, other, object))
             Stmt_Call(kxl_Script_instance_create, element, other,
                       {BuiltinOf(element, g_var_x), BuiltinOf(element, g_var_y), RValue(kObjectProbe)});
     RValue answer(kNoInstance);
@@ -255,9 +257,105 @@ void CountOfAll(CInstance* self, CInstance* other, int j) {
     StoreResult(self, other, j, RValue(int(InstancesOf(self, kObjectEsemplare).size())));
 }
 
+// The three mouse buttons as the click tests and the last-clicked query
+// name them: each word with its double quotes, as a program writes it.
+struct Button {
+    const char* word;
+    const NameIdRecord& state;
+    const NameIdRecord& last;
+};
+const Button kButtons[] = {
+    {"\"sinistro\"", g_var_stato, g_var_ultimo_click_sinistro},
+    {"\"destro\"", g_var_stato_d, g_var_ultimo_click_destro},
+    {"\"centrale\"", g_var_stato_c, g_var_ultimo_click_centrale},
+};
+
+// What an element test looks at: a button's click state ("2" pressed in
+// this step, "1" held), or the pointer over the element ("1") or just gone
+// from it ("0.5").
+enum class ElementTest { Pressed, Held, Entered, Left, TouchesEdge, Outside };
+
+// "1" when some designated element passes the test, else "-4".
+void TestElements(CInstance* self, CInstance* other, int j, ElementTest test) {
+    RValue designation = Stmt_Text(kNothingGiven), button = Stmt_Text(kButtons[0].word);
+    const bool clicks = test == ElementTest::Pressed || test == ElementTest::Held;
+    for (const auto& [label, value] : ValueTriples(self, other, j)) {
+        if (label == "(ELEMENTO:") designation = value;
+        if (clicks && label == "(TASTO:") button = value;
+    }
+    Stmt_Set(self, g_var_risultato, RValue(kNoInstance));
+    bool passed = false;
+    for (CInstance* element : InstancesOf(self, kObjectEsemplare)) {
+        if (!DesignatesAsWritten(element, other, designation)) continue;
+        switch (test) {
+            case ElementTest::Pressed:
+            case ElementTest::Held:
+                for (const Button& b : kButtons)
+                    if (TextOf(button) == b.word &&
+                        SameText(Stmt_Member(element, b.state), test == ElementTest::Pressed ? "2" : "1"))
+                        passed = true;
+                break;
+            case ElementTest::Entered: passed = passed || SameText(Stmt_Member(element, g_var_enter), "1"); break;
+            case ElementTest::Left: passed = passed || SameText(Stmt_Member(element, g_var_enter), "0.5"); break;
+            case ElementTest::TouchesEdge:
+                passed = passed || SameText(Stmt_Member(element, g_var_intersect), "1");
+                break;
+            case ElementTest::Outside: passed = passed || SameText(Stmt_Member(element, g_var_outside), "1"); break;
+        }
+    }
+    StoreResult(self, other, j, passed ? Stmt_Text("1") : RValue(kNoInstance));
+}
+
+// "target = ottieni ultimo esemplare cliccato": the controller's record of
+// the element last pressed with the button, as held; "" for no button.
+void LastClicked(CInstance* self, CInstance* other, int j) {
+    RValue button = Stmt_Text(kButtons[0].word);
+    for (const auto& [label, value] : ValueTriples(self, other, j))
+        if (label == "(TASTO:") button = value;
+    Stmt_Set(self, g_var_arg1, button);
+    RValue answer = Stmt_Text("");
+    CInstance* controller = Stmt_Controller();
+    for (const Button& b : kButtons)
+        if (controller && TextOf(button) == b.word)
+            if (const RValue* held = Stmt_Member(controller, b.last)) answer = *held;
+    StoreResult(self, other, j, answer);
+}
+
+// "trasporta elemento al lato opposto quando esce dalla finestra": every
+// designated element beyond an edge moves to the opposite one, once; an
+// element on an edge stays.
+void WrapAround(CInstance* self, CInstance* other, int j) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    const int triples = int(Stmt_Number(self, g_var_arg_count));
+    RValue designation = Stmt_Text(kNothingGiven);
+    for (int n = 0; n < triples; ++n)
+        if (Stmt_Tok(self, j + 2 + 3 * n) == "(ELEMENTO:") designation = Stmt_TokValue(self, j + 3 + 3 * n);
+    for (CInstance* element : InstancesOf(self, kObjectEsemplare)) {
+        if (!DesignatesAsWritten(element, other, designation)) continue;
+        const RValue widthValue = BuiltinOf(element, g_var_room_width), heightValue = BuiltinOf(element, g_var_room_height);
+        const double width = RValue_ToReal(&widthValue), height = RValue_ToReal(&heightValue);
+        const auto at = [&](const NameIdRecord& axis) {
+            const RValue value = BuiltinOf(element, axis);
+            return RValue_ToReal(&value);
+        };
+        const auto place = [&](const NameIdRecord& axis, const NameIdRecord& text, double value) {
+            Stmt_SetBuiltin(element, axis, value);
+            Stmt_Set(element, text, Stmt_Text(TextOf(Stmt_Builtin(g_fn_string, element, {RValue(value)}))));
+        };
+        if (at(g_var_x) > width) place(g_var_x, g_var_xx, 0);
+        if (at(g_var_y) > height) place(g_var_y, g_var_yy, 0);
+        if (at(g_var_x) < 0) place(g_var_x, g_var_xx, width);
+        if (at(g_var_y) < 0) place(g_var_y, g_var_yy, height);
+    }
+}
+
 }  // namespace
 
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
+    if (Stmt_Tok(self, j) == "trasporta_elemento_al_lato_opposto_quando_esce_dalla_finestra") {
+        WrapAround(self, other, j);
+        return true;
+    }
     if (Stmt_Tok(self, j + 1) != "f=") return false;
     const std::string_view command = Stmt_Tok(self, j + 2);
     if (command == "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto")
@@ -270,6 +368,20 @@ bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
         CountOfObject(self, other, j);
     else if (command == "ottieni_numero_totale_di_esemplari_esistenti")
         CountOfAll(self, other, j);
+    else if (command == "ottieni_risultato_controllo_se_elemento_è_stato_cliccato")
+        TestElements(self, other, j, ElementTest::Pressed);
+    else if (command == "ottieni_risultato_controllo_se_elemento_è_cliccato")
+        TestElements(self, other, j, ElementTest::Held);
+    else if (command == "ottieni_risultato_controllo_se_il_mouse_è_entrato_in_questo_elemento")
+        TestElements(self, other, j, ElementTest::Entered);
+    else if (command == "ottieni_risultato_controllo_se_il_mouse_è_uscito_da_questo_elemento")
+        TestElements(self, other, j, ElementTest::Left);
+    else if (command == "ottieni_ultimo_esemplare_cliccato")
+        LastClicked(self, other, j);
+    else if (command == "ottieni_risultato_controllo_se_elemento_ha_toccato_il_bordo_del_finestra")
+        TestElements(self, other, j, ElementTest::TouchesEdge);
+    else if (command == "ottieni_risultato_controllo_se_elemento_è_uscito_dalla_finestra")
+        TestElements(self, other, j, ElementTest::Outside);
     else if (command == "ottieni_risultato_controllo_collisione_tra")
         CollisionBetween(self, other, j);
     else if (command == "ottieni_distanza_tra_due_elementi")

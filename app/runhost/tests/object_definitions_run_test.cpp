@@ -570,4 +570,101 @@ TEST_F(ObjectDefinitionsRun, NearestFurthestAndCountedElements) {
     EXPECT_EQ(probes, 0u) << "the searches leave no probe";
 }
 
+// The program's variable of that name, or "(none)".
+std::string ProgramValue(const std::string& name) {
+    for (CInstance* controller : InstancesOf(kObjectMainCodeCtrl)) {
+        const RValue names = Rh_Get(controller, g_var_vari);
+        const int size = names.Kind() == VALUE_ARRAY ? Array_Length(names.pArray) : 0;
+        for (int v = 0; v < size; ++v)
+            if (Field(controller, g_var_vari, v) == name) return Field(controller, g_var_val, v);
+    }
+    return "(none)";
+}
+
+// The mouse on an element as the program asks about it every frame: pressed
+// ("stato cliccato") in the frame of the press, held ("cliccato") from the
+// next one, over it while the pointer stays, left in the one frame it goes;
+// the element last clicked stays known after the release. A negative answer
+// is "-4".
+TEST_F(ObjectDefinitionsRun, TheProgramAsksAboutTheMouseOnItsElements) {
+    std::vector<std::string> seen;
+    std::string id;
+    Run("INIZIA\ncrea un esemplare --> (NOME: palla) (X: 400) (Y: 300) (IMMAGINE: 55)\n"
+        "CICLO CONTINUO\n"
+        "c = ottieni risultato controllo se elemento è stato cliccato --> (ELEMENTO: palla)\n"
+        "h = ottieni risultato controllo se elemento è cliccato --> (ELEMENTO: palla) (TASTO: \"sinistro\")\n"
+        "d = ottieni risultato controllo se elemento è cliccato --> (ELEMENTO: palla) (TASTO: \"destro\")\n"
+        "e = ottieni risultato controllo se il mouse è entrato in questo elemento --> (ELEMENTO: palla)\n"
+        "u = ottieni risultato controllo se il mouse è uscito da questo elemento --> (ELEMENTO: palla)\n"
+        "l = ottieni ultimo esemplare cliccato\n"
+        "r = ottieni ultimo esemplare cliccato --> (TASTO: \"destro\")\n",
+        14, [&](int frames) {
+            switch (frames) {
+                case 3: IO_OnMouseMove(420, 320); break;
+                case 5: IO_OnMouseDown(1, 420, 320); break;
+                case 8: IO_OnMouseUp(1, 420, 320); break;
+                case 10: IO_OnMouseMove(900, 650); break;
+            }
+            if (CInstance* e = Named(kObjectElement, "palla")) id = Rh_String(Rh_GetBuiltin(e, g_var_id));
+            // The answers of the frame just drawn.
+            if (frames >= 4 && frames <= 12) {
+                std::string row;
+                for (const char* name : {"c", "h", "d", "e", "u"}) row += ProgramValue(name) + " ";
+                seen.push_back(row + (ProgramValue("l").empty() ? "-" : ProgramValue("l") == id ? "palla" : "?") +
+                               (ProgramValue("r").empty() ? " -" : " ?"));
+            }
+        });
+    const std::vector<std::string> expected = {
+        "-4 -4 -4 1 -4 - -",      // frame 3 drawn: the pointer over it
+        "-4 -4 -4 1 -4 - -",      // 4
+        "1 -4 -4 1 -4 palla -",   // 5: pressed
+        "-4 1 -4 1 -4 palla -",   // 6: held
+        "-4 1 -4 1 -4 palla -",   // 7
+        "-4 -4 -4 1 -4 palla -",  // 8: released
+        "-4 -4 -4 1 -4 palla -",  // 9
+        "-4 -4 -4 -4 1 palla -",  // 10: the pointer left
+        "-4 -4 -4 -4 -4 palla -", // 11
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// Elements beyond an edge of the window: the program asks whether one has
+// left or touches the edge, and moves those beyond an edge to the opposite
+// one; an element on the edge itself is neither outside nor moved.
+TEST_F(ObjectDefinitionsRun, ElementsBeyondTheWindowsEdgesWrapAround) {
+    double rightX = -1, cornerX = -1, cornerY = -1, edgeX = -1;
+    std::string leftOut, touching, inside;
+    Run("INIZIA\n"
+        "crea un esemplare --> (NOME: destra) (OGGETTO: onda) (X: 1100) (Y: 300)\n"
+        "crea un esemplare --> (NOME: angolo) (OGGETTO: onda) (X: -5) (Y: -5)\n"
+        "crea un esemplare --> (NOME: bordo) (OGGETTO: onda) (X: 1000) (Y: 300)\n"
+        "crea un esemplare --> (NOME: fuori) (X: 1200) (Y: 300)\n"
+        "crea un esemplare --> (NOME: sporge) (X: 980) (Y: 500) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: dentro) (X: 500) (Y: 500) (IMMAGINE: 55)\n"
+        "CICLO CONTINUO\n"
+        "o = ottieni risultato controllo se elemento è uscito dalla finestra --> (ELEMENTO: fuori)\n"
+        "t = ottieni risultato controllo se elemento ha toccato il bordo del finestra --> (ELEMENTO: sporge)\n"
+        "q = ottieni risultato controllo se elemento è uscito dalla finestra --> (ELEMENTO: dentro)\n"
+        "trasporta elemento al lato opposto quando esce dalla finestra --> (ELEMENTO: onda)\n",
+        5, [&](int frames) {
+            if (frames != 4) return;
+            if (CInstance* e = Named(kObjectElement, "destra")) rightX = Builtin(e, g_var_x);
+            if (CInstance* e = Named(kObjectElement, "angolo")) {
+                cornerX = Builtin(e, g_var_x);
+                cornerY = Builtin(e, g_var_y);
+            }
+            if (CInstance* e = Named(kObjectElement, "bordo")) edgeX = Builtin(e, g_var_x);
+            leftOut = ProgramValue("o");
+            touching = ProgramValue("t");
+            inside = ProgramValue("q");
+        });
+    EXPECT_EQ(rightX, 0);
+    EXPECT_EQ(cornerX, 1000);
+    EXPECT_EQ(cornerY, 700);
+    EXPECT_EQ(edgeX, 1000);
+    EXPECT_EQ(leftOut, "1");
+    EXPECT_EQ(touching, "1");
+    EXPECT_EQ(inside, "-4");
+}
+
 }  // namespace
