@@ -35,7 +35,10 @@ void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     // A one-frame sprite ends its animation every step: when its object has
     // no handler for it, as is usual, there is nothing to dispatch.
     OwnEventAnswer& answer = g_ownEventAnswer;
-    const CObject* object = Object_FindByIndex(instance->m_objectIndex);
+    // The instance's own link to its object spares the table lookup; the
+    // table stays the word on which object an index names.
+    const CObject* object = instance->m_pObject;
+    if (!object || object->m_index != instance->m_objectIndex) object = Object_FindByIndex(instance->m_objectIndex);
     if (!object) return;
     if (answer.objectIndex != instance->m_objectIndex || answer.type != type || answer.number != number ||
         answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout) {
