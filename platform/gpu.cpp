@@ -87,6 +87,9 @@ struct GpuState {
     uint32_t enabledAttribs = 0;
     // The shared indices of quads: (0, 1, 2, 2, 3, 0) + 4k for each quad k.
     GLuint quadIndices = 0;
+    // The shared indices of one draw's fans of fanIndicesSize vertices each.
+    GLuint fanIndices = 0;
+    int32_t fanIndicesSize = 0;
 };
 GpuState g_gpu;
 
@@ -222,6 +225,7 @@ void PlatGpu_Shutdown() {
     glDeleteFramebuffers(1, &g_gpu.readFbo);
     glDeleteVertexArrays(1, &g_gpu.vao);
     if (g_gpu.quadIndices) glDeleteBuffers(1, &g_gpu.quadIndices);
+    if (g_gpu.fanIndices) glDeleteBuffers(1, &g_gpu.fanIndices);
     g_gpu = GpuState{};
 }
 
@@ -879,6 +883,38 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         const int32_t count = std::min(kQuadsPerDraw, quadCount - first);
         BindVertices(buffer, byteOffset + first * 4 * stride, stride, elements, elementCount);
         glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+}
+
+void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                      const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
+    if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
+    // Each draw's vertex numbers fit 16 bits.
+    const int32_t fansPerDraw = 65536 / fanSize;
+    if (fansPerDraw < 1) return;
+    if (!g_gpu.fanIndices || g_gpu.fanIndicesSize != fanSize) {
+        const int32_t perFan = 3 * (fanSize - 2);
+        std::vector<uint16_t> indices(size_t(fansPerDraw) * size_t(perFan));
+        size_t n = 0;
+        for (int32_t f = 0; f < fansPerDraw; ++f) {
+            const int32_t centre = f * fanSize;
+            for (int32_t i = 1; i + 1 < fanSize; ++i) {
+                indices[n++] = uint16_t(centre);
+                indices[n++] = uint16_t(centre + i);
+                indices[n++] = uint16_t(centre + i + 1);
+            }
+        }
+        if (!g_gpu.fanIndices) glGenBuffers(1, &g_gpu.fanIndices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        g_gpu.fanIndicesSize = fanSize;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
+    for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
+        const int32_t count = std::min(fansPerDraw, fanCount - first);
+        BindVertices(buffer, byteOffset + first * fanSize * stride, stride, elements, elementCount);
+        glDrawElements(GL_TRIANGLES, count * 3 * (fanSize - 2), GL_UNSIGNED_SHORT, nullptr);
     }
 }
 

@@ -186,5 +186,9 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
 // the triangles (0, 1, 2) and (2, 3, 0) through shared indices.
 void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount);
+// Fans of fanSize vertices each (centre first), drawn as the triangles
+// (0, i, i + 1) of each fan through shared indices.
+void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+                      const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount);
 // Waits until the GPU has done everything asked so far.
 void PlatGpu_Finish();

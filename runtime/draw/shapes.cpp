@@ -185,13 +185,13 @@ void GR_Draw_Ellipse_Colours(float x1, float y1, float x2, float y2, uint32_t ce
         for (int32_t i = 0; i <= p; ++i) v[i] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
         return;
     }
-    Vertex16* v = Untextured(PRIM_TRIANGLELIST, 3 * p);
+    // The centre and the p + 1 rim points once each (the last closes the
+    // rim with the table's own last entry): the triangles (centre, i, i + 1)
+    // come from shared indices, about a third of the vertices of a list.
+    auto* v = static_cast<Vertex16*>(Graphics::AllocFans(GR_Primitive_Texture(), VertexKind::Untextured, p + 2));
     if (!v) return;
-    for (int32_t i = 0; i < p; ++i) {
-        v[3 * i] = Vertex16{cx, cy, z, centre};
-        v[3 * i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
-        v[3 * i + 2] = Vertex16{cx + rx * cosT[i + 1], cy + ry * sinT[i + 1], z, edge};
-    }
+    v[0] = Vertex16{cx, cy, z, centre};
+    for (int32_t i = 0; i <= p; ++i) v[i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
 }
 
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {

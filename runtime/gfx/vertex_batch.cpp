@@ -46,6 +46,7 @@ struct Batch {
     int32_t layout = 0;
     int32_t stride = 1;
     bool noMerge = false;
+    int32_t fanSize = 0;  // of a fan list
     uint8_t* store = nullptr;
     int32_t storeBytes = 0;
     int32_t capacity = 0;  // in vertices
@@ -144,6 +145,7 @@ RingRecord* TakeRingRecord(int32_t bytes, int32_t stride, int32_t layout) {
 void EmptyBatch() {
     g_batch.count = 0;
     g_batch.type = -1;
+    g_batch.fanSize = 0;
 }
 
 }  // namespace
@@ -169,20 +171,24 @@ void Graphics_GiveUserShaderMatrices() {
     if (Graphics_UserShaderCurrent()) g_UserShaderServices.setMatrices(&Graphics::CurrentTransform());
 }
 
-namespace Graphics {
+namespace {
 
-void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t count) {
+void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
+                     int32_t fanSize);
+
+void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t count, int32_t fanSize) {
     ++g_stats.reservations;
     bool overCapacity = g_batch.count + count > g_batch.capacity;
     bool fresh = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
-                 g_States.AnyDirty() != 0 || g_batch.noMerge || overCapacity;
+                 fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge || overCapacity;
     int64_t needed;
     if (fresh) {
         int32_t previous = g_batch.count;
-        Flush();
+        Graphics::Flush();
         g_batch.type = type;
         g_batch.texture = texture;
         g_batch.layout = layout;
+        g_batch.fanSize = fanSize;
         g_batch.stride = ResolveStride(layout, nullptr);
         g_batch.noMerge = type == PRIM_LINESTRIP || type == PRIM_TRIANGLESTRIP || type == PRIM_TRIANGLEFAN;
         int32_t keep = overCapacity ? previous : 0;
@@ -204,6 +210,21 @@ void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t c
     return result;
 }
 
+}  // namespace
+
+namespace Graphics {
+
+void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t count) {
+    // A fan list needs its fan size: only AllocFans reserves one.
+    if (type == PRIM_FANLIST) type = PRIM_TRIANGLEFAN;
+    return Reserve(type, texture, layout, count, 0);
+}
+
+void* AllocFans(NativeTexture* texture, VertexKind kind, int32_t fanSize) {
+    if (fanSize < 3) return nullptr;
+    return Reserve(PRIM_FANLIST, texture, static_cast<int32_t>(kind), fanSize, fanSize);
+}
+
 void ReturnVertices(int32_t count) {
     if (count > g_batch.count) count = g_batch.count;
     if (count > 0) g_batch.count -= count;
@@ -213,7 +234,9 @@ void Flush() {
     if (g_batch.type != -1 && g_batch.count > 0) {
         bool fan = g_batch.type == PRIM_TRIANGLEFAN;
         int32_t drawCount = fan ? (g_batch.count >= 3 ? 3 * (g_batch.count - 2) : 0)
-                                : g_batch.type == PRIM_QUADLIST ? g_batch.count / 4 * 4 : g_batch.count;
+                                : g_batch.type == PRIM_QUADLIST ? g_batch.count / 4 * 4
+                                : g_batch.type == PRIM_FANLIST  ? g_batch.count / g_batch.fanSize * g_batch.fanSize
+                                                                : g_batch.count;
         int32_t stride = g_batch.stride;
         int32_t bytes = drawCount * stride;
         RingRecord* record = bytes > 0 && Display_HasDevice() ? TakeRingRecord(bytes, stride, g_batch.layout) : nullptr;
@@ -236,8 +259,8 @@ void Flush() {
                 PlatGpu_WriteBuffer(record->buffer, record->writeOffset, g_batch.store, bytes, discard);
             }
             SetTexture(0, g_batch.texture);
-            DrawVertexBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
-                             record->buffer);
+            DrawBatchBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
+                            record->buffer, g_batch.fanSize);
             record->writeOffset += bytes;
             ++g_stats.batches;
         }
@@ -251,6 +274,18 @@ void Flush() {
 }
 
 void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer) {
+    // A fan list carries its fan size with the batch only.
+    if (type == PRIM_FANLIST) return;
+    DrawBatchBuffer(type, count, byteOffset, layout, buffer, 0);
+}
+
+}  // namespace Graphics
+
+namespace {
+
+void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
+                     int32_t fanSize) {
+    using namespace Graphics;
     if (PendingScreenSource()) ResolveScreenCopyForDraw();
     VertexFormatDesc format;
     int32_t stride = ResolveStride(layout, &format);
@@ -299,9 +334,15 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
     StateManager::Flush(builtIn);
     if (type == PRIM_QUADLIST)
         PlatGpu_DrawQuads(buffer, byteOffset, stride, elements, elementCount, count / 4);
+    else if (type == PRIM_FANLIST)
+        PlatGpu_DrawFans(buffer, byteOffset, stride, elements, elementCount, fanSize, fanSize ? count / fanSize : 0);
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
 }
+
+}  // namespace
+
+namespace Graphics {
 
 void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, NativeTexture* texture,
                         PlatGpuBuffer* buffer) {

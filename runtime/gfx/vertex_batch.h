@@ -29,6 +29,11 @@ enum : int32_t {
     // Four vertices a quad, corners in order around it: drawn as the
     // triangles (0, 1, 2) and (2, 3, 0) of each through shared indices.
     PRIM_QUADLIST = 7,
+    // Fans of one size each, centre first then the rim: fan k's triangles
+    // are (0, i, i + 1) of its own vertices, drawn through shared indices,
+    // so a filled circle sends each rim point once instead of twice plus
+    // its centre every triangle. Reserved with Graphics::AllocFans.
+    PRIM_FANLIST = 8,
 };
 
 enum class VertexKind : int32_t {
@@ -89,6 +94,9 @@ void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t c
 inline void* AllocVerts(int32_t type, NativeTexture* texture, VertexKind kind, int32_t count) {
     return AllocVerts(type, texture, static_cast<int32_t>(kind), count);
 }
+// Room for one fan of fanSize vertices (at least 3) in a fan list; fans of
+// another size start a batch of their own.
+void* AllocFans(NativeTexture* texture, VertexKind kind, int32_t fanSize);
 void ReturnVertices(int32_t count);
 void Flush();
 void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer);

@@ -155,6 +155,50 @@ TEST_F(PrimitivesTest, CirclePrecisionShapesTheCircle) {
     }
 }
 
+// A filled ellipse reaches the GPU as a fan of shared rim points: its pixels
+// are exactly those of its triangles (centre, rim i, rim i + 1) sent whole.
+TEST_F(PrimitivesTest, FilledEllipseLightsExactlyItsTriangles) {
+    constexpr int32_t kW = 34, kH = 26;
+    auto frame = [&] {
+        Graphics::Flush();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                Rgba p = ScreenPixel(x, y);
+                pixels.push_back(uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16);
+            }
+        return pixels;
+    };
+    const uint32_t centre = 0xFF00FF00u, edge = 0xFF0000FFu;
+    for (int32_t precision : {8, 64}) {
+        SCOPED_TRACE(precision);
+        GR_Draw_Set_Circle_Precision(precision);
+        Call("draw_clear", {RValue(0.0)});
+        GR_Draw_Ellipse_Colours(3, 5, 29.5f, 21, centre, edge, false);
+        const std::vector<uint32_t> fan = frame();
+        Call("draw_clear", {RValue(0.0)});
+        const float cx = 16.25f + g_PrimitiveOffsetX, cy = 13 + g_PrimitiveOffsetY, rx = 13.25f, ry = 8;
+        const float* cosT = GR_Draw_Cos_Table();
+        const float* sinT = GR_Draw_Sin_Table();
+        auto* v = static_cast<Vertex16*>(
+            Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), VertexKind::Untextured, 3 * precision));
+        const float z = GR_Draw_Get_Depth();
+        for (int32_t i = 0; i < precision; ++i) {
+            v[3 * i] = Vertex16{cx, cy, z, centre};
+            v[3 * i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
+            v[3 * i + 2] = Vertex16{cx + rx * cosT[i + 1], cy + ry * sinT[i + 1], z, edge};
+        }
+        const std::vector<uint32_t> list = frame();
+        int32_t lit = 0, differing = 0;
+        for (size_t i = 0; i < fan.size(); ++i) {
+            lit += fan[i] != 0;
+            differing += fan[i] != list[i];
+        }
+        EXPECT_GT(lit, 200);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // Vertices as the batch receives them, for the exact geometry.
 class ShapeVerticesTest : public DrawTest {
 protected:
@@ -183,7 +227,13 @@ TEST_F(ShapeVerticesTest, RectangleTakesTheOffsetOnItsSecondCornerAndClosesItsFa
 TEST_F(ShapeVerticesTest, CircleVertexCountsFollowThePrecision) {
     GR_Draw_Set_Circle_Precision(4);
     GR_Draw_Circle(10, 10, 5, false);
-    EXPECT_EQ(Graphics::BatchVertexCount(), 12);
+    // The centre, then the rim from the table's first entry to its last.
+    ASSERT_EQ(Graphics::BatchVertexCount(), 4 + 2);
+    const Vertex16* fan = static_cast<const Vertex16*>(Graphics::BatchVertices());
+    EXPECT_FLOAT_EQ(fan[0].x, 11.0f);
+    EXPECT_FLOAT_EQ(fan[1].x, 16.0f);
+    EXPECT_FLOAT_EQ(fan[5].x, 11.0f + 5.0f * GR_Draw_Cos_Table()[4]);
+    EXPECT_FLOAT_EQ(fan[5].y, 11.0f + 5.0f * GR_Draw_Sin_Table()[4]);
     Graphics::Flush();
     GR_Draw_Circle(10, 10, 5, true);
     EXPECT_EQ(Graphics::BatchVertexCount(), 5);

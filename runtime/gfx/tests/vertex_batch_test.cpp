@@ -93,6 +93,39 @@ TEST_F(BatchTest, FansDrawAsTriangleLists) {
     EXPECT_TRUE(Near(ScreenPixel(40, 40), kBlack));
 }
 
+// Fan lists share their indices: fans past one draw's 16-bit worth must land
+// where their own vertices say, each fan's triangles meet only its own
+// centre, and a fan of another size starts a batch of its own.
+TEST_F(BatchTest, FanListsDrawEveryFanThroughSharedIndices) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    auto square = [](int32_t size, float x0, float y0, float x1, float y1, uint32_t colour) {
+        auto* v = static_cast<Vertex16*>(Graphics::AllocFans(nullptr, VertexKind::Untextured, size));
+        ASSERT_NE(v, nullptr);
+        const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        v[0] = Vertex16{cx, cy, 0, colour};
+        const float rim[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (int32_t i = 1; i < size; ++i) v[i] = Vertex16{rim[i - 1][0], rim[i - 1][1], 0, colour};
+    };
+    const int64_t before = Batches();
+    constexpr int32_t kFans = 65536 / 6 + 10;
+    square(6, 0, 0, 8, 8, kRed);
+    for (int32_t i = 1; i < kFans - 1; ++i) square(6, 40, 40, 40, 40, kBlue);  // no area
+    square(6, 16, 0, 24, 8, kGreen);
+    const int64_t drawn = Batches() - before;
+    EXPECT_LT(drawn, 10) << "equal fans merge";
+    square(4, 0, 16, 8, 24, kRed);  // half a square: three rim points
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4);
+    Graphics::Flush();
+    EXPECT_EQ(Batches() - before, drawn + 2);
+    EXPECT_TRUE(Near(ScreenPixel(1, 6), kRed)) << "the first fan, all round its centre";
+    EXPECT_TRUE(Near(ScreenPixel(6, 1), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(17, 6), kGreen)) << "the last fan, past the first draw";
+    EXPECT_TRUE(Near(ScreenPixel(22, 1), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(12, 4), kBlack)) << "no triangle between two fans";
+    EXPECT_TRUE(Near(ScreenPixel(6, 17), kRed)) << "the smaller fan's top-right half";
+    EXPECT_TRUE(Near(ScreenPixel(1, 22), kBlack)) << "and not its other half";
+}
+
 TEST_F(BatchTest, UnknownVertexFormatIsLoggedAndStridesOne) {
     Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 0x1000003, 3);
     EXPECT_TRUE(GfxLogged("Invalid vertex format: 0x1000003\n"));
