@@ -5,7 +5,6 @@
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/convert.h"
-#include "runtime/core/refcount_lock.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -36,8 +35,10 @@ const char* TextOf(const RValue* value) {
 
 const char* Text_Empty() { return kEmptyText; }
 
+// Counts change atomically and only the release that takes the count to
+// zero frees the record, so the collector thread releasing the members of
+// what it frees and the main thread releasing its own need no lock.
 void RefCountedString_Release(RefCountedString* record) {
-    RefCountLockScope lock;
     if (std::atomic_ref<int32_t>(record->m_count).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (!record->IsConst() && record->m_text) Code_Free(record->m_text);
     record->m_text = nullptr;

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,25 @@ TEST(Value, CopiesShareTheStringRecord) {
         EXPECT_EQ(a.pRefString->m_count, 4);
     }
     EXPECT_EQ(a.pRefString->m_count, 1);
+}
+
+// Copies taken and dropped on several threads at once (the collector
+// releases strings beside the main thread) lose no count: the record is
+// left with its holder's one count and its text.
+TEST(Value, StringCountsSurviveCopiesOnSeveralThreads) {
+    RValue a;
+    RValue_SetString(&a, "shared across threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&a] {
+            for (int i = 0; i < 20000; ++i) {
+                RValue b(a);
+                RValue c(b);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(a.pRefString->m_count, 1);
+    EXPECT_STREQ(a.pRefString->m_text, "shared across threads");
 }
 
 // SetUndefined gives back the value's own count; the no-release form leaves
