@@ -18,7 +18,9 @@
 // "RealTrack", "ColourTrack", "BoolTrack", "StringTrack", "SequenceTrack",
 // "SpriteFramesTrack", "InstanceTrack", "AudioTrack", "TextTrack",
 // "ParticleTrack", "GroupTrack", ...). A keyframe's "value" is what the kind
-// holds: a number (an index, a real value or a colour), true/false, or a text.
+// holds: a number (an index, a real value or a colour), true/false, or a text;
+// a "ParticleTrack" key's value is the index of the particle system (in
+// "particleSystems") that plays while the key is at the head.
 // A "ClipMaskTrack" holds a "ClipMask_Mask" and a "ClipMask_Subject" track,
 // whose own tracks are drawn as the mask and as what it shows. The first
 // track of a list is drawn last, over the others.

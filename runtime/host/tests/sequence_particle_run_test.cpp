@@ -5,6 +5,7 @@
 // system goes when the key ends or the sequence is destroyed, as the particle
 // builtins tell.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kGreen = 0x00FF00;
 struct Sample {
     bool exists = false;
     double particles = -1;
+    std::vector<std::pair<int32_t, int32_t>> systems;  // every live system's index and asset
 };
 
 struct RunState {
@@ -54,6 +56,8 @@ void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
         for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
             if (ParticleSystem_Exists(i)) g_run.system = i;
     Sample sample;
+    for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
+        if (const CParticleSystem* system = ParticleSystem_Get(i)) sample.systems.push_back({i, system->asset});
     if (g_run.system >= 0) {
         const RValue ref = SystemRef(g_run.system);
         sample.exists = Call(self, "part_system_exists", {ref}).val != 0;
@@ -76,8 +80,9 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
-// A stream of three green 8-pixel squares a step into a 6 x 6 region about
-// the system's place, each living long past the run.
+// ps_glow: a stream of three green 8-pixel squares a step into a 6 x 6
+// region about the system's place, each living long past the run; ps_ember
+// the same in red.
 void PackGlow(FormWriter& writer) {
     ParticleEmittersChunk designs;
     ParticleEmitterSource glow;
@@ -89,28 +94,44 @@ void PackGlow(FormWriter& writer) {
     glow.sizeMinX = glow.sizeMaxX = glow.sizeMinY = glow.sizeMaxY = 0.125f;
     glow.lifeMin = glow.lifeMax = 200;
     glow.startColour = glow.middleColour = glow.endColour = 0xFF00FF00u;
-    designs.emitters = {glow};
+    ParticleEmitterSource ember = glow;
+    ember.name = "em_ember";
+    ember.startColour = ember.middleColour = ember.endColour = 0xFF0000FFu;
+    designs.emitters = {glow, ember};
     Pack_PSEM(writer, designs);
     ParticleSystemsChunk systems;
     ParticleSystemSource system;
     system.name = "ps_glow";
     system.emitters = {0};
-    systems.systems = {system};
+    ParticleSystemSource embers;
+    embers.name = "ps_ember";
+    embers.emitters = {1};
+    systems.systems = {system, embers};
     Pack_PSYS(writer, systems);
 }
 
-// seq_glow: one particle track whose key plays ps_glow over frames [0, 5),
-// placed at (40, 12) from the element by a constant position key.
+struct TrackKey {
+    float frame, length;
+    int32_t asset;
+};
+
+// seq_glow: one particle track with the keys (by default ps_glow over
+// frames [0, 5)), placed at (40, 12) from the element by a constant position key.
+std::vector<TrackKey> g_keys;
+
 void PackSequence(FormWriter& writer) {
     SeqTrackSource track;
     track.modelName = "KXParticleTrack";
     track.name = "glow";
-    SeqKeyframeSource key;
-    key.length = 5;
-    SeqChannelSource asset;
-    asset.a = 0;
-    key.channels = {asset};
-    track.keyframes = {key};
+    for (const TrackKey& k : g_keys) {
+        SeqKeyframeSource key;
+        key.frame = k.frame;
+        key.length = k.length;
+        SeqChannelSource asset;
+        asset.a = k.asset;
+        key.channels = {asset};
+        track.keyframes.push_back(key);
+    }
     SeqTrackSource position;
     position.modelName = "KXRealTrack";
     position.name = "position";
@@ -139,6 +160,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_run = RunState{};
+        g_keys = {{0, 5, 0}};
     }
 
     int Run() {
@@ -220,6 +242,21 @@ TEST_F(SequenceParticleRunTest, DestroyingTheSequenceTakesItsSystemAway) {
     EXPECT_TRUE(g_run.samples[1].exists) << "the key still plays when the sequence goes";
     for (size_t i = 2; i < g_run.samples.size(); ++i)
         EXPECT_FALSE(g_run.samples[i].exists) << "step " << i + 1;
+}
+
+TEST_F(SequenceParticleRunTest, ANewAssetAtAKeyBoundaryReplacesTheTracksSystem) {
+    // ps_glow over [0, 3), ps_ember over [3, 6), then nothing.
+    g_keys = {{0, 3, 0}, {3, 3, 1}};
+    g_run.lastStep = 9;
+    ASSERT_EQ(Run(), 0);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> seen;
+    for (const Sample& s : g_run.samples) seen.push_back(s.systems);
+    // Made at the first drawing (head 1); the drawing at head 3 puts the
+    // ember system in the glow's place, the one at head 6 ends it.
+    const std::vector<std::pair<int32_t, int32_t>> none, glow{{0, 0}}, ember{{0, 1}};
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> expected{none,  glow,  glow, ember, ember,
+                                                                          ember, none,  none, none};
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

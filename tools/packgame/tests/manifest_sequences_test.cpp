@@ -45,7 +45,8 @@ TEST_F(ManifestSequences, CurvesSequencesAndTimelinesReadBackAsWritten) {
                               "curves": [{"channels": [{"points": [[0, 1]]}]}],
                               "keyframes": [{"frame": 2, "length": 3, "value": 0.5, "curve": 0}],
                               "tracks": [{"kind": "GroupTrack", "visible": false}]},
-                             {"kind": "TextTrack", "keyframes": [{"value": "hi", "wrap": true, "alignment": 258}]}],
+                             {"kind": "TextTrack", "keyframes": [{"value": "hi", "wrap": true, "alignment": 258}]},
+                             {"kind": "ParticleTrack", "keyframes": [{"length": 4, "value": 2}, {"frame": 4}]}],
                   "messages": [{"frame": 10, "events": ["a", "b"]}],
                   "moments": [{"frame": 20, "function": "scr_hit"}]},
                  null],
@@ -71,7 +72,7 @@ TEST_F(ManifestSequences, CurvesSequencesAndTimelinesReadBackAsWritten) {
     EXPECT_STREQ(s.name, "seq");
     EXPECT_EQ(s.loopmode, 1);
     EXPECT_EQ(s.xorigin, -3);
-    ASSERT_EQ(s.tracks.size(), 2u);
+    ASSERT_EQ(s.tracks.size(), 3u);
     const SeqTrackSource& alpha = s.tracks[0];
     EXPECT_STREQ(alpha.modelName, "KXRealTrack");
     EXPECT_EQ(alpha.interpolation, 1);
@@ -88,6 +89,12 @@ TEST_F(ManifestSequences, CurvesSequencesAndTimelinesReadBackAsWritten) {
     EXPECT_STREQ(text.text, "hi");
     EXPECT_EQ(text.b, 1);
     EXPECT_EQ(text.c, 258);
+    // A particle key names its particle system asset; without one it names none.
+    const SeqTrackSource& particles = s.tracks[2];
+    EXPECT_STREQ(particles.modelName, "KXParticleTrack");
+    ASSERT_EQ(particles.keyframes.size(), 2u);
+    EXPECT_EQ(particles.keyframes[0].channels[0].a, 2);
+    EXPECT_EQ(particles.keyframes[1].channels[0].a, -1);
     ASSERT_EQ(s.messageEvents.size(), 1u);
     ASSERT_EQ(s.messageEvents[0].channels[0].texts.size(), 2u);
     EXPECT_STREQ(s.messageEvents[0].channels[0].texts[1], "b");
