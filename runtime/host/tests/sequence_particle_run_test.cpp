@@ -3,7 +3,7 @@
 // streams particles of the asset's colour where the track's position puts
 // them (read back from the window), their number grows step by step, and the
 // system goes when the key ends or the sequence is destroyed, as the particle
-// builtins tell.
+// builtins tell; a looping sequence bursts the system again at each wrap.
 #include <functional>
 #include <utility>
 #include <vector>
@@ -82,7 +82,7 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEn
 
 // ps_glow: a stream of three green 8-pixel squares a step into a 6 x 6
 // region about the system's place, each living long past the run; ps_ember
-// the same in red.
+// the same in red; ps_spark one burst of two green squares.
 void PackGlow(FormWriter& writer) {
     ParticleEmittersChunk designs;
     ParticleEmitterSource glow;
@@ -97,7 +97,11 @@ void PackGlow(FormWriter& writer) {
     ParticleEmitterSource ember = glow;
     ember.name = "em_ember";
     ember.startColour = ember.middleColour = ember.endColour = 0xFF0000FFu;
-    designs.emitters = {glow, ember};
+    ParticleEmitterSource spark = glow;
+    spark.name = "em_spark";
+    spark.mode = 1;
+    spark.number = 2;
+    designs.emitters = {glow, ember, spark};
     Pack_PSEM(writer, designs);
     ParticleSystemsChunk systems;
     ParticleSystemSource system;
@@ -106,7 +110,10 @@ void PackGlow(FormWriter& writer) {
     ParticleSystemSource embers;
     embers.name = "ps_ember";
     embers.emitters = {1};
-    systems.systems = {system, embers};
+    ParticleSystemSource sparks;
+    sparks.name = "ps_spark";
+    sparks.emitters = {2};
+    systems.systems = {system, embers, sparks};
     Pack_PSYS(writer, systems);
 }
 
@@ -118,6 +125,8 @@ struct TrackKey {
 // seq_glow: one particle track with the keys (by default ps_glow over
 // frames [0, 5)), placed at (40, 12) from the element by a constant position key.
 std::vector<TrackKey> g_keys;
+float g_length = 60;
+int32_t g_loopmode = 0;
 
 void PackSequence(FormWriter& writer) {
     SeqTrackSource track;
@@ -147,7 +156,8 @@ void PackSequence(FormWriter& writer) {
     std::vector<SequenceSource> sequences(1);
     sequences[0].present = true;
     sequences[0].name = "seq_glow";
-    sequences[0].length = 60;
+    sequences[0].length = g_length;
+    sequences[0].loopmode = g_loopmode;
     sequences[0].playbackSpeed = 1;
     sequences[0].playbackSpeedType = 1;
     sequences[0].tracks = {track};
@@ -161,6 +171,8 @@ protected:
         ProgramRunTest::SetUp();
         g_run = RunState{};
         g_keys = {{0, 5, 0}};
+        g_length = 60;
+        g_loopmode = 0;
     }
 
     int Run() {
@@ -257,6 +269,21 @@ TEST_F(SequenceParticleRunTest, ANewAssetAtAKeyBoundaryReplacesTheTracksSystem) 
     const std::vector<std::vector<std::pair<int32_t, int32_t>>> expected{none,  glow,  glow, ember, ember,
                                                                           ember, none,  none, none};
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SequenceParticleRunTest, ALoopingSequenceBurstsItsTracksSystemAgainAtEachWrap) {
+    // One key over the whole looping sequence of 4 frames: the same system
+    // plays on, and each time the head wraps its burst comes again.
+    g_keys = {{0, 4, 2}};
+    g_length = 4;
+    g_loopmode = 1;
+    g_run.lastStep = 9;
+    ASSERT_EQ(Run(), 0);
+    std::vector<double> counts;
+    for (const Sample& s : g_run.samples) counts.push_back(s.particles);
+    // Made with its burst at the first drawing (head 1); the head wraps to
+    // 0 in the fourth and the eighth step. No system before the first drawing.
+    EXPECT_EQ(counts, (std::vector<double>{-1, 2, 2, 4, 4, 4, 4, 6, 6}));
 }
 
 }  // namespace
