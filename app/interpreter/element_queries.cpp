@@ -3,10 +3,13 @@
 // window's edges, the element nearest to or furthest from a point, how many
 // elements there are, whether two elements touch, whether anything covers a
 // point, and the gap between two elements' boxes; and the move of elements
-// beyond an edge to the opposite one. The gap is measured between probes (`puntatore1` on
-// every element ELEMENTO_1 designates, `puntatore2` on every one
-// ELEMENTO_2 designates) that carry the elements' pictures unscaled and
-// unrotated; every probe in the room is gone again when the statement ends.
+// beyond an edge to the opposite one.
+//
+// The gap is measured between probes (`puntatore1` on every element
+// ELEMENTO_1 designates, `puntatore2` on every one ELEMENTO_2 designates)
+// that carry the elements' pictures unscaled and unrotated; the searches
+// place a `puntatore` on each designated element. Every probe in the room
+// is gone again when the statement ends.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -16,8 +19,8 @@
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
-#include "runtime/script/builtin_variable.h"
 #include "runtime/core/value_print.h"
+#include "runtime/script/builtin_variable.h"
 
 namespace {
 
