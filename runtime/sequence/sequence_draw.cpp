@@ -323,7 +323,7 @@ void DrawTrackList(const DrawContext& c, TrackEvalNode* node, const std::vector<
 // The system the track's key plays, made as the key starts and gone as it
 // ends, drawn at the node's place in the node's colour.
 void DrawParticles(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
-    if (!c.instance || g_writingMask) return;
+    if (!c.instance) return;
     int32_t colour = 0;
     float alpha = 1;
     NodeColour(node, *c.element, &colour, &alpha);
