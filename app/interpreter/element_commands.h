@@ -14,6 +14,11 @@ class CInstance;
 // collision mask (the object definitions do, the elements do not).
 void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMask);
 
+// Whether the designation names the element: by its object's name (never an
+// empty one), by its own name, or, when `byId`, by its id, the text
+// evaluated with the element as the current instance.
+bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designation, bool byId = true);
+
 // The value commands that ask about the run room (the nearest and furthest
 // elements, their counts, two elements touching, a point covered, the gap
 // between two elements); false, with nothing done, for any other statement.

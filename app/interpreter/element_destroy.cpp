@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/element_commands.h"
 #include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
@@ -88,16 +89,8 @@ bool Evaluated(CInstance* on, CInstance* other, const std::string& text, double*
 
 enum class Tests { NameObjectId, NameObject };
 
-// Whether the designation names the element: by its name, by the name of
-// its object (never an empty one), or by its id evaluated with the element
-// as the current instance; the first test that holds ends them.
 bool Designates(CInstance* element, CInstance* other, const std::string& text, Tests tests) {
-    if (TextOf(element, g_var_nome) == text) return true;
-    const std::string object = TextOf(element, g_var_ogg);
-    if (!object.empty() && object == text) return true;
-    if (tests == Tests::NameObject) return false;
-    double id = 0;
-    return Evaluated(element, other, text, &id) && id == double(element->m_id);
+    return Elem_Designates(element, other, Stmt_Text(text), tests == Tests::NameObjectId);
 }
 
 // An area bound as written in the statement. Only a number gives a bound:

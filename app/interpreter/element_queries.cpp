@@ -66,21 +66,11 @@ bool SameText(const RValue* held, const std::string& text) {
     return held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == text;
 }
 
-// An element is designated by its object's name (never an empty one), by
-// its own name, or by its id, the text evaluated with the element as the
-// current instance. A designation left at its default names nothing: the
-// elements made without an object carry that same text as their object's
-// name, and an omitted ELEMENTO_2 must not measure to them.
+// A designation left at its default names nothing here: the elements made
+// without an object carry that same text as their object's name, and an
+// omitted ELEMENTO_2 must not measure to them.
 bool Designates(CInstance* element, CInstance* other, const RValue& designation) {
-    const std::string text = TextOf(designation);
-    if (text == kNothingGiven) return false;
-    const RValue* object = Stmt_Member(element, g_var_ogg);
-    if (SameText(object, text) && !text.empty()) return true;
-    if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
-    const RValue evaluated = Stmt_Call(kxl_Script_calculate_string, element, other, {designation});
-    const RValue id = Stmt_Call(kxl_Script_string_is_real, element, other, {evaluated});
-    double number = 0;
-    return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
+    return TextOf(designation) != kNothingGiven && Elem_Designates(element, other, designation);
 }
 
 RValue BuiltinOf(CInstance* instance, const NameIdRecord& variable) {
@@ -186,18 +176,11 @@ void CollisionBetween(CInstance* self, CInstance* other, int j) {
     }
 }
 
-// The elements the nearest and furthest searches may choose: the text names
-// them by their object, their own name or their id. Unlike the other
-// questions, a search left without OGGETTO takes the elements made without
-// an object, whose object name is that same default text.
+// The elements the nearest and furthest searches may choose: unlike the
+// other questions, a search left without OGGETTO takes the elements made
+// without an object, whose object name is that same default text.
 bool DesignatesAsWritten(CInstance* element, CInstance* other, const RValue& designation) {
-    const std::string text = TextOf(designation);
-    if (SameText(Stmt_Member(element, g_var_ogg), text) && !text.empty()) return true;
-    if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
-    const RValue evaluated = Stmt_Call(kxl_Script_calculate_string, element, other, {designation});
-    const RValue id = Stmt_Call(kxl_Script_string_is_real, element, other, {evaluated});
-    double number = 0;
-    return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
+    return Elem_Designates(element, other, designation);
 }
 
 // "target = ottieni nome dell'esemplare più vicino a" (the element's
@@ -353,6 +336,17 @@ void WrapAround(CInstance* self, CInstance* other, int j) {
 }
 
 }  // namespace
+
+bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designation, bool byId) {
+    const std::string text = TextOf(designation);
+    if (SameText(Stmt_Member(element, g_var_ogg), text) && !text.empty()) return true;
+    if (SameText(Stmt_Member(element, g_var_nome), text)) return true;
+    if (!byId) return false;
+    const RValue evaluated = Stmt_Call(kxl_Script_calculate_string, element, other, {designation});
+    const RValue id = Stmt_Call(kxl_Script_string_is_real, element, other, {evaluated});
+    double number = 0;
+    return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
+}
 
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
     if (Stmt_Tok(self, j) == "trasporta_elemento_al_lato_opposto_quando_esce_dalla_finestra") {

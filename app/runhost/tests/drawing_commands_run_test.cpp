@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/compiled_code.h"
-#include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/world/run_state.h"
-#include "tools/packgame/manifest.h"
 
 namespace {
 
@@ -36,18 +34,9 @@ struct Probe {
     int tolerance = 8;
 };
 
-class DrawingCommandsRun : public ProgramRunTest {
+class DrawingCommandsRun : public AppRunTest {
 protected:
-    DrawingCommandsRun() : ProgramRunTest("drawing_commands_run", App_CompiledCode()) {}
-
-    std::string PackAppGame() {
-        if (!m_game.empty()) return m_game;
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
-        m_game = WriteGame(image, "data.win");
-        return m_game;
-    }
+    DrawingCommandsRun() : AppRunTest("drawing_commands_run") {}
 
     // Runs a program whose loop section is `loop` and keeps the thirteenth frame (the window has its run size by then).
     std::vector<uint8_t> Draw(const std::string& loop, ProgramRunResult* result = nullptr,
@@ -86,30 +75,6 @@ protected:
                               << FramePixel(frame, kWidth, p.x, p.y) << " not " << p.colour;
         }
     }
-
-    // Pixels of the colour inside the box from (x1, y1) to (x2, y2), ends included.
-    static int Count(const std::vector<uint8_t>& frame, int x1, int y1, int x2, int y2, uint32_t colour,
-                     int tolerance = 40) {
-        if (frame.size() != size_t(kWidth) * kHeight * 4) return -1;
-        int count = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (NearColour(FramePixel(frame, kWidth, x, y), colour, tolerance)) ++count;
-        return count;
-    }
-
-    std::filesystem::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
-    // A picture of one colour, w x h, written as a PNG file.
-    static void WritePicture(const std::filesystem::path& path, int w, int h, uint32_t colour) {
-        std::filesystem::create_directories(path.parent_path());
-        Bytes samples;
-        for (int k = 0; k < w * h; ++k)
-            samples.insert(samples.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
-        const Bytes file = TestPng(w, h, PNG_COLOR_TYPE_RGB, 8, samples);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
-
-    std::string m_game;
 };
 
 struct DrawCase {

@@ -32,7 +32,7 @@ protected:
     }
 };
 
-size_t Count(const std::vector<std::string>& messages, const std::string& text) {
+size_t Times(const std::vector<std::string>& messages, const std::string& text) {
     return size_t(std::count(messages.begin(), messages.end(), text));
 }
 
@@ -62,11 +62,11 @@ TEST_F(ElementDestroyRun, AnElementDestroyedByItsOwnCodeRunsNoMoreOfItsBlockAndT
         });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.lastRoom, "main_room");
-    EXPECT_EQ(Count(result.messages, "prima 100"), 1u);
-    EXPECT_EQ(Count(result.messages, "giro 100"), 0u);
-    EXPECT_EQ(Count(result.messages, "dopo 100"), 0u);
-    EXPECT_EQ(Count(result.messages, "prima 200"), 5u);
-    EXPECT_EQ(Count(result.messages, "dopo 200"), 5u);
+    EXPECT_EQ(Times(result.messages, "prima 100"), 1u);
+    EXPECT_EQ(Times(result.messages, "giro 100"), 0u);
+    EXPECT_EQ(Times(result.messages, "dopo 100"), 0u);
+    EXPECT_EQ(Times(result.messages, "prima 200"), 5u);
+    EXPECT_EQ(Times(result.messages, "dopo 200"), 5u);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "(none)");
     EXPECT_NE(names[1], "(none)");

@@ -3,16 +3,12 @@
 // the program's variables between frames.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/compiled_code.h"
-#include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
-#include "runtime/host/tests/program_run_test_support.h"
-#include "tools/packgame/manifest.h"
+#include "app/runhost/tests/app_run_support.h"
 
 namespace elements_run {
 
@@ -22,14 +18,16 @@ inline CInstance* Controller() {
     return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
-inline std::vector<CInstance*> Elements() {
+inline std::vector<CInstance*> InstancesOf(int object) {
     std::vector<CInstance*> found;
-    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(kObjectElement))})));
+    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(object))})));
     for (int n = 0; n < count; ++n)
-        if (CInstance* e = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectElement)), RValue(n)})))
-            found.push_back(e);
+        if (CInstance* i = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(object)), RValue(n)})))
+            found.push_back(i);
     return found;
 }
+
+inline std::vector<CInstance*> Elements() { return InstancesOf(kObjectElement); }
 
 inline CInstance* Named(const std::string& name) {
     for (CInstance* e : Elements())
@@ -47,30 +45,9 @@ inline std::string ProgramValue(const std::string& name) {
     return "(none)";
 }
 
-class ElementsRun : public ProgramRunTest {
+class ElementsRun : public AppRunTest {
 protected:
-    ElementsRun() : ProgramRunTest("elements_run", App_CompiledCode()) {}
-
-    std::string PackAppGame() {
-        if (!m_game.empty()) return m_game;
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
-        m_game = WriteGame(image, "data.win");
-        return m_game;
-    }
-
-    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
-        ProgramRunOptions options;
-        options.program = program;
-        options.frames = frames;
-        options.out = stderr;
-        options.runnerArguments = {"-game", PackAppGame()};
-        options.beforeFrame = std::move(beforeFrame);
-        return Program_Run(options);
-    }
-
-    std::string m_game;
+    explicit ElementsRun(const char* name = "elements_run") : AppRunTest(name) {}
 };
 
 }  // namespace elements_run

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/compiled_code.h"
-#include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
 #include "runtime/gfx/tests/image_test_support.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
-#include "tools/packgame/manifest.h"
 
 namespace {
 
@@ -31,14 +28,7 @@ constexpr int kObjectProbe = 49, kObjectProbe1 = 50, kObjectProbe2 = 51;
 // The game data's element picture is a blue disc; its stand-ins cross red.
 constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC, kElementBlue = 0xDC6E28;
 
-std::vector<CInstance*> InstancesOf(int object) {
-    std::vector<CInstance*> found;
-    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(object))})));
-    for (int n = 0; n < count; ++n)
-        if (CInstance* i = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(object)), RValue(n)})))
-            found.push_back(i);
-    return found;
-}
+using elements_run::InstancesOf;
 
 CInstance* Named(int object, const std::string& name) {
     for (CInstance* i : InstancesOf(object))
@@ -59,56 +49,15 @@ std::vector<std::string> Locals(CInstance* i) {
     return rows;
 }
 
-class ObjectDefinitionsRun : public ProgramRunTest {
+class ObjectDefinitionsRun : public AppRunTest {
 protected:
-    ObjectDefinitionsRun() : ProgramRunTest("object_definitions_run", App_CompiledCode()) {}
-
-    std::string PackAppGame() {
-        if (!m_game.empty()) return m_game;
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
-        m_game = WriteGame(image, "data.win");
-        return m_game;
-    }
-
-    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
-        ProgramRunOptions options;
-        options.program = program;
-        options.frames = frames;
-        options.out = stderr;
-        options.runnerArguments = {"-game", PackAppGame()};
-        options.beforeFrame = std::move(beforeFrame);
-        return Program_Run(options);
-    }
+    ObjectDefinitionsRun() : AppRunTest("object_definitions_run") {}
 
     // The frame shown before the given one; empty when it cannot be read.
     static void Keep(std::vector<uint8_t>& frame) {
         frame.assign(size_t(kWidth) * kHeight * 4, 0);
         if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
     }
-
-    // Pixels near the colour in the box from (x1, y1) to (x2, y2), ends included.
-    static int Count(const std::vector<uint8_t>& frame, int x1, int y1, int x2, int y2, uint32_t colour) {
-        if (frame.size() != size_t(kWidth) * kHeight * 4) return -1;
-        int count = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (NearColour(FramePixel(frame, kWidth, x, y), colour, 40)) ++count;
-        return count;
-    }
-
-    std::filesystem::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
-    static void WritePicture(const std::filesystem::path& path, int w, int h, uint32_t colour) {
-        std::filesystem::create_directories(path.parent_path());
-        Bytes samples;
-        for (int k = 0; k < w * h; ++k)
-            samples.insert(samples.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
-        const Bytes file = TestPng(w, h, PNG_COLOR_TYPE_RGB, 8, samples);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
-
-    std::string m_game;
 };
 
 // A definition keeps what the program wrote: properties raw, timers as the

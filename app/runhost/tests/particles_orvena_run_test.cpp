@@ -8,6 +8,7 @@
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/core/instance.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -20,19 +21,16 @@ CInstance* Controller() {
     return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
-class ParticlesOrvenaRun : public ProgramRunTest {
+class ParticlesOrvenaRun : public AppRunTest {
 protected:
-    ParticlesOrvenaRun() : ProgramRunTest("particles_orvena_run", App_CompiledCode()) {}
+    ParticlesOrvenaRun() : AppRunTest("particles_orvena_run") {}
 
     ProgramRunResult Run(int frames, std::function<void(int)> beforeFrame) {
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
         ProgramRunOptions options;
         options.program = "INIZIA\nCICLO CONTINUO\n";
         options.frames = frames;
         options.out = stderr;
-        options.runnerArguments = {"-game", WriteGame(image, "data.win")};
+        options.runnerArguments = {"-game", PackAppGame()};
         options.beforeFrame = std::move(beforeFrame);
         return Program_Run(options);
     }

@@ -14,6 +14,7 @@
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "app/runhost/tests/app_run_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/world/run_state.h"
 #include "tools/packgame/manifest.h"
@@ -22,23 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PhotosensitivityFilterRun : public ProgramRunTest {
+class PhotosensitivityFilterRun : public AppRunTest {
 protected:
-    PhotosensitivityFilterRun() : ProgramRunTest("photosensitivity_filter_run", App_CompiledCode()) {}
+    PhotosensitivityFilterRun() : AppRunTest("photosensitivity_filter_run") {}
 
     // A run with the user's photosensitivity option on.
     ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame) {
         fs::create_directories(m_data.Dir() / "ORVENA");
         std::ofstream(m_data.Dir() / "ORVENA" / "opzioni.ini", std::ios::binary)
             << "[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"1\"\n";
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
         ProgramRunOptions options;
         options.program = program;
         options.frames = frames;
         options.out = stderr;
-        options.runnerArguments = {"-game", WriteGame(image, "data.win")};
+        options.runnerArguments = {"-game", PackAppGame()};
         options.beforeFrame = std::move(beforeFrame);
         return Program_Run(options);
     }

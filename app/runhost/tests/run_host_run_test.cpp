@@ -14,6 +14,7 @@
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/core/array.h"
@@ -58,35 +59,17 @@ const TimingClock kSteppingClock{[] {
                                  },
                                  [](int64_t) {}};
 
-class RunHostRun : public ProgramRunTest {
+class RunHostRun : public AppRunTest {
 protected:
-    RunHostRun() : ProgramRunTest("run_host_run", App_CompiledCode()) {}
+    RunHostRun() : AppRunTest("run_host_run") {}
     void TearDown() override {
         Timing_SetClock(nullptr);
         ProgramRunTest::TearDown();
     }
 
-    fs::path SaveArea() const { return m_data.Dir() / "ORVENA"; }
     void WriteSaved(const std::string& name, const std::string& text) {
         fs::create_directories(SaveArea());
         std::ofstream(SaveArea() / name, std::ios::binary) << text;
-    }
-
-    std::string PackAppGame() {
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
-        return WriteGame(image, "data.win");
-    }
-
-    ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
-        ProgramRunOptions options;
-        options.program = program;
-        options.frames = frames;
-        options.out = stderr;
-        options.runnerArguments = {"-game", PackAppGame()};
-        options.beforeFrame = std::move(beforeFrame);
-        return Program_Run(options);
     }
 };
 
