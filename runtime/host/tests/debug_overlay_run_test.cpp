@@ -191,11 +191,7 @@ TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
     std::vector<RoomRecord> rooms{room};
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_preview", {{0, 0, 4}, {3, 0, 5}}})};
     ManifestPack pack;
-    pack.folder = RunDir().string();
-    pack.header = header;
-    Pack_GEN8(pack.writer, header);
-    Pack_OBJT(pack.writer, objects, header.version);
-    Pack_ROOM(pack.writer, rooms);
+    BeginPack(pack, RunDir(), header, objects, rooms);
     json_object* sprites = json_tokener_parse(R"([{"name": "spr_hero", "frames": ["red.png", "green.png"]}])");
     Manifest_PackSprites(sprites, pack);
     json_object_put(sprites);

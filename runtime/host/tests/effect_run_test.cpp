@@ -105,11 +105,7 @@ protected:
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{3, 0, 0}}})};
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         // The constructor of the script effect "_effect_wobble" (bit 31: a constructor).
         std::vector<ScriptSource> scripts{{true, "kxl_Script__effect_wobble", 0x80000000u | 1}};
         Pack_SCPT(pack.writer, scripts);

@@ -98,11 +98,7 @@ protected:
         drawn.spriteWord = 0;
         std::vector<ObjectSource> objects{keeperObject, drawn};
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         json_object* sprites = json_tokener_parse(R"([{"name": "spr_red", "frames": ["red.png"]},
             {"name": "spr_green", "frames": ["green.png"]}, {"name": "spr_blue", "frames": ["blue.png"]}])");
         Manifest_PackSprites(sprites, pack);

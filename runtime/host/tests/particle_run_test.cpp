@@ -103,11 +103,7 @@ protected:
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{3, 0, 0}}})};
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         json_object* sprites = json_tokener_parse(
             R"([{"name": "spr_four", "frames": ["frame0.png", "frame1.png", "frame2.png", "frame3.png"]}])");
         Manifest_PackSprites(sprites, pack);

@@ -18,6 +18,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/world/run_world.h"
 #include "tools/packgame/chunk_writers.h"
+#include "tools/packgame/manifest.h"
 #include "tools/packgame/png_pixels.h"
 
 // A builtin called as compiled code calls it, by name, with self as both
@@ -97,6 +98,18 @@ inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
 // Each test starts in an empty run folder of a data home of its own, with its
 // compiled code in place over a freshly wired program; all of that is put
 // back afterwards.
+// Starts a manifest pack in `folder` with the game's header, objects and
+// rooms written, for a test that adds its own chunks from the manifest's
+// forms after them.
+inline void BeginPack(ManifestPack& pack, const std::filesystem::path& folder, GameHeader& header,
+                      std::vector<ObjectSource>& objects, std::vector<RoomRecord>& rooms) {
+    pack.folder = folder.string();
+    pack.header = header;
+    Pack_GEN8(pack.writer, header);
+    Pack_OBJT(pack.writer, objects, header.version);
+    Pack_ROOM(pack.writer, rooms);
+}
+
 // Pixels of a frame read back (four bytes a pixel, red first), given as
 // blue << 16 | green << 8 | red.
 inline uint32_t FramePixel(const std::vector<uint8_t>& frame, int32_t width, int32_t x, int32_t y) {

@@ -218,11 +218,7 @@ protected:
                                           ObjectFromSpec({"obj_red", {}})};
         objects[kObjRed].spriteWord = kSprRed;
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         json_object* sprites = json_tokener_parse(R"([{"name": "spr_red", "frames": ["red.png"]},
             {"name": "spr_green", "frames": ["green.png"]}, {"name": "spr_left", "frames": ["left.png"]},
             {"name": "spr_top", "frames": ["top.png"]}, {"name": "spr_big", "frames": ["big.png"]}])");
@@ -262,11 +258,7 @@ TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPuts
     std::vector<RoomRecord> rooms{room};
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};
     ManifestPack pack;
-    pack.folder = RunDir().string();
-    pack.header = header;
-    Pack_GEN8(pack.writer, header);
-    Pack_OBJT(pack.writer, objects, header.version);
-    Pack_ROOM(pack.writer, rooms);
+    BeginPack(pack, RunDir(), header, objects, rooms);
     json_object* sprites = json_tokener_parse(
         R"([{"name": "spr_red", "frames": ["red.png"]}, {"name": "spr_green", "frames": ["green.png"]}])");
     Manifest_PackSprites(sprites, pack);
@@ -313,11 +305,7 @@ TEST_F(SequenceDrawRunTest, ATextTrackWritesItsTextInsideItsFrameAlignedAsItsKey
     std::vector<RoomRecord> rooms{room};
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};
     ManifestPack pack;
-    pack.folder = RunDir().string();
-    pack.header = header;
-    Pack_GEN8(pack.writer, header);
-    Pack_OBJT(pack.writer, objects, header.version);
-    Pack_ROOM(pack.writer, rooms);
+    BeginPack(pack, RunDir(), header, objects, rooms);
     std::vector<SequenceSource> sequences(1);
     sequences[0].present = true;
     sequences[0].name = "seq_show";

@@ -203,11 +203,7 @@ protected:
         blockObject.spriteWord = 1;
         std::vector<ObjectSource> objects{heroObject, artistObject, blockObject};
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         ShaderRecordSource dark;
         dark.name = "sh_dark";
         dark.vertex = kVertex;

@@ -167,11 +167,7 @@ protected:
         shownObject.spriteWord = 0;
         std::vector<ObjectSource> objects{object, shownObject};
         ManifestPack pack;
-        pack.folder = RunDir().string();
-        pack.header = header;
-        Pack_GEN8(pack.writer, header);
-        Pack_OBJT(pack.writer, objects, header.version);
-        Pack_ROOM(pack.writer, rooms);
+        BeginPack(pack, RunDir(), header, objects, rooms);
         if (!shaders.empty()) Pack_SHDR(pack.writer, shaders);
         json_object* sprites = json_tokener_parse(spritesJson.c_str());
         Manifest_PackSprites(sprites, pack);
