@@ -134,6 +134,13 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_subimage_index, RValue(0));
     Rh_Set(self, g_var_snd_i, RValue(0));
     Rh_Set(self, g_var_mel_index, RValue(0));
+    // The system is persistent and the run's end destroys it only after a
+    // particle command was used: a run that used none leaves it behind, so a
+    // new run first takes that one away rather than piling up a system per run.
+    const RValue previous = Rh_GetGlobal(g_var_pt_system);
+    if (previous.Kind() != VALUE_UNDEFINED && previous.Kind() != VALUE_STRING &&
+        Rh_True(Rh_Call(self, other, "part_system_exists", {previous})))
+        Rh_Call(self, other, "part_system_destroy", {previous});
     // The run's particle system stands on the run room's particle layer; a
     // run room without one (a test's plain room) puts it at depth 0 rather
     // than stopping the run on the missing layer.

@@ -73,6 +73,14 @@ protected:
     }
 };
 
+// The particle systems alive in the run (the run's own among them).
+int LiveParticleSystems() {
+    int live = 0;
+    for (int system = 0; system < 64; ++system)
+        if (Rh_True(Rh_Call(nullptr, nullptr, "part_system_exists", {RValue(system)}))) ++live;
+    return live;
+}
+
 const char* const kEmptyProgram = "INIZIA\nCICLO CONTINUO\n";
 
 TEST_F(RunHostRun, AFirstStartPreparesItsFoldersAndSettingsAndTheRunPaintsTheGrid) {
@@ -247,6 +255,7 @@ TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
     double restartAfter = -1, timeAfter = -1;
     std::vector<std::string> tokensAfter;
     uint32_t duringRestart = 0, afterRestart = 0;
+    std::vector<int> systems;
     auto pixel = [] {
         std::vector<uint8_t> frame(1000 * 700 * 4);
         return PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data()) ? FramePixel(frame, 1000, 500, 650) : 0u;
@@ -257,6 +266,7 @@ TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
             WriteSaved("code.txt", "INIZIA\nx = 5\nCICLO CONTINUO\n");
         }
         if (frames == 5) duringRestart = pixel();
+        if (frames == 3 || frames == 9) systems.push_back(LiveParticleSystems());
         if (frames == 9) {
             afterRestart = pixel();
             restartAfter = Rh_Real(Controller(), g_var_restart);
@@ -271,6 +281,9 @@ TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
     // The screen's dark veil over the grid's white, then the grid again.
     EXPECT_TRUE(NearColour(duringRestart, 0x1E1E1E, 24)) << std::hex << duringRestart;
     EXPECT_TRUE(NearColour(afterRestart, 0xFFFFFF)) << std::hex << afterRestart;
+    // Each run stands on one particle system: the new run does not keep the
+    // old run's system beside its own.
+    EXPECT_EQ(systems, (std::vector<int>{1, 1}));
 }
 
 // The pause moves the run room aside with everything in it and brings it
