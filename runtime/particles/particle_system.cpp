@@ -129,7 +129,9 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent, CLayerParticleSy
     size_t slot = 0;
     while (slot < g_systems.size() && g_systems[slot]) ++slot;
     if (slot == g_systems.size()) g_systems.push_back(nullptr);
+    static uint64_t s_nextSerial = 0;
     auto* system = new CParticleSystem{};
+    system->serial = ++s_nextSerial;
     g_systems[slot] = system;
     ParticleSystem_Reset(int32_t(slot), false);
     Bind(*system, int32_t(slot), element);

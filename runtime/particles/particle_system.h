@@ -79,6 +79,9 @@ struct CParticleSystem {
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     int32_t element = -1;
     bool destroy_at_room_end = false;
+    // Unique over the run: tells a holder of a slot index whether the system
+    // there is still the one it made, since slots are reused.
+    uint64_t serial = 0;
 };
 
 // ---- Systems ---------------------------------------------------------------------------

@@ -297,6 +297,7 @@ struct SequenceTrackInstance {
 // head, and that key: a new key (or none) ends the system.
 struct SequenceTrackParticles {
     int32_t system = -1;
+    uint64_t serial = 0;  // of the system made, so a reused slot is not taken for it
     CTrackKeyBase* key = nullptr;
 };
 

@@ -31,14 +31,23 @@ void Rewind(int32_t system) {
     }
 }
 
+// The track's system, or -1 when it is gone: a script may have destroyed it
+// through the builtins, and its slot may since hold another owner's system,
+// which the sequence must neither step, draw nor destroy.
+int32_t OwnSystem(const SequenceTrackParticles& entry) {
+    const CParticleSystem* system = ParticleSystem_Get(entry.system);
+    return system && system->serial == entry.serial ? entry.system : -1;
+}
+
 }  // namespace
 
 void Sequence_EvaluateParticleTrack(CSequenceBaseTrack* track, const Matrix& world, float head, float length) {
     CSequenceInstance* instance = SequenceEval_Instance();
     if (!instance || !KeyAt(track, head, length)) return;
     auto it = instance->m_trackParticles.find(track->m_id);
-    if (it == instance->m_trackParticles.end() || !ParticleSystem_Exists(it->second.system)) return;
-    const int32_t system = it->second.system;
+    if (it == instance->m_trackParticles.end()) return;
+    const int32_t system = OwnSystem(it->second);
+    if (system < 0) return;
     ParticleSystem_SetMatrix(system, world.m);
     if (instance->m_wrapped) Rewind(system);
     ParticleSystem_Update(system);
@@ -49,22 +58,23 @@ void Sequence_DrawParticleTrack(CSequenceInstance& instance, CSequenceBaseTrack*
     CTrackKeyBase* key = KeyAt(track, head, length);
     SequenceTrackParticles& entry = instance.m_trackParticles[track->m_id];
     if (entry.key != key) {
-        ParticleSystem_Destroy(entry.system);
+        ParticleSystem_Destroy(OwnSystem(entry));
         entry.system = -1;
     }
     if (entry.system < 0 && entry.key != key && key && key->m_index >= 0) {
         entry.system = ParticleSystem_Instantiate(key->m_index, -1, true, nullptr);
         if (CParticleSystem* system = ParticleSystem_Get(entry.system)) {
+            entry.serial = system->serial;
             // Only the sequence steps and draws it.
             system->automatic_update = false;
             system->automatic_draw = false;
         }
     }
     entry.key = key;
-    if (entry.system >= 0) ParticleSystem_Draw(entry.system, colour, alpha);
+    if (OwnSystem(entry) >= 0) ParticleSystem_Draw(entry.system, colour, alpha);
 }
 
 void SequenceInstance_FreeParticleSystems(CSequenceInstance& instance) {
-    for (auto& [track, entry] : instance.m_trackParticles) ParticleSystem_Destroy(entry.system);
+    for (auto& [track, entry] : instance.m_trackParticles) ParticleSystem_Destroy(OwnSystem(entry));
     instance.m_trackParticles.clear();
 }

@@ -256,6 +256,25 @@ TEST_F(SequenceParticleRunTest, DestroyingTheSequenceTakesItsSystemAway) {
         EXPECT_FALSE(g_run.samples[i].exists) << "step " << i + 1;
 }
 
+// A script destroys the track's system while its key plays and makes one of
+// its own, which takes the freed slot: the sequence leaves that one alone,
+// and it outlives the key.
+TEST_F(SequenceParticleRunTest, ASystemInTheSlotTheTracksSystemLeftIsNotTheSequences) {
+    g_run.onStep = [](CInstance* self) {
+        if (g_run.steps != 2) return;
+        Call(self, "part_system_destroy", {SystemRef(g_run.system)});
+        Call(self, "part_system_create");
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_GE(g_run.system, 0);
+    ASSERT_GE(g_run.samples.size(), 6u);
+    for (size_t i = 2; i < g_run.samples.size(); ++i) {
+        EXPECT_TRUE(g_run.samples[i].exists) << "step " << i + 1 << ": the script's system is still there";
+        EXPECT_EQ(g_run.samples[i].particles, 0) << "step " << i + 1 << ": the sequence does not stream into it";
+    }
+    ParticleSystem_DestroyAll();
+}
+
 TEST_F(SequenceParticleRunTest, ANewAssetAtAKeyBoundaryReplacesTheTracksSystem) {
     // ps_glow over [0, 3), ps_ember over [3, 6), then nothing.
     g_keys = {{0, 3, 0}, {3, 3, 1}};
