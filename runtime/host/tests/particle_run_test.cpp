@@ -283,11 +283,7 @@ TEST_F(ParticleRunTest, ARoomsParticleElementDrawsItsAssetScaledAndTurnedAboutTh
         systems.systems = {system};
         Pack_PSYS(writer, systems);
     };
-    RoomLayerSource assets;
-    assets.name = "Assets";
-    assets.id = 20;
-    assets.kind = int32_t(RoomLayerKind::Assets);
-    assets.depth = 100;
+    RoomLayerSource assets = AssetsLayer(20, 100);
     RoomLayerParticleSource element;
     element.name = "spark";
     element.index = 0;

@@ -98,6 +98,16 @@ inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
 // Each test starts in an empty run folder of a data home of its own, with its
 // compiled code in place over a freshly wired program; all of that is put
 // back afterwards.
+// A room's assets layer, empty, for elements the game adds at run time.
+inline RoomLayerSource AssetsLayer(int32_t id, int32_t depth) {
+    RoomLayerSource assets;
+    assets.name = "Assets";
+    assets.id = id;
+    assets.kind = int32_t(RoomLayerKind::Assets);
+    assets.depth = depth;
+    return assets;
+}
+
 // Starts a manifest pack in `folder` with the game's header, objects and
 // rooms written, for a test that adds its own chunks from the manifest's
 // forms after them.

@@ -206,11 +206,7 @@ protected:
         GameHeader header = WindowHeader(name, kBigWidth, kBigHeight);
         RoomRecord room = PlainRoom("rm_placed", kBigWidth, kBigHeight, 0);
         room.instances = {InstanceOf(1, 100001)};
-        RoomLayerSource assets;
-        assets.name = "Assets";
-        assets.id = 5;
-        assets.kind = int32_t(RoomLayerKind::Assets);
-        assets.depth = 100;
+        RoomLayerSource assets = AssetsLayer(5, 100);
         room.layers = {assets};
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {}}),
@@ -241,19 +237,13 @@ protected:
     }
 };
 
-
-
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
     PutPng("red.png", SolidPng(16, 16, kRed));
     PutPng("green.png", SolidPng(16, 16, kGreen));
     GameHeader header = WindowHeader("drawn", kWidth, kHeight);
     RoomRecord room = PlainRoom("rm_drawn", kWidth, kHeight, 0);
     room.instances = {InstanceOf(0, 100001)};
-    RoomLayerSource assets;
-    assets.name = "Assets";
-    assets.id = 5;
-    assets.kind = int32_t(RoomLayerKind::Assets);
-    assets.depth = 100;
+    RoomLayerSource assets = AssetsLayer(5, 100);
     room.layers = {assets};
     std::vector<RoomRecord> rooms{room};
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};
@@ -296,11 +286,7 @@ TEST_F(SequenceDrawRunTest, ATextTrackWritesItsTextInsideItsFrameAlignedAsItsKey
     GameHeader header = WindowHeader("written", kWidth, kHeight);
     RoomRecord room = PlainRoom("rm_written", kWidth, kHeight, 0);
     room.instances = {InstanceOf(0, 100001)};
-    RoomLayerSource assets;
-    assets.name = "Assets";
-    assets.id = 5;
-    assets.kind = int32_t(RoomLayerKind::Assets);
-    assets.depth = 100;
+    RoomLayerSource assets = AssetsLayer(5, 100);
     room.layers = {assets};
     std::vector<RoomRecord> rooms{room};
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {{0, 0, 0}, {3, 0, 1}}})};

@@ -190,11 +190,7 @@ protected:
             room.width = kWidth, room.height = kHeight;
             room.colour = 0;
             room.showColour = true;
-            RoomLayerSource assets;
-            assets.name = "Assets";
-            assets.id = 5;
-            assets.kind = int32_t(RoomLayerKind::Assets);
-            assets.depth = 100;
+            RoomLayerSource assets = AssetsLayer(5, 100);
             room.layers = {assets};
         };
         std::string packed = PackOneRoomGame(game);
