@@ -159,16 +159,15 @@ void Skeleton::SetSlotsToSetupPose() {
     }
 }
 
+// A posed skeleton's bones and slots stand at their data's indices.
 Bone* Skeleton::FindBone(const std::string& name) {
-    for (auto& bone : bones)
-        if (bone->data.name == name) return bone.get();
-    return nullptr;
+    const BoneData* found = data.FindBone(name);
+    return found ? bones[size_t(found->index)].get() : nullptr;
 }
 
 Slot* Skeleton::FindSlot(const std::string& name) {
-    for (auto& slot : slots)
-        if (slot->data.name == name) return slot.get();
-    return nullptr;
+    const SlotData* found = data.FindSlot(name);
+    return found ? slots[size_t(found->index)].get() : nullptr;
 }
 
 void Skeleton::SetSkin(Skin* newSkin) {

@@ -79,9 +79,7 @@ AtlasRegion* Atlas::AddRegion(const std::string& name, AtlasPage* page) {
 }
 
 AtlasRegion* Atlas::FindRegion(const std::string& name) const {
-    for (const auto& region : regions)
-        if (region->name == name) return region.get();
-    return nullptr;
+    return m_regionIndex.Find(regions, name);
 }
 
 std::unique_ptr<Atlas> Atlas::Create(const char* text, size_t length, const std::string& folder,
@@ -317,30 +315,10 @@ void Skin::AddSkin(const Skin& other) {
 SkeletonData::SkeletonData() = default;
 SkeletonData::~SkeletonData() = default;
 
-BoneData* SkeletonData::FindBone(const std::string& n) const {
-    for (const auto& b : bones)
-        if (b->name == n) return b.get();
-    return nullptr;
-}
-SlotData* SkeletonData::FindSlot(const std::string& n) const {
-    for (const auto& s : slots)
-        if (s->name == n) return s.get();
-    return nullptr;
-}
-Skin* SkeletonData::FindSkin(const std::string& n) const {
-    for (const auto& s : skins)
-        if (s->name == n) return s.get();
-    return nullptr;
-}
-EventData* SkeletonData::FindEvent(const std::string& n) const {
-    for (const auto& e : events)
-        if (e->name == n) return e.get();
-    return nullptr;
-}
-Animation* SkeletonData::FindAnimation(const std::string& n) const {
-    for (const auto& a : animations)
-        if (a->name == n) return a.get();
-    return nullptr;
-}
+BoneData* SkeletonData::FindBone(const std::string& n) const { return m_boneIndex.Find(bones, n); }
+SlotData* SkeletonData::FindSlot(const std::string& n) const { return m_slotIndex.Find(slots, n); }
+Skin* SkeletonData::FindSkin(const std::string& n) const { return m_skinIndex.Find(skins, n); }
+EventData* SkeletonData::FindEvent(const std::string& n) const { return m_eventIndex.Find(events, n); }
+Animation* SkeletonData::FindAnimation(const std::string& n) const { return m_animationIndex.Find(animations, n); }
 
 }  // namespace skel

@@ -16,10 +16,29 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace skel {
+
+// Finds elements of an append-only list of owned elements by name, the first
+// of a name winning. It indexes the elements added since it last looked, so
+// lists filled with push_back stay findable without telling it; an element
+// must keep its name once it is in the list.
+template <class T>
+class NameIndex {
+public:
+    T* Find(const std::vector<std::unique_ptr<T>>& list, const std::string& name) const {
+        for (; m_indexed < list.size(); ++m_indexed) m_byName.emplace(list[m_indexed]->name, list[m_indexed].get());
+        auto it = m_byName.find(name);
+        return it == m_byName.end() ? nullptr : it->second;
+    }
+
+private:
+    mutable std::unordered_map<std::string, T*> m_byName;
+    mutable size_t m_indexed = 0;
+};
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
@@ -98,6 +117,9 @@ struct Atlas {
     std::vector<std::unique_ptr<AtlasPage>> pages;
     std::vector<std::unique_ptr<AtlasRegion>> regions;
     void* rendererContext = nullptr;
+
+private:
+    NameIndex<AtlasRegion> m_regionIndex;
 };
 
 // ---- attachments ---------------------------------------------------------------------------
@@ -271,6 +293,13 @@ struct SkeletonData {
 
     SkeletonData();
     ~SkeletonData();
+
+private:
+    NameIndex<BoneData> m_boneIndex;
+    NameIndex<SlotData> m_slotIndex;
+    NameIndex<Skin> m_skinIndex;
+    NameIndex<EventData> m_eventIndex;
+    NameIndex<Animation> m_animationIndex;
 };
 
 // Upper bounds of what a skeleton file may hold; a file past any of them is

@@ -4,9 +4,11 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "runtime/skeleton/animation.h"
 
@@ -23,19 +25,45 @@ json_object* Get(json_object* o, const char* key) {
     return o && json_object_is_type(o, json_type_object) && json_object_object_get_ex(o, key, &v) ? v : nullptr;
 }
 
-float Num(json_object* o, const char* key, float fallback) {
-    json_object* v = Get(o, key);
-    if (!v) return fallback;
+std::string Quoted(const char* key) {
+    return std::string("\"") + key + "\"";
+}
+
+// A number that a float holds: refused when it is not a number, or when it
+// is not finite (NaN, the infinities) or past a float's range, which a
+// double holds but a float would turn into an infinity.
+float Finite(json_object* v, const std::string& what) {
     if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
-        throw Failure{std::string("\"") + key + "\" is not a number"};
+        throw Failure{what + " is not a number"};
     double d = json_object_get_double(v);
-    if (!std::isfinite(d)) throw Failure{std::string("\"") + key + "\" is not finite"};
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+        throw Failure{what + " is not a finite number"};
     return float(d);
 }
 
-int32_t Int(json_object* o, const char* key, int32_t fallback) {
+float Num(json_object* o, const char* key, float fallback) {
     json_object* v = Get(o, key);
-    return v ? json_object_get_int(v) : fallback;
+    return v ? Finite(v, Quoted(key)) : fallback;
+}
+
+// A whole number from low to high: a JSON integer, or a number with no
+// fraction (as some writers give counts).
+int32_t Int(json_object* o, const char* key, int32_t fallback, int32_t low = std::numeric_limits<int32_t>::min(),
+            int32_t high = std::numeric_limits<int32_t>::max()) {
+    json_object* v = Get(o, key);
+    if (!v) return fallback;
+    int64_t n;
+    if (json_object_is_type(v, json_type_int)) {
+        n = json_object_get_int64(v);
+    } else {
+        double d = json_object_get_double(v);
+        Finite(v, Quoted(key));
+        if (d != std::floor(d)) throw Failure{Quoted(key) + " is not a whole number"};
+        if (d < double(low) || d > double(high)) throw Failure{Quoted(key) + " is out of range"};
+        n = int64_t(d);
+    }
+    if (n < low || n > high) throw Failure{Quoted(key) + " is out of range"};
+    return int32_t(n);
 }
 
 std::string Str(json_object* o, const char* key, const std::string& fallback = "") {
@@ -71,26 +99,21 @@ std::vector<float> Floats(json_object* o, const char* key, size_t limit) {
     if (!a) return out;
     size_t n = json_object_array_length(a);
     out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        double d = json_object_get_double(json_object_array_get_idx(a, i));
-        if (!std::isfinite(d)) throw Failure{std::string("\"") + key + "\" holds a value that is not finite"};
-        out.push_back(float(d));
-    }
+    for (size_t i = 0; i < n; ++i) out.push_back(Finite(json_object_array_get_idx(a, i), "a value of " + Quoted(key)));
     return out;
 }
 
 float Hex(const std::string& s, size_t at) {
-    if (s.size() < at + 2) return 1;
-    char part[3] = {s[at], s[at + 1], 0};
-    char* end = nullptr;
-    long v = std::strtol(part, &end, 16);
-    if (*end) throw Failure{"bad colour \"" + s + "\""};
-    return float(v) / 255.0f;
+    return float(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f;
 }
 
+// "rrggbbaa" (or "rrggbb", opaque) with alpha, "rrggbb" without.
 void ReadColor(const std::string& s, Color& c, bool withAlpha) {
+    const bool sized = s.size() == 6 || (withAlpha && s.size() == 8);
+    if (!sized || !std::all_of(s.begin(), s.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); }))
+        throw Failure{"bad colour \"" + s + "\""};
     c.r = Hex(s, 0), c.g = Hex(s, 2), c.b = Hex(s, 4);
-    if (withAlpha) c.a = Hex(s, 6);
+    if (withAlpha) c.a = s.size() == 8 ? Hex(s, 6) : 1.0f;
 }
 
 Curve ReadCurve(json_object* key) {
@@ -100,17 +123,21 @@ Curve ReadCurve(json_object* key) {
     if (json_object_is_type(v, json_type_string)) {
         std::string s = json_object_get_string(v);
         if (s == "stepped") curve.kind = Curve::Stepped;
+        else if (s != "linear") throw Failure{"Unknown curve: " + s};
         return curve;
     }
     curve.kind = Curve::Bezier;
     if (json_object_is_type(v, json_type_array)) {
-        if (json_object_array_length(v) < 4) throw Failure{"a curve needs four values"};
-        curve.cx1 = float(json_object_get_double(json_object_array_get_idx(v, 0)));
-        curve.cy1 = float(json_object_get_double(json_object_array_get_idx(v, 1)));
-        curve.cx2 = float(json_object_get_double(json_object_array_get_idx(v, 2)));
-        curve.cy2 = float(json_object_get_double(json_object_array_get_idx(v, 3)));
+        const size_t n = json_object_array_length(v);
+        if (n < 4) throw Failure{"a curve needs four values"};
+        float values[4];
+        for (size_t i = 0; i < n; ++i) {
+            float value = Finite(json_object_array_get_idx(v, i), "a value of a curve");
+            if (i < 4) values[i] = value;
+        }
+        curve.cx1 = values[0], curve.cy1 = values[1], curve.cx2 = values[2], curve.cy2 = values[3];
     } else {
-        curve.cx1 = float(json_object_get_double(v));
+        curve.cx1 = Finite(v, "\"curve\"");
         curve.cy1 = Num(key, "c2", 0), curve.cx2 = Num(key, "c3", 1), curve.cy2 = Num(key, "c4", 1);
     }
     curve.cx1 = std::clamp(curve.cx1, 0.0f, 1.0f);
@@ -258,7 +285,7 @@ struct Reader {
                     throw Failure{"a triangle of " + actualName + " names no vertex"};
                 m->triangles.push_back(uint16_t(t));
             }
-            m->hullLength = Int(map, "hull", 0) * 2;
+            m->hullLength = Int(map, "hull", 0, 0, int32_t(vertexCount)) * 2;
             m->UpdateUVs();
             return a;
         }
@@ -280,7 +307,8 @@ struct Reader {
             return a;
         }
         // Paths, points and linked meshes are not drawn here: skipped.
-        return nullptr;
+        if (type == "path" || type == "point" || type == "linkedmesh") return nullptr;
+        throw Failure{"Unknown attachment type: " + type};
     }
 
     void ReadSkin(const std::string& name, json_object* attachments) {
@@ -469,10 +497,18 @@ std::unique_ptr<SkeletonData> SkeletonJson::ReadSkeletonData(const char* json, s
     json_tokener* tokener = json_tokener_new_ex(64);
     json_object* root = json_tokener_parse_ex(tokener, json, int(length));
     bool complete = json_tokener_get_error(tokener) == json_tokener_success;
+    const size_t end = json_tokener_get_parse_end(tokener);
     json_tokener_free(tokener);
     if (!root || !complete || !json_object_is_type(root, json_type_object)) {
         if (root) json_object_put(root);
         m_error = "Invalid skeleton JSON";
+        return nullptr;
+    }
+    // One value and nothing after it but white space.
+    if (!std::all_of(json + std::min(end, length), json + length,
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; })) {
+        json_object_put(root);
+        m_error = "Invalid skeleton JSON: text after the skeleton";
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();

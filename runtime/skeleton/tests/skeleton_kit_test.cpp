@@ -298,10 +298,23 @@ TEST(SkeletonGeometry, BoundsAnswerPointsAndSegmentsAndClippingCutsTriangles) {
     EXPECT_FALSE(clipper.IsClipping());
 }
 
+// A skeleton whose one rotate key has the curve given.
+std::string CurveKey(const std::string& curve) {
+    return R"({"bones": [{"name": "root"}], "animations": {"a": {"bones": {"root": {"rotate": [{"time": 0, "curve": )" +
+           curve + R"(}, {"time": 1}]}}}}})";
+}
+
+// A skeleton with one mesh of the body region, with the mesh's fields given.
+std::string Mesh(const std::string& fields) {
+    return R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+               "skins": {"default": {"s": {"m": {"type": "mesh", "path": "body", )" +
+           fields + "}}}}}";
+}
+
 TEST(SkeletonReader, DamagedFilesAreRefusedWithAReason) {
     struct Case {
         const char* what;
-        const char* json;
+        std::string json;
         const char* reason;
     } cases[] = {
         {"not json", "{\"bones\": [", "Invalid"},
@@ -334,12 +347,105 @@ TEST(SkeletonReader, DamagedFilesAreRefusedWithAReason) {
         {"keys out of order",
          R"({"bones": [{"name": "root"}], "animations": {"a": {"bones": {"root": {"rotate": [{"time": 1}, {"time": 0}]}}}}})",
          "time order"},
+        // Numbers a float cannot hold, and values that are not numbers where numbers belong.
+        {"a double past a float's range",
+         R"({"bones": [{"name": "root", "x": 1e300}]})", "\"x\" is not a finite number"},
+        {"NaN in a curve", CurveKey("[0.25, NaN, 0.75, 1]"), "a value of a curve is not a finite number"},
+        {"a string in a curve", CurveKey("[0.25, \"0\", 0.75, 1]"), "a value of a curve is not a number"},
+        {"a curve's first value not a number", CurveKey("{}"), "\"curve\" is not a number"},
+        {"an unknown curve", CurveKey("\"bouncy\""), "Unknown curve: bouncy"},
+        {"a string among the vertices",
+         Mesh(R"("uvs": [0,0,1,0,0,1], "triangles": [0,1,2], "vertices": [0,0,"1",0,0,1])"),
+         "a value of \"vertices\" is not a number"},
+        {"Infinity among the uvs", Mesh(R"("uvs": [0,0,1,0,0,Infinity], "triangles": [0,1,2], "vertices": [0,0,1,0,0,1])"),
+         "a value of \"uvs\" is not a finite number"},
+        // A hull counts vertices: doubling a huge one overflowed.
+        {"a hull whose double overflows",
+         Mesh(R"("uvs": [0,0,1,0,0,1], "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": 1500000000)"),
+         "\"hull\" is out of range"},
+        {"a hull past the vertices",
+         Mesh(R"("uvs": [0,0,1,0,0,1], "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": 4)"),
+         "\"hull\" is out of range"},
+        {"a negative hull", Mesh(R"("uvs": [0,0,1,0,0,1], "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": -1)"),
+         "\"hull\" is out of range"},
+        {"an event's int NaN", R"({"bones": [{"name": "root"}], "events": {"e": {"int": NaN}}})",
+         "\"int\" is not a finite number"},
+        {"an event's int past 32 bits", R"({"bones": [{"name": "root"}], "events": {"e": {"int": 4294967296}}})",
+         "\"int\" is out of range"},
+        {"an event's int with a fraction", R"({"bones": [{"name": "root"}], "events": {"e": {"int": 1.5}}})",
+         "\"int\" is not a whole number"},
+        {"an event's int a string", R"({"bones": [{"name": "root"}], "events": {"e": {"int": "7"}}})",
+         "\"int\" is not a number"},
+        {"a vertex count a string",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+             "skins": {"default": {"s": {"b": {"type": "boundingbox", "vertexCount": "3", "vertices": [0,0,1,0,0,1]}}}}})",
+         "\"vertexCount\" is not a number"},
+        // The file is one JSON object and nothing else.
+        {"text after the skeleton", R"({"bones": [{"name": "root"}]} {"bones": []})", "text after the skeleton"},
+        {"a stray character after the skeleton", "{\"bones\": [{\"name\": \"root\"}]}\n;", "text after the skeleton"},
+        {"an unknown attachment type",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+             "skins": {"default": {"s": {"r": {"type": "sprite", "path": "body"}}}}})",
+         "Unknown attachment type: sprite"},
+        // Colours are six or eight hex digits (six for the dark colour).
+        {"a one-digit slot colour", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "f"}]})",
+         "bad colour \"f\""},
+        {"a signed colour", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "+fffffff"}]})",
+         "bad colour"},
+        {"a dark colour with alpha",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "dark": "ffffffff"}]})", "bad colour"},
+        {"a seven-digit key colour",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+             "animations": {"a": {"slots": {"s": {"color": [{"time": 0, "color": "fffffff"}]}}}}})",
+         "bad colour"},
     };
     for (const Case& c : cases) {
         Loaded l = Load(c.json);
         EXPECT_FALSE(l.data) << c.what;
         EXPECT_NE(l.error.find(c.reason), std::string::npos) << c.what << ": " << l.error;
     }
+}
+
+TEST(SkeletonReader, ValuesAtTheEdgeOfWhatIsRefusedAreRead) {
+    Loaded l = Load(R"({"bones": [{"name": "root", "x": -3.0e38}, {"name": "arm", "parent": "root"}],
+        "slots": [{"name": "s", "bone": "arm", "color": "ff000080", "dark": "00ff00"},
+                  {"name": "t", "bone": "root", "color": "0000ff"}],
+        "skins": {"default": {"s": {"m": {"type": "mesh", "path": "body", "uvs": [0,0,1,0,0,1],
+                                          "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": 3},
+                                    "p": {"type": "path"}}}},
+        "events": {"e": {"int": -2147483648}, "f": {"int": 7.0}},
+        "animations": {"a": {"bones": {"arm": {"rotate": [{"time": 0, "curve": "linear"}, {"time": 1}]}}}}}
+        )" "\n\t ");
+    ASSERT_TRUE(l.data) << l.error;
+    EXPECT_FLOAT_EQ(l.data->FindBone("root")->x, -3.0e38f);
+    const SlotData* s = l.data->FindSlot("s");
+    ASSERT_TRUE(s);
+    EXPECT_FLOAT_EQ(s->color.a, 128.0f / 255);
+    EXPECT_FLOAT_EQ(s->darkColor.g, 1.0f);
+    EXPECT_FLOAT_EQ(l.data->FindSlot("t")->color.a, 1.0f) << "six digits: opaque";
+    auto* mesh = static_cast<MeshAttachment*>(l.data->defaultSkin->GetAttachment(s->index, "m"));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->hullLength, 6);
+    EXPECT_EQ(l.data->defaultSkin->GetAttachment(s->index, "p"), nullptr) << "a path is skipped";
+    EXPECT_EQ(l.data->FindEvent("e")->intValue, INT32_MIN);
+    EXPECT_EQ(l.data->FindEvent("f")->intValue, 7);
+    EXPECT_EQ(l.data->FindBone("arm")->index, 1);
+    EXPECT_EQ(l.data->FindBone("leg"), nullptr);
+    Skeleton skeleton(*l.data);
+    EXPECT_EQ(skeleton.FindBone("arm"), skeleton.bones[1].get());
+    EXPECT_EQ(skeleton.FindSlot("t"), skeleton.slots[1].get());
+    EXPECT_EQ(skeleton.FindSlot("u"), nullptr);
+}
+
+TEST(SkeletonAtlas, ARegionNamedTwiceIsFoundAsItsFirst) {
+    const char text[] = "page.png\nsize: 64,32\nhead\n  xy: 0, 0\n  size: 8, 8\nhead\n  xy: 16, 0\n  size: 8, 8\n";
+    std::string error;
+    auto atlas = Atlas::Create(text, sizeof text - 1, "", nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    ASSERT_EQ(atlas->regions.size(), 2u);
+    EXPECT_EQ(atlas->FindRegion("head"), atlas->regions[0].get());
+    AtlasRegion* added = atlas->AddRegion("late", atlas->FirstPage());
+    EXPECT_EQ(atlas->FindRegion("late"), added) << "a region added after a lookup is found too";
 }
 
 TEST(SkeletonAtlas, PagesAndRegionsAreReadWithTheirTextureCoordinates) {
