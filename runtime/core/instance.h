@@ -195,6 +195,9 @@ public:
     uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
     int32_t m_id = 0;
     int32_t m_objectIndex = -1;
+    // Beside the object index: the collision pass reads both of every
+    // instance it finds in the tree.
+    int32_t m_collisionPassStamp = -1;
     int32_t m_spriteIndex = -1;
     float m_imageIndex = 0.0f;
     float m_imageSpeed = 1.0f;
@@ -235,7 +238,6 @@ public:
     int32_t m_maskIndex = -1;
     float m_depth = 0.0f;
     float m_cachedFrameCount = -1.0f;
-    int32_t m_collisionPassStamp = -1;
     CInstanceCollisionLink m_collisionDirtyLink;
     CInstanceCollisionLink m_collisionCheckLink;
     // Whether the collision tree holds an entry for the instance. Only the

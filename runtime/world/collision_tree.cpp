@@ -5,11 +5,18 @@
 #include "runtime/world/collision_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-CollisionBox Combine(const CollisionBox& a, const CollisionBox& b) {
+[[gnu::always_inline]] inline CollisionBox Combine(const CollisionBox& a, const CollisionBox& b) {
     return {std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX), std::max(a.maxY, b.maxY)};
 }
 
@@ -17,12 +24,64 @@ float Area(const CollisionBox& b) {
     return (b.maxX - b.minX) * (b.maxY - b.minY);
 }
 
-bool Contains(const CollisionBox& outer, const CollisionBox& inner) {
-    return bool(int(outer.minX <= inner.minX) & int(outer.minY <= inner.minY) & int(outer.maxX >= inner.maxX) &
-                int(outer.maxY >= inner.maxY));
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Bit i set when lane i's box overlaps the box (closed), or contains it.
+#if defined(__SSE2__)
+inline uint32_t LanesOverlapping(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                 const CollisionBox& b) {
+    const __m128 bMinX = _mm_set1_ps(b.minX), bMinY = _mm_set1_ps(b.minY);
+    const __m128 bMaxX = _mm_set1_ps(b.maxX), bMaxY = _mm_set1_ps(b.maxY);
+    uint32_t mask = 0;
+    for (int h = 0; h < 2; ++h) {
+        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(minX + 4 * h), bMaxX), _mm_cmple_ps(bMinX, _mm_load_ps(maxX + 4 * h)));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(minY + 4 * h), bMaxY),
+                                     _mm_cmple_ps(bMinY, _mm_load_ps(maxY + 4 * h))));
+        mask |= uint32_t(_mm_movemask_ps(m)) << (4 * h);
+    }
+    return mask;
 }
+inline uint32_t LanesContaining(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                const CollisionBox& b) {
+    const __m128 bMinX = _mm_set1_ps(b.minX), bMinY = _mm_set1_ps(b.minY);
+    const __m128 bMaxX = _mm_set1_ps(b.maxX), bMaxY = _mm_set1_ps(b.maxY);
+    uint32_t mask = 0;
+    for (int h = 0; h < 2; ++h) {
+        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(minX + 4 * h), bMinX), _mm_cmple_ps(_mm_load_ps(minY + 4 * h), bMinY));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(maxX + 4 * h), bMaxX),
+                                     _mm_cmpge_ps(_mm_load_ps(maxY + 4 * h), bMaxY)));
+        mask |= uint32_t(_mm_movemask_ps(m)) << (4 * h);
+    }
+    return mask;
+}
+#else
+inline uint32_t LanesOverlapping(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                 const CollisionBox& b) {
+    uint32_t mask = 0;
+    for (int i = 0; i < 8; ++i)
+        mask |= uint32_t(CollisionBox_Overlap({minX[i], minY[i], maxX[i], maxY[i]}, b)) << i;
+    return mask;
+}
+inline uint32_t LanesContaining(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                const CollisionBox& b) {
+    uint32_t mask = 0;
+    for (int i = 0; i < 8; ++i)
+        mask |= uint32_t(int(minX[i] <= b.minX) & int(minY[i] <= b.minY) & int(maxX[i] >= b.maxX) &
+                         int(maxY[i] >= b.maxY))
+                << i;
+    return mask;
+}
+#endif
 
 }  // namespace
+
+void RTree::Node::Clear() {
+    count = 0;
+    std::fill(std::begin(minX), std::end(minX), kInf);
+    std::fill(std::begin(minY), std::end(minY), kInf);
+    std::fill(std::begin(maxX), std::end(maxX), -kInf);
+    std::fill(std::begin(maxY), std::end(maxY), -kInf);
+}
 
 RTree::RTree(int32_t nodesPerBlock) : m_nodesPerBlock(nodesPerBlock < 1 ? 1 : nodesPerBlock) {
     m_root = AllocNode();
@@ -35,7 +94,7 @@ RTree::Node* RTree::AllocNode() {
     Node* node;
     if (m_freeList) {
         node = m_freeList;
-        m_freeList = node->branch[0].child;
+        m_freeList = node->ref[0].child;
     } else {
         if (m_blocks.empty() || m_usedInNewest == m_nodesPerBlock) {
             m_blocks.push_back(std::make_unique<Node[]>(size_t(m_nodesPerBlock)));
@@ -43,31 +102,42 @@ RTree::Node* RTree::AllocNode() {
         }
         node = &m_blocks.back()[size_t(m_usedInNewest++)];
     }
-    node->count = 0;
+    node->Clear();
     node->level = -1;
     return node;
 }
 
 void RTree::FreeNode(Node* node) {
-    node->branch[0].child = m_freeList;
+    node->ref[0].child = m_freeList;
     m_freeList = node;
 }
 
-CollisionBox RTree::NodeCover(const Node* node) {
-    CollisionBox cover = node->branch[0].box;
-    for (int32_t i = 1; i < node->count; ++i) cover = Combine(cover, node->branch[i].box);
+// The empty lanes leave the minima and maxima as they are. Lane by lane:
+// the lanes were often just written one by one, and a vector load of them
+// would wait for those stores.
+inline CollisionBox RTree::NodeCover(const Node* node) {
+    CollisionBox cover = node->Box(0);
+    for (int32_t i = 1; i < kLanes; ++i) {
+        cover.minX = std::min(cover.minX, node->minX[i]);
+        cover.minY = std::min(cover.minY, node->minY[i]);
+        cover.maxX = std::max(cover.maxX, node->maxX[i]);
+        cover.maxY = std::max(cover.maxY, node->maxY[i]);
+    }
     return cover;
 }
 
 void RTree::DisconnectBranch(Node* node, int32_t index) {
-    node->branch[index] = node->branch[node->count - 1];
+    const int32_t last = node->count - 1;
+    node->SetBox(index, node->Box(last));
+    node->ref[index] = node->ref[last];
+    node->SetBox(last, {kInf, kInf, -kInf, -kInf});
     --node->count;
 }
 
 void RTree::Insert(CInstance* instance, const CollisionBox& box) {
     Branch branch;
     branch.box = box;
-    branch.instance = instance;
+    branch.ref.instance = instance;
     InsertAtLevel(branch, 0);
     ++m_count;
 }
@@ -80,44 +150,53 @@ void RTree::InsertAtLevel(const Branch& branch, int32_t level) {
     root->level = m_root->level + 1;
     Branch old;
     old.box = NodeCover(m_root);
-    old.child = m_root;
+    old.ref.child = m_root;
     Branch sibling;
     sibling.box = NodeCover(split);
-    sibling.child = split;
-    root->branch[0] = old;
-    root->branch[1] = sibling;
-    root->count = 2;
+    sibling.ref.child = split;
+    root->Append(old);
+    root->Append(sibling);
     m_root = root;
 }
 
 // True when the node split; *split is then the new sibling.
 bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** split) {
     if (node->level <= level) return AddBranch(branch, node, split);
-    // The branch that grows least to take the box; then the smaller; then the earlier.
+    // The branch that grows least to take the box; then the smaller; then the
+    // earlier. Lane by lane, as the lanes were often just written by the
+    // removal that re-files an entry; and without branches, as which branch
+    // wins is as good as random: growth and area are never negative (+0
+    // turns a -0 into +0), so their bits order as the numbers do, and one
+    // integer key holds both.
+    const CollisionBox& b = branch.box;
     int32_t best = 0;
-    float bestGrowth = 0, bestArea = 0;
+    uint64_t bestKey = ~uint64_t(0);
     for (int32_t i = 0; i < node->count; ++i) {
-        float area = Area(node->branch[i].box);
-        float growth = Area(Combine(branch.box, node->branch[i].box)) - area;
-        if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
-            best = i, bestGrowth = growth, bestArea = area;
-        }
+        const float area = (node->maxX[i] - node->minX[i]) * (node->maxY[i] - node->minY[i]) + 0.0f;
+        const float growth = (std::max(node->maxX[i], b.maxX) - std::min(node->minX[i], b.minX)) *
+                                 (std::max(node->maxY[i], b.maxY) - std::min(node->minY[i], b.minY)) -
+                             area + 0.0f;
+        const uint64_t key = uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
+        const uint64_t take = uint64_t(0) - uint64_t(key < bestKey);
+        bestKey = (key & take) | (bestKey & ~take);
+        best = int32_t((uint64_t(uint32_t(i)) & take) | (uint64_t(uint32_t(best)) & ~take));
     }
+    Node* child = node->ref[best].child;
     Node* childSplit = nullptr;
-    if (!InsertInto(node->branch[best].child, branch, level, &childSplit)) {
-        node->branch[best].box = Combine(branch.box, node->branch[best].box);
+    if (!InsertInto(child, branch, level, &childSplit)) {
+        node->SetBox(best, Combine(b, node->Box(best)));
         return false;
     }
-    node->branch[best].box = NodeCover(node->branch[best].child);
+    node->SetBox(best, NodeCover(child));
     Branch sibling;
     sibling.box = NodeCover(childSplit);
-    sibling.child = childSplit;
+    sibling.ref.child = childSplit;
     return AddBranch(sibling, node, split);
 }
 
 bool RTree::AddBranch(const Branch& branch, Node* node, Node** split) {
     if (node->count < kMaxBranches) {
-        node->branch[node->count++] = branch;
+        node->Append(branch);
         return false;
     }
     SplitNode(node, branch, split);
@@ -130,7 +209,7 @@ bool RTree::AddBranch(const Branch& branch, Node* node, Node** split) {
 void RTree::SplitNode(Node* node, const Branch& extra, Node** split) {
     constexpr int32_t kTotal = kMaxBranches + 1;
     Branch buffer[kTotal];
-    for (int32_t i = 0; i < kMaxBranches; ++i) buffer[i] = node->branch[i];
+    for (int32_t i = 0; i < kMaxBranches; ++i) buffer[i] = {node->Box(i), node->ref[i]};
     buffer[kMaxBranches] = extra;
     CollisionBox cover = buffer[0].box;
     for (int32_t i = 1; i < kTotal; ++i) cover = Combine(cover, buffer[i].box);
@@ -184,11 +263,8 @@ void RTree::SplitNode(Node* node, const Branch& extra, Node** split) {
 
     Node* sibling = AllocNode();
     sibling->level = node->level;
-    node->count = 0;
-    for (int32_t i = 0; i < kTotal; ++i) {
-        Node* into = group[i] == 0 ? node : sibling;
-        into->branch[into->count++] = buffer[i];
-    }
+    node->Clear();
+    for (int32_t i = 0; i < kTotal; ++i) (group[i] == 0 ? node : sibling)->Append(buffer[i]);
     *split = sibling;
 }
 
@@ -202,12 +278,12 @@ bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
     // level it was taken from.
     for (auto it = m_reinsert.rbegin(); it != m_reinsert.rend(); ++it) {
         Node* node = *it;
-        for (int32_t i = 0; i < node->count; ++i) InsertAtLevel(node->branch[i], node->level);
+        for (int32_t i = 0; i < node->count; ++i) InsertAtLevel({node->Box(i), node->ref[i]}, node->level);
         FreeNode(node);
     }
     if (m_root->level > 0 && m_root->count == 1) {
         Node* old = m_root;
-        m_root = old->branch[0].child;
+        m_root = old->ref[0].child;
         FreeNode(old);
     }
     return true;
@@ -215,13 +291,14 @@ bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
 
 bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact) {
     if (node->level > 0) {
-        for (int32_t i = 0; i < node->count; ++i) {
-            const CollisionBox& b = node->branch[i].box;
-            if (exact ? !Contains(b, box) : !CollisionBox_Overlap(box, b)) continue;
-            Node* child = node->branch[i].child;
+        uint32_t lanes = exact ? LanesContaining(node->minX, node->minY, node->maxX, node->maxY, box)
+                               : LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box);
+        for (; lanes; lanes &= lanes - 1) {
+            const int32_t i = __builtin_ctz(lanes);
+            Node* child = node->ref[i].child;
             if (!RemoveFrom(child, instance, box, exact)) continue;
             if (child->count >= kMinBranches) {
-                node->branch[i].box = NodeCover(child);
+                node->SetBox(i, NodeCover(child));
             } else {
                 m_reinsert.push_back(child);
                 DisconnectBranch(node, i);
@@ -231,7 +308,7 @@ bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box,
         return false;
     }
     for (int32_t i = 0; i < node->count; ++i)
-        if (node->branch[i].instance == instance) {
+        if (node->ref[i].instance == instance) {
             DisconnectBranch(node, i);
             return true;
         }
@@ -239,21 +316,35 @@ bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box,
 }
 
 bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
-    return SearchNode(m_root, [&box](const CollisionBox& b) { return CollisionBox_Overlap(b, box); }, visit, context);
+    return SearchNode(
+        m_root,
+        [&box](const Node* node) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
+        visit, context);
 }
 
 bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const {
-    return SearchNode(m_root, [test, shape](const CollisionBox& b) { return test(b, shape); }, visit, context);
+    return SearchNode(
+        m_root,
+        [test, shape](const Node* node) {
+            uint32_t lanes = 0;
+            for (int32_t i = 0; i < node->count; ++i) lanes |= uint32_t(test(node->Box(i), shape)) << i;
+            return lanes;
+        },
+        visit, context);
 }
 
-template <class Test>
-bool RTree::SearchNode(const Node* node, const Test& test, Visit visit, void* context) const {
-    for (int32_t i = 0; i < node->count; ++i) {
-        const Branch& b = node->branch[i];
-        if (!test(b.box)) continue;
+// Lanes is the set of a node's branches to follow, in branch order.
+template <class Lanes>
+bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const {
+    for (uint32_t lanes = lanesOf(node); lanes; lanes &= lanes - 1) {
+            const char* child = reinterpret_cast<const char*>(node->ref[__builtin_ctz(lanes)].child);
+            __builtin_prefetch(child), __builtin_prefetch(child + 64), __builtin_prefetch(child + 128);
+        }
+    for (uint32_t lanes = lanesOf(node); lanes; lanes &= lanes - 1) {
+        const int32_t i = __builtin_ctz(lanes);
         if (node->level > 0) {
-            if (!SearchNode(b.child, test, visit, context)) return false;
-        } else if (!visit(b.instance, context)) {
+            if (!SearchNode(node->ref[i].child, lanesOf, visit, context)) return false;
+        } else if (!visit(node->ref[i].instance, context)) {
             return false;
         }
     }

@@ -58,18 +58,33 @@ public:
     int32_t Count() const;
 
 private:
+    // A node keeps its branches' boxes by coordinate, one lane per branch,
+    // so one pass of vector compares tests every branch; lanes at and past
+    // count hold the empty box (min +inf, max -inf), which overlaps and
+    // contains nothing and leaves a cover unchanged.
+    static constexpr int32_t kLanes = 8;
     struct Node;
+    union Ref {
+        Node* child;
+        CInstance* instance;
+    };
     struct Branch {
         CollisionBox box;
-        union {
-            Node* child;
-            CInstance* instance;
-        };
+        Ref ref;
     };
-    struct Node {
+    // 192 bytes on a cache-line boundary: three lines, never four.
+    struct alignas(64) Node {
         int32_t count;
         int32_t level;
-        Branch branch[kMaxBranches];
+        alignas(16) float minX[kLanes];
+        alignas(16) float minY[kLanes];
+        alignas(16) float maxX[kLanes];
+        alignas(16) float maxY[kLanes];
+        Ref ref[kMaxBranches];
+        CollisionBox Box(int32_t i) const { return {minX[i], minY[i], maxX[i], maxY[i]}; }
+        void SetBox(int32_t i, const CollisionBox& b) { minX[i] = b.minX, minY[i] = b.minY, maxX[i] = b.maxX, maxY[i] = b.maxY; }
+        void Append(const Branch& b) { SetBox(count, b.box), ref[count] = b.ref, ++count; }
+        void Clear();
     };
 
     Node* AllocNode();
@@ -77,19 +92,20 @@ private:
     void InsertAtLevel(const Branch& branch, int32_t level);
     bool InsertInto(Node* node, const Branch& branch, int32_t level, Node** split);
     bool AddBranch(const Branch& branch, Node* node, Node** split);
-    void SplitNode(Node* node, const Branch& extra, Node** split);
     // With exact, only branches that contain the box are searched: an
     // entry's box lies inside every box above it.
     bool RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact);
-    template <class Test>
-    bool SearchNode(const Node* node, const Test& test, Visit visit, void* context) const;
-    static CollisionBox NodeCover(const Node* node);
+    void SplitNode(Node* node, const Branch& extra, Node** split);
+    // Follows, in branch order, the branches whose bits lanesOf(node) sets.
+    template <class Lanes>
+    bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
+    [[gnu::always_inline]] static CollisionBox NodeCover(const Node* node);
     static void DisconnectBranch(Node* node, int32_t index);
 
     int32_t m_nodesPerBlock;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     int32_t m_usedInNewest = 0;
-    Node* m_freeList = nullptr;  // linked through branch[0].child
+    Node* m_freeList = nullptr;  // linked through ref[0].child
     Node* m_root = nullptr;
     int32_t m_count = 0;
     std::vector<Node*> m_reinsert;  // kept between removals: removing allocates nothing

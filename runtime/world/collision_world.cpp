@@ -124,18 +124,32 @@ void NewTree() {
     g_tree = std::make_unique<RTree>(kNodesPerBlock);
 }
 
+// Whether a pair of objects has a collision event either way, kept for the
+// last pair asked: neighbours in the tree are mostly instances of the same
+// few objects. Gathering runs no events, so no object changes under it.
+struct PairEvents {
+    int32_t firstIndex = -1, secondIndex = -1;
+    bool any = false;
+    bool Any(const CInstance* e, const CInstance* v) {
+        if (e->m_objectIndex != firstIndex || v->m_objectIndex != secondIndex) {
+            firstIndex = e->m_objectIndex, secondIndex = v->m_objectIndex;
+            any = (e->m_pObject && e->m_pObject->GetEvent(EVENT_COLLISION, secondIndex)) ||
+                  (v->m_pObject && v->m_pObject->GetEvent(EVENT_COLLISION, firstIndex));
+        }
+        return any;
+    }
+};
+
 struct PairSearch {
     CInstance* self;
+    PairEvents events;
 };
 
 bool CollectPair(CInstance* v, void* context) {
-    CInstance* e = static_cast<PairSearch*>(context)->self;
+    auto* search = static_cast<PairSearch*>(context);
+    CInstance* e = search->self;
     if (v == e || v->m_collisionPassStamp == g_passNumber) return true;
-    const CObject* eo = e->m_pObject;
-    const CObject* vo = v->m_pObject;
-    if ((eo && eo->GetEvent(EVENT_COLLISION, v->m_objectIndex)) ||
-        (vo && vo->GetEvent(EVENT_COLLISION, e->m_objectIndex)))
-        g_pairs.push_back({e, v});
+    if (search->events.Any(e, v)) g_pairs.push_back({e, v});
     return true;
 }
 
@@ -291,12 +305,13 @@ void Collision_Process() {
     if (g_tree) {
         Collision_FlushDirty();
         std::vector<CInstance*> again;
+        PairSearch search{};
         while (CInstance* e = g_check.First()) {
             if (e->m_instanceFlags & kNotLive) {
                 g_check.Unlink(e);
                 continue;
             }
-            PairSearch search{e};
+            search.self = e;
             g_tree->Search(Collision_InstanceBox(e), CollectPair, &search);
             g_check.Unlink(e);
             // An animated precise mask can start touching without moving.
