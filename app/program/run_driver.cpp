@@ -17,6 +17,7 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/runner.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/console.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
 
@@ -179,7 +180,12 @@ int Program_RunMain(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    // The standard output carries the message and room lines alone, each a
+    // whole line: the runtime's log (whose lines may lack their end) goes to
+    // the standard error.
+    FILE* const previousOut = Console_SetStandardOutput(stderr);
     ProgramRunResult result = Program_Run(options);
+    Console_SetStandardOutput(previousOut);
     std::printf("ROOM: %s\n", result.lastRoom.c_str());
     fs::remove_all(pattern, failed);
     return result.exitCode;

@@ -24,6 +24,9 @@ constexpr int kObjectTestAntiEpilessia = 74;
 // Sprites and fonts.
 constexpr int kSpriteWarning = 53;
 constexpr int kFontRestart = 4;
+// The editor's text font and the dyslexia-friendly one that replaces it.
+constexpr int kFontEditor = 0;
+constexpr int kFontDyslexia = 5;
 
 // The window's close command, as the window-command extension names it.
 constexpr int kWindowCommandClose = 61536;

@@ -66,6 +66,15 @@ void kxl_Room_Intro_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
     Rh_Call(self, other, "ini_open", {Rh_Text("opzioni.ini")});
     Rh_SetGlobal(g_var_epilessia, Rh_Call(self, other, "ini_read_real",
                                           {Rh_Text("accessiblità_editor"), Rh_Text("filtro_epilessia_fotosensibile"), RValue(0)}));
+    // The editor font, which texts of a run use when they name no style: the
+    // game data's own font, which carries every letter of the application's
+    // texts, not the built-in one of plain ASCII. The dyslexia-friendly font
+    // only while the game data has it.
+    const RValue dyslexia = Rh_Call(self, other, "ini_read_real",
+                                    {Rh_Text("accessiblità_editor"), Rh_Text("font_dislessia"), RValue(0)});
+    const bool dyslexiaFont = !Rh_Equals(dyslexia, 0) &&
+                              Rh_True(Rh_Call(self, other, "font_exists", {RValue(double(kFontDyslexia))}));
+    Rh_SetGlobal(g_var_font, RValue(double(dyslexiaFont ? kFontDyslexia : kFontEditor)));
     Rh_Call(self, other, "ini_close");
     Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
 }

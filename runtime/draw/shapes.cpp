@@ -16,6 +16,14 @@ float g_PrimitiveOffsetX = 1.0f, g_PrimitiveOffsetY = 1.0f;
 
 namespace {
 
+// One-pixel-wide primitives (points, lines, outlines) are placed on pixel
+// centres, where no rasteriser's tie-break on a pixel edge can move them by a
+// pixel. With the primitive offset, a point or line end at x lies on the far
+// edge of pixel x: half a pixel back is that pixel's centre. An outline runs
+// half a pixel inside the border of the same shape filled, so it lights the
+// filled shape's edge pixels and none outside.
+constexpr float kHalfPixel = 0.5f;
+
 uint32_t WithDrawAlpha(int32_t colour) {
     return Colour_CombineAlpha(uint32_t(colour), GR_Draw_Get_Colour() >> 24);
 }
@@ -48,8 +56,55 @@ void Line(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
     Vertex16* v = Untextured(PRIM_LINELIST, 2);
     if (!v) return;
     float z = GR_Draw_Get_Depth();
-    v[0] = Vertex16{x1 + g_PrimitiveOffsetX, y1 + g_PrimitiveOffsetY, z, c1};
-    v[1] = Vertex16{x2 + g_PrimitiveOffsetX, y2 + g_PrimitiveOffsetY, z, c2};
+    const float ox = g_PrimitiveOffsetX - kHalfPixel, oy = g_PrimitiveOffsetY - kHalfPixel;
+    v[0] = Vertex16{x1 + ox, y1 + oy, z, c1};
+    v[1] = Vertex16{x2 + ox, y2 + oy, z, c2};
+}
+
+// The box an outline runs along: half a pixel inside the filled box's
+// border on each side, never past its middle.
+void InsetByHalfPixel(float& left, float& right, float& top, float& bottom) {
+    const float midX = (left + right) * 0.5f, midY = (top + bottom) * 0.5f;
+    left = std::fmin(left + kHalfPixel, midX);
+    right = std::fmax(right - kHalfPixel, midX);
+    top = std::fmin(top + kHalfPixel, midY);
+    bottom = std::fmax(bottom - kHalfPixel, midY);
+}
+
+// The corners of a triangle's outline: each edge moved half a pixel inwards
+// and the corners where the moved edges meet. A triangle too thin for that
+// (or with no area) keeps its corners, each on the centre of its pixel.
+void InsetTriangle(float (&x)[3], float (&y)[3]) {
+    const float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    float nx[3], ny[3];  // the inward unit normal of the edge from corner i to corner i + 1
+    bool thin = std::fabs(area) < 1e-6f;
+    for (int i = 0; i < 3 && !thin; ++i) {
+        const int j = (i + 1) % 3;
+        const float dx = x[j] - x[i], dy = y[j] - y[i], len = std::sqrt(dx * dx + dy * dy);
+        if (len < 1e-6f)
+            thin = true;
+        else if (area > 0)
+            nx[i] = -dy / len, ny[i] = dx / len;
+        else
+            nx[i] = dy / len, ny[i] = -dx / len;
+    }
+    float ix[3], iy[3];
+    for (int i = 0; i < 3 && !thin; ++i) {
+        const int before = (i + 2) % 3;
+        const float sx = nx[before] + nx[i], sy = ny[before] + ny[i];
+        const float d = 1.0f + nx[before] * nx[i] + ny[before] * ny[i];
+        if (d < 1e-3f)
+            thin = true;
+        else
+            ix[i] = x[i] + kHalfPixel * sx / d, iy[i] = y[i] + kHalfPixel * sy / d;
+    }
+    // An inset that turned the triangle over is no outline of it.
+    if (!thin && ((ix[1] - ix[0]) * (iy[2] - iy[0]) - (iy[1] - iy[0]) * (ix[2] - ix[0])) * area <= 0)
+        thin = true;
+    for (int i = 0; i < 3; ++i) {
+        x[i] = thin ? x[i] - kHalfPixel : ix[i];
+        y[i] = thin ? y[i] - kHalfPixel : iy[i];
+    }
 }
 
 void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
@@ -62,6 +117,7 @@ void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radi
     right += g_PrimitiveOffsetX;
     top += g_PrimitiveOffsetY;
     bottom += g_PrimitiveOffsetY;
+    if (outline) InsetByHalfPixel(left, right, top, bottom);
     float w = std::fabs(right - left), h = std::fabs(bottom - top);
     float rx = std::fmin(w, radiusX), ry = std::fmin(h, radiusY);
     float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
@@ -87,12 +143,14 @@ void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radi
 void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2, uint32_t c3,
               bool outline) {
     float ox = g_PrimitiveOffsetX, oy = g_PrimitiveOffsetY;
+    float x[3] = {x1 + ox, x2 + ox, x3 + ox}, y[3] = {y1 + oy, y2 + oy, y3 + oy};
+    if (outline) InsetTriangle(x, y);
     Vertex24* v = Textured(outline ? PRIM_LINESTRIP : PRIM_TRIANGLELIST, outline ? 4 : 3);
     if (!v) return;
     float z = GR_Draw_Get_Depth();
-    v[0] = Vertex24{0, 0, c1, x1 + ox, y1 + oy, z};
-    v[1] = Vertex24{0, 0, c2, x2 + ox, y2 + oy, z};
-    v[2] = Vertex24{0, 0, c3, x3 + ox, y3 + oy, z};
+    v[0] = Vertex24{0, 0, c1, x[0], y[0], z};
+    v[1] = Vertex24{0, 0, c2, x[1], y[1], z};
+    v[2] = Vertex24{0, 0, c3, x[2], y[2], z};
     if (outline) v[3] = v[0];
 }
 
@@ -100,12 +158,16 @@ void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32
 
 void GR_Draw_Point(float x, float y) {
     Vertex16* v = Untextured(PRIM_POINTLIST, 1);
-    if (v) *v = Vertex16{x + g_PrimitiveOffsetX, y + g_PrimitiveOffsetY, GR_Draw_Get_Depth(), GR_Draw_Get_Colour()};
+    if (v)
+        *v = Vertex16{x + g_PrimitiveOffsetX - kHalfPixel, y + g_PrimitiveOffsetY - kHalfPixel,
+                      GR_Draw_Get_Depth(), GR_Draw_Get_Colour()};
 }
 
 void GR_Draw_Point_Colour(float x, float y, int32_t colour) {
     Vertex16* v = Untextured(PRIM_POINTLIST, 1);
-    if (v) *v = Vertex16{x + g_PrimitiveOffsetX, y + g_PrimitiveOffsetY, GR_Draw_Get_Depth(), WithDrawAlpha(colour)};
+    if (v)
+        *v = Vertex16{x + g_PrimitiveOffsetX - kHalfPixel, y + g_PrimitiveOffsetY - kHalfPixel,
+                      GR_Draw_Get_Depth(), WithDrawAlpha(colour)};
 }
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2) {
@@ -135,6 +197,7 @@ void GR_Draw_Rectangle_Colours(float x1, float y1, float x2, float y2, int32_t c
     // A whole-number far edge would leave its last pixel row unlit.
     if (right == std::floor(right)) right += 0.01f;
     if (bottom == std::floor(bottom)) bottom += 0.01f;
+    if (outline) InsetByHalfPixel(left, right, top, bottom);
     const uint32_t colours[4] = {WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), WithDrawAlpha(c4)};
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     float depth = GR_Draw_Get_Depth();
@@ -180,9 +243,10 @@ void GR_Draw_Ellipse_Colours(float x1, float y1, float x2, float y2, uint32_t ce
     const float* sinT = GR_Draw_Sin_Table();
     float z = GR_Draw_Get_Depth();
     if (outline) {
+        const float ox = std::fmax(rx - kHalfPixel, 0.0f), oy = std::fmax(ry - kHalfPixel, 0.0f);
         Vertex16* v = Untextured(PRIM_LINESTRIP, p + 1);
         if (!v) return;
-        for (int32_t i = 0; i <= p; ++i) v[i] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
+        for (int32_t i = 0; i <= p; ++i) v[i] = Vertex16{cx + ox * cosT[i], cy + oy * sinT[i], z, edge};
         return;
     }
     // The centre and the p + 1 rim points once each (the last closes the

@@ -219,7 +219,11 @@ void Window_SetSize(int32_t w, int32_t h) {
     ClientSize(cw, ch);
     if (cw == w && ch == h) return;
     if (g_pRunnerBlock->fullscreenRequested) return;
-    if (g_WindowSizeCountdown <= 10) g_WindowSizeCountdown = g_WindowSizeCountdown == 1 ? 1 : 10;
+    // A size a script asks for is final: the back buffer and the screen
+    // texture take it before the next frame, so no frame is presented
+    // stretched from the old size. (The countdown of 10 waits out a user's
+    // drag, whose sizes come one after another.)
+    if (g_WindowSizeCountdown <= 10) g_WindowSizeCountdown = 1;
     g_WindowResized = true;
     Window_ApplySize();
 }

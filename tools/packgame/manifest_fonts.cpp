@@ -116,8 +116,9 @@ void RenderFont(FT_Library library, const FontSource& f, FontRecord& out, std::v
     }
     std::set<uint32_t> chars;
     for (uint32_t c = f.first; c <= f.last; ++c) chars.insert(c);
+    // The U+25AF substitute of missing chars only when "chars" asks for it:
+    // a font without it draws a char it lacks (a tab, say) as nothing.
     if (f.chars) AddUtf8(f.chars, chars, f.where + ".chars");
-    chars.insert(0x25AF);  // the substitute of every missing char
     const FT_Size_Metrics& sm = face.face->size->metrics;
     const int32_t ascender = Ceil64(sm.ascender), spread = f.sdfSpread;
     std::vector<std::pair<uint32_t, FT_UInt>> present;

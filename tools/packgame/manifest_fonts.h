@@ -4,10 +4,11 @@
 //    "bold": false, "italic": false, "first": 32, "last": 255,
 //    "chars": "extra characters beyond the range", "sdfSpread": 0}
 // The face is found through fontconfig among the system's free fonts and
-// rasterised with FreeType at 96 dots per inch, the glyphs of first..last,
-// of "chars" and the U+25AF substitute (when the face has them) placed on a
-// texture page of the font's own by the shelf packer, the whole page one
-// texture page entry. sdfSpread above 0 stores signed distance fields.
+// rasterised with FreeType at 96 dots per inch, the glyphs of first..last
+// and of "chars" (when the face has them) placed on a texture page of the
+// font's own by the shelf packer, the whole page one texture page entry. The
+// U+25AF substitute of missing chars is there only when "chars" names it.
+// sdfSpread above 0 stores signed distance fields.
 #pragma once
 
 #include <cstdint>

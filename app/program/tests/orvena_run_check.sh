@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Runs orvena-run as a user would and checks what it answers:
-#   orvena_run_check.sh ORVENA_RUN EXPECTED_EXIT [--png] [PATTERN ...] -- ARGUMENTS...
+#   orvena_run_check.sh ORVENA_RUN PNG_PIXELS EXPECTED_EXIT [--png] [--pixel X,Y,RRGGBB ...] [PATTERN ...]
+#                       -- ARGUMENTS...
 # Each PATTERN is a line (grep -x, extended) the standard output must hold;
-# with --png the frame written must be a PNG.
+# with --png the frame written must be a PNG, and each --pixel names a pixel
+# of that frame and its exact colour (read with PNG_PIXELS).
 set -u
-runner=$1 expected=$2
-shift 2
+runner=$1 probe=$2 expected=$3
+shift 3
 want_png=0
 patterns=()
+pixels=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-  if [ "$1" = "--png" ]; then want_png=1; else patterns+=("$1"); fi
+  if [ "$1" = "--png" ]; then want_png=1
+  elif [ "$1" = "--pixel" ]; then want_png=1; pixels+=("$2"); shift
+  else patterns+=("$1"); fi
   shift
 done
 shift
@@ -27,5 +32,10 @@ done
 if [ $want_png = 1 ] && ! head -c 8 "$work/frame.png" 2>/dev/null | od -An -tx1 | grep -q "89 50 4e 47"; then
   echo "no PNG frame written"; failed=1
 fi
+for pixel in "${pixels[@]}"; do
+  at=${pixel%,*} colour=${pixel##*,}
+  seen=$("$probe" "$work/frame.png" "$at" 2>/dev/null)
+  [ "$seen" = "$at $colour" ] || { echo "pixel $at: '${seen#* }', expected $colour"; failed=1; }
+done
 if [ $failed = 1 ]; then echo "--- output"; grep -E "^(MESSAGE|ROOM):" "$work/out"; tail -5 "$work/err"; fi
 exit $failed

@@ -97,7 +97,9 @@ const DrawCase kShapeCases[] = {
       {237, 137, kBlack, "its radius of 100"},
       {262, 137, kWhite, "outside it"}}},
     {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (SOLO_CONTORNO: 1) (COLORE: rosso)",
-     {{512, 362, kWhite, "an outline leaves the centre empty"}, {612, 362, kRed, "the outline", 2}}},
+     {{512, 362, kWhite, "an outline leaves the centre empty"},
+      {612, 362, kRed, "the outline on the filled circle's last column"},
+      {613, 362, kWhite, "nothing beside it"}}},
     {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE: 255) (TRASPARENZA: 0.5)",
      {{512, 362, 0x8080FF, "half-transparent red over white", 0, 12}}},
     {"disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE: 255) (TRASPARENZA: 0)",
@@ -118,7 +120,12 @@ const DrawCase kShapeCases[] = {
       {687, 137, kWhite, "a zero width leaves the left side empty"},
       {712, 137, kWhite, "and the right"}}},
     {"disegna rettangolo --> (X: 100) (Y: 100) (BASE: 200) (ALTEZZA: 100) (SOLO_CONTORNO: 1) (COLORE: 255)",
-     {{187, 162, kWhite, "an outlined rectangle is empty"}, {100, 162, kRed, "its left side", 1}, {187, 200, kRed, "its bottom", 1}}},
+     {{187, 162, kWhite, "an outlined rectangle is empty"},
+      {100, 162, kRed, "its left side, on the filled rectangle's first column"},
+      {101, 162, kWhite, "one thin line"},
+      {187, 200, kRed, "its bottom, on the filled rectangle's last row"},
+      {187, 199, kWhite, "one thin line above"},
+      {187, 201, kWhite, "and nothing below"}}},
     {"disegna ellisse --> (X_1: 600) (Y_1: 300) (X_2: 400) (Y_2: 400) (COLORE: 255)",
      {{512, 337, kRed, "the ellipse's middle (corners swapped)"},
       {587, 337, kRed, "along its long radius"},
@@ -129,13 +136,19 @@ const DrawCase kShapeCases[] = {
      {{137, 137, kRed, "the filled triangle"},
       {362, 362, kWhite, "beyond its long side"},
       {637, 137, kWhite, "0.3 already outlines a triangle"},
-      {600, 237, kRed, "the outlined triangle's side", 1}}},
+      {601, 237, kRed, "the outlined triangle's side, on the filled one's first column"},
+      {602, 237, kWhite, "one thin line"}}},
     {"disegna linea --> (X_1: 100) (Y_1: 312) (X_2: 900) (Y_2: 312) (SPESSORE: 10) (COLORE: 255)\n"
      "disegna linea --> (X_1: 100) (Y_1: 512) (X_2: 100) (Y_2: 512) (SPESSORE: 10) (COLORE: 255)",
      {{512, 308, kRed, "inside the thick line"},
       {512, 320, kWhite, "past half its thickness"},
       {100, 512, kWhite, "a line of no length", 2}}},
-    {"disegna punto --> (X: 512) (Y: 362) (COLORE: 255)", {{512, 362, kRed, "the point", 1}, {520, 362, kWhite, "beside it"}}},
+    {"disegna punto --> (X: 512) (Y: 362) (COLORE: 255)",
+     {{512, 362, kRed, "the point, on the pixel it names"},
+      {513, 362, kWhite, "not right of it"},
+      {511, 362, kWhite, "nor left"},
+      {512, 363, kWhite, "nor below"},
+      {512, 361, kWhite, "nor above"}}},
     {"disegna cerchio multicolore --> (X: 512) (Y: 362) (RAGGIO: 100) (COLORE_1: 65280) (COLORE_2: 16711680)",
      {{512, 362, kGreen, "the centre colour", 0, 24}, {508, 362, 0x10EF00, "near the centre", 0, 40},
       {605, 362, 0xF00F00, "near the edge", 0, 40}}},
@@ -266,7 +279,7 @@ TEST_F(DrawingCommandsRun, TextIsWrittenWhereItsArgumentsPlaceIt) {
         {"", "disegna testo multicolore --> (X: 500) (Y: 300) (TESTO: \"MMMMMMMM\") (SCALA: 4) (COLORE_1: 255)"
              " (COLORE_2: 16711680) (COLORE_3: 16711680) (COLORE_4: 255)",
          {{500, 300, 560, 380, 0x0000E0, true, "red at the left end"},
-          {720, 300, 800, 380, 0xE00000, true, "blue towards the right end"},
+          {880, 300, 945, 380, 0xE00000, true, "blue towards the right end"},
           {500, 300, 560, 380, 0xE00000, false, "no blue at the left end"}}},
     };
     for (const TextCase& c : cases) {
@@ -281,6 +294,31 @@ TEST_F(DrawingCommandsRun, TextIsWrittenWhereItsArgumentsPlaceIt) {
                 EXPECT_EQ(count, 0) << b.what;
         }
     }
+}
+
+// The accented letters of Italian draw in the editor's font, each one where
+// its statement puts it; the two tabs that start the line after a line break
+// draw nothing and move nothing.
+TEST_F(DrawingCommandsRun, AccentedLettersDrawAndTabsAfterALineBreakDrawNothing) {
+    const char* const letters[] = {"è", "é", "à", "ì", "ò", "ù"};
+    std::string program;
+    for (int i = 0; i < 6; ++i)
+        program += "disegna testo --> (X: " + std::to_string(110 + 130 * i) + ") (Y: 110) (TESTO: \"" + letters[i] +
+                   "\") (COLORE: 255) (SCALA: 4)\n";
+    program += "disegna testo --> (X: 110) (Y: 410) (TESTO: \"I/carriage_return/I\") (COLORE: 255) (SCALA: 4)";
+    const std::vector<uint8_t> frame = Draw(program);
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+    for (int i = 0; i < 6; ++i) {
+        const int x = 110 + 130 * i;
+        EXPECT_GT(Count(frame, x, 110, x + 90, 200, kRed), 40) << letters[i] << " is drawn";
+        EXPECT_EQ(Count(frame, x + 95, 110, x + 125, 200, kRed), 0) << letters[i] << " is one letter";
+    }
+    // Both lines' I in the same columns: the second line's tabs neither drew
+    // a box nor moved the letter.
+    const int firstLine = Count(frame, 110, 410, 150, 470, kRed);
+    EXPECT_GT(firstLine, 40);
+    EXPECT_GT(Count(frame, 110, 480, 150, 560, kRed), 40) << "the second line's letter at the left";
+    EXPECT_EQ(Count(frame, 151, 400, 400, 600, kRed), 0) << "nothing right of the letters";
 }
 
 // Pictures from the program's "Immagini" folder, the game data's stand-ins
@@ -491,7 +529,7 @@ TEST_F(DrawingCommandsRun, ATextStyleTooLargeIsLimitedOnce) {
     EXPECT_EQ(result.messages[0],
               "Stile testo troppo grande (150): è stato ridimensionato automaticamente a 100 per evitare "
               "l'interruzione forzata del programma.");
-    EXPECT_EQ(std::strtod(variables["s"].c_str(), nullptr), -1) << "the built-in font while the editor has none";
+    EXPECT_EQ(std::strtod(variables["s"].c_str(), nullptr), 0) << "the editor's font, the game data's first";
 }
 
 // The grid a program sets replaces the run room's own.

@@ -64,15 +64,6 @@ protected:
         p.a = uint8_t(word >> 24);
         return Near(p, word, tolerance);
     }
-
-    // True when a pixel within one of (x, y) has the colour: lines and edges
-    // may fall a pixel either way.
-    bool LitNear(int32_t x, int32_t y, uint32_t word, int tolerance = 3) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (RgbNear(x + dx, y + dy, word, tolerance)) return true;
-        return false;
-    }
 };
 
 // The colour word of a source colour at an alpha over opaque black.

@@ -1,10 +1,15 @@
 // Every shape builtin, called as compiled code calls it, draws the pixels it
 // should: filled and outlined, in the draw colour or its own colours, opaque
 // and translucent. Pixels are read back from the screen texture.
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <set>
 
+#include "runtime/core/memory_manager.h"
 #include "runtime/draw/shapes.h"
 #include "runtime/draw/tests/draw_test_support.h"
+#include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/vertex_batch.h"
 
 namespace {
@@ -64,28 +69,31 @@ std::vector<Shape> Shapes() {
         {"triangle", true, plain("draw_triangle", {10, 10, 50, 10, 10, 40}, true), 18, 18, 30, 11},
         {"triangle_colour", true, coloured("draw_triangle_colour", {10, 10, 50, 10, 10, 40, -1, -1, -1}, true), 18, 18,
          30, 11},
-        {"circle", true, plain("draw_circle", {30, 24, 14}, true), 31, 25, 45, 25},
-        {"circle_colour", true, coloured("draw_circle_colour", {30, 24, 14, -1, -1}, true), 31, 25, 45, 25},
-        {"ellipse", true, plain("draw_ellipse", {10, 10, 50, 38}, true), 31, 25, 51, 25},
-        {"ellipse_colour", true, coloured("draw_ellipse_colour", {10, 10, 50, 38, -1, -1}, true), 31, 25, 51, 25},
+        {"circle", true, plain("draw_circle", {30, 24, 14}, true), 31, 25, 44, 25},
+        {"circle_colour", true, coloured("draw_circle_colour", {30, 24, 14, -1, -1}, true), 31, 25, 44, 25},
+        {"ellipse", true, plain("draw_ellipse", {10, 10, 50, 38}, true), 31, 25, 50, 25},
+        {"ellipse_colour", true, coloured("draw_ellipse_colour", {10, 10, 50, 38, -1, -1}, true), 31, 25, 50, 25},
         {"healthbar", false, coloured("draw_healthbar", {10, 10, 50, 30, 100, 0, -1, -1, 0, 0, 0}, false), 30, 20, 30,
          20},
         {"button", false, plain("draw_button", {10, 10, 50, 38, 1}, false), 20, 18, 20, 18, true},
-        {"line", false, plain("draw_line", {10, 24, 50, 24}, false), 30, 25, 30, 25},
-        {"line_colour", false, coloured("draw_line_colour", {10, 24, 50, 24, -1, -1}, false), 30, 25, 30, 25},
+        {"line", false, plain("draw_line", {10, 24, 50, 24}, false), 30, 24, 30, 24},
+        {"line_colour", false, coloured("draw_line_colour", {10, 24, 50, 24, -1, -1}, false), 30, 24, 30, 24},
         {"line_width", false, plain("draw_line_width", {10, 24, 50, 24, 6}, false), 30, 25, 30, 25},
         {"line_width_colour", false, coloured("draw_line_width_colour", {10, 24, 50, 24, 6, -1, -1}, false), 30, 25,
          30, 25},
-        {"point", false, plain("draw_point", {20, 20}, false), 21, 21, 21, 21},
-        {"point_colour", false, coloured("draw_point_colour", {20, 20, -1}, false), 21, 21, 21, 21},
-        {"arrow", false, plain("draw_arrow", {10, 24, 50, 24, 12}, false), 46, 22, 46, 22},
+        {"point", false, plain("draw_point", {20, 20}, false), 20, 20, 20, 20},
+        {"point_colour", false, coloured("draw_point_colour", {20, 20, -1}, false), 20, 20, 20, 20},
+        // A pixel of the head off the shaft.
+        {"arrow", false, plain("draw_arrow", {10, 24, 50, 24, 12}, false), 44, 23, 44, 23},
         {"primitive", true,
          [](DrawTest& t, double c, double outline) {
              t.Call("draw_set_colour", {RValue(c)});
              t.Call("draw_primitive_begin", {RValue(outline != 0 ? 3.0 : 4.0)});
-             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}};
+             // Script-built primitives take no offset: an outline goes through
+             // pixel centres, a fill has its edges between pixels.
+             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}}, h = outline != 0 ? 0.5 : 0.0;
              for (int i = 0; i < (outline != 0 ? 4 : 3); ++i)
-                 t.Call("draw_vertex", {RValue(points[i][0]), RValue(points[i][1])});
+                 t.Call("draw_vertex", {RValue(points[i][0] + h), RValue(points[i][1] + h)});
              t.Call("draw_primitive_end");
          },
          18, 18, 30, 10},
@@ -94,9 +102,10 @@ std::vector<Shape> Shapes() {
              t.Call("draw_set_colour", {RValue(double(kOtherColour))});
              double alpha = GR_Draw_Get_Alpha();
              t.Call("draw_primitive_begin", {RValue(outline != 0 ? 3.0 : 4.0)});
-             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}};
+             const double points[][2] = {{10, 10}, {50, 10}, {10, 40}, {10, 10}}, h = outline != 0 ? 0.5 : 0.0;
              for (int i = 0; i < (outline != 0 ? 4 : 3); ++i)
-                 t.Call("draw_vertex_colour", {RValue(points[i][0]), RValue(points[i][1]), RValue(c), RValue(alpha)});
+                 t.Call("draw_vertex_colour",
+                        {RValue(points[i][0] + h), RValue(points[i][1] + h), RValue(c), RValue(alpha)});
              t.Call("draw_primitive_end");
          },
          18, 18, 30, 10},
@@ -124,7 +133,7 @@ TEST_F(PrimitivesTest, EveryShapeFilledAndOutlinedInEveryColourAndAlpha) {
                 double a = Alpha_ToByte(float(paint.alpha)) / 255.0;
                 uint32_t under = shape.overWhite ? Blend(0xFFFFFF, a, kBlack) : kBlack;
                 uint32_t expected = Blend(uint32_t(paint.colour), a, under);
-                EXPECT_TRUE(LitNear(shape.edgeX, shape.edgeY, expected)) << "edge";
+                EXPECT_TRUE(RgbNear(shape.edgeX, shape.edgeY, expected)) << "edge";
                 if (outline) {
                     EXPECT_TRUE(RgbNear(shape.insideX, shape.insideY, kBlack)) << "inside of an outline";
                 } else if (shape.hasOutline) {  // thin shapes are checked at their edge alone
@@ -132,6 +141,103 @@ TEST_F(PrimitivesTest, EveryShapeFilledAndOutlinedInEveryColourAndAlpha) {
                 }
                 Call("draw_set_alpha", {RValue(1.0)});
             }
+}
+
+// The pixels a drawing lit, as (x, y) pairs.
+using PixelSet = std::set<std::pair<int, int>>;
+
+// The pixels of a set with a 4-neighbour outside it.
+PixelSet Border(const PixelSet& set) {
+    PixelSet out;
+    for (const auto& [x, y] : set)
+        if (!set.count({x - 1, y}) || !set.count({x + 1, y}) || !set.count({x, y - 1}) || !set.count({x, y + 1}))
+            out.insert({x, y});
+    return out;
+}
+
+// Left, top, right and bottom of a set.
+std::array<int, 4> Bounds(const PixelSet& set) {
+    std::array<int, 4> b{1 << 20, 1 << 20, -1, -1};
+    for (const auto& [x, y] : set) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    return b;
+}
+
+class ThinShapesTest : public DrawTest {
+protected:
+    // What a drawing in white lit on a black screen.
+    PixelSet Lit(const std::function<void()>& draw) {
+        Call("draw_clear", {RValue(0.0)});
+        Call("draw_set_colour", {RValue(double(0xFFFFFF))});
+        draw();
+        int32_t format = 0;
+        uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, kWidth, kHeight, &format);
+        PixelSet lit;
+        EXPECT_NE(pixels, nullptr);
+        if (!pixels) return lit;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint8_t* p = pixels + (size_t(y) * kWidth + size_t(x)) * 4;
+                if (p[0] | p[1] | p[2]) lit.insert({x, y});
+            }
+        MemoryManager::Free(pixels);
+        return lit;
+    }
+};
+
+// A point lights the pixel it names, a line the pixels between its ends, and
+// an outline the edge pixels of the same shape filled: never a pixel beside.
+TEST_F(ThinShapesTest, PointsLinesAndOutlinesLightTheirOwnPixels) {
+    EXPECT_EQ(Lit([&] { Call("draw_point", Args({20, 30})); }), (PixelSet{{20, 30}}));
+    EXPECT_EQ(Lit([&] { Call("draw_point_colour", Args({3, 4, 0xFFFFFF})); }), (PixelSet{{3, 4}}));
+
+    PixelSet row = Lit([&] { Call("draw_line", Args({5, 7, 40, 7})); });
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(Bounds(row)[1], 7);
+    EXPECT_EQ(Bounds(row)[3], 7);
+    EXPECT_EQ(Bounds(row)[0], 5);
+    EXPECT_GE(row.size(), 35u);
+    PixelSet column = Lit([&] { Call("draw_line", Args({12, 3, 12, 40})); });
+    ASSERT_FALSE(column.empty());
+    EXPECT_EQ(Bounds(column)[0], 12);
+    EXPECT_EQ(Bounds(column)[2], 12);
+    EXPECT_EQ(Bounds(column)[1], 3);
+
+    // Rectangles, whole and fractional corners, one pixel wide, swapped.
+    for (const auto& r : std::vector<std::array<double, 4>>{
+             {10, 5, 29, 24}, {40, 10, 59, 29}, {3.3, 2.6, 20.7, 9.2}, {30, 5, 30, 20}, {29, 24, 10, 5}}) {
+        SCOPED_TRACE(std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
+                     std::to_string(r[3]));
+        PixelSet filled = Lit([&] { Call("draw_rectangle", Args({r[0], r[1], r[2], r[3], 0})); });
+        PixelSet outline = Lit([&] { Call("draw_rectangle", Args({r[0], r[1], r[2], r[3], 1})); });
+        ASSERT_FALSE(filled.empty());
+        EXPECT_EQ(outline, Border(filled));
+    }
+    PixelSet whole = Lit([&] { Call("draw_rectangle", Args({40, 10, 59, 29, 0})); });
+    EXPECT_EQ(Bounds(whole), (std::array<int, 4>{40, 10, 59, 29}));
+
+    // Round shapes: the outline stays on the filled shape and reaches its
+    // extremes on every side.
+    struct Round {
+        const char* name;
+        std::function<void(double outline)> draw;
+    } const rounds[] = {
+        {"circle", [&](double o) { Call("draw_circle", Args({30, 24, 14, o})); }},
+        {"ellipse", [&](double o) { Call("draw_ellipse", Args({10, 10, 50, 38, o})); }},
+        {"roundrect", [&](double o) { Call("draw_roundrect", Args({10, 10, 40, 36, o})); }},
+        {"triangle", [&](double o) { Call("draw_triangle", Args({10, 10, 50, 10, 10, 40, o})); }},
+    };
+    for (const Round& shape : rounds) {
+        SCOPED_TRACE(shape.name);
+        PixelSet filled = Lit([&] { shape.draw(0); });
+        PixelSet outline = Lit([&] { shape.draw(1); });
+        ASSERT_FALSE(outline.empty());
+        std::array<int, 4> bounds = Bounds(outline), fill = Bounds(filled);
+        // The triangle's sharp bottom corner ends its outline half a pixel
+        // above the fill's last row.
+        if (std::string(shape.name) == "triangle") bounds[3] = fill[3];
+        EXPECT_EQ(bounds, fill);
+        for (const auto& p : outline) EXPECT_TRUE(filled.count(p)) << p.first << "," << p.second << " outside the fill";
+    }
 }
 
 // A polygon of few sides leaves dark what a round circle covers.

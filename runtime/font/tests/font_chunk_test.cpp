@@ -199,23 +199,26 @@ namespace {
 
 // The packer renders a font of the system's free fonts onto a page of its
 // own: every glyph of the range is there, on the page, and the accented
-// letters and the missing-glyph substitute with them.
+// letters and the missing-glyph substitute with them when "chars" names it;
+// a font that does not name it draws a char it lacks (a tab) as nothing.
 TEST(FontPack, AManifestFontIsRenderedOntoItsOwnPage) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "font_pack_test";
     std::filesystem::create_directories(folder / "fonts");
     std::ofstream(folder / "fonts" / "fnt_a.json")
-        << R"({"index": 1, "name": "fnt_a", "face": "DejaVu Sans", "size": 12, "first": 32, "last": 255, "chars": "€"})";
+        << R"({"index": 1, "name": "fnt_a", "face": "DejaVu Sans", "size": 12, "first": 32, "last": 255, "chars": "€▯"})";
+    std::ofstream(folder / "fonts" / "fnt_b.json")
+        << R"({"index": 2, "name": "fnt_b", "face": "DejaVu Sans", "size": 12, "first": 32, "last": 255})";
     ManifestPack pack;
     pack.folder = folder.string();
     pack.header.version = 17;
     Manifest_PackFonts(nullptr, pack);
     Pack_TPAG(pack.writer, pack.entries);
-    ASSERT_EQ(pack.pages.size(), 1u);
-    ASSERT_EQ(pack.entries.size(), 1u);
+    ASSERT_EQ(pack.pages.size(), 2u);
+    ASSERT_EQ(pack.entries.size(), 2u);
     ReadBack back(pack.writer.Finish(), 17);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(back.error, "");
-    ASSERT_EQ(back.fonts.size(), 2u);
+    ASSERT_EQ(back.fonts.size(), 3u);
     EXPECT_FALSE(back.fonts[0].present);
     const FontRecord& f = back.fonts[1];
     ASSERT_TRUE(f.present);
@@ -234,6 +237,17 @@ TEST(FontPack, AManifestFontIsRenderedOntoItsOwnPage) {
     }
     // A char the face lacks finds the substitute.
     EXPECT_EQ(font.GetGlyph(0x4E2D)->ch, FONT_MISSING_GLYPH);
+    EXPECT_EQ(font.GetGlyph(9)->ch, FONT_MISSING_GLYPH);
+
+    ASSERT_TRUE(back.fonts[2].present);
+    CFontKX plain;
+    plain.LoadFromChunk(back.fonts[2], nullptr);
+    ASSERT_NE(plain.GetGlyph(0xE8), nullptr);
+    EXPECT_EQ(plain.GetGlyph(FONT_MISSING_GLYPH), nullptr);
+    EXPECT_EQ(plain.GetGlyph(9), nullptr) << "a tab draws nothing";
+    const uint32_t tabs[] = {9, 9, 'A', 0};
+    const uint32_t letter[] = {'A', 0};
+    EXPECT_EQ(plain.TextWidth(tabs, 0), plain.TextWidth(letter, 0)) << "and advances nothing";
 }
 
 }  // namespace

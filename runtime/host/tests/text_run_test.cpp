@@ -243,11 +243,13 @@ protected:
     }
 
     // One room holding obj_writer, and the font the packer renders from the
-    // manifest's fonts folder: DejaVu Sans at 16 points, Latin-1.
+    // manifest's fonts folder: DejaVu Sans at 16 points, Latin-1 and the
+    // substitute of missing chars.
     std::string PackGame() {
         fs::create_directories(RunDir() / "manifest" / "fonts");
         std::ofstream(RunDir() / "manifest" / "fonts" / "fnt_text.json")
-            << R"({"index": 0, "name": "fnt_text", "face": "DejaVu Sans", "size": 16, "first": 32, "last": 255})";
+            << R"({"index": 0, "name": "fnt_text", "face": "DejaVu Sans", "size": 16, "first": 32, "last": 255,
+                   "chars": "▯"})";
         GameHeader header = WindowHeader("text_run", kWidth, kHeight);
         header.version = 17;
         RoomRecord room = PlainRoom("rm_text", kWidth, kHeight, 0);

@@ -144,7 +144,10 @@ TEST_F(TextureFrameRunTest, AResizedWindowReportsItsSizeAndTheDeviceFollows) {
     EXPECT_GT(g_seen.displayBefore[0], 0);
     EXPECT_EQ(g_seen.displayAfter[0], g_seen.displayBefore[0]);
     EXPECT_EQ(g_seen.displayAfter[1], g_seen.displayBefore[1]);
-    EXPECT_EQ(g_seen.deviceAfterOneStep[0], kWidth) << "the device waits for the resize to settle";
+    // A script's size is final: the back buffer has it by the next frame, so
+    // no frame is presented stretched from the old size.
+    EXPECT_EQ(g_seen.deviceAfterOneStep[0], 100);
+    EXPECT_EQ(g_seen.deviceAfterOneStep[1], 80);
     EXPECT_EQ(g_seen.deviceSettled[0], 100);
     EXPECT_EQ(g_seen.deviceSettled[1], 80);
 }

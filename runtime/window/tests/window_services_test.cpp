@@ -54,9 +54,11 @@ TEST_F(GameWindowTest, SizeRequests) {
     EXPECT_FALSE(g_WindowResized);
     EXPECT_EQ(g_WindowSizeCountdown, 0);
 
+    // A new size: the back buffer follows before the next frame.
+    g_WindowSizeCountdown = 10;
     Window_SetSize(400, 250);
     EXPECT_TRUE(g_WindowResized);
-    EXPECT_EQ(g_WindowSizeCountdown, 10);
+    EXPECT_EQ(g_WindowSizeCountdown, 1);
     EXPECT_EQ(Window_GetClientWidth(), 400);
     EXPECT_EQ(Window_GetClientHeight(), 250);
     EXPECT_EQ(g_pRunnerBlock->clientWidth, 400);
