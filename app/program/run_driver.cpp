@@ -16,6 +16,7 @@
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
@@ -179,8 +180,11 @@ int Program_RunMain(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    // A run that crashes takes its save area away with the run's own temporary folder.
+    TempDirectory_RemoveOnCrash(pattern);
     ProgramRunResult result = Program_Run(options);
     std::printf("ROOM: %s\n", result.lastRoom.c_str());
+    TempDirectory_RemoveOnCrash("");
     fs::remove_all(pattern, failed);
     return result.exitCode;
 }

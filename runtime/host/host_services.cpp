@@ -89,7 +89,8 @@ void HostServices_EarlyInit() {
 }
 
 void HostServices_AfterCommandLine() {
-    if (g_RunnerFlags.crashDumps) Crash_InstallHandlers();
+    // Every run: a crash must not leave the run's temporary folder behind.
+    Crash_InstallHandlers();
 }
 
 void HostServices_InitInput() {
