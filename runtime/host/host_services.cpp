@@ -69,6 +69,7 @@ void HostServices_Install() {
     g_VMServices.processMessages = Win32_ProcessMessages;
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;
+    g_VMServices.exitProcess = Host_Exit;
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();
