@@ -331,7 +331,10 @@ void Runner_StartUp() {
     Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Log_Verbose("Init Graphics\n");
     Runner_RecordStep("graphics");
-    if (!Runner_InitTextures()) return;
+    if (!Runner_InitTextures()) {
+        g_ExitCode = 1;
+        return;
+    }
     Log_Verbose("IO Init\n");
     Runner_RecordStep("input");
     HostServices_InitInput();
@@ -371,7 +374,11 @@ void Runner_StartUp() {
     Variable_Global_Init();
     Log_Runner("PrepareGame()\n");
     Runner_RecordStep("prepare game");
-    if (!PrepareGame()) return;
+    if (!PrepareGame()) {
+        // Shown already ("Failed to compile the actions in the objects.").
+        g_ExitCode = 1;
+        return;
+    }
     Log_Runner("Run_Start\n");
     Runner_RecordStep("run start");
     Run_Start();
@@ -380,6 +387,9 @@ void Runner_StartUp() {
     // A quit asked for while the game loaded (an interrupt, the window's
     // close) was seen before the game ran; it ends the game now that it has.
     if (g_QuitRequested) g_Running = false;
+    // A runtime error reported while the game loaded or started ends the game
+    // before its first frame: that start failed, whatever the run then does.
+    if (Error_IsEnding()) g_ExitCode = 1;
 }
 
 void Runner_Shutdown() {
