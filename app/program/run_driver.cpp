@@ -16,6 +16,7 @@
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/runner.h"
+#include "runtime/host/temp_folder.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 #include "runtime/script/script.h"
@@ -184,9 +185,12 @@ int Program_RunMain(int argc, char** argv) {
     // whole line: the runtime's log (whose lines may lack their end) goes to
     // the standard error.
     FILE* const previousOut = Console_SetStandardOutput(stderr);
+    // A run that crashes takes its save area away with the run's own temporary folder.
+    TempDirectory_RemoveOnCrash(pattern);
     ProgramRunResult result = Program_Run(options);
     Console_SetStandardOutput(previousOut);
     std::printf("ROOM: %s\n", result.lastRoom.c_str());
+    TempDirectory_RemoveOnCrash("");
     fs::remove_all(pattern, failed);
     return result.exitCode;
 }

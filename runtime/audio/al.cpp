@@ -119,7 +119,16 @@ void DetachBuffer(ALCcontext* c, BufferRecord* b) {
 
 }  // namespace
 
+namespace {
+std::atomic<int64_t (*)()> g_clockForTests{nullptr};
+}  // namespace
+
+void Audio_SetClockForTests(int64_t (*clock)()) {
+    g_clockForTests = clock;
+}
+
 int64_t Audio_ClockNow() {
+    if (int64_t (*clock)() = g_clockForTests.load(std::memory_order_relaxed)) return clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -637,6 +646,33 @@ void alBufferName(uint32_t buffer, const char* text) {
             std::memcpy(b->text, text, n + 1);
         }
     });
+}
+
+bool AL_GetSourceRows(std::vector<ALSourceRow>& rows) {
+    rows.clear();
+    ALCcontext* context = s_current;
+    if (!context) return false;
+    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    for (const SourceRecord* s = context->sourceHead; s; s = s->next) {
+        ALSourceRow row;
+        row.source = int32_t(s->name);
+        const BufferRecord* b = s->currentBuffer;
+        row.buffer = b ? int32_t(b->name) : -1;
+        row.bufferText = b && b->text ? b->text : "none";
+        row.buffersProcessed = s->buffersProcessed;
+        row.buffersQueued = s->buffersQueued;
+        row.gain = int32_t(s->appliedGain * 65535.0f);
+        row.position = int32_t(s->samplePosition);
+        row.fraction = b && b->length ? float(s->samplePosition) / float(b->length) : 0.0f;
+        switch (s->state) {
+            case AL_PLAYING: row.state = 1; break;
+            case AL_PAUSED: row.state = 2; break;
+            case AL_STOPPED: row.state = 3; break;
+            default: row.state = 0; break;
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
 }
 
 void alBufferAdoptData(uint32_t buffer) {

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 struct ALCdevice_struct;
 struct MixerBus;
@@ -193,6 +195,9 @@ struct ALCcontext {
 
 // The audio clock: nanoseconds on the monotonic clock.
 int64_t Audio_ClockNow();
+// For tests that move time themselves: the clock the audio clock reads
+// instead (null: the monotonic clock again).
+void Audio_SetClockForTests(int64_t (*clock)());
 // Stamped by the audio tick once per frame, and by the mixer after each block.
 extern std::atomic<int64_t> Mixer_TickTime;
 extern std::atomic<int64_t> Mixer_LastMixTime;
@@ -247,6 +252,27 @@ int32_t Audio_ReportALError(const char* label);
 
 // Records a failure of a call outside a context (the device's opening).
 void AL_SetError(int32_t code);
+
+// One source of the current context as the debug overlay's audio window
+// shows it: its name, its current buffer's name (-1 when none) and text
+// ("none" when there is no buffer or it has no text), the buffers processed
+// and queued, the applied gain × 65535 truncated, the position in samples
+// inside the current buffer and that as a fraction of the buffer's length
+// (0 without a buffer), and the state (0 initial, 1 playing, 2 paused, 3 stopped).
+struct ALSourceRow {
+    int32_t source = 0;
+    int32_t buffer = -1;
+    std::string bufferText;
+    int32_t buffersProcessed = 0;
+    int32_t buffersQueued = 0;
+    int32_t gain = 0;
+    int32_t position = 0;
+    float fraction = 0.0f;
+    int32_t state = 0;
+};
+// The rows of every source in the current context's list, in list order,
+// taken under the context's lock; false (rows left empty) without a current context.
+bool AL_GetSourceRows(std::vector<ALSourceRow>& rows);
 
 // For the mixer and tests: the record of a name in the current context, or null.
 SourceRecord* AL_FindSource(ALCcontext* context, uint32_t name);

@@ -100,6 +100,18 @@ int32_t Audio_EmitterSlotCount() {
     return int32_t(g_emitters.size());
 }
 
+int32_t Audio_EmitterCensus(int32_t* highest, int32_t* slots) {
+    int32_t inUse = 0, last = -1;
+    for (size_t i = 0; i < g_emitters.size(); ++i) {
+        if (!g_emitters[i]->active) continue;
+        ++inUse;
+        last = int32_t(i);
+    }
+    if (highest) *highest = last;
+    if (slots) *slots = int32_t(g_emitters.size());
+    return inUse;
+}
+
 bool Audio_EmitterExists(int32_t index) {
     return index >= 0 && size_t(index) < g_emitters.size() && g_emitters[size_t(index)]->active;
 }

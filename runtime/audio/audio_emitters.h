@@ -33,6 +33,9 @@ int32_t Audio_EmitterCreate();
 bool Audio_EmitterExists(int32_t index);
 // The number of emitter slots, active or not.
 int32_t Audio_EmitterSlotCount();
+// The emitter census for diagnostics: the slots in use; *highest the highest
+// index in use (-1 when none), *slots the slot count.
+int32_t Audio_EmitterCensus(int32_t* highest, int32_t* slots);
 int32_t Audio_EmitterFree(int32_t index);
 // The active emitter of an index, or null.
 SAudioEmitter* Audio_GetEmitter(int32_t index);

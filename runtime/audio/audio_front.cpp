@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -800,11 +801,14 @@ BUILTIN_ROUTINE(F_AudioMusicIsPlaying) {
     BuiltinResult_Bool(&result, false);
 }
 
+// With audio off every level is silence: minus infinity decibels, gain 0.
 BUILTIN_ROUTINE(F_LinToDb) {
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -std::numeric_limits<double>::infinity());
     BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_DbToLin) {
+    if (!g_audioOn) return (void)BuiltinResult_Number(&result, 0);
     BuiltinResult_Number(&result, std::pow(10.0, QVGetReal(args, 0) / 20.0));
 }
 

@@ -38,6 +38,7 @@ struct Track {
     // Guarded by the group's mutex.
     bool active = false;
     SAudioSound* requestedSound = nullptr;
+    std::string name;      // the requested sound's, for the overlay
     int64_t position = 0;  // frames
     int64_t total = 0;     // frames
 };
@@ -451,6 +452,7 @@ int32_t SyncGroup_Play(int32_t index, int32_t soundId) {
     if (!g->format) g->format = sound->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     Track& track = *g->tracks[size_t(before)];
     track.requestedSound = sound;
+    track.name = name;
     track.active = true;
     ++g->trackCount;
     return before;
@@ -531,6 +533,41 @@ void SyncGroup_Destroy(int32_t index) {
 int64_t SyncGroup_StepsRun(int32_t index) {
     SSyncGroup* g = Find(index);
     return g ? g->steps.load() : -1;
+}
+
+bool SyncGroup_GetDebug(int32_t index, SyncGroupDebug& out) {
+    SSyncGroup* g = Find(index);
+    if (!g) return false;
+    out = SyncGroupDebug{};
+    out.index = index;
+    {
+        std::lock_guard<std::mutex> guard(g->mutex);
+        out.trackCount = g->trackCount;
+        out.fails = g->restartCount;
+        out.state = int32_t(g->state);
+        const int32_t channels = g->Channels();
+        for (int32_t i = 0; i < g->trackCount; ++i) {
+            const Track& track = *g->tracks[size_t(i)];
+            SyncGroupDebug::Channel channel;
+            channel.name = track.name;
+            channel.bytes = track.total * channels * 2;
+            channel.channels = channels;
+            channel.rate = g->sampleRate;
+            channel.syncLength = g->position;
+            channel.total = track.total;
+            out.channels.push_back(std::move(channel));
+        }
+    }
+    int32_t queued = 0, processed = 0, offset = 0;
+    alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
+    out.buffersQueued = std::max(queued - processed, 0);
+    const int32_t channels = out.channels.empty() ? 0 : out.channels[0].channels;
+    // A block holds kBlockBytes of 16-bit samples: the part of the playing one already heard.
+    if (channels > 0 && out.buffersQueued > 0)
+        out.fill = std::clamp(float(offset) / float(kBlockBytes / 2 / channels), 0.0f, 1.0f);
+    return true;
 }
 
 int32_t SyncGroup_Count() {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The most tracks a group takes (a streaming thread's channels: 32 with 128 channels).
 void SyncGroups_SetTrackLimit(int32_t limit);
@@ -28,6 +30,30 @@ bool SyncGroup_IsPaused(int32_t group);
 double SyncGroup_TrackPosition(int32_t group);
 void SyncGroup_Destroy(int32_t group);
 int32_t SyncGroup_Count();
+
+// What the sync-group overlay shows of a group: its tracks ("channels"), the
+// times its thread had to start a block over ("fails"), its state (0 stopped,
+// 1 playing, 2 paused), the blocks queued on its source and how much of the
+// playing one has been heard, and per track its sound, size and place.
+struct SyncGroupDebug {
+    struct Channel {
+        std::string name;
+        int64_t bytes = 0;  // of the decoded track
+        int32_t channels = 0;
+        int32_t rate = 0;
+        int64_t syncLength = 0;  // frames the group has decoded
+        int64_t total = 0;       // frames of the track; 0 while it has no data
+    };
+    int32_t index = -1;
+    int32_t trackCount = 0;
+    int32_t fails = 0;
+    int32_t state = 0;
+    int32_t buffersQueued = 0;
+    float fill = 0.0f;
+    std::vector<Channel> channels;
+};
+// False when no group has that index.
+bool SyncGroup_GetDebug(int32_t group, SyncGroupDebug& out);
 // Steps the group's thread has finished, for tests that wait for one.
 int64_t SyncGroup_StepsRun(int32_t group);
 // Main thread, every tick: prints the groups' errors and destroys failed groups.

@@ -6,12 +6,14 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
@@ -535,8 +537,73 @@ void DbgOverlay_Character(uint32_t character) {
     g_typed.push_back(character);
 }
 
+namespace {
+
+constexpr uint32_t kAudioWindow = 0x10, kAudioSyncGroup = 0x20;
+
+ImU32 ImColour(uint32_t bgr) {
+    return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
+}
+
+// The audio window: the engine's sources and emitter census, one text row each.
+void DrawAudioWindow() {
+    ImGui::SetNextWindowSize(ImVec2(560, 240), ImGuiCond_Once);
+    if (ImGui::Begin("Audio")) {
+        for (const std::string& row : g_DbgOverlayAudioServices.windowRows()) ImGui::TextUnformatted(row.c_str());
+    }
+    ImGui::End();
+}
+
+// The sync-group lines straight over the frame, each text with a one-pixel
+// black outline, bars 100 pixels wide and 105 apart.
+void DrawSyncGroupLines() {
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    const float left = 16.0f, lineHeight = ImGui::GetTextLineHeight() + 2.0f;
+    float y = 16.0f;
+    for (const DbgOverlayLine& line : g_DbgOverlayAudioServices.syncGroupLines()) {
+        if (line.text.empty()) {
+            for (int32_t i = 0; i < line.bars; ++i) {
+                const float x = left + 105.0f * float(i);
+                draw->AddRectFilled(ImVec2(x, y), ImVec2(x + 100.0f, y + lineHeight - 2.0f), IM_COL32(255, 255, 255, 255));
+                if (i == 0) {
+                    const float marker = x + 100.0f * std::clamp(line.fill, 0.0f, 1.0f);
+                    draw->AddRectFilled(ImVec2(marker, y), ImVec2(marker + 2.0f, y + lineHeight - 2.0f),
+                                        IM_COL32(255, 0, 0, 255));
+                }
+            }
+        } else {
+            const char* text = line.text.c_str();
+            for (const ImVec2 offset : {ImVec2(-1, 0), ImVec2(1, 0), ImVec2(0, -1), ImVec2(0, 1)})
+                draw->AddText(ImVec2(left + offset.x, y + offset.y), IM_COL32(0, 0, 0, 255), text);
+            draw->AddText(ImVec2(left, y), ImColour(line.colour), text);
+        }
+        y += lineHeight;
+    }
+}
+
+}  // namespace
+
+DbgOverlayAudioServices g_DbgOverlayAudioServices;
+static const bool g_audioServicesListed =
+    (ServiceCensus_Add("DbgOverlayAudioServices", g_DbgOverlayAudioServices), true);
+
+std::vector<std::string> DbgOverlay_AudioTexts() {
+    std::vector<std::string> texts;
+    const uint32_t flags = g_DbgOverlayAudioServices.flags();
+    if (flags & kAudioWindow) texts = g_DbgOverlayAudioServices.windowRows();
+    if (flags & kAudioSyncGroup)
+        for (const DbgOverlayLine& line : g_DbgOverlayAudioServices.syncGroupLines()) {
+            char bars[64];
+            std::snprintf(bars, sizeof bars, "[bars %d fill %.2f]", int(line.bars), double(line.fill));
+            texts.push_back(line.text.empty() ? std::string(bars) : line.text);
+        }
+    return texts;
+}
+
 void DbgOverlay_Draw() {
-    if ((g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) != DEBUG_OVERLAY_ON) return;
+    const bool overlay = (g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) == DEBUG_OVERLAY_ON;
+    const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
+    if (!overlay && !audio) return;
     const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
     if (w <= 0 || h <= 0) return;
     EnsureContext();
@@ -548,8 +615,10 @@ void DbgOverlay_Draw() {
     FeedKeyboard(io);
     ImGui::NewFrame();
     int id = 0;
+    if (audio & kAudioWindow) DrawAudioWindow();
+    if (audio & kAudioSyncGroup) DrawSyncGroupLines();
     for (auto& view : g_views) {
-        if (!view->visible) continue;
+        if (!overlay || !view->visible) continue;
         if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
         ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
         ImGui::PushID(view.get());

@@ -89,7 +89,28 @@ void DbgOverlay_Reset();
 // Adds ref_create and the dbg_ builtins to the graphics module's table.
 void DebugOverlayBuiltins_Install();
 
-// Draws the open overlay over the window; nothing while it is closed.
+// What the overlay shows of audio, from the audio area (the composition root
+// fills the entries; by default there is nothing to show). flags: bit 0x10
+// asks for the audio window, bit 0x20 for the sync-group lines.
+struct DbgOverlayLine {
+    std::string text;             // empty: a row of bars
+    uint32_t colour = 0xFFFFFF;   // 0xBBGGRR
+    int32_t bars = 0;             // one bar per queued block
+    float fill = 0.0f;            // the first bar's red marker
+};
+struct DbgOverlayAudioServices {
+    uint32_t (*flags)() = [] { return 0u; };
+    std::vector<std::string> (*windowRows)() = [] { return std::vector<std::string>{}; };
+    std::vector<DbgOverlayLine> (*syncGroupLines)() = [] { return std::vector<DbgOverlayLine>{}; };
+};
+extern DbgOverlayAudioServices g_DbgOverlayAudioServices;
+// The audio texts the overlay draws now, in order: the audio window's rows
+// when asked for, then the sync-group lines when asked for (bars as
+// "[bars n fill f]").
+std::vector<std::string> DbgOverlay_AudioTexts();
+
+// Draws the open overlay over the window, and the audio diagnostics while
+// the audio debug flags ask for them; nothing while both are off.
 void DbgOverlay_Draw();
 // A character typed into the window, kept for the overlay's next frame.
 void DbgOverlay_Character(uint32_t character);

@@ -128,6 +128,15 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     if (g_handling.exchange(true)) {
         for (;;) pause();
     }
+    if (!g_RunnerFlags.crashDumps) {
+        // No report asked for: the run still leaves no temporary folder, and
+        // the process then dies of the signal as it would have (the handler
+        // is back to the default, and the signal, blocked while the handler
+        // runs, is delivered again on the way out).
+        TempDirectory_RemoveFromSignal();
+        raise(signal);
+        return;
+    }
     Out(STDOUT_FILENO, "\nException detected during headless!\nKXL stack frame is!\n");
     WriteScriptStack(STDOUT_FILENO);
     const void* address = info ? info->si_addr : nullptr;
@@ -148,7 +157,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
 }  // namespace
 
 void Crash_InstallHandlers() {
-    Crash_PrepareReport();
+    if (g_RunnerFlags.crashDumps) Crash_PrepareReport();
     static char alternateStack[65536];
     stack_t stack{};
     stack.ss_sp = alternateStack;

@@ -21,7 +21,9 @@
 #include <string>
 
 // Installs the handlers of fatal signals (segmentation fault, bus error,
-// floating-point fault, illegal instruction, abort) and prepares the report.
+// floating-point fault, illegal instruction, abort), in every run: with dumps
+// on they prepare and write the report; without, they only take the run's
+// temporary folder away and let the signal end the process as it would.
 void Crash_InstallHandlers();
 // Makes the report folder (with its parents) and the report's path from what
 // is known now; called again once the game's header names the save folder.

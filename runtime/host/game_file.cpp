@@ -150,10 +150,13 @@ std::string Host_ProgramPath() {
 
 void Runner_FindDefaultGameFile(const std::string& programPath) {
     std::string candidate = HostPath_Folder(programPath) + "data.win";
-    if (FILE* file = std::fopen(candidate.c_str(), "rb")) {
-        std::fclose(file);
-        g_RunnerFlags.gameFilePath = candidate;
-    }
+    // Looked at, never opened: opening a FIFO would block the start-up for
+    // good. Anything under that name that is no regular file still becomes
+    // the game file, so the load refuses it with its message as it refuses
+    // such a file named by "-game".
+    struct stat info;
+    if (stat(candidate.c_str(), &info) != 0) return;
+    if (!S_ISREG(info.st_mode) || access(candidate.c_str(), R_OK) == 0) g_RunnerFlags.gameFilePath = candidate;
 }
 
 void GameData_ResetGlobals() {

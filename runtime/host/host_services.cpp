@@ -69,6 +69,7 @@ void HostServices_Install() {
     g_VMServices.processMessages = Win32_ProcessMessages;
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;
+    g_VMServices.exitProcess = Host_Exit;
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();
@@ -89,7 +90,8 @@ void HostServices_EarlyInit() {
 }
 
 void HostServices_AfterCommandLine() {
-    if (g_RunnerFlags.crashDumps) Crash_InstallHandlers();
+    // Every run: a crash must not leave the run's temporary folder behind.
+    Crash_InstallHandlers();
 }
 
 void HostServices_InitInput() {

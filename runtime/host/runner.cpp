@@ -57,6 +57,7 @@
 #include "runtime/window/runner_block.h"
 #include "runtime/host/temp_folder.h"
 #include "runtime/host/variable_world.h"
+#include "runtime/io/http.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_input.h"
 #include "platform/window.h"
@@ -120,14 +121,25 @@ void ShowSplash() {
     Splash_Draw(-1);
 }
 
-// The process ends from inside a run (the game cannot be loaded, a game
-// change): never with threads of its own still running, nor with its
-// temporary folder left behind.
-void StopThreadsBeforeExit(int) {
+}  // namespace
+
+// The process ends from inside a run (the game cannot be loaded, an error
+// box answered, a game change): never with threads of its own still running
+// while exit's destructors free what they read, nor with its temporary folder
+// left behind.
+void Runner_StopThreadsBeforeExit(int) {
+    // The audio device's thread mixes the voices and streams that exit frees:
+    // it stops first, then the stream, sync-group, group-loader and recording
+    // threads, all joined by the audio shutdown.
+    Audio_Shutdown();
+    g_RunWorld.videoShutdown();
+    Http_StopWorkers();
     GC_StopThread();
     if (g_pJobManager) g_pJobManager->StopThreads();
     TempDirectory_Remove();
 }
+
+namespace {
 
 void RunCycle() {
     g_RestartRequested = false;
@@ -319,7 +331,10 @@ void Runner_StartUp() {
     Win32_CreateGameWindow(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Log_Verbose("Init Graphics\n");
     Runner_RecordStep("graphics");
-    if (!Runner_InitTextures()) return;
+    if (!Runner_InitTextures()) {
+        g_ExitCode = 1;
+        return;
+    }
     Log_Verbose("IO Init\n");
     Runner_RecordStep("input");
     HostServices_InitInput();
@@ -359,7 +374,11 @@ void Runner_StartUp() {
     Variable_Global_Init();
     Log_Runner("PrepareGame()\n");
     Runner_RecordStep("prepare game");
-    if (!PrepareGame()) return;
+    if (!PrepareGame()) {
+        // Shown already ("Failed to compile the actions in the objects.").
+        g_ExitCode = 1;
+        return;
+    }
     Log_Runner("Run_Start\n");
     Runner_RecordStep("run start");
     Run_Start();
@@ -368,6 +387,9 @@ void Runner_StartUp() {
     // A quit asked for while the game loaded (an interrupt, the window's
     // close) was seen before the game ran; it ends the game now that it has.
     if (g_QuitRequested) g_Running = false;
+    // A runtime error reported while the game loaded or started ends the game
+    // before its first frame: that start failed, whatever the run then does.
+    if (Error_IsEnding()) g_ExitCode = 1;
 }
 
 void Runner_Shutdown() {
@@ -434,7 +456,7 @@ int Runner_Main(int argc, char** argv) {
     t_isMainThread = true;
     g_CommandArguments.assign(argv, argv + argc);
     g_CommandLine.clear();
-    Host_SetExitHandler(StopThreadsBeforeExit);
+    Host_SetExitHandler(Runner_StopThreadsBeforeExit);
     // The program's own folder, never the folder it was started from: started
     // from a user's folder, the tidy would move the user's files.
     Runner_TidyFolder(HostPath_Folder(Host_ProgramPath()));

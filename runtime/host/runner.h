@@ -28,6 +28,10 @@ void Runner_StartUp();
 void Runner_Shutdown();
 void Runner_BuildRestartArguments();
 void Runner_ResetGlobals();
+// Host_Exit's handler while the program runs: stops and joins every thread
+// of the runtime (audio device, streams, sync groups, group loaders, video,
+// HTTP workers, collector, job workers) and removes the temporary folder.
+void Runner_StopThreadsBeforeExit(int code);
 
 // Moves every plain file of the folder whose name holds "@" into the nested
 // folders the name spells ("a@b@c" ends up as "a/b/c"), creating them. Hidden

@@ -7,6 +7,7 @@
 #include "runtime/assets/asset_builtins.h"
 #include "runtime/assets/asset_lookup.h"
 #include "runtime/assets/timeline_table.h"
+#include "runtime/audio/audio_diagnostics.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_video_output.h"
@@ -15,6 +16,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/data/game_image.h"
 #include "runtime/data/game_options.h"
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/ext/extension.h"
 #include "runtime/ext/external_functions.h"
@@ -140,6 +142,15 @@ void AudioRow() {
     g_VideoServices.audioWrite = VideoAudio_Write;
     g_VideoServices.audioSetVolume = VideoAudio_SetVolume;
     g_VideoServices.audioClose = VideoAudio_Close;
+    // The debug overlay's audio window and sync-group lines.
+    g_DbgOverlayAudioServices.flags = [] { return g_AudioDebugFlags; };
+    g_DbgOverlayAudioServices.windowRows = Audio_DebugWindowRows;
+    g_DbgOverlayAudioServices.syncGroupLines = [] {
+        std::vector<DbgOverlayLine> lines;
+        for (const AudioOverlayLine& line : Audio_SyncGroupDebugLines())
+            lines.push_back({line.text, line.colour, line.bars, line.fill});
+        return lines;
+    };
 }
 
 // What a game that ends leaves behind for the next one (a restart, a return

@@ -14,6 +14,10 @@ const std::string& Win32_GetTempDirectory();
 // removed, never followed). Safe to call more than once.
 void TempDirectory_Remove();
 // The same from a fatal signal's handler, with async-signal-safe calls only:
-// the files directly in the folder and its empty subfolders go, then the
-// folder when that left it empty.
+// the files in the folder and in its folders (eight levels deep) go, then the
+// folder when that left it empty; the folder given to
+// TempDirectory_RemoveOnCrash goes the same way.
 void TempDirectory_RemoveFromSignal();
+// One more folder a fatal signal takes away: a program's own scratch folder
+// that outlives the runs (empty for none).
+void TempDirectory_RemoveOnCrash(const std::string& folder);

@@ -128,7 +128,8 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     Error_Report("%s", message);
-    std::exit(-1);
+    g_VMServices.exitProcess(-1);
+    std::exit(-1);  // an exit entry must not return; should one, the process still ends
 }
 
 uint8_t* VM_EnsureStack(uint8_t* sp, VMFrame* frame) {
@@ -555,6 +556,7 @@ void CheckNativeStack(const CCode* code) {
         g_VMServices.stackOverflowReport(name);
     } catch (...) {
     }
+    g_VMServices.exitProcess(1);
     std::exit(1);
 }
 
@@ -562,6 +564,10 @@ void CheckNativeStack(const CCode* code) {
 
 void VM_ReportStackOverflow(const char* codeName) {
     Error_Report("Stack overflow detected - %s", codeName);
+}
+
+void VM_ExitProcess(int code) {
+    std::exit(code);
 }
 
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QVObjectBase* locals,

@@ -102,6 +102,8 @@ extern int32_t g_VMCodeStringCount;
 // A native stack overflow reported through Error_Report, as a headless run
 // shows it.
 void VM_ReportStackOverflow(const char* codeName);
+// Ends the process with std::exit, as a program with no host around it ends.
+[[noreturn]] void VM_ExitProcess(int code);
 
 // What the interpreter asks of the program around it. Every entry starts at
 // the behaviour beside it until the host fills it at install.
@@ -112,6 +114,10 @@ struct VMServices {
     // How a native stack overflow is shown before the process ends with exit
     // code 1 (a message box in a window; Error_Report otherwise).
     void (*stackOverflowReport)(const char* codeName) = VM_ReportStackOverflow;
+    // How the interpreter ends the process when it cannot go on (a fault in
+    // the code, a native stack overflow): the host stops its own threads
+    // first. Never returns.
+    void (*exitProcess)(int code) = VM_ExitProcess;
     // The game data's string table: the text of entry `index` (a file
     // offset), or null (no game data: none).
     const char* (*gameString)(int32_t index) = [](int32_t) -> const char* { return nullptr; };

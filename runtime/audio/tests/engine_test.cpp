@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -176,6 +177,21 @@ TEST_F(SoundBuiltins, OptionalArgumentsOfAPlayAreReadByTheirCount) {
     EXPECT_STREQ(Call("audio_get_name", {RValue(sound)}).CStrOrEmpty(), "loop");
 }
 
+TEST_F(SoundBuiltins, LevelsConvertBetweenLinearAndDecibels) {
+    struct Case {
+        const char* name;
+        double x, expected;
+    } cases[] = {
+        {"lin_to_db", 1.0, 0.0},
+        {"lin_to_db", 10.0, 20.0},
+        {"lin_to_db", 0.0, -std::numeric_limits<double>::infinity()},
+        {"db_to_lin", 0.0, 1.0},
+        {"db_to_lin", 20.0, 10.0},
+        {"db_to_lin", -40.0, 0.01},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Call(c.name, {RValue(c.x)}).val, c.expected) << c.name << " " << c.x;
+}
+
 TEST_F(SoundBuiltins, WithAudioOffEveryAnswerIsItsDefault) {
     int32_t sound = Sound("loop.wav");
     Audio_Init(false);
@@ -185,8 +201,11 @@ TEST_F(SoundBuiltins, WithAudioOffEveryAnswerIsItsDefault) {
     EXPECT_EQ(Call("audio_system", {}).v32, 1);
     EXPECT_EQ(Call("audio_system_is_available", {}).val, 0.0);
     EXPECT_EQ(Call("audio_sound_length", {RValue(sound)}).val, -1.0);
-    EXPECT_TRUE(std::isinf(Call("lin_to_db", {RValue(0.0)}).val));
-    EXPECT_EQ(Call("db_to_lin", {RValue(0.0)}).val, 1.0);
+    // Every level is silence, whatever it is asked of.
+    for (double x : {0.0, 1.0, 10.0}) {
+        EXPECT_EQ(Call("lin_to_db", {RValue(x)}).val, -std::numeric_limits<double>::infinity()) << x;
+        EXPECT_EQ(Call("db_to_lin", {RValue(x)}).val, 0.0) << x;
+    }
     EXPECT_EQ(Call("audio_sound_get_pitch", {RValue(sound)}).val, 1.0);
     EXPECT_EQ(int32_t(Call("audio_create_stream", {Text("music.ogg")}).v64), -1);
     EXPECT_EQ(int32_t(Call("audio_create_buffer_sound", {RValue(0), RValue(4), RValue(8000), RValue(0), RValue(2),

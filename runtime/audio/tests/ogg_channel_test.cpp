@@ -3,11 +3,16 @@
 // blocks, and what happens when a sound goes while it plays or its file lies.
 // Between blocks the test waits for the streaming threads to finish a whole
 // step, so a refill never races the mixer however slow the machine is.
+// Also heard in the mix: what the sound builtins set (a fade over the test's
+// own audio clock, a pitch, loop points); read as the overlay shows them: the
+// engine's diagnostics; and every thread the engine started is joined by its
+// shutdown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +26,9 @@
 
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
+#include "runtime/audio/audio_diagnostics.h"
 #include "runtime/audio/audio_front.h"
+#include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_ogg_channels.h"
 #include "runtime/audio/audio_script_sounds.h"
@@ -33,6 +40,10 @@
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/tests/test_ogg.h"
 #include "runtime/audio/tests/test_wave.h"
+#include "runtime/core/memory_manager.h"
+#include "runtime/core/value.h"
+#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 
@@ -58,6 +69,14 @@ std::filesystem::path TestFile(const char* name) {
     return TestFolder() / name;
 }
 
+// The threads this process runs now, as the kernel lists them: a thread
+// that has been joined is gone from the list.
+int32_t ProcessThreads() {
+    int32_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
 // Two whole steps of every streaming thread after now.
 void WaitForSteps() {
     const int64_t start = OggAudio_StepsRun();
@@ -69,6 +88,7 @@ class AudioPulled : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        m_threadsBefore = ProcessThreads();
         m_device = new ALCdevice_struct;
         m_device->format = AL_FORMAT_STEREO_FLOAT32;
         m_device->frequency = kRate;
@@ -81,7 +101,9 @@ protected:
     void TearDown() override {
         Audio_Shutdown();
         Audio_Init(false);
-        EXPECT_EQ(OggAudio_RunningThreads(), 0);
+        // Every streaming, sync-group and group-loader thread the test
+        // started has been joined by the shutdown.
+        EXPECT_LE(ProcessThreads(), m_threadsBefore);
         std::error_code ignored;
         std::filesystem::remove_all(TestFolder(), ignored);
     }
@@ -162,6 +184,7 @@ protected:
 
     ALCdevice_struct* m_device = nullptr;
     std::vector<std::vector<uint8_t>> m_images;
+    int32_t m_threadsBefore = 0;
 };
 
 using OggChannels = AudioPulled;
@@ -596,6 +619,229 @@ TEST_F(VideoSound, BlocksWrittenFromTheVideosThreadPlayInOrder) {
     VideoAudio_Write(samples.data(), 1000);
     Mixer_MixDevice(m_device, block.data(), kBlock);
     for (float sample : block) ASSERT_EQ(sample, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's threads while they run, and after the shutdown: a stream on
+// its streaming thread, a sync group on its own thread and a group that
+// loads on its loader thread, none of them stopped before the shutdown.
+using EngineThreads = AudioPulled;
+
+TEST_F(EngineThreads, TheShutdownJoinsTheStreamingSyncGroupAndLoaderThreads) {
+    Audio_RegisterGroup("audiogroup_default");
+    Audio_RegisterGroup("music");
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 96000);
+    int32_t stream = Asset(ogg, 102);
+    ASSERT_GT(Play(stream, true), AUDIO_VOICE_THRESHOLD);
+    int32_t group = SyncGroup_Create(true);
+    ASSERT_EQ(SyncGroup_Play(group, Asset(ogg, 102)), 0);
+    SyncGroup_Start(group);
+    std::vector<uint8_t> wave = TestWave(1, kRate, 4800, [](uint32_t) { return int16_t(100); });
+    Audio_RegisterSound({"late.wav", nullptr, 101, 1.0f, 1, 0});
+    Audio_PrepareGroups();
+    // The group's file data as the front end reads it: the shutdown frees it.
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(wave.size(), __FILE__, __LINE__, false));
+    std::memcpy(file, wave.data(), wave.size());
+    Audio_AttachSoundData(1, 0, file, uint32_t(wave.size()));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Audio_GroupLoad(1, file));
+    ASSERT_TRUE(WaitFor([&] { return SyncGroup_IsPlaying(group); }));
+    Pull(kBlock);
+    // The streaming thread and the sync group's are running (the loader may be done).
+    EXPECT_GE(ProcessThreads(), m_threadsBefore + 2);
+    Audio_Shutdown();
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(ProcessThreads(), m_threadsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// What the sound builtins set is heard in the mixed output: a gain fade over
+// time (the audio clock is the test's), a pitch change and loop points.
+class MixedBuiltins : public AudioPulled {
+protected:
+    void SetUp() override {
+        AudioPulled::SetUp();
+        s_now = 5'000'000'000;
+        Audio_SetClockForTests([] { return s_now; });
+        Code_Function_Free();
+        Audio_Install();
+        Builtin_GetModuleInit(BUILTIN_MODULE_SOUND)();
+    }
+    void TearDown() override {
+        Code_Function_Free();
+        AudioPulled::TearDown();
+        Audio_SetClockForTests(nullptr);
+    }
+    static RValue Call(const char* name, std::vector<RValue> args) {
+        RValue result;
+        int index = Code_Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
+        return result;
+    }
+    // A mono sound of 16-bit samples; its id.
+    int32_t Samples(uint32_t frames, int16_t (*sampleAt)(uint32_t)) {
+        return Asset(TestWave(1, kRate, frames, [sampleAt](uint32_t i) { return sampleAt(i); }), 101);
+    }
+    // Plays through the builtin, as a script does, stamped by a tick at the
+    // test's time so it starts at the next block's first frame.
+    static double PlayBuiltin(int32_t sound, bool loop) {
+        Audio_Tick();
+        return Call("audio_play_sound", {RValue(sound), RValue(10), RValue(loop)}).val;
+    }
+
+    static inline int64_t s_now = 0;
+};
+
+int16_t Ramp(uint32_t i) {
+    return int16_t(int32_t(i % 30000) - 15000);
+}
+
+TEST_F(MixedBuiltins, AGainFadeFallsOverItsTimeInTheMixedOutput) {
+    const int64_t start = s_now;
+    double voice = PlayBuiltin(Samples(96000, [](uint32_t) { return int16_t(16000); }), true);
+    ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+    const float full = Pull(kBlock).back();
+    ASSERT_GT(full, 0.1f);
+    Call("audio_sound_gain", {RValue(voice), RValue(0.0), RValue(1000)});
+    struct Step {
+        int64_t milliseconds;
+        double gain;
+    } steps[] = {{250, 0.75}, {500, 0.5}, {750, 0.25}, {1000, 0.0}, {1400, 0.0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.milliseconds);
+        s_now = start + step.milliseconds * 1'000'000;
+        Audio_Tick();
+        EXPECT_NEAR(Call("audio_sound_get_gain", {RValue(voice)}).val, step.gain, 1e-6);
+        Pull(kBlock);  // the block the new gain ramps across
+        const std::vector<float> steady = Pull(kBlock);
+        EXPECT_NEAR(steady.front() / full, step.gain, 1e-4);
+        EXPECT_NEAR(steady.back() / full, step.gain, 1e-4);
+    }
+}
+
+TEST_F(MixedBuiltins, APitchChangeReadsTheSamplesAtItsRate) {
+    const int32_t sound = Samples(96000, Ramp);
+    double voice = PlayBuiltin(sound, false);
+    ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+    const std::vector<float> before = Pull(kBlock);
+    const float gain = before[100] * 32768.0f / Ramp(100);
+    ASSERT_GT(gain, 0.3f);
+    for (int32_t i = 0; i < kBlock; ++i) ASSERT_NEAR(before[size_t(i)], gain * Ramp(uint32_t(i)) / 32768.0f, 1e-4) << i;
+    Call("audio_sound_pitch", {RValue(voice), RValue(2.0)});
+    EXPECT_EQ(Call("audio_sound_get_pitch", {RValue(voice)}).val, 2.0);
+    // From the next block on, every output frame moves two frames through the sound.
+    const std::vector<float> after = Pull(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(after[size_t(i)], gain * Ramp(uint32_t(kBlock + 2 * i)) / 32768.0f, 1e-4) << i;
+}
+
+TEST_F(MixedBuiltins, LoopPointsSetOnAVoiceBringItBackToTheLoopStart) {
+    const int32_t sound = Samples(48000, Ramp);
+    double voice = PlayBuiltin(sound, true);
+    ASSERT_GT(voice, AUDIO_VOICE_THRESHOLD);
+    Call("audio_sound_loop_start", {RValue(voice), RValue(0.125)});  // frame 6000
+    Call("audio_sound_loop_end", {RValue(voice), RValue(0.25)});     // frame 12000
+    EXPECT_EQ(Call("audio_sound_get_loop_start", {RValue(voice)}).val, 0.125);
+    EXPECT_EQ(Call("audio_sound_get_loop_end", {RValue(voice)}).val, 0.25);
+    const std::vector<float> out = Pull(12000 + 2 * 6000 + 100);
+    const float gain = out[100] * 32768.0f / Ramp(100);
+    ASSERT_GT(gain, 0.3f);
+    // Up to the loop end the sound as it is; then the loop, again and again.
+    for (uint32_t i = 0; i < out.size(); ++i) {
+        const uint32_t frame = i < 12000 ? i : 6000 + (i - 12000) % 6000;
+        ASSERT_NEAR(out[i], gain * Ramp(frame) / 32768.0f, 1e-4) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the debug overlay shows of audio, read back as it would draw it: the
+// source rows, the emitter census and the sync-group lines.
+using AudioDiagnostics = MixedBuiltins;
+
+TEST_F(AudioDiagnostics, SourceRowsEmitterCensusAndSyncGroupLinesShowTheEngineAsItIs) {
+    const int32_t sound = Samples(48000, [](uint32_t) { return int16_t(16000); });
+    ASSERT_GT(PlayBuiltin(sound, false), AUDIO_VOICE_THRESHOLD);
+    Pull(kBlock);
+    std::vector<ALSourceRow> rows;
+    ASSERT_TRUE(Audio_GetSourceSnapshot(rows));
+    std::vector<const ALSourceRow*> playing;
+    for (const ALSourceRow& row : rows)
+        if (row.state == 1) playing.push_back(&row);
+    ASSERT_EQ(playing.size(), 1u);
+    const ALSourceRow& row = *playing[0];
+    EXPECT_EQ(row.bufferText, "tune.ogg");  // the buffer is named by the sound's file
+    EXPECT_GT(row.buffer, 0);
+    EXPECT_EQ(row.position, kBlock);
+    EXPECT_FLOAT_EQ(row.fraction, float(kBlock) / 48000.0f);
+    EXPECT_EQ(row.gain, 65535);
+    for (const ALSourceRow& other : rows) {
+        if (&other == &row) continue;
+        EXPECT_EQ(other.bufferText, "none") << other.source;
+    }
+
+    // Three emitters, the middle one freed: two in use, the highest index 2, three slots.
+    for (int i = 0; i < 3; ++i) Call("audio_emitter_create", {});
+    Call("audio_emitter_free", {RValue(1)});
+    int32_t highest = 0, total = 0;
+    EXPECT_EQ(Audio_GetEmitterStats(&highest, &total), 2);
+    EXPECT_EQ(highest, 2);
+    EXPECT_EQ(total, 3);
+    std::vector<std::string> window = Audio_DebugWindowRows();
+    ASSERT_EQ(window.size(), rows.size() + 1);
+    EXPECT_EQ(window[0], "Emitters 2 in use, highest 2, 3 slots");
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "Source %d : buffer %d (tune.ogg) : %d processed %d queued : gain 65535 : sample %d (%.3f) : playing",
+                  row.source, row.buffer, row.buffersProcessed, row.buffersQueued, kBlock,
+                  double(kBlock) / 48000.0);
+    EXPECT_NE(std::find(window.begin(), window.end(), expected), window.end()) << expected;
+
+    // No group chosen yet: the count alone. A playing group: its lines, green while its track has data.
+    std::vector<AudioOverlayLine> lines = Audio_SyncGroupDebugLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Audio Sync Count 0");
+    const int32_t group = SyncGroup_Create(false);
+    std::vector<uint8_t> ogg = EncodeSine(1, kRate, 30000);
+    const int64_t frames = int64_t(WholeDecode(ogg).size());
+    ASSERT_EQ(SyncGroup_Play(group, Asset(ogg, 102)), 0);
+    Call("audio_sync_group_debug", {RValue(group)});
+    EXPECT_EQ(g_AudioDebugFlags, 0x40000020u);
+    SyncGroup_Start(group);
+    ASSERT_TRUE(WaitFor([&] { return SyncGroup_IsPlaying(group); }));
+    const int64_t steps = SyncGroup_StepsRun(group);
+    ASSERT_TRUE(WaitFor([&] { return SyncGroup_StepsRun(group) >= steps + 2; }));
+    lines = Audio_SyncGroupDebugLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "Audio Sync Count 1 Debug 0, 1 channels, 0 fails");
+    EXPECT_EQ(lines[1].text, "");
+    EXPECT_EQ(lines[2].text, std::to_string(lines[1].bars) + " buffers queued");
+    EXPECT_GE(lines[1].bars, 1);
+    SyncGroupDebug debug;
+    ASSERT_TRUE(SyncGroup_GetDebug(group, debug));
+    std::snprintf(expected, sizeof expected, "Channel 0 : tune : %lld bytes 1 channels 48000 hz synclen %lld (%lld)",
+                  (long long)(frames * 2), (long long)debug.channels[0].syncLength, (long long)frames);
+    EXPECT_EQ(lines[3].text, expected);
+    EXPECT_EQ(lines[3].colour, 0x00FF00u);
+    SyncGroup_Destroy(group);
+
+    // With audio off there is nothing to show.
+    Audio_Shutdown();
+    Audio_Init(false);
+    EXPECT_FALSE(Audio_GetSourceSnapshot(rows));
+    EXPECT_EQ(Audio_GetEmitterStats(&highest, &total), 0);
+    EXPECT_EQ(highest, -1);
+    EXPECT_TRUE(Audio_DebugWindowRows().empty());
+    EXPECT_TRUE(Audio_SyncGroupDebugLines().empty());
 }
 
 }  // namespace

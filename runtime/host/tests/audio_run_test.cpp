@@ -3,8 +3,12 @@
 // second audio group, packed into its own file beside the game data, loads on
 // its loader thread, says so in the Save-Load event, and then its sound plays.
 // What counts is what the user gets: the mixed output and the events.
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +19,9 @@
 #include "runtime/audio/tests/test_ogg.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/value.h"
+#include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/one_sound_chunks.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
@@ -143,6 +149,42 @@ void BuffersPlayback(CInstance* self, CInstance*, CCode*, RValue*) {
     g_queueBufferUsesAfter = Buffer_Get(int32_t(g_queueBuffer))->refCount;
 }
 
+// ---- the exit game: the process ends from inside the run while the device mixes ----
+
+// Runs first among exit's handlers, before any destructor: no thread but
+// this one may still run. Names what is left and ends with 99 otherwise.
+void CheckNoThreadLeft() {
+    std::string left;
+    const std::string self = std::to_string(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (entry.path().filename() == self) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        left += " " + name;
+    }
+    if (left.empty()) return;
+    std::fprintf(stderr, "threads left at exit:%s\n", left.c_str());
+    std::fflush(stderr);
+    _exit(99);
+}
+
+void ExitCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue stream = Call(self, "audio_create_stream", {Text("theme.ogg")});
+    Call(self, "audio_play_sound", {stream, RValue(10), RValue(true)});
+    Call(self, "audio_play_sound", {RValue(0), RValue(10), RValue(true)});
+}
+
+void ExitStep(CInstance*, CInstance*, CCode*, RValue*) {
+    // As an error box answered ends the run: once the device's thread has
+    // mixed what plays, from inside a frame.
+    if (g_loudest.load() > 0.2f) {
+        std::atexit(CheckNoThreadLeft);
+        Host_Exit(3);
+    }
+    if (++g_frames == 900) Host_Exit(4);  // nothing was heard
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_stream_Create_0", Code_EventAsEntry(StreamCreate), nullptr},
     {"kxl_Object_obj_stream_Step_0", Code_EventAsEntry(StreamStep), nullptr},
@@ -153,10 +195,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_buffers_Create_0", Code_EventAsEntry(BuffersCreate), nullptr},
     {"kxl_Object_obj_buffers_Step_0", Code_EventAsEntry(BuffersStep), nullptr},
     {"kxl_Object_obj_buffers_Other_74", Code_EventAsEntry(BuffersPlayback), nullptr},
+    {"kxl_Object_obj_exit_Create_0", Code_EventAsEntry(ExitCreate), nullptr},
+    {"kxl_Object_obj_exit_Step_0", Code_EventAsEntry(ExitStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 11, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class AudioRunTest : public ProgramRunTest {
 protected:
@@ -191,6 +235,26 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 };
+
+// The process ends from inside the run (Host_Exit, as an error box answered
+// ends it) while the device's thread mixes a looping sound and a stream: the
+// device, the streaming thread and every other thread of the runtime are
+// stopped and joined before exit's handlers and destructors run.
+TEST_F(AudioRunTest, AnExitFromInsideTheRunJoinsTheAudioThreadsBeforeExitRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteRunFile("theme.ogg", EncodeSine(2, 48000, 48000));
+    std::vector<uint8_t> wave = TestWave(1, 48000, 4800, [](uint32_t) { return int16_t(12000); });
+    GameSpec spec;
+    spec.name = "exit_game";
+    spec.room = "rm_exit";
+    spec.objects = {{"obj_exit", {{0, 0, 9}, {3, 0, 10}}}};
+    spec.extraChunks = [&](FormWriter& writer) { PackOneSound(writer, "snd_loop.wav", wave); };
+    std::string game = PackOneRoomGame(spec);
+    // The GL driver's own threads (rendering, shader cache) are not the runtime's to join.
+    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    EXPECT_EXIT(RunGame(game), ::testing::ExitedWithCode(3), "");
+}
 
 TEST_F(AudioRunTest, AStreamTheGameCreatesPlaysOnItsThreadAndEnds) {
     WriteRunFile("theme.ogg", EncodeSine(2, 48000, 24000));
@@ -285,16 +349,23 @@ TEST_F(AudioRunTest, AGroupFileWithoutItsTagIsRefused) {
     spec.name = "group_game";
     spec.room = "rm_group";
     spec.objects = {{"obj_group", {{0, 0, 3}, {3, 0, 4}, {7, 72, 5}}}};
+    // Sound 0 is the game's own, so the create event's plays name sound 1,
+    // the group's: a run without a runtime error, whose exit code is 0.
+    std::vector<uint8_t> wave = TestWave(1, 48000, 4800, [](uint32_t) { return int16_t(100); });
     spec.extraChunks = [&](FormWriter& writer) {
-        SoundRecord music;
-        music.present = true;
+        SoundRecord own, music;
+        own.present = music.present = true;
+        own.kind = 101;
+        own.file = "snd_click.wav";
         music.kind = 102;
         music.file = "snd_music.ogg";
         music.group = 1;
-        std::vector<SoundRecord> sounds{SoundRecord{}, music};
+        std::vector<SoundRecord> sounds{own, music};
         Pack_SOND(writer, sounds);
         std::vector<AudioGroupRecord> groups{{"audiogroup_default"}, {"music"}};
         Pack_AGRP(writer, groups);
+        std::vector<ImageBytes> files{{wave.data(), uint32_t(wave.size())}};
+        Pack_AUDO(writer, files);
     };
     std::string game = PackOneRoomGame(spec);
     testing::internal::CaptureStdout();

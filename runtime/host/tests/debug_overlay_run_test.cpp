@@ -5,11 +5,14 @@
 // the frame its references name, in the sprite's own pixels.
 #include <json-c/json.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
+#include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/one_sound_chunks.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
@@ -104,6 +107,42 @@ void PreviewStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
+// The audio diagnostics: a looping sound and an emitter, the frame before
+// the audio window is asked for, with it, and with the sync-group lines.
+struct AudioSeen {
+    std::vector<uint8_t> before, window, syncLines;
+    std::vector<std::string> windowTexts, syncTexts;
+} g_audio;
+
+void AudioCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "audio_play_sound", {RValue(0.0), RValue(10.0), RValue(true)});
+    Call(self, "audio_emitter_create", {});
+}
+
+void AudioStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    auto read = [](std::vector<uint8_t>& into) {
+        into.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, into.data())) into.clear();
+    };
+    switch (++g_seen.steps) {
+    case 2:
+        read(g_audio.before);
+        Call(self, "audio_debug", {RValue(true)});
+        break;
+    case 4:
+        read(g_audio.window);
+        g_audio.windowTexts = DbgOverlay_AudioTexts();
+        Call(self, "audio_sync_group_debug", {RValue(7.0)});
+        break;
+    case 6:
+        read(g_audio.syncLines);
+        g_audio.syncTexts = DbgOverlay_AudioTexts();
+        Call(self, "audio_debug", {RValue(false)});
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -111,10 +150,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_input_Step_0", Code_EventAsEntry(InputStep), nullptr},
     {"kxl_Object_obj_preview_Create_0", Code_EventAsEntry(PreviewCreate), nullptr},
     {"kxl_Object_obj_preview_Step_0", Code_EventAsEntry(PreviewStep), nullptr},
+    {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(AudioCreate), nullptr},
+    {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(AudioStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 8, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -123,6 +164,7 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = Seen{};
         g_secondFrame.clear();
+        g_audio = AudioSeen{};
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -210,6 +252,48 @@ TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
         << "nothing of the sprite outside the view";
     EXPECT_GE(CountColour(g_secondFrame, kRed, 16, 24, 176, 144), 14 * 14) << "the view follows its frame reference";
     EXPECT_EQ(CountColour(g_secondFrame, kGreen, 0, 0, kWidth, kHeight), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a frame that differ from the room's colour (its last pixel).
+int Drawn(const std::vector<uint8_t>& frame, int left, int top, int right, int bottom) {
+    if (frame.empty()) return -1;
+    const uint32_t room = FramePixel(frame, kWidth, kWidth - 1, kHeight - 1);
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += !NearColour(FramePixel(frame, kWidth, x, y), room, 24);
+    return count;
+}
+
+TEST_F(DebugOverlayRunTest, TheAudioWindowAndTheSyncGroupLinesShowWhatTheEnginePlays) {
+    GameSpec game;
+    game.name = "audio_rows";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_audio";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_audio", {{0, 0, 6}, {3, 0, 7}}}};
+    std::vector<uint8_t> wave = TestWave(1, 48000, 48000, [](uint32_t) { return int16_t(8000); });
+    game.extraChunks = [&](FormWriter& writer) { PackOneSound(writer, "snd_loop.wav", wave); };
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_seen.steps, 6);
+
+    EXPECT_EQ(Drawn(g_audio.before, 0, 0, kWidth, kHeight), 0) << "nothing is drawn before it is asked for";
+    EXPECT_GT(Drawn(g_audio.window, 0, 0, kWidth, kHeight), 2000) << "the audio window";
+    ASSERT_FALSE(g_audio.windowTexts.empty());
+    EXPECT_EQ(g_audio.windowTexts[0], "Emitters 1 in use, highest 0, 1 slots");
+    int playing = 0;
+    for (const std::string& row : g_audio.windowTexts)
+        playing += row.find("(snd_loop.wav) :") != std::string::npos && row.size() > 9 &&
+                   row.compare(row.size() - 9, 9, ": playing") == 0;
+    EXPECT_EQ(playing, 1);
+
+    ASSERT_EQ(g_audio.syncTexts, std::vector<std::string>{"Audio Sync Count 0"});
+    EXPECT_GT(Drawn(g_audio.syncLines, 14, 14, 200, 32), 40) << "the sync-group line, top left";
+    EXPECT_EQ(Drawn(g_audio.syncLines, 0, 40, kWidth, kHeight), 0) << "and nothing else";
 }
 
 }  // namespace

@@ -89,6 +89,18 @@ TEST_F(GameFileTest, DataWinBesideTheProgramIsTheDefaultGameFile) {
     EXPECT_FALSE(Host_ProgramPath().empty());
 }
 
+// A FIFO under the default name is found without being opened (opening one
+// waits for a writer that never comes), and the load then refuses it.
+TEST_F(GameFileTest, AFifoNamedDataWinIsTakenWithoutOpeningItAndRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(mkfifo(Path("data.win").c_str(), 0600), 0);
+    Runner_FindDefaultGameFile(Path("program"));
+    ASSERT_EQ(g_RunnerFlags.gameFilePath, Path("data.win"));
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
+                "Unable to load game!!: .*data\\.win is not a regular file");
+    g_RunnerFlags.gameFilePath.clear();
+}
+
 TEST_F(GameFileTest, MissingGameFileEndsWithExitCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     g_RunnerFlags.gameFilePath = Path("nothere.win");

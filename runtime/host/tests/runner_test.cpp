@@ -162,7 +162,11 @@ NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // The test game; adjust, when given, changes its header before it is packed.
-std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)(GameHeader&) = nullptr) {
+// extra, when given, writes chunks of the test's own after the globals; the
+// object's step event runs stepCode (an index outside the program cannot be
+// bound).
+std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)(GameHeader&) = nullptr,
+                              void (*extra)(FormWriter&) = nullptr, uint32_t stepCode = 4) {
     GameHeader header;
     header.version = 15;
     header.configName = "Default";
@@ -187,7 +191,7 @@ std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)
     object.name = "obj_a";
     object.events.resize(8);
     object.events[0] = {Handler(0, 2)};
-    object.events[3] = {Handler(0, 4)};
+    object.events[3] = {Handler(0, stepCode)};
     object.events[7] = {Handler(2, 3), Handler(3, 5)};
     std::vector<ObjectSource> objects{object};
     if (adjust) adjust(header);
@@ -195,6 +199,7 @@ std::vector<uint8_t> PackGame(VariableTable* variables = nullptr, void (*adjust)
     Pack_GEN8(writer, header);
     if (variables) Pack_VARI(writer, *variables);
     Pack_GLOB(writer, globals);
+    if (extra) extra(writer);
     Pack_OBJT(writer, objects, header.version);
     Pack_ROOM(writer, rooms);
     return writer.Finish();
@@ -472,6 +477,42 @@ TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
                   std::string::npos)
             << printed;
         EXPECT_NE(printed.find("Failed to load the game\n"), std::string::npos) << printed;
+    }
+}
+
+// A start that fails ends the process with exit code 1, headless or in a
+// window: actions that cannot be bound, and a runtime error reported while
+// the game loads (a streamed sound whose file is missing), which lets the
+// load finish but ends the game before its first frame.
+TEST_F(RunnerTest, AStartThatFailsEndsWithExitCodeOneHeadlessOrNot) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> game;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"actions", PackGame(nullptr, nullptr, nullptr, 77), "Failed to compile the actions in the objects."},
+        {"load error", PackGame(nullptr, nullptr,
+                                [](FormWriter& writer) {
+                                    SoundRecord sound;
+                                    sound.present = true;
+                                    sound.kind = 100;  // streamed from its own file
+                                    sound.file = "missing.ogg";
+                                    std::vector<SoundRecord> sounds{sound};
+                                    Pack_SOND(writer, sounds);
+                                }),
+         "Failed to find streamed sound with path"},
+    };
+    for (const Case& c : cases) {
+        for (bool headless : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (headless ? " headless" : " in a window"));
+            std::string game = Game("game.win", c.game);
+            std::vector<std::string> arguments{"-game", game};
+            if (headless) arguments.push_back("-headless");
+            std::string printed;
+            EXPECT_EQ(RunInChild(arguments, &printed), 1) << printed;
+            EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
+#include "runtime/core/runner_flags.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/crash_dump.h"
@@ -417,27 +418,44 @@ TEST_F(ServicesRun, TheRunsTemporaryFolderIsPrivateAndGoesWithTheRun) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
-// A crash cannot run the shutdown; its handler still takes the folder away.
+// A crash cannot run the shutdown; its handler still takes the folder away,
+// nested folders and the program's own scratch folder too, with or without
+// crash reports. Without them the process dies of the signal, as it would
+// with no handler at all; with them it ends with exit code 1.
 TEST(TempFolder, ACrashLeavesNoTemporaryFolderBehind) {
-    fs::path root = fs::temp_directory_path() / ("orvena_crash_temp_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("TMPDIR", root.c_str(), 1);
-        Win32_InitTempDirectory();
-        std::ofstream(Win32_GetTempDirectory() + "scratch.txt") << "x";
-        fs::create_directory(Win32_GetTempDirectory() + "empty");
-        Crash_InstallHandlers();
-        raise(SIGSEGV);
-        std::_Exit(0);
+    for (bool dumps : {false, true}) {
+        SCOPED_TRACE(dumps);
+        fs::path root = fs::temp_directory_path() / ("orvena_crash_temp_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "scratch" / "orvena");
+        std::ofstream(root / "scratch" / "orvena" / "code.txt") << "x";
+        std::fflush(stdout);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("TMPDIR", root.c_str(), 1);
+            g_RunnerFlags.crashDumps = dumps;
+            g_RunnerFlags.crashDumpFolder = (root / "dumps").string();
+            Win32_InitTempDirectory();
+            std::ofstream(Win32_GetTempDirectory() + "scratch.txt") << "x";
+            fs::create_directories(Win32_GetTempDirectory() + "empty/deeper");
+            std::ofstream(Win32_GetTempDirectory() + "empty/deeper/inner.txt") << "x";
+            TempDirectory_RemoveOnCrash((root / "scratch").string());
+            Crash_InstallHandlers();
+            raise(SIGSEGV);
+            std::_Exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (dumps) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            fs::remove_all(root / "dumps");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+        }
+        EXPECT_TRUE(fs::is_empty(root));
+        fs::remove_all(root);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_TRUE(fs::is_empty(root));
-    fs::remove_all(root);
 }
 
 TEST_F(ServicesRun, AGameChangeThatCannotStartLeavesTheGameRunning) {

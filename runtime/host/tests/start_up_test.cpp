@@ -352,6 +352,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AssetServices", {}},
         {"SequenceServices", {}},
         {"ParticleServices", {}},
+        {"DbgOverlayAudioServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);
