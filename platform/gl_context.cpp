@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -12,7 +14,12 @@ struct PlatGLContext {
     SDL_GLContext context = nullptr;
     int32_t version = 0;
     bool clipControl = false;
+    bool resetStatus = false;  // the driver answers glGetGraphicsResetStatus
 };
+
+namespace {
+std::atomic<bool> g_resetNoted{false};
+}  // namespace
 
 PlatGLContext* PlatGL_CreateContext(uint64_t window) {
     SDL_Window* sdl = static_cast<SDL_Window*>(PlatWindow_Native(window));
@@ -33,6 +40,9 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
     }
     auto* result = new PlatGLContext{sdl, context, version, false};
     result->clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    result->resetStatus = version >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");
+    // A reset noted for the context this one replaces is over.
+    g_resetNoted = false;
     // Row 0 at the top and depth 0..1, as every render target of the runtime assumes.
     if (result->clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     return result;
@@ -69,4 +79,14 @@ void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& hei
     if (context) SDL_GL_GetDrawableSize(context->window, &w, &h);
     width = w;
     height = h;
+}
+
+bool PlatGL_ContextLost(PlatGLContext* context) {
+    bool noted = g_resetNoted.exchange(false);
+    if (!context) return false;
+    return noted || (context->resetStatus && glGetGraphicsResetStatus() != GL_NO_ERROR);
+}
+
+void PlatGL_NoteContextReset() {
+    g_resetNoted = true;
 }

@@ -20,3 +20,10 @@ void PlatGL_SwapBuffers(PlatGLContext* context);
 // 0 off, 1 on, -1 adaptive; false when the driver refuses.
 bool PlatGL_SetSwapInterval(int32_t interval);
 void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height);
+// A lost context: the driver reset it (its reset status, where the driver
+// reports one) or the window's events said the device or its render targets
+// were reset. Everything made on it is gone and must be made again on a new
+// context. Reading the answer clears a reset the events noted.
+bool PlatGL_ContextLost(PlatGLContext* context);
+// The event path notes a device or render-target reset for the next check.
+void PlatGL_NoteContextReset();

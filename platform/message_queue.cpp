@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/gl_context.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -318,6 +319,11 @@ void Translate(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
             if (uint64_t window = TargetWindow(0)) Emit(window, WM_DEVICECHANGE, 7, 0);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+        case SDL_RENDER_TARGETS_RESET:
+            // What the GPU held is gone; the display notices at its next present.
+            PlatGL_NoteContextReset();
             break;
         case SDL_QUIT:
             // An interrupt or the session ending: the same as a close asked of the game.

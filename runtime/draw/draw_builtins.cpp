@@ -166,6 +166,7 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"texture_preload", F_TexturePreload, 1},
     {"texture_set_priority", F_TextureSetPriority, 2},
     {"texture_global_scale", F_TextureGlobalScale, 1},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},

@@ -167,5 +167,6 @@ BUILTIN_ROUTINE(F_DrawSpriteGeneral);
 BUILTIN_ROUTINE(F_DrawSpriteTiled);
 BUILTIN_ROUTINE(F_DrawSpriteTiledExt);
 BUILTIN_ROUTINE(F_SpriteGetUVs);
+BUILTIN_ROUTINE(F_TextureGetUVs);
 BUILTIN_ROUTINE(F_SpriteGetTexture);
 BUILTIN_ROUTINE(F_SpriteGetInfo);

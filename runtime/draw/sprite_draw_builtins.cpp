@@ -238,6 +238,12 @@ BUILTIN_ROUTINE(F_SpriteGetUVs) {
     UvSet(result, sprite->GetTPE(FrameOf(args, 1, self)));
 }
 
+// Only a page entry's handle has a place on a page; a plain texture index (a
+// surface's, a whole page's) and anything that names nothing give the default set.
+BUILTIN_ROUTINE(F_TextureGetUVs) {
+    UvSet(result, GR_TPE_FromHandle(QVGetPtrOrNumber(args, 0)));
+}
+
 // The handle of the frame's texture page, as the primitive and shader
 // builtins take textures: a validated texture index, never an address.
 BUILTIN_ROUTINE(F_SpriteGetTexture) {

@@ -344,6 +344,11 @@ bool Display_Present() {
         SetSwapInterval(interval);
         PlatGL_SwapBuffers(g_display.context);
     }
+    // A lost context is noticed where a lost device shows: at the present.
+    if (PlatGL_ContextLost(g_display.context)) {
+        Display_DeviceLost();
+        return true;
+    }
     int32_t modeRate = PlatDisplay_RefreshRate(PlatDisplay_Primary());
     if (modeRate > 0) {
         g_timing.compositorRate = float(modeRate);

@@ -170,10 +170,21 @@ void Tile_GetMaskCorners(int32_t frame, int32_t tilesPerRow, int32_t tileWidth, 
 bool Tilemap_HitPoint(const CTilemap& map, float originX, float originY, float x, float y) {
     TileScene s;
     if (!Prepare(map, originX, originY, s)) return false;
-    Box point{x, y, x, y};
-    return ForCells(s, point, [&](uint32_t word, uint32_t cell, const Box& box) {
-        return x < box.right && y < box.bottom && s.Solid(word, cell, box, std::floor(x), std::floor(y));
-    });
+    if (std::isnan(x) || std::isnan(y)) return false;
+    // A point off the map tests the nearest edge cell, at the cell's pixel
+    // nearest the point, so a precise shape is read only inside its own region.
+    const auto Cell = [](float p, float origin, float size, int32_t count) {
+        double c = std::floor((double(p) - origin) / size);
+        return int32_t(std::clamp(c, 0.0, double(count - 1)));
+    };
+    int32_t cx = Cell(x, s.ox, s.tw, map.m_width), cy = Cell(y, s.oy, s.th, map.m_height);
+    uint32_t word = map.Effective(map.At(cx, cy));
+    uint32_t cell = s.Counting(word);
+    if (!cell) return false;
+    Box box = s.CellBox(cx, cy);
+    float px = std::clamp(std::floor(x), box.left, box.right - 1);
+    float py = std::clamp(std::floor(y), box.top, box.bottom - 1);
+    return s.Solid(word, cell, box, px, py);
 }
 
 bool Tilemap_HitRect(const CTilemap& map, float originX, float originY, float x1, float y1, float x2, float y2,

@@ -230,6 +230,48 @@ TEST_F(StartUpTest, FileDataAndLibraryFamiliesAreRegistered) {
     for (const char* name : kNames) EXPECT_EQ(g_builtins.names.count(name), 1u) << name;
 }
 
+// The builtin names the program must have, as the list file gives them: each
+// name with its area, and whether that area is built yet.
+struct ListedBuiltin {
+    std::string name, area;
+    bool built = true;
+};
+std::vector<ListedBuiltin> ReadBuiltinList() {
+    std::vector<ListedBuiltin> names;
+    std::ifstream in(HOST_TEST_BUILTIN_NAMES);
+    std::string line, area;
+    bool built = true;
+    const std::string kLater = "not yet built: ";
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            area = line.substr(1, line.size() - 2);
+            built = area.compare(0, kLater.size(), kLater) != 0;
+            continue;
+        }
+        names.push_back({line, area, built});
+    }
+    return names;
+}
+
+// Every name of a built area is in the program's table; a name of an area
+// not built yet is not, so the list moves with the areas.
+TEST_F(StartUpTest, EveryListedBuiltinOfABuiltAreaIsRegistered) {
+    const std::vector<ListedBuiltin> listed = ReadBuiltinList();
+    ASSERT_GT(listed.size(), 2000u) << "the list file could not be read";
+    std::string game = PackGame();
+    ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
+    ASSERT_EQ(g_creates, 1);
+    std::vector<std::string> missing, early;
+    for (const ListedBuiltin& entry : listed) {
+        bool registered = g_builtins.names.count(entry.name) != 0;
+        if (entry.built && !registered) missing.push_back(entry.area + ": " + entry.name);
+        if (!entry.built && registered) early.push_back(entry.area + ": " + entry.name);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(early, std::vector<std::string>{}) << "move these to their built area";
+}
+
 // Call sites call service entries without checking them, so every entry of
 // every table starts at a working default. The object model's ordinary
 // property handlers are the exception: they are values stored into new
@@ -330,7 +372,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RoomServices::deletePhysicsBody),
              Entry(&RoomServices::destroyManagedDue),
              Entry(&RoomServices::managedLockReason),
-             Entry(&RoomServices::backgroundSize),
          }},
         {"VMCallServices", {}},
         {"RoomRendererServices", {}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "runtime/core/instance.h"
@@ -105,7 +106,7 @@ TEST_F(TilemapCollisionTest, RectanglesMeetFlippedTilesAtTheirBorders) {
     EXPECT_TRUE(Tilemap_HitRect(m_map, 100, 50, 112, 58, 115, 60, false));
 }
 
-TEST_F(TilemapCollisionTest, EmptyTilesAndOutsidePointsNeverHit) {
+TEST_F(TilemapCollisionTest, EmptyTilesNeverHitAndOutsidePointsTestTheNearestEdgeCell) {
     Put(0, 0, 2);
     Put(1, 0, 3);  // past the frame table: no frame, no shape
     m_frames[2] = 0;  // tile 2's frame entry is 0 from now on
@@ -113,10 +114,26 @@ TEST_F(TilemapCollisionTest, EmptyTilesAndOutsidePointsNeverHit) {
     m_frames[2] = 2;
     EXPECT_TRUE(Point(101, 51));
     EXPECT_FALSE(Point(109, 51));
-    // Points off the map test nothing, not the nearest edge cell.
-    EXPECT_FALSE(Point(99, 51));
-    EXPECT_FALSE(Point(101, 49.5f));
-    EXPECT_FALSE(Point(-1e30f, 51));
+    // Left of and above the map: the first column and row.
+    EXPECT_TRUE(Point(99, 51));
+    EXPECT_TRUE(Point(101, 49.5f));
+    EXPECT_TRUE(Point(-1e30f, -1e30f));
+    EXPECT_FALSE(Point(-1e30f, 59)) << "the first column's second cell is empty";
+    EXPECT_FALSE(Point(std::nanf(""), 51));
+    // Right of and below it: the last column and row.
+    EXPECT_FALSE(Point(140, 70));
+    Put(3, 1, 2);
+    EXPECT_TRUE(Point(140, 70));
+    EXPECT_TRUE(Point(1e30f, 66));
+    EXPECT_FALSE(Point(140, 51)) << "the last column's first cell is empty";
+    // Tile 1's shape is its top-left 2 x 4 block: off the map's top edge the
+    // point is tried at the edge cell's top row.
+    Put(2, 0, 1);
+    EXPECT_TRUE(Point(117, 40));
+    EXPECT_FALSE(Point(118, 40)) << "beside the block";
+    // With a bounding-box collision sprite a counting edge cell is a hit.
+    m_sprite->m_collisionKind = 0;
+    EXPECT_TRUE(Point(118, 40));
     m_map.m_mask = ~TILE_INDEX_MASK;
     EXPECT_FALSE(Point(101, 51)) << "the map's mask hides the index";
 }
