@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
 class CInstance;
