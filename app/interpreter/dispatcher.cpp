@@ -111,10 +111,13 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     result.SetUndefined();
     const int from = IntArg(argc, args, 0), to = IntArg(argc, args, 1);
     const bool element = Stmt_IsElement(self);
+    StmtWalkScope walk(self);
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
         Stmt_Set(self, g_var_j, RValue(i));
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
         if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;
+        // A walk held too long, or a quit signal, runs no further statement.
+        if (!Stmt_WalkGoesOn()) break;
         const RValue tkkValue = Stmt_TokValue(self, i);
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);

@@ -33,8 +33,9 @@ std::string WithoutAll(std::string_view text, std::string_view mark) { return St
 
 // Once the program's run has asked to leave its room, after an error
 // report, a loop stops repeating: the room changes only after this event,
-// and each further iteration would report the same fault again.
-bool RunLeaving() { return g_NewRoom != -1; }
+// and each further iteration would report the same fault again. A walk that
+// must stop (held too long, or a quit signal) ends every loop too.
+bool RunLeaving() { return g_NewRoom != -1 || !Stmt_WalkGoesOn(); }
 
 // The closing brace of the block opened at b: the first index where the
 // closings, at least one, balance the openings; -1 when none.

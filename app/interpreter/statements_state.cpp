@@ -71,10 +71,12 @@ RValue Stmt_Literal(const char* literal) {
 
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
     Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+    Stmt_NoteVariableWrite(self, variable, -1);
 }
 
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
     Variable_SetValueDirect(self, variable.id, index, &value);
+    Stmt_NoteVariableWrite(self, variable, index);
 }
 
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double number) {

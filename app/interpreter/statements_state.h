@@ -6,10 +6,12 @@
 // write, which keeps arrays' copy-on-write and the collector's barrier.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -87,6 +89,27 @@ std::string Stmt_FixedText(double value);
 // error sound, the modal message, the window-close capture told false, all
 // sounds stopped, and the room asked for (it changes after this event).
 void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
+// The statement walk's guard. Statements never give the frame back while
+// they run (a loop runs all its passes within one frame), and the run shares
+// the process with the editor, so the walk watches two things itself: a walk
+// that has held one frame for kWalkLimitMicroseconds of the runtime's clock
+// (modal boxes' time left out) ends the run with a message and the Editor
+// room, and a quit signal stops it at once so the frame loop can end the
+// program in order. Once either happened, every walk and loop running
+// returns; a StmtWalkScope per walk marks the outermost one, whose end
+// clears the stop.
+constexpr int64_t kWalkLimitMicroseconds = 10000000;
+class StmtWalkScope {
+public:
+    StmtWalkScope(CInstance* self);
+    ~StmtWalkScope();
+    StmtWalkScope(const StmtWalkScope&) = delete;
+    StmtWalkScope& operator=(const StmtWalkScope&) = delete;
+};
+// False once the running walk must stop (reported, when it is the limit,
+// the first time it is seen).
+bool Stmt_WalkGoesOn();
+
 // A line of 71 underscores, which frames the offending text of a report.
 const std::string& Stmt_Rule();
 

@@ -3,6 +3,8 @@
 // controller's table is the program's; an element keeps its own table for
 // the names only its code uses, and its assignments reach the program's
 // table too. Entries are never removed during a run.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,15 +35,70 @@ std::string NameText(const RValue& name) {
     return RValue_ToText(&name);
 }
 
-// The index of the first entry named `name` among the first `size` of the
-// instance's table, or -1.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Where each name stands in the program's table (the run controller's).
+// Every read of a program variable looks a name up, and every element made
+// adds its name to this table, so a walk over the table per lookup made
+// runs with many elements quadratic. The index follows the table through
+// the writes to `vari` (Stmt_NoteVariableWrite, called by the variable-write
+// helpers): entries written at or past its end are taken in at the next
+// lookup; any other write, a new array or another controller drops it, and
+// the next lookup builds it again. Elements' own tables are short and are
+// walked.
+struct TableIndex {
+    const CInstance* owner = nullptr;
+    const RValueArray* names = nullptr;
+    int indexed = 0;  // entries 0 .. indexed - 1 are in positions
+    std::unordered_map<std::string, std::vector<int>, TextHash, std::equal_to<>> positions;  // ascending
+};
+TableIndex g_index;
+
+// The index of the controller's current `vari`, brought up to date; null
+// for any other table or one that is no array.
+const TableIndex* IndexOf(CInstance* table) {
+    if (!table || table != Stmt_Controller()) return nullptr;
+    const RValue* member = Stmt_Member(table, g_var_vari);
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
+    const RValueArray* names = member->pArray;
+    const int length = Array_Length(names);
+    if (g_index.owner != table || g_index.names != names || g_index.indexed > length) {
+        g_index.positions.clear();
+        g_index.owner = table;
+        g_index.names = names;
+        g_index.indexed = 0;
+    }
+    for (; g_index.indexed < length; ++g_index.indexed) {
+        const RValue* entry = Array_ElementAt(const_cast<RValueArray*>(names), g_index.indexed);
+        if (entry->Kind() != VALUE_STRING) continue;
+        const std::string_view name = Stmt_TextOf(entry);
+        auto found = g_index.positions.find(name);
+        if (found == g_index.positions.end()) found = g_index.positions.emplace(std::string(name), std::vector<int>()).first;
+        found->second.push_back(g_index.indexed);
+    }
+    return &g_index;
+}
+
+// The index of the first entry named `name` from `from` among the first
+// `size` of the instance's table, or -1.
 int FindEntry(CInstance* table, std::string_view name, int from, int size) {
+    if (from < 0) from = 0;
+    if (const TableIndex* index = IndexOf(table)) {
+        auto found = index->positions.find(name);
+        if (found == index->positions.end()) return -1;
+        const std::vector<int>& at = found->second;
+        auto k = std::lower_bound(at.begin(), at.end(), from);
+        return k != at.end() && *k < size ? *k : -1;
+    }
     // The names' array is looked up once: every read of a variable walks it.
     const RValue* names = Stmt_Member(table, g_var_vari);
     if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return -1;
     const int length = Array_Length(names->pArray);
     if (size > length) size = length;
-    for (int k = from < 0 ? 0 : from; k < size; ++k) {
+    for (int k = from; k < size; ++k) {
         const RValue* entry = Array_ElementAt(names->pArray, k);
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) return k;
     }
@@ -136,11 +193,31 @@ void AssignWindow(CInstance* self, CInstance* other, CInstance* holder, WindowNa
     }
 }
 
+// One entry named `name` takes the assignment's value.
+void AssignEntry(CInstance* self, CInstance* other, CInstance* table, std::string_view name, int j, int k) {
+    RValue value;
+    if (Stmt_Tok(self, j + 2) == "non") {
+        RValue operand = Evaluate(self, other, Stmt_TokValue(self, j + 3));
+        value = !RValue_ToBool(&operand);
+    } else {
+        value = Evaluate(self, other, Stmt_TokValue(self, j + 2));
+    }
+    Stmt_SetElement(table, g_var_val, k, value);
+    SetProperty(self, name, value);
+}
+
 // One pass of an assignment over the table of `table`.
 void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::string_view name, int j) {
     const WindowName window = WindowNameOf(name);
     bool windowDone = false;
     const int size = int(Stmt_Number(table, g_var_vari_size));
+    if (window == WindowName::None && IndexOf(table)) {
+        // Every entry of the name, in order; found again after each write,
+        // which may change the table.
+        for (int k = FindEntry(table, name, 0, size); k >= 0; k = FindEntry(table, name, k + 1, size))
+            AssignEntry(self, other, table, name, j, k);
+        return;
+    }
     // The names' array is looked up again only after a step that may have
     // written to the instance (which can move its members).
     const RValue* names = nullptr;
@@ -151,15 +228,7 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
                                   : nullptr;
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) {
             names = nullptr;
-            RValue value;
-            if (Stmt_Tok(self, j + 2) == "non") {
-                RValue operand = Evaluate(self, other, Stmt_TokValue(self, j + 3));
-                value = !RValue_ToBool(&operand);
-            } else {
-                value = Evaluate(self, other, Stmt_TokValue(self, j + 2));
-            }
-            Stmt_SetElement(table, g_var_val, k, value);
-            SetProperty(self, name, value);
+            AssignEntry(self, other, table, name, j, k);
         } else if (window != WindowName::None && !windowDone) {
             // Repeating the action for further entries would change nothing.
             windowDone = true;
@@ -365,4 +434,14 @@ RValue& kxl_Script_aggiorna_variabile_tramite_funzione(CInstance* self, CInstanc
     Stmt_Set(self, g_var_vari_size, RValue(size + 1));
     Stmt_Set(self, g_var_output_result, RValue(0));
     return result;
+}
+
+void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index) {
+    if (variable.id != g_var_vari.id || self != g_index.owner) return;
+    // A write at or past the index's end is read in at the next lookup.
+    if (index < 0 || index < g_index.indexed) g_index.owner = nullptr;
+}
+
+int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size) {
+    return FindEntry(table, name, from, size);
 }

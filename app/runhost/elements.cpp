@@ -15,6 +15,7 @@
 
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
+#include "app/interpreter/program_table.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -348,13 +349,10 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
         const RValue nameValue = Rh_Get(self, g_var_nome);
         const RValue id = Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_id)));
         const int size = int(Rh_Real(controller, g_var_vari_size));
-        bool found = false;
-        for (int vux = 1; vux < size && !found; ++vux)
-            if (Rh_String(Rh_Get(controller, g_var_vari, vux)) == Rh_String(nameValue)) {
-                Rh_Set(controller, g_var_val, id, vux);
-                found = true;
-            }
-        if (!found) {
+        const int vux = Stmt_FindVariable(controller, Rh_String(nameValue), 1, size);
+        if (vux >= 0) {
+            Rh_Set(controller, g_var_val, id, vux);
+        } else {
             Rh_Set(controller, g_var_vari, nameValue, size);
             Rh_Set(controller, g_var_val, id, size);
             Rh_Set(controller, g_var_vari_size, RValue(size + 1));

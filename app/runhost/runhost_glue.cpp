@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/interpreter/program_table.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -57,6 +58,7 @@ RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index) {
 void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
     RValue copy = value;
     Variable_SetValueDirect(self, variable.id, Slot(index), &copy);
+    Stmt_NoteVariableWrite(self, variable, index);
 }
 
 double Rh_Real(CInstance* self, const NameIdRecord& variable, int index) {

@@ -166,6 +166,7 @@ RValueArray* Array_CopyRange(const RValueArray* source, void* ownerToken, int st
                 MemoryManager::Alloc(sizeof(RValue) * (size_t)count, kArrayFile, __LINE__, true));
             std::memset(static_cast<void*>(copy->m_elements), 0, sizeof(RValue) * (size_t)count);
             copy->m_length = count;
+            copy->m_capacity = count;
             for (int i = 0; i < count; ++i) {
                 const RValue* from = &source->m_elements[start + i];
                 RValue* to = &copy->m_elements[i];
@@ -185,18 +186,45 @@ RValueArray* Array_CopyRange(const RValueArray* source, void* ownerToken, int st
 bool Array_Grow(RValueArray* array, int64_t newLength) {
     int32_t oldLength = array->m_length;
     if (newLength <= oldLength) return true;
-    uint64_t bytes = (uint64_t)newLength * sizeof(RValue);
     if (newLength > INT32_MAX) {
         // The length word cannot hold it: no allocator could satisfy it either.
-        Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)bytes);
+        Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                     (unsigned long long)((uint64_t)newLength * sizeof(RValue)));
         return false;
     }
-    auto* grown = static_cast<RValue*>(MemoryManager::Realloc(array->m_elements, bytes, kArrayFile, __LINE__));
-    if (!grown) return false;
-    std::memset(static_cast<void*>(grown + oldLength), 0, sizeof(RValue) * (size_t)(newLength - oldLength));
-    array->m_elements = grown;
+    if (newLength > array->m_capacity) {
+        // Half as much again, so filling an array index by index stays linear.
+        int64_t capacity = (int64_t)array->m_capacity + array->m_capacity / 2;
+        if (capacity < newLength) capacity = newLength;
+        if (capacity < 4) capacity = 4;
+        if (capacity > INT32_MAX) capacity = INT32_MAX;
+        auto* grown = static_cast<RValue*>(
+            MemoryManager::Realloc(array->m_elements, (size_t)capacity * sizeof(RValue), kArrayFile, __LINE__));
+        if (!grown) return false;
+        array->m_elements = grown;
+        array->m_capacity = (int32_t)capacity;
+    }
+    std::memset(static_cast<void*>(array->m_elements + oldLength), 0,
+                sizeof(RValue) * (size_t)(newLength - oldLength));
     array->m_length = (int32_t)newLength;
     return true;
+}
+
+void Array_Shrink(RValueArray* array, int32_t n) {
+    if (n >= array->m_length) return;
+    if (n <= 0) {
+        MemoryManager::Free(array->m_elements);
+        array->m_elements = nullptr;
+        array->m_capacity = 0;
+        array->m_length = 0;
+        return;
+    }
+    if (n <= array->m_capacity / 2) {
+        array->m_elements = static_cast<RValue*>(
+            MemoryManager::Realloc(array->m_elements, sizeof(RValue) * (size_t)n, kArrayFile, __LINE__));
+        array->m_capacity = n;
+    }
+    array->m_length = n;
 }
 
 // ---- Compiled code ----

@@ -6,6 +6,9 @@
 //  - Every record is owned by exactly one GCArrayThing (m_owner) and lives as
 //    long as the collector finds that owner reachable.
 //  - m_elements holds m_length values; cells added by growth read as the number 0.
+//  - m_elements has room for m_capacity >= m_length values: growth past it
+//    takes at least half as much again, so an array filled one index at a
+//    time is copied O(log n) times, not n times. Scripts see m_length only.
 //  - The count is kept only while g_ArrayCopyOnWrite is on; it counts the
 //    values made by compiled code that hold the array.
 //  - While elements are copied or written, the array's GCArrayThing is the
@@ -25,6 +28,7 @@ struct RValueArray {
     int32_t m_count;         // copy-on-write count
     uint32_t m_flags;        // bit 0: immutable
     int32_t m_length;
+    int32_t m_capacity;      // values m_elements has room for
 
     static constexpr uint32_t FLAG_IMMUTABLE = 1;
 };
@@ -53,6 +57,11 @@ RValueArray* Array_CopyRange(const RValueArray* source, void* ownerToken, int st
 // Grows to newLength elements (new cells the number 0). A length that cannot
 // be had is reported as out of memory and the array is left as it was (false).
 bool Array_Grow(RValueArray* array, int64_t newLength);
+// Sets the length to n <= m_length after the caller has released the values
+// past n. The storage shrinks to n once n falls to half the room or below
+// (n 0 frees it), so a shrinking array gives memory back and a pop and push
+// at one length never copy the array.
+void Array_Shrink(RValueArray* array, int32_t n);
 inline RValue* Array_ElementAt(RValueArray* array, int index) { return &array->m_elements[index]; }
 inline int Array_Length(const RValueArray* array) { return array->m_length; }
 

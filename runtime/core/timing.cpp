@@ -19,6 +19,7 @@ std::atomic<TimingMessagePump> g_pump{nullptr};
 // started the clock. Other threads' precise sleeps only spin.
 std::atomic<std::thread::id> g_pumpThread{};
 std::atomic<const TimingClock*> g_fakeClock{nullptr};
+std::atomic<int64_t> g_modalWait{0};
 
 // The fake clock's wait stands in for the main thread's sleeps only.
 const TimingClock* FakeWaitHere() {
@@ -55,6 +56,12 @@ int64_t Timing_Now() {
     if (const TimingClock* fake = g_fakeClock.load(std::memory_order_acquire)) return fake->now();
     return (MonotonicNs() - g_startNs.load(std::memory_order_relaxed)) / 1000;
 }
+
+void Timing_AddModalWait(int64_t microseconds) {
+    if (microseconds > 0) g_modalWait.fetch_add(microseconds, std::memory_order_relaxed);
+}
+
+int64_t Timing_ModalWaitTotal() { return g_modalWait.load(std::memory_order_relaxed); }
 
 void Timing_SetClock(const TimingClock* clock) { g_fakeClock.store(clock, std::memory_order_release); }
 

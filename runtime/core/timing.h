@@ -26,6 +26,11 @@ struct TimingClock {
 };
 void Timing_SetClock(const TimingClock* clock);
 
+// Time the main thread has waited on modal dialogs, on this clock: code
+// that limits its own length leaves the user's reading time out of it.
+void Timing_AddModalWait(int64_t microseconds);
+int64_t Timing_ModalWaitTotal();
+
 using TimingMessagePump = void (*)();
 // Returns the previous pump; null installs none.
 TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump);

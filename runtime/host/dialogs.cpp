@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "platform/dialog_program.h"
+#include "platform/quit_signal.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/core/timing.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/console_log.h"
@@ -415,10 +417,20 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     // than being lost to the modal one.
     bool resume = AsyncDialogWaiting();
     if (resume) g_host->Cancel();
+    const int64_t began = Timing_Now();
     g_host->Begin(request);
     DialogAnswer answer;
-    while (!g_host->Poll(&answer)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!g_host->Poll(&answer)) {
+        // A quit signal does not wait for the user: the box goes, unanswered.
+        if (PlatSignal_QuitRequested()) {
+            g_host->Cancel();
+            answer = {};
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (resume) g_host->Begin(g_queue.front()->request);
+    Timing_AddModalWait(Timing_Now() - began);
     return answer;
 }
 

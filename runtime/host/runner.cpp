@@ -60,6 +60,7 @@
 #include "runtime/io/http.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_input.h"
+#include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "runtime/world/game_object.h"
 #include "runtime/script/builtin_registry.h"
@@ -190,6 +191,8 @@ void Win32_ProcessMessages() {
     bool quit = g_QuitPosted;
     g_QuitPosted = false;
     if (g_RunWorld.pumpMessages()) quit = true;
+    // SIGTERM or SIGINT: the same orderly end as the window's quit.
+    if (PlatSignal_QuitRequested()) quit = true;
     // The asynchronous dialog on screen is served with the messages, as a
     // modeless dialog is.
     Dialog_PollAsync();
@@ -457,6 +460,7 @@ int Runner_Main(int argc, char** argv) {
     g_CommandArguments.assign(argv, argv + argc);
     g_CommandLine.clear();
     Host_SetExitHandler(Runner_StopThreadsBeforeExit);
+    PlatSignal_InstallQuitHandlers();
     // The program's own folder, never the folder it was started from: started
     // from a user's folder, the tidy would move the user's files.
     Runner_TidyFolder(HostPath_Folder(Host_ProgramPath()));

@@ -22,17 +22,6 @@ struct ArrayHandle {
     ArrayHandle& operator=(const ArrayHandle&) = delete;
 };
 
-void Resize(RValueArray* array, int n) {
-    if (n == 0) {
-        MemoryManager::Free(array->m_elements);
-        array->m_elements = nullptr;
-    } else {
-        array->m_elements = static_cast<RValue*>(
-            MemoryManager::Realloc(array->m_elements, sizeof(RValue) * (size_t)n, __FILE__, __LINE__));
-    }
-    array->m_length = n;
-}
-
 }  // namespace
 
 void Array_NewValue(RValue* out) {
@@ -59,7 +48,7 @@ void Array_SetLength(RValueArray* array, int64_t n) {
         RValue_Release(&array->m_elements[i]);
         array->m_elements[i].kind = VALUE_UNDEFINED;
     }
-    Resize(array, (int)n);
+    Array_Shrink(array, (int32_t)n);
 }
 
 void Array_DeleteRun(RValueArray* array, int start, int count) {
@@ -74,7 +63,7 @@ void Array_DeleteRun(RValueArray* array, int start, int count) {
     std::memmove(static_cast<void*>(array->m_elements + start), array->m_elements + start + count,
                  sizeof(RValue) * (size_t)(length - start - count));
     std::memset(static_cast<void*>(array->m_elements + length - count), 0, sizeof(RValue) * (size_t)count);
-    Resize(array, length - count);
+    Array_Shrink(array, length - count);
 }
 
 void Array_OpenGap(RValueArray* array, int index, int count) {

@@ -305,6 +305,46 @@ TEST(Array, NativePropertyElementsCallTheirSetter) {
     EXPECT_EQ(ReportedBy([&] { RValue_AssignProperty(&readOnly, &newValue, self, 0); }), "Unable to set property");
 }
 
+// An array filled one index at a time (as a program's per-token tables are)
+// moves its storage a few dozen times, not once per element, while its
+// length stays exactly what was written; cells regained after a shrink read
+// as 0, never as the values released.
+TEST(Array, FillingIndexByIndexMovesTheStorageLogarithmicallyOften) {
+    ArrayScope scope;
+    RValue a;
+    int moves = 0;
+    const RValue* storage = nullptr;
+    constexpr int kCount = 100000;
+    for (int i = 0; i < kCount; ++i) {
+        RValue value(static_cast<double>(i));
+        RValue_SetArrayElement(&a, &value, nullptr, i);
+        ASSERT_EQ(a.pArray->m_length, i + 1);
+        if (a.pArray->m_elements != storage) ++moves;
+        storage = a.pArray->m_elements;
+    }
+    EXPECT_LE(moves, 40);
+    EXPECT_GE(a.pArray->m_capacity, kCount);
+    for (int i = 0; i < kCount; i += 9999) EXPECT_EQ(At(a, i), double(i));
+
+    RValue b;
+    MakeArray(&b, {1, 2, 3, 4, 5, 6, 7, 8});
+    for (int i = 0; i < 8; ++i) RValue_SetString(&b.pArray->m_elements[i], "testo");
+    // Shrinking to 6 keeps the room; growing back into it clears each cell.
+    for (int i = 6; i < 8; ++i) b.pArray->m_elements[i].SetUndefined();
+    Array_Shrink(b.pArray, 6);
+    EXPECT_EQ(b.pArray->m_length, 6);
+    ASSERT_TRUE(Array_Grow(b.pArray, 8));
+    for (int i = 6; i < 8; ++i) {
+        EXPECT_EQ(b.pArray->m_elements[i].kind, VALUE_NUMBER);
+        EXPECT_EQ(At(b, i), 0.0);
+    }
+    // Shrinking to half the room or less gives the memory back.
+    for (int i = 1; i < 8; ++i) b.pArray->m_elements[i].SetUndefined();
+    Array_Shrink(b.pArray, 1);
+    EXPECT_EQ(b.pArray->m_length, 1);
+    EXPECT_EQ(b.pArray->m_capacity, 1);
+}
+
 TEST(Array, GrowthThatCannotBeSatisfiedIsOutOfMemory) {
     ArrayScope scope;
     RaiseCaptureScope raise;

@@ -161,6 +161,7 @@ struct TestArray {
     RValueArray record{};
     TestArray(int length) {
         record.m_length = length;
+        record.m_capacity = length;
         record.m_count = 1;
         record.m_elements = static_cast<RValue*>(Code_Alloc(sizeof(RValue) * length));
         std::memset(static_cast<void*>(record.m_elements), 0, sizeof(RValue) * length);

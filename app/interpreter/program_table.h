@@ -1,0 +1,17 @@
+// The program's table of variables as the run host reaches it: the lookup
+// of a name, indexed for the program's own table, and the note every write
+// to an instance variable gives that index (see variables.cpp).
+#pragma once
+
+#include <string_view>
+
+class CInstance;
+struct NameIdRecord;
+
+// The first entry of the table named `name` (a text) with from <= index <
+// size, or -1; the program's table is looked up through an index.
+int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size);
+// Every write to an instance variable through the interpreter's and the run
+// host's helpers tells the index of the program's table (index -1: the
+// whole value was replaced).
+void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index);

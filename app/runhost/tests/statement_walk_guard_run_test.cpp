@@ -1,0 +1,200 @@
+// A program's statements hold the frame while they run, in the process the
+// editor shares: a walk that keeps one frame for ten seconds of the
+// runtime's clock ends the run with its message and the editor, and a quit
+// signal (SIGTERM, SIGINT) ends the program without waiting for a loop.
+// Time here is a stepping clock, never the machine's; the real program is
+// sent real signals with a bound it cannot meet by waiting for its loop.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/runhost/tests/app_run_support.h"
+#include "platform/quit_signal.h"
+#include "runtime/core/timing.h"
+#include "runtime/host/room_change.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kLimitMessage[] =
+    "Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto probabilmente un ciclo ha "
+    "troppi passaggi o non termina mai. Controlla il tuo codice e riprova!";
+
+// Every reading on the main thread moves the clock on by one millisecond,
+// so a walk is "slow" by the number of readings it makes, not by the
+// machine's speed. When armed, the reading numbered raiseAt sends the
+// process a signal, as a user's kill would arrive in the middle of a loop.
+std::atomic<int64_t> g_now{0};
+std::thread::id g_mainThread;
+std::atomic<int> g_armedReadings{-1};
+int g_raiseAt = 0, g_signal = 0;
+const TimingClock kMillisecondClock{[] {
+                                        if (std::this_thread::get_id() != g_mainThread) return g_now.load();
+                                        if (g_armedReadings >= 0 && ++g_armedReadings == g_raiseAt) raise(g_signal);
+                                        return g_now.fetch_add(1000) + 1000;
+                                    },
+                                    [](int64_t microseconds) { g_now += microseconds; }};
+
+class StatementWalkGuardRun : public AppRunTest {
+protected:
+    StatementWalkGuardRun() : AppRunTest("statement_walk_guard_run") {}
+    void SetUp() override {
+        AppRunTest::SetUp();
+        g_mainThread = std::this_thread::get_id();
+        g_armedReadings = -1;
+        Timing_SetClock(&kMillisecondClock);
+    }
+    void TearDown() override {
+        Timing_SetClock(nullptr);
+        PlatSignal_ClearQuit();
+        ProgramRunTest::TearDown();
+    }
+};
+
+size_t Times(const std::vector<std::string>& messages, const std::string& text) {
+    return size_t(std::count(messages.begin(), messages.end(), text));
+}
+
+// A counted loop with a count far beyond ten seconds, in the start section
+// and in the loop section, ends with the message once and the editor; the
+// statements after it do not run. A loop of a thousand passes, which reads
+// the clock a few thousand times (a few "seconds"), runs to its end.
+TEST_F(StatementWalkGuardRun, AWalkHoldingAFrameForTenSecondsEndsTheRunInTheEditor) {
+    struct Case {
+        const char* what;
+        std::string program;
+        bool stopped;
+    } cases[] = {
+        {"a huge count at the start",
+         "INIZIA\nx = 0\nripeti per 1000000000 volte allora\naumenta x di 1\n.\ndebug \"dopo\"\nCICLO CONTINUO\n", true},
+        {"a huge count every frame",
+         "INIZIA\nx = 0\nCICLO CONTINUO\nripeti per 1e300 volte allora\naumenta x di 1\n.\ndebug \"dopo\"\n", true},
+        {"a ripeti finche that never ends",
+         "INIZIA\nx = 0\nripeti finche x > -1 allora\naumenta x di 1\n.\ndebug \"dopo\"\nCICLO CONTINUO\n", true},
+        {"a thousand passes", "INIZIA\nx = 0\nripeti per 1000 volte allora\naumenta x di 1\n.\ndebug \"<x>\"\nCICLO CONTINUO\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRunResult result = Run(c.program, 6);
+        EXPECT_EQ(Times(result.messages, kLimitMessage), c.stopped ? 1u : 0u);
+        EXPECT_EQ(result.lastRoom, c.stopped ? "Editor" : "main_room");
+        if (c.stopped) {
+            EXPECT_EQ(Times(result.messages, "dopo"), 0u);
+        } else {
+            EXPECT_EQ(Times(result.messages, "1000"), 1u);
+        }
+    }
+}
+
+// A signal that arrives while a loop runs stops the walk at once: the
+// program ends through its orderly quit (no ten-second message, no frame
+// after it), whichever of the two signals it is. The loop starts in the
+// fourth frame of the loop section and shows when it has passed 100; the
+// signal comes some thousand readings of the clock after the arming, well
+// inside the loop and well before the ten-second limit.
+TEST_F(StatementWalkGuardRun, AQuitSignalInTheMiddleOfALoopEndsTheProgram) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        g_signal = signal;
+        g_raiseAt = 3000;
+        int framesAfterSignal = 0;
+        const ProgramRunResult result = Run(
+            "INIZIA\nx = 0\nn = 0\nCICLO CONTINUO\naumenta n di 1\nse n = 4 allora\n"
+            "ripeti per 1000000000 volte allora\naumenta x di 1\nse x = 100 allora\ndebug \"cento\"\n.\n.\n"
+            "debug \"dopo\"\n.\n",
+            60, [&](int frames) {
+                if (frames == 3) g_armedReadings = 0;
+                if (PlatSignal_QuitRequested()) ++framesAfterSignal;
+            });
+        g_armedReadings = -1;
+        EXPECT_TRUE(PlatSignal_QuitRequested());
+        EXPECT_EQ(Times(result.messages, "cento"), 1u);
+        EXPECT_EQ(Times(result.messages, kLimitMessage), 0u);
+        EXPECT_EQ(Times(result.messages, "dopo"), 0u);
+        EXPECT_EQ(framesAfterSignal, 0);
+        // The run never reached its 60 frames: the quit ended it.
+        EXPECT_EQ(result.lastRoom, "");
+        PlatSignal_ClearQuit();
+    }
+}
+
+// The real orvena-run, sent a real signal while it runs a loop of a billion
+// passes: it ends by itself, well before its loop could, without the
+// ten-second message (which would mean it waited for the limit), and leaves
+// no temporary folder behind.
+TEST(OrvenaRunQuitSignal, TheProgramEndsDuringALoopAndTakesItsTemporaryFolderAway) {
+    const fs::path dir = fs::temp_directory_path() / ("orvena_run_quit_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "tmp");
+    std::ofstream(dir / "programma.txt")
+        << "INIZIA\nx = 0\ndebug \"pronto\"\nripeti per 1000000000 volte allora\naumenta x di 1\n.\nCICLO CONTINUO\n";
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            execl(ORVENA_RUN, ORVENA_RUN, (dir / "programma.txt").c_str(), "--frames", "1000", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        // Wait for the line the program shows just before its loop.
+        std::string output;
+        char buffer[4096];
+        while (output.find("MESSAGE: pronto\n") == std::string::npos) {
+            pollfd readable{out[0], POLLIN, 0};
+            if (poll(&readable, 1, 120000) <= 0) break;
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, size_t(n));
+        }
+        ASSERT_NE(output.find("MESSAGE: pronto\n"), std::string::npos) << output;
+        kill(child, signal);
+        // Generous for a loaded machine; the loop alone would run for hours.
+        const auto sent = std::chrono::steady_clock::now();
+        int status = 0;
+        bool ended = false;
+        while (std::chrono::steady_clock::now() - sent < std::chrono::seconds(60)) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+        close(out[0]);
+        ASSERT_TRUE(ended) << "still running 60 s after the signal";
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by its own orderly exit";
+        EXPECT_EQ(output.find("Esecuzione fermata!"), std::string::npos) << output;
+        // Neither the save area orvena-run made nor the runtime's own folder.
+        for (const fs::directory_entry& left : fs::directory_iterator(dir / "tmp")) ADD_FAILURE() << left.path();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
