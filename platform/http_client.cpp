@@ -22,8 +22,10 @@ struct Transfer {
     bool responded = false;
     bool stoppedBySink = false;
     bool timedOut = false;
+    bool overTime = false;
     curl_off_t lastMoved = -1;
     Clock::time_point lastMoveTime = Clock::now();
+    Clock::time_point started = Clock::now();
 };
 
 bool StartsWithNoCase(const std::string& line, const char* prefix) {
@@ -116,6 +118,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         return 1;
     }
     Clock::time_point now = Clock::now();
+    int32_t total = transfer->request->totalTimeoutMs;
+    if (total > 0 && now - transfer->started >= std::chrono::milliseconds(total)) {
+        transfer->overTime = true;
+        return 1;
+    }
     curl_off_t moved = downloaded + uploaded;
     if (moved != transfer->lastMoved) {
         transfer->lastMoved = moved;
@@ -153,7 +160,20 @@ curl_slist* HeaderList(const char* text, bool* hasExpect) {
 
 }  // namespace
 
+bool HttpClient_IsValidMethod(const char* method) {
+    if (!method) return false;
+    for (const char* c = method; *c; ++c) {
+        unsigned char b = static_cast<unsigned char>(*c);
+        if (b <= 0x20 || b == 0x7F) return false;
+    }
+    return true;
+}
+
 HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferSink& sink, std::string* error) {
+    if (request.method && !HttpClient_IsValidMethod(request.method)) {
+        if (error) *error = "the method is not a single word";
+        return HttpTransferResult::RequestFailed;
+    }
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -178,6 +198,9 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaron HTTP");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     if (request.connectTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    // The library's own overall limit also covers the steps before any
+    // progress report (name lookup); the progress check names the reason.
+    if (request.totalTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -216,7 +239,11 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
     if (code != CURLE_OK) {
         result = transfer.responded ? HttpTransferResult::ReadFailed : HttpTransferResult::RequestFailed;
         if (error) {
-            if (transfer.timedOut)
+            bool pastTotal = request.totalTimeoutMs > 0 && code == CURLE_OPERATION_TIMEDOUT &&
+                             Clock::now() - transfer.started >= std::chrono::milliseconds(request.totalTimeoutMs);
+            if (transfer.overTime || pastTotal)
+                *error = "the transfer took longer than " + std::to_string(request.totalTimeoutMs) + " milliseconds";
+            else if (transfer.timedOut)
                 *error = "no data arrived for " + std::to_string(request.idleTimeoutMs) + " milliseconds";
             else if (transfer.stoppedBySink)
                 *error = "the transfer was stopped";

@@ -12,8 +12,10 @@
 struct HttpTransfer {
     const char* url = nullptr;
     // "GET", "POST", "HEAD" or any other verb as written; empty means GET.
+    // One that is not a valid token fails the transfer before anything is sent.
     const char* method = "GET";
-    // Header lines, each ending in CR LF; null for none.
+    // Header lines, each ending in CR LF; null for none. The caller makes sure
+    // no name or value holds a CR or LF of its own.
     const char* headers = nullptr;
     const uint8_t* body = nullptr;
     size_t bodyLength = 0;
@@ -21,7 +23,15 @@ struct HttpTransfer {
     int32_t connectTimeoutMs = 0;
     // The transfer fails when no byte moves for this long; 0: never.
     int32_t idleTimeoutMs = 0;
+    // The whole transfer, connection to last byte, fails past this; 0: never.
+    // A server that sends a byte now and then keeps the idle timer from ever
+    // running out, so only this bounds how long a worker can be held.
+    int32_t totalTimeoutMs = 0;
 };
+
+// A method fit for the request line: one token of visible characters, no
+// space, CR, LF or other control. Anything else could rewrite the request.
+bool HttpClient_IsValidMethod(const char* method);
 
 // What a transfer hands back while it runs, on the transferring thread.
 class HttpTransferSink {

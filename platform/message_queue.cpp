@@ -33,6 +33,9 @@ uint64_t g_mouseButtons = 0;  // MK_ bits of the buttons held
 int32_t g_mouseX = 0, g_mouseY = 0;
 std::map<SDL_FingerID, uint16_t> g_pointerIds;
 uint16_t g_nextPointerId = 1;
+// The finger that touched while no other was down, for as long as it stays.
+SDL_FingerID g_primaryFinger = 0;
+bool g_hasPrimaryFinger = false;
 
 void Emit(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     g_translated.push_back(PlatMessage{window, message, wParam, lParam});
@@ -230,6 +233,29 @@ void TranslateFinger(const SDL_TouchFingerEvent& e) {
                                                 : WM_POINTERUPDATE;
     if (e.type == SDL_FINGERUP) g_pointerIds.erase(e.fingerId);
     Emit(window, message, id, Plat_PackPoint(x, y));
+
+    // The primary finger also moves and presses the mouse's left button, after
+    // its pointer message, as the desktop system promotes its primary pointer:
+    // a game written for the mouse works by touch, and device 0, whose record
+    // the first finger shares with the mouse, gets its press. SDL's own mouse
+    // events made from touches are dropped, so a touch counts once.
+    if (e.type == SDL_FINGERDOWN && !g_hasPrimaryFinger && g_pointerIds.size() == 1) {
+        g_primaryFinger = e.fingerId;
+        g_hasPrimaryFinger = true;
+    }
+    if (!g_hasPrimaryFinger || e.fingerId != g_primaryFinger) return;
+    g_mouseX = x - ox;
+    g_mouseY = y - oy;
+    int64_t point = Plat_PackPoint(g_mouseX, g_mouseY);
+    Emit(window, WM_MOUSEMOVE, ModifierBits(), point);
+    if (e.type == SDL_FINGERDOWN) {
+        g_mouseButtons |= MK_LBUTTON;
+        Emit(window, WM_LBUTTONDOWN, ModifierBits(), point);
+    } else if (e.type == SDL_FINGERUP) {
+        g_mouseButtons &= ~uint64_t(MK_LBUTTON);
+        Emit(window, WM_LBUTTONUP, ModifierBits(), point);
+        g_hasPrimaryFinger = false;
+    }
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e) {

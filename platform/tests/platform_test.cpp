@@ -221,6 +221,57 @@ TEST_F(PlatformTest, MouseButtonsMotionAndWheel) {
     EXPECT_EQ(Plat_SignedHighWord(uint64_t(got[2].lParam)), 7);
 }
 
+// Fingers become pointer messages with their own ids, at the window's
+// pixel; the primary finger (the one that touched while no other was down)
+// also moves and presses the mouse's left button, after its pointer message.
+TEST_F(PlatformTest, FingersBecomePointerMessagesAndThePrimaryOneAlsoTheMouse) {
+    auto finger = [&](uint32_t type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.windowID = uint32_t(window);
+        e.tfinger.touchId = 3;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    // The window is 64 x 48: (0.5, 0.5) is the pixel (32, 24).
+    finger(SDL_FINGERDOWN, 50, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 51, 0.25f, 0.25f);
+    finger(SDL_FINGERMOTION, 51, 0.75f, 0.25f);
+    finger(SDL_FINGERMOTION, 50, 0.5f, 0.75f);
+    finger(SDL_FINGERUP, 50, 0.5f, 0.75f);
+    finger(SDL_FINGERUP, 51, 0.75f, 0.25f);
+    // The second finger touched while the first was down, so it never moved the
+    // mouse; a finger that touches alone later is the primary one again.
+    finger(SDL_FINGERDOWN, 52, 0.125f, 0.125f);
+    finger(SDL_FINGERUP, 52, 0.125f, 0.125f);
+    auto got = Drain();
+    std::vector<uint32_t> kinds;
+    for (const PlatMessage& m : got) kinds.push_back(m.message);
+    const std::vector<uint32_t> want = {WM_POINTERDOWN,   WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_POINTERDOWN,
+                                        WM_POINTERUPDATE, WM_POINTERUPDATE, WM_MOUSEMOVE, WM_POINTERUP,
+                                        WM_MOUSEMOVE,     WM_LBUTTONUP, WM_POINTERUP,   WM_POINTERDOWN,
+                                        WM_MOUSEMOVE,     WM_LBUTTONDOWN, WM_POINTERUP, WM_MOUSEMOVE,
+                                        WM_LBUTTONUP};
+    ASSERT_EQ(kinds, want);
+    int32_t ox = 0, oy = 0;
+    PlatWindow_GetClientOrigin(window, ox, oy);
+    // Pointer messages carry desktop points, the mouse's client points.
+    EXPECT_EQ(Plat_SignedLowWord(uint64_t(got[0].lParam)), ox + 32);
+    EXPECT_EQ(Plat_SignedHighWord(uint64_t(got[0].lParam)), oy + 24);
+    EXPECT_EQ(Plat_SignedLowWord(uint64_t(got[2].lParam)), 32);
+    EXPECT_EQ(Plat_SignedHighWord(uint64_t(got[2].lParam)), 24);
+    EXPECT_EQ(got[2].wParam & MK_LBUTTON, MK_LBUTTON);
+    EXPECT_EQ(Plat_SignedLowWord(uint64_t(got[4].lParam)), ox + 48);
+    EXPECT_EQ(Plat_SignedHighWord(uint64_t(got[6].lParam)), 36);
+    EXPECT_EQ(got[9].wParam & MK_LBUTTON, 0u);
+    // Each finger keeps one pointer id while it is down; two at once differ.
+    EXPECT_EQ(got[0].wParam, got[7].wParam);
+    EXPECT_EQ(got[3].wParam, got[10].wParam);
+    EXPECT_NE(got[0].wParam, got[3].wParam);
+}
+
 TEST_F(PlatformTest, WindowEventsBecomeSizeFocusAndCloseMessages) {
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);

@@ -55,13 +55,16 @@ bool Below(const std::string& path, const std::string& folder) {
     return path.compare(0, root.size(), root) == 0;
 }
 
-// A path in one of the sandbox's two folders stays there once its links are
-// followed: a link planted in the save area must not load a library from
-// elsewhere.
-bool StaysInFolders(const std::string& path) {
+// A library is code the game runs, so it comes only from what was shipped
+// with the program: its folder, links followed. The save area holds what a
+// game wrote or downloaded (http_get_file names any file there), so nothing
+// below it is ever loaded, even where it lies inside the program folder.
+bool StaysInProgramFolder(const std::string& path) {
     std::string real = RealPath(path);
     if (real.empty()) return false;
-    return Below(real, g_FileServices.saveFolder()) || Below(real, g_FileServices.programFolder());
+    const std::string& save = g_FileServices.saveFolder();
+    if (!save.empty() && (Below(real, save) || real == RealPath(save))) return false;
+    return Below(real, g_FileServices.programFolder());
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -69,18 +72,18 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The save area, then the program folder, then a bare name for the system's
-// library search; empty when the name is refused.
+// The program folder, then a bare name for the system's library search;
+// empty when the name is refused. The save area is never searched.
 std::string ResolveLibrary(const char* name, bool* inFolder) {
     *inFolder = false;
     std::string text = name ? name : "";
     if (text.empty() || ClimbsOut(text)) return {};
-    std::string path;
-    if (LoadSave_SaveFileExists(name)) path = LoadSave_SavePath(name);
-    else if (LoadSave_BundleFileExists(name)) path = LoadSave_ReadPath(name);
-    if (!path.empty()) {
-        *inFolder = true;
-        return StaysInFolders(path) ? path : std::string();
+    if (LoadSave_BundleFileExists(name)) {
+        std::string path = LoadSave_ReadPath(name);
+        if (!path.empty()) {
+            *inFolder = true;
+            return StaysInProgramFolder(path) ? path : std::string();
+        }
     }
     for (char c : text)
         if (IsSeparator(c)) return {};
@@ -107,7 +110,7 @@ void* OpenVariant(const std::string& path, bool inFolder, std::string* loaded) {
         char name[1024];
         std::snprintf(name, sizeof name, variant, stem.c_str());
         std::string candidate = folder + name;
-        if (inFolder && (!IsRegularFile(candidate) || !StaysInFolders(candidate))) continue;
+        if (inFolder && (!IsRegularFile(candidate) || !StaysInProgramFolder(candidate))) continue;
         if (void* module = OpenLibrary(candidate)) {
             *loaded = candidate;
             return module;
@@ -182,8 +185,8 @@ void* DLL_LoadLibrary(const char* dllName, const char* functionName, bool reuse,
     bool inFolder = false;
     *path = ResolveLibrary(dllName, &inFolder);
     if (path->empty()) {
-        Log_Runner("Native library \"%s\" for function \"%s\" refused: it is not a file of the save area or the "
-                   "program folder, nor a bare library name\n",
+        Log_Runner("Native library \"%s\" for function \"%s\" refused: it is not a file of the program folder "
+                   "nor a bare library name\n",
                    dllName ? dllName : "", functionName ? functionName : "");
         return nullptr;
     }
@@ -379,7 +382,7 @@ int32_t Extension_PreGraphicsInit(const char* fileList, const char* functionName
         const std::string name = list.substr(start, bar - start);
         start = bar + 1;
         if (name.empty()) continue;
-        if (LoadSave_SaveFileExists(name.c_str()) || LoadSave_BundleFileExists(name.c_str()))
+        if (LoadSave_BundleFileExists(name.c_str()))
             return Extension_CallFileFunction(name.c_str(), functionName, argument);
     }
     Log_Debug("Failed to initialized extension, tried files: %s.\n", list.c_str());

@@ -4,10 +4,11 @@
 // A definition names a library, an exported function and its signature (up
 // to 16 arguments, each a double or a text pointer, only doubles past 4; a
 // double or text result). Its index in the external-function table is what
-// scripts call. Libraries are found through the file sandbox: the save area,
-// then the program folder, then (a bare name only) the system's own library
-// search; a name that climbs out of those folders through ".." or a symbolic
-// link is refused. The path loaded is logged on the runner console.
+// scripts call. Libraries are found in the program folder, then (a bare name
+// only) through the system's own library search. The save area is never
+// searched: what a game wrote or downloaded there must not become code it
+// runs. A name that climbs out of the program folder through ".." or a
+// symbolic link is refused. The path loaded is logged on the runner console.
 //
 // A call passes exactly the declared arguments, converted to their declared
 // kinds, and only when the script passed exactly that many: a native function
@@ -71,7 +72,8 @@ std::string DLL_InspectFile(const char* path);
 // function is not there. The library stays loaded: what it set up lives on.
 int32_t Extension_CallFileFunction(const char* dllName, const char* functionName, const char* argument);
 // Calls the function of the first library of the "|"-separated list that
-// the save area or the program's own files hold; -1 (logged) when none does.
+// the program's own files hold (never the save area); -1 (logged) when none
+// does.
 // The options file's libraries are set up this way before graphics start.
 int32_t Extension_PreGraphicsInit(const char* fileList, const char* functionName, const char* argument);
 

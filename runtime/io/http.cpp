@@ -33,11 +33,14 @@ std::vector<std::unique_ptr<HttpWorker>> g_HttpWorkers;
 std::atomic<bool> g_stopAll{false};
 std::atomic<int32_t> g_connectMs{HttpTimeouts{}.connectMs};
 std::atomic<int32_t> g_idleMs{HttpTimeouts{}.idleMs};
+std::atomic<int32_t> g_totalMs{HttpTimeouts{}.totalMs};
 
-// A response is never let past what the int32 counters can hold; a larger
-// announced length is not reserved up front but read as it comes.
+// A response is never let past what the int32 counters can hold, nor past
+// the cap; a large announced length is not reserved up front but read as it
+// comes.
 constexpr int64_t MAX_RESPONSE = INT32_MAX - 1;
 constexpr int64_t MAX_RESERVE = 64 * 1024 * 1024;
+std::atomic<int64_t> g_maxResponse{HTTP_DEFAULT_MAX_RESPONSE};
 
 char* CopyText(const char* text) {
     if (!text) return nullptr;
@@ -63,7 +66,7 @@ void GrowData(HTTP_REQ_CONTEXT* context, int64_t capacity) {
 // The worker's side of a transfer: everything lands in the context.
 class ContextSink : public HttpTransferSink {
 public:
-    explicit ContextSink(HTTP_REQ_CONTEXT_WIN32* context) : m_context(context) {}
+    ContextSink(HTTP_REQ_CONTEXT_WIN32* context, int64_t cap) : m_context(context), m_cap(cap) {}
 
     void OnResponse(int32_t status, const std::string& raw, int64_t contentLength) override {
         m_context->httpStatus = status;
@@ -81,20 +84,22 @@ public:
         m_context->status = HTTP_STATE_RECEIVING;
         if (contentLength < 0) return;
         m_context->contentLength = int32_t(std::min<int64_t>(contentLength, INT32_MAX));
-        if (m_context->dataCapacity < contentLength && contentLength + 1 <= MAX_RESERVE)
+        // An announced body over the cap fails at its first byte, unread.
+        if (contentLength > m_cap) m_announcedOver = true;
+        if (m_context->dataCapacity < contentLength && contentLength + 1 <= std::min(MAX_RESERVE, m_cap + 1))
             GrowData(m_context, contentLength + 1);
     }
 
     bool OnBody(const uint8_t* bytes, size_t length) override {
         int64_t size = m_context->dataSize.load();
-        if (size + int64_t(length) > MAX_RESPONSE) {
-            m_reason = "the response is larger than 2 GB";
+        if (m_announcedOver || size + int64_t(length) > m_cap) {
+            m_reason = "the response is larger than " + std::to_string(m_cap) + " bytes";
             return false;
         }
         if (!m_context->data || int64_t(m_context->dataCapacity) - size < int64_t(length)) {
             int64_t capacity = std::max<int64_t>(m_context->dataCapacity, 2);
             while (capacity - size < int64_t(length)) capacity = capacity * 3 / 2;
-            GrowData(m_context, std::min<int64_t>(capacity, MAX_RESPONSE + 1));
+            GrowData(m_context, std::min<int64_t>(capacity, m_cap + 1));
         }
         std::memcpy(m_context->data + size, bytes, length);
         m_context->dataSize = int32_t(size + int64_t(length));
@@ -107,6 +112,8 @@ public:
 
 private:
     HTTP_REQ_CONTEXT_WIN32* m_context;
+    int64_t m_cap;
+    bool m_announcedOver = false;
     std::string m_reason;
 };
 
@@ -124,6 +131,7 @@ void RunWorker(HttpWorker* worker, HttpWorkerKind kind) {
     transfer.bodyLength = body.size();
     transfer.connectTimeoutMs = g_connectMs.load();
     transfer.idleTimeoutMs = g_idleMs.load();
+    transfer.totalTimeoutMs = g_totalMs.load();
     switch (kind) {
     case HttpWorkerKind::Get:
         transfer.method = "GET";
@@ -147,7 +155,7 @@ void RunWorker(HttpWorker* worker, HttpWorkerKind kind) {
         break;
     }
     }
-    ContextSink sink(context);
+    ContextSink sink(context, g_maxResponse.load());
     std::string reason;
     HttpTransferResult result = HttpClient_Perform(transfer, sink, &reason);
     if (!sink.Reason().empty()) reason = sink.Reason();
@@ -263,10 +271,15 @@ bool HttpMap_ForEachNone(int32_t, HttpMapVisit, void*) {
 }
 
 HttpTimeouts Http_SetTimeouts(HttpTimeouts timeouts) {
-    HttpTimeouts previous{g_connectMs.load(), g_idleMs.load()};
+    HttpTimeouts previous{g_connectMs.load(), g_idleMs.load(), g_totalMs.load()};
     g_connectMs = std::max(timeouts.connectMs, 0);
     g_idleMs = std::max(timeouts.idleMs, 0);
+    g_totalMs = std::max(timeouts.totalMs, 0);
     return previous;
+}
+
+int64_t Http_SetMaxResponse(int64_t bytes) {
+    return g_maxResponse.exchange(std::clamp<int64_t>(bytes, 1, MAX_RESPONSE));
 }
 
 HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {

@@ -75,13 +75,26 @@ void Http_PollWorkers();
 void Http_StopWorkers();
 int32_t Http_RunningWorkers();
 
-// How long a connection may take, and how long a transfer may go without a
-// byte moving, in milliseconds (0: no limit of ours).
+// How long a connection may take, how long a transfer may go without a
+// byte moving, and how long a whole transfer may take, in milliseconds (0: no
+// limit of ours). The whole-transfer limit is what frees a worker from a
+// server that sends a byte now and then; it is generous, as an installer
+// over a slow line takes minutes.
 struct HttpTimeouts {
     int32_t connectMs = 30000;
     int32_t idleMs = 120000;
+    int32_t totalMs = 900000;
 };
 HttpTimeouts Http_SetTimeouts(HttpTimeouts timeouts);
+
+// The largest response body kept, in bytes. A longer one (announced or
+// received) fails the request: its event reports failure with the HTTP
+// status that came. The block grows as bytes arrive, so a body near the cap
+// still costs a few times its size while it lands.
+constexpr int64_t HTTP_DEFAULT_MAX_RESPONSE = int64_t(256) * 1024 * 1024;
+// Sets the cap (at least 1 byte, at most what the counters hold); the
+// previous one.
+int64_t Http_SetMaxResponse(int64_t bytes);
 
 // Script maps as the web module needs them; the data-structure module, which
 // lives above this one, lends them at install. Until then there are none.

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
@@ -124,11 +125,17 @@ struct HeaderEntry {
     std::string value;
 };
 
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
 // The header lines from a script's map. A "Content-Length" entry (any case)
 // bounds the body length; written exactly so, its line carries the length
 // actually sent. A "Cookie" entry (any case) keeps the request free of
-// cookies of its own.
-std::string HttpRequest_BuildHeaders(int32_t map, int32_t* bodyLength, bool* noCookies) {
+// cookies of its own. A CR or LF in a name or value would end its line and
+// begin a header (or a request) of the script's making: such a map gives no
+// headers, and refused is set.
+std::string HttpRequest_BuildHeaders(int32_t map, int32_t* bodyLength, bool* noCookies, bool* refused) {
     std::vector<HeaderEntry> entries;
     g_HttpMapServices.forEach(
         map,
@@ -136,6 +143,13 @@ std::string HttpRequest_BuildHeaders(int32_t map, int32_t* bodyLength, bool* noC
             static_cast<std::vector<HeaderEntry>*>(user)->push_back({key ? key : "", keyIsText, value ? value : ""});
         },
         &entries);
+    *refused = false;
+    for (const HeaderEntry& entry : entries) {
+        if (HasLineBreak(entry.key) || HasLineBreak(entry.value)) {
+            *refused = true;
+            return std::string();
+        }
+    }
     for (const HeaderEntry& entry : entries) {
         if (!entry.keyIsText) continue;
         if (bodyLength && strcasecmp(entry.key.c_str(), "Content-Length") == 0) {
@@ -210,9 +224,16 @@ BUILTIN_ROUTINE(F_HttpRequest) {
         buffer = Buffer_Get(bufferIndex);
         if (buffer && buffer->usedSize != 0) bodyLength = buffer->usedSize;
     }
-    bool noCookies = false;
-    std::string headers = HttpRequest_BuildHeaders(map, &bodyLength, &noCookies);
+    bool noCookies = false, refused = false;
+    std::string headers = HttpRequest_BuildHeaders(map, &bodyLength, &noCookies, &refused);
     if (!IsWebUrl(url)) return;
+    // The method and the headers go into the request as written: one holding
+    // a line break, a space or a control character would rewrite it.
+    if (refused || !HttpClient_IsValidMethod(method.c_str())) {
+        Debug_Printf("http_request: the method or a header holds a line break or a control character; nothing "
+                     "was sent\n");
+        return;
+    }
     const void* body = nullptr;
     AsyncProcessFn process = Http_ResultText;
     void* userData = nullptr;

@@ -61,8 +61,8 @@ json_object* ListElements(CDS_List* list) {
 json_object* NumberToJson(double x) {
     if (std::isnan(x)) return json_object_new_string(kNan);
     if (std::isinf(x)) return json_object_new_string(x > 0 ? kInfinity : kMinusInfinity);
-    // Whole numbers print without a fraction; they read back as the same number.
-    if (x == std::floor(x) && std::fabs(x) < 9.0e15) return json_object_new_int64((int64_t)x);
+    // A real is a JSON double even when whole: 1 prints as 1.0, so a reader
+    // tells it from the integers that int32 and int64 values print as.
     return json_object_new_double(x);
 }
 
@@ -193,10 +193,44 @@ json_object* MapMembers(CDS_Map* map) {
     return object;
 }
 
+// Well-formed UTF-8 as RFC 3629 has it: the shortest form of each code
+// point, none of the surrogates U+D800..U+DFFF and nothing above U+10FFFF.
+// The tokener's own check lets those through, and a text that decodes to
+// them differs from reader to reader.
+bool IsStrictUtf8(const unsigned char* p, size_t length) {
+    const unsigned char* end = p + length;
+    while (p < end) {
+        unsigned char c = *p++;
+        if (c < 0x80) continue;
+        int more;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the byte after the lead
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) low = 0xA0;   // overlong below U+0800
+            if (c == 0xED) high = 0x9F;  // the surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) low = 0x90;   // overlong below U+10000
+            if (c == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;  // a continuation byte, an overlong C0/C1 lead or F5..FF
+        }
+        if (end - p < more) return false;
+        if (p[0] < low || p[0] > high) return false;
+        for (int i = 1; i < more; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += more;
+    }
+    return true;
+}
+
 // The text as the tokener reads it, bounded in depth and checked as UTF-8.
 json_object* ParseBounded(const char* text) {
     size_t length = std::strlen(text);
     if (length >= (size_t)INT_MAX) return nullptr;
+    if (!IsStrictUtf8(reinterpret_cast<const unsigned char*>(text), length)) return nullptr;
     json_tokener* tokener = json_tokener_new_ex(kJsonMaxDepth);
     if (!tokener) return nullptr;
     json_tokener_set_flags(tokener, JSON_TOKENER_VALIDATE_UTF8);

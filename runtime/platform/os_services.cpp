@@ -102,11 +102,19 @@ void OsServices_ReapLaunched() {
     }
 }
 
+// The schemes whose handler is a browser or a mail program. Any other scheme
+// may name a handler that runs what the address carries (vbscript:, data:,
+// view-source:file:, a desktop's own schemes), so the opener never sees it.
+bool IsOpenableScheme(const char* url) {
+    for (const char* scheme : {"http:", "https:", "mailto:"})
+        if (StartsWithNoCase(url, scheme)) return true;
+    return false;
+}
+
 UrlTarget Url_Classify(const char* text) {
     const char* colon = std::strchr(text, ':');
     if (!colon || colon == text + 1) return UrlTarget::File;
-    if (StartsWithNoCase(text, "file:") || StartsWithNoCase(text, "javascript:")) return UrlTarget::Unsupported;
-    return UrlTarget::Address;
+    return IsOpenableScheme(text) ? UrlTarget::Address : UrlTarget::Unsupported;
 }
 
 std::string Url_Normalise(const char* text) {
@@ -147,6 +155,12 @@ double OpenURL(const char* url) {
     // never reaches the opener.
     if (!url || (!HasWellFormedScheme(url))) {
         Debug_Printf("OpenURL: not an address with a scheme.\n");
+        return 1.0;
+    }
+    // The last gate before a program starts: web and mail addresses, and the
+    // file addresses url_open makes itself of files the sandbox resolved.
+    if (!IsOpenableScheme(url) && !StartsWithNoCase(url, "file:")) {
+        Debug_Printf("OpenURL: the address's scheme is not opened.\n");
         return 1.0;
     }
     const char* argv[] = {"xdg-open", url, nullptr};

@@ -28,8 +28,8 @@ void OsServices_ReapLaunched();
 // How url_open treats its text.
 enum class UrlTarget {
     File,         // no scheme (or a drive letter): a file the sandbox resolves
-    Address,      // anything with a scheme
-    Unsupported,  // file: and javascript: addresses
+    Address,      // an http:, https: or mailto: address
+    Unsupported,  // any other scheme (file:, javascript:, vbscript:, data: ...)
 };
 UrlTarget Url_Classify(const char* text);
 // "\" as "/", runs of "/" made one, and the run right after a ":" made two
@@ -39,7 +39,8 @@ std::string Url_Normalise(const char* text);
 // percent-encoded.
 std::string Url_FileUri(const std::string& path);
 // Hands a normalised address to the opener: 0 when it started, 1 otherwise
-// (also for a text whose scheme is not a well-formed one).
+// (also for a text whose scheme is not a well-formed one, or is none of
+// http, https, mailto and file).
 double OpenURL(const char* url);
 
 // Digest text of the machine's identifier keyed to this runtime, so the raw

@@ -71,12 +71,10 @@ JsonValueConverter g_converter = BasicFromValue;
 // Numbers, texts, truth values, arrays and structs; everything else is null.
 json_object* BasicFromValue(const RValue* value) {
     switch (value->kind & KIND_MASK) {
-        case VALUE_NUMBER: {
-            double number = value->val;
-            if (number == (double)(int64_t)number && number > -9.2e18 && number < 9.2e18)
-                return json_object_new_int64((int64_t)number);
-            return json_object_new_double(number);
-        }
+        // A real prints as a JSON double even when whole (1.0), as the full
+        // conversion of the data-structure module does.
+        case VALUE_NUMBER:
+            return json_object_new_double(value->val);
         case VALUE_INT32:
             return json_object_new_int64(value->v32);
         case VALUE_INT64:

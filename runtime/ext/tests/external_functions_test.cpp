@@ -178,10 +178,36 @@ TEST_F(ExternalFunctionsTest, NamesThatLeaveTheFoldersAreRefused) {
         EXPECT_EQ(Raised([&] { Define(name, "ext_none", 0, {}); }), "Error defining an external function.") << name;
     }
     EXPECT_TRUE(Logged("refused"));
-    // A library in the save area shadows the program folder's.
+}
+
+// What a game wrote or downloaded into its save area never becomes code it
+// runs: a real library there is not loaded, under its own name, a variant
+// name or the options file's list; the program folder's copy is.
+TEST_F(ExternalFunctionsTest, TheSaveAreaIsNeverSearchedForLibraries) {
     fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "native.so");
+    fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "only_saved.so");
+    fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "saved_x64.so");
+    for (const char* name : {"only_saved.so", "saved.so"})
+        EXPECT_EQ(Raised([&] { Define(name, "ext_none", 0, {}); }), "Error defining an external function.") << name;
+    EXPECT_EQ(Extension_PreGraphicsInit("only_saved.so", "PreGraphicsInitialisation", "x"), -1);
+    EXPECT_EQ(DLL_Count(), 0);
+    // The same name in both places: the program folder's is the one loaded.
     double none = Define("native.so", "ext_none", 0, {});
-    EXPECT_EQ(DLL_GetEntry(int32_t(none))->path.rfind(Save(), 0), 0u) << DLL_GetEntry(int32_t(none))->path;
+    const std::string& path = DLL_GetEntry(int32_t(none))->path;
+    EXPECT_EQ(fs::canonical(path), fs::canonical(Program() + "native.so")) << path;
+    EXPECT_FALSE(Logged(fs::canonical(Save()).string())) << "nothing of the save area was even tried";
+}
+
+// A save area that lies inside the program folder is still the save area.
+TEST_F(ExternalFunctionsTest, ASaveAreaInsideTheProgramFolderIsStillRefused) {
+    fs::create_directories(Program() + "saves");
+    fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Program() + "saves/inner.so");
+    std::string previous = Save();
+    Save() = Program() + "saves/";
+    EXPECT_EQ(Raised([&] { Define("saves/inner.so", "ext_none", 0, {}); }), "Error defining an external function.");
+    Save() = previous;
+    // The same file is loaded once the save area is elsewhere again.
+    EXPECT_GE(double(Define("saves/inner.so", "ext_none", 0, {})), 0);
 }
 
 TEST_F(ExternalFunctionsTest, TheOptionsFilesLibraryIsTheFirstOfItsListTheFoldersHold) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/ext/extension.h"
+#include "runtime/ext/external_functions.h"
 #include "runtime/io/tests/loopback_http_server.h"
 #include "runtime/script/game_variables.h"
 #include "tools/packgame/png_pixels.h"
@@ -362,6 +364,47 @@ TEST_F(ExtensionsRunTest, ALibraryDownloadsIntoASpriteAndSendsItsOwnRequests) {
     EXPECT_TRUE(put);
     EXPECT_EQ(options, "hello|2.50|2.5|0");
     EXPECT_EQ(g_socialFrom, "library") << "the library's own asynchronous event reached the game";  // numbers as text as the runtime prints them
+}
+
+// A game downloads a real library into its save area and names it: the
+// download lands, but the library is never loaded or run; the program
+// folder's library of the same kind is.
+TEST_F(ExtensionsRunTest, ALibraryDownloadedIntoTheSaveAreaIsNeverLoaded) {
+    std::ifstream in(EXT_TEST_NATIVE_LIBRARY, std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(library.size(), 64u);
+    LoopbackHttpServer server([&](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request&) {
+        self.Send(socket, self.Response(200, library));
+    });
+    const fs::path saved = m_data.Dir() / "extensions" / "fetched.so";
+    // What each name's ext_add2(2, 3.5) gives: 5.5 only from a loaded library.
+    double downloaded = -1, shipped = -1;
+    int32_t definedBefore = -1, definedAfter = -1;
+    int steps = 0;
+    g_webStep = [&](CInstance* self) {
+        if (steps++ == 0) {
+            Call(self, "http_get_file", {Text(server.Url("/fetched.so")), Text("fetched.so")});
+            return;
+        }
+        std::error_code error;
+        if ((fs::file_size(saved, error) != library.size() || error) && steps < 3000) return;
+        auto defineAndCall = [&](const char* name) {
+            RValue index = Call(self, "external_define",
+                                {Text(name), Text("ext_add2"), RValue(0), RValue(0), RValue(2), RValue(0), RValue(0)});
+            if (index.Kind() != VALUE_NUMBER || double(index) < 0) return -1.0;
+            return double(Call(self, "external_call", {index, RValue(2.0), RValue(3.5)}));
+        };
+        definedBefore = DLL_Count();
+        downloaded = defineAndCall("fetched.so");
+        definedAfter = DLL_Count();
+        shipped = defineAndCall("native.so");
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    ASSERT_EQ(RunGame(PackGame({})), 0);
+    ASSERT_TRUE(fs::exists(saved)) << "the download reached the save area";
+    EXPECT_NE(downloaded, 5.5);
+    EXPECT_EQ(definedAfter, definedBefore) << "nothing was defined from the save area";
+    EXPECT_EQ(shipped, 5.5);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/compiled_code.h"
+#include "runtime/core/error_report.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_world.h"
 
@@ -27,7 +28,19 @@ struct Seen {
     double score = 0;
     std::string name, found, decodedLevel, parsed, escape;
     std::string chosen, readBack;
+    std::string stringified, badText;  // json_stringify of parsed numbers; json_parse of ill-formed UTF-8
 } g_seen;
+
+// The message of the error json_parse reported, as the game's error handler
+// would have received it; "" when none.
+std::string g_reported;
+std::string ParseReported(CInstance* self, const RValue& text) {
+    g_reported.clear();
+    ErrorRaiseHandler previous = Error_SetRaiseHandler([](const char* message) { g_reported = message; });
+    RValue parsed = Call(self, "json_parse", {text});
+    Error_SetRaiseHandler(previous);
+    return g_reported + (parsed.Kind() == VALUE_STRUCT ? " (a struct came back)" : "");
+}
 
 // Outside every folder of the sandbox: only a dialog's choice reaches it.
 fs::path g_docs;
@@ -63,6 +76,12 @@ void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_seen.decodedLevel = Call(self, "ds_list_find_value", {list, RValue(1)}).CStrOrEmpty();
         RValue parsed = Call(self, "json_parse", {text});
         g_seen.parsed = Call(self, "json_stringify", {parsed}).CStrOrEmpty();
+        RValue numbers = Call(self, "json_parse", {Text("{\"whole\":1,\"half\":0.5}")});
+        g_seen.stringified = Call(self, "json_stringify", {numbers}).CStrOrEmpty();
+        // A file someone else wrote, with "/" in an overlong two-byte form.
+        file = Call(self, "file_text_open_read", {Text("bad.json")});
+        g_seen.badText = ParseReported(self, Call(self, "file_text_read_string", {file}));
+        Call(self, "file_text_close", {file});
         g_seen.found = Call(self, "file_find_first", {Text("saves/*.json"), RValue(0)}).CStrOrEmpty();
         Call(self, "file_find_close");
 
@@ -144,6 +163,7 @@ TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
     std::string game = PackGame();
     fs::create_directories(SaveArea());
     fs::create_directory_symlink(Dir() / "outside", SaveArea() / "link");
+    std::ofstream(SaveArea() / "bad.json") << "{\"path\":\"a\xC0\xAF" "b\"}";
     EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_seen.steps, 2);
@@ -155,6 +175,8 @@ TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
     EXPECT_NE(json.find("\"coins\":40"), std::string::npos) << json;
     EXPECT_EQ(g_seen.decodedLevel, "tower");
     EXPECT_EQ(g_seen.parsed.size(), json.size()) << g_seen.parsed;
+    EXPECT_EQ(g_seen.stringified, "{\"whole\":1.0,\"half\":0.5}");
+    EXPECT_EQ(g_seen.badText, "JSON parse error");
     EXPECT_EQ(g_seen.found, "slot1.json");
     EXPECT_FALSE(fs::exists(Dir() / "outside" / "escape.txt"));
     EXPECT_TRUE(fs::exists(Dir() / "outside"));

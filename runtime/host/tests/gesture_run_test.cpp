@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/window.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/timing.h"
 #include "runtime/core/value.h"
@@ -22,6 +25,7 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
+#include "runtime/window/game_window.h"
 
 namespace {
 
@@ -113,10 +117,39 @@ void TouchCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_onCreate) g_onCreate(self);
 }
 
+// When set, a touch's device is a finger of a touch screen: its changes go
+// into SDL's event queue as the system would deliver them, and reach the
+// runtime only through the platform's event pump and the window.
+bool g_throughSdl = false;
+std::map<int, bool> g_fingerDown;
+
+void PushFinger(const Touch& t) {
+    int32_t w = 0, h = 0;
+    PlatWindow_GetClientSize(g_hWnd, w, h);
+    ASSERT_GT(w, 0);
+    bool wasDown = g_fingerDown[t.device];
+    if (!t.down && !wasDown) return;
+    SDL_Event e{};
+    e.type = t.down ? (wasDown ? SDL_FINGERMOTION : SDL_FINGERDOWN) : SDL_FINGERUP;
+    e.tfinger.touchId = 7;
+    e.tfinger.fingerId = 1000 + t.device;
+    e.tfinger.windowID = uint32_t(g_hWnd);
+    // Normalised to the window, at the middle of the pixel.
+    e.tfinger.x = (float(t.x) + 0.5f) / float(w);
+    e.tfinger.y = (float(t.y) + 0.5f) / float(h);
+    e.tfinger.pressure = 1;
+    g_fingerDown[t.device] = t.down;
+    SDL_PushEvent(&e);
+}
+
 // The pointer changes of `frame` go in before its input pass reads them.
 void Feed(int frame) {
     for (const Touch& t : g_script) {
         if (t.frame != frame) continue;
+        if (g_throughSdl) {
+            PushFinger(t);
+            continue;
+        }
         if (t.device == 0) {
             IO_OnMouseMove(t.x, t.y);
             if (t.down && !g_mouseDown) IO_OnMouseDown(1, t.x, t.y);
@@ -191,6 +224,8 @@ protected:
         g_frame = 0;
         g_now = 0;
         g_mouseDown = false;
+        g_throughSdl = false;
+        g_fingerDown.clear();
     }
     void TearDown() override {
         Timing_SetClock(nullptr);
@@ -230,6 +265,39 @@ TEST_F(GestureRunTest, ATouchHeldUpToTheDragTimeIsATapWithItsCount) {
     EXPECT_EQ(g_seen[0].values.at("rawposX"), 100);
     EXPECT_EQ(g_seen[0].values.at("rawposY"), 120);
     EXPECT_EQ(g_seen[0].values.at("touch"), 0);
+}
+
+// Fingers of a touch screen, put into SDL's queue as finger events: the
+// platform turns them into pointer messages for the window, the first finger
+// also into the mouse's, and the runtime sees the same gestures as from any
+// other source.
+TEST_F(GestureRunTest, FingersOfATouchScreenReachTheRuntimeThroughTheEventPump) {
+    g_throughSdl = true;
+    ASSERT_EQ(Play({{1, 0, 100, 120, true}, {10, 0, 100, 120, false}}), Names{"tap"});
+    EXPECT_EQ(g_seen[0].values.at("rawposX"), 100);
+    EXPECT_EQ(g_seen[0].values.at("rawposY"), 120);
+    EXPECT_EQ(g_seen[0].values.at("touch"), 0);
+
+    // Two fingers: the first is device 0, the second device 1.
+    Reset();
+    g_throughSdl = true;
+    std::vector<Touch> touches;
+    for (int f = 1; f <= 5; ++f) {
+        touches.push_back({f, 0, 100 - 5 * (f - 1), 100, true});
+        touches.push_back({f, 1, 200 + 5 * (f - 1), 100, true});
+    }
+    touches.push_back({6, 1, 220, 100, false});
+    touches.push_back({7, 0, 80, 100, false});
+    Names all = Play(touches);
+    Names pinches;
+    for (const Seen& seen : g_seen)
+        if (seen.kind >= 6 && seen.kind <= 9) pinches.push_back(kNames[seen.kind]);
+    EXPECT_EQ(pinches, (Names{"pinch start", "pinch out", "pinch end"})) << ::testing::PrintToString(all);
+    for (const Seen& seen : g_seen)
+        if (seen.kind == 6) {
+            EXPECT_EQ(seen.values.at("touch1"), 0);
+            EXPECT_EQ(seen.values.at("touch2"), 1);
+        }
 }
 
 TEST_F(GestureRunTest, TwoQuickTouchesCountTapsAndMakeADoubleTap) {

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "runtime/core/value.h"
 #include "runtime/host/room_change.h"
@@ -34,7 +37,12 @@ RValue Find(CInstance* self, const RValue& map, const char* key) {
     return Call(self, "ds_map_find_value", {map, Text(key)});
 }
 
+// Replaces the create event's requests when set; the game ends after this many results.
+std::function<void(CInstance*)> g_create;
+int g_expectedFinals = 3;
+
 void FetcherCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_create) return g_create(self);
     g_textId = int32_t(double(Call(self, "http_get", {Text(g_server + "/hello")})));
     g_fileId = int32_t(double(Call(self, "http_get_file", {Text(g_server + "/hello"), Text("pages/hello.txt")})));
     // A header map of the script's own: a length that cuts the body, and a header of its own.
@@ -59,7 +67,7 @@ void FetcherHttp(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "file_text_write_string", {file, Call(self, "string", {Find(self, headers, "X-One")})});
     Call(self, "file_text_writeln", {file});
     Call(self, "file_text_close", {file});
-    if (++g_finals == 3) g_NewRoom = ROOM_CHANGE_END_GAME;
+    if (++g_finals == g_expectedFinals) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
 void FetcherStep(CInstance*, CInstance*, CCode*, RValue*) {
@@ -86,6 +94,8 @@ protected:
         ProgramRunTest::SetUp();
         g_textId = g_fileId = g_requestId = -1;
         g_finals = g_frames = 0;
+        g_create = nullptr;
+        g_expectedFinals = 3;
     }
 
     std::string PackGame() {
@@ -131,6 +141,69 @@ TEST_F(HttpRunTest, FetchedPagesReachTheObjectsHttpEventAndTheSaveArea) {
     EXPECT_EQ(body.str(), "hello from the server");
     EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(AsyncRequests_Count(), 0);
+    EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+// What a hostile or broken server can do to a game's requests: a body past
+// the cap and a server that sends a byte now and then both end as failed
+// requests in the object's HTTP event, with the status the server sent; a
+// header map with a line break in it makes no request at all.
+TEST_F(HttpRunTest, OversizedSlowAndInjectedRequestsEndWithoutHoldingTheGame) {
+    LoopbackHttpServer server([](LoopbackHttpServer& self, int socket, const LoopbackHttpServer::Request& request) {
+        if (request.path == "/large") {
+            self.Send(socket, self.Response(203, std::string(5000, 'z'), "X-One: big\r\n"));
+        } else if (request.path == "/dribble") {
+            self.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\nX-One: slow\r\n\r\n");
+            for (int i = 0; i < 1200; ++i) {
+                if (::send(socket, "x", 1, MSG_NOSIGNAL) != 1) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        } else {
+            self.Send(socket, self.Response(200, "small", "X-One: small\r\n"));
+        }
+    });
+    g_server = server.Url("");
+    int64_t cap = Http_SetMaxResponse(4096);
+    HttpTimeouts timeouts = Http_SetTimeouts({5000, 20000, 1500});
+    double injected = 0;
+    g_expectedFinals = 3;
+    g_create = [&](CInstance* self) {
+        g_textId = int32_t(double(Call(self, "http_get", {Text(g_server + "/large")})));
+        g_fileId = int32_t(double(Call(self, "http_get", {Text(g_server + "/dribble")})));
+        g_requestId = int32_t(double(Call(self, "http_get", {Text(g_server + "/small")})));
+        RValue headers = Call(self, "ds_map_create");
+        Call(self, "ds_map_add", {headers, Text("X-Two"), Text("two\r\nX-Injected: yes")});
+        injected = double(Call(self, "http_request", {Text(g_server + "/small"), Text("GET"), headers, Text("")}));
+        Call(self, "ds_map_destroy", {headers});
+    };
+    EXPECT_EQ(RunGame(PackGame()), 0);
+    Http_SetMaxResponse(cap);
+    Http_SetTimeouts(timeouts);
+
+    EXPECT_EQ(injected, -1);
+    EXPECT_EQ(g_finals, 3);
+    // "id|status|http_status|result|X-One" by request id.
+    std::ifstream in(m_data.Dir() / "fetcher" / "fetched.txt");
+    std::map<int32_t, std::vector<std::string>> byId;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line.substr(0, line.find('\r')));
+        for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+        fields.resize(5);
+        byId[std::stoi(fields[0])] = fields;
+    }
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_EQ(byId[g_textId], (std::vector<std::string>{std::to_string(g_textId), "-1", "203", "", "big"}));
+    EXPECT_EQ(byId[g_requestId], (std::vector<std::string>{std::to_string(g_requestId), "0", "200", "small", "small"}));
+    const std::vector<std::string>& slow = byId[g_fileId];
+    EXPECT_EQ(slow[1], "-1");
+    EXPECT_EQ(slow[2], "200");
+    EXPECT_EQ(slow[3].find_first_not_of('x'), std::string::npos) << "only what dribbled in: " << slow[3];
+    EXPECT_EQ(slow[4], "slow");
+    for (const LoopbackHttpServer::Request& request : server.Requests())
+        EXPECT_EQ(request.Header("X-Two"), "") << "the refused request never reached the server";
+    EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(Http_RunningWorkers(), 0);
 }
 

@@ -4,13 +4,20 @@
 // other platforms' services; and sees the pause event when its window loses
 // activation to another program.
 #include <sys/utsname.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine_id.h"
@@ -53,6 +60,8 @@ struct Seen {
 } g_seen;
 
 bool g_launchWorks = true;
+// Replaces the probe's step when set.
+std::function<void(CInstance*)> g_step;
 
 bool RecordLaunch(const char* const* argv) {
     std::vector<std::string> args;
@@ -138,7 +147,7 @@ void Urls(CInstance* self) {
     t["url escape"] = Raised(self, "url_open", {Text("../../../etc/passwd")});
     t["url missing"] = Raised(self, "url_open", {Text("missing.txt")});
     t["url number"] = Raised(self, "url_open", {RValue(3.0)});
-    n["url option"] = Num(self, "url_open", {Text("-x:y")});
+    t["url option"] = Raised(self, "url_open", {Text("-x:y")});
     g_launchWorks = false;
     n["url failed"] = Num(self, "url_open", {Text("mailto:ada@example.org")});
     g_launchWorks = true;
@@ -217,6 +226,7 @@ void Placeholders(CInstance* self) {
 }
 
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_step) return g_step(self);
     ++g_seen.steps;
     if (g_seen.steps == 1) {
         DebugOutputSink previous = Debug_SetOutputSink(KeepDebugText);
@@ -250,6 +260,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_step = nullptr;
         g_launchWorks = true;
         g_UrlLauncherServices.launch = RecordLaunch;
         setenv("LANG", "it_IT.UTF-8", 1);
@@ -319,7 +330,7 @@ TEST_F(PlatformRunTest, WhatAGameAsksOfTheMachineIsAnsweredAsAUserWouldSeeIt) {
     EXPECT_EQ(n["url single slash"], 0);
     EXPECT_EQ(n["url save file"], 0);
     EXPECT_EQ(n["url program file"], 0);
-    EXPECT_EQ(n["url option"], 1);
+    EXPECT_NE(t["url option"].find("Requested URI protocol is not supported."), std::string::npos);
     EXPECT_EQ(n["url failed"], 1);
     EXPECT_NE(t["url file scheme"].find("Requested URI protocol is not supported."), std::string::npos);
     EXPECT_NE(t["url javascript"].find("Requested URI protocol is not supported."), std::string::npos);
@@ -373,6 +384,64 @@ TEST_F(PlatformRunTest, WhatAGameAsksOfTheMachineIsAnsweredAsAUserWouldSeeIt) {
 
     // Paused for exactly the frame after the window lost activation.
     EXPECT_EQ(g_seen.paused, (std::vector<double>{0, 1, 0, 0}));
+}
+
+// The desktop's opener is a stand-in first on PATH that writes the one
+// argument it was started with into a file of its own: the real launcher
+// starts it for web and mail addresses, with the exact address; addresses of
+// any other scheme raise and never start it.
+TEST_F(PlatformRunTest, OnlyWebAndMailAddressesReachTheRealOpener) {
+    g_UrlLauncherServices.launch = OsServices_SpawnDetached;
+    const fs::path bin = m_data.Dir() / "bin", seen = m_data.Dir() / "seen";
+    fs::create_directories(bin);
+    fs::create_directories(seen);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << seen.string() << "/$$.part\"\n"
+                                    << "mv \"" << seen.string() << "/$$.part\" \"" << seen.string() << "/$$.arg\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    SavedEnv path("PATH");
+    setenv("PATH", (bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+
+    const std::vector<std::string> allowed = {"https://example.org/a?b=1&c=$(reboot) `x`", "HTTP://example.org/",
+                                              "mailto:ada@example.org?subject=hi there"};
+    const std::vector<std::string> refused = {"vbscript:msgbox(1)", "data:text/html,<script>alert(1)</script>",
+                                              "view-source:file:///etc/passwd", "javascript:alert(1)",
+                                              "file:///etc/passwd", "smb://host/share", "-x:y", "x-terminal:sh"};
+    std::vector<double> results;
+    std::vector<std::string> raised;
+    g_step = [&](CInstance* self) {
+        for (const std::string& url : allowed) results.push_back(Num(self, "url_open", {Text(url.c_str())}));
+        for (const std::string& url : refused) raised.push_back(Raised(self, "url_open", {Text(url.c_str())}));
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    GameSpec game;
+    game.name = "probe";
+    game.room = "rm_probe";
+    game.objects = {{"obj_probe", {{3, 0, 0}}}};
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    EXPECT_EQ(results, std::vector<double>(allowed.size(), 0.0));
+    for (size_t i = 0; i < refused.size(); ++i)
+        EXPECT_NE(raised[i].find("Requested URI protocol is not supported."), std::string::npos) << refused[i];
+
+    // Every opener started has ended (each is a child of this process), so
+    // what the folder holds is all that reached it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended < 0 && errno == ECHILD) break;
+        if (std::chrono::steady_clock::now() > deadline) break;
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    OsServices_ReapLaunched();
+    std::vector<std::string> arguments;
+    for (const auto& entry : fs::directory_iterator(seen)) {
+        std::ifstream in(entry.path());
+        arguments.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::sort(arguments.begin(), arguments.end());
+    std::vector<std::string> expected = allowed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(arguments, expected);
 }
 
 }  // namespace

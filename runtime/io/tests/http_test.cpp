@@ -97,12 +97,14 @@ public:
         m_httpMaps = g_HttpMapServices;
         g_AsyncMapServices = {FakeMaps::Create, FakeMaps::Destroy};
         g_HttpMapServices = {FakeMaps::AddText, FakeMaps::ForEach};
-        m_timeouts = Http_SetTimeouts({5000, 20000});
+        m_timeouts = Http_SetTimeouts({5000, 20000, 120000});
+        m_maxResponse = Http_SetMaxResponse(HTTP_DEFAULT_MAX_RESPONSE);
     }
     void TearDown() override {
         AsyncRequests_Reset();
         Buffer_FreeAll();
         Http_SetTimeouts(m_timeouts);
+        Http_SetMaxResponse(m_maxResponse);
         g_HttpMapServices = m_httpMaps;
         g_AsyncMapServices = m_maps;
         FileBuiltinsFixture::TearDown();
@@ -145,6 +147,7 @@ private:
     AsyncMapServices m_maps{};
     HttpMapServices m_httpMaps{};
     HttpTimeouts m_timeouts{};
+    int64_t m_maxResponse = 0;
 };
 
 // The pages of the tests' server, by path.
@@ -178,8 +181,19 @@ void Serve(LoopbackHttpServer& server, int socket, const LoopbackHttpServer::Req
         server.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
         server.Hold();
         server.Send(socket, "56789");
-    } else if (path == "/silent")
+    } else if (path == "/silent") {
         server.Hold();
+    } else if (path.rfind("/sized/", 0) == 0) {
+        server.Send(socket, server.Response(200, Repeat(size_t(std::stoul(path.substr(7))))));
+    } else if (path == "/dribble") {
+        // A byte every 50 ms of a body that would take a day: the idle timer
+        // never runs out. Bounded, and over as soon as the client hangs up.
+        server.Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n");
+        for (int i = 0; i < 1200; ++i) {
+            if (::send(socket, "x", 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 }
 
 TEST_F(HttpTest, GetPostAndRequestCarryStatusHeadersAndBody) {
@@ -554,6 +568,110 @@ TEST_F(HttpTest, AnHttpsServerMustProveItselfWithATrustedCertificate) {
     for (const std::string& line : Console())
         named = named || (line.rfind("HttpError:HttpSendRequest: ", 0) == 0 && line.find("certificate") != std::string::npos);
     EXPECT_TRUE(named) << "the failure names the certificate";
+}
+
+// A body over the cap fails whether its length was announced or only
+// counted as it came; one of exactly the cap's size arrives whole.
+TEST_F(HttpTest, ABodyOverTheCapFailsWithItsStatus) {
+    LoopbackHttpServer server(Serve);
+    Http_SetMaxResponse(1000);
+    struct Case {
+        const char* path;
+        const char* status;
+    } cases[] = {
+        {"/sized/1001", "-1"},  // announced one byte over
+        {"/big", "-1"},         // chunked, 300000 bytes, no length announced
+        {"/sized/1000", "0"},
+    };
+    for (const Case& c : cases) {
+        g_events.clear();
+        Console().clear();
+        Number("http_get", {Text(server.Url(c.path).c_str())});
+        int buffer = Buffer_Create(1, BUFFER_TYPE_GROW, 1);
+        double buffered = Number("http_request", {Text(server.Url(c.path).c_str()), Text("GET"), RValue(-1.0),
+                                           RValue(double(buffer))});
+        EXPECT_GE(buffered, 0) << c.path;
+        std::vector<Event> events = Finals(2);
+        ASSERT_EQ(events.size(), 2u) << c.path;
+        for (const Event& event : events) {
+            EXPECT_EQ(event["status"], c.status) << c.path;
+            EXPECT_EQ(event["http_status"], "200") << c.path;
+        }
+        if (std::string(c.status) == "0") {
+            for (const Event& event : events) {
+                if (std::stod(event["id"]) != buffered) {
+                    EXPECT_EQ(event["result"], Repeat(1000));
+                }
+            }
+        } else {
+            EXPECT_TRUE(ConsoleHas("HttpError:InternetReadFile: the response is larger than 1000 bytes")) << c.path;
+        }
+        Buffer_Delete(buffer);
+    }
+}
+
+// A server that sends a byte now and then never lets the idle timer run out;
+// the whole-transfer limit ends the request all the same.
+TEST_F(HttpTest, ASlowlyDribblingServerHitsTheOverallLimit) {
+    LoopbackHttpServer server(Serve);
+    Http_SetTimeouts({5000, 20000, 1500});
+    auto started = std::chrono::steady_clock::now();
+    Number("http_get", {Text(server.Url("/dribble").c_str())});
+    std::vector<Event> events = Finals(1);
+    ASSERT_EQ(events.size(), 1u) << "the request ended";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
+    EXPECT_EQ(events[0]["status"], "-1");
+    EXPECT_TRUE(ConsoleHas("HttpError:InternetReadFile: the transfer took longer than 1500 milliseconds"));
+    EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+// A CR or LF in the method or in a header's name or value would end a line
+// of the request and start one of the script's making: no such request is
+// made, and nothing of it reaches the server.
+TEST_F(HttpTest, LineBreaksInTheMethodOrHeadersAreRefused) {
+    LoopbackHttpServer server(Serve);
+    const std::string url = server.Url("/echo");
+    struct Case {
+        const char* method;
+        FakeMaps::Entries headers;
+    } cases[] = {
+        {"POST\r\nX-Injected: yes", {}},
+        {"GET /other HTTP/1.1\nX-Injected: yes\n", {}},
+        {"GET\r", {}},
+        {"GE T", {}},
+        {"GET", {{"X-A\r\nX-Injected", "yes"}}},
+        {"GET", {{"X-A", "v\r\nX-Injected: yes"}}},
+        {"GET", {{"X-A", "v\nX-Injected: yes"}}},
+        {"GET", {{"X-A", "v\rX-Injected: yes"}}},
+        {"GET", {{"X-Fine", "1"}, {"Content-Length", "0\r\n\r\nGET /smuggled HTTP/1.1"}}},
+    };
+    for (const Case& c : cases) {
+        int32_t headers = ScriptMap(c.headers);
+        EXPECT_EQ(Number("http_request", {Text(url.c_str()), Text(c.method), RValue(double(headers)), Text("body")}), -1)
+            << c.method;
+    }
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+    // Past the builtin, the transfer itself refuses such a method.
+    auto failedOrNot = [](HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
+        bool failed = static_cast<HTTP_REQ_CONTEXT_WIN32*>(context)->errorText != nullptr;
+        const AsyncMapEntry entries[] = {{"status", failed ? -1.0 : 0.0, nullptr}, {"result", 0, ""}};
+        *mapIndex = g_AsyncMapServices.create(entries, 2);
+        return int32_t(62);
+    };
+    EXPECT_GE(Http_Request(url.c_str(), "GET\r\nX-Injected: yes", "", nullptr, 0, failedOrNot, nullptr, nullptr, false), 0);
+    // A request written properly goes out, and is all the server ever saw.
+    int32_t fine = ScriptMap({{"X-Fine", "1"}});
+    EXPECT_GE(Number("http_request", {Text(url.c_str()), Text("PUT"), RValue(double(fine)), Text("ok")}), 0);
+    std::vector<Event> events = Finals(2);
+    ASSERT_EQ(events.size(), 2u);
+    std::set<std::string> results;
+    for (const Event& event : events) results.insert(event["status"] + " " + event["result"]);
+    EXPECT_EQ(results, (std::set<std::string>{"-1 ", "0 PUT ok"}));
+    EXPECT_TRUE(ConsoleHas("HttpError:HttpSendRequest: the method is not a single word"));
+    std::vector<LoopbackHttpServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    EXPECT_EQ(requests[0].Header("X-Injected"), "");
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(DsTest, JsonTextBecomesNestedMapsAndLists) {
     ASSERT_GE(map, 0);
     char* text = DsMap_ToJsonText(map);
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, R"({"a":[2.5,"s",{"b":1},[null]]})");  // true is stored as 1
+    EXPECT_STREQ(text, R"({"a":[2.5,"s",{"b":1.0},[null]]})");  // true is stored as the real 1
     MemoryManager::Free(text);
 }
 

@@ -429,7 +429,7 @@ TEST_F(DsLists, MarkedStringsAreNeverTakenForIndices) {
     Call("ds_list_mark_as_map", {l, Num(0)});
     Call("ds_map_add_list", {m, Str("l"), l});
     char* json = DsMap_ToJsonText(0);
-    EXPECT_STREQ(json, "{\"l\":[\"not an index\",0]}");
+    EXPECT_STREQ(json, "{\"l\":[\"not an index\",0.0]}");
     MemoryManager::Free(json);
     Call("ds_map_destroy", {m});
     EXPECT_EQ(N(Call("ds_exists", {l, Num(2)})), 0);

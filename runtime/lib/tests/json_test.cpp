@@ -106,6 +106,53 @@ TEST_F(JsonTest, ParseFailuresRaise) {
     EXPECT_EQ(Raises("json_stringify"), "json_stringify expects a parameter");
 }
 
+// Only well-formed UTF-8 parses: the shortest form of each code point, no
+// surrogates, nothing past U+10FFFF. Escapes stay as the tokener reads them
+// (a lone surrogate escape becomes U+FFFD).
+TEST_F(JsonTest, OnlyWellFormedUtf8Parses) {
+    struct Case {
+        const char* bytes;  // inside the quotes of a JSON string
+        const char* parsed;  // null: refused
+    } cases[] = {
+        {"a\xC3\xA8", "a\xC3\xA8"},                 // U+00E8
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},           // U+0800, the first three-byte one
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},           // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", "\xEE\x80\x80"},           // U+E000, just above them
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},   // U+10000
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},   // U+10FFFF, the last
+        {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},     // a surrogate pair as escapes
+        {"\\ud800", "\xEF\xBF\xBD"},               // a lone one as an escape
+        {"\xC0\xAF", nullptr},                      // "/" overlong in two bytes
+        {"\xC1\xBF", nullptr},                      // overlong U+007F
+        {"\xE0\x80\xAF", nullptr},                  // "/" overlong in three bytes
+        {"\xE0\x9F\xBF", nullptr},                  // overlong U+07FF
+        {"\xF0\x80\x80\xAF", nullptr},              // "/" overlong in four bytes
+        {"\xF0\x8F\xBF\xBF", nullptr},              // overlong U+FFFF
+        {"\xED\xA0\x80", nullptr},                  // U+D800 encoded
+        {"\xED\xBF\xBF", nullptr},                  // U+DFFF encoded
+        {"\xED\xA0\xBD\xED\xB8\x80", nullptr},      // a surrogate pair encoded (CESU-8)
+        {"\xF4\x90\x80\x80", nullptr},              // U+110000
+        {"\xF5\x80\x80\x80", nullptr},              // a lead byte past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", nullptr},          // five bytes
+        {"\x80", nullptr},                          // a lone continuation byte
+        {"\xE2\x82", nullptr},                      // cut short
+        {"\xC3\x28", nullptr},                      // a lead byte without its continuation
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("\"") + c.bytes + "\"";
+        if (!c.parsed) {
+            EXPECT_EQ(Raises("json_parse", {Str(text.c_str())}), "JSON parse error") << text;
+            // Not as a member either, nor through the map reader.
+            std::string member = "{\"k\":" + text + "}";
+            EXPECT_EQ(Raises("json_parse", {Str(member.c_str())}), "JSON parse error") << text;
+            RValue map = Call("json_decode", {Str(member.c_str())});
+            EXPECT_EQ(Text(Call("ds_map_find_value", {map, Str("default")})), member) << text;
+            continue;
+        }
+        EXPECT_EQ(Text(Parse(text.c_str())), c.parsed) << text;
+    }
+}
+
 TEST_F(JsonTest, UntrustedNumbersKeysAndNaNStayValues) {
     EXPECT_EQ(N(Parse("1e999")), HUGE_VAL);
     RValue huge = Parse("123456789012345678901234567890");
@@ -163,11 +210,11 @@ TEST_F(JsonTest, DecodeKeepsWhatIsNoObjectUnderDefault) {
 TEST_F(JsonTest, CyclesAndDeepValuesEndInNull) {
     RValue a = Items({Num(1)});
     RValue_StoreArrayElement(&a, &a, nullptr, 1);
-    EXPECT_EQ(Stringify(a), "[1,null]");
+    EXPECT_EQ(Stringify(a), "[1.0,null]");
 
     RValue s = Struct({{"v", Num(1)}});
     s.pObj->SetMemberValue("self", &s, 7);
-    EXPECT_EQ(Stringify(s), "{\"v\":1,\"self\":null}");
+    EXPECT_EQ(Stringify(s), "{\"v\":1.0,\"self\":null}");
 
     // Nested far deeper than any JSON text may be: cut, never a stack overflow.
     RValue deep = Items({});
@@ -183,6 +230,10 @@ TEST_F(JsonTest, OtherKindsPrintByTheirRules) {
     RValue nothing;
     nothing.ptr = nullptr;
     nothing.kind = VALUE_PTR;
+    RValue one32;
+    one32.v64 = 0;
+    one32.v32 = 1;
+    one32.kind = VALUE_INT32;
     RValue nanFlag = RValue(true);
     nanFlag.val = std::nan("");
     struct Case {
@@ -191,9 +242,12 @@ TEST_F(JsonTest, OtherKindsPrintByTheirRules) {
     } cases[] = {
         {ref, "12"}, {nothing, "null"}, {Undef(), "null"}, {nanFlag, "true"}, {RValue(false), "false"},
         {Num(2.5), "2.5"}, {RValue(int64_t(2147483647)), "2147483647.0"}, {Str("a\"b"), "\"a\\\"b\""},
+        // A real is a JSON double even when whole; the integer kinds print as integers.
+        {Num(1), "1.0"}, {Num(-3), "-3.0"}, {Num(0), "0.0"}, {Num(1e20), "1e+20"},
+        {one32, "1"}, {RValue(int64_t(7)), "7"},
     };
     for (Case& c : cases) EXPECT_EQ(Stringify(c.value), c.text);
-    EXPECT_EQ(Text(Call("json_stringify", {Items({Num(1)}), RValue(true)})), "[\n  1\n]");
+    EXPECT_EQ(Text(Call("json_stringify", {Items({Num(1)}), RValue(true)})), "[\n  1.0\n]");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Url, ClassifiedByWhereItsFirstColonStands) {
+TEST(Url, ClassifiedByWhereItsFirstColonStandsAndItsScheme) {
     const struct {
         const char* text;
         UrlTarget target;
@@ -20,6 +20,15 @@ TEST(Url, ClassifiedByWhereItsFirstColonStands) {
         {"file:readme.txt", UrlTarget::Unsupported},
         {"FILE:///etc/passwd", UrlTarget::Unsupported},
         {"JavaScript:alert(1)", UrlTarget::Unsupported},
+        {"HTTPS://example.org", UrlTarget::Address},
+        {"http:/x", UrlTarget::Address},
+        // Only the browser's and the mail program's schemes are opened.
+        {"vbscript:msgbox(1)", UrlTarget::Unsupported},
+        {"data:text/html,<script>alert(1)</script>", UrlTarget::Unsupported},
+        {"view-source:file:///etc/passwd", UrlTarget::Unsupported},
+        {"httpx://example.org", UrlTarget::Unsupported},
+        {"smb://host/share", UrlTarget::Unsupported},
+        {"-x:y", UrlTarget::Unsupported},
     };
     for (const auto& c : kCases) EXPECT_EQ(Url_Classify(c.text), c.target) << c.text;
 }
@@ -54,6 +63,8 @@ TEST(Url, OnlyAWellFormedSchemeReachesTheOpenerAsOneArgument) {
     };
     EXPECT_EQ(OpenURL("--help:x"), 1.0);
     EXPECT_EQ(OpenURL("1http://x"), 1.0);
+    EXPECT_EQ(OpenURL("vbscript:msgbox(1)"), 1.0);
+    EXPECT_EQ(OpenURL("view-source:file:///etc/passwd"), 1.0);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(OpenURL("https://example.org/$(reboot) `x`"), 0.0);
     EXPECT_EQ(seen, (std::vector<std::string>{"xdg-open", "https://example.org/$(reboot) `x`"}));
