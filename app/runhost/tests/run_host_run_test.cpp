@@ -256,9 +256,10 @@ TEST_F(RunHostRun, ARestartRunsTheProgramAgainFromCodeTxt) {
     std::vector<std::string> tokensAfter;
     uint32_t duringRestart = 0, afterRestart = 0;
     std::vector<int> systems;
+    // A pixel off the grid's lines (every 25 pixels).
     auto pixel = [] {
         std::vector<uint8_t> frame(1000 * 700 * 4);
-        return PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data()) ? FramePixel(frame, 1000, 500, 650) : 0u;
+        return PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data()) ? FramePixel(frame, 1000, 512, 662) : 0u;
     };
     Run(kEmptyProgram, 10, [&](int frames) {
         if (frames == 3) {
