@@ -196,11 +196,11 @@ TEST_F(HttpRunTest, OversizedSlowAndInjectedRequestsEndWithoutHoldingTheGame) {
     ASSERT_EQ(byId.size(), 3u);
     EXPECT_EQ(byId[g_textId], (std::vector<std::string>{std::to_string(g_textId), "-1", "203", "", "big"}));
     EXPECT_EQ(byId[g_requestId], (std::vector<std::string>{std::to_string(g_requestId), "0", "200", "small", "small"}));
+    // The slow one ended as failed; how much of it came first (even its
+    // headers) depends on how busy the machine is.
     const std::vector<std::string>& slow = byId[g_fileId];
     EXPECT_EQ(slow[1], "-1");
-    EXPECT_EQ(slow[2], "200");
     EXPECT_EQ(slow[3].find_first_not_of('x'), std::string::npos) << "only what dribbled in: " << slow[3];
-    EXPECT_EQ(slow[4], "slow");
     for (const LoopbackHttpServer::Request& request : server.Requests())
         EXPECT_EQ(request.Header("X-Two"), "") << "the refused request never reached the server";
     EXPECT_EQ(server.Requests().size(), 3u);

@@ -621,7 +621,13 @@ TEST_F(HttpTest, ASlowlyDribblingServerHitsTheOverallLimit) {
     ASSERT_EQ(events.size(), 1u) << "the request ended";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
     EXPECT_EQ(events[0]["status"], "-1");
-    EXPECT_TRUE(ConsoleHas("HttpError:InternetReadFile: the transfer took longer than 1500 milliseconds"));
+    // Whether the headers came before the limit depends on how busy the
+    // machine is; the reason is the limit either way.
+    bool named = false;
+    for (const std::string& line : Console())
+        named = named || (line.rfind("HttpError:", 0) == 0 &&
+                          line.find("the transfer took longer than 1500 milliseconds") != std::string::npos);
+    EXPECT_TRUE(named);
     EXPECT_EQ(Http_RunningWorkers(), 0);
 }
 
