@@ -421,6 +421,78 @@ TEST_F(CollisionPassTest, AnAnimatedPreciseMaskIsLookedAtEveryStep) {
     (void)a, (void)still;
 }
 
+// The pass against testing every pair: random rooms of instances that move,
+// turn, scale, change masks (rectangles, turned rectangles, precise rings)
+// and go in and out of activation; after each step the events are exactly
+// one per touching pair and object event, whatever stood still.
+TEST_F(CollisionTest, ThePassesEventsAgreeWithTestingEveryPairOnRandomScenes) {
+    // A meets B and other As; B meets A; N has no collision events.
+    ASSERT_TRUE(LoadObjects({Obj("A", -1, {{4, 1, A}, {4, 0, C}}), Obj("B", -1, {{4, 0, B}}), Obj("N", -1, {})}));
+    ObjectLists_Build();
+    std::vector<uint8_t> ring = RingMask();
+    const int32_t sprites[] = {MakeSprite(16, 16, kRect, 8, 8), MakeSprite(24, 8, kRotated, 12, 4),
+                               MakeSprite(16, 16, kPrecise, 8, 8, ring.data()), MakeSprite(6, 30, kRect, 3, 15)};
+    const char* const handlerOf[3][3] = {{"c", "a", nullptr}, {"b", nullptr, nullptr}, {nullptr, nullptr, nullptr}};
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> pos(0, 300), step(-6, 6), scale(0.5f, 2.5f), angle(0, 360);
+        std::uniform_int_distribution<int> choose(0, 99);
+        std::vector<CInstance*> all;
+        for (int n = 0; n < 150; ++n) {
+            CInstance* i = Put(choose(rng) % 3, pos(rng), pos(rng), sprites[choose(rng) % 4]);
+            if (choose(rng) < 40) i->SetImageAngle(angle(rng));
+            if (choose(rng) < 40) i->SetImageXScale(scale(rng));
+            if (choose(rng) < 20) i->SetImageYScale(-scale(rng));
+            all.push_back(i);
+        }
+        size_t touching = 0, uneven = 0;
+        for (int round = 0; round < 25; ++round) {
+            for (CInstance* i : all) {
+                const int what = choose(rng);
+                if (what < 30) i->SetPosition(i->m_x + step(rng), i->m_y + step(rng));
+                else if (what < 34) i->SetImageAngle(angle(rng));
+                else if (what < 37) i->SetImageXScale(scale(rng));
+                else if (what < 39) i->SetSpriteIndex(sprites[choose(rng) % 4]);
+                else if (what < 41) i->SetDeactivated(!(i->m_instanceFlags & INSTANCE_DEACTIVATED));
+            }
+            g_calls.clear();
+            Step();
+            std::vector<std::string> expected, either;
+            for (size_t p = 0; p < all.size(); ++p)
+                for (size_t q = p + 1; q < all.size(); ++q) {
+                    CInstance *i = all[p], *j = all[q];
+                    if (!Instance_IsLive(i) || !Instance_IsLive(j)) continue;
+                    const bool ij = Collision_Instance(i, j, true), ji = Collision_Instance(j, i, true);
+                    if (!ij && !ji) continue;
+                    // The pass tests a pair in the order it finds it; where the
+                    // mask test answers differently for the two orders (a
+                    // fault of the precise test of turned masks, not of the
+                    // pass) either answer is the pass's to give.
+                    for (auto [self, other] : {std::pair{i, j}, std::pair{j, i}})
+                        if (const char* h = handlerOf[self->m_objectIndex][other->m_objectIndex])
+                            (ij == ji ? expected : either).push_back(Pair(h, self, other));
+                }
+            std::vector<std::string> got = Events();
+            std::erase_if(got, [&](const std::string& e) {
+                return std::find(either.begin(), either.end(), e) != either.end();
+            });
+            uneven += either.size();
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, expected) << "seed " << seed << ", round " << round;
+            touching += expected.size();
+        }
+        // Crowded enough that most steps have pairs of every kind to compare.
+        EXPECT_GT(touching, 500u) << "seed " << seed;
+        EXPECT_LT(uneven * 20, touching) << "seed " << seed << ": the pairs left out are few";
+        for (CInstance* i : all) {
+            Room_RemoveInstance(&m_room, i);
+            delete i;
+        }
+        Collision_ResetTree();
+    }
+}
+
 // A random room of three objects with every mask kind, and queries asked of
 // the real paths (tree or walk) and of every instance one by one.
 TEST_F(CollisionTest, QueriesAgreeWithTestingEveryInstanceOnRandomScenes) {

@@ -402,6 +402,38 @@ TEST_F(SkeletonRunTest, BuiltinsTurnCopyFindAndReportAsScriptsSeeThem) {
     EXPECT_EQ(seen.head, "");
 }
 
+// Damaged skeleton files added by a script in a running game are refused
+// (no sprite, no crash), each beside a good one that still loads.
+TEST_F(SkeletonRunTest, DamagedSkeletonFilesAreRefusedWhileTheGameRuns) {
+    std::string game = PackGame();
+    const std::string good = kSkeleton;
+    const std::pair<const char*, std::string> damaged[] = {
+        {"trailing", good + "\n{}"},
+        {"huge", std::string(R"({"bones": [{"name": "root", "x": 1e300}]})")},
+        {"curve", std::string(R"({"bones": [{"name": "root"}], "animations": {"a": {"bones": {"root": {"rotate":
+                                  [{"time": 0, "curve": [0, NaN, 1, 1]}, {"time": 1}]}}}}})")},
+        {"hull", std::string(R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+                  "skins": {"default": {"s": {"m": {"type": "mesh", "path": "body", "uvs": [0,0,1,0,0,1],
+                  "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": 1500000000}}}}})")},
+        {"colour", std::string(R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "f"}]})")},
+    };
+    for (const auto& [name, text] : damaged) {
+        WriteFile(RunDir() / (std::string(name) + ".json"), text.data(), text.size());
+        WriteFile(RunDir() / (std::string(name) + ".atlas"), kAtlas, sizeof kAtlas - 1);
+    }
+    std::vector<double> refused;
+    double added = -1;
+    g_run.onCreate = [&](CInstance* self) {
+        for (const auto& [name, text] : damaged)
+            refused.push_back(Num(Call(self, "sprite_add", {Text((std::string(name) + ".json").c_str()), N(0), N(0),
+                                                            N(0), N(0), N(0)})));
+        added = Num(Call(self, "sprite_add", {Text("hero.json"), N(0), N(0), N(0), N(0), N(0)}));
+    };
+    ASSERT_EQ(RunIt(game), 0);
+    EXPECT_EQ(refused, std::vector<double>(std::size(damaged), -1.0));
+    EXPECT_GE(added, 1) << "the good skeleton beside them";
+}
+
 TEST_F(SkeletonRunTest, AShaderReceivesEachSlotsTintBlackColour) {
     std::string game = PackGame();
     g_run.onDraw = [](CInstance* self) {
