@@ -120,4 +120,26 @@ TEST_F(OrvenaRunProgram, AVariableAssignedAnExpressionIsReadByTheNextAssignment)
     }
 }
 
+// Without the loop-section word a program's section index holds no value,
+// and a range bounded by no value holds no statement: nothing runs, neither
+// once nor every frame. The editor's check appends the word before a run,
+// and then the start section runs once.
+TEST_F(OrvenaRunProgram, AProgramWithoutTheLoopSectionRunsNoStatementUnlessTheWordIsAdded) {
+    struct Case {
+        const char* program;
+        size_t shown;
+    } cases[] = {
+        {"INIZIA\nconta = 0\naumenta conta di 1\ndebug conta\n", 0},
+        {"INIZIA\nconta = 0\naumenta conta di 1\ndebug conta\n CICLO CONTINUO", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 6);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: 1\n"), c.shown) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), c.shown) << outcome.output;
+        EXPECT_NE(outcome.output.find("ROOM: main_room\n"), std::string::npos) << outcome.output;
+    }
+}
+
 }  // namespace
