@@ -142,4 +142,18 @@ TEST_F(OrvenaRunProgram, AProgramWithoutTheLoopSectionRunsNoStatementUnlessTheWo
     }
 }
 
+// A variable declared for a value command that recognised nothing has no
+// value yet and compares as 0: only the branch that tests for 0 runs.
+TEST_F(OrvenaRunProgram, AVariableWithoutAValueComparesAsZero) {
+    const Outcome outcome = Run("INIZIA\nradice = ottieni la radice quadrata di --> (NUMERO: 16)\n"
+                                "se radice = 4 allora\ndebug \"quattro\"\n}\n"
+                                "se radice = 5 allora\ndebug \"cinque\"\n}\n"
+                                "se radice > 1 o radice < -1 allora\ndebug \"lontano\"\n}\n"
+                                "se radice = 0 allora\ndebug \"zero\"\n}\nCICLO CONTINUO\n",
+                                4);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
+    EXPECT_NE(outcome.output.find("MESSAGE: zero\n"), std::string::npos) << outcome.output;
+}
+
 }  // namespace
