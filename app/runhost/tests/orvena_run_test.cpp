@@ -156,4 +156,26 @@ TEST_F(OrvenaRunProgram, AVariableWithoutAValueComparesAsZero) {
     EXPECT_NE(outcome.output.find("MESSAGE: zero\n"), std::string::npos) << outcome.output;
 }
 
+// A run that goes back to the Editor room through a message box failed,
+// whatever the message says: the loop limit of ripeti finche is no error
+// box, and still the run is over. Messages of a run that goes on are not
+// failures.
+TEST_F(OrvenaRunProgram, ARunSentBackToTheEditorThroughAMessageExitsWithOne) {
+    struct Case {
+        const char* program;
+        int exitCode;
+        const char* room;
+    } cases[] = {
+        {"INIZIA\nripeti finche 1 = 1 allora\n}\nCICLO CONTINUO\n", 1, "ROOM: Editor\n"},
+        {"INIZIA\ndebug \"ciao\"\nCICLO CONTINUO\n", 0, "ROOM: main_room\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 4);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.room), std::string::npos) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
+    }
+}
+
 }  // namespace
