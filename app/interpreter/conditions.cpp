@@ -6,6 +6,7 @@
 // the tokens are ignored, and the tokens themselves are only read.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/compiled_code.h"
@@ -27,6 +28,9 @@ constexpr int kShownTokens = 10;
 constexpr TokRule kLetters[] = {
     {"non", "n"}, {"o_esclusivamente", "x"}, {"==", "="}, {">=", "#"}, {"<=", "@"}, {"!=", "ù"},
 };
+
+// The value of a variable declared for a value command that has not run.
+constexpr std::string_view kNotSetMark = "|not_set|";
 
 const char kNoBrace[] = "1 - Manca una parentesi graffa aperta '{' o il costrutto 'allora' dopo la condizione";
 const char kNoValue[] =
@@ -88,6 +92,11 @@ void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std:
     } else if (entry != "!") {
         std::string value;
         Expr_CalculateString(self, other, entry, &value);
+        // A variable that no command has filled yet reads as 0 wherever a
+        // number is read. Left in the condition text, its mark would fall
+        // apart into the letters "n", "o" and "e", taken for logic words,
+        // and the condition would hold whatever it compared.
+        if (value == kNotSetMark) value = "0";
         entry = std::move(value);
     }
     entry = front + entry + back;

@@ -59,6 +59,14 @@ int IntArg(int argc, RValue** args, int k) {
     return RValue_ToInt32(args[k]);
 }
 
+// A section bound that holds no value (a program without the loop-section
+// token leaves its index unassigned) compares with no index: the range holds
+// no statement, rather than reading as 0 and stretching the loop section
+// over the whole program.
+bool HasBound(int argc, RValue** args, int k) {
+    return k < argc && args[k] && args[k]->Kind() != VALUE_UNDEFINED && args[k]->Kind() != VALUE_UNSET;
+}
+
 // The ten names whose built-in variable follows an increase or decrease.
 struct StepProperty {
     std::string_view name;
@@ -109,6 +117,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
+    if (!HasBound(argc, args, 0) || !HasBound(argc, args, 1)) return result;
     const int from = IntArg(argc, args, 0), to = IntArg(argc, args, 1);
     const bool element = Stmt_IsElement(self);
     StmtWalkScope walk(self);

@@ -222,6 +222,18 @@ struct DepthScope {
     int level;
 };
 
+// Nesting of the passes that only put a name's value text in its place:
+// a chain of variables whose values name each other is short, a name that
+// leads back to itself never ends.
+constexpr int kMaxExpansions = 64;
+int g_expansions = 0;
+struct ExpansionScope {
+    explicit ExpansionScope(bool counts) : counted(counts), level(counts ? ++g_expansions : g_expansions) {}
+    ~ExpansionScope() { g_expansions -= counted; }
+    bool counted;
+    int level;
+};
+
 RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     DepthScope depth;
     RValue undefined;
@@ -334,17 +346,25 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
         if (i != std::string::npos) reduced |= Reduce(v, i);
     }
 
-    // 12: one value left, or another pass over what remains.
+    // 12: one value left, or another pass over what remains. A pass may
+    // reduce nothing and still leave a new text: a name whose value is
+    // itself an expression (a variable's first value before the declaration
+    // pass has evaluated it, "r" holding "21*2") resolves to that text,
+    // which the next pass evaluates.
     RemoveEmpty(v);
     if (CountPieces(v) < 3) return Finish(v);
-    // A pass that reduced nothing would meet the same text again, forever
-    // (an operator the splitter leaves first, as after "[-"): the text is
-    // reported as malformed instead, as is one nested too deep for the stack.
-    if (!reduced) {
+    std::string next = Join(v);
+    // A pass that neither reduced nor changed the text would meet the same
+    // text again, forever (an operator the splitter leaves first, as after
+    // "[-"); names whose values lead back to themselves ("a" holding "[a]+1")
+    // expand without end: both are reported as malformed, as is a text
+    // nested too deep for the stack.
+    ExpansionScope expansion(!reduced);
+    if ((!reduced && next == text) || expansion.level > kMaxExpansions) {
         ReportExpression(self, text, ExpressionError::Shape);
         return undefined;
     }
-    return Evaluate(self, other, Join(v));
+    return Evaluate(self, other, std::move(next));
 }
 
 }  // namespace

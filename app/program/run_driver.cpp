@@ -71,7 +71,27 @@ struct Drive {
     int runFrames = 0;      // frames since
     bool asked = false;     // the change to the run room was requested
     bool entered = false;
+    bool reachedRunRoom = false;
+    // Every road by which a run fails goes back to the Editor room (or to
+    // the Intro room, which passes on to it) with a message box, shown in
+    // the frame that leaves the run room or, for a persistent notice, a few
+    // frames later. Counted so, a failure needs no knowledge of its text.
+    bool leftForEditor = false;
+    size_t boxesBeforeLeaving = 0;
 };
+
+bool IsEditorRoad(int room) { return room == kRoomEditor || room == kRoomIntro; }
+
+// After a frame of the run: has the run just left (or asked to leave) its
+// room for the Editor?
+void NoteLeaving(Drive& drive, size_t boxesBeforeFrame) {
+    if (!drive.asked || drive.leftForEditor) return;
+    if (g_CurrentRoomIndex == kRoomMain) drive.reachedRunRoom = true;
+    const bool leaving = IsEditorRoad(g_NewRoom) || (drive.reachedRunRoom && IsEditorRoad(g_CurrentRoomIndex));
+    if (!leaving) return;
+    drive.leftForEditor = true;
+    drive.boxesBeforeLeaving = boxesBeforeFrame;
+}
 
 void KeepLastFrame(Drive& drive) {
     if (drive.options->pngPath.empty()) return;
@@ -99,8 +119,10 @@ void RunFrame(void* context) {
     if (g_CurrentRoomIndex == kRoomMain) drive.entered = true;
     if (drive.entered && drive.options->beforeFrame) drive.options->beforeFrame(drive.runFrames);
     Run_SetFrameFunction(nullptr, nullptr);
+    const size_t boxes = drive.result->messages.size();
     Run_Frame();
     Run_SetFrameFunction(RunFrame, context);
+    NoteLeaving(drive, boxes);
     if (drive.entered) {
         ++drive.runFrames;
         return;
@@ -139,6 +161,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
     const int code = Runner_Main(int(argv.size()), argv.data());
     Run_SetFrameFunction(nullptr, nullptr);
     if (code != 0 || !drive.entered) result.exitCode = 1;
+    if (drive.leftForEditor && result.messages.size() > drive.boxesBeforeLeaving) result.exitCode = 1;
     return result;
 }
 

@@ -24,7 +24,10 @@ struct ProgramRunOptions {
 };
 
 struct ProgramRunResult {
-    int exitCode = 0;             // 0 no error box, 1 an error box was shown or the game did not start
+    // 0 for a run that kept its room; 1 when an error box was shown, the run
+    // went back to the Editor room through a message box, or the game did
+    // not start.
+    int exitCode = 0;
     std::vector<std::string> messages;
     std::string lastRoom;         // the room the run stopped in
     bool frameWritten = false;

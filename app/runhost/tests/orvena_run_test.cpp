@@ -1,6 +1,8 @@
 // orvena-run as a user runs it, on ORVENA programs: the program's own
 // statements set the background and count frames in a variable, and the
-// picture it keeps shows which frame it stopped at.
+// picture it keeps shows which frame it stopped at; variables read through
+// one another, sections, conditions on variables without a value, and the
+// exit code of a run that ended in the Editor room.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -78,6 +80,101 @@ TEST_F(OrvenaRunProgram, AProgramSetsTheBackgroundAndCountsFramesInAVariable) {
         EXPECT_EQ(outcome.pixel[0], c.red);
         EXPECT_EQ(outcome.pixel[1], c.green);
         EXPECT_EQ(outcome.pixel[2], 0);
+    }
+}
+
+
+size_t Occurrences(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
+    return count;
+}
+
+// A variable's first value written as an expression is still that text
+// while the others are declared: a variable named by another's first value
+// reads through it. So does a user function's local that receives an
+// expression. A name whose value leads back to itself is reported as
+// malformed instead of being followed for ever.
+TEST_F(OrvenaRunProgram, AVariableAssignedAnExpressionIsReadByTheNextAssignment) {
+    struct Case {
+        const char* program;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"INIZIA\nr = 21*2\nd = r\ndebug d\nCICLO CONTINUO\n", 0, "MESSAGE: 42\n"},
+        {"INIZIA\nr = [1+2]*[3+4]\nd = r - 1\ndebug d\nCICLO CONTINUO\n", 0, "MESSAGE: 20\n"},
+        {"INIZIA\nb = \"a+b\"\nc = b\ndebug c\nCICLO CONTINUO\n", 0, "MESSAGE: a+b\n"},
+        {"INIZIA\ndefinisci funzione \"ottieni doppio\" {\nargomenti (N: 1)\nd = <\"N\"> * 2\n"
+         "con questa funzione ottieni d\n}\ny = ottieni doppio (N: 21)\ndebug y\nCICLO CONTINUO\n",
+         0, "MESSAGE: 42\n"},
+        {"INIZIA\na = [a]*2\nCICLO CONTINUO\n", 1, "MESSAGE: Errore nell'espressione:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 4);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.line), std::string::npos) << outcome.output;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(outcome.output.find("Errore"), std::string::npos) << outcome.output;
+        }
+    }
+}
+
+// Without the loop-section word a program's section index holds no value,
+// and a range bounded by no value holds no statement: nothing runs, neither
+// once nor every frame. The editor's check appends the word before a run,
+// and then the start section runs once.
+TEST_F(OrvenaRunProgram, AProgramWithoutTheLoopSectionRunsNoStatementUnlessTheWordIsAdded) {
+    struct Case {
+        const char* program;
+        size_t shown;
+    } cases[] = {
+        {"INIZIA\nconta = 0\naumenta conta di 1\ndebug conta\n", 0},
+        {"INIZIA\nconta = 0\naumenta conta di 1\ndebug conta\n CICLO CONTINUO", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 6);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: 1\n"), c.shown) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), c.shown) << outcome.output;
+        EXPECT_NE(outcome.output.find("ROOM: main_room\n"), std::string::npos) << outcome.output;
+    }
+}
+
+// A variable declared for a value command that recognised nothing has no
+// value yet and compares as 0: only the branch that tests for 0 runs.
+TEST_F(OrvenaRunProgram, AVariableWithoutAValueComparesAsZero) {
+    const Outcome outcome = Run("INIZIA\nradice = ottieni la radice quadrata di --> (NUMERO: 16)\n"
+                                "se radice = 4 allora\ndebug \"quattro\"\n}\n"
+                                "se radice = 5 allora\ndebug \"cinque\"\n}\n"
+                                "se radice > 1 o radice < -1 allora\ndebug \"lontano\"\n}\n"
+                                "se radice = 0 allora\ndebug \"zero\"\n}\nCICLO CONTINUO\n",
+                                4);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
+    EXPECT_NE(outcome.output.find("MESSAGE: zero\n"), std::string::npos) << outcome.output;
+}
+
+// A run that goes back to the Editor room through a message box failed,
+// whatever the message says: the loop limit of ripeti finche is no error
+// box, and still the run is over. Messages of a run that goes on are not
+// failures.
+TEST_F(OrvenaRunProgram, ARunSentBackToTheEditorThroughAMessageExitsWithOne) {
+    struct Case {
+        const char* program;
+        int exitCode;
+        const char* room;
+    } cases[] = {
+        {"INIZIA\nripeti finche 1 = 1 allora\n}\nCICLO CONTINUO\n", 1, "ROOM: Editor\n"},
+        {"INIZIA\ndebug \"ciao\"\nCICLO CONTINUO\n", 0, "ROOM: main_room\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 4);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.room), std::string::npos) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
     }
 }
 

@@ -186,7 +186,9 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
         }
         Timing_SetClock(nullptr);
         EXPECT_EQ(NearColour(signPixel, 0x00C8FF, 24), c.warned) << std::hex << signPixel;
-        EXPECT_EQ(result.exitCode, 0);
+        // A run stopped by the guard failed, though its message comes only
+        // after the room has changed.
+        EXPECT_EQ(result.exitCode, c.warned ? 1 : 0);
         EXPECT_EQ(result.lastRoom, c.lastRoom);
         const std::string alert =
             "Attenzione: il programma è stato arrestato perchè le prestazioni erano troppo basse. Rivedi il codice in "
@@ -238,7 +240,7 @@ TEST_F(RunHostRun, ThePhotosensitivityFilterStopsAFlashingProgramWhenTheOptionIs
                 if (PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) veilPixel = FramePixel(frame, 1000, 500, 350);
             }
         });
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, c.stopped ? 1 : 0);
         EXPECT_EQ(filterSeen, c.filtered);
         EXPECT_EQ(result.lastRoom, c.stopped ? "Editor" : "main_room");
         EXPECT_EQ(std::count(result.messages.begin(), result.messages.end(), warning), c.stopped ? 1 : 0);
