@@ -18,6 +18,7 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_loader.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
@@ -581,6 +582,24 @@ void DrawSyncGroupLines() {
     }
 }
 
+// The debug text pass's lines: white text with a dark outline, so they read
+// over any room.
+void OverlayText(float x, float y, const char* text) {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    const ImU32 outline = IM_COL32(0, 0, 0, 255);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) list->AddText(ImVec2(x + float(dx), y + float(dy)), outline, text);
+    list->AddText(ImVec2(x, y), IM_COL32(255, 255, 255, 255), text);
+}
+
+int32_t OverlayTextWidth(const char* text, int32_t maximum) {
+    const size_t length = std::min(std::strlen(text), size_t(std::max(maximum, 0)));
+    return int32_t(std::ceil(ImGui::CalcTextSize(text, text + length).x));
+}
+
+constexpr int32_t kDebugTextLineHeight = 14;
+
 }  // namespace
 
 DbgOverlayAudioServices g_DbgOverlayAudioServices;
@@ -603,7 +622,9 @@ std::vector<std::string> DbgOverlay_AudioTexts() {
 void DbgOverlay_Draw() {
     const bool overlay = (g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) == DEBUG_OVERLAY_ON;
     const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
-    if (!overlay && !audio) return;
+    // texturegroup_set_mode's debug switch shows the groups and their states.
+    const bool textureGroups = TextureLoadManager::g_Debug;
+    if (!overlay && !audio && !textureGroups) return;
     const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
     if (w <= 0 || h <= 0) return;
     EnsureContext();
@@ -614,6 +635,7 @@ void DbgOverlay_Draw() {
     io.MouseDown[0] = g_IOFrame.mouseHeld[0][0] != 0;
     FeedKeyboard(io);
     ImGui::NewFrame();
+    if (textureGroups) TextureGroup_Draw_Info(OverlayText, OverlayTextWidth, kDebugTextLineHeight);
     int id = 0;
     if (audio & kAudioWindow) DrawAudioWindow();
     if (audio & kAudioSyncGroup) DrawSyncGroupLines();

@@ -146,5 +146,10 @@ struct GraphicsServices {
     // A shader that failed to compile (stage 0 vertex, 1 pixel), reported
     // when it is first used; the program names the shader and its stage.
     void (*shaderError)(const char* shaderName, int32_t stage, const char* text) = Graphics_RaiseShaderError;
+    // Whether the view being drawn is a plain two-dimensional one (no
+    // current camera, or one whose matrices only move and scale): tiles can
+    // cover its rectangle. A turned or perspective camera shows other parts
+    // of the room, and a tiled image is then drawn once.
+    bool (*plainView)() = [] { return true; };
 };
 extern GraphicsServices g_GraphicsServices;

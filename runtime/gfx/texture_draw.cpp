@@ -324,7 +324,8 @@ bool GR_Texture_Draw_Tiled_TPE(TPE* tpe, float xorig, float yorig, float x, floa
     if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
     GRTexture* t = DrawableTPE(tpe);
     if (!t) return false;
-    if (!horizontal && !vertical) return GR_Texture_Draw_TPE(tpe, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
+    if ((!horizontal && !vertical) || !g_GraphicsServices.plainView())
+        return GR_Texture_Draw_TPE(tpe, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
     CullRect view = GR_Get_View_Cull();
     float ax = std::fabs(xscale), ay = std::fabs(yscale);
     float stepX = tpe->boundingWidth * ax, stepY = tpe->boundingHeight * ay;

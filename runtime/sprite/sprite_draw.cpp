@@ -234,26 +234,7 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
     if (NineSliceOn(*this)) return Error_Report("%s", kNineSliceRefused);
     TPE* entry = const_cast<TPE*>(GetTPE(f));
     if (!entry) return ReportFailure(" (16)", *this);
-    // Copies one sprite size apart, aligned so that one stands at (x, y),
-    // covering the area on each tiled axis.
-    const float tw = float(m_width) * xscale, th = float(m_height) * yscale;
-    if (!(std::fabs(tw) >= 1) || !(std::fabs(th) >= 1)) return;
-    auto starts = [](float at, float step, bool tiled, float low, float span, std::vector<float>& out) {
-        if (!tiled) {
-            out.push_back(at);
-            return;
-        }
-        step = std::fabs(step);
-        float first = at - std::ceil((at - low) / step) * step;
-        // Enough copies to cover the area, with one more for a mirrored scale.
-        for (float s = first - step; s < low + span + step; s += step) out.push_back(s);
-    };
-    std::vector<float> columns, rows;
-    starts(x, tw, horizontal, left, width, columns);
-    starts(y, th, vertical, top, height, rows);
-    for (float row : rows)
-        for (float column : columns)
-            if (!GR_Texture_Draw_TPE(entry, float(m_xOrigin), float(m_yOrigin), column, row, xscale, yscale, 0,
-                                     colour, alpha))
-                return ReportFailure(" (16)", *this);
+    if (!GR_Texture_Draw_Tiled_TPE(entry, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale, horizontal,
+                                   vertical, left, top, width, height, colour, alpha))
+        ReportFailure(" (16)", *this);
 }

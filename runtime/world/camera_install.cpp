@@ -3,6 +3,7 @@
 // start and end, and the camera matrices that the event passes and the mouse
 // mapping read.
 #include "runtime/data/game_image.h"
+#include "runtime/gfx/display.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/world/camera.h"
@@ -45,6 +46,10 @@ void RoomEnd(CRoom* room) {
 
 void Camera_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_CAMERA, Camera_Init);
+    g_GraphicsServices.plainView = [] {
+        const CCamera* camera = g_NewGameModel ? g_CameraManager.GetCurrentCamera() : nullptr;
+        return !camera || camera->GetMatrixFlag();
+    };
 
     RoomServices& rooms = g_RoomServices;
     rooms.cameraFromView = [](const CView& view) { return g_CameraManager.CreateFromView(view)->GetID(); };

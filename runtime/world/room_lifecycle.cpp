@@ -3,6 +3,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
+#include "runtime/gfx/background.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room.h"
@@ -150,4 +151,12 @@ void Room_Install() {
     w.roomKeepForNextVisit = Room_KeepForNextVisit;
     w.roomReenter = Room_Reenter;
     w.releaseInstance = Instance_Release;
+
+    // A stretched legacy background is scaled to the room by its image's size.
+    g_RoomServices.backgroundSize = [](int32_t index, int32_t& width, int32_t& height) {
+        const CBackground* background = Background_Get(index);
+        if (!background) return false;
+        width = background->GetWidth(), height = background->GetHeight();
+        return true;
+    };
 }

@@ -197,7 +197,6 @@ const ManifestSection kManifestSections[] = {
     {"gameEnd", Manifest_PackGameEnd},
     {"extensions", Manifest_PackExtensions},
     {nullptr, Manifest_PackObjects},
-    {nullptr, Manifest_PackRooms},
     {"texturePages", ReadTexturePages},
     {"sprites", Manifest_PackSprites},
     {"backgrounds", Manifest_PackBackgrounds},
@@ -215,6 +214,9 @@ const ManifestSection kManifestSections[] = {
     {"sequences", Manifest_PackSequences},
     {"timelines", Manifest_PackTimelines},
     {"tags", Manifest_PackTags},
+    // Rooms after the assets they size themselves by (a stretched background
+    // takes its image's size when the room is read), as the reader walks them.
+    {nullptr, Manifest_PackRooms},
     {nullptr, Manifest_PackAudioFiles},
     {nullptr, PackStringTable},
 };

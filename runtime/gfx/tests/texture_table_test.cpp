@@ -1,5 +1,6 @@
 // The texture table and the textured-quad family.
 #include "runtime/gfx/tests/gfx_test_support.h"
+#include "runtime/gfx/display.h"
 #include "runtime/gfx/texture.h"
 
 #include <tuple>
@@ -225,6 +226,24 @@ TEST_F(TextureTableTest, TiledPageEntriesCoverTheViewFromAStartBeforeIt) {
     EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&tpe, 0, 0, 0, 0, 0.001f, 0.001f, true, true, 0, 0, 0, 0, 0, 1));
     EXPECT_EQ(Graphics::BatchVertexCount(), 0);
     EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(nullptr, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0, 1));
+}
+
+// Under a camera that is not a plain two-dimensional one the view's rectangle
+// says nothing of what shows: a tiled entry is drawn once, with its origin.
+TEST_F(TextureTableTest, ATiledPageEntryIsDrawnOnceUnderACameraThatIsNotPlain) {
+    int32_t page = Solid(8, 8, kGreen);
+    TPE tpe{2, 2, 4, 2, 1, 0, 4, 2, 6, 3, int16_t(page)};
+    const GraphicsServices saved = g_GraphicsServices;
+    g_GraphicsServices.plainView = [] { return false; };
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    ASSERT_TRUE(GR_Texture_Draw_Tiled_TPE(&tpe, 1, 0, 20, 20, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4) << "one quad";
+    Graphics::Flush();
+    g_GraphicsServices = saved;
+    EXPECT_TRUE(Near(ScreenPixel(20, 20), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(24, 20), kBlack));
+    EXPECT_TRUE(Near(ScreenPixel(8, 20), kBlack)) << "no column before it";
+    EXPECT_TRUE(Near(ScreenPixel(20, 8), kBlack)) << "no row above it";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/gpu.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
+#include "runtime/gfx/texture_loader.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/one_sound_chunks.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -141,6 +142,11 @@ void AudioStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_NewRoom = ROOM_CHANGE_END_GAME;
         break;
     }
+
+// texturegroup_set_mode's debug switch: the texture groups' lines over the room,
+// with the overlay itself closed.
+void GroupsCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "texturegroup_set_mode", {RValue(false), RValue(true)});
 }
 
 const CompiledScriptEntry kEntries[] = {
@@ -152,10 +158,11 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_preview_Step_0", Code_EventAsEntry(PreviewStep), nullptr},
     {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(AudioCreate), nullptr},
     {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(AudioStep), nullptr},
+    {"kxl_Object_obj_groups_Create_0", Code_EventAsEntry(GroupsCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 8, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -168,6 +175,7 @@ protected:
         DbgOverlay_Reset();
     }
     void TearDown() override {
+        TextureLoadManager::g_Debug = false;
         DbgOverlay_Reset();
         ProgramRunTest::TearDown();
     }
@@ -252,6 +260,34 @@ TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
         << "nothing of the sprite outside the view";
     EXPECT_GE(CountColour(g_secondFrame, kRed, 16, 24, 176, 144), 14 * 14) << "the view follows its frame reference";
     EXPECT_EQ(CountColour(g_secondFrame, kGreen, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {
+    GameSpec game;
+    game.name = "groups";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_groups";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_groups", {{0, 0, 8}, {3, 0, 1}}}};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_GE(g_seen.steps, 3);
+    ASSERT_FALSE(g_seen.frame.empty());
+    // Light text pixels on the title's and the header's lines from (10, 100),
+    // and the room everywhere above them.
+    auto light = [&](int x, int y) {
+        const uint8_t* p = At(x, y);
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    int title = 0, header = 0, above = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        for (int y = 100; y < 114; ++y) title += light(x, y);
+        for (int y = 128; y < 142; ++y) header += light(x, y);
+        for (int y = 0; y < 96; ++y) above += light(x, y);
+    }
+    EXPECT_GT(title, 40) << "\"Texture Group Info\"";
+    EXPECT_GT(header, 20) << "\"Name:\" and \"Status:\"";
+    EXPECT_EQ(above, 0);
 }
 
 }  // namespace

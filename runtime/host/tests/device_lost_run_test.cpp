@@ -56,8 +56,8 @@ void Step(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_rectangle_colour",
-         {RValue(8.0), RValue(8.0), RValue(23.0), RValue(23.0), RValue(kSquare), RValue(kSquare), RValue(kSquare),
-          RValue(kSquare), RValue(0.0)});
+         {RValue(8.0), RValue(8.0), RValue(23.0), RValue(23.0), RValue(kSquare), RValue(kSquare),
+          RValue(kSquare), RValue(kSquare), RValue(0.0)});
 }
 
 const CompiledScriptEntry kEntries[] = {

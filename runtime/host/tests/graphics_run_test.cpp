@@ -1,7 +1,7 @@
 // Whole runs of packed games through the program's own start-up, looking at
 // what the window shows: a background packed from a PNG by the packer's
 // manifest section, handed to the game's draw event by tileset_get_texture
-// and tileset_get_uvs, and drawn with a vertex buffer the event builds.
+// and texture_get_uvs, and drawn with a vertex buffer the event builds.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +18,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
 #include "runtime/world/game_object.h"
@@ -38,8 +39,11 @@ struct Seen {
     double width = -1, height = -1;
     int64_t handleKind = -1;
     double uvs[8] = {};
+    double tilesetUvs[8] = {};
+    double surfaceUvs[8] = {};
     std::string name;
     int32_t found = -2;
+    double legacyScale[2] = {-1, -1};
 } g_seen;
 
 RValue Run(CInstance* self, const char* name, std::vector<RValue> args = {}) {
@@ -75,9 +79,17 @@ void DrawBackground(CInstance* self, CInstance*, CCode*, RValue*) {
     format = Run(self, "vertex_format_end");
     RValue texture = Run(self, "tileset_get_texture", {RValue(1.0)});
     g_seen.handleKind = texture.Kind();
-    RValue uvs = Run(self, "tileset_get_uvs", {RValue(1.0)});
+    RValue uvs = Run(self, "texture_get_uvs", {texture});
+    RValue tilesetUvs = Run(self, "tileset_get_uvs", {RValue(1.0)});
+    RValue surface = Run(self, "surface_create", {RValue(8.0), RValue(8.0)});
+    RValue surfaceUvs = Run(self, "texture_get_uvs", {Run(self, "surface_get_texture", {surface})});
+    Run(self, "surface_free", {surface});
     double uv[4];
-    for (int i = 0; i < 8; ++i) g_seen.uvs[i] = GfxArg_ArrayReal(uvs, i);
+    for (int i = 0; i < 8; ++i) {
+        g_seen.uvs[i] = GfxArg_ArrayReal(uvs, i);
+        g_seen.tilesetUvs[i] = GfxArg_ArrayReal(tilesetUvs, i);
+        g_seen.surfaceUvs[i] = GfxArg_ArrayReal(surfaceUvs, i);
+    }
     std::memcpy(uv, g_seen.uvs, sizeof uv);
     RValue image = Run(self, "vertex_create_buffer");
     Run(self, "vertex_begin", {image, format});
@@ -105,6 +117,12 @@ void Step(CInstance*, CInstance*, CCode*, RValue*) {
     g_seen.name = Background_Get_Name(0);
     g_seen.found = Background_Find("bg_checks");
     if (CBackground* b = Background_Get(1)) g_seen.width = b->GetWidth(), g_seen.height = b->GetHeight();
+    const char* kScales[2] = {"background_xscale", "background_yscale"};
+    for (int i = 0; i < 2; ++i) {
+        RValue scale;
+        if (Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find(kScales[i]), 0, &scale))
+            g_seen.legacyScale[i] = scale.val;
+    }
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
@@ -143,6 +161,11 @@ protected:
         GameHeader header = WindowHeader("graphics_run", kWidth, kHeight);
         RoomRecord room = PlainRoom("rm_paint", kWidth, kHeight, 0x000000);
         room.instances = {InstanceOf(0, 100001)};
+        // A legacy background stretched over the 64 x 48 room.
+        RoomBackgroundSource stretched;
+        stretched.index = 1;
+        stretched.stretch = true;
+        room.backgrounds = {stretched};
         ObjectSource object = ObjectFromSpec({"obj_painter", {{3, 0, 0}, {EVENT_DRAW, 0, 1}}});
         object.visible = true;
         std::vector<RoomRecord> rooms{room};
@@ -153,11 +176,12 @@ protected:
         FormWriter& writer = pack.writer;
         Pack_GEN8(writer, header);
         Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
         json_object* backgrounds =
             json_tokener_parse(R"([null, {"name": "bg_checks", "image": "images/checks.png"}])");
         Manifest_PackBackgrounds(backgrounds, pack);
         json_object_put(backgrounds);
+        // The room after the background its stretched legacy background is sized by.
+        Pack_ROOM(writer, rooms);
         Pack_TPAG(writer, pack.entries);
         Pack_TXTR(writer, pack.pages);
         return WriteGame(writer.Finish(), "game.win");
@@ -187,8 +211,18 @@ TEST_F(GraphicsRunTest, ABackgroundPackedFromAPngDrawsThroughAScriptsVertexBuffe
     EXPECT_EQ(g_seen.width, 16);
     EXPECT_EQ(g_seen.height, 16);
     EXPECT_EQ(g_seen.handleKind, VALUE_PTR);
+    // The stretched legacy background is scaled by the 16 x 16 image to the room.
+    EXPECT_EQ(g_seen.legacyScale[0], 4.0);
+    EXPECT_EQ(g_seen.legacyScale[1], 3.0);
+    // The 16 x 16 image's place on its page, as the tile set gives it too.
+    const std::vector<double> uvs(g_seen.uvs, g_seen.uvs + 8);
+    EXPECT_EQ(uvs, std::vector<double>(g_seen.tilesetUvs, g_seen.tilesetUvs + 8));
     EXPECT_GT(g_seen.uvs[2], g_seen.uvs[0]);
-    EXPECT_DOUBLE_EQ(g_seen.uvs[6], 1.0);
+    EXPECT_NEAR(g_seen.uvs[3] - g_seen.uvs[1], g_seen.uvs[2] - g_seen.uvs[0], 1e-7);
+    EXPECT_EQ(std::vector<double>(uvs.begin() + 4, uvs.end()), (std::vector<double>{0, 0, 1, 1}));
+    // A surface's texture is a plain texture index: the default set.
+    EXPECT_EQ(std::vector<double>(g_seen.surfaceUvs, g_seen.surfaceUvs + 8),
+              (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
     // The image's left half is red, its right half blue, drawn twice its size.
     EXPECT_TRUE(Near(At(12, 20), 0xFF, 0, 0)) << int(At(12, 20)[0]) << "," << int(At(12, 20)[2]);
     EXPECT_TRUE(Near(At(36, 20), 0, 0, 0xFF)) << int(At(36, 20)[0]) << "," << int(At(36, 20)[2]);

@@ -364,7 +364,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",
          {
-             Entry(&RoomServices::loadSequences),
+             Entry(&RoomServices::loadSequences),  // the rooms' sequences, a later step
              Entry(&RoomServices::copyInstance),
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),

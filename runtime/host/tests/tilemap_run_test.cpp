@@ -121,7 +121,8 @@ void Collide(CInstance* self) {
     value("position_meeting", {RValue(1.0), RValue(49.0), map});
     value("position_meeting", {RValue(9.0), RValue(49.0), map});
     value("position_meeting", {RValue(13.0), RValue(49.0), map});
-    value("position_meeting", {RValue(-1.0), RValue(49.0), map});  // left of the map
+    // Left of the map: the first column's cell, tried at its pixel nearest the point.
+    value("position_meeting", {RValue(-1.0), RValue(49.0), map});
     value("collision_rectangle", {RValue(16.0), RValue(50.0), RValue(19.0), RValue(51.9), map, yes, no});
     value("collision_rectangle", {RValue(16.0), RValue(50.0), RValue(19.0), RValue(52.0), map, yes, no});
     value("collision_rectangle", {RValue(20.0), RValue(50.0), RValue(23.0), RValue(60.0), map, yes, no});
@@ -327,7 +328,7 @@ TEST_F(TilemapRunTest, CollisionQueriesFindTheTilesShapesAsDrawn) {
     // The collision_ forms answer the map's reference or noone (-4).
     const double map = Number(g_seen.map);
     EXPECT_EQ(g_seen.values, (std::vector<double>{
-                                 1, 0, 1, 0,     // points: plain, mirrored away, mirrored, off the map
+                                 1, 0, 1, 1,     // points: plain, mirrored away, mirrored, off the map
                                  -4, map, -4,    // a flipped tile's border, and a plain tile's empty half
                                  -4,             // a line above the map
                                  1, 0,           // the instance's mask at two places
