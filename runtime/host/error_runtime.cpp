@@ -36,6 +36,8 @@ namespace {
 InterpreterErrorQuery g_interpreterQuery = nullptr;
 ErrorDebuggerHandOver g_debuggerHandOver = nullptr;
 bool g_errorEnding = false;
+// Errors that ended the game, counted for as long as the process runs.
+uint32_t g_errorEndings = 0;
 bool g_errorOccurred = false;
 RValue g_lastError;  // a string value, or unset when none
 std::string g_dialogText;
@@ -204,6 +206,7 @@ void Error_ShowMessage(const char* text, bool abort) {
     g_errorOccurred = true;
     if (abort) {
         g_errorEnding = true;
+        ++g_errorEndings;
         g_NewRoom = kRoomChangeQuit;
         Host_PostQuit();
     }
@@ -340,6 +343,9 @@ void Error_SetOccurred(bool occurred) {
 }
 bool Error_IsEnding() {
     return g_errorEnding;
+}
+uint32_t Error_EndingCount() {
+    return g_errorEndings;
 }
 void Error_ClearEnding() {
     g_errorEnding = false;

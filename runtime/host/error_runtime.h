@@ -86,6 +86,9 @@ void Error_SetOccurred(bool occurred);
 // next run clears it.
 bool Error_IsEnding();
 void Error_ClearEnding();
+// How many errors have ended a game so far in this process: a step that sees
+// the count move knows an error ended the game while it ran.
+uint32_t Error_EndingCount();
 // debug_event "BreakOnError": with a native debugger attached, the error
 // dialog first breaks into it.
 extern bool g_BreakOnError;

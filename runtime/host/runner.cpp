@@ -305,6 +305,7 @@ bool Runner_EarlyInit() {
 
 void Runner_StartUp() {
     t_isMainThread = true;
+    const uint32_t endingsBefore = Error_EndingCount();
     Log_Verbose("Create Error Form\n");
     Runner_RecordStep("job manager");
     if (!g_pJobManager) {
@@ -392,7 +393,7 @@ void Runner_StartUp() {
     if (g_QuitRequested) g_Running = false;
     // A runtime error reported while the game loaded or started ends the game
     // before its first frame: that start failed, whatever the run then does.
-    if (Error_IsEnding()) g_ExitCode = 1;
+    if (Error_EndingCount() != endingsBefore) g_ExitCode = 1;
 }
 
 void Runner_Shutdown() {
