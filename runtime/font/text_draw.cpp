@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -375,6 +376,13 @@ CFontKX* GR_Text_SelectFont() {
     if (!g_text.defaultFont && !g_text.defaultTried) {
         g_text.defaultTried = true;
         g_text.defaultFont = MakeDefaultFont();
+        // The font's texture is a record of the texture table. A program that
+        // ends without the runner's shutdown (an exit from a script, a test
+        // binary) lets the font go first, while the table and the device
+        // still stand: a handler registered now runs before the destructors
+        // of every static made before it.
+        static const bool releasedAtExit = (std::atexit(GR_Text_Shutdown), true);
+        (void)releasedAtExit;
     }
     return g_text.defaultFont.get();
 }
