@@ -14,5 +14,26 @@ function(orvena_area_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  orvena_discover_tests(${name})
+endfunction()
+
+# Registers a test binary's tests with ctest. In a sanitizer build the binary
+# runs (to list its tests, and for each test) through `cmake -E env` with the
+# build's environment: the test runner's own hook for that is the emulator
+# property, which gtest_discover_tests honours for both.
+function(orvena_discover_tests name)
+  if(ORVENA_SANITIZER_ENVIRONMENT)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORVENA_SANITIZER_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# A build step or a test that runs one of our own programs: the command is
+# prefixed with the sanitizer build's environment when there is one.
+function(orvena_program_command out)
+  if(ORVENA_SANITIZER_ENVIRONMENT)
+    set(${out} ${CMAKE_COMMAND} -E env ${ORVENA_SANITIZER_ENVIRONMENT} ${ARGN} PARENT_SCOPE)
+  else()
+    set(${out} ${ARGN} PARENT_SCOPE)
+  endif()
 endfunction()

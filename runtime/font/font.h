@@ -83,6 +83,8 @@ public:
     int32_t GetShift(uint32_t c);
     int32_t GetLineHeight() const { return int32_t(float(m_lineHeight) * m_scaleY); }
     int32_t TextWidth(const uint32_t* text, int32_t spacing);
+    // The first n chars of text (fewer at a zero), each followed by spacing when
+    // another char comes after it; text[n] is read, so it must exist.
     float TextWidthSpaced(const uint32_t* text, int32_t n, int32_t spacing);
 
     bool IsSDF() const { return m_sdfEnabled; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -375,6 +376,13 @@ CFontKX* GR_Text_SelectFont() {
     if (!g_text.defaultFont && !g_text.defaultTried) {
         g_text.defaultTried = true;
         g_text.defaultFont = MakeDefaultFont();
+        // The font's texture is a record of the texture table. A program that
+        // ends without the runner's shutdown (an exit from a script, a test
+        // binary) lets the font go first, while the table and the device
+        // still stand: a handler registered now runs before the destructors
+        // of every static made before it.
+        static const bool releasedAtExit = (std::atexit(GR_Text_Shutdown), true);
+        (void)releasedAtExit;
     }
     return g_text.defaultFont.get();
 }
@@ -467,11 +475,15 @@ TextLines GR_Text_LayoutFrame(CFontKX& font, const char* text, float frameWidth,
         float width = 0;
         int32_t words = 0;
         size_t i = 0;
-        while (i < paragraph.size()) {
-            while (i < paragraph.size() && paragraph[i] == 32) ++i;
-            if (i == paragraph.size()) break;
+        // A word's width looks one char past it (the spacing before what
+        // follows), so the paragraph ends in a zero for its last word.
+        const size_t size = paragraph.size();
+        paragraph.push_back(0);
+        while (i < size) {
+            while (i < size && paragraph[i] == 32) ++i;
+            if (i == size) break;
             size_t e = i;
-            while (e < paragraph.size() && paragraph[e] != 32) ++e;
+            while (e < size && paragraph[e] != 32) ++e;
             const float wordWidth = font.TextWidthSpaced(paragraph.data() + i, int32_t(e - i), spacing);
             if (words > 0 && width + wordWidth > frameWidth) {
                 add(std::move(line), width, words, false);

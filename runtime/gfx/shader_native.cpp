@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/gpu.h"
 #include "runtime/core/error_report.h"
@@ -53,8 +54,10 @@ struct InputLayoutEntry {
 };
 
 struct NativeShader {
-    const char* vertexSource = nullptr;
-    const char* pixelSource = nullptr;
+    // Copies: a lost device relinks every program long after the shader's
+    // record (whose texts may belong to a game image since unloaded) is gone.
+    std::string vertexSource;
+    std::string pixelSource;
     PlatGpuProgram* program = nullptr;
     std::vector<uint8_t> data;
     std::vector<ShaderUniform> uniforms;
@@ -214,7 +217,7 @@ bool ArrayFits(int32_t handle, int32_t count, const char* message) {
 
 bool Link(NativeShader& native, std::string* error, int32_t* failedStage) {
     char log[2048] = {};
-    native.program = PlatGpu_CreateProgram(native.vertexSource, native.pixelSource, log, int32_t(sizeof log));
+    native.program = PlatGpu_CreateProgram(native.vertexSource.c_str(), native.pixelSource.c_str(), log, int32_t(sizeof log));
     if (native.program) return true;
     if (error) *error = log[0] ? log : "Shader failed to compile";
     if (failedStage) *failedStage = PlatGpu_LastProgramFailure() == 1 ? 1 : 0;

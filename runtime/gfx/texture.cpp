@@ -18,6 +18,11 @@ const bool g_textureServicesListed = (ServiceCensus_Add("TextureServices", g_Tex
 namespace {
 
 std::vector<GRTexture*> g_textures;
+// Records may live for the whole run: the table frees them at the program's
+// end, and is left empty, so a lookup made later finds nothing.
+struct RecordOwner {
+    ~RecordOwner() { GR_Texture_Free_Table(); }
+} g_recordOwner;
 bool g_surfaceDepth = true;
 
 void ResetRecord(GRTexture* record) {

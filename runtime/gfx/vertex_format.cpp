@@ -31,6 +31,19 @@ void Release(VertexFormat* format) {
     delete format;
 }
 
+// The table owns its formats and the one being built: they may live for the
+// whole run, and go with the program's static storage at its end.
+struct FormatOwner {
+    ~FormatOwner() {
+        for (auto& chain : g_table) {
+            for (VertexFormat* f : chain) Release(f);
+            chain.clear();
+        }
+        if (g_building) Release(g_building);
+        g_cache = g_building = nullptr;
+    }
+} g_formatOwner;
+
 void BuildInputElements(VertexFormat* f) {
     f->inputElements = new VertexInputElement[size_t(f->elementCount)];
     f->attributes = new PlatGpuVertexElement[size_t(f->elementCount)];

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/gfx/background.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/splash.h"
@@ -397,6 +399,9 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    // The overlay's references hold the game's objects as roots: they let go
+    // while those objects still live, and no view outlives its game.
+    DbgOverlay_Reset();
     g_RunWorld.videoShutdown();
     // Particles first: their systems stand on the current room's layers.
     Particle_Shutdown();
@@ -416,6 +421,8 @@ void Runner_Shutdown() {
     Code_FreeTables();
     Variable_Global_FreeFlags();
     Audio_Shutdown();
+    // While the device can still delete their programs.
+    Shader_FreeAll();
     // The device goes before its window: the application surface, every
     // surface and texture, the vertex buffers' GPU objects, the context.
     GR_D3D_Shutdown();

@@ -28,7 +28,8 @@ void ChunkOut::Reserve(uint32_t end) {
 
 void ChunkOut::Put(uint32_t at, const void* bytes, uint32_t size) {
     Reserve(at + size);
-    std::memcpy(m_writer->m_chunks[m_chunk].data.data() + m_base + at, bytes, size);
+    // An empty field may come with no bytes at all (an empty vector's data()).
+    if (size) std::memcpy(m_writer->m_chunks[m_chunk].data.data() + m_base + at, bytes, size);
 }
 
 void ChunkOut::S16(uint32_t at, const int16_t& value) {

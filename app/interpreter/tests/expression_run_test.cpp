@@ -155,11 +155,13 @@ protected:
         element.y = 40;
         run.instances = {InstanceOf(kObjectMainCodeCtrl, 100001), element};
         std::vector<ObjectSource> objects;
+        // The records keep pointers to their names until the game is packed.
+        std::vector<std::string> names;
+        for (int k = 0; k <= kObjectEsemplare; ++k) names.push_back("pad_" + std::to_string(k));
         for (int k = 0; k <= kObjectEsemplare; ++k) {
-            const std::string name = "pad_" + std::to_string(k);
             objects.push_back(ObjectFromSpec({k == kObjectMainCodeCtrl ? "main_code_ctrl"
                                               : k == kObjectEsemplare  ? "esemplare"
-                                                                       : name.c_str(),
+                                                                       : names[size_t(k)].c_str(),
                                               {}}));
         }
         objects[0] = ObjectFromSpec({"editor_probe", {{0, 0, uint32_t(compiled_entries::kCount) + 1}}});

@@ -209,6 +209,10 @@ TEST_F(DebugOverlayRunTest, APanelOfTheGameShowsOverTheRoomWhereItWasPut) {
             if (x < 14 || x > 178 || y < 22 || y > 126) outside += differs(x, y);
     EXPECT_GT(inside, (156 * 96) / 2) << "the panel covers its rectangle";
     EXPECT_EQ(outside, 0) << "nothing of the overlay outside the panel";
+    // The game's end takes its panel and references with it: they pointed at
+    // objects the end frees, and a next game starts with no overlay.
+    EXPECT_TRUE(DbgOverlay_Views().empty());
+    EXPECT_EQ(DebugRef_Count(), 0);
 }
 
 TEST_F(DebugOverlayRunTest, TypingIntoATextInputChangesItsVariable) {

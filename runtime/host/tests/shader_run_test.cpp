@@ -207,6 +207,9 @@ TEST_F(ShaderRunTest, APackedShaderTintsWhatTheGamesEventDraws) {
     EXPECT_EQ(g_seen.corner[1], 0u);
     EXPECT_EQ(g_seen.corner[2], 0u);
     EXPECT_EQ(g_seen.corner[3], 0u);
+    // The game's end takes its shaders: their texts lay in the game's data,
+    // which the end frees, and the next device would relink them from there.
+    EXPECT_EQ(Shader_Count(), 0);
 }
 
 }  // namespace
