@@ -3,14 +3,23 @@
 // room's frames, headless. Not run by the tests.
 //
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/orvena_frames_bench [frames]
+//   build/orvena_frames_bench --startup
 //
 // ORVENA_FRAMES_SCENE=n runs scene n only, ORVENA_FRAMES_PACED=1 or 0 only
 // the paced or the unpaced run (for a profiler).
+//
+// --startup times large programs from the start of the run to the run
+// room's third frame (after the start section has run): lines of `x = 1`,
+// one long text literal, elements made in the start section and nested
+// `se`, each at a quarter of its size and at its size, beside an empty
+// program. Work that grows linearly takes at most 4 times as long at the
+// full size.
 //
 // For each scene, run once paced by the room's speed and once unpaced, the
 // mean wall time of a frame after a warm-up is printed, with the main
 // thread's own CPU time per frame (which other work on the machine disturbs
 // less) and the load average while it ran.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +32,7 @@
 
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
+#include "runtime/core/timing.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/script/compiled_code.h"
@@ -81,6 +91,97 @@ double Seconds(clockid_t clock) {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+struct StartUp {
+    const char* what;
+    int size;  // the full size; the quarter is run as well
+    std::string (*program)(int size);
+};
+
+std::string Lines(int n) {
+    std::string program = "INIZIA\n";
+    for (int i = 0; i < n; ++i) program += "x = 1\n";
+    return program + "CICLO CONTINUO\n";
+}
+
+std::string Literal(int bytes) { return "INIZIA\nt = \"" + std::string(size_t(bytes), 'a') + "\"\nCICLO CONTINUO\n"; }
+
+std::string ElementsMade(int n) {
+    return "INIZIA\nripeti per " + std::to_string(n) +
+           " volte allora\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n.\nCICLO CONTINUO\n";
+}
+
+std::string NestedIfs(int n) {
+    std::string program = "INIZIA\nx = 1\n";
+    for (int i = 0; i < n; ++i) program += "se x = 1 allora\n";
+    program += "x = 2\n";
+    for (int i = 0; i < n; ++i) program += ".\n";
+    return program + "CICLO CONTINUO\n";
+}
+
+const StartUp kStartUps[] = {
+    {"lines of x = 1", 16000, Lines},
+    {"bytes of one text literal", 128 * 1024, Literal},
+    {"elements made", 20000, ElementsMade},
+    {"nested se", 1000, NestedIfs},
+};
+
+// Seconds from the start of the run to the run room's third frame, in a
+// process of its own; a negative number when the run failed.
+double StartUpSeconds(const std::string& program, const std::string& game) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // The runtime's clock creeps a microsecond a reading: a start section
+        // that makes 20,000 elements would otherwise meet the ten-second limit
+        // of a frame's statements on a slow machine and end in the editor.
+        // The times below are the machine's own.
+        static std::atomic<int64_t> creeping{0};
+        static const TimingClock kCreepingClock{[] { return ++creeping; }, [](int64_t us) { creeping += us; }};
+        Timing_SetClock(&kCreepingClock);
+        Code_SetCompiledCode(App_CompiledCode());
+        Runtime_InstallAll();
+        FILE* quiet = std::fopen("/dev/null", "w");
+        ProgramRunOptions options;
+        options.program = program;
+        options.frames = 4;
+        options.out = quiet ? quiet : stderr;
+        options.runnerArguments = {"-game", game, "-noaudio"};
+        double seconds = -1;
+        const double start = Seconds(CLOCK_MONOTONIC);
+        options.beforeFrame = [&](int frames) {
+            if (frames == 3) seconds = Seconds(CLOCK_MONOTONIC) - start;
+        };
+        const ProgramRunResult result = Program_Run(options);
+        if (result.exitCode != 0 || result.lastRoom != "main_room") seconds = -1;
+        if (write(channel[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    double seconds = -1;
+    if (child < 0 || read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return seconds;
+}
+
+void RunStartUps(const std::string& game) {
+    for (const StartUp& startUp : kStartUps) {
+        // The empty program beside each pair: the start-up's own time, which
+        // the machine's load moves as much as it moves the pair.
+        const double empty = StartUpSeconds("INIZIA\nCICLO CONTINUO\n", game);
+        const double quarter = StartUpSeconds(startUp.program(startUp.size / 4), game);
+        const double full = StartUpSeconds(startUp.program(startUp.size), game);
+        double load[3] = {};
+        getloadavg(load, 3);
+        std::printf("%-26s %6d: %6.2f s, %6d: %6.2f s (%.1fx; empty program %.2f s); load %.2f\n", startUp.what,
+                    startUp.size / 4, quarter, startUp.size, full, quarter > 0 ? full / quarter : 0.0, empty, load[0]);
+        std::fflush(stdout);
+    }
+}
+
 void RunScene(const Scene& scene, const std::string& game, int measured, bool paced) {
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
@@ -117,9 +218,10 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int measured = argc > 1 ? std::atoi(argv[1]) : 60;
+    const bool startUps = argc > 1 && std::string(argv[1]) == "--startup";
+    const int measured = argc > 1 && !startUps ? std::atoi(argv[1]) : 60;
     if (measured < 1) {
-        std::fprintf(stderr, "usage: orvena_frames_bench [frames]\n");
+        std::fprintf(stderr, "usage: orvena_frames_bench [frames | --startup]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -129,6 +231,11 @@ int main(int argc, char** argv) {
     fs::create_directories(area);
     setenv("XDG_DATA_HOME", area.c_str(), 1);
     const std::string game = (fs::path(argv[0]).parent_path() / "data.win").string();
+    if (startUps) {
+        RunStartUps(game);
+        fs::remove_all(area);
+        return 0;
+    }
 
     // Each scene in a process of its own: a run starts the runtime afresh.
     const char* only = std::getenv("ORVENA_FRAMES_SCENE");
