@@ -142,6 +142,7 @@ void AudioStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_NewRoom = ROOM_CHANGE_END_GAME;
         break;
     }
+}
 
 // texturegroup_set_mode's debug switch: the texture groups' lines over the room,
 // with the overlay itself closed.
