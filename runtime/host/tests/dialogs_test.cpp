@@ -1,6 +1,9 @@
 #include "runtime/host/dialogs.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/quit_signal.h"
+#include "runtime/core/timing.h"
 #include "runtime/host/tests/host_test_support.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/io/async_request.h"
@@ -104,6 +109,25 @@ TEST_F(DialogsTest, MessageBoxCarriesTheWindowCaption) {
     EXPECT_EQ(dialogs.requests[0].kind, DialogKind::Message);
     EXPECT_EQ(dialogs.requests[0].caption, "My Game");
     EXPECT_EQ(dialogs.requests[0].text, "hello");
+}
+
+// A quit signal does not wait for the user: a modal box still open goes,
+// unanswered (No), and the time it stood open is counted as modal waiting,
+// which the statement walk's time limit leaves out.
+TEST_F(DialogsTest, AQuitSignalClosesAModalBoxUnansweredAndItsTimeIsCountedAsWaiting) {
+    RecordedDialogs dialogs;
+    dialogs.hold = true;
+    PlatSignal_InstallQuitHandlers();
+    raise(SIGTERM);
+    const int64_t waitedBefore = Timing_ModalWaitTotal();
+    static std::atomic<int64_t> now{0};
+    static const TimingClock stepping{[] { return now += 250000; }, [](int64_t) {}};
+    Timing_SetClock(&stepping);
+    EXPECT_FALSE(Question_Modal("Cap", "Sure?"));
+    Timing_SetClock(nullptr);
+    PlatSignal_ClearQuit();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(Timing_ModalWaitTotal() - waitedBefore, 250000) << waitedBefore << " " << now.load();
 }
 
 TEST_F(DialogsTest, QuestionLogsItsAnswer) {
