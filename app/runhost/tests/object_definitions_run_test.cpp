@@ -257,8 +257,10 @@ TEST_F(ObjectDefinitionsRun, ADefinitionShowsItsPictureOrTheNumberedSpriteItName
             if (frames == 1) Keep(first);
             if (frames == 13) Keep(later);
         });
-        return Corner{Count(first, 26, 26, 38, 38, kCross), Count(first, 26, 26, 38, 38, kElementBlue),
-                      Count(later, 26, 26, 38, 38, kCross), Count(later, 26, 26, 38, 38, kElementBlue)};
+        // Probed below the slow-frame warning's sign (24 x 24 at 10, 10) and left
+        // of its text (from x 40): a loaded machine's first frames are slow.
+        return Corner{Count(first, 7, 44, 19, 56, kCross), Count(first, 7, 44, 19, 56, kElementBlue),
+                      Count(later, 7, 44, 19, 56, kCross), Count(later, 7, 44, 19, 56, kElementBlue)};
     };
     const Corner plain = corner("crea un oggetto --> (NOME: a)");
     const Corner numbered = corner("crea un oggetto --> (NOME: a) (IMMAGINE: 55)");
