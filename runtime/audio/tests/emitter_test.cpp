@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/audio/tests/builtin_call.h"
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_emitters.h"
@@ -51,13 +52,7 @@ protected:
         Audio_Init(false);
     }
 
-    static RValue Call(const char* name, std::vector<RValue> args) {
-        RValue result;
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
-        return result;
-    }
+    static RValue Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)); }
 
     // Plays the sound on the emitter, looping; the voice's id.
     static int32_t PlayOn(int32_t emitter) {

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/audio/tests/builtin_call.h"
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sound_data.h"
@@ -141,13 +143,7 @@ protected:
         Code_Function_Free();
         AudioEngine::TearDown();
     }
-    static RValue Call(const char* name, std::vector<RValue> args) {
-        RValue result;
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
-        return result;
-    }
+    static RValue Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)); }
 };
 
 TEST_F(SoundBuiltins, OptionalArgumentsOfAPlayAreReadByTheirCount) {

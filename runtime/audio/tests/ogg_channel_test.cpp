@@ -20,10 +20,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "runtime/audio/tests/builtin_call.h"
 #include "runtime/audio/al.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_diagnostics.h"
@@ -678,13 +680,7 @@ protected:
         AudioPulled::TearDown();
         Audio_SetClockForTests(nullptr);
     }
-    static RValue Call(const char* name, std::vector<RValue> args) {
-        RValue result;
-        int index = Code_Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
-        return result;
-    }
+    static RValue Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)); }
     // A mono sound of 16-bit samples; its id.
     int32_t Samples(uint32_t frames, int16_t (*sampleAt)(uint32_t)) {
         return Asset(TestWave(1, kRate, frames, [sampleAt](uint32_t i) { return sampleAt(i); }), 101);
