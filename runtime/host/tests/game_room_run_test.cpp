@@ -77,6 +77,7 @@ EVENT(MarkerStep) {
 // -- saving a kept room --
 int32_t g_savedNext = 0, g_addedId = 0;
 int g_phase = 0;
+double g_reloadBuffer = -1;
 
 double Own(CInstance* self, const char* name) {
     RValue value;
@@ -121,6 +122,38 @@ EVENT(SaverStep) {
             Call(self, "game_end");
     }
 }
+// -- a saved game that carries the load room-change code --
+int g_reloadPhase = 0;
+void SetScore(CInstance* self, double score) {
+    RValue value(score);
+    Variable_BuiltIn_Set(self, Variable_BuiltIn_Find("score"), ARRAY_INDEX_NONE, &value);
+}
+EVENT(ReloaderStep) {
+    switch (++g_reloadPhase) {
+        case 1: {
+            SetScore(self, 5);
+            Call(self, "game_save", {::Text("back.sav")});
+            // A save whose pending room change is the load code, made by
+            // writing that code over the runner block's fourth word.
+            SetScore(self, 9);
+            RValue buffer = Call(self, "buffer_create", {RValue(1024.0), RValue(1.0), RValue(1.0)});
+            g_reloadBuffer = RValue_ToReal(&buffer);
+            Call(self, "game_save_buffer", {buffer});
+            Call(self, "buffer_poke", {buffer, RValue(12.0), RValue(6.0), RValue(-300.0)});
+            Call(self, "game_load", {::Text("back.sav")});
+            break;
+        }
+        case 2:
+            g_log.push_back("file score=" + std::to_string(int(Variable(self, "score"))));
+            Call(self, "game_load_buffer", {RValue(g_reloadBuffer)});
+            break;
+        default:
+            // The buffer's load set the code; the frame it ran in ended with
+            // the file named by the last game_load queued again.
+            g_log.push_back("after score=" + std::to_string(int(Variable(self, "score"))));
+            Call(self, "game_end");
+    }
+}
 EVENT(AddedCreate) {
     if (int32_t(Variable(self, "id")) == g_addedId) g_log.push_back("added x=" + std::to_string(int(Variable(self, "x"))));
 }
@@ -136,6 +169,7 @@ enum : uint32_t {
     CODE_GOTO_EMPTY_STEP,
     CODE_SAVER_STEP,
     CODE_ADDED_CREATE,
+    CODE_RELOADER_STEP,
     CODE_COUNT,
 };
 const CompiledScriptEntry kEntries[] = {
@@ -149,6 +183,7 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_goer_Step_0", Code_EventAsEntry(GotoEmptyStep), nullptr},
     {"kxl_Object_obj_saver_Step_0", Code_EventAsEntry(SaverStep), nullptr},
     {"kxl_Object_obj_added_Create_0", Code_EventAsEntry(AddedCreate), nullptr},
+    {"kxl_Object_obj_reloader_Step_0", Code_EventAsEntry(ReloaderStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
@@ -174,6 +209,8 @@ protected:
         g_markerId = 0;
         g_savedNext = g_addedId = 0;
         g_phase = 0;
+        g_reloadPhase = 0;
+        g_reloadBuffer = -1;
     }
 };
 
@@ -247,6 +284,25 @@ TEST_F(GameRoomRunTest, ASavedGameBringsBackAKeptRoomItsInstancesAndTheIdCounter
                      }));
     EXPECT_EQ(g_addedId, g_savedNext + 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_data.Dir() / "keeper" / "slot.sav"));
+}
+
+TEST_F(GameRoomRunTest, ASavedGameCarryingTheLoadCodeLoadsTheLastNamedFileAgain) {
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_reloader", {{3, 0, CODE_RELOADER_STEP}}})};
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {InstanceOf(0)})};
+    GameHeader header = SmallHeader();
+    header.gameName = "reloader";
+    header.roomOrder = {0};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "reloader.win")), 0);
+
+    // The buffer's save holds score 9; the file's holds 5. Left at the
+    // buffer's load, the game would go on with 9.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"file score=5", "after score=5"}));
+    EXPECT_EQ(g_reloadPhase, 3);
 }
 
 TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {

@@ -357,7 +357,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
              Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
-             Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
