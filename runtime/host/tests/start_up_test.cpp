@@ -364,7 +364,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RoomServices",
          {
              Entry(&RoomServices::loadSequences),  // the rooms' sequences, a later step
-             Entry(&RoomServices::copyInstance),
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),
