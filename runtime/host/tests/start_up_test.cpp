@@ -355,7 +355,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
              Entry(&RunWorld::removePendingActivation),
              Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
-             Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
          }},
         {"ScriptWorldServices", {}},
