@@ -18,6 +18,7 @@
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
+#include "runtime/world/run_world.h"
 
 bool g_GameEnding = false;
 
@@ -193,4 +194,5 @@ void GameBuiltins_Install() {
     // module chain their rows after it. Installing it again (a restart)
     // starts the chain afresh, so it never loops.
     Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
+    g_RunWorld.loadSavedGame = Game_LoadStoredFile;
 }

@@ -43,6 +43,10 @@ struct PendingLoad {
     int32_t bufferIndex = -1;
 };
 PendingLoad g_pending;
+// The name the last file load was given: a saved game that carries the load
+// room-change code has the game load that file again when the frame ends.
+std::string g_storedLoadName;
+bool g_hasStoredLoadName = false;
 
 // ---- Runner block ------------------------------------------------------------------------
 
@@ -373,6 +377,8 @@ bool Game_SaveToBuffer(int32_t bufferIndex) {
 }
 
 void Game_LoadFromFile(const char* name) {
+    if (name) g_storedLoadName = name;
+    g_hasStoredLoadName = name != nullptr;
     if (!name) {
         Log_Debug("WARNING: Game load failed, null filename passed\n");
         return;
@@ -428,6 +434,12 @@ bool Game_PerformPendingLoad() {
     return loaded;
 }
 
+void Game_LoadStoredFile() {
+    Game_LoadFromFile(g_hasStoredLoadName ? g_storedLoadName.c_str() : nullptr);
+}
+
 void Game_ClearPendingLoad() {
     g_pending = PendingLoad{};
+    g_storedLoadName.clear();
+    g_hasStoredLoadName = false;
 }

@@ -29,7 +29,10 @@ void Game_LoadFromFile(const char* name);
 bool Game_LoadFromBuffer(int32_t bufferIndex);
 // Carries out the queued load, if any; true when every block was read.
 bool Game_PerformPendingLoad();
-// Forgets a queued load (a new run).
+// The room-change code for a load: queues again the file the last file load
+// named (none named: the null-name warning).
+void Game_LoadStoredFile();
+// Forgets a queued load and the stored name (a new run).
 void Game_ClearPendingLoad();
 
 // The five blocks, for the two sides above and their tests.

@@ -211,8 +211,9 @@ int Run_Tick() {
             g_WindowSizeCountdown = 0;
         }
         g_RunWorld.beginFrame();
+        // Input needs no step at the frame's end: the next frame's input
+        // update clears this frame's edges before anything reads them.
         Run_Frame();
-        g_RunWorld.endOfFrameInput();
         // The frame's work without the present's wait.
         // A frame that took less than the clock's microsecond allows the
         // highest rate, never none: a rate of 0 would read as the slowest frame.

@@ -152,6 +152,18 @@ void Room_Install() {
     w.roomReenter = Room_Reenter;
     w.releaseInstance = Instance_Release;
 
+    // A definition that room_assign built holds instances (made from the
+    // source's room data, no event run); a room built from it takes copies
+    // of them, each with all their state. The copy keeps the id the room gave
+    // it, so the id table never holds two instances under one id, and it is
+    // placed on a layer by the room, not by the source's layer mark.
+    g_RoomServices.copyInstance = [](CInstance* copy, const CInstance* source) {
+        int32_t id = copy->m_id;
+        copy->CopyFrom(source, !(source->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST));
+        copy->m_id = id;
+        copy->m_instanceFlags &= ~(INSTANCE_ON_LAYER | INSTANCE_CARRIED);
+    };
+
     // A stretched legacy background is scaled to the room by its image's size.
     g_RoomServices.backgroundSize = [](int32_t index, int32_t& width, int32_t& height) {
         const CBackground* background = Background_Get(index);

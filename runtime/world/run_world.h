@@ -182,7 +182,6 @@ struct RunWorld {
     // swap interval); without one the tick sleeps, so a run without a display
     // never spins.
     bool (*framesPresented)() = [] { return false; };
-    void (*endOfFrameInput)() = [] {};
     void (*pollDebugger)() = [] {};
     // Once per frame, after the frame ends; and the end of the run, with the
     // decoding thread joined (no video: nothing).

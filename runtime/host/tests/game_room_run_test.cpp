@@ -77,6 +77,7 @@ EVENT(MarkerStep) {
 // -- saving a kept room --
 int32_t g_savedNext = 0, g_addedId = 0;
 int g_phase = 0;
+double g_reloadBuffer = -1;
 
 double Own(CInstance* self, const char* name) {
     RValue value;
@@ -121,6 +122,62 @@ EVENT(SaverStep) {
             Call(self, "game_end");
     }
 }
+// -- a saved game that carries the load room-change code --
+int g_reloadPhase = 0;
+void SetScore(CInstance* self, double score) {
+    RValue value(score);
+    Variable_BuiltIn_Set(self, Variable_BuiltIn_Find("score"), ARRAY_INDEX_NONE, &value);
+}
+EVENT(ReloaderStep) {
+    switch (++g_reloadPhase) {
+        case 1: {
+            SetScore(self, 5);
+            Call(self, "game_save", {::Text("back.sav")});
+            // A save whose pending room change is the load code, made by
+            // writing that code over the runner block's fourth word.
+            SetScore(self, 9);
+            RValue buffer = Call(self, "buffer_create", {RValue(1024.0), RValue(1.0), RValue(1.0)});
+            g_reloadBuffer = RValue_ToReal(&buffer);
+            Call(self, "game_save_buffer", {buffer});
+            Call(self, "buffer_poke", {buffer, RValue(12.0), RValue(6.0), RValue(-300.0)});
+            Call(self, "game_load", {::Text("back.sav")});
+            break;
+        }
+        case 2:
+            g_log.push_back("file score=" + std::to_string(int(Variable(self, "score"))));
+            Call(self, "game_load_buffer", {RValue(g_reloadBuffer)});
+            break;
+        default:
+            // The buffer's load set the code; the frame it ran in ended with
+            // the file named by the last game_load queued again.
+            g_log.push_back("after score=" + std::to_string(int(Variable(self, "score"))));
+            Call(self, "game_end");
+    }
+}
+// -- a room assigned from another, then entered --
+int g_copiedFrames = 0;
+constexpr int kPlacedId = 100001;
+EVENT(CopiedCreate) {
+    g_log.push_back("create " + Room());
+}
+EVENT(CopiedStep) {
+    if (g_CurrentRoomIndex == 0) {
+        // The assigned definition holds an instance made from room 0's data.
+        Call(self, "room_assign", {RValue(1.0), RValue(0.0)});
+        Call(self, "room_goto", {RValue(1.0)});
+        return;
+    }
+    // Only the running room's instances: the definition's own one keeps the
+    // placed id, which the room's instances give way to.
+    if (g_copiedFrames == 0 && int(Variable(self, "id")) != kPlacedId)
+        g_log.push_back("step " + Room() + " x=" + std::to_string(int(Variable(self, "x"))) +
+                        " xscale=" + std::to_string(int(Variable(self, "image_xscale"))) +
+                        " angle=" + std::to_string(int(Variable(self, "image_angle"))) +
+                        " alpha=" + std::to_string(Variable(self, "image_alpha")));
+}
+EVENT(CopiedEndStep) {
+    if (g_CurrentRoomIndex == 1 && ++g_copiedFrames == 2) Call(self, "game_end");
+}
 EVENT(AddedCreate) {
     if (int32_t(Variable(self, "id")) == g_addedId) g_log.push_back("added x=" + std::to_string(int(Variable(self, "x"))));
 }
@@ -136,6 +193,10 @@ enum : uint32_t {
     CODE_GOTO_EMPTY_STEP,
     CODE_SAVER_STEP,
     CODE_ADDED_CREATE,
+    CODE_RELOADER_STEP,
+    CODE_COPIED_CREATE,
+    CODE_COPIED_STEP,
+    CODE_COPIED_END_STEP,
     CODE_COUNT,
 };
 const CompiledScriptEntry kEntries[] = {
@@ -149,6 +210,10 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_goer_Step_0", Code_EventAsEntry(GotoEmptyStep), nullptr},
     {"kxl_Object_obj_saver_Step_0", Code_EventAsEntry(SaverStep), nullptr},
     {"kxl_Object_obj_added_Create_0", Code_EventAsEntry(AddedCreate), nullptr},
+    {"kxl_Object_obj_reloader_Step_0", Code_EventAsEntry(ReloaderStep), nullptr},
+    {"kxl_Object_obj_copied_Create_0", Code_EventAsEntry(CopiedCreate), nullptr},
+    {"kxl_Object_obj_copied_Step_0", Code_EventAsEntry(CopiedStep), nullptr},
+    {"kxl_Object_obj_copied_Step_2", Code_EventAsEntry(CopiedEndStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
@@ -174,6 +239,9 @@ protected:
         g_markerId = 0;
         g_savedNext = g_addedId = 0;
         g_phase = 0;
+        g_reloadPhase = 0;
+        g_reloadBuffer = -1;
+        g_copiedFrames = 0;
     }
 };
 
@@ -247,6 +315,54 @@ TEST_F(GameRoomRunTest, ASavedGameBringsBackAKeptRoomItsInstancesAndTheIdCounter
                      }));
     EXPECT_EQ(g_addedId, g_savedNext + 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_data.Dir() / "keeper" / "slot.sav"));
+}
+
+TEST_F(GameRoomRunTest, ASavedGameCarryingTheLoadCodeLoadsTheLastNamedFileAgain) {
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_reloader", {{3, 0, CODE_RELOADER_STEP}}})};
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {InstanceOf(0)})};
+    GameHeader header = SmallHeader();
+    header.gameName = "reloader";
+    header.roomOrder = {0};
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "reloader.win")), 0);
+
+    // The buffer's save holds score 9; the file's holds 5. Left at the
+    // buffer's load, the game would go on with 9.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"file score=5", "after score=5"}));
+    EXPECT_EQ(g_reloadPhase, 3);
+}
+
+TEST_F(GameRoomRunTest, ARoomBuiltFromAnAssignedDefinitionTakesCopiesOfItsInstancesWithTheirState) {
+    std::vector<ObjectSource> objects{ObjectFromSpec(
+        {"obj_copied", {{0, 0, CODE_COPIED_CREATE}, {3, 0, CODE_COPIED_STEP}, {3, 2, CODE_COPIED_END_STEP}}})};
+    RoomInstanceEntry placed = InstanceOf(0, kPlacedId);
+    placed.x = 30;
+    placed.y = 40;
+    placed.xscale = 2;
+    placed.rotation = 45;
+    placed.colour = 0x80ffffff;
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {placed}), RoomOf("rm_b", {})};
+    GameHeader header = SmallHeader();
+    header.gameName = "assigned";
+    header.roomOrder = {0, 1};
+    header.nextInstanceId = 100010;
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+
+    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "assigned.win")), 0);
+
+    // Room 1 makes its own instance from the room data it now shares (with
+    // its create event), and copies the definition's one, which had none:
+    // both steps see the placed scale, angle and alpha.
+    const std::string placedState = " x=30 xscale=2 angle=45 alpha=" + std::to_string(128 / 255.0);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create 0", "create 1", "step 1" + placedState,
+                                               "step 1" + placedState}));
 }
 
 TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {

@@ -353,11 +353,15 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RunWorld",
          {
              Entry(&RunWorld::removePendingActivation),
-             Entry(&RunWorld::roomMarkCachesDirty),  // rooms with layers and the collision tree
+             // Not settled yet: the room keeps no drawing or collision cache
+             // of its own (the renderer walks the layers every frame; a kept
+             // room's collision tree is emptied at its end and rebuilt at its
+             // next start), so nothing seems to need this entry; it goes once
+             // a run test of a kept room revisited shows its collisions and
+             // drawn frame follow the instances without it.
+             Entry(&RunWorld::roomMarkCachesDirty),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
-             Entry(&RunWorld::endOfFrameInput),  // input's end-of-frame step
              Entry(&RunWorld::pollDebugger),     // the debugger
-             Entry(&RunWorld::loadSavedGame),     // a saved game loaded at a room start
          }},
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
@@ -365,7 +369,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RoomServices",
          {
              Entry(&RoomServices::loadSequences),  // the rooms' sequences, a later step
-             Entry(&RoomServices::copyInstance),
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),
