@@ -273,8 +273,8 @@ bool RTree::Remove(CInstance* instance) {
     --m_count;
     // Up the path from the leaf: a node left with too few branches is taken
     // out and its entries collected, the others' boxes shrink to their
-    // contents. Every node on the path is visited, whether or not its box
-    // changed, so the tree comes out as a search from the root would leave it.
+    // contents. Every box is its contents' cover, so once a node's cover
+    // stays what it was, nothing above it changes either.
     m_reinsert.clear();
     DisconnectBranch(leaf, index);
     for (Node* node = leaf; node != m_root;) {
@@ -282,7 +282,10 @@ bool RTree::Remove(CInstance* instance) {
         int32_t i = 0;
         while (parent->ref[i].child != node) ++i;
         if (node->count >= kMinBranches) {
-            parent->SetBox(i, NodeCover(node));
+            const CollisionBox cover = NodeCover(node), was = parent->Box(i);
+            if (cover.minX == was.minX && cover.minY == was.minY && cover.maxX == was.maxX && cover.maxY == was.maxY)
+                break;
+            parent->SetBox(i, cover);
         } else {
             m_reinsert.push_back(node);
             DisconnectBranch(parent, i);

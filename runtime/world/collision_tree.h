@@ -6,8 +6,8 @@
 // Invariants:
 //  - Every node holds at most kMaxBranches branches and, except the root, at
 //    least kMinBranches; a leaf is at level 0 and a node's parent one level up.
-//  - A branch's box covers every box below it (it may be larger after a
-//    removal that left its child with enough entries).
+//  - A branch's box is the cover of the boxes below it: no larger, as an
+//    insertion grows only the boxes on its path and a removal shrinks them.
 //  - Boxes are closed: two boxes that share only an edge or a corner overlap.
 //  - Every entry's leaf slot names the leaf that holds it (null when it is in
 //    no tree), and every node but the root names its parent.
