@@ -240,6 +240,15 @@ public:
     float m_cachedFrameCount = -1.0f;
     CInstanceCollisionLink m_collisionDirtyLink;
     CInstanceCollisionLink m_collisionCheckLink;
+    // The tree leaf that holds the instance's entry, kept by the tree as
+    // entries move between nodes: taking an entry out or re-filing it goes
+    // straight there instead of searching down from the root.
+    void* m_collisionTreeLeaf = nullptr;
+    // The one further collected object the instance refers to: marked with it,
+    // cleared when the instance is destroyed.
+    QVObjectBase* m_pHeldObject = nullptr;
+    // The one-byte fields last, beside the private flag below: they share one
+    // padded word instead of padding one each.
     // Whether the collision tree holds an entry for the instance. Only the
     // collision module writes it, so an entry is always taken out before the
     // instance goes, whatever other code does to INSTANCE_IN_COLLISION_TREE.
@@ -247,9 +256,6 @@ public:
     // Whether the mouse is over the instance: bit 0 over, bit 1 not over, as
     // of the last mouse pass; bits 2 and 3 which of the two changed then.
     uint8_t m_mouseOverState = 2;
-    // The one further collected object the instance refers to: marked with it,
-    // cleared when the instance is destroyed.
-    QVObjectBase* m_pHeldObject = nullptr;
 
 private:
     // Set once the instance layer has detached the instance, so the collector

@@ -62,9 +62,8 @@ RTree* Collision_TreeIfAny();
 CollisionBox Collision_InstanceBox(const CInstance* instance);
 // Destroys the tree, makes an empty one and empties both lists.
 void Collision_ResetTree();
-// Re-files the instance by the admission rule after its box changed from
-// the previous one.
-void Collision_UpdateTree(CInstance* instance, const CollisionBox& previous);
+// Re-files the instance by the admission rule after its box changed.
+void Collision_UpdateTree(CInstance* instance);
 void Collision_MarkDirty(CInstance* instance);
 void Collision_MarkForCheck(CInstance* instance);
 void Collision_Remove(CInstance* instance);

@@ -178,7 +178,6 @@ bool OrientedRect::OverlapsEllipse(float cx, float cy, float rx, float ry) const
 // ---- Boxes -----------------------------------------------------------------------------------
 
 void Collision_ComputeBoundingBox(CInstance* instance, bool updateTree) {
-    const CollisionBox previous = Collision_InstanceBox(instance);
     const CSprite* sprite = MaskSprite(instance);
     float skeletonBox[4];
     if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite)) {
@@ -209,7 +208,7 @@ void Collision_ComputeBoundingBox(CInstance* instance, bool updateTree) {
     }
     instance->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
     // Re-filed whatever the box became, so a stale entry never stays behind.
-    if (updateTree) Collision_UpdateTree(instance, previous);
+    if (updateTree) Collision_UpdateTree(instance);
 }
 
 void Collision_RefreshBoundingBox(CInstance* instance) {

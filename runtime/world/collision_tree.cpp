@@ -26,7 +26,7 @@ float Area(const CollisionBox& b) {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Bit i set when lane i's box overlaps the box (closed), or contains it.
+// Bit i set when lane i's box overlaps the box (closed).
 #if defined(__SSE2__)
 inline uint32_t LanesOverlapping(const float* minX, const float* minY, const float* maxX, const float* maxY,
                                  const CollisionBox& b) {
@@ -41,34 +41,12 @@ inline uint32_t LanesOverlapping(const float* minX, const float* minY, const flo
     }
     return mask;
 }
-inline uint32_t LanesContaining(const float* minX, const float* minY, const float* maxX, const float* maxY,
-                                const CollisionBox& b) {
-    const __m128 bMinX = _mm_set1_ps(b.minX), bMinY = _mm_set1_ps(b.minY);
-    const __m128 bMaxX = _mm_set1_ps(b.maxX), bMaxY = _mm_set1_ps(b.maxY);
-    uint32_t mask = 0;
-    for (int h = 0; h < 2; ++h) {
-        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(minX + 4 * h), bMinX), _mm_cmple_ps(_mm_load_ps(minY + 4 * h), bMinY));
-        m = _mm_and_ps(m, _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(maxX + 4 * h), bMaxX),
-                                     _mm_cmpge_ps(_mm_load_ps(maxY + 4 * h), bMaxY)));
-        mask |= uint32_t(_mm_movemask_ps(m)) << (4 * h);
-    }
-    return mask;
-}
 #else
 inline uint32_t LanesOverlapping(const float* minX, const float* minY, const float* maxX, const float* maxY,
                                  const CollisionBox& b) {
     uint32_t mask = 0;
     for (int i = 0; i < 8; ++i)
         mask |= uint32_t(CollisionBox_Overlap({minX[i], minY[i], maxX[i], maxY[i]}, b)) << i;
-    return mask;
-}
-inline uint32_t LanesContaining(const float* minX, const float* minY, const float* maxX, const float* maxY,
-                                const CollisionBox& b) {
-    uint32_t mask = 0;
-    for (int i = 0; i < 8; ++i)
-        mask |= uint32_t(int(minX[i] <= b.minX) & int(minY[i] <= b.minY) & int(maxX[i] >= b.maxX) &
-                         int(maxY[i] >= b.maxY))
-                << i;
     return mask;
 }
 #endif
@@ -83,7 +61,8 @@ void RTree::Node::Clear() {
     std::fill(std::begin(maxY), std::end(maxY), -kInf);
 }
 
-RTree::RTree(int32_t nodesPerBlock) : m_nodesPerBlock(nodesPerBlock < 1 ? 1 : nodesPerBlock) {
+RTree::RTree(int32_t nodesPerBlock, LeafSlot leafSlot)
+    : m_nodesPerBlock(nodesPerBlock < 1 ? 1 : nodesPerBlock), m_leafSlot(leafSlot) {
     m_root = AllocNode();
     m_root->level = 0;
 }
@@ -104,6 +83,7 @@ RTree::Node* RTree::AllocNode() {
     }
     node->Clear();
     node->level = -1;
+    node->parent = nullptr;
     return node;
 }
 
@@ -126,12 +106,26 @@ inline CollisionBox RTree::NodeCover(const Node* node) {
     return cover;
 }
 
+void RTree::LinkBack(Node* node, int32_t index) {
+    if (node->level == 0)
+        *m_leafSlot(node->ref[index].instance) = node;
+    else
+        node->ref[index].child->parent = node;
+}
+
+void RTree::Append(Node* node, const Branch& branch) {
+    node->SetBox(node->count, branch.box);
+    node->ref[node->count] = branch.ref;
+    LinkBack(node, node->count++);
+}
+
 void RTree::DisconnectBranch(Node* node, int32_t index) {
     const int32_t last = node->count - 1;
     node->SetBox(index, node->Box(last));
     node->ref[index] = node->ref[last];
     node->SetBox(last, {kInf, kInf, -kInf, -kInf});
     --node->count;
+    if (index != last) LinkBack(node, index);
 }
 
 void RTree::Insert(CInstance* instance, const CollisionBox& box) {
@@ -154,8 +148,8 @@ void RTree::InsertAtLevel(const Branch& branch, int32_t level) {
     Branch sibling;
     sibling.box = NodeCover(split);
     sibling.ref.child = split;
-    root->Append(old);
-    root->Append(sibling);
+    Append(root, old);
+    Append(root, sibling);
     m_root = root;
 }
 
@@ -196,7 +190,7 @@ bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** s
 
 bool RTree::AddBranch(const Branch& branch, Node* node, Node** split) {
     if (node->count < kMaxBranches) {
-        node->Append(branch);
+        Append(node, branch);
         return false;
     }
     SplitNode(node, branch, split);
@@ -264,16 +258,40 @@ void RTree::SplitNode(Node* node, const Branch& extra, Node** split) {
     Node* sibling = AllocNode();
     sibling->level = node->level;
     node->Clear();
-    for (int32_t i = 0; i < kTotal; ++i) (group[i] == 0 ? node : sibling)->Append(buffer[i]);
+    for (int32_t i = 0; i < kTotal; ++i) Append(group[i] == 0 ? node : sibling, buffer[i]);
     *split = sibling;
 }
 
-bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
-    m_reinsert.clear();
-    // The box the entry was filed under lies inside every branch above it;
-    // a box that is not that one is searched for by overlap.
-    if (!RemoveFrom(m_root, instance, box, true) && !RemoveFrom(m_root, instance, box, false)) return false;
+bool RTree::Remove(CInstance* instance) {
+    void** slot = m_leafSlot(instance);
+    Node* leaf = static_cast<Node*>(*slot);
+    if (!leaf) return false;
+    int32_t index = 0;
+    while (index < leaf->count && leaf->ref[index].instance != instance) ++index;
+    if (index == leaf->count) return false;
+    *slot = nullptr;
     --m_count;
+    // Up the path from the leaf: a node left with too few branches is taken
+    // out and its entries collected, the others' boxes shrink to their
+    // contents. Every box is its contents' cover, so once a node's cover
+    // stays what it was, nothing above it changes either.
+    m_reinsert.clear();
+    DisconnectBranch(leaf, index);
+    for (Node* node = leaf; node != m_root;) {
+        Node* parent = node->parent;
+        int32_t i = 0;
+        while (parent->ref[i].child != node) ++i;
+        if (node->count >= kMinBranches) {
+            const CollisionBox cover = NodeCover(node), was = parent->Box(i);
+            if (cover.minX == was.minX && cover.minY == was.minY && cover.maxX == was.maxX && cover.maxY == was.maxY)
+                break;
+            parent->SetBox(i, cover);
+        } else {
+            m_reinsert.push_back(node);
+            DisconnectBranch(parent, i);
+        }
+        node = parent;
+    }
     // The most recently collected node first; each entry goes back at the
     // level it was taken from.
     for (auto it = m_reinsert.rbegin(); it != m_reinsert.rend(); ++it) {
@@ -284,35 +302,10 @@ bool RTree::Remove(CInstance* instance, const CollisionBox& box) {
     if (m_root->level > 0 && m_root->count == 1) {
         Node* old = m_root;
         m_root = old->ref[0].child;
+        m_root->parent = nullptr;
         FreeNode(old);
     }
     return true;
-}
-
-bool RTree::RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact) {
-    if (node->level > 0) {
-        uint32_t lanes = exact ? LanesContaining(node->minX, node->minY, node->maxX, node->maxY, box)
-                               : LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box);
-        for (; lanes; lanes &= lanes - 1) {
-            const int32_t i = __builtin_ctz(lanes);
-            Node* child = node->ref[i].child;
-            if (!RemoveFrom(child, instance, box, exact)) continue;
-            if (child->count >= kMinBranches) {
-                node->SetBox(i, NodeCover(child));
-            } else {
-                m_reinsert.push_back(child);
-                DisconnectBranch(node, i);
-            }
-            return true;
-        }
-        return false;
-    }
-    for (int32_t i = 0; i < node->count; ++i)
-        if (node->ref[i].instance == instance) {
-            DisconnectBranch(node, i);
-            return true;
-        }
-    return false;
 }
 
 bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {

@@ -6,9 +6,11 @@
 // Invariants:
 //  - Every node holds at most kMaxBranches branches and, except the root, at
 //    least kMinBranches; a leaf is at level 0 and a node's parent one level up.
-//  - A branch's box covers every box below it (it may be larger after a
-//    removal that left its child with enough entries).
+//  - A branch's box is the cover of the boxes below it: no larger, as an
+//    insertion grows only the boxes on its path and a removal shrinks them.
 //  - Boxes are closed: two boxes that share only an edge or a corner overlap.
+//  - Every entry's leaf slot names the leaf that holds it (null when it is in
+//    no tree), and every node but the root names its parent.
 //  - Nodes come from blocks that live as long as the tree; removed nodes go
 //    back to a free list, so a step that moves instances allocates nothing.
 #pragma once
@@ -34,15 +36,19 @@ public:
     static constexpr int32_t kMaxBranches = 6;
     static constexpr int32_t kMinBranches = 2;
 
-    explicit RTree(int32_t nodesPerBlock);
+    // Where the tree keeps, for an entry, the leaf that holds it: removal
+    // goes from there up to the root instead of searching for the entry.
+    using LeafSlot = void** (*)(CInstance* instance);
+
+    RTree(int32_t nodesPerBlock, LeafSlot leafSlot);
     virtual ~RTree();
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
     void Insert(CInstance* instance, const CollisionBox& box);
-    // Removes the entry of the instance found under the box; false (nothing
-    // changed) when no entry below a box that overlaps it holds the instance.
-    bool Remove(CInstance* instance, const CollisionBox& box);
+    // Removes the instance's entry; false (nothing changed) when its leaf
+    // slot names no leaf of this tree that holds it.
+    bool Remove(CInstance* instance);
     // A visit answers false to stop the whole search.
     using Visit = bool (*)(CInstance* instance, void* context);
     // Visits the leaf entries whose boxes overlap the box, in branch order;
@@ -76,6 +82,7 @@ private:
     struct alignas(64) Node {
         int32_t count;
         int32_t level;
+        Node* parent;  // null at the root
         alignas(16) float minX[kLanes];
         alignas(16) float minY[kLanes];
         alignas(16) float maxX[kLanes];
@@ -83,26 +90,27 @@ private:
         Ref ref[kMaxBranches];
         CollisionBox Box(int32_t i) const { return {minX[i], minY[i], maxX[i], maxY[i]}; }
         void SetBox(int32_t i, const CollisionBox& b) { minX[i] = b.minX, minY[i] = b.minY, maxX[i] = b.maxX, maxY[i] = b.maxY; }
-        void Append(const Branch& b) { SetBox(count, b.box), ref[count] = b.ref, ++count; }
         void Clear();
     };
+    static_assert(sizeof(Node) == 192);
 
     Node* AllocNode();
     void FreeNode(Node* node);
+    // Puts the branch last in the node and points its child or entry back there.
+    void Append(Node* node, const Branch& branch);
+    void LinkBack(Node* node, int32_t index);
     void InsertAtLevel(const Branch& branch, int32_t level);
     bool InsertInto(Node* node, const Branch& branch, int32_t level, Node** split);
     bool AddBranch(const Branch& branch, Node* node, Node** split);
-    // With exact, only branches that contain the box are searched: an
-    // entry's box lies inside every box above it.
-    bool RemoveFrom(Node* node, CInstance* instance, const CollisionBox& box, bool exact);
     void SplitNode(Node* node, const Branch& extra, Node** split);
     // Follows, in branch order, the branches whose bits lanesOf(node) sets.
     template <class Lanes>
     bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
     [[gnu::always_inline]] static CollisionBox NodeCover(const Node* node);
-    static void DisconnectBranch(Node* node, int32_t index);
+    void DisconnectBranch(Node* node, int32_t index);
 
     int32_t m_nodesPerBlock;
+    LeafSlot m_leafSlot;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     int32_t m_usedInNewest = 0;
     Node* m_freeList = nullptr;  // linked through ref[0].child

@@ -98,10 +98,16 @@ bool Admitted(const CInstance* instance) {
     return !((instance->m_instanceFlags & INSTANCE_MANAGED) && Collision_RollbackActive());
 }
 
-// Takes the entry out by its box, or by the root's cover when the box it was
-// filed under is not the one given.
-void RemoveEntry(CInstance* instance, const CollisionBox& box) {
-    if (!g_tree->Remove(instance, box)) g_tree->Remove(instance, g_tree->Cover());
+void** LeafSlot(CInstance* instance) {
+    return &instance->m_collisionTreeLeaf;
+}
+
+std::unique_ptr<RTree> MakeTree() {
+    return std::make_unique<RTree>(kNodesPerBlock, LeafSlot);
+}
+
+void RemoveEntry(CInstance* instance) {
+    g_tree->Remove(instance);
     instance->m_collisionTreeEntry = false;
 }
 
@@ -118,10 +124,11 @@ void NewTree() {
             g_tree->Cover(),
             [](CInstance* instance, void*) {
                 instance->m_collisionTreeEntry = false;
+                instance->m_collisionTreeLeaf = nullptr;
                 return true;
             },
             nullptr);
-    g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    g_tree = MakeTree();
 }
 
 // Whether a pair of objects has a collision event either way, kept for the
@@ -209,7 +216,7 @@ void Collision_IncludeManaged() {
 }
 
 RTree* Collision_Tree() {
-    if (!g_tree) g_tree = std::make_unique<RTree>(kNodesPerBlock);
+    if (!g_tree) g_tree = MakeTree();
     return g_tree.get();
 }
 
@@ -228,12 +235,12 @@ void Collision_ResetTree() {
     g_check.Clear();
 }
 
-void Collision_UpdateTree(CInstance* instance, const CollisionBox& previous) {
+void Collision_UpdateTree(CInstance* instance) {
     const bool inTree = instance->m_collisionTreeEntry;
     if (!inTree && (instance->m_instanceFlags & kNotLive)) return;
     if (!Admitted(instance)) return;
     Collision_Tree();
-    if (inTree) RemoveEntry(instance, previous);
+    if (inTree) RemoveEntry(instance);
     InsertEntry(instance);
 }
 
@@ -250,17 +257,16 @@ void Collision_MarkForCheck(CInstance* instance) {
 }
 
 void Collision_Remove(CInstance* instance) {
-    if (g_tree && instance->m_collisionTreeEntry) RemoveEntry(instance, Collision_InstanceBox(instance));
+    if (g_tree && instance->m_collisionTreeEntry) RemoveEntry(instance);
     instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
     g_dirty.Unlink(instance);
     g_check.Unlink(instance);
 }
 
 void Collision_InsertForQuery(CInstance* instance) {
-    const CollisionBox previous = Collision_InstanceBox(instance);
     if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) Collision_ComputeBoundingBox(instance, false);
     Collision_Tree();
-    if (instance->m_collisionTreeEntry) RemoveEntry(instance, previous);
+    if (instance->m_collisionTreeEntry) RemoveEntry(instance);
     InsertEntry(instance);
 }
 

@@ -14,9 +14,23 @@
 
 namespace {
 
-// Entries are never dereferenced: any distinct pointer stands for an instance.
+// Entries are never dereferenced: any distinct pointer stands for an
+// instance, and its leaf slot is kept in a table by its number.
+constexpr uintptr_t kItems = 1024;
+void* g_leafOf[kItems];
+
 CInstance* Item(uintptr_t n) {
     return reinterpret_cast<CInstance*>(n * 16 + 16);
+}
+
+void** LeafOf(CInstance* item) {
+    return &g_leafOf[(reinterpret_cast<uintptr_t>(item) - 16) / 16];
+}
+
+// A tree whose entries are all in no tree yet.
+RTree MakeTree(int32_t nodesPerBlock) {
+    std::fill(std::begin(g_leafOf), std::end(g_leafOf), nullptr);
+    return RTree(nodesPerBlock, LeafOf);
 }
 
 std::set<CInstance*> Found(const RTree& tree, const CollisionBox& box) {
@@ -46,7 +60,7 @@ CollisionBox RandomBox(std::mt19937& rng, float world) {
 
 TEST(CollisionTreeTest, SearchesAgreeWithEveryBoxTestedThroughInsertsMovesAndRemovals) {
     std::mt19937 rng(1234);
-    RTree tree(8);  // small blocks: nodes come from many blocks and the free list
+    RTree tree = MakeTree(8);  // small blocks: nodes come from many blocks and the free list
     std::map<CInstance*, CollisionBox> boxes;
     for (uintptr_t n = 0; n < 600; ++n) {
         CollisionBox b = RandomBox(rng, 1000);
@@ -62,14 +76,18 @@ TEST(CollisionTreeTest, SearchesAgreeWithEveryBoxTestedThroughInsertsMovesAndRem
             tree.Insert(item, b);
             boxes[item] = b;
         } else if (round % 3 == 0) {
-            ASSERT_TRUE(tree.Remove(item, it->second));
+            ASSERT_TRUE(tree.Remove(item));
+            EXPECT_EQ(*LeafOf(item), nullptr);
             boxes.erase(it);
         } else {
-            ASSERT_TRUE(tree.Remove(item, it->second));
+            ASSERT_TRUE(tree.Remove(item));
             it->second = RandomBox(rng, 1000);
             tree.Insert(item, it->second);
         }
-        if (round % 50 == 0) {
+        // Splits, removals and re-filed nodes move entries between leaves:
+        // a leaf slot left behind shows as a removal that fails or an entry
+        // that a search no longer finds.
+        if (round % 10 == 0) {
             CollisionBox query = RandomBox(rng, 1000);
             query.maxX += 100, query.maxY += 100;
             ASSERT_EQ(Found(tree, query), Brute(boxes, query)) << "round " << round;
@@ -80,7 +98,7 @@ TEST(CollisionTreeTest, SearchesAgreeWithEveryBoxTestedThroughInsertsMovesAndRem
 }
 
 TEST(CollisionTreeTest, BoxesSharingOnlyAnEdgeOrACornerOverlap) {
-    RTree tree(16);
+    RTree tree = MakeTree(16);
     tree.Insert(Item(1), {0, 0, 32, 32});
     struct Case {
         CollisionBox query;
@@ -97,30 +115,32 @@ TEST(CollisionTreeTest, BoxesSharingOnlyAnEdgeOrACornerOverlap) {
 }
 
 TEST(CollisionTreeTest, TheRootGrowsALevelWhenItSplitsAndShrinksWhenOneChildIsLeft) {
-    RTree tree(16);
+    RTree tree = MakeTree(16);
     for (uintptr_t n = 0; n < 6; ++n) tree.Insert(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5});
     EXPECT_EQ(tree.Height(), 0) << "six entries fit one leaf";
     tree.Insert(Item(6), {60, 0, 65, 5});
     EXPECT_EQ(tree.Height(), 1) << "the seventh splits the leaf and the root grows";
-    for (uintptr_t n = 0; n < 4; ++n) ASSERT_TRUE(tree.Remove(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5}));
+    for (uintptr_t n = 0; n < 4; ++n) ASSERT_TRUE(tree.Remove(Item(n)));
     // Three entries cannot fill two leaves of at least two: the root's one
     // child took its place, and every entry is still found.
     EXPECT_EQ(tree.Height(), 0);
     EXPECT_EQ(Found(tree, {0, 0, 100, 5}), (std::set<CInstance*>{Item(4), Item(5), Item(6)}));
 }
 
-TEST(CollisionTreeTest, RemovalFindsNothingUnderABoxThatMissesTheEntry) {
-    RTree tree(16);
+TEST(CollisionTreeTest, RemovingAnEntryTwiceOrOneNeverInsertedChangesNothing) {
+    RTree tree = MakeTree(16);
     for (uintptr_t n = 0; n < 40; ++n) tree.Insert(Item(n), {float(n) * 10, 0, float(n) * 10 + 5, 5});
-    EXPECT_FALSE(tree.Remove(Item(3), {300, 100, 310, 110})) << "a stale box finds no entry";
-    EXPECT_FALSE(tree.Remove(Item(99), tree.Cover())) << "an item never inserted";
+    EXPECT_FALSE(tree.Remove(Item(99))) << "an item never inserted";
     EXPECT_EQ(tree.Count(), 40);
-    EXPECT_TRUE(tree.Remove(Item(3), tree.Cover())) << "the whole tree's cover always finds it";
+    EXPECT_TRUE(tree.Remove(Item(3)));
+    EXPECT_FALSE(tree.Remove(Item(3))) << "already taken out";
+    EXPECT_EQ(tree.Count(), 39);
     EXPECT_EQ(Found(tree, {30, 0, 35, 5}).size(), 0u);
+    EXPECT_EQ(Found(tree, {0, 0, 400, 5}).size(), 39u);
 }
 
 TEST(CollisionTreeTest, AVisitThatAnswersFalseStopsTheWholeSearch) {
-    RTree tree(16);
+    RTree tree = MakeTree(16);
     for (uintptr_t n = 0; n < 100; ++n) tree.Insert(Item(n), {0, 0, 10, 10});
     int visits = 0;
     bool completed = tree.Search(
