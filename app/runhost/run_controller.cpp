@@ -196,8 +196,11 @@ void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue
     StackTraceFrame frame("kxl_Room_main_room_Create", 0);
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetGlobal(g_var_epilessia), 1)) return;
+    // The room's code runs with a struct as self, which has no place of its
+    // own: its x and y read as 0.
     Rh_Call(self, other, "instance_create_layer",
-            {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text("Compatibility_Instances_Depth_0"),
+            {RValue(Rh_Number(Rh_GetBuiltin(self, g_var_x))), RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y))),
+             Rh_Text("Compatibility_Instances_Depth_0"),
              RValue(double(kObjectTestAntiEpilessia))});
 }
 

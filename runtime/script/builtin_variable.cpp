@@ -15,6 +15,7 @@
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/hash_map.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/value.h"
 #include "runtime/script/variable_global.h"
 
@@ -170,6 +171,17 @@ const RVariable* Variable_BuiltIn_Entry(int index) {
     return &g_table[index];
 }
 
+namespace {
+
+// Code may run with a struct standing where an instance would (a room's
+// creation code): an instance variable has nothing to read or write there,
+// and its accessor must never see the struct as an instance.
+bool InstanceSlotWithoutInstance(const CInstance* self, int index) {
+    return index < g_BuiltinInstanceVarCount && self && self->m_kind != OBJECT_KIND_INSTANCE;
+}
+
+}  // namespace
+
 bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* result) {
     result->ReleaseIfHeap();
     result->v64 = 0;
@@ -178,7 +190,7 @@ bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* re
     if ((unsigned)index > (unsigned)BUILTIN_VARIABLE_INDEX_MAX) return false;
     // An index that names no entry has no getter to call.
     const RVariable* entry = Variable_BuiltIn_Entry(index);
-    if (!entry || !entry->getter) return false;
+    if (!entry || !entry->getter || InstanceSlotWithoutInstance(self, index)) return false;
     return entry->getter(self, arrayIndex, result);
 }
 
@@ -186,7 +198,7 @@ bool Variable_BuiltIn_Set(CInstance* self, int index, int arrayIndex, RValue* va
     if ((unsigned)index > (unsigned)BUILTIN_VARIABLE_INDEX_MAX) return false;
     // Read-only entries and unregistered indices have no setter to call.
     const RVariable* entry = Variable_BuiltIn_Entry(index);
-    if (!entry || !entry->setter) return false;
+    if (!entry || !entry->setter || InstanceSlotWithoutInstance(self, index)) return false;
     return entry->setter(self, arrayIndex, value);
 }
 

@@ -175,6 +175,12 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
     if (!layers || !layer || !element || element->m_layer != layer) return;
     CLayerInstanceElement* own = AsInstance(element);
     CInstance* bound = own ? own->m_pInstance : nullptr;
+    // The element can outlive the instance it was bound to (a room's
+    // instances go before its layers): only an instance its id still finds
+    // is touched. An unbound element (of a room that is not running) names
+    // an id that a live instance of another room may carry, so that one is
+    // left alone too.
+    if (bound && Instance_FindById(own->m_instanceId) != bound) bound = nullptr;
     Layer_ForgetElement(*layers, element);
     Layer_UninstantiateElement(room, element);
     // Out of the list before any destroy event runs, so that whatever the
@@ -184,11 +190,7 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
     if (bound) {
         bound->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
         bound->m_layer = -1;
-        // Only the instance the element stands for: an unbound element (of a
-        // room that is not running) names an id that a live instance of
-        // another room may carry.
-        if (destroyInstance && Instance_FindById(own->m_instanceId) == bound)
-            Instance_Destroy(bound, bound, bound->m_id, true, true);
+        if (destroyInstance) Instance_Destroy(bound, bound, bound->m_id, true, true);
     }
     Layer_FreeElement(element);
 }

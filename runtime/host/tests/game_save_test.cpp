@@ -160,6 +160,14 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
+// Save fields sit at any byte, so they are read by copy, never through an
+// int32_t pointer.
+int32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+    int32_t value;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
 size_t Find(const std::vector<uint8_t>& bytes, const void* pattern, size_t length, size_t from) {
     auto begin = reinterpret_cast<const uint8_t*>(pattern);
     auto found = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), begin, begin + length);
@@ -207,7 +215,7 @@ TEST_F(GameSaveTest, ADamagedSaveFailsItsBlockWithoutAnErrorAndIdsNeverCollide) 
         {"instance count beyond the data", [](auto& s, auto& p) { Put32(s, p.a - 4, 0x10000000); }, false},
         {"variable count beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kVariableCount, 0x7fffffff); }, false},
         {"array length beyond the data", [](auto& s, auto& p) { Put32(s, p.a + kArrayLength, 0x7fffffff); }, false},
-        {"two instances under one id", [](auto& s, auto& p) { Put32(s, p.b, *reinterpret_cast<const int32_t*>(&s[p.a])); }, false},
+        {"two instances under one id", [](auto& s, auto& p) { Put32(s, p.b, Get32(s, p.a)); }, false},
         {"an id of 0", [](auto& s, auto& p) { Put32(s, p.a, 0); }, false},
         {"an id past the id range", [](auto& s, auto& p) { Put32(s, p.a, 0x7ffffff0); }, false},
         {"a counter saved below the loaded ids", [](auto& s, auto& p) { Put32(s, p.roomCount + 4, 100); }, true},

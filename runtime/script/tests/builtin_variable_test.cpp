@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
 
@@ -66,6 +67,19 @@ TEST_F(BuiltinVariables, GetAndSetRefuseWhatTheyCannotCall) {
     EXPECT_FALSE(Variable_BuiltIn_Set(nullptr, 10000, INT32_MIN, &value));
     EXPECT_FALSE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("id"), INT32_MIN, &value));
     EXPECT_FALSE(Variable_BuiltIn_Set(nullptr, 9999, INT32_MIN, &value));
+}
+
+TEST_F(BuiltinVariables, AStructStandingForAnInstanceHasNoInstanceVariables) {
+    // A room's creation code runs with a struct as its self.
+    QVObjectBase* self = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    auto* asInstance = reinterpret_cast<CInstance*>(self);
+    RValue result(5.0), value(7.0);
+    EXPECT_FALSE(Variable_BuiltIn_Get(asInstance, Variable_BuiltIn_Find("x"), INT32_MIN, &result));
+    EXPECT_EQ(result.kind, VALUE_UNSET);
+    EXPECT_FALSE(Variable_BuiltIn_Set(asInstance, Variable_BuiltIn_Find("x"), INT32_MIN, &value));
+    // A global variable still reads with it.
+    EXPECT_TRUE(Variable_BuiltIn_Get(asInstance, Variable_BuiltIn_Find("NaN"), INT32_MIN, &result));
+    delete self;
 }
 
 TEST_F(BuiltinVariables, ConstantsReadTheirValues) {
