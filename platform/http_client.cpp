@@ -239,8 +239,11 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
     if (code != CURLE_OK) {
         result = transfer.responded ? HttpTransferResult::ReadFailed : HttpTransferResult::RequestFailed;
         if (error) {
+            // The library starts its clock a little after ours and may end the
+            // transfer a few milliseconds before our own measure reaches the limit.
             bool pastTotal = request.totalTimeoutMs > 0 && code == CURLE_OPERATION_TIMEDOUT &&
-                             Clock::now() - transfer.started >= std::chrono::milliseconds(request.totalTimeoutMs);
+                             Clock::now() - transfer.started + std::chrono::milliseconds(100) >=
+                                 std::chrono::milliseconds(request.totalTimeoutMs);
             if (transfer.overTime || pastTotal)
                 *error = "the transfer took longer than " + std::to_string(request.totalTimeoutMs) + " milliseconds";
             else if (transfer.timedOut)
