@@ -243,6 +243,16 @@ protected:
         g_reloadBuffer = -1;
         g_copiedFrames = 0;
     }
+
+    // A game of the header, its objects and rooms, written as a file.
+    std::string PackGame(GameHeader& header, std::vector<ObjectSource>& objects,
+                         std::vector<RoomRecord>& rooms, const char* fileName) {
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        return WriteGame(writer.Finish(), fileName);
+    }
 };
 
 TEST_F(GameRoomRunTest, AGameMovesBetweenRoomsRestartsMakesARoomAndEndsWithItsCode) {
@@ -258,12 +268,7 @@ TEST_F(GameRoomRunTest, AGameMovesBetweenRoomsRestartsMakesARoomAndEndsWithItsCo
     GameHeader header = SmallHeader();
     header.gameName = "rooms";
     header.roomOrder = {0, 1};
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-
-    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "rooms.win")), 3);
+    EXPECT_EQ(RunGame(PackGame(header, objects, rooms, "rooms.win")), 3);
 
     EXPECT_EQ(g_log, (std::vector<std::string>{
                          // The first room, then the next of the order.
@@ -295,12 +300,7 @@ TEST_F(GameRoomRunTest, ASavedGameBringsBackAKeptRoomItsInstancesAndTheIdCounter
     header.gameName = "keeper";
     header.roomOrder = {0, 1};
     header.nextInstanceId = 100010;
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-
-    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "keeper.win")), 0);
+    EXPECT_EQ(RunGame(PackGame(header, objects, rooms, "keeper.win")), 0);
 
     EXPECT_EQ(g_log, (std::vector<std::string>{
                          "keeper n=1", "save",
@@ -323,12 +323,7 @@ TEST_F(GameRoomRunTest, ASavedGameCarryingTheLoadCodeLoadsTheLastNamedFileAgain)
     GameHeader header = SmallHeader();
     header.gameName = "reloader";
     header.roomOrder = {0};
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-
-    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "reloader.win")), 0);
+    EXPECT_EQ(RunGame(PackGame(header, objects, rooms, "reloader.win")), 0);
 
     // The buffer's save holds score 9; the file's holds 5. Left at the
     // buffer's load, the game would go on with 9.
@@ -350,12 +345,7 @@ TEST_F(GameRoomRunTest, ARoomBuiltFromAnAssignedDefinitionTakesCopiesOfItsInstan
     header.gameName = "assigned";
     header.roomOrder = {0, 1};
     header.nextInstanceId = 100010;
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-
-    EXPECT_EQ(RunGame(WriteGame(writer.Finish(), "assigned.win")), 0);
+    EXPECT_EQ(RunGame(PackGame(header, objects, rooms, "assigned.win")), 0);
 
     // Room 1 makes its own instance from the room data it now shares (with
     // its create event), and copies the definition's one, which had none:
@@ -373,12 +363,7 @@ TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {
     GameHeader header = SmallHeader();
     header.gameName = "nowhere";
     header.roomOrder = {0};
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-
-    RunGame(WriteGame(writer.Finish(), "nowhere.win"));
+    RunGame(PackGame(header, objects, rooms, "nowhere.win"));
 
     EXPECT_EQ(g_log, (std::vector<std::string>{"step 0"}));
     bool reported = false;
