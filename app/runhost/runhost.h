@@ -7,6 +7,7 @@ struct RValue;
 
 // Rooms.
 constexpr int kRoomIntro = 0;
+constexpr int kRoomDialog = 1;
 constexpr int kRoomEditor = 2;
 constexpr int kRoomMain = 3;
 constexpr int kRoomPause = 4;
@@ -14,6 +15,7 @@ constexpr int kRoomPause = 4;
 // Objects.
 constexpr int kObjectPausaCtrl = 4;
 constexpr int kObjectMainCodeCtrl = 6;
+constexpr int kObjectInputText = 9;
 constexpr int kObjectPerformanceAlert = 66;
 constexpr int kObjectWebsafeCtrl = 67;
 constexpr int kObjectTutorialCtrl = 69;

@@ -66,6 +66,9 @@ void kxl_Room_Intro_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
     Rh_Call(self, other, "ini_open", {Rh_Text("opzioni.ini")});
     Rh_SetGlobal(g_var_epilessia, Rh_Call(self, other, "ini_read_real",
                                           {Rh_Text("accessiblità_editor"), Rh_Text("filtro_epilessia_fotosensibile"), RValue(0)}));
+    // The dyslexia-friendly option is off until the options screen reads it;
+    // the text boxes' drawing tests it every frame.
+    Rh_SetGlobal(g_var_dislessia, RValue(0));
     // The editor font, which texts of a run use when they name no style: the
     // game data's own font, which carries every letter of the application's
     // texts, not the built-in one of plain ASCII. The dyslexia-friendly font

@@ -23,3 +23,36 @@ inline void PushedEvents_Window(uint64_t window, uint8_t kind) {
     e.window.event = kind;
     SDL_PushEvent(&e);
 }
+
+// Typed text, as the system delivers a committed piece of input (UTF-8, at
+// most 31 bytes at a time).
+inline void PushedEvents_Text(uint64_t window, const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = uint32_t(window);
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+// The mouse moved to (x, y) in the window's client area.
+inline void PushedEvents_MouseMove(uint64_t window, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = uint32_t(window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+// A mouse button (SDL_BUTTON_LEFT ...) pressed or let go at (x, y).
+inline void PushedEvents_MouseButton(uint64_t window, uint8_t button, bool down, int x, int y, uint8_t clicks = 1) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = uint32_t(window);
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = clicks;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}

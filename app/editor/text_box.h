@@ -1,0 +1,51 @@
+// What the text-input widget's files share. The widget (`obj_input_text`)
+// keeps its whole state in instance variables, so a script, an event and a
+// test all see the same thing; these helpers read and write them, and hold
+// the text as code points while an edit works on it, because every position
+// the widget keeps counts characters, not bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+struct NameIdRecord;
+
+// Text as the widget counts it: one element per character.
+std::u32string Tb_Decode(const std::string& text);
+std::string Tb_Encode(const std::u32string& text);
+RValue Tb_Text(const std::u32string& text);
+std::u32string Tb_Get32(CInstance* self, const NameIdRecord& variable);
+
+// A character is a word character when `string_lettersdigits_universal`
+// keeps it: ASCII letters and digits, the micro sign and the Latin-1 letters.
+bool Tb_IsWordCharacter(char32_t c);
+
+// A missing script argument reads as undefined.
+RValue Tb_Argument(int argc, RValue** args, int index);
+
+// A truth value of an instance variable, undefined read as false.
+bool Tb_Flag(CInstance* self, const NameIdRecord& variable);
+
+// The runtime's equality of a value with a number (within its epsilon).
+bool Tb_Is(const RValue& value, double number);
+
+// `string_width` of a text in the current font.
+double Tb_Width(CInstance* self, const std::u32string& text);
+
+// The entries of the widget's line list (`_new_line_list`), and writing them.
+std::vector<double> Tb_ReadLines(CInstance* self);
+void Tb_WriteLines(CInstance* self, const std::vector<double>& entries);
+
+// The widget's step (the input engine) and its plain drawing, shared by the
+// draw and draw-end events.
+void Tb_Step(CInstance* self, CInstance* other);
+void Tb_DrawPlainBox(CInstance* self, CInstance* other);
+
+// The selection colours split into the shader's components.
+void Tb_SplitSelectionColours(CInstance* self);
+
+// Selection surface rectangles, drawn into `sf_selection`.
+void Tb_DrawSelectionRectangles(CInstance* self, CInstance* other);

@@ -1,0 +1,210 @@
+// How a text box shows itself. Its text and its selection are kept in two
+// surfaces (`sf_main`, `sf_selection`, each `width` + `eoln_width` by `height`),
+// redrawn only when the step asks (`update_surfaces`) or a surface was lost;
+// every frame the surfaces go to the screen under the box's matrix, then the
+// blinking cursor. The selection is drawn tinted with its background colour,
+// or through the selection shader (shader 0 of the game data), which paints
+// the background behind the selected characters and turns the text over it
+// into the selected-text colour.
+//
+// The draw event draws the boxes of the run and dialog rooms; a box whose
+// `draw_end` is 1 is drawn by the draw-end event instead, last, in any room.
+// The editor room's code box, with its syntax colouring, is the editor
+// screen's work and is not drawn here yet.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/compiled_code.h"
+#include "app/editor/text_box.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr int kWorldMatrix = 2;
+constexpr int kSelectionShader = 0;
+constexpr int kMiddleButton = 3;
+constexpr double kDrawEndDepth = -9999;
+constexpr double kWhite = 16777215;
+
+RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(w, w, name, args);
+}
+
+bool Exists(CInstance* w, const NameIdRecord& surface) {
+    return Rh_True(Call(w, "surface_exists", {Rh_Get(w, surface)}));
+}
+
+void EnsureSurface(CInstance* w, const NameIdRecord& surface) {
+    if (Exists(w, surface)) return;
+    const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width);
+    Rh_Set(w, surface, Call(w, "surface_create", {RValue(width), Rh_Get(w, g_var_height)}));
+}
+
+bool SelectionShown(CInstance* w) {
+    return Tb_Flag(w, g_var_selection_enabled) && !Tb_Is(Rh_Get(w, g_var_selection_start), 0);
+}
+
+std::u32string Copy(const std::u32string& text, double from, double count) {
+    if (from < 1) count += from - 1, from = 1;
+    if (count <= 0 || from > double(text.size())) return {};
+    return text.substr(size_t(from) - 1, size_t(count));
+}
+
+void ScriptCall(CInstance* w, RValue& (*script)(CInstance*, CInstance*, RValue&, int, RValue**), RValue value) {
+    RValue ignored;
+    RValue* args[1] = {&value};
+    script(w, w, ignored, 1, args);
+}
+
+void Redraw(CInstance* w) {
+    Rh_Set(w, g_var_update_surfaces, RValue(false));
+    Call(w, "draw_set_font", {Rh_Get(w, g_var_font)});
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
+    if (Tb_Flag(w, g_var_selection_enabled)) {
+        EnsureSurface(w, g_var_sf_selection);
+        if (SelectionShown(w)) Tb_DrawSelectionRectangles(w, w);
+    }
+    EnsureSurface(w, g_var_sf_main);
+    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_main)});
+    // Written, not blended: the surface keeps the text's own alpha.
+    ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
+    ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
+    ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
+    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+    Call(w, "draw_set_halign", {Rh_Get(w, g_var_h_align)});
+    Call(w, "draw_set_valign", {RValue(0)});
+    Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
+    Call(w, "draw_set_alpha", {Rh_Get(w, g_var_alpha)});
+    Call(w, "draw_text_ext",
+         {Rh_Get(w, g_var_offset_x), RValue(Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset)),
+          Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
+    Call(w, "draw_set_alpha", {RValue(1)});
+    ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
+    ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(true));
+    Call(w, "surface_reset_target");
+}
+
+void DrawSelection(CInstance* w, bool throughShader) {
+    const RValue x = RValue(-Rh_Real(w, g_var_origin_x)), y = RValue(-Rh_Real(w, g_var_origin_y));
+    const RValue selection = Rh_Get(w, g_var_sf_selection);
+    if (!throughShader) {
+        Call(w, "draw_surface_ext",
+             {selection, x, y, RValue(1), RValue(1), RValue(0), Rh_Get(w, g_var_selection_color_background),
+              Rh_Get(w, g_var_selection_alpha_background)});
+        return;
+    }
+    Call(w, "shader_set", {RValue(kSelectionShader)});
+    Call(w, "texture_set_stage", {Rh_Get(w, g_var_uniform_sf_selection), Call(w, "surface_get_texture", {selection})});
+    Call(w, "shader_set_uniform_f",
+         {Rh_Get(w, g_var_uniform_selection_color_text), Rh_Get(w, g_var_selection_red_text),
+          Rh_Get(w, g_var_selection_green_text), Rh_Get(w, g_var_selection_blue_text),
+          Rh_Get(w, g_var_selection_alpha_text)});
+    Call(w, "shader_set_uniform_f",
+         {Rh_Get(w, g_var_uniform_selection_color_background), Rh_Get(w, g_var_selection_red_background),
+          Rh_Get(w, g_var_selection_green_background), Rh_Get(w, g_var_selection_blue_background),
+          Rh_Get(w, g_var_selection_alpha_background)});
+    Call(w, "shader_set_uniform_f", {Rh_Get(w, g_var_uniform_alpha), Rh_Get(w, g_var_alpha)});
+    Call(w, "draw_surface", {selection, x, y});
+}
+
+void DrawCursor(CInstance* w) {
+    if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return;
+    if (Rh_True(Call(w, "mouse_check_button", {RValue(kMiddleButton)}))) return;
+    const RValue style = Rh_Get(w, g_var_cursor_style);
+    const double timer = Rh_Real(w, g_var_cursor_timer), time = Rh_Real(w, g_var_cursor_time);
+    const double r = timer / time;
+    double a = 0;
+    if (Tb_Is(style, 0))
+        a = timer > 0 ? 1 : 0;
+    else if (Tb_Is(style, 1))
+        a = std::pow(std::max(0.0, r + 0.5), 2);
+    else if (Tb_Is(style, 2))
+        a = r * r;
+    else
+        return;
+    if (!(a > 0)) return;
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_cursor)});
+    Call(w, "draw_sprite_ext",
+         {Rh_Get(w, g_var_cursor), RValue(0), Rh_Get(w, g_var_cursor_offset_x), Rh_Get(w, g_var_cursor_offset_y),
+          Rh_Get(w, g_var_cursor_scale), Rh_Get(w, g_var_cursor_scale), RValue(0), Rh_Get(w, g_var_color),
+          RValue(a)});
+}
+
+}  // namespace
+
+void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
+    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_selection)});
+    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+    Call(w, "draw_set_colour", {RValue(kWhite)});
+    const std::u32string text = Tb_Get32(w, g_var_text);
+    const bool multiline = Tb_Flag(w, g_var_multiline);
+    const std::vector<double> entries = multiline ? Tb_ReadLines(w) : std::vector<double>{};
+    const double extra = Rh_Real(w, g_var_draw_rectangle_add);
+    const double separation = Rh_Real(w, g_var_line_separation);
+    const double rightAdd = extra - 1;
+    const double bottomAdd = std::max(separation, Rh_Real(w, g_var_char_height)) - 1 + extra;
+    const double first = Rh_Real(w, g_var_selection_start_line_ordered);
+    const double last = Rh_Real(w, g_var_selection_end_line_ordered);
+    const double startOrdered = Rh_Real(w, g_var_selection_start_ordered);
+    const double endOrdered = Rh_Real(w, g_var_selection_end_ordered);
+    const RValue hAlign = Rh_Get(w, g_var_h_align);
+    auto line = [&](double k) { return k >= 0 && k < double(entries.size()) ? entries[size_t(k)] : 0.0; };
+    for (double i = first; i <= last; i += 1) {
+        double lineWidth, start, x;
+        if (multiline) {
+            lineWidth = Tb_Width(w, Copy(text, line(i) + 1, line(i + 1) - line(i)));
+            start = i == first ? startOrdered : line(i) + 1;
+            x = i == first ? Tb_Width(w, Copy(text, line(i) + 1, startOrdered - line(i) - 1)) : 0;
+        } else {
+            lineWidth = Rh_Real(w, g_var_text_width);
+            start = startOrdered;
+            x = Tb_Width(w, Copy(text, 1, start - 1));
+        }
+        x += Rh_Real(w, g_var_offset_x);
+        if (Tb_Is(hAlign, 1)) x -= double(int64_t(lineWidth) >> 1);
+        if (Tb_Is(hAlign, 2)) x -= lineWidth;
+        const double end = i == last ? endOrdered - 1 : line(i + 1);
+        double x2 = i == first || i == last ? x + Tb_Width(w, Copy(text, start, end - start + 1)) : x + lineWidth;
+        if (i < last && end >= 1 && end <= double(text.size()) && text[size_t(end) - 1] == U'\n')
+            x2 += Rh_Real(w, g_var_eoln_width);
+        if (x == x2) continue;
+        const double y = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset) + separation * i;
+        Call(w, "draw_rectangle", {RValue(x), RValue(y), RValue(x2 + rightAdd), RValue(y + bottomAdd), RValue(false)});
+    }
+    Call(w, "surface_reset_target");
+}
+
+void Tb_DrawPlainBox(CInstance* w, CInstance*) {
+    if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))
+        Rh_Set(w, g_var_update_surfaces, RValue(true));
+    if (Tb_Flag(w, g_var_update_surfaces)) Redraw(w);
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
+    const bool shown = SelectionShown(w), throughShader = Tb_Flag(w, g_var_shaders);
+    if (shown) DrawSelection(w, throughShader);
+    Call(w, "draw_surface",
+         {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
+    if (shown && throughShader) Call(w, "shader_reset");
+    DrawCursor(w);
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
+}
+
+void kxl_Object_obj_input_text_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_input_text_Draw_0", 0);
+    ArrayOwnerScope owner;
+    if (!Tb_Is(Rh_Get(self, g_var_draw_end), 0)) return;
+    if (Tb_Is(Rh_GetGlobal(g_var_dislessia), 1)) Rh_Set(self, g_var_v_align_offset, RValue(-1));
+    const double room = Rh_Number(Rh_GetBuiltin(self, g_var_room));
+    // The editor room's code box is drawn by the editor screen's own path.
+    if (room == kRoomMain || room == kRoomDialog) Tb_DrawPlainBox(self, other);
+}
+
+void kxl_Object_obj_input_text_Draw_73(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_input_text_Draw_73", 0);
+    ArrayOwnerScope owner;
+    if (!Tb_Is(Rh_Get(self, g_var_draw_end), 1)) return;
+    Rh_SetBuiltin(self, g_var_depth, RValue(kDrawEndDepth));
+    Tb_DrawPlainBox(self, other);
+}

@@ -1,0 +1,407 @@
+// The input engine: the step event of `obj_input_text`. Once a step it turns
+// the keyboard, the mouse and the clipboard into at most one action, applies
+// it to the text, lays the text out again, keeps the undo history and the
+// selection, and runs the cursor's blink. Keys repeat on the runtime's clock
+// (`delta_time`): once when pressed, again after 0.38 s, then every 26 ms, at
+// most once a step.
+//
+// The editor room runs the editor variant, the run and dialog rooms the
+// program variant; elsewhere a widget does nothing. The editor's slides on
+// Enter (a full 40-line code box passing lines to the next slide) belong to
+// the editor screen and are not here yet: `EditorEnterSeam` marks the place.
+#include <algorithm>
+#include <cmath>
+
+#include "app/compiled_code.h"
+#include "app/editor/text_box.h"
+#include "app/editor/text_box_step.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr double kFirstRepeat = 380000;
+constexpr double kNextRepeat = 26000;
+// The toolbar's undo button in the editor room.
+constexpr double kUndoButtonLeft = 960, kUndoButtonRight = 995, kUndoButtonTop = 5, kUndoButtonBottom = 40;
+constexpr int kUndoStatesKeptByEditor = 2;
+
+bool Call(TbStep& s, const char* name, std::initializer_list<RValue> args) {
+    return Rh_True(Rh_Call(s.self, s.other, name, args));
+}
+
+bool HasSelection(const TbStep& s) { return s.selectionEnabled && !Tb_Is(Rh_Get(s.self, g_var_selection_start), 0); }
+
+std::u32string Selected(const TbStep& s) {
+    const double a = Rh_Real(s.self, g_var_selection_start_ordered), b = Rh_Real(s.self, g_var_selection_end_ordered);
+    if (a < 1 || b <= a) return {};
+    return s.text.substr(size_t(a) - 1, size_t(b - a));
+}
+
+std::u32string Without(std::u32string text, char32_t dropped) {
+    std::u32string kept;
+    for (char32_t c : text)
+        if (c != dropped) kept.push_back(c);
+    return kept;
+}
+
+void KeyRepeat(TbStep& s) {
+    CInstance* w = s.self;
+    Rh_Set(w, g_var_key_pressed, RValue(0));
+    if (Call(s, "keyboard_check_pressed", {RValue(kKeyAny)})) {
+        Rh_Set(w, g_var_key_pressed_timer, RValue(kFirstRepeat));
+        Rh_Set(w, g_var_key_down, Rh_GetBuiltin(w, g_var_keyboard_key));
+        Rh_Set(w, g_var_key_pressed, Rh_Get(w, g_var_key_down));
+        return;
+    }
+    const double timer = Rh_Real(w, g_var_key_pressed_timer) - Rh_Number(Rh_GetBuiltin(w, g_var_delta_time));
+    Rh_Set(w, g_var_key_pressed_timer, RValue(timer));
+    if (timer <= 0) {
+        Rh_Set(w, g_var_key_pressed_timer, RValue(kNextRepeat));
+        if (Call(s, "keyboard_check", {Rh_Get(w, g_var_key_down)})) Rh_Set(w, g_var_key_pressed, Rh_Get(w, g_var_key_down));
+    }
+}
+
+// The mouse in the box's own coordinates: turned back by the widget's angle
+// and divided by its scales (the program variant), or simply relative to its
+// position in the room (the editor).
+void BoxMouse(TbStep& s) {
+    CInstance* w = s.self;
+    const double x = Rh_Number(Rh_GetBuiltin(w, g_var_x)), y = Rh_Number(Rh_GetBuiltin(w, g_var_y));
+    if (s.editor) {
+        s.boxX = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_x)) - x;
+        s.boxY = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y)) - y;
+        return;
+    }
+    double dx = Rh_Number(Rh_Call(w, s.other, "window_mouse_get_x")) - x;
+    double dy = Rh_Number(Rh_Call(w, s.other, "window_mouse_get_y")) - y;
+    const double angle = Rh_Number(Rh_GetBuiltin(w, g_var_image_angle));
+    if (angle != 0) {
+        // Single precision, as the widget has always turned it.
+        const float a = float(angle * M_PI / 180), fx = float(dx), fy = float(dy);
+        const float turnedX = -fy * std::sin(a) + fx * std::cos(a);
+        const float turnedY = fy * std::cos(a) + fx * std::sin(a);
+        dx = turnedX, dy = turnedY;
+    }
+    const double sx = Rh_Number(Rh_GetBuiltin(w, g_var_image_xscale)), sy = Rh_Number(Rh_GetBuiltin(w, g_var_image_yscale));
+    s.boxX = sx == 0 ? 0 : dx / sx;
+    s.boxY = sy == 0 ? 0 : dy / sy;
+}
+
+// Copy puts the selection on the clipboard; the program variant keeps it in
+// `clipboard_local` where the system has no clipboard of its own.
+void Copy(TbStep& s) {
+    const RValue selected = Tb_Text(Selected(s));
+    if (s.editor || Tb_Is(Rh_GetBuiltin(s.self, g_var_os_type), 0))
+        Rh_Call(s.self, s.other, "clipboard_set_text", {selected});
+    else
+        Rh_SetGlobal(g_var_clipboard_local, selected);
+}
+
+bool Paste(TbStep& s) {
+    CInstance* w = s.self;
+    const bool localText = Rh_String(Rh_GetGlobal(g_var_clipboard_local)) != "";
+    const double device = Rh_Number(Rh_GetBuiltin(w, s.editor ? g_var_os_device : g_var_os_type));
+    if (!((device != 0 && localText) || Call(s, "clipboard_has_text", {}))) return false;
+    const bool system = s.editor || Tb_Is(Rh_GetBuiltin(w, g_var_os_type), 0);
+    std::u32string pasted = Tb_Decode(
+        Rh_String(system ? Rh_Call(w, s.other, "clipboard_get_text") : Rh_GetGlobal(g_var_clipboard_local)));
+    pasted = Without(pasted, U'\r');
+    if (!s.multiline) pasted = Without(pasted, U'\n');
+    s.insert = pasted;
+    s.action = kActionPasted;
+    return true;
+}
+
+void Restore(TbStep& s, double position) {
+    CInstance* w = s.self;
+    Rh_Set(w, g_var_undo_redo_position, RValue(position));
+    s.text = Tb_Decode(Rh_String(Rh_Call(w, s.other, "ds_list_find_value", {Rh_Get(w, g_var_undo_redo_text_list), RValue(position)})));
+    s.cursor = Rh_Number(Rh_Call(w, s.other, "ds_list_find_value", {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(position)}));
+    if (s.selectionEnabled) Rh_Set(w, g_var_selection_start, RValue(0));
+    s.visibleChange = true;
+    s.action = kActionUndoRedo;
+}
+
+bool UndoRedo(TbStep& s) {
+    CInstance* w = s.self;
+    if (Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return false;
+    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)});
+    bool entered = s.ctrl;
+    if (s.editor && !entered && pressed) {
+        const double mx = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y));
+        entered = mx > kUndoButtonLeft && mx < kUndoButtonRight && my > kUndoButtonTop && my < kUndoButtonBottom;
+    }
+    if (!entered) return false;
+    const double position = Rh_Real(w, g_var_undo_redo_position);
+    const double size = Rh_Number(Rh_Call(w, s.other, "ds_list_size", {Rh_Get(w, g_var_undo_redo_text_list)}));
+    if (((s.shift && s.key == kKeyZ) || s.key == kKeyY) && position < size - 1) {
+        Restore(s, position + 1);
+        return true;
+    }
+    const bool undoAsked = !s.shift && (s.key == kKeyZ || (s.editor && pressed));
+    if (undoAsked && position > (s.editor ? kUndoStatesKeptByEditor : 0)) {
+        Restore(s, position - 1);
+        return true;
+    }
+    return false;
+}
+
+// Delete and Backspace without a selection; with Ctrl they take a word, and
+// never a line break.
+bool DeleteForward(TbStep& s) {
+    if (s.cursor > s.Length()) return false;
+    double e = s.cursor;
+    if (s.ctrl) {
+        while (e <= s.Length()) {
+            if (s.At(e) == U'\n' || s.At(e + 1) == U'\n') break;
+            if (!Tb_IsWordCharacter(s.At(e)) && Tb_IsWordCharacter(s.At(e + 1))) break;
+            e += 1;
+        }
+    }
+    const double count = std::min(e, s.Length()) - s.cursor + 1;
+    s.text.erase(size_t(s.cursor) - 1, size_t(count));
+    s.visibleChange = true;
+    s.action = kActionDeleted;
+    return true;
+}
+
+bool DeleteBackward(TbStep& s) {
+    if (s.cursor <= 1) return false;
+    double start = s.cursor - 1;
+    if (s.ctrl) {
+        while (start > 1) {
+            if (s.At(start) == U'\n' || s.At(start - 1) == U'\n') break;
+            if (Tb_IsWordCharacter(s.At(start)) && !Tb_IsWordCharacter(s.At(start - 1))) break;
+            start -= 1;
+        }
+    }
+    s.text.erase(size_t(start) - 1, size_t(s.cursor - start));
+    s.cursor = start;
+    s.action = kActionDeleted;
+    return true;
+}
+
+// The editor's slides on Enter take their turn here once the editor screen
+// is built; the program variant has none.
+void EditorEnterSeam(TbStep&) {}
+
+void Dispatch(TbStep& s) {
+    CInstance* w = s.self;
+    const int key = s.key;
+    if (HasSelection(s) && s.ctrl && (key == kKeyC || key == kKeyX)) {
+        Copy(s);
+        if (key == kKeyX) {
+            s.action = kActionCut;
+            return;
+        }
+    }
+    if (key == kKeyTab && s.editor) {
+        s.insert = U"    ";
+        s.action = kActionTabOrEnter;
+        return;
+    }
+    if (UndoRedo(s)) return;
+    if (s.selectionEnabled && s.ctrl && key == kKeyA) {
+        Rh_Set(w, g_var_selection_start, RValue(1));
+        s.cursor = s.Length() + 1;
+        s.selectionSet = true;
+        s.action = kActionCursorMoved;
+        return;
+    }
+    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)});
+    const bool dragged = s.selectionEnabled && Call(s, "mouse_check_button", {RValue(1)}) &&
+                         (s.boxX != Rh_Real(w, g_var_m_x_previous) || s.boxY != Rh_Real(w, g_var_m_y_previous));
+    const bool verticalKey =
+        s.multiline && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown);
+    if (pressed || dragged || verticalKey) {
+        TbCursor_Place(s);
+        Rh_Set(w, g_var_m_x_previous, RValue(s.boxX));
+        Rh_Set(w, g_var_m_y_previous, RValue(s.boxY));
+        s.action = kActionCursorMoved;
+        return;
+    }
+    if (Tb_Flag(w, g_var_clipboard_pasting_enabled) && s.ctrl && key == kKeyV && Paste(s)) return;
+    if (s.multiline && key == kKeyEnter) {
+        if (s.editor) EditorEnterSeam(s);
+        s.insert = s.editor && s.cursor == 1 ? U" \n" : U"\n";
+        s.action = kActionTabOrEnter;
+        return;
+    }
+    if (key == kKeyDelete) {
+        if (HasSelection(s)) {
+            s.action = kActionDeleted;
+            return;
+        }
+        if (DeleteForward(s)) return;
+    }
+    if (key == kKeyBackspace) {
+        if (HasSelection(s)) {
+            s.action = kActionDeleted;
+            return;
+        }
+        if (DeleteBackward(s)) return;
+    }
+    if (key == kKeyHome || key == kKeyEnd || key == kKeyRight || key == kKeyLeft) {
+        TbCursor_Move(s);
+        s.action = kActionCursorMoved;
+        return;
+    }
+    const std::u32string typed = Without(Tb_Decode(Rh_String(Rh_GetBuiltin(w, g_var_keyboard_string))), char32_t(127));
+    Rh_SetBuiltin(w, g_var_keyboard_string, Tb_Text(typed));
+    if (typed.empty()) return;
+    s.insert = typed;
+    s.action = kActionTyped;
+}
+
+// A replaced selection goes first, then the new text, then whatever passes
+// the length limit: the newest characters are the ones refused.
+void ApplyEdit(TbStep& s) {
+    CInstance* w = s.self;
+    if (HasSelection(s)) {
+        const double a = Rh_Real(w, g_var_selection_start_ordered), b = Rh_Real(w, g_var_selection_end_ordered);
+        if (a >= 1 && b > a) s.text.erase(size_t(a) - 1, size_t(b - a));
+        s.cursor = a;
+        Rh_Set(w, g_var_selection_start, RValue(0));
+        s.visibleChange = true;
+    }
+    if (!s.insert.empty()) {
+        const size_t at = size_t(std::clamp(s.cursor, 1.0, s.Length() + 1)) - 1;
+        s.text.insert(at, s.insert);
+        s.cursor = double(at + 1) + double(s.insert.size());
+    }
+    const RValue maxLength = Rh_Get(w, g_var_max_length);
+    if (!Tb_Is(maxLength, -1) && s.Length() > Rh_Number(maxLength)) {
+        const double excess = s.Length() - Rh_Number(maxLength);
+        s.cursor -= excess;
+        s.text.erase(size_t(s.cursor) - 1, size_t(excess));
+    }
+}
+
+// The undo history records the text as it was before a run of actions of one
+// kind, so the run undoes in one go.
+void RecordUndo(TbStep& s) {
+    CInstance* w = s.self;
+    const RValue limit = Rh_Get(w, g_var_max_undo_redo_states);
+    const int previousAction = int(Rh_Real(w, g_var_action_previous));
+    if (Tb_Is(limit, 0) || s.action == previousAction) return;
+    const double cursorBefore = Rh_Real(w, g_var_cursor_position_previous);
+    if (s.action == kActionCursorMoved && s.cursor == cursorBefore) return;
+    if (s.action == kActionTransformed) return;
+    const bool afterUndo = (s.action == kActionCursorMoved && previousAction == kActionUndoRedo) ||
+                           (s.action == kActionUndoRedo && previousAction == kActionCursorMoved);
+    if (!afterUndo) {
+        const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
+        const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
+        double position = Rh_Real(w, g_var_undo_redo_position);
+        auto size = [&] { return Rh_Number(Rh_Call(w, s.other, "ds_list_size", {texts})); };
+        if (s.action == kActionUndoRedo) {
+            position -= 1;
+        } else {
+            for (double last = size() - 1; last >= 0 && last + 1 != position; last -= 1) {
+                Rh_Call(w, s.other, "ds_list_delete", {texts, RValue(last)});
+                Rh_Call(w, s.other, "ds_list_delete", {cursors, RValue(last)});
+            }
+        }
+        Rh_Call(w, s.other, "ds_list_add", {texts, Tb_Text(s.before)});
+        Rh_Call(w, s.other, "ds_list_add", {cursors, RValue(cursorBefore)});
+        if (!Tb_Is(limit, -1)) {
+            while (size() > Rh_Number(limit)) {
+                Rh_Call(w, s.other, "ds_list_delete", {texts, RValue(0)});
+                Rh_Call(w, s.other, "ds_list_delete", {cursors, RValue(0)});
+                position -= 1;
+            }
+        }
+        Rh_Set(w, g_var_undo_redo_position, RValue(position + 1));
+    }
+    Rh_Set(w, g_var_action_previous, RValue(s.action));
+}
+
+void EditorTail(TbStep& s) {
+    CInstance* w = s.self;
+    std::u32string drawn = Tb_Get32(w, g_var_text_draw);
+    if (!drawn.empty() && drawn[0] == U'\n') {
+        drawn[0] = U' ';
+        Rh_Set(w, g_var_text_draw, Tb_Text(drawn));
+    }
+    const double pulse = Rh_Real(w, g_var_u_alpha);
+    if (pulse > 1 || pulse < 0) Rh_Set(w, g_var_u_up, RValue(Tb_Is(Rh_Get(w, g_var_u_up), 1) ? 0 : 1));
+    Rh_Set(w, g_var_u_alpha, RValue(pulse + (Tb_Is(Rh_Get(w, g_var_u_up), 1) ? -0.1 : 0.1)));
+}
+
+}  // namespace
+
+void Tb_Step(CInstance* self, CInstance* other) {
+    const double room = Rh_Number(Rh_GetBuiltin(self, g_var_room));
+    TbStep s;
+    s.self = self;
+    s.other = other;
+    s.editor = room == kRoomEditor;
+    if (!s.editor && room != kRoomMain && room != kRoomDialog) return;
+    s.multiline = Tb_Flag(self, g_var_multiline);
+    s.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
+    const bool enabled = Tb_Flag(self, g_var_enabled);
+    if (enabled) {
+        KeyRepeat(s);
+        BoxMouse(s);
+    }
+    Rh_Call(self, other, "draw_set_font", {Rh_Get(self, g_var_font)});
+    s.text = Tb_Get32(self, g_var_text);
+    s.cursor = Rh_Real(self, g_var_cursor_position);
+    if (!Tb_Is(Rh_Get(self, g_var_max_undo_redo_states), 0)) s.before = s.text;
+    s.key = int(Rh_Real(self, g_var_key_pressed));
+    s.ctrl = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyControl)}));
+    s.shift = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyShift)}));
+
+    const RValue fromOutside = Rh_Get(self, g_var_text_change_from_outside);
+    if (fromOutside.Kind() == VALUE_STRING) {
+        s.text = Tb_Decode(Rh_String(fromOutside));
+        Rh_Set(self, g_var_text_change_from_outside, RValue(false));
+        if (Tb_Is(Rh_Get(self, g_var_cursor_special), 0)) s.cursor = s.Length() + 1;
+        Rh_Set(self, g_var_cursor_special, RValue(0));
+        if (s.selectionEnabled) Rh_Set(self, g_var_selection_start, RValue(0));
+        s.visibleChange = true;
+        s.action = kActionSetFromOutside;
+    } else if (Tb_Flag(self, g_var_transformation_was_changed)) {
+        Rh_Set(self, g_var_transformation_was_changed, RValue(false));
+        s.action = kActionTransformed;
+    } else if (enabled) {
+        Dispatch(s);
+    }
+
+    if (s.action != kActionNone) {
+        Rh_SetBuiltin(self, g_var_keyboard_string, Rh_Text(""));
+        if (s.action != kActionCursorMoved && s.action != kActionTransformed) ApplyEdit(s);
+        if (s.action != kActionCursorMoved) {
+            TbLines_Build(s);
+        } else {
+            TbLines_CursorLine(s);
+        }
+        TbLines_Measure(s);
+        RecordUndo(s);
+        TbSelection_Update(s);
+        if (s.cursor != Rh_Real(self, g_var_cursor_position_previous)) {
+            s.visibleChange = true;
+            Rh_Set(self, g_var_cursor_position_previous, RValue(s.cursor));
+        }
+        if (s.multiline && s.cursor < 0) s.cursor = -s.cursor + 1;
+        Rh_Set(self, g_var_update_surfaces, RValue(true));
+        Rh_Set(self, g_var_text, Tb_Text(s.text));
+        Rh_Set(self, g_var_cursor_position, RValue(s.cursor));
+    }
+
+    if (Tb_Flag(self, g_var_enabled)) {
+        Rh_Set(self, g_var_enabled_step, RValue(Rh_Real(self, g_var_enabled_step) + 1));
+        const double time = Rh_Real(self, g_var_cursor_time);
+        const double timer = Rh_Real(self, g_var_cursor_timer) - Rh_Number(Rh_GetBuiltin(self, g_var_delta_time));
+        Rh_Set(self, g_var_cursor_timer, RValue(timer <= -time || s.visibleChange ? time : timer));
+    }
+    if (s.editor) EditorTail(s);
+}
+
+void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_input_text_Step_0", 0);
+    ArrayOwnerScope owner;
+    Tb_Step(self, other);
+}

@@ -1,0 +1,89 @@
+// One step of the input engine, shared by its files: what the step holds for
+// itself while it runs. The widget's own state stays in its instance
+// variables; the text and the cursor are held here, as code points, from the
+// step's start to its end, where they are written back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CInstance;
+
+// The step's action codes, as `action_previous` keeps them.
+enum TbAction : int {
+    kActionNone = 0,
+    kActionTyped = 1,
+    kActionDeleted = 2,
+    kActionCursorMoved = 3,
+    kActionTabOrEnter = 4,
+    kActionUndoRedo = 5,
+    kActionCut = 6,
+    kActionPasted = 7,
+    kActionSetFromOutside = 8,
+    kActionTransformed = 9,
+};
+
+// Windows virtual keys the engine reads.
+enum TbKey : int {
+    kKeyAny = 1,
+    kKeyBackspace = 8,
+    kKeyTab = 9,
+    kKeyEnter = 13,
+    kKeyShift = 16,
+    kKeyControl = 17,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40,
+    kKeyDelete = 46,
+    kKeyA = 65,
+    kKeyC = 67,
+    kKeyV = 86,
+    kKeyX = 88,
+    kKeyY = 89,
+    kKeyZ = 90,
+};
+
+struct TbStep {
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    bool editor = false;  // the editor variant (else the program variant)
+    bool multiline = false;
+    bool selectionEnabled = false;
+    std::u32string text;
+    double cursor = 1;  // `cursor_position`; negative: drawn at the end of a wrapped line
+    int action = kActionNone;
+    std::u32string insert;
+    std::u32string before;  // the text at the start of the step, for the undo history
+    bool visibleChange = false;
+    bool selectionSet = false;
+    double boxX = 0, boxY = 0;  // the mouse in the box's own coordinates
+    int key = 0;                // `key_pressed`
+    bool ctrl = false, shift = false;
+
+    double Length() const { return double(text.size()); }
+    // The character at a 1-based position; 0 outside the text.
+    char32_t At(double position) const {
+        return position >= 1 && position <= Length() ? text[size_t(position) - 1] : 0;
+    }
+};
+
+// Line model, measures and scroll (after an edit), and the cursor's line
+// alone (after a cursor move).
+void TbLines_Build(TbStep& s);
+void TbLines_CursorLine(TbStep& s);
+void TbLines_Measure(TbStep& s);
+// Display line of a positive position in the line list.
+int TbLines_LineOf(const std::vector<double>& entries, double position);
+
+// Cursor keys (Home, End, Left, Right) and the vertical placement by keys
+// and mouse, with the double click that selects a word.
+void TbCursor_Move(TbStep& s);
+void TbCursor_Place(TbStep& s);
+
+// The selection after an action.
+void TbSelection_Update(TbStep& s);
