@@ -69,6 +69,7 @@ protected:
         AppRunTest::TearDown();
     }
 
+public:
     // Runs the program for `frames` frames; at frame f (counted from the run
     // room's first) does what `at[f]` says, before that frame runs.
     ProgramRunResult Play(int frames, std::map<int, std::function<void()>> at) {
