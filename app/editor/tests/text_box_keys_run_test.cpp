@@ -3,109 +3,13 @@
 // `cursor_special`, which keeps the cursor where the case put it), taps its
 // keys, each with its modifiers held around it, and reads the text, the
 // cursor and the selection back.
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/editor/tests/text_box_cases.h"
 
 namespace text_box_test {
 namespace {
 
-struct Tap {
-    SDL_Scancode key;
-    bool ctrl = false, shift = false;
-    const char* typed = nullptr;  // typed text instead of a key
-};
-Tap K(SDL_Scancode key) { return {key}; }
-Tap Ctrl(SDL_Scancode key) { return {key, true}; }
-Tap Shift(SDL_Scancode key) { return {key, false, true}; }
-Tap Typed(const char* text) { return {SDL_SCANCODE_UNKNOWN, false, false, text}; }
-
-struct Case {
-    const char* what;
-    bool multiline;
-    const char* text;
-    double cursor;
-    std::vector<Tap> taps;
-    const char* expectText;
-    double expectCursor;
-    double selectionStart = 0, selectionEnd = 0;  // ordered; 0, 0: none
-};
-
-constexpr SDL_Scancode kDel = SDL_SCANCODE_DELETE, kBack = SDL_SCANCODE_BACKSPACE, kLeft = SDL_SCANCODE_LEFT,
-                       kRight = SDL_SCANCODE_RIGHT, kHome = SDL_SCANCODE_HOME, kEnd = SDL_SCANCODE_END,
-                       kUp = SDL_SCANCODE_UP, kDown = SDL_SCANCODE_DOWN;
-
-struct Seen {
-    std::string text;
-    double cursor = 0, selectionStart = 0, start = 0, end = 0;
-};
-
-void RunCases(std::vector<Case> cases, std::function<ProgramRunResult(int, std::map<int, std::function<void()>>)> play) {
-    std::map<int, std::function<void()>> at;
-    RValue single, multi;
-    std::vector<Seen> seen(cases.size());
-    at[0] = [&] {
-        single = TextBoxRun::SingleLine();
-        multi = TextBoxRun::MultiLine();
-    };
-    int f = 2;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        at[f] = [&, i] {
-            const Case& k = cases[i];
-            const RValue& w = k.multiline ? multi : single;
-            TextBoxRun::Enable(w);
-            Rh_Set(Rh_InstanceOf(w), g_var_cursor_special, RValue(1));
-            Rh_Set(Rh_InstanceOf(w), g_var_cursor_position, RValue(k.cursor));
-            TextBoxRun::SetText(w, k.text);
-        };
-        f += 2;
-        for (const Tap& t : c.taps) {
-            if (t.typed) {
-                at[f] = [t] { TextBoxRun::Type(t.typed); };
-                f += 2;
-                continue;
-            }
-            at[f] = [t] {
-                if (t.ctrl) TextBoxRun::Key(SDL_SCANCODE_LCTRL, true);
-                if (t.shift) TextBoxRun::Key(SDL_SCANCODE_LSHIFT, true);
-            };
-            at[f + 1] = [t] { TextBoxRun::Key(t.key, true); };
-            at[f + 2] = [t] { TextBoxRun::Key(t.key, false); };
-            at[f + 3] = [t] {
-                if (t.ctrl) TextBoxRun::Key(SDL_SCANCODE_LCTRL, false);
-                if (t.shift) TextBoxRun::Key(SDL_SCANCODE_LSHIFT, false);
-            };
-            f += 4;
-        }
-        at[f] = [&, i] {
-            const RValue& w = cases[i].multiline ? multi : single;
-            Seen& s = seen[i];
-            s.text = TextBoxRun::TextOf(w);
-            s.cursor = TextBoxRun::Var(w, g_var_cursor_position);
-            s.selectionStart = TextBoxRun::Var(w, g_var_selection_start);
-            s.start = TextBoxRun::Var(w, g_var_selection_start_ordered);
-            s.end = TextBoxRun::Var(w, g_var_selection_end_ordered);
-        };
-        f += 1;
-    }
-    play(f + 1, at);
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const Seen& s = seen[i];
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(s.text, c.expectText);
-        EXPECT_EQ(s.cursor, c.expectCursor);
-        if (c.selectionStart == 0) {
-            EXPECT_EQ(s.selectionStart, 0) << "no selection";
-        } else {
-            EXPECT_NE(s.selectionStart, 0) << "a selection";
-            EXPECT_EQ(s.start, c.selectionStart);
-            EXPECT_EQ(s.end, c.selectionEnd);
-        }
-    }
-}
-
 TEST_F(TextBoxRun, EditingKeysActOnTextCursorAndSelection) {
-    RunCases(
+    RunCases(*this,
              {
                  {"Ctrl+Delete at the start deletes to the next word", false, "foo bar", 1, {Ctrl(kDel)}, "bar", 1},
                  {"Ctrl+Backspace at the end deletes back to the word's start", false, "foo bar", 8, {Ctrl(kBack)},
@@ -145,8 +49,7 @@ TEST_F(TextBoxRun, EditingKeysActOnTextCursorAndSelection) {
                  {"Ctrl+A selects everything", false, "foo bar", 3, {Ctrl(SDL_SCANCODE_A)}, "foo bar", 8, 1, 8},
                  {"Ctrl+A on an empty text leaves no selection", false, "", 1, {Ctrl(SDL_SCANCODE_A)}, "", 1},
                  {"A typed character 127 is never inserted", false, "ab", 3, {Typed("c\x7f" "d")}, "abcd", 5},
-             },
-             [&](int frames, std::map<int, std::function<void()>> at) { return Play(frames, std::move(at)); });
+             });
 }
 
 }  // namespace

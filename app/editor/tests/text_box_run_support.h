@@ -127,4 +127,41 @@ private:
     int m_margin = 10;
 };
 
+// What a test does at which frame, written in order: each step runs before
+// its frame, then the time moves on by the frames it asks.
+struct Timeline {
+    std::map<int, std::function<void()>> at;
+    int frame = 0;
+
+    Timeline& Do(std::function<void()> step, int frames = 1) {
+        std::function<void()>& slot = at[frame];
+        slot = [earlier = slot, step] {
+            if (earlier) earlier();
+            step();
+        };
+        frame += frames;
+        return *this;
+    }
+    Timeline& Wait(int frames) {
+        frame += frames;
+        return *this;
+    }
+    // A key tapped with its modifiers held around it: four frames.
+    Timeline& Tap(SDL_Scancode key, bool ctrl = false, bool shift = false) {
+        Do([=] {
+            if (ctrl) TextBoxRun::Key(SDL_SCANCODE_LCTRL, true);
+            if (shift) TextBoxRun::Key(SDL_SCANCODE_LSHIFT, true);
+        });
+        Do([=] { TextBoxRun::Key(key, true); });
+        Do([=] { TextBoxRun::Key(key, false); });
+        return Do([=] {
+            if (ctrl) TextBoxRun::Key(SDL_SCANCODE_LCTRL, false);
+            if (shift) TextBoxRun::Key(SDL_SCANCODE_LSHIFT, false);
+        });
+    }
+    Timeline& Type(const char* text) {
+        return Do([=] { TextBoxRun::Type(text); }, 2);
+    }
+};
+
 }  // namespace text_box_test
