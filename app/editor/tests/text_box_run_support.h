@@ -114,8 +114,17 @@ public:
     static void Tap(SDL_Scancode code) { Key(code, true); }
     static void Type(const char* text) { PushedEvents_Text(g_hWnd, text); }
     static void Move(int x, int y) { PushedEvents_MouseMove(g_hWnd, x, y); }
-    static void Press(int x, int y) { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, x, y); }
-    static void Release(int x, int y) { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, x, y); }
+    // A button comes after the pointer's move to where it is pressed, as the
+    // system delivers them. What is pushed before frame f is seen by the
+    // steps of frame f + 1.
+    static void Press(int x, int y) {
+        Move(x, y);
+        PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, x, y);
+    }
+    static void Release(int x, int y) {
+        Move(x, y);
+        PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, x, y);
+    }
 
     static std::vector<uint8_t> Frame() {
         std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4);
