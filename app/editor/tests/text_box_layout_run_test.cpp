@@ -19,7 +19,8 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
     RValue left, right, twin;
     std::vector<double> leftEntries, rightEntries, emptyEntries, feedEntries;
     std::string leftDrawn, rightDrawn;
-    double lines = 0, height = 0, charHeight = 0;
+    double lines = 0, height = 0, charHeight = 0, endCursor = 0, endOffset = -1, endFits = 0;
+    std::string typedAfterEnd;
     std::vector<uint8_t> frame;
     auto create = [](double wrap, double align, double y) {
         return CallScript(kxl_Script_input_text_create_multiline_ext,
@@ -28,7 +29,7 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
                            RValue(0)});
     };
     RValue empty, feed;
-    Play(6, {{0, [&] {
+    Play(8, {{0, [&] {
                   Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
                   const double fits = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa ")}));
                   const double whole = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa bbbb")}));
@@ -43,7 +44,16 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
                   SetText(twin, "bbbb bbbb");
                   SetText(feed, "ab\n");
               }},
+             {2, [&] {
+                  // End on the wrapped first line: the cursor is drawn at that
+                  // line's end and stands before the next line's text.
+                  Enable(left);
+                  SetVar(left, g_var_cursor_position, 1);
+                  SetVar(left, g_var_cursor_line, 0);
+                  Tap(SDL_SCANCODE_END);
+              }},
              {3, [&] {
+                  Key(SDL_SCANCODE_END, false);
                   leftEntries = Entries(left);
                   rightEntries = Entries(right);
                   emptyEntries = Entries(empty);
@@ -54,7 +64,18 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
                   height = Var(left, g_var_text_height);
                   charHeight = Var(left, g_var_char_height);
                   frame = Frame();
-              }}});
+                  Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
+                  endFits = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa ")}));
+              }},
+             {4, [&] {
+                  endCursor = Var(left, g_var_cursor_position);
+                  endOffset = Var(left, g_var_cursor_offset_x);
+                  Type("X");
+              }},
+             {6, [&] { typedAfterEnd = TextOf(left); }}});
+    EXPECT_EQ(endCursor, 6);
+    EXPECT_EQ(endOffset, endFits) << "drawn at the end of the first line";
+    EXPECT_EQ(typedAfterEnd, "aaaa Xbbbb");
     EXPECT_EQ(leftEntries, (std::vector<double>{0, 5, 10}));
     EXPECT_EQ(leftDrawn, "aaaa \nbbbb");
     EXPECT_EQ(rightEntries, (std::vector<double>{0, 4, 10}));
