@@ -274,7 +274,7 @@ void ApplyEdit(TbStep& s) {
     const RValue maxLength = Rh_Get(w, g_var_max_length);
     if (!Tb_Is(maxLength, -1) && s.Length() > Rh_Number(maxLength)) {
         const double excess = s.Length() - Rh_Number(maxLength);
-        s.cursor -= excess;
+        s.cursor = std::max(1.0, s.cursor - excess);
         s.text.erase(size_t(s.cursor) - 1, size_t(excess));
     }
 }

@@ -171,5 +171,30 @@ TEST_F(TextBoxRun, SettingsSplitColoursAndBuildTheMatrices) {
     EXPECT_EQ(global, (std::vector<double>{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1}));
 }
 
+// The start-up leaves the dyslexia-friendly option off; while it is on, the
+// draw event lifts a box's text by a pixel (`v_align_offset` -1), and a
+// draw-end box keeps its own.
+TEST_F(TextBoxRun, TheDyslexiaOptionStartsOffAndLiftsTheDrawEventsBoxes) {
+    RValue drawn, drawnLast;
+    RValue atStart;
+    double lifted = 0, kept = -1;
+    Play(4, {{0, [&] {
+                  atStart = Rh_GetGlobal(g_var_dislessia);
+                  drawn = SingleLine();
+                  drawnLast = SingleLine(110, 304);
+                  SetVar(drawnLast, g_var_draw_end, 1);
+              }},
+             {1, [&] { Rh_SetGlobal(g_var_dislessia, RValue(1)); }},
+             {3, [&] {
+                  lifted = Var(drawn, g_var_v_align_offset);
+                  kept = Var(drawnLast, g_var_v_align_offset);
+                  Rh_SetGlobal(g_var_dislessia, RValue(0));
+              }}});
+    EXPECT_EQ(atStart.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(Rh_Number(atStart), 0);
+    EXPECT_EQ(lifted, -1);
+    EXPECT_EQ(kept, 0);
+}
+
 }  // namespace
 }  // namespace text_box_test
