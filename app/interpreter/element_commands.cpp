@@ -35,6 +35,8 @@ constexpr double kWhite = 16777215;
 // Argument slots, as the statement's labels fill them (slot 0 unused).
 constexpr int kArgs = 20;
 constexpr int kImage = 6;
+// The game data's missing-image picture.
+constexpr int kSpriteMissingPicture = 6;
 constexpr int kColour = 8;
 const char* const kLabels[kArgs] = {
     nullptr,          "(NOME:",      "(X:",       "(Y:",       "(SCALA_ASSE_X:",         "(SCALA_ASSE_Y:",
@@ -229,6 +231,10 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
             if (c >= '0' && c <= '9') digits += c;
         picture = Stmt_Text(digits);
     }
+    // An element made without a picture shows the missing-image picture: the
+    // default text would evaluate to 0, and sprite 0 is the text boxes' cursor,
+    // which an element's draw event leaves undrawn.
+    if (TextOf(picture) == "Not found") picture = Stmt_Text(std::to_string(kSpriteMissingPicture));
     Stmt_Set(element, g_var_immagine, evaluate(self, picture));
     for (int k = 7; k <= 12; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
     for (int k = 13; k <= 17; ++k) Stmt_Set(element, *kFields[k], StringOf(self, number(self, arg[size_t(k)])));
