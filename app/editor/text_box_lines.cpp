@@ -37,6 +37,14 @@ double Clamp2(double value, double low, double high) {
 
 double Width(TbStep& s, const std::u32string& text) { return Tb_Width(s.self, text); }
 
+// The widget's `cursor_line` as an index whose line and the next exist in
+// the list: the list always has at least two entries once laid out.
+size_t CursorLineIn(CInstance* w, const std::vector<double>& entries) {
+    const double line = Rh_Real(w, g_var_cursor_line);
+    const double last = entries.size() >= 2 ? double(entries.size()) - 2 : 0;
+    return size_t(std::clamp(line, 0.0, last));
+}
+
 // `string_copy(text, from, count)` on 1-based positions.
 std::u32string Copy(const TbStep& s, double from, double count) {
     if (count <= 0) return {};
@@ -169,10 +177,11 @@ void TbLines_Measure(TbStep& s) {
     if (s.multiline) {
         const std::vector<double> entries = Tb_ReadLines(w);
         const double lines = double(entries.size()) - 1;
-        const int line = int(Rh_Real(w, g_var_cursor_line));
+        if (entries.size() < 2) return;
+        const size_t line = CursorLineIn(w, entries);
         textHeight = Rh_Real(w, g_var_line_separation) * (lines - 1) + charHeight;
-        cursorY = Rh_Real(w, g_var_line_separation) * line;
-        const double start = entries[size_t(line)], end = entries[size_t(line) + 1];
+        cursorY = Rh_Real(w, g_var_line_separation) * double(line);
+        const double start = entries[line], end = entries[line + 1];
         lineWidth = Width(s, Copy(s, start + 1, end - start));
         cursorX = s.cursor < 0 ? lineWidth : Width(s, Copy(s, start + 1, s.cursor - start - 1));
     } else {
@@ -267,14 +276,14 @@ void TbCursor_Move(TbStep& s) {
     } else if (key == kKeyHome) {
         if (s.multiline && !s.ctrl) {
             const std::vector<double> entries = Tb_ReadLines(w);
-            s.cursor = entries[size_t(Rh_Real(w, g_var_cursor_line))] + 1;
+            s.cursor = entries.size() < 2 ? 1 : entries[CursorLineIn(w, entries)] + 1;
         } else {
             s.cursor = 1;
         }
     } else if (key == kKeyEnd) {
         if (s.multiline && !s.ctrl) {
             const std::vector<double> entries = Tb_ReadLines(w);
-            s.cursor = entries[size_t(Rh_Real(w, g_var_cursor_line)) + 1];
+            s.cursor = entries.size() < 2 ? s.Length() + 1 : entries[CursorLineIn(w, entries) + 1];
             if (s.cursor <= s.Length() && s.At(s.cursor) != U'\n') s.cursor = -s.cursor;
         } else {
             s.cursor = s.Length() + 1;
@@ -328,9 +337,11 @@ void TbCursor_Place(TbStep& s) {
     double end = 0, lineWidth = 0;
     if (s.multiline) {
         const std::vector<double> entries = Tb_ReadLines(w);
+        if (entries.size() < 2) return;
         const double lines = double(entries.size()) - 1;
-        const double line = Rh_Real(w, g_var_cursor_line);
-        const double separation = std::trunc(Rh_Real(w, g_var_line_separation));
+        const double line = double(CursorLineIn(w, entries));
+        // Whole pixels, at least one: a box's lines are never closer.
+        const double separation = std::max(1.0, std::trunc(Rh_Real(w, g_var_line_separation)));
         const double height = Rh_Real(w, g_var_height), offsetY = Rh_Real(w, g_var_offset_y);
         const RValue vAlign = Rh_Get(w, g_var_v_align);
         const double page = std::trunc(std::trunc(height) / separation);
