@@ -921,3 +921,7 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
 void PlatGpu_Finish() {
     if (g_gpu.ready) glFinish();
 }
+
+void PlatGpu_Flush() {
+    if (g_gpu.ready) glFlush();
+}

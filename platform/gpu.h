@@ -192,3 +192,5 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount);
 // Waits until the GPU has done everything asked so far.
 void PlatGpu_Finish();
+// Hands the GPU everything asked so far without waiting for it.
+void PlatGpu_Flush();

@@ -17,8 +17,9 @@
 //
 // For each scene, run once paced by the room's speed and once unpaced, the
 // mean wall time of a frame after a warm-up is printed, with the main
-// thread's own CPU time per frame (which other work on the machine disturbs
-// less) and the load average while it ran.
+// thread's own CPU time per frame and that of all the process's threads
+// (the software rasteriser's among them), which other work on the machine
+// disturbs less, and the load average while it ran.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -186,7 +187,7 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
     g_FramePacing = paced;
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, process;
     FILE* quiet = std::fopen("/dev/null", "w");
     ProgramRunOptions options;
     options.program = scene.program;
@@ -197,6 +198,7 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     options.beforeFrame = [&](int) {
         wall.push_back(Seconds(CLOCK_MONOTONIC));
         cpu.push_back(Seconds(CLOCK_THREAD_CPUTIME_ID));
+        process.push_back(Seconds(CLOCK_PROCESS_CPUTIME_ID));
     };
     const ProgramRunResult result = Program_Run(options);
     if (quiet) std::fclose(quiet);
@@ -210,9 +212,12 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     const size_t frames = wall.size() - 1 - size_t(kWarmUp);
     const double meanWall = (wall.back() - wall[size_t(kWarmUp)]) / double(frames);
     const double meanCpu = (cpu.back() - cpu[size_t(kWarmUp)]) / double(frames);
-    std::printf("%-24s %-8s %4zu frames: %7.2f ms a frame (%5.1f fps), main thread %7.2f ms; load %.2f %.2f %.2f\n",
-                scene.what, paced ? "paced" : "unpaced", frames, meanWall * 1e3, 1.0 / meanWall, meanCpu * 1e3, load[0],
-                load[1], load[2]);
+    const double meanProcess = (process.back() - process[size_t(kWarmUp)]) / double(frames);
+    std::printf(
+        "%-24s %-8s %4zu frames: %7.2f ms a frame (%5.1f fps), main thread %6.2f ms, all threads %6.2f ms; load %.2f "
+        "%.2f %.2f\n",
+        scene.what, paced ? "paced" : "unpaced", frames, meanWall * 1e3, 1.0 / meanWall, meanCpu * 1e3,
+        meanProcess * 1e3, load[0], load[1], load[2]);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ const Program kPrograms[] = {
     {"z = x + y + X", 10000, "z = x + y + X"},
     {"z = x + y + X", 100000, "z = x + y + X"},
     {"disegna cerchio", 10000, "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)"},
-    {"disegna cerchio", 100000, "disegna cerchio --> (X: x) (Y: y + 3) (RAGGIO: 10) (COLORE: rosso)"},
+    {"disegna cerchio", 100000, "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)"},
 };
 const Program* g_running = nullptr;
 std::string g_result;

@@ -64,6 +64,7 @@ struct Objects {
 Cache g_cache;
 Cache g_saved;
 uint32_t g_dirty = StateManager::DIRTY_ALL;
+bool g_opaqueDraw = false;
 Objects g_objects;
 Light g_lights[8];
 uint32_t g_ambient = 0;
@@ -312,6 +313,22 @@ void UploadBuilt(PlatGpuBuffer*& buffer, int32_t binding) {
     Upload(buffer, binding, bytes, Bytes);
 }
 
+bool BlendKeepsOpaqueSource() {
+    if (!g_cache.blendEnable) return true;
+    uint32_t f[4];
+    BlendFactors(f);
+    // D3D factor codes: 1 zero, 2 one, 5 source alpha, 6 one less the source alpha.
+    auto wholeSource = [](uint32_t factor) { return factor == 2 || factor == 5; };
+    auto noDestination = [](uint32_t factor) { return factor == 1 || factor == 6; };
+    return wholeSource(f[0]) && noDestination(f[1]) && wholeSource(f[2]) && noDestination(f[3]);
+}
+
+void SetOpaqueDraw(bool opaque) {
+    if (opaque == g_opaqueDraw) return;
+    g_opaqueDraw = opaque;
+    if (g_cache.blendEnable) g_dirty |= DIRTY_BLEND;
+}
+
 void Flush(bool upload) {
     if (g_dirty == 0) return;
     if (upload) {
@@ -331,7 +348,7 @@ void Flush(bool upload) {
         uint32_t factors[4];
         BlendFactors(factors);
         PlatGpuBlendState blend;
-        blend.enable = g_cache.blendEnable;
+        blend.enable = g_cache.blendEnable && !(g_opaqueDraw && BlendKeepsOpaqueSource());
         blend.srcColour = uint8_t(factors[0]);
         blend.dstColour = uint8_t(factors[1]);
         blend.srcAlpha = uint8_t(factors[2]);

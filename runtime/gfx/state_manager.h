@@ -58,5 +58,14 @@ struct SamplerValues {
 SamplerValues SamplerFor(int32_t stage);
 // The blend factors the blend state gets now: colour source, colour destination, alpha source, alpha destination.
 void BlendFactors(uint32_t out[4]);
+// Whether the blend, as set now, writes a source of alpha 1 unchanged: it is
+// off, or its factors take the whole source (one or the source alpha) and
+// none of the destination (zero or one less the source alpha), for the
+// colour and the alpha alike.
+bool BlendKeepsOpaqueSource();
+// While set, draws go with the blend off where BlendKeepsOpaqueSource holds:
+// the caller knows every pixel it draws has alpha 1, so the result is the
+// same and the GPU need not read the target. The blend as set is untouched.
+void SetOpaqueDraw(bool opaque);
 
 }  // namespace StateManager

@@ -28,6 +28,12 @@ namespace {
 constexpr int32_t kMinRingBytes = 0x90000;
 constexpr int32_t kMaxKeptVertices = 16384;
 constexpr int64_t kInitialStoreBytes = 65536;
+// Vertices drawn between two hand-overs of the work to the GPU. A software
+// rasteriser starts on a target's triangles only when it gets them: without
+// a hand-over it rasterises a whole frame's shapes at the present while the
+// CPU waits, with one it fills them while the CPU builds the rest of the
+// frame. A hardware GPU takes a hand-over as a cheap hint.
+constexpr int64_t kVerticesPerHandOver = 8192;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -59,6 +65,7 @@ RingRecord* g_ringCurrent = nullptr;
 int32_t g_ringCount = 0;
 int64_t g_frame = 0;
 Graphics::BatchStats g_stats;
+int64_t g_verticesSinceHandOver = 0;
 uint32_t g_lastClearColour = 0;
 // The clear's drawing path puts a user shader aside.
 bool g_forceBuiltIn = false;
@@ -174,7 +181,38 @@ void Graphics_GiveUserShaderMatrices() {
 namespace {
 
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
-                     int32_t fanSize);
+                     int32_t fanSize, bool opaque = false);
+
+// Whether every vertex of an untextured batch has alpha 255: its pixels are
+// then all opaque, since the built-in untextured shaders pass the vertex
+// alpha through.
+bool AllOpaque(const uint8_t* store, int32_t count, int32_t layout) {
+    if (layout != static_cast<int32_t>(VertexKind::Untextured)) return false;
+    const auto* v = reinterpret_cast<const Vertex16*>(store);
+    for (int32_t i = 0; i < count; ++i)
+        if ((v[i].colour >> 24) != 0xFF) return false;
+    return true;
+}
+
+// Whether the bound targets store a copy of an opaque source exactly, with
+// or without the blend: one target (or the window) of a normalised format.
+// A float target is left out: its blend multiplies an infinite destination
+// by zero into not-a-number.
+bool TargetsTakeOpaqueCopy() {
+    for (int32_t slot = 1; slot < 4; ++slot)
+        if (Graphics::GetRenderTarget(slot)) return false;
+    const NativeTexture* target = Graphics::GetRenderTarget(0);
+    if (!target) return true;
+    switch (target->format) {
+        case SURFACE_RGBA8UNORM:
+        case SURFACE_RGBA4UNORM:
+        case SURFACE_R8UNORM:
+        case SURFACE_RG8UNORM:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t count, int32_t fanSize) {
     ++g_stats.reservations;
@@ -260,7 +298,7 @@ void Flush() {
             }
             SetTexture(0, g_batch.texture);
             DrawBatchBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
-                            record->buffer, g_batch.fanSize);
+                            record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout));
             record->writeOffset += bytes;
             ++g_stats.batches;
         }
@@ -284,7 +322,7 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
 namespace {
 
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
-                     int32_t fanSize) {
+                     int32_t fanSize, bool opaque) {
     using namespace Graphics;
     if (PendingScreenSource()) ResolveScreenCopyForDraw();
     VertexFormatDesc format;
@@ -331,6 +369,9 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
         return;
     }
     PlatGpu_UseProgram(program);
+    // Opaque shapes, hundreds a frame in a drawing program, skip the blend's
+    // read of the target: a software rasteriser fills them a good deal faster.
+    StateManager::SetOpaqueDraw(builtIn && opaque && TargetsTakeOpaqueCopy());
     StateManager::Flush(builtIn);
     if (type == PRIM_QUADLIST)
         PlatGpu_DrawQuads(buffer, byteOffset, stride, elements, elementCount, count / 4);
@@ -338,6 +379,11 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
         PlatGpu_DrawFans(buffer, byteOffset, stride, elements, elementCount, fanSize, fanSize ? count / fanSize : 0);
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
+    g_verticesSinceHandOver += count;
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver) {
+        PlatGpu_Flush();
+        g_verticesSinceHandOver = 0;
+    }
 }
 
 }  // namespace
