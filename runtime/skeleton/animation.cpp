@@ -47,6 +47,12 @@ float Curve::Apply(float t) const {
     return bez(s, cy1, cy2);
 }
 
+void CurveTimeline::Reserve(size_t count) {
+    times.reserve(count);
+    keys.reserve(count * size_t(values));
+    curves.reserve(count);
+}
+
 void CurveTimeline::AddKey(float time, const float* value, const Curve& curve) {
     times.push_back(time);
     keys.insert(keys.end(), value, value + values);

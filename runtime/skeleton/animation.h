@@ -64,6 +64,8 @@ public:
 class CurveTimeline : public Timeline {
 public:
     CurveTimeline(TimelineType type, int32_t target, int32_t values) : Timeline(type), target(target), values(values) {}
+    // Room for count keys, so that a reader adding them allocates once.
+    void Reserve(size_t count);
     void AddKey(float time, const float* value, const Curve& curve);
     float LastTime() const override { return times.empty() ? 0 : times.back(); }
     // The values at time (times before the first key give the first key's).
