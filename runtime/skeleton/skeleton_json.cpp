@@ -16,16 +16,16 @@ namespace skel {
 namespace {
 
 using json::Kind;
-using json::Value;
+using json::Node;
 
 struct Failure {
     std::string why;
 };
 
 // A member of o; a null value counts as none (so it gives the default).
-const Value* Get(const Value* o, const char* key) {
-    const Value* v = o ? o->Get(key) : nullptr;
-    return v && !v->Is(Kind::Null) ? v : nullptr;
+Node Get(Node o, const char* key) {
+    Node v = o.Get(key);
+    return v.Is(Kind::Null) ? Node() : v;
 }
 
 std::string Quoted(std::string_view key) {
@@ -43,29 +43,29 @@ struct What {
 // A number that a float holds: refused when it is not a number, or when it
 // is not finite (NaN, the infinities) or past a float's range, which a
 // double holds but a float would turn into an infinity.
-float Finite(const Value& v, What what) {
+float Finite(Node v, What what) {
     if (!v.Is(Kind::Number)) throw Failure{what.Text() + " is not a number"};
-    const double d = v.number;
+    const double d = v.Number();
     if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
         throw Failure{what.Text() + " is not a finite number"};
     return float(d);
 }
 
-float Num(const Value* o, const char* key, float fallback) {
-    const Value* v = Get(o, key);
-    return v ? Finite(*v, What{"", key}) : fallback;
+float Num(Node o, const char* key, float fallback) {
+    Node v = Get(o, key);
+    return v ? Finite(v, What{"", key}) : fallback;
 }
 
 // A whole number from low to high: a JSON integer, or a number with no
 // fraction (as some writers give counts).
-int32_t Int(const Value* o, const char* key, int32_t fallback, int32_t low = std::numeric_limits<int32_t>::min(),
+int32_t Int(Node o, const char* key, int32_t fallback, int32_t low = std::numeric_limits<int32_t>::min(),
             int32_t high = std::numeric_limits<int32_t>::max()) {
-    const Value* v = Get(o, key);
+    Node v = Get(o, key);
     if (!v) return fallback;
-    if (!v->Is(Kind::Number)) throw Failure{Quoted(key) + " is not a number"};
-    const double d = v->number;
+    if (!v.Is(Kind::Number)) throw Failure{Quoted(key) + " is not a number"};
+    const double d = v.Number();
     // An integer too long for a double is past the range, not "not finite".
-    if (!v->whole) {
+    if (!v.Whole()) {
         if (!std::isfinite(d)) throw Failure{Quoted(key) + " is not a finite number"};
         if (d != std::floor(d)) throw Failure{Quoted(key) + " is not a whole number"};
     }
@@ -73,39 +73,39 @@ int32_t Int(const Value* o, const char* key, int32_t fallback, int32_t low = std
     return int32_t(d);
 }
 
-std::string Str(const Value* o, const char* key, const std::string& fallback = "") {
-    const Value* v = Get(o, key);
-    if (!v || v->Is(Kind::Null)) return fallback;
-    if (!v->Is(Kind::String)) throw Failure{Quoted(key) + " is not a string"};
-    return std::string(v->String());
+std::string Str(Node o, const char* key, const std::string& fallback = "") {
+    Node v = Get(o, key);
+    if (!v || v.Is(Kind::Null)) return fallback;
+    if (!v.Is(Kind::String)) throw Failure{Quoted(key) + " is not a string"};
+    return std::string(v.String());
 }
 
 // An object (or none).
-const Value* Object(const Value* o, const char* key) {
-    const Value* v = Get(o, key);
-    if (v && !v->Is(Kind::Object)) throw Failure{Quoted(key) + " is not an object"};
+Node Object(Node o, const char* key) {
+    Node v = Get(o, key);
+    if (v && !v.Is(Kind::Object)) throw Failure{Quoted(key) + " is not an object"};
     return v;
 }
-const Value& Object(const Value& v) {
+Node Object(Node v) {
     if (!v.Is(Kind::Object)) throw Failure{"an entry is not an object"};
     return v;
 }
 
 // An array (or none) of at most limit entries.
-const Value* Array(const Value* o, const char* key, size_t limit) {
-    const Value* v = Get(o, key);
-    if (!v) return nullptr;
-    if (!v->Is(Kind::Array)) throw Failure{Quoted(key) + " is not an array"};
-    if (v->size > limit) throw Failure{Quoted(key) + " has too many entries"};
+Node Array(Node o, const char* key, size_t limit) {
+    Node v = Get(o, key);
+    if (!v) return Node();
+    if (!v.Is(Kind::Array)) throw Failure{Quoted(key) + " is not an array"};
+    if (v.Size() > limit) throw Failure{Quoted(key) + " has too many entries"};
     return v;
 }
 
-std::vector<float> Floats(const Value* o, const char* key, size_t limit) {
+std::vector<float> Floats(Node o, const char* key, size_t limit) {
     std::vector<float> out;
-    const Value* a = Array(o, key, limit);
+    Node a = Array(o, key, limit);
     if (!a) return out;
-    out.reserve(a->size);
-    for (const Value& v : a->Elements()) out.push_back(Finite(v, What{"a value of ", key}));
+    out.reserve(a.Size());
+    for (Node v : a.elements()) out.push_back(Finite(v, What{"a value of ", key}));
     return out;
 }
 
@@ -122,28 +122,28 @@ void ReadColor(const std::string& s, Color& c, bool withAlpha) {
     if (withAlpha) c.a = s.size() == 8 ? Hex(s, 6) : 1.0f;
 }
 
-Curve ReadCurve(const Value* key) {
+Curve ReadCurve(Node key) {
     Curve curve;
-    const Value* v = Get(key, "curve");
+    Node v = Get(key, "curve");
     if (!v) return curve;
-    if (v->Is(Kind::String)) {
-        std::string_view s = v->String();
+    if (v.Is(Kind::String)) {
+        std::string_view s = v.String();
         if (s == "stepped") curve.kind = Curve::Stepped;
         else if (s != "linear") throw Failure{"Unknown curve: " + std::string(s)};
         return curve;
     }
     curve.kind = Curve::Bezier;
-    if (v->Is(Kind::Array)) {
-        if (v->size < 4) throw Failure{"a curve needs four values"};
+    if (v.Is(Kind::Array)) {
+        if (v.Size() < 4) throw Failure{"a curve needs four values"};
         float values[4];
         size_t i = 0;
-        for (const Value& e : v->Elements()) {
+        for (Node e : v.elements()) {
             float value = Finite(e, What{"a value of a curve"});
             if (i < 4) values[i++] = value;
         }
         curve.cx1 = values[0], curve.cy1 = values[1], curve.cx2 = values[2], curve.cy2 = values[3];
     } else {
-        curve.cx1 = Finite(*v, What{"", "curve"});
+        curve.cx1 = Finite(v, What{"", "curve"});
         curve.cy1 = Num(key, "c2", 0), curve.cx2 = Num(key, "c3", 1), curve.cy2 = Num(key, "c4", 1);
     }
     curve.cx1 = std::clamp(curve.cx1, 0.0f, 1.0f);
@@ -157,11 +157,11 @@ struct Reader {
     SkeletonData& data;
     size_t keyCount = 0;
 
-    void ReadBones(const Value* root) {
-        const Value* bones = Array(root, "bones", kMaxBones);
-        if (!bones || bones->size == 0) throw Failure{"a skeleton needs at least one bone"};
-        for (size_t i = 0; i < bones->size; ++i) {
-            const Value* b = &bones->elements[i];
+    void ReadBones(Node root) {
+        Node bones = Array(root, "bones", kMaxBones);
+        if (!bones || bones.Size() == 0) throw Failure{"a skeleton needs at least one bone"};
+        for (size_t i = 0; i < bones.Size(); ++i) {
+            Node b = bones[i];
             auto bone = std::make_unique<BoneData>();
             bone->index = int32_t(i);
             bone->name = Str(b, "name");
@@ -192,11 +192,11 @@ struct Reader {
         }
     }
 
-    void ReadSlots(const Value* root) {
-        const Value* slots = Array(root, "slots", kMaxSlots);
+    void ReadSlots(Node root) {
+        Node slots = Array(root, "slots", kMaxSlots);
         if (!slots) return;
-        for (size_t i = 0; i < slots->size; ++i) {
-            const Value* s = &slots->elements[i];
+        for (size_t i = 0; i < slots.Size(); ++i) {
+            Node s = slots[i];
             auto slot = std::make_unique<SlotData>();
             slot->index = int32_t(i);
             slot->name = Str(s, "name");
@@ -218,7 +218,7 @@ struct Reader {
         }
     }
 
-    void ReadVertices(const Value* map, VertexAttachment& a, int32_t verticesLength) {
+    void ReadVertices(Node map, VertexAttachment& a, int32_t verticesLength) {
         std::vector<float> vertices = Floats(map, "vertices", kMaxVertices * 16);
         a.worldVerticesLength = verticesLength;
         if (int32_t(vertices.size()) == verticesLength) {
@@ -250,7 +250,7 @@ struct Reader {
         if (i != vertices.size()) throw Failure{"weighted vertices of " + a.name + " do not match their count"};
     }
 
-    std::shared_ptr<Attachment> ReadAttachment(const Value* map, const std::string& name) {
+    std::shared_ptr<Attachment> ReadAttachment(Node map, const std::string& name) {
         AtlasAttachmentLoader loader(atlas);
         std::string type = Str(map, "type", "region");
         std::string actualName = Str(map, "name", name);
@@ -317,19 +317,19 @@ struct Reader {
         throw Failure{"Unknown attachment type: " + type};
     }
 
-    void ReadSkin(const std::string& name, const Value* attachments) {
+    void ReadSkin(const std::string& name, Node attachments) {
         if (data.skins.size() >= kMaxSkins) throw Failure{"too many skins"};
         if (data.FindSkin(name)) throw Failure{"Duplicate skin: " + name};
         auto skin = std::make_unique<Skin>(name);
         if (attachments) {
-            if (!attachments->Is(Kind::Object)) throw Failure{"skin attachments are not an object"};
-            for (const auto& [slotName, slotMap] : attachments->Members()) {
+            if (!attachments.Is(Kind::Object)) throw Failure{"skin attachments are not an object"};
+            for (const auto& [slotName, slotMap] : attachments.members()) {
                 SlotData* slot = data.FindSlot(std::string(slotName));
                 if (!slot) throw Failure{"Skin slot not found: " + std::string(slotName)};
                 if (!slotMap.Is(Kind::Object)) throw Failure{"bad skin entry"};
-                for (const auto& [key, attachmentMap] : slotMap.Members()) {
+                for (const auto& [key, attachmentMap] : slotMap.members()) {
                     std::string attachmentName(key);
-                    auto attachment = ReadAttachment(&attachmentMap, attachmentName);
+                    auto attachment = ReadAttachment(attachmentMap, attachmentName);
                     if (attachment) skin->SetAttachment(slot->index, attachmentName, std::move(attachment));
                 }
             }
@@ -338,26 +338,26 @@ struct Reader {
         data.skins.push_back(std::move(skin));
     }
 
-    void ReadSkins(const Value* root) {
-        const Value* skins = Get(root, "skins");
+    void ReadSkins(Node root) {
+        Node skins = Get(root, "skins");
         if (!skins) return;
-        if (skins->Is(Kind::Array)) {
-            if (skins->size > kMaxSkins) throw Failure{"too many skins"};
-            for (const Value& s : skins->Elements()) ReadSkin(Str(&s, "name"), Get(&s, "attachments"));
-        } else if (skins->Is(Kind::Object)) {
-            for (const auto& [name, attachments] : skins->Members())
-                ReadSkin(std::string(name), attachments.Is(Kind::Null) ? nullptr : &attachments);
+        if (skins.Is(Kind::Array)) {
+            if (skins.Size() > kMaxSkins) throw Failure{"too many skins"};
+            for (Node s : skins.elements()) ReadSkin(Str(s, "name"), Get(s, "attachments"));
+        } else if (skins.Is(Kind::Object)) {
+            for (const auto& [name, attachments] : skins.members())
+                ReadSkin(std::string(name), attachments.Is(Kind::Null) ? Node() : attachments);
         } else {
             throw Failure{"\"skins\" is neither an array nor an object"};
         }
     }
 
-    void ReadEvents(const Value* root) {
-        const Value* events = Get(root, "events");
+    void ReadEvents(Node root) {
+        Node events = Get(root, "events");
         if (!events) return;
-        if (!events->Is(Kind::Object)) throw Failure{"\"events\" is not an object"};
-        for (const auto& [name, value] : events->Members()) {
-            const Value* map = &Object(value);
+        if (!events.Is(Kind::Object)) throw Failure{"\"events\" is not an object"};
+        for (const auto& [name, value] : events.members()) {
+            Node map = Object(value);
             auto e = std::make_unique<EventData>();
             e->name = name;
             e->intValue = Int(map, "int", 0);
@@ -367,29 +367,29 @@ struct Reader {
         }
     }
 
-    size_t Keys(const Value& keys) {
+    size_t Keys(Node keys) {
         if (!keys.Is(Kind::Array)) throw Failure{"timeline keys are not an array"};
-        size_t n = keys.size;
+        size_t n = keys.Size();
         keyCount += n;
         if (keyCount > kMaxKeys) throw Failure{"too many keys"};
         return n;
     }
 
-    float Time(const Value* key, float& last) {
+    float Time(Node key, float& last) {
         float t = Num(key, "time", 0);
         if (t < 0 || t < last) throw Failure{"keys out of time order"};
         last = t;
         return t;
     }
 
-    void ReadAnimation(const std::string& name, const Value* map) {
+    void ReadAnimation(const std::string& name, Node map) {
         auto animation = std::make_unique<Animation>(name, 0);
         float duration = 0;
-        if (const Value* bones = Object(map, "bones")) {
-            for (const auto& [boneName, timelines] : bones->Members()) {
+        if (Node bones = Object(map, "bones")) {
+            for (const auto& [boneName, timelines] : bones.members()) {
                 BoneData* bone = data.FindBone(std::string(boneName));
                 if (!bone) throw Failure{"Bone not found: " + std::string(boneName)};
-                for (const auto& [kind, keys] : Object(timelines).Members()) {
+                for (const auto& [kind, keys] : Object(timelines).members()) {
                     TimelineType type;
                     if (kind == "rotate") type = TimelineType::Rotate;
                     else if (kind == "translate") type = TimelineType::Translate;
@@ -402,7 +402,7 @@ struct Reader {
                     t->Reserve(n);
                     float last = 0;
                     for (size_t i = 0; i < n; ++i) {
-                        const Value* key = &keys.elements[i];
+                        Node key = keys[i];
                         float time = Time(key, last);
                         float value[2];
                         if (type == TimelineType::Rotate) {
@@ -419,11 +419,11 @@ struct Reader {
                 }
             }
         }
-        if (const Value* slots = Object(map, "slots")) {
-            for (const auto& [slotName, timelines] : slots->Members()) {
+        if (Node slots = Object(map, "slots")) {
+            for (const auto& [slotName, timelines] : slots.members()) {
                 SlotData* slot = data.FindSlot(std::string(slotName));
                 if (!slot) throw Failure{"Slot not found: " + std::string(slotName)};
-                for (const auto& [kind, keys] : Object(timelines).Members()) {
+                for (const auto& [kind, keys] : Object(timelines).members()) {
                     size_t n = Keys(keys);
                     if (n == 0) continue;
                     float last = 0;
@@ -432,7 +432,7 @@ struct Reader {
                         t->times.reserve(n);
                         t->names.reserve(n);
                         for (size_t i = 0; i < n; ++i) {
-                            const Value* key = &keys.elements[i];
+                            Node key = keys[i];
                             t->times.push_back(Time(key, last));
                             t->names.push_back(Str(key, "name"));
                         }
@@ -442,7 +442,7 @@ struct Reader {
                         auto t = std::make_unique<ColorTimeline>(slot->index);
                         t->Reserve(n);
                         for (size_t i = 0; i < n; ++i) {
-                            const Value* key = &keys.elements[i];
+                            Node key = keys[i];
                             float time = Time(key, last);
                             Color c;
                             ReadColor(Str(key, "color", "ffffffff"), c, true);
@@ -457,12 +457,12 @@ struct Reader {
                 }
             }
         }
-        if (const Value* events = Get(map, "events")) {
-            size_t n = Keys(*events);
+        if (Node events = Get(map, "events")) {
+            size_t n = Keys(events);
             auto t = std::make_unique<EventTimeline>();
             float last = 0;
             for (size_t i = 0; i < n; ++i) {
-                const Value* key = &events->elements[i];
+                Node key = events[i];
                 std::string eventName = Str(key, "name");
                 const EventData* eventData = data.FindEvent(eventName);
                 if (!eventData) throw Failure{"Event not found: " + eventName};
@@ -471,7 +471,7 @@ struct Reader {
                 e->time = Time(key, last);
                 e->intValue = Int(key, "int", eventData->intValue);
                 e->floatValue = Num(key, "float", eventData->floatValue);
-                e->hasString = Get(key, "string") != nullptr;
+                e->hasString = bool(Get(key, "string"));
                 e->stringValue = Str(key, "string", eventData->stringValue);
                 t->events.push_back(std::move(e));
             }
@@ -484,13 +484,13 @@ struct Reader {
         data.animations.push_back(std::move(animation));
     }
 
-    void ReadAnimations(const Value* root) {
-        const Value* animations = Get(root, "animations");
+    void ReadAnimations(Node root) {
+        Node animations = Get(root, "animations");
         if (!animations) return;
-        if (!animations->Is(Kind::Object)) throw Failure{"\"animations\" is not an object"};
-        for (const auto& [name, map] : animations->Members()) {
+        if (!animations.Is(Kind::Object)) throw Failure{"\"animations\" is not an object"};
+        for (const auto& [name, map] : animations.members()) {
             if (data.animations.size() >= kMaxAnimations) throw Failure{"too many animations"};
-            ReadAnimation(std::string(name), &Object(map));
+            ReadAnimation(std::string(name), Object(map));
         }
     }
 };
@@ -504,19 +504,19 @@ std::unique_ptr<SkeletonData> SkeletonJson::ReadSkeletonData(const char* json, s
         return nullptr;
     }
     const json::Document document(json, length);
-    const Value* root = document.Root();
+    Node root = document.Root();
     if (!root) {
         m_error = "Invalid skeleton JSON: " + document.Error();
         return nullptr;
     }
-    if (!root->Is(Kind::Object)) {
+    if (!root.Is(Kind::Object)) {
         m_error = "Invalid skeleton JSON: the skeleton is not an object";
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();
     try {
         Reader reader{m_atlas, scale, *data};
-        const Value* info = Get(root, "skeleton");
+        Node info = Get(root, "skeleton");
         data->width = Num(info, "width", 0);
         data->height = Num(info, "height", 0);
         reader.ReadBones(root);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -11,8 +12,6 @@
 namespace skel::json {
 
 namespace {
-
-constexpr size_t kBlockBytes = size_t(1) << 20;
 
 // Above this many members an object's keys are checked for repeats through a
 // hash map; below it, against each other.
@@ -51,17 +50,74 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+using detail::Member;
+using detail::Value;
+
+Value Make(Kind kind, bool flag, size_t size, uint32_t at) {
+    Value v;
+    v.head = uint32_t(kind) | (flag ? 8u : 0u) | uint32_t(size) << 4;
+    v.at = at;
+    return v;
+}
+
+// The value of a number token the parser has checked. Up to 15 digits a
+// whole number is exact in a double as it is summed.
+double ReadNumber(std::string_view token) {
+    const char* p = token.data();
+    const char* end = p + token.size();
+    const bool negative = *p == '-';
+    const char* digits = p + (negative ? 1 : 0);
+    if (*digits == 'N') return std::numeric_limits<double>::quiet_NaN();
+    if (*digits == 'I') return negative ? -HUGE_VAL : HUGE_VAL;
+    if (end - digits <= 15 && std::all_of(digits, end, IsDigit)) {
+        uint64_t n = 0;
+        for (const char* d = digits; d < end; ++d) n = n * 10 + uint64_t(*d - '0');
+        return negative ? -double(n) : double(n);
+    }
+    double value = 0;
+    if (std::from_chars(p, end, value).ec != std::errc::result_out_of_range) return value;
+    // Past a double's range either way: its infinity, or a zero. The order
+    // is the decimal exponent of the first significant digit, plus one.
+    long order = 0;
+    bool seen = false, point = false;
+    const char* d = digits;
+    for (; d < end && *d != 'e' && *d != 'E'; ++d) {
+        if (*d == '.') {
+            point = true;
+        } else if (!seen && *d == '0') {
+            if (point) --order;
+        } else {
+            seen = true;
+            if (!point) ++order;
+        }
+    }
+    if (d < end) {
+        const long exponent = std::strtol(d + 1, nullptr, 10);  // saturates
+        order = exponent > 0 && order > std::numeric_limits<long>::max() - exponent ? std::numeric_limits<long>::max()
+                                                                                   : order + exponent;
+    }
+    const double magnitude = seen && order > 0 ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
-const Value* Value::Get(std::string_view key) const {
-    if (kind != Kind::Object) return nullptr;
-    for (const Member& m : Members())
-        if (m.key == key) return &m.value;
-    return nullptr;
+std::string_view Node::String() const {
+    return Is(Kind::String) ? m_doc->Text(*m_value) : std::string_view();
+}
+
+double Node::Number() const {
+    return Is(Kind::Number) ? ReadNumber(m_doc->Text(*m_value)) : 0.0;
+}
+
+Node Node::Get(std::string_view key) const {
+    for (const auto& [name, value] : members())
+        if (name == key) return value;
+    return Node();
 }
 
 // Reads the text once, front to back. Containers gather their entries on
-// scratch stacks and move them into one block when they close, so a closed
+// scratch stacks and move them into a block when they close, so a closed
 // container's entries are contiguous however deeply they nest.
 class Parser {
 public:
@@ -69,7 +125,7 @@ public:
 
     void Run() {
         SkipSpace();
-        ParseValue(m_doc.m_root, 0);
+        m_doc.m_root = ParseValue(0);
         SkipSpace();
         if (m_p != m_end) Refuse("text after the skeleton");
     }
@@ -86,59 +142,44 @@ private:
 
     char Peek() const { return m_p < m_end ? *m_p : '\0'; }
 
-    bool Word(const char* word) {
-        const size_t n = std::strlen(word);
-        if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) return false;
-        m_p += n;
+    bool Word(std::string_view word) {
+        if (size_t(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()) != 0) return false;
+        m_p += word.size();
         return true;
     }
 
-    void ParseValue(Value& out, int depth) {
+    uint32_t Offset(const char* p) const { return uint32_t(p - m_begin); }
+
+    Value ParseValue(int depth) {
         if (m_p >= m_end) Refuse("the text ends where a value belongs");
         switch (*m_p) {
-        case '{': return ParseObject(out, depth + 1);
-        case '[': return ParseArray(out, depth + 1);
-        case '"': {
-            std::string_view s = ParseString();
-            out.kind = Kind::String;
-            out.text = s.data();
-            out.size = uint32_t(s.size());
-            return;
-        }
+        case '{': return ParseObject(depth + 1);
+        case '[': return ParseArray(depth + 1);
+        case '"': return ParseString();
         case 't':
-            if (!Word("true")) break;
-            out.kind = Kind::True;
-            return;
+            if (Word("true")) return Make(Kind::True, false, 0, 0);
+            break;
         case 'f':
-            if (!Word("false")) break;
-            out.kind = Kind::False;
-            return;
+            if (Word("false")) return Make(Kind::False, false, 0, 0);
+            break;
         case 'n':
-            if (!Word("null")) break;
-            out.kind = Kind::Null;
-            return;
+            if (Word("null")) return Make(Kind::Null, false, 0, 0);
+            break;
         default:
-            if (*m_p == '-' || *m_p == 'N' || *m_p == 'I' || IsDigit(*m_p)) return ParseNumber(out);
+            if (*m_p == '-' || *m_p == 'N' || *m_p == 'I' || IsDigit(*m_p)) return ParseNumber();
             break;
         }
         Refuse("a value is expected");
     }
 
-    void ParseNumber(Value& out) {
+    // Checks a number's grammar; it is converted when it is read.
+    Value ParseNumber() {
         const char* start = m_p;
-        out.kind = Kind::Number;
         const bool negative = *m_p == '-';
         if (negative) ++m_p;
-        // Not JSON, but read so that the reader can name the value it refuses.
-        if (!negative && Word("NaN")) {
-            out.number = std::numeric_limits<double>::quiet_NaN();
-            return;
-        }
-        if (Word("Infinity")) {
-            out.number = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-            return;
-        }
-        const char* digits = m_p;
+        // Not JSON, but kept so that the reader can name the value it refuses.
+        if ((!negative && Word("NaN")) || Word("Infinity"))
+            return Make(Kind::Number, false, size_t(m_p - start), Offset(start));
         if (Peek() == '0') {
             ++m_p;
         } else if (IsDigit(Peek())) {
@@ -146,55 +187,21 @@ private:
         } else {
             Refuse("a number without digits");
         }
-        const char* intEnd = m_p;
-        out.whole = true;
+        bool whole = true;
         if (Peek() == '.') {
             ++m_p;
             if (!IsDigit(Peek())) Refuse("a number without digits after its point");
             while (IsDigit(Peek())) ++m_p;
-            out.whole = false;
+            whole = false;
         }
         if (Peek() == 'e' || Peek() == 'E') {
             ++m_p;
             if (Peek() == '+' || Peek() == '-') ++m_p;
             if (!IsDigit(Peek())) Refuse("a number without digits in its exponent");
             while (IsDigit(Peek())) ++m_p;
-            out.whole = false;
+            whole = false;
         }
-        // Up to 15 digits a whole number is exact in a double as it is summed.
-        if (out.whole && intEnd - digits <= 15) {
-            uint64_t n = 0;
-            for (const char* d = digits; d < intEnd; ++d) n = n * 10 + uint64_t(*d - '0');
-            out.number = negative ? -double(n) : double(n);
-            return;
-        }
-        auto [ptr, ec] = std::from_chars(start, m_p, out.number);
-        if (ptr != m_p) Refuse("a number that cannot be read", start);
-        if (ec == std::errc::result_out_of_range) out.number = OutOfRange(start, negative);
-    }
-
-    // A number past a double's range either way: its infinity, or a zero.
-    double OutOfRange(const char* start, bool negative) const {
-        const char* d = start + (negative ? 1 : 0);
-        long order = 0;  // the decimal exponent of the first significant digit, plus one
-        bool seen = false, point = false;
-        for (; d < m_p && *d != 'e' && *d != 'E'; ++d) {
-            if (*d == '.') {
-                point = true;
-            } else if (!seen && *d == '0') {
-                if (point) --order;
-            } else {
-                seen = true;
-                if (!point) ++order;
-            }
-        }
-        if (d < m_p) {
-            long exponent = std::strtol(d + 1, nullptr, 10);
-            order = exponent > 0 && order > std::numeric_limits<long>::max() - exponent ? std::numeric_limits<long>::max()
-                                                                                       : order + exponent;
-        }
-        double magnitude = seen && order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        return negative ? -magnitude : magnitude;
+        return Make(Kind::Number, whole, size_t(m_p - start), Offset(start));
     }
 
     // Strict UTF-8 of one character from lead byte *m_p (0x80 or above).
@@ -231,7 +238,7 @@ private:
         return v;
     }
 
-    std::string_view ParseString() {
+    Value ParseString() {
         ++m_p;  // the opening quote
         const char* start = m_p;
         // Most strings are plain ASCII without escapes: they stay in the text.
@@ -239,16 +246,17 @@ private:
             if (m_p >= m_end) Refuse("a string without its closing quote", start - 1);
             const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
-                std::string_view s(start, size_t(m_p - start));
                 ++m_p;
-                return s;
+                return Make(Kind::String, false, size_t(m_p - 1 - start), Offset(start));
             }
             if (c == '\\') break;
             if (c < 0x20) Refuse("a control character in a string");
             if (c >= 0x80) CheckUtf8();
             else ++m_p;
         }
-        m_unescaped.assign(start, size_t(m_p - start));
+        std::string& pool = m_doc.m_pool;
+        const size_t at = pool.size();
+        pool.append(start, size_t(m_p - start));
         for (;;) {
             if (m_p >= m_end) Refuse("a string without its closing quote", start - 1);
             const unsigned char c = static_cast<unsigned char>(*m_p);
@@ -260,11 +268,11 @@ private:
             if (c >= 0x80) {
                 const char* from = m_p;
                 CheckUtf8();
-                m_unescaped.append(from, size_t(m_p - from));
+                pool.append(from, size_t(m_p - from));
                 continue;
             }
             if (c != '\\') {
-                m_unescaped += char(c);
+                pool += char(c);
                 ++m_p;
                 continue;
             }
@@ -272,14 +280,14 @@ private:
             const char e = Peek();
             ++m_p;
             switch (e) {
-            case '"': m_unescaped += '"'; break;
-            case '\\': m_unescaped += '\\'; break;
-            case '/': m_unescaped += '/'; break;
-            case 'b': m_unescaped += '\b'; break;
-            case 'f': m_unescaped += '\f'; break;
-            case 'n': m_unescaped += '\n'; break;
-            case 'r': m_unescaped += '\r'; break;
-            case 't': m_unescaped += '\t'; break;
+            case '"': pool += '"'; break;
+            case '\\': pool += '\\'; break;
+            case '/': pool += '/'; break;
+            case 'b': pool += '\b'; break;
+            case 'f': pool += '\f'; break;
+            case 'n': pool += '\n'; break;
+            case 'r': pool += '\r'; break;
+            case 't': pool += '\t'; break;
             case 'u': {
                 uint32_t cp = ReadHex4();
                 if (cp >= 0xDC00 && cp <= 0xDFFF) Refuse("a lone low surrogate escape");
@@ -289,19 +297,29 @@ private:
                     if (low < 0xDC00 || low > 0xDFFF) Refuse("a high surrogate escape without its low one");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
-                AppendUtf8(m_unescaped, cp);
+                AppendUtf8(pool, cp);
                 break;
             }
             default: Refuse("an unknown escape in a string", m_p - 2);
             }
         }
-        if (m_unescaped.size() > std::numeric_limits<uint32_t>::max()) Refuse("a string too long");
-        char* copy = static_cast<char*>(m_doc.Allocate(m_unescaped.size()));
-        std::memcpy(copy, m_unescaped.data(), m_unescaped.size());
-        return {copy, m_unescaped.size()};
+        // Unescaping never lengthens a string, and the text is below the
+        // limit, so the pool is too.
+        return Make(Kind::String, true, pool.size() - at, uint32_t(at));
     }
 
-    void ParseArray(Value& out, int depth) {
+    template <typename Entry>
+    uint32_t Store(std::vector<Entry>& scratch, size_t base) {
+        const size_t n = scratch.size() - base;
+        if (n == 0) return 0;
+        uint32_t index;
+        void* block = m_doc.Allocate(n * sizeof(Entry), index);
+        std::memcpy(block, scratch.data() + base, n * sizeof(Entry));
+        scratch.resize(base);
+        return index;
+    }
+
+    Value ParseArray(int depth) {
         if (depth > kMaxDepth) Refuse("values nested too deeply");
         ++m_p;
         const size_t base = m_elements.size();
@@ -310,9 +328,8 @@ private:
             ++m_p;
         } else {
             for (;;) {
-                Value v;
                 SkipSpace();
-                ParseValue(v, depth);
+                const Value v = ParseValue(depth);
                 m_elements.push_back(v);
                 SkipSpace();
                 if (Peek() == ',') {
@@ -326,15 +343,10 @@ private:
             }
         }
         const size_t n = m_elements.size() - base;
-        Value* block = n ? static_cast<Value*>(m_doc.Allocate(n * sizeof(Value))) : nullptr;
-        std::copy(m_elements.begin() + std::ptrdiff_t(base), m_elements.end(), block);
-        m_elements.resize(base);
-        out.kind = Kind::Array;
-        out.elements = block;
-        out.size = uint32_t(n);
+        return Make(Kind::Array, false, n, Store(m_elements, base));
     }
 
-    void ParseObject(Value& out, int depth) {
+    Value ParseObject(int depth) {
         if (depth > kMaxDepth) Refuse("values nested too deeply");
         ++m_p;
         const size_t base = m_members.size();
@@ -351,7 +363,7 @@ private:
                 if (Peek() != ':') Refuse("an object's key needs a ':'");
                 ++m_p;
                 SkipSpace();
-                ParseValue(m.value, depth);
+                m.value = ParseValue(depth);
                 m_members.push_back(m);
                 SkipSpace();
                 if (Peek() == ',') {
@@ -365,13 +377,10 @@ private:
             }
         }
         const size_t n = MergeRepeatedKeys(base);
-        Member* block = n ? static_cast<Member*>(m_doc.Allocate(n * sizeof(Member))) : nullptr;
-        std::copy(m_members.begin() + std::ptrdiff_t(base), m_members.end(), block);
-        m_members.resize(base);
-        out.kind = Kind::Object;
-        out.members = block;
-        out.size = uint32_t(n);
+        return Make(Kind::Object, false, n, Store(m_members, base));
     }
+
+    std::string_view Key(const Member& m) const { return m_doc.Text(m.key); }
 
     // A key given again replaces the value of its first place; returns how
     // many members are left from base.
@@ -381,15 +390,16 @@ private:
         size_t kept = 0;
         if (n <= kSmallObject) {
             for (size_t i = 0; i < n; ++i) {
+                const std::string_view key = Key(m[i]);
                 size_t j = 0;
-                while (j < kept && m[j].key != m[i].key) ++j;
+                while (j < kept && Key(m[j]) != key) ++j;
                 if (j < kept) m[j].value = m[i].value;
                 else m[kept++] = m[i];
             }
         } else {
             m_places.clear();
             for (size_t i = 0; i < n; ++i) {
-                auto [at, added] = m_places.try_emplace(m[i].key, kept);
+                auto [at, added] = m_places.try_emplace(Key(m[i]), kept);
                 if (!added) m[at->second].value = m[i].value;
                 else m[kept++] = m[i];
             }
@@ -404,12 +414,11 @@ private:
     const char* m_end;
     std::vector<Value> m_elements;
     std::vector<Member> m_members;
-    std::string m_unescaped;
     std::unordered_map<std::string_view, size_t> m_places;
 };
 
-Document::Document(const char* text, size_t length) {
-    if (length > std::numeric_limits<uint32_t>::max()) {
+Document::Document(const char* text, size_t length) : m_text(text) {
+    if (length > kMaxDocumentBytes) {
         m_error = "the text is too long";
         return;
     }
@@ -424,17 +433,16 @@ Document::Document(const char* text, size_t length) {
 
 Document::~Document() = default;
 
-void* Document::Allocate(size_t bytes) {
-    bytes = (bytes + 7) & ~size_t(7);
-    if (bytes > m_left) {
+void* Document::Allocate(size_t bytes, uint32_t& index) {
+    if (bytes > m_capacity - m_used) {
         const size_t size = std::max(bytes, kBlockBytes);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-        m_free = m_blocks.back().get();
-        m_left = size;
+        m_blocks.push_back(std::make_unique_for_overwrite<uint64_t[]>(size / 8));
+        m_used = 0;
+        m_capacity = size;
     }
-    void* at = m_free;
-    m_free += bytes;
-    m_left -= bytes;
+    index = uint32_t(m_blocks.size() - 1) << kOffsetBits | uint32_t(m_used / 8);
+    void* at = reinterpret_cast<char*>(m_blocks.back().get()) + m_used;
+    m_used += bytes;
     return at;
 }
 

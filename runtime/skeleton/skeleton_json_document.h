@@ -1,12 +1,15 @@
 // The JSON document a skeleton file is read from: a compact tree of our own.
 //
 // Skeleton files run to tens of megabytes of small objects (a key of a
-// timeline is an object of two or three numbers). A general tree with a
-// hash table and an allocation per object spent most of a load allocating;
-// here every value is 16 bytes in a few large blocks, an object's members
-// and an array's elements lie side by side in one block, and strings without
-// escapes stay in the caller's text. The document therefore lives no longer
-// than the text it was parsed from.
+// timeline is an object of two or three numbers). A general tree with a hash
+// table and an allocation per object spent most of a load allocating and
+// touching fresh memory; here a value is 8 bytes and a member 16, an
+// object's members and an array's elements lie side by side in large
+// blocks, strings without escapes and all numbers stay in the caller's text
+// (a number is converted when it is read). Values refer to the text and the
+// blocks by offset, so they are read through Nodes that carry their
+// document, and the document lives no longer than the text it was parsed
+// from.
 //
 // What is accepted: one JSON value (RFC 8259) with only white space after
 // it, nested at most kMaxDepth deep, strings of strict UTF-8 (no overlong
@@ -20,73 +23,178 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace skel::json {
 
 enum class Kind : uint8_t { Null, False, True, Number, String, Array, Object };
 
-struct Member;
+constexpr int kMaxDepth = 64;
+// Sizes (of strings, number tokens and containers) and the text itself stay
+// below this, so that a size fits beside a value's kind in 32 bits.
+constexpr size_t kMaxDocumentBytes = (size_t(1) << 28) - 1;
 
+class Document;
+
+namespace detail {
+
+// Kind in the low 3 bits, a flag in bit 3, the size above. The flag marks a
+// number written without fraction or exponent, and a string kept in the
+// document's own pool (it had escapes) rather than in the text.
 struct Value {
-    Kind kind = Kind::Null;
-    bool whole = false;  // a number written without fraction or exponent
-    uint32_t size = 0;   // bytes of a string, elements of an array, members of an object
-    union {
-        double number;
-        const char* text;
-        const Value* elements;
-        const Member* members;
-    };
+    uint32_t head = 0;
+    uint32_t at = 0;  // offset in the text or the pool, or the first entry of a container
 
-    Value() : number(0) {}
-    bool Is(Kind k) const { return kind == k; }
-    std::string_view String() const { return {text, size}; }
-    // The member named key (null when there is none, or when this is not an object).
-    const Value* Get(std::string_view key) const;
-    // The entries of an array, the members of an object (empty for other kinds).
-    std::span<const Value> Elements() const;
-    std::span<const Member> Members() const;
+    Kind kind() const { return Kind(head & 7); }
+    bool flag() const { return head & 8; }
+    uint32_t size() const { return head >> 4; }
 };
 
 struct Member {
-    std::string_view key;
+    Value key;  // a string
     Value value;
 };
 
-inline std::span<const Value> Value::Elements() const {
-    return kind == Kind::Array ? std::span<const Value>(elements, size) : std::span<const Value>();
-}
-inline std::span<const Member> Value::Members() const {
-    return kind == Kind::Object ? std::span<const Member>(members, size) : std::span<const Member>();
-}
+}  // namespace detail
 
-constexpr int kMaxDepth = 64;
+// A value of a document, or none (a member that is missing). Cheap to copy.
+class Node {
+public:
+    Node() = default;
+    explicit operator bool() const { return m_value != nullptr; }
+    Kind kind() const { return m_value ? m_value->kind() : Kind::Null; }
+    bool Is(Kind k) const { return m_value && m_value->kind() == k; }
+
+    // Elements of an array, members of an object, bytes of a string.
+    uint32_t Size() const { return m_value ? m_value->size() : 0; }
+    std::string_view String() const;
+    // A number's value (NaN and the infinities as written, past a double's
+    // range an infinity, below it a zero), and whether it was written whole.
+    double Number() const;
+    bool Whole() const { return Is(Kind::Number) && m_value->flag(); }
+
+    // The member named key; none when there is none or this is not an object.
+    Node Get(std::string_view key) const;
+    // Element i of an array (i < Size()).
+    Node operator[](size_t i) const;
+
+    class Elements;
+    class Members;
+    Elements elements() const;
+    Members members() const;
+
+private:
+    friend class Document;
+    Node(const Document* doc, const detail::Value* value) : m_doc(doc), m_value(value) {}
+    const Document* m_doc = nullptr;
+    const detail::Value* m_value = nullptr;
+};
+
+class Node::Elements {
+public:
+    class iterator {
+    public:
+        iterator(const Document* doc, const detail::Value* at) : m_doc(doc), m_at(at) {}
+        Node operator*() const { return Node(m_doc, m_at); }
+        iterator& operator++() { return ++m_at, *this; }
+        bool operator!=(const iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const Document* m_doc;
+        const detail::Value* m_at;
+    };
+    Elements(const Document* doc, const detail::Value* first, uint32_t count) : m_doc(doc), m_first(first), m_count(count) {}
+    iterator begin() const { return {m_doc, m_first}; }
+    iterator end() const { return {m_doc, m_first + m_count}; }
+
+private:
+    const Document* m_doc;
+    const detail::Value* m_first;
+    uint32_t m_count;
+};
+
+class Node::Members {
+public:
+    class iterator {
+    public:
+        iterator(const Document* doc, const detail::Member* at) : m_doc(doc), m_at(at) {}
+        std::pair<std::string_view, Node> operator*() const;
+        iterator& operator++() { return ++m_at, *this; }
+        bool operator!=(const iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const Document* m_doc;
+        const detail::Member* m_at;
+    };
+    Members(const Document* doc, const detail::Member* first, uint32_t count) : m_doc(doc), m_first(first), m_count(count) {}
+    iterator begin() const { return {m_doc, m_first}; }
+    iterator end() const { return {m_doc, m_first + m_count}; }
+
+private:
+    const Document* m_doc;
+    const detail::Member* m_first;
+    uint32_t m_count;
+};
 
 class Document {
 public:
-    // Parses text[0, length); on failure Root() is null and Error() says why and where.
+    // Parses text[0, length); on failure Root() is none and Error() says why and where.
     Document(const char* text, size_t length);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     ~Document();
 
-    const Value* Root() const { return m_ok ? &m_root : nullptr; }
+    Node Root() const { return m_ok ? Node(this, &m_root) : Node(); }
     const std::string& Error() const { return m_error; }
 
 private:
+    friend class Node;
     friend class Parser;
-    void* Allocate(size_t bytes);
 
-    Value m_root;
+    // Container entries are addressed as a block number and an offset in
+    // 8-byte units; a container's entries never cross blocks.
+    static constexpr int kOffsetBits = 17;
+    static constexpr size_t kBlockBytes = size_t(8) << kOffsetBits;
+
+    // Room for bytes (a multiple of 8) in one block; returns its address and sets its index.
+    void* Allocate(size_t bytes, uint32_t& index);
+    const void* Entry(uint32_t index) const {
+        return m_blocks[index >> kOffsetBits].get() + (index & ((1u << kOffsetBits) - 1));
+    }
+    // A string's bytes, or a number's token.
+    std::string_view Text(const detail::Value& v) const {
+        const bool pooled = v.kind() == Kind::String && v.flag();
+        return {(pooled ? m_pool.data() : m_text) + v.at, v.size()};
+    }
+
+    const char* m_text;
+    std::string m_pool;
+    detail::Value m_root;
     bool m_ok = false;
     std::string m_error;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    char* m_free = nullptr;
-    size_t m_left = 0;
+    std::vector<std::unique_ptr<uint64_t[]>> m_blocks;
+    size_t m_used = 0, m_capacity = 0;  // of the last block
 };
+
+inline Node::Elements Node::elements() const {
+    if (!Is(Kind::Array) || !m_value->size()) return {m_doc, nullptr, 0};
+    return {m_doc, static_cast<const detail::Value*>(m_doc->Entry(m_value->at)), m_value->size()};
+}
+
+inline Node::Members Node::members() const {
+    if (!Is(Kind::Object) || !m_value->size()) return {m_doc, nullptr, 0};
+    return {m_doc, static_cast<const detail::Member*>(m_doc->Entry(m_value->at)), m_value->size()};
+}
+
+inline Node Node::operator[](size_t i) const {
+    return Node(m_doc, static_cast<const detail::Value*>(m_doc->Entry(m_value->at)) + i);
+}
+
+inline std::pair<std::string_view, Node> Node::Members::iterator::operator*() const {
+    return {m_doc->Text(m_at->key), Node(m_doc, &m_at->value)};
+}
 
 }  // namespace skel::json

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/skeleton/skeleton_json_document.h"
 
@@ -76,57 +78,63 @@ TEST(SkeletonJsonDocument, StringsNumbersAndLiteralsReadAsWritten) {
                               "t": true, "f": false, "n": null, "empty": {}, "none": []} )"
                              "\r\n\t";
     Document document(text.data(), text.size());
-    const Value* root = document.Root();
+    const Node root = document.Root();
     ASSERT_TRUE(root) << document.Error();
-    ASSERT_TRUE(root->Is(Kind::Object));
-    EXPECT_EQ(root->Get("plain")->String(), "abc");
-    EXPECT_EQ(root->Get("escaped")->String(), "q\"\\/\b\f\n\r\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(root->Get("raw")->String(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
-    EXPECT_EQ(root->Get("nul")->String(), std::string("a\0b", 3));
-    const Value* numbers = root->Get("numbers");
-    ASSERT_TRUE(numbers && numbers->Is(Kind::Array));
+    ASSERT_TRUE(root.Is(Kind::Object));
+    EXPECT_EQ(root.Get("plain").String(), "abc");
+    EXPECT_EQ(root.Get("escaped").String(), "q\"\\/\b\f\n\r\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(root.Get("raw").String(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(root.Get("nul").String(), std::string("a\0b", 3));
+    const Node numbers = root.Get("numbers");
+    ASSERT_TRUE(numbers.Is(Kind::Array));
     const double inf = HUGE_VAL;
     const double expected[] = {0, -0.0, 42, -7, 123456789012345.0, 1234567890123456789.0, 0.5, -2500, 100, 0, -0.0,
                                inf, -inf, inf};
     const bool whole[] = {true, true, true, true, true, true, false, false, false, false, false, false, false, false};
-    ASSERT_EQ(numbers->size, std::size(expected) + 3);
+    ASSERT_EQ(numbers.Size(), std::size(expected) + 3);
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const Value& v = numbers->elements[i];
+        const Node v = numbers[i];
         ASSERT_TRUE(v.Is(Kind::Number)) << i;
-        EXPECT_EQ(v.number, expected[i]) << i;
-        EXPECT_EQ(std::signbit(v.number), std::signbit(expected[i])) << i;
-        EXPECT_EQ(v.whole, whole[i]) << i;
+        EXPECT_EQ(v.Number(), expected[i]) << i;
+        EXPECT_EQ(std::signbit(v.Number()), std::signbit(expected[i])) << i;
+        EXPECT_EQ(v.Whole(), whole[i]) << i;
     }
-    EXPECT_TRUE(std::isnan(numbers->elements[14].number));
-    EXPECT_EQ(numbers->elements[15].number, inf);
-    EXPECT_EQ(numbers->elements[16].number, -inf);
-    EXPECT_TRUE(root->Get("t")->Is(Kind::True));
-    EXPECT_TRUE(root->Get("f")->Is(Kind::False));
-    EXPECT_TRUE(root->Get("n")->Is(Kind::Null));
-    EXPECT_TRUE(root->Get("empty")->Is(Kind::Object));
-    EXPECT_EQ(root->Get("empty")->size, 0u);
-    EXPECT_TRUE(root->Get("none")->Elements().empty());
-    EXPECT_EQ(root->Get("missing"), nullptr);
-    EXPECT_EQ(root->Get("plain")->Get("a"), nullptr) << "a string has no members";
+    EXPECT_TRUE(std::isnan(numbers[14].Number()));
+    EXPECT_EQ(numbers[15].Number(), inf);
+    EXPECT_EQ(numbers[16].Number(), -inf);
+    EXPECT_TRUE(root.Get("t").Is(Kind::True));
+    EXPECT_TRUE(root.Get("f").Is(Kind::False));
+    EXPECT_TRUE(root.Get("n").Is(Kind::Null));
+    EXPECT_TRUE(root.Get("empty").Is(Kind::Object));
+    EXPECT_EQ(root.Get("empty").Size(), 0u);
+    EXPECT_TRUE(root.Get("none").Is(Kind::Array));
+    EXPECT_FALSE(root.Get("none").elements().begin() != root.Get("none").elements().end());
+    EXPECT_FALSE(root.Get("missing"));
+    EXPECT_FALSE(root.Get("plain").Get("a")) << "a string has no members";
+    EXPECT_EQ(root.Get("plain").Number(), 0) << "a string is no number";
 }
 
 // A key given again keeps its first place and takes the last value, in small
 // objects and in large ones alike.
 TEST(SkeletonJsonDocument, ARepeatedKeyKeepsItsFirstPlaceAndItsLastValue) {
-    for (int members : {3, 40}) {
+    for (int count : {3, 40}) {
         std::string text = "{";
-        for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
         text += R"("k1": "again", "k0": [7], "k1": "last"})";
         Document document(text.data(), text.size());
-        const Value* root = document.Root();
+        const Node root = document.Root();
         ASSERT_TRUE(root) << document.Error();
-        ASSERT_EQ(root->size, uint32_t(members)) << members;
-        EXPECT_EQ(root->members[0].key, "k0");
-        EXPECT_EQ(root->members[0].value.elements[0].number, 7);
-        EXPECT_EQ(root->members[1].key, "k1");
-        EXPECT_EQ(root->members[1].value.String(), "last");
-        EXPECT_EQ(root->Get("k1")->String(), "last");
-        EXPECT_EQ(root->members[members - 1].value.number, members - 1);
+        std::vector<std::pair<std::string_view, Node>> members;
+        for (const auto& member : root.members()) members.push_back(member);
+        ASSERT_EQ(members.size(), size_t(count));
+        ASSERT_EQ(root.Size(), uint32_t(count));
+        EXPECT_EQ(members[0].first, "k0");
+        EXPECT_EQ(members[0].second[0].Number(), 7);
+        EXPECT_EQ(members[1].first, "k1");
+        EXPECT_EQ(members[1].second.String(), "last");
+        EXPECT_EQ(root.Get("k1").String(), "last");
+        EXPECT_EQ(members.back().first, "k" + std::to_string(count - 1));
+        EXPECT_EQ(members.back().second.Number(), count - 1);
     }
 }
 
@@ -145,19 +153,44 @@ TEST(SkeletonJsonDocument, NestingIsBoundedAndContainersKeepTheirOwnEntries) {
     // Every level keeps its entries in order, around the containers inside it.
     const std::string text = nested(kMaxDepth);
     Document document(text.data(), text.size());
-    const Value* v = document.Root();
-    for (int level = 0; level + 1 < kMaxDepth; ++level) {
+    Node v = document.Root();
+    for (int level = 0; level < kMaxDepth; ++level) {
         ASSERT_TRUE(v);
         if (level % 2 == 0) {
-            ASSERT_EQ(v->size, 3u) << level;
-            EXPECT_EQ(v->elements[0].number, 1);
-            EXPECT_EQ(v->elements[2].number, 3);
-            v = &v->elements[1];
+            ASSERT_EQ(v.Size(), 3u) << level;
+            EXPECT_EQ(v[0].Number(), 1);
+            EXPECT_EQ(v[2].Number(), 3);
+            v = v[1];
         } else {
-            ASSERT_EQ(v->size, 2u) << level;
-            EXPECT_EQ(v->Get("b")->number, 2);
-            v = v->Get("a");
+            ASSERT_EQ(v.Size(), 2u) << level;
+            EXPECT_EQ(v.Get("b").Number(), 2);
+            v = v.Get("a");
         }
+    }
+    EXPECT_TRUE(v.Is(Kind::Number) && v.Number() == 0) << "the innermost value";
+}
+
+// Containers larger than a block of the document, and more of them than
+// one block holds, keep every entry.
+TEST(SkeletonJsonDocument, LargeArraysAndManyObjectsKeepEveryEntry) {
+    std::string text = "[[";
+    constexpr int kLong = 300000, kObjects = 100000;
+    for (int i = 0; i < kLong; ++i) text += (i ? "," : "") + std::to_string(i);
+    text += "], [";
+    for (int i = 0; i < kObjects; ++i) text += std::string(i ? "," : "") + "{\"i\": " + std::to_string(i) + ", \"s\": \"x\\u0041\"}";
+    text += "]]";
+    Document document(text.data(), text.size());
+    const Node root = document.Root();
+    ASSERT_TRUE(root) << document.Error();
+    const Node numbers = root[0], objects = root[1];
+    ASSERT_EQ(numbers.Size(), uint32_t(kLong));
+    ASSERT_EQ(objects.Size(), uint32_t(kObjects));
+    int next = 0;
+    for (Node n : numbers.elements()) ASSERT_EQ(n.Number(), next++);
+    next = 0;
+    for (Node o : objects.elements()) {
+        ASSERT_EQ(o.Get("i").Number(), next++);
+        ASSERT_EQ(o.Get("s").String(), "xA");
     }
 }
 
