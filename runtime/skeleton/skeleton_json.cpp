@@ -1,4 +1,5 @@
-// The skeleton JSON reader.
+// The skeleton JSON reader: the file is parsed into a compact document, then
+// walked once, each value checked as it is read.
 #include "runtime/skeleton/skeleton_json.h"
 
 #include <algorithm>
