@@ -487,9 +487,18 @@ struct Reader {
         Node animations = Get(root, "animations");
         if (!animations) return;
         if (!animations.Is(Kind::Object)) throw Failure{"\"animations\" is not an object"};
+        // Each animation was left as text: parsed one at a time into the same
+        // document, the keys of all of them are never in memory together.
+        json::Document part;
         for (const auto& [name, map] : animations.members()) {
             if (data.animations.size() >= kMaxAnimations) throw Failure{"too many animations"};
-            ReadAnimation(std::string(name), Object(map));
+            Node animation = map;
+            if (map.Is(Kind::Deferred)) {
+                const std::string_view text = map.Source();
+                if (!part.Parse(text.data(), text.size())) throw Failure{"Invalid skeleton JSON: " + part.Error()};
+                animation = part.Root();
+            }
+            ReadAnimation(std::string(name), Object(animation));
         }
     }
 };
@@ -502,7 +511,7 @@ std::unique_ptr<SkeletonData> SkeletonJson::ReadSkeletonData(const char* json, s
         m_error = "skeleton JSON missing or too large";
         return nullptr;
     }
-    const json::Document document(json, length);
+    const json::Document document(json, length, "animations");
     Node root = document.Root();
     if (!root) {
         m_error = "Invalid skeleton JSON: " + document.Error();

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <bit>
+#include <functional>
 
 namespace skel::json {
 
@@ -16,6 +17,7 @@ namespace {
 // Above this many members an object's keys are checked for repeats through a
 // hash map; below it, against each other.
 constexpr uint32_t kSmallObject = 16;
+constexpr uint32_t kNoPlace = UINT32_MAX;
 
 struct Refusal {
     const char* why;
@@ -110,6 +112,10 @@ double Node::Number() const {
     return Is(Kind::Number) ? ReadNumber(m_doc->Text(*m_value)) : 0.0;
 }
 
+std::string_view Node::Source() const {
+    return Is(Kind::Deferred) ? m_doc->Text(*m_value) : std::string_view();
+}
+
 Node Node::Get(std::string_view key) const {
     for (const auto& [name, value] : members())
         if (name == key) return value;
@@ -121,7 +127,8 @@ Node Node::Get(std::string_view key) const {
 // container's entries are contiguous however deeply they nest.
 class Parser {
 public:
-    Parser(Document& doc, const char* text, size_t length) : m_doc(doc), m_begin(text), m_p(text), m_end(text + length) {}
+    Parser(Document& doc, const char* text, size_t length, std::string_view deferred)
+        : m_doc(doc), m_begin(text), m_p(text), m_end(text + length), m_deferred(deferred) {}
 
     void Run() {
         SkipSpace();
@@ -254,7 +261,9 @@ private:
             if (c >= 0x80) CheckUtf8();
             else ++m_p;
         }
-        std::string& pool = m_doc.m_pool;
+        // Checked but not kept while a deferred value is parsed.
+        std::string& pool = m_store ? m_doc.m_pool : m_doc.m_checkedText;
+        if (!m_store) pool.clear();
         const size_t at = pool.size();
         pool.append(start, size_t(m_p - start));
         for (;;) {
@@ -311,7 +320,10 @@ private:
     template <typename Entry>
     uint32_t Store(std::vector<Entry>& scratch, size_t base) {
         const size_t n = scratch.size() - base;
-        if (n == 0) return 0;
+        if (n == 0 || !m_store) {
+            scratch.resize(base);
+            return 0;
+        }
         uint32_t index;
         void* block = m_doc.Allocate(n * sizeof(Entry), index);
         std::memcpy(block, scratch.data() + base, n * sizeof(Entry));
@@ -330,7 +342,7 @@ private:
             for (;;) {
                 SkipSpace();
                 const Value v = ParseValue(depth);
-                m_elements.push_back(v);
+                if (m_store) m_elements.push_back(v);
                 SkipSpace();
                 if (Peek() == ',') {
                     ++m_p;
@@ -346,7 +358,17 @@ private:
         return Make(Kind::Array, false, n, Store(m_elements, base));
     }
 
-    Value ParseObject(int depth) {
+    // A deferred value: checked as any other, kept as its text.
+    Value ParseDeferred(int depth) {
+        const char* start = m_p;
+        m_store = false;
+        ParseValue(depth);
+        m_store = true;
+        return Make(Kind::Deferred, false, size_t(m_p - start), Offset(start));
+    }
+
+    // deferValues: the member values are deferred.
+    Value ParseObject(int depth, bool deferValues = false) {
         if (depth > kMaxDepth) Refuse("values nested too deeply");
         ++m_p;
         const size_t base = m_members.size();
@@ -363,8 +385,14 @@ private:
                 if (Peek() != ':') Refuse("an object's key needs a ':'");
                 ++m_p;
                 SkipSpace();
-                m.value = ParseValue(depth);
-                m_members.push_back(m);
+                if (deferValues) {
+                    m.value = ParseDeferred(depth);
+                } else if (depth == 1 && m_store && !m_deferred.empty() && Peek() == '{' && Key(m) == m_deferred) {
+                    m.value = ParseObject(depth + 1, true);
+                } else {
+                    m.value = ParseValue(depth);
+                }
+                if (m_store) m_members.push_back(m);
                 SkipSpace();
                 if (Peek() == ',') {
                     ++m_p;
@@ -397,11 +425,20 @@ private:
                 else m[kept++] = m[i];
             }
         } else {
-            m_places.clear();
+            // Open addressing over the kept members' places.
+            std::vector<uint32_t>& slots = m_doc.m_keySlots;
+            const size_t mask = std::bit_ceil(2 * n) - 1;
+            slots.assign(mask + 1, kNoPlace);
             for (size_t i = 0; i < n; ++i) {
-                auto [at, added] = m_places.try_emplace(Key(m[i]), kept);
-                if (!added) m[at->second].value = m[i].value;
-                else m[kept++] = m[i];
+                const std::string_view key = Key(m[i]);
+                size_t h = std::hash<std::string_view>()(key) & mask;
+                while (slots[h] != kNoPlace && Key(m[slots[h]]) != key) h = (h + 1) & mask;
+                if (slots[h] != kNoPlace) {
+                    m[slots[h]].value = m[i].value;
+                } else {
+                    slots[h] = uint32_t(kept);
+                    m[kept++] = m[i];
+                }
             }
         }
         m_members.resize(base + kept);
@@ -412,23 +449,39 @@ private:
     const char* m_begin;
     const char* m_p;
     const char* m_end;
-    std::vector<Value> m_elements;
-    std::vector<Member> m_members;
-    std::unordered_map<std::string_view, size_t> m_places;
+    std::string_view m_deferred;
+    bool m_store = true;  // false while a deferred value is checked
+    std::vector<Value>& m_elements = m_doc.m_openElements;
+    std::vector<Member>& m_members = m_doc.m_openMembers;
 };
 
-Document::Document(const char* text, size_t length) : m_text(text) {
+Document::Document(const char* text, size_t length, std::string_view deferred) {
+    Parse(text, length, deferred);
+}
+
+bool Document::Parse(const char* text, size_t length, std::string_view deferred) {
+    m_text = text;
+    m_pool.clear();
+    m_root = Value();
+    m_ok = false;
+    m_error.clear();
+    if (m_blocks.size() > 1 || m_capacity != kBlockBytes) {
+        m_blocks.clear();
+        m_capacity = 0;
+    }
+    m_used = 0;
     if (length > kMaxDocumentBytes) {
         m_error = "the text is too long";
-        return;
+        return false;
     }
-    Parser parser(*this, text, length);
+    Parser parser(*this, text, length, deferred);
     try {
         parser.Run();
         m_ok = true;
     } catch (const Refusal& refusal) {
         m_error = std::string(refusal.why) + " at byte " + std::to_string(refusal.at - parser.Begin());
     }
+    return m_ok;
 }
 
 Document::~Document() = default;

@@ -30,7 +30,9 @@
 
 namespace skel::json {
 
-enum class Kind : uint8_t { Null, False, True, Number, String, Array, Object };
+// Deferred: a value checked as it was parsed but kept as its text, to be
+// parsed into a document of its own when it is read (see Document).
+enum class Kind : uint8_t { Null, False, True, Number, String, Array, Object, Deferred };
 
 constexpr int kMaxDepth = 64;
 // Sizes (of strings, number tokens and containers) and the text itself stay
@@ -75,6 +77,8 @@ public:
     // range an infinity, below it a zero), and whether it was written whole.
     double Number() const;
     bool Whole() const { return Is(Kind::Number) && m_value->flag(); }
+    // The text of a deferred value.
+    std::string_view Source() const;
 
     // The member named key; none when there is none or this is not an object.
     Node Get(std::string_view key) const;
@@ -141,8 +145,15 @@ private:
 
 class Document {
 public:
-    // Parses text[0, length); on failure Root() is none and Error() says why and where.
-    Document(const char* text, size_t length);
+    // Parses text[0, length); on failure Root() is none and Error() says why
+    // and where. When deferred names a member of the root object whose value
+    // is an object, that object's member values are checked but left
+    // deferred: a caller that reads them one by one into a document it
+    // parses again keeps only one of them in memory at a time.
+    Document(const char* text, size_t length, std::string_view deferred = {});
+    Document() = default;
+    // Parses again, keeping the first block of memory for the new values.
+    bool Parse(const char* text, size_t length, std::string_view deferred = {});
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     ~Document();
@@ -170,13 +181,18 @@ private:
         return {(pooled ? m_pool.data() : m_text) + v.at, v.size()};
     }
 
-    const char* m_text;
+    const char* m_text = nullptr;
     std::string m_pool;
     detail::Value m_root;
     bool m_ok = false;
     std::string m_error;
     std::vector<std::unique_ptr<uint64_t[]>> m_blocks;
     size_t m_used = 0, m_capacity = 0;  // of the last block
+    // The parser's working space, kept from one Parse to the next.
+    std::vector<detail::Value> m_openElements;
+    std::vector<detail::Member> m_openMembers;
+    std::vector<uint32_t> m_keySlots;
+    std::string m_checkedText;
 };
 
 inline Node::Elements Node::elements() const {

@@ -170,6 +170,44 @@ TEST(SkeletonJsonDocument, NestingIsBoundedAndContainersKeepTheirOwnEntries) {
     EXPECT_TRUE(v.Is(Kind::Number) && v.Number() == 0) << "the innermost value";
 }
 
+// The members of the deferred object are checked in the first pass (a fault
+// in one is refused where it is in the whole text) but kept as their text;
+// parsed again into one reused document they give their values.
+TEST(SkeletonJsonDocument, DeferredMembersAreCheckedFirstAndParsedWhenRead) {
+    const std::string text = R"({"a": {"x": [1, 2]}, "later": {"one": {"k": "\u00e9"}, "two": [3, {"n": null}], "three": 4},
+                                 "b": {"later": {"deep": 1}}})";
+    Document document(text.data(), text.size(), "later");
+    const Node root = document.Root();
+    ASSERT_TRUE(root) << document.Error();
+    EXPECT_TRUE(root.Get("a").Is(Kind::Object)) << "only the named member is deferred";
+    EXPECT_TRUE(root.Get("b").Get("later").Is(Kind::Object)) << "and only at the top";
+    EXPECT_EQ(root.Get("b").Get("later").Get("deep").Number(), 1);
+    const Node later = root.Get("later");
+    ASSERT_TRUE(later.Is(Kind::Object));
+    std::vector<std::string> seen;
+    Document part;
+    for (const auto& [name, value] : later.members()) {
+        ASSERT_TRUE(value.Is(Kind::Deferred)) << name;
+        EXPECT_FALSE(value.Get("k")) << "a deferred value has no members until it is parsed";
+        const std::string_view source = value.Source();
+        ASSERT_TRUE(part.Parse(source.data(), source.size())) << part.Error();
+        const Node v = part.Root();
+        if (name == "one") seen.push_back(std::string(v.Get("k").String()));
+        if (name == "two") seen.push_back(std::to_string(int(v[0].Number())) + (v[1].Get("n").Is(Kind::Null) ? "+null" : ""));
+        if (name == "three") seen.push_back(std::to_string(int(v.Number())));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"\xC3\xA9", "3+null", "4"}));
+
+    const std::string bad = "{\"later\": {\"one\": [1, 2], \"two\": {\"k\": \"\xC0\xAF\"}}}";
+    EXPECT_EQ(Document(bad.data(), bad.size(), "later").Error(), "a string that is not UTF-8 at byte 40");
+    const std::string cut = R"({"later": {"one": [1, 2}})";
+    EXPECT_NE(Document(cut.data(), cut.size(), "later").Error().find("at byte 23"), std::string::npos);
+    std::string deep = R"({"later": {"one": )";
+    deep += std::string(kMaxDepth - 1, '[') + std::string(kMaxDepth - 1, ']') + "}}";
+    EXPECT_NE(Document(deep.data(), deep.size(), "later").Error().find("nested too deeply"), std::string::npos)
+        << "depth counts from the whole text";
+}
+
 // Containers larger than a block of the document, and more of them than
 // one block holds, keep every entry.
 TEST(SkeletonJsonDocument, LargeArraysAndManyObjectsKeepEveryEntry) {

@@ -396,6 +396,10 @@ TEST(SkeletonReader, DamagedFilesAreRefusedWithAReason) {
         {"a lone surrogate escape in an event name",
          R"({"bones": [{"name": "root"}], "events": {"\uD83D": {}}})", "a high surrogate escape without its low one"},
         {"a trailing comma", R"({"bones": [{"name": "root"},]})", "Invalid skeleton JSON"},
+        {"an overlong form in an animation's key",
+         "{\"bones\": [{\"name\": \"root\"}], \"animations\": {\"a\": {\"bones\": {\"root\": {\"rotate\": "
+         "[{\"time\": 0, \"x\xC0\xAF\": 1}]}}}}}",
+         "Invalid skeleton JSON: a string that is not UTF-8 at byte 95"},
         {"an array for the skeleton", R"([{"bones": [{"name": "root"}]}])", "the skeleton is not an object"},
         // Colours are six or eight hex digits (six for the dark colour).
         {"a one-digit slot colour", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "f"}]})",
