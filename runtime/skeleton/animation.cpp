@@ -47,26 +47,46 @@ float Curve::Apply(float t) const {
     return bez(s, cy1, cy2);
 }
 
+void CurveTimeline::Reserve(size_t count) {
+    m_frames.reserve(count * Stride());
+}
+
 void CurveTimeline::AddKey(float time, const float* value, const Curve& curve) {
-    times.push_back(time);
-    keys.insert(keys.end(), value, value + values);
-    curves.push_back(curve);
+    m_frames.push_back(time);
+    m_frames.insert(m_frames.end(), value, value + values);
+    const float shape[5] = {float(curve.kind), curve.cx1, curve.cy1, curve.cx2, curve.cy2};
+    m_frames.insert(m_frames.end(), std::begin(shape), std::end(shape));
 }
 
 void CurveTimeline::Sample(float time, float* out) const {
-    if (time <= times.front()) {
-        std::copy_n(keys.begin(), values, out);
+    const size_t stride = Stride(), count = KeyCount();
+    if (count == 0) return;
+    const float* frames = m_frames.data();
+    if (time <= frames[0]) {
+        std::copy_n(frames + 1, values, out);
         return;
     }
-    size_t i = KeyAt(times, time);
-    const float* k0 = &keys[i * size_t(values)];
-    if (i + 1 >= times.size()) {
+    // The last key at or before time.
+    size_t low = 0, high = count;
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (frames[mid * stride] <= time) low = mid + 1;
+        else high = mid;
+    }
+    const float* f0 = frames + (low - 1) * stride;
+    const float* k0 = f0 + 1;
+    if (low >= count) {
         std::copy_n(k0, values, out);
         return;
     }
-    const float* k1 = k0 + values;
-    float span = times[i + 1] - times[i];
-    float f = curves[i].Apply(span > 0 ? (time - times[i]) / span : 1);
+    const float* f1 = f0 + stride;
+    const float* k1 = f1 + 1;
+    const float* shape = k0 + values;
+    Curve curve;
+    curve.kind = Curve::Kind(uint8_t(shape[0]));
+    curve.cx1 = shape[1], curve.cy1 = shape[2], curve.cx2 = shape[3], curve.cy2 = shape[4];
+    const float span = f1[0] - f0[0];
+    const float f = curve.Apply(span > 0 ? (time - f0[0]) / span : 1);
     for (int32_t v = 0; v < values; ++v) {
         float delta = k1[v] - k0[v];
         // Turns go the short way round.

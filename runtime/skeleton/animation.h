@@ -64,16 +64,24 @@ public:
 class CurveTimeline : public Timeline {
 public:
     CurveTimeline(TimelineType type, int32_t target, int32_t values) : Timeline(type), target(target), values(values) {}
+    // Room for count keys, so that a reader adding them allocates once.
+    void Reserve(size_t count);
+    // Keys are added in time order.
     void AddKey(float time, const float* value, const Curve& curve);
-    float LastTime() const override { return times.empty() ? 0 : times.back(); }
+    size_t KeyCount() const { return m_frames.size() / Stride(); }
+    float LastTime() const override { return m_frames.empty() ? 0 : m_frames[m_frames.size() - Stride()]; }
     // The values at time (times before the first key give the first key's).
     void Sample(float time, float* out) const;
 
     int32_t target;  // bone or slot index
-    int32_t values;
-    std::vector<float> times;
-    std::vector<float> keys;  // values per key
-    std::vector<Curve> curves;
+    const int32_t values;
+
+private:
+    // A large skeleton has hundreds of thousands of short timelines, so the
+    // keys lie side by side in one block: per key its time, its values, then
+    // its curve as kind, cx1, cy1, cx2, cy2.
+    size_t Stride() const { return size_t(values) + 6; }
+    std::vector<float> m_frames;
 };
 
 class BoneTimeline : public CurveTimeline {

@@ -1,105 +1,110 @@
-// The skeleton JSON reader.
+// The skeleton JSON reader: the file is parsed into a compact document, then
+// walked once, each value checked as it is read.
 #include "runtime/skeleton/skeleton_json.h"
-
-#include <json-c/json.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "runtime/skeleton/animation.h"
+#include "runtime/skeleton/skeleton_json_document.h"
 
 namespace skel {
 
 namespace {
 
+using json::Kind;
+using json::Node;
+
 struct Failure {
     std::string why;
 };
 
-json_object* Get(json_object* o, const char* key) {
-    json_object* v = nullptr;
-    return o && json_object_is_type(o, json_type_object) && json_object_object_get_ex(o, key, &v) ? v : nullptr;
+// A member of o; a null value counts as none (so it gives the default).
+Node Get(Node o, const char* key) {
+    Node v = o.Get(key);
+    return v.Is(Kind::Null) ? Node() : v;
 }
 
-std::string Quoted(const char* key) {
-    return std::string("\"") + key + "\"";
+std::string Quoted(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
 }
+
+// What a number read stands for, put into words only when it is refused:
+// the key's name in quotes after a prefix ("a value of "), or the prefix alone.
+struct What {
+    const char* prefix;
+    const char* key = nullptr;
+    std::string Text() const { return key ? prefix + Quoted(key) : std::string(prefix); }
+};
 
 // A number that a float holds: refused when it is not a number, or when it
 // is not finite (NaN, the infinities) or past a float's range, which a
 // double holds but a float would turn into an infinity.
-float Finite(json_object* v, const std::string& what) {
-    if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
-        throw Failure{what + " is not a number"};
-    double d = json_object_get_double(v);
+float Finite(Node v, What what) {
+    if (!v.Is(Kind::Number)) throw Failure{what.Text() + " is not a number"};
+    const double d = v.Number();
     if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
-        throw Failure{what + " is not a finite number"};
+        throw Failure{what.Text() + " is not a finite number"};
     return float(d);
 }
 
-float Num(json_object* o, const char* key, float fallback) {
-    json_object* v = Get(o, key);
-    return v ? Finite(v, Quoted(key)) : fallback;
+float Num(Node o, const char* key, float fallback) {
+    Node v = Get(o, key);
+    return v ? Finite(v, What{"", key}) : fallback;
 }
 
 // A whole number from low to high: a JSON integer, or a number with no
 // fraction (as some writers give counts).
-int32_t Int(json_object* o, const char* key, int32_t fallback, int32_t low = std::numeric_limits<int32_t>::min(),
+int32_t Int(Node o, const char* key, int32_t fallback, int32_t low = std::numeric_limits<int32_t>::min(),
             int32_t high = std::numeric_limits<int32_t>::max()) {
-    json_object* v = Get(o, key);
+    Node v = Get(o, key);
     if (!v) return fallback;
-    int64_t n;
-    if (json_object_is_type(v, json_type_int)) {
-        n = json_object_get_int64(v);
-    } else {
-        double d = json_object_get_double(v);
-        Finite(v, Quoted(key));
+    if (!v.Is(Kind::Number)) throw Failure{Quoted(key) + " is not a number"};
+    const double d = v.Number();
+    // An integer too long for a double is past the range, not "not finite".
+    if (!v.Whole()) {
+        if (!std::isfinite(d)) throw Failure{Quoted(key) + " is not a finite number"};
         if (d != std::floor(d)) throw Failure{Quoted(key) + " is not a whole number"};
-        if (d < double(low) || d > double(high)) throw Failure{Quoted(key) + " is out of range"};
-        n = int64_t(d);
     }
-    if (n < low || n > high) throw Failure{Quoted(key) + " is out of range"};
-    return int32_t(n);
+    if (!(d >= double(low) && d <= double(high))) throw Failure{Quoted(key) + " is out of range"};
+    return int32_t(d);
 }
 
-std::string Str(json_object* o, const char* key, const std::string& fallback = "") {
-    json_object* v = Get(o, key);
-    if (!v || json_object_is_type(v, json_type_null)) return fallback;
-    if (!json_object_is_type(v, json_type_string)) throw Failure{std::string("\"") + key + "\" is not a string"};
-    return json_object_get_string(v);
+std::string Str(Node o, const char* key, const std::string& fallback = "") {
+    Node v = Get(o, key);
+    if (!v || v.Is(Kind::Null)) return fallback;
+    if (!v.Is(Kind::String)) throw Failure{Quoted(key) + " is not a string"};
+    return std::string(v.String());
 }
 
 // An object (or none).
-json_object* Object(json_object* o, const char* key) {
-    json_object* v = Get(o, key);
-    if (v && !json_object_is_type(v, json_type_object)) throw Failure{std::string("\"") + key + "\" is not an object"};
+Node Object(Node o, const char* key) {
+    Node v = Get(o, key);
+    if (v && !v.Is(Kind::Object)) throw Failure{Quoted(key) + " is not an object"};
     return v;
 }
-json_object* Object(json_object* v) {
-    if (!json_object_is_type(v, json_type_object)) throw Failure{"an entry is not an object"};
+Node Object(Node v) {
+    if (!v.Is(Kind::Object)) throw Failure{"an entry is not an object"};
     return v;
 }
 
 // An array (or none) of at most limit entries.
-json_object* Array(json_object* o, const char* key, size_t limit) {
-    json_object* v = Get(o, key);
-    if (!v) return nullptr;
-    if (!json_object_is_type(v, json_type_array)) throw Failure{std::string("\"") + key + "\" is not an array"};
-    if (json_object_array_length(v) > limit) throw Failure{std::string("\"") + key + "\" has too many entries"};
+Node Array(Node o, const char* key, size_t limit) {
+    Node v = Get(o, key);
+    if (!v) return Node();
+    if (!v.Is(Kind::Array)) throw Failure{Quoted(key) + " is not an array"};
+    if (v.Size() > limit) throw Failure{Quoted(key) + " has too many entries"};
     return v;
 }
 
-std::vector<float> Floats(json_object* o, const char* key, size_t limit) {
+std::vector<float> Floats(Node o, const char* key, size_t limit) {
     std::vector<float> out;
-    json_object* a = Array(o, key, limit);
+    Node a = Array(o, key, limit);
     if (!a) return out;
-    size_t n = json_object_array_length(a);
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) out.push_back(Finite(json_object_array_get_idx(a, i), "a value of " + Quoted(key)));
+    out.reserve(a.Size());
+    for (Node v : a.elements()) out.push_back(Finite(v, What{"a value of ", key}));
     return out;
 }
 
@@ -116,28 +121,28 @@ void ReadColor(const std::string& s, Color& c, bool withAlpha) {
     if (withAlpha) c.a = s.size() == 8 ? Hex(s, 6) : 1.0f;
 }
 
-Curve ReadCurve(json_object* key) {
+Curve ReadCurve(Node key) {
     Curve curve;
-    json_object* v = Get(key, "curve");
+    Node v = Get(key, "curve");
     if (!v) return curve;
-    if (json_object_is_type(v, json_type_string)) {
-        std::string s = json_object_get_string(v);
+    if (v.Is(Kind::String)) {
+        std::string_view s = v.String();
         if (s == "stepped") curve.kind = Curve::Stepped;
-        else if (s != "linear") throw Failure{"Unknown curve: " + s};
+        else if (s != "linear") throw Failure{"Unknown curve: " + std::string(s)};
         return curve;
     }
     curve.kind = Curve::Bezier;
-    if (json_object_is_type(v, json_type_array)) {
-        const size_t n = json_object_array_length(v);
-        if (n < 4) throw Failure{"a curve needs four values"};
+    if (v.Is(Kind::Array)) {
+        if (v.Size() < 4) throw Failure{"a curve needs four values"};
         float values[4];
-        for (size_t i = 0; i < n; ++i) {
-            float value = Finite(json_object_array_get_idx(v, i), "a value of a curve");
-            if (i < 4) values[i] = value;
+        size_t i = 0;
+        for (Node e : v.elements()) {
+            float value = Finite(e, What{"a value of a curve"});
+            if (i < 4) values[i++] = value;
         }
         curve.cx1 = values[0], curve.cy1 = values[1], curve.cx2 = values[2], curve.cy2 = values[3];
     } else {
-        curve.cx1 = Finite(v, "\"curve\"");
+        curve.cx1 = Finite(v, What{"", "curve"});
         curve.cy1 = Num(key, "c2", 0), curve.cx2 = Num(key, "c3", 1), curve.cy2 = Num(key, "c4", 1);
     }
     curve.cx1 = std::clamp(curve.cx1, 0.0f, 1.0f);
@@ -151,11 +156,11 @@ struct Reader {
     SkeletonData& data;
     size_t keyCount = 0;
 
-    void ReadBones(json_object* root) {
-        json_object* bones = Array(root, "bones", kMaxBones);
-        if (!bones || json_object_array_length(bones) == 0) throw Failure{"a skeleton needs at least one bone"};
-        for (size_t i = 0; i < json_object_array_length(bones); ++i) {
-            json_object* b = json_object_array_get_idx(bones, i);
+    void ReadBones(Node root) {
+        Node bones = Array(root, "bones", kMaxBones);
+        if (!bones || bones.Size() == 0) throw Failure{"a skeleton needs at least one bone"};
+        for (size_t i = 0; i < bones.Size(); ++i) {
+            Node b = bones[i];
             auto bone = std::make_unique<BoneData>();
             bone->index = int32_t(i);
             bone->name = Str(b, "name");
@@ -186,11 +191,11 @@ struct Reader {
         }
     }
 
-    void ReadSlots(json_object* root) {
-        json_object* slots = Array(root, "slots", kMaxSlots);
+    void ReadSlots(Node root) {
+        Node slots = Array(root, "slots", kMaxSlots);
         if (!slots) return;
-        for (size_t i = 0; i < json_object_array_length(slots); ++i) {
-            json_object* s = json_object_array_get_idx(slots, i);
+        for (size_t i = 0; i < slots.Size(); ++i) {
+            Node s = slots[i];
             auto slot = std::make_unique<SlotData>();
             slot->index = int32_t(i);
             slot->name = Str(s, "name");
@@ -212,7 +217,7 @@ struct Reader {
         }
     }
 
-    void ReadVertices(json_object* map, VertexAttachment& a, int32_t verticesLength) {
+    void ReadVertices(Node map, VertexAttachment& a, int32_t verticesLength) {
         std::vector<float> vertices = Floats(map, "vertices", kMaxVertices * 16);
         a.worldVerticesLength = verticesLength;
         if (int32_t(vertices.size()) == verticesLength) {
@@ -244,7 +249,7 @@ struct Reader {
         if (i != vertices.size()) throw Failure{"weighted vertices of " + a.name + " do not match their count"};
     }
 
-    std::shared_ptr<Attachment> ReadAttachment(json_object* map, const std::string& name) {
+    std::shared_ptr<Attachment> ReadAttachment(Node map, const std::string& name) {
         AtlasAttachmentLoader loader(atlas);
         std::string type = Str(map, "type", "region");
         std::string actualName = Str(map, "name", name);
@@ -311,17 +316,18 @@ struct Reader {
         throw Failure{"Unknown attachment type: " + type};
     }
 
-    void ReadSkin(const std::string& name, json_object* attachments) {
+    void ReadSkin(const std::string& name, Node attachments) {
         if (data.skins.size() >= kMaxSkins) throw Failure{"too many skins"};
         if (data.FindSkin(name)) throw Failure{"Duplicate skin: " + name};
         auto skin = std::make_unique<Skin>(name);
         if (attachments) {
-            if (!json_object_is_type(attachments, json_type_object)) throw Failure{"skin attachments are not an object"};
-            json_object_object_foreach(attachments, slotName, slotMap) {
-                SlotData* slot = data.FindSlot(slotName);
-                if (!slot) throw Failure{std::string("Skin slot not found: ") + slotName};
-                if (!json_object_is_type(slotMap, json_type_object)) throw Failure{"bad skin entry"};
-                json_object_object_foreach(slotMap, attachmentName, attachmentMap) {
+            if (!attachments.Is(Kind::Object)) throw Failure{"skin attachments are not an object"};
+            for (const auto& [slotName, slotMap] : attachments.members()) {
+                SlotData* slot = data.FindSlot(std::string(slotName));
+                if (!slot) throw Failure{"Skin slot not found: " + std::string(slotName)};
+                if (!slotMap.Is(Kind::Object)) throw Failure{"bad skin entry"};
+                for (const auto& [key, attachmentMap] : slotMap.members()) {
+                    std::string attachmentName(key);
                     auto attachment = ReadAttachment(attachmentMap, attachmentName);
                     if (attachment) skin->SetAttachment(slot->index, attachmentName, std::move(attachment));
                 }
@@ -331,28 +337,26 @@ struct Reader {
         data.skins.push_back(std::move(skin));
     }
 
-    void ReadSkins(json_object* root) {
-        json_object* skins = Get(root, "skins");
+    void ReadSkins(Node root) {
+        Node skins = Get(root, "skins");
         if (!skins) return;
-        if (json_object_is_type(skins, json_type_array)) {
-            if (json_object_array_length(skins) > kMaxSkins) throw Failure{"too many skins"};
-            for (size_t i = 0; i < json_object_array_length(skins); ++i) {
-                json_object* s = json_object_array_get_idx(skins, i);
-                ReadSkin(Str(s, "name"), Get(s, "attachments"));
-            }
-        } else if (json_object_is_type(skins, json_type_object)) {
-            json_object_object_foreach(skins, name, attachments) ReadSkin(name, attachments);
+        if (skins.Is(Kind::Array)) {
+            if (skins.Size() > kMaxSkins) throw Failure{"too many skins"};
+            for (Node s : skins.elements()) ReadSkin(Str(s, "name"), Get(s, "attachments"));
+        } else if (skins.Is(Kind::Object)) {
+            for (const auto& [name, attachments] : skins.members())
+                ReadSkin(std::string(name), attachments.Is(Kind::Null) ? Node() : attachments);
         } else {
             throw Failure{"\"skins\" is neither an array nor an object"};
         }
     }
 
-    void ReadEvents(json_object* root) {
-        json_object* events = Get(root, "events");
+    void ReadEvents(Node root) {
+        Node events = Get(root, "events");
         if (!events) return;
-        if (!json_object_is_type(events, json_type_object)) throw Failure{"\"events\" is not an object"};
-        json_object_object_foreach(events, name, map) {
-            Object(map);
+        if (!events.Is(Kind::Object)) throw Failure{"\"events\" is not an object"};
+        for (const auto& [name, value] : events.members()) {
+            Node map = Object(value);
             auto e = std::make_unique<EventData>();
             e->name = name;
             e->intValue = Int(map, "int", 0);
@@ -362,41 +366,42 @@ struct Reader {
         }
     }
 
-    size_t Keys(json_object* keys) {
-        if (!json_object_is_type(keys, json_type_array)) throw Failure{"timeline keys are not an array"};
-        size_t n = json_object_array_length(keys);
+    size_t Keys(Node keys) {
+        if (!keys.Is(Kind::Array)) throw Failure{"timeline keys are not an array"};
+        size_t n = keys.Size();
         keyCount += n;
         if (keyCount > kMaxKeys) throw Failure{"too many keys"};
         return n;
     }
 
-    float Time(json_object* key, float& last) {
+    float Time(Node key, float& last) {
         float t = Num(key, "time", 0);
         if (t < 0 || t < last) throw Failure{"keys out of time order"};
         last = t;
         return t;
     }
 
-    void ReadAnimation(const std::string& name, json_object* map) {
+    void ReadAnimation(const std::string& name, Node map) {
         auto animation = std::make_unique<Animation>(name, 0);
         float duration = 0;
-        if (json_object* bones = Object(map, "bones")) {
-            json_object_object_foreach(bones, boneName, timelines) {
-                BoneData* bone = data.FindBone(boneName);
-                if (!bone) throw Failure{std::string("Bone not found: ") + boneName};
-                json_object_object_foreach(Object(timelines), kind, keys) {
+        if (Node bones = Object(map, "bones")) {
+            for (const auto& [boneName, timelines] : bones.members()) {
+                BoneData* bone = data.FindBone(std::string(boneName));
+                if (!bone) throw Failure{"Bone not found: " + std::string(boneName)};
+                for (const auto& [kind, keys] : Object(timelines).members()) {
                     TimelineType type;
-                    if (!std::strcmp(kind, "rotate")) type = TimelineType::Rotate;
-                    else if (!std::strcmp(kind, "translate")) type = TimelineType::Translate;
-                    else if (!std::strcmp(kind, "scale")) type = TimelineType::Scale;
-                    else if (!std::strcmp(kind, "shear")) type = TimelineType::Shear;
-                    else throw Failure{std::string("Invalid timeline type for a bone: ") + kind};
+                    if (kind == "rotate") type = TimelineType::Rotate;
+                    else if (kind == "translate") type = TimelineType::Translate;
+                    else if (kind == "scale") type = TimelineType::Scale;
+                    else if (kind == "shear") type = TimelineType::Shear;
+                    else throw Failure{"Invalid timeline type for a bone: " + std::string(kind)};
                     size_t n = Keys(keys);
                     if (n == 0) continue;
                     auto t = std::make_unique<BoneTimeline>(type, bone->index, type == TimelineType::Rotate ? 1 : 2);
+                    t->Reserve(n);
                     float last = 0;
                     for (size_t i = 0; i < n; ++i) {
-                        json_object* key = json_object_array_get_idx(keys, i);
+                        Node key = keys[i];
                         float time = Time(key, last);
                         float value[2];
                         if (type == TimelineType::Rotate) {
@@ -413,27 +418,30 @@ struct Reader {
                 }
             }
         }
-        if (json_object* slots = Object(map, "slots")) {
-            json_object_object_foreach(slots, slotName, timelines) {
-                SlotData* slot = data.FindSlot(slotName);
-                if (!slot) throw Failure{std::string("Slot not found: ") + slotName};
-                json_object_object_foreach(Object(timelines), kind, keys) {
+        if (Node slots = Object(map, "slots")) {
+            for (const auto& [slotName, timelines] : slots.members()) {
+                SlotData* slot = data.FindSlot(std::string(slotName));
+                if (!slot) throw Failure{"Slot not found: " + std::string(slotName)};
+                for (const auto& [kind, keys] : Object(timelines).members()) {
                     size_t n = Keys(keys);
                     if (n == 0) continue;
                     float last = 0;
-                    if (!std::strcmp(kind, "attachment")) {
+                    if (kind == "attachment") {
                         auto t = std::make_unique<AttachmentTimeline>(slot->index);
+                        t->times.reserve(n);
+                        t->names.reserve(n);
                         for (size_t i = 0; i < n; ++i) {
-                            json_object* key = json_object_array_get_idx(keys, i);
+                            Node key = keys[i];
                             t->times.push_back(Time(key, last));
                             t->names.push_back(Str(key, "name"));
                         }
                         duration = std::max(duration, t->LastTime());
                         animation->timelines.push_back(std::move(t));
-                    } else if (!std::strcmp(kind, "color") || !std::strcmp(kind, "rgba")) {
+                    } else if (kind == "color" || kind == "rgba") {
                         auto t = std::make_unique<ColorTimeline>(slot->index);
+                        t->Reserve(n);
                         for (size_t i = 0; i < n; ++i) {
-                            json_object* key = json_object_array_get_idx(keys, i);
+                            Node key = keys[i];
                             float time = Time(key, last);
                             Color c;
                             ReadColor(Str(key, "color", "ffffffff"), c, true);
@@ -443,17 +451,17 @@ struct Reader {
                         duration = std::max(duration, t->LastTime());
                         animation->timelines.push_back(std::move(t));
                     } else {
-                        throw Failure{std::string("Invalid timeline type for a slot: ") + kind};
+                        throw Failure{"Invalid timeline type for a slot: " + std::string(kind)};
                     }
                 }
             }
         }
-        if (json_object* events = Get(map, "events")) {
+        if (Node events = Get(map, "events")) {
             size_t n = Keys(events);
             auto t = std::make_unique<EventTimeline>();
             float last = 0;
             for (size_t i = 0; i < n; ++i) {
-                json_object* key = json_object_array_get_idx(events, i);
+                Node key = events[i];
                 std::string eventName = Str(key, "name");
                 const EventData* eventData = data.FindEvent(eventName);
                 if (!eventData) throw Failure{"Event not found: " + eventName};
@@ -462,7 +470,7 @@ struct Reader {
                 e->time = Time(key, last);
                 e->intValue = Int(key, "int", eventData->intValue);
                 e->floatValue = Num(key, "float", eventData->floatValue);
-                e->hasString = Get(key, "string") != nullptr;
+                e->hasString = bool(Get(key, "string"));
                 e->stringValue = Str(key, "string", eventData->stringValue);
                 t->events.push_back(std::move(e));
             }
@@ -475,13 +483,22 @@ struct Reader {
         data.animations.push_back(std::move(animation));
     }
 
-    void ReadAnimations(json_object* root) {
-        json_object* animations = Get(root, "animations");
+    void ReadAnimations(Node root) {
+        Node animations = Get(root, "animations");
         if (!animations) return;
-        if (!json_object_is_type(animations, json_type_object)) throw Failure{"\"animations\" is not an object"};
-        json_object_object_foreach(animations, name, map) {
+        if (!animations.Is(Kind::Object)) throw Failure{"\"animations\" is not an object"};
+        // Each animation was left as text: parsed one at a time into the same
+        // document, the keys of all of them are never in memory together.
+        json::Document part;
+        for (const auto& [name, map] : animations.members()) {
             if (data.animations.size() >= kMaxAnimations) throw Failure{"too many animations"};
-            ReadAnimation(name, Object(map));
+            Node animation = map;
+            if (map.Is(Kind::Deferred)) {
+                const std::string_view text = map.Source();
+                if (!part.Parse(text.data(), text.size())) throw Failure{"Invalid skeleton JSON: " + part.Error()};
+                animation = part.Root();
+            }
+            ReadAnimation(std::string(name), Object(animation));
         }
     }
 };
@@ -494,27 +511,20 @@ std::unique_ptr<SkeletonData> SkeletonJson::ReadSkeletonData(const char* json, s
         m_error = "skeleton JSON missing or too large";
         return nullptr;
     }
-    json_tokener* tokener = json_tokener_new_ex(64);
-    json_object* root = json_tokener_parse_ex(tokener, json, int(length));
-    bool complete = json_tokener_get_error(tokener) == json_tokener_success;
-    const size_t end = json_tokener_get_parse_end(tokener);
-    json_tokener_free(tokener);
-    if (!root || !complete || !json_object_is_type(root, json_type_object)) {
-        if (root) json_object_put(root);
-        m_error = "Invalid skeleton JSON";
+    const json::Document document(json, length, "animations");
+    Node root = document.Root();
+    if (!root) {
+        m_error = "Invalid skeleton JSON: " + document.Error();
         return nullptr;
     }
-    // One value and nothing after it but white space.
-    if (!std::all_of(json + std::min(end, length), json + length,
-                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; })) {
-        json_object_put(root);
-        m_error = "Invalid skeleton JSON: text after the skeleton";
+    if (!root.Is(Kind::Object)) {
+        m_error = "Invalid skeleton JSON: the skeleton is not an object";
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();
     try {
         Reader reader{m_atlas, scale, *data};
-        json_object* info = Get(root, "skeleton");
+        Node info = Get(root, "skeleton");
         data->width = Num(info, "width", 0);
         data->height = Num(info, "height", 0);
         reader.ReadBones(root);
@@ -526,7 +536,6 @@ std::unique_ptr<SkeletonData> SkeletonJson::ReadSkeletonData(const char* json, s
         m_error = failure.why;
         data.reset();
     }
-    json_object_put(root);
     return data;
 }
 

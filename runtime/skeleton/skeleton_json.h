@@ -3,6 +3,8 @@
 // slots, timeline targets, event names, atlas regions, a mesh's weighted
 // bones and triangle vertices) must exist, bones list their parent before
 // them, and the counts are bounded; anything else is refused with a reason.
+// The text itself is strict JSON in strict UTF-8 (skeleton_json_document.h);
+// a member whose value is null counts as absent.
 //
 // The layout:
 //   {"skeleton": {...},

@@ -416,6 +416,8 @@ TEST_F(SkeletonRunTest, DamagedSkeletonFilesAreRefusedWhileTheGameRuns) {
                   "skins": {"default": {"s": {"m": {"type": "mesh", "path": "body", "uvs": [0,0,1,0,0,1],
                   "triangles": [0,1,2], "vertices": [0,0,1,0,0,1], "hull": 1500000000}}}}})")},
         {"colour", std::string(R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "f"}]})")},
+        {"overlong", std::string("{\"bones\": [{\"name\": \"r\xC0\xAFt\"}]}")},
+        {"surrogate", std::string(R"({"bones": [{"name": "root"}], "events": {"\uDC00": {}}})")},
     };
     for (const auto& [name, text] : damaged) {
         WriteFile(RunDir() / (std::string(name) + ".json"), text.data(), text.size());

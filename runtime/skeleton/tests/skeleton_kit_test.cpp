@@ -387,6 +387,20 @@ TEST(SkeletonReader, DamagedFilesAreRefusedWithAReason) {
          R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
              "skins": {"default": {"s": {"r": {"type": "sprite", "path": "body"}}}}})",
          "Unknown attachment type: sprite"},
+        // Names are strict UTF-8, escaped or not.
+        {"an overlong slash in a bone name", "{\"bones\": [{\"name\": \"r\xC0\xAFt\"}]}",
+         "Invalid skeleton JSON: a string that is not UTF-8 at byte 22"},
+        {"an encoded surrogate in a slot name",
+         "{\"bones\": [{\"name\": \"root\"}], \"slots\": [{\"name\": \"\xED\xB0\x80\", \"bone\": \"root\"}]}",
+         "not UTF-8"},
+        {"a lone surrogate escape in an event name",
+         R"({"bones": [{"name": "root"}], "events": {"\uD83D": {}}})", "a high surrogate escape without its low one"},
+        {"a trailing comma", R"({"bones": [{"name": "root"},]})", "Invalid skeleton JSON"},
+        {"an overlong form in an animation's key",
+         "{\"bones\": [{\"name\": \"root\"}], \"animations\": {\"a\": {\"bones\": {\"root\": {\"rotate\": "
+         "[{\"time\": 0, \"x\xC0\xAF\": 1}]}}}}}",
+         "Invalid skeleton JSON: a string that is not UTF-8 at byte 95"},
+        {"an array for the skeleton", R"([{"bones": [{"name": "root"}]}])", "the skeleton is not an object"},
         // Colours are six or eight hex digits (six for the dark colour).
         {"a one-digit slot colour", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "color": "f"}]})",
          "bad colour \"f\""},
@@ -435,6 +449,27 @@ TEST(SkeletonReader, ValuesAtTheEdgeOfWhatIsRefusedAreRead) {
     EXPECT_EQ(skeleton.FindBone("arm"), skeleton.bones[1].get());
     EXPECT_EQ(skeleton.FindSlot("t"), skeleton.slots[1].get());
     EXPECT_EQ(skeleton.FindSlot("u"), nullptr);
+}
+
+// A name may be written with escapes in one place and as UTF-8 in another;
+// a null value gives the default, and a key given twice its last value.
+TEST(SkeletonReader, EscapedAndUtf8NamesAreTheSameNameAndNullIsTheDefault) {
+    Loaded l = Load(R"({"bones": [{"name": "\u00e9p\u00e9e", "x": null, "y": 2},
+                                  {"name": "lame", "name": "\uD83D\uDE00", "parent": ")" "\xC3\xA9p\xC3\xA9" R"(e"}],
+        "slots": [{"name": "s", "bone": ")" "\xF0\x9F\x98\x80" R"(", "color": null}],
+        "animations": {"a": {"bones": {")" "\xC3\xA9p\xC3\xA9" R"(e": {"rotate": [{"time": 0, "angle": 5}]}}}}})");
+    ASSERT_TRUE(l.data) << l.error;
+    const BoneData* epee = l.data->FindBone("\xC3\xA9p\xC3\xA9" "e");
+    ASSERT_TRUE(epee);
+    EXPECT_EQ(epee->x, 0) << "null: the default";
+    EXPECT_EQ(epee->y, 2);
+    ASSERT_EQ(l.data->bones.size(), 2u);
+    EXPECT_EQ(l.data->bones[1]->name, "\xF0\x9F\x98\x80") << "the name given last";
+    EXPECT_EQ(l.data->bones[1]->parent, epee);
+    EXPECT_EQ(l.data->FindSlot("s")->boneData, l.data->bones[1].get());
+    EXPECT_FLOAT_EQ(l.data->FindSlot("s")->color.a, 1.0f);
+    ASSERT_EQ(l.data->animations.size(), 1u);
+    EXPECT_EQ(l.data->animations[0]->timelines.size(), 1u);
 }
 
 TEST(SkeletonAtlas, ARegionNamedTwiceIsFoundAsItsFirst) {
