@@ -157,7 +157,9 @@ TEST(CollisionTreeTest, AVisitThatAnswersFalseStopsTheWholeSearch) {
 // insertions, moves (remove, then insert) and removals; it was taken from the
 // tree as the rules describe it. Boxes come from the generator's raw numbers,
 // not from a distribution, so the sequence is the same with every library.
-TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
+// Move must leave the tree exactly as Remove then Insert do, so the sequence
+// runs both ways and gives the same digest.
+uint64_t DigestOfFixedChanges(bool move) {
     std::mt19937 rng(20261218);
     auto coordinate = [&rng](uint32_t range) { return float(rng() % (range * 4)) / 4.0f; };
     auto box = [&]() {
@@ -185,11 +187,10 @@ TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
         if (!in[n]) {
             tree.Insert(Item(n), boxes[n] = box()), in[n] = true;
         } else if (rng() % 4 == 0) {
-            ASSERT_TRUE(tree.Remove(Item(n)));
+            EXPECT_TRUE(tree.Remove(Item(n)));
             in[n] = false;
         } else {
             // Mostly a small step, as moving instances make; now and then a jump.
-            ASSERT_TRUE(tree.Remove(Item(n)));
             CollisionBox& b = boxes[n];
             if (rng() % 8 == 0) {
                 b = box();
@@ -197,7 +198,12 @@ TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
                 const float dx = coordinate(6) - 3, dy = coordinate(6) - 3;
                 b = {b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy};
             }
-            tree.Insert(Item(n), b);
+            if (move) {
+                tree.Move(Item(n), b);
+            } else {
+                EXPECT_TRUE(tree.Remove(Item(n)));
+                tree.Insert(Item(n), b);
+            }
         }
         if (round % 50 == 0) {
             CollisionBox query = box();
@@ -207,7 +213,12 @@ TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
     }
     searchAll({-1, -1, 2000, 2000});
     fold(uint64_t(tree.Height()) << 32 | uint32_t(tree.Count()));
-    EXPECT_EQ(digest, 15192468167528073357ull);
+    return digest;
+}
+
+TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
+    EXPECT_EQ(DigestOfFixedChanges(false), 15192468167528073357ull) << "removing and inserting";
+    EXPECT_EQ(DigestOfFixedChanges(true), 15192468167528073357ull) << "moving";
 }
 
 }  // namespace
