@@ -240,7 +240,7 @@ void Collision_UpdateTree(CInstance* instance) {
     if (!inTree && (instance->m_instanceFlags & kNotLive)) return;
     if (!Admitted(instance)) return;
     if (inTree) {
-        g_tree->Move(instance, Collision_InstanceBox(instance));
+        Collision_Tree()->Move(instance, Collision_InstanceBox(instance));
         instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
         return;
     }
