@@ -93,6 +93,9 @@ void Run_FreeRoomLists() {
 
 void Run_FreeLiveRooms() {
     for (CRoom*& room : g_liveRooms) {
+        // Rooms that go without a room end (a game load replaces them all)
+        // leave nothing marked clean for a room given their memory.
+        if (room) g_RunWorld.roomMarkCachesDirty(room);
         if (room) g_RunWorld.roomDelete(room);
         room = nullptr;
     }

@@ -308,6 +308,161 @@ bool RTree::Remove(CInstance* instance) {
     return true;
 }
 
+void RTree::Move(CInstance* instance, const CollisionBox& box) {
+    Node* leaf = static_cast<Node*>(*m_leafSlot(instance));
+    if (leaf) {
+        int32_t index = 0;
+        while (index < leaf->count && leaf->ref[index].instance != instance) ++index;
+        if (index < leaf->count && MoveWithinLeaf(leaf, index, box)) return;
+    }
+    Remove(instance);
+    Insert(instance, box);
+}
+
+namespace {
+
+bool SameBits(const CollisionBox& a, const CollisionBox& b) {
+    return std::bit_cast<uint32_t>(a.minX) == std::bit_cast<uint32_t>(b.minX) &&
+           std::bit_cast<uint32_t>(a.minY) == std::bit_cast<uint32_t>(b.minY) &&
+           std::bit_cast<uint32_t>(a.maxX) == std::bit_cast<uint32_t>(b.maxX) &&
+           std::bit_cast<uint32_t>(a.maxY) == std::bit_cast<uint32_t>(b.maxY);
+}
+
+bool SameNumbers(const CollisionBox& a, const CollisionBox& b) {
+    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+}
+
+// The key by which insertion ranks a branch for a box: growth, then area
+// (see InsertInto).
+inline uint64_t InsertionKey(const CollisionBox& branch, const CollisionBox& b) {
+    const float area = (branch.maxX - branch.minX) * (branch.maxY - branch.minY) + 0.0f;
+    const float growth = (std::max(branch.maxX, b.maxX) - std::min(branch.minX, b.minX)) *
+                             (std::max(branch.maxY, b.maxY) - std::min(branch.minY, b.minY)) -
+                         area + 0.0f;
+    return uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
+}
+
+// Whether insertion, choosing among the first count lanes for the box b,
+// takes lane `mine` when that lane holds mineBox: no other lane has a smaller
+// key, nor an equal one before it. The other lanes' keys are worked out as
+// InsertionKey does, all at once; the vector operations round exactly as the
+// scalar ones (maxps and minps take their operands in the order that gives
+// std::max's and std::min's answers on ties and NaNs).
+#if defined(__SSE2__)
+inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, const float* maxY, int32_t count,
+                       int32_t mine, const CollisionBox& mineBox, const CollisionBox& b) {
+    const uint64_t key = InsertionKey(mineBox, b);
+    // Signed compares order the keys' unsigned halves once the top bits are flipped.
+    const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128i mineGrowth = _mm_set1_epi32(int32_t(uint32_t(key >> 32) ^ 0x80000000u));
+    const __m128i mineArea = _mm_set1_epi32(int32_t(uint32_t(key) ^ 0x80000000u));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 bMinX = _mm_set1_ps(b.minX), bMinY = _mm_set1_ps(b.minY);
+    const __m128 bMaxX = _mm_set1_ps(b.maxX), bMaxY = _mm_set1_ps(b.maxY);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    uint32_t beaten = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m128 x0 = _mm_load_ps(minX + 4 * h), y0 = _mm_load_ps(minY + 4 * h);
+        const __m128 x1 = _mm_load_ps(maxX + 4 * h), y1 = _mm_load_ps(maxY + 4 * h);
+        const __m128 area = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x1, x0), _mm_sub_ps(y1, y0)), zero);
+        const __m128 w = _mm_sub_ps(_mm_max_ps(bMaxX, x1), _mm_min_ps(bMinX, x0));
+        const __m128 t = _mm_sub_ps(_mm_max_ps(bMaxY, y1), _mm_min_ps(bMinY, y0));
+        const __m128 growth = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(w, t), area), zero);
+        const __m128i g = _mm_xor_si128(_mm_castps_si128(growth), flip);
+        const __m128i a = _mm_xor_si128(_mm_castps_si128(area), flip);
+        const __m128i gEqual = _mm_cmpeq_epi32(g, mineGrowth);
+        const __m128i less =
+            _mm_or_si128(_mm_cmplt_epi32(g, mineGrowth), _mm_and_si128(gEqual, _mm_cmplt_epi32(a, mineArea)));
+        const __m128i equal = _mm_and_si128(gEqual, _mm_cmpeq_epi32(a, mineArea));
+        const __m128i earlier = _mm_cmplt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(4 * h)), _mm_set1_epi32(mine));
+        beaten |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(less, _mm_and_si128(equal, earlier)))))
+                  << (4 * h);
+    }
+    // Only the other lanes in use count (lane `mine` still holds the box it
+    // had before the entry went).
+    return (beaten & ((1u << count) - 1) & ~(1u << mine)) == 0;
+}
+#else
+inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, const float* maxY, int32_t count,
+                       int32_t mine, const CollisionBox& mineBox, const CollisionBox& b) {
+    const uint64_t key = InsertionKey(mineBox, b);
+    for (int32_t j = 0; j < count; ++j) {
+        if (j == mine) continue;
+        const uint64_t other = InsertionKey({minX[j], minY[j], maxX[j], maxY[j]}, b);
+        if (other < key || (other == key && j < mine)) return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+// Remove then Insert, worked out before anything changes. While the leaf
+// keeps its minimum, the removal only shrinks the boxes on the entry's path
+// (climbing until a cover stays what it was), and the insertion then ranks
+// each node's branches against those shrunk boxes. When every rank on the
+// way down picks the path again, the two together leave the entry at the end
+// of its own leaf (the leaf's last entry in its old place) and each box on
+// the path the cover of the new box and the shrunk one, which is what is
+// written here, bit for bit. Otherwise nothing changes and false sends the
+// caller to Remove and Insert.
+bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
+    if (leaf != m_root && leaf->count - 1 < kMinBranches) return false;
+    constexpr int32_t kMaxDepth = 32;
+    Node* path[kMaxDepth];          // path[k]: the node k levels above the leaf
+    int32_t lane[kMaxDepth];        // lane[k]: the branch of path[k] that holds path[k - 1]
+    CollisionBox after[kMaxDepth];  // after[k]: that branch's box once the entry is out
+    // Covers are folded lane by lane from the first, as NodeCover folds them:
+    // the order decides which of two equal zeros (or of NaNs) a cover keeps,
+    // and that too must come out the same. Empty lanes change no cover.
+    auto fold = [](CollisionBox& cover, const CollisionBox& b) {
+        cover.minX = std::min(cover.minX, b.minX), cover.minY = std::min(cover.minY, b.minY);
+        cover.maxX = std::max(cover.maxX, b.maxX), cover.maxY = std::max(cover.maxY, b.maxY);
+    };
+    // The leaf as the removal leaves it: its last entry in the entry's place.
+    const int32_t last = leaf->count - 1;
+    CollisionBox cover = last == 0 ? CollisionBox{kInf, kInf, -kInf, -kInf} : leaf->Box(index == 0 ? last : 0);
+    for (int32_t i = 1; i < last; ++i) fold(cover, leaf->Box(i == index ? last : i));
+    int32_t depth = 0;
+    bool climbing = true;
+    for (Node* node = leaf; node != m_root; node = node->parent) {
+        if (++depth == kMaxDepth) return false;
+        Node* parent = node->parent;
+        int32_t i = 0;
+        while (parent->ref[i].child != node) ++i;
+        path[depth] = parent;
+        lane[depth] = i;
+        // The removal stops climbing where a cover stays what it was.
+        if (climbing && SameNumbers(cover, parent->Box(i))) climbing = false;
+        if (!climbing) {
+            after[depth] = parent->Box(i);
+            continue;
+        }
+        after[depth] = cover;
+        CollisionBox up = i == 0 ? cover : parent->Box(0);
+        for (int32_t j = 1; j < parent->count; ++j) fold(up, j == i ? cover : parent->Box(j));
+        cover = up;
+    }
+    // Down again: at each node the path's branch must rank first.
+    for (int32_t k = depth; k >= 1; --k) {
+        const Node* node = path[k];
+        if (!RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box))
+            return false;
+    }
+    for (int32_t k = depth; k >= 1; --k) {
+        const CollisionBox grown = Combine(box, after[k]);
+        if (!SameBits(grown, path[k]->Box(lane[k]))) path[k]->SetBox(lane[k], grown);
+    }
+    const Ref moving = leaf->ref[index];
+    if (index != last) {
+        leaf->SetBox(index, leaf->Box(last));
+        leaf->ref[index] = leaf->ref[last];
+    }
+    leaf->SetBox(last, box);
+    leaf->ref[last] = moving;
+    return true;
+}
+
 bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
     return SearchNode(
         m_root,
@@ -329,17 +484,39 @@ bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* conte
 // Lanes is the set of a node's branches to follow, in branch order.
 template <class Lanes>
 bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const {
-    for (uint32_t lanes = lanesOf(node); lanes; lanes &= lanes - 1) {
-            const char* child = reinterpret_cast<const char*>(node->ref[__builtin_ctz(lanes)].child);
+    // Depth first, branches in order, with one frame per level on a stack of
+    // our own: the branches still to follow of each node on the way down.
+    struct Frame {
+        const Node* node;
+        uint32_t lanes;
+    };
+    Frame stack[64];
+    int32_t top = -1;
+    auto enter = [&](const Node* n) {
+        const uint32_t lanes = lanesOf(n);
+        if (n->level == 0) {
+            for (uint32_t l = lanes; l; l &= l - 1)
+                if (!visit(n->ref[__builtin_ctz(l)].instance, context)) return false;
+            return true;
+        }
+        // The children to descend into start coming in together.
+        for (uint32_t l = lanes; l; l &= l - 1) {
+            const char* child = reinterpret_cast<const char*>(n->ref[__builtin_ctz(l)].child);
             __builtin_prefetch(child), __builtin_prefetch(child + 64), __builtin_prefetch(child + 128);
         }
-    for (uint32_t lanes = lanesOf(node); lanes; lanes &= lanes - 1) {
-        const int32_t i = __builtin_ctz(lanes);
-        if (node->level > 0) {
-            if (!SearchNode(node->ref[i].child, lanesOf, visit, context)) return false;
-        } else if (!visit(node->ref[i].instance, context)) {
-            return false;
+        stack[++top] = {n, lanes};
+        return true;
+    };
+    if (!enter(node)) return false;
+    while (top >= 0) {
+        Frame& frame = stack[top];
+        if (!frame.lanes) {
+            --top;
+            continue;
         }
+        const Node* child = frame.node->ref[__builtin_ctz(frame.lanes)].child;
+        frame.lanes &= frame.lanes - 1;
+        if (!enter(child)) return false;
     }
     return true;
 }

@@ -49,6 +49,10 @@ public:
     // Removes the instance's entry; false (nothing changed) when its leaf
     // slot names no leaf of this tree that holds it.
     bool Remove(CInstance* instance);
+    // Re-files the instance with a new box: the tree ends exactly as Remove
+    // then Insert leave it, but an entry that would come back to its own leaf
+    // is moved within the leaf without taking the tree apart.
+    void Move(CInstance* instance, const CollisionBox& box);
     // A visit answers false to stop the whole search.
     using Visit = bool (*)(CInstance* instance, void* context);
     // Visits the leaf entries whose boxes overlap the box, in branch order;
@@ -108,6 +112,7 @@ private:
     bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
     [[gnu::always_inline]] static CollisionBox NodeCover(const Node* node);
     void DisconnectBranch(Node* node, int32_t index);
+    bool MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box);
 
     int32_t m_nodesPerBlock;
     LeafSlot m_leafSlot;

@@ -239,8 +239,11 @@ void Collision_UpdateTree(CInstance* instance) {
     const bool inTree = instance->m_collisionTreeEntry;
     if (!inTree && (instance->m_instanceFlags & kNotLive)) return;
     if (!Admitted(instance)) return;
-    Collision_Tree();
-    if (inTree) RemoveEntry(instance);
+    if (inTree) {
+        Collision_Tree()->Move(instance, Collision_InstanceBox(instance));
+        instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+        return;
+    }
     InsertEntry(instance);
 }
 

@@ -417,7 +417,7 @@ void Command_InstanceChange(CInstance* instance, int32_t object, bool performEve
 // ---- Activation ------------------------------------------------------------------------
 
 void Command_DeactivateAll(CInstance* self, bool notMe) {
-    std::vector<CInstance*> active = Room_GetActiveInstances(g_pCurrentRoom, [](CInstance*) {});
+    std::vector<CInstance*> active = Room_GetActiveInstances(g_pCurrentRoom);
     for (CInstance* instance : active)
         if (Instance_IsLive(instance)) instance->Deactivate();
     if (notMe) ActivateSelfAgain(self);
@@ -447,7 +447,7 @@ void Command_DeactivateRegion(CInstance* self, float left, float top, float widt
 }
 
 void Command_ActivateAll() {
-    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom, [](CInstance*) {});
+    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom);
     for (CInstance* instance : deactivated) {
         if (!OnlyDeactivated(instance)) continue;
         // Only one stored on the inactive list has a move to make.
@@ -472,14 +472,14 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target) 
         return;
     }
     if (target != TARGET_ALL && (target < 0 || !Object_Exists(target))) return;
-    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom, [](CInstance*) {});
+    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom);
     for (CInstance* instance : deactivated)
         if (target == TARGET_ALL || Instance_IsA(instance, target)) activate(instance);
 }
 
 void Command_ActivateRegion(float left, float top, float width, float height, bool inside) {
     Region r = MakeRegion(left, top, width, height);
-    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom, [](CInstance*) {});
+    std::vector<CInstance*> deactivated = Room_GetDeactivatedInstances(g_pCurrentRoom);
     for (CInstance* instance : deactivated) {
         bool outside;
         if (HasSprite(instance->m_spriteIndex) || HasSprite(instance->m_maskIndex))
@@ -507,6 +507,14 @@ void Instance_MarkListCachesDirty() {
     g_deactivatedCache.dirty = true;
 }
 
+// The lists are kept for one room at a time and know it by its address: a
+// room that ends (or goes) marks the ones it holds, so neither its next visit
+// nor a room given its memory is handed the instances it had then.
+void Room_MarkListCachesDirty(const CRoom* room) {
+    for (ListCache* cache : {&g_activeCache, &g_deactivatedCache})
+        if (cache->room == room) cache->dirty = true;
+}
+
 namespace {
 bool g_destroyedSinceSweep = false;
 }  // namespace
@@ -522,6 +530,7 @@ void Instance_ClearDestroyedNote() { g_destroyedSinceSweep = false; }
 void InstanceCommands_Install() {
     ServiceCensus_Add("InstanceCommandServices", g_InstanceCommandServices);
     g_RunWorld.completeObjectChange = CompleteObjectChange;
+    g_RunWorld.roomMarkCachesDirty = [](CRoom* room) { Room_MarkListCachesDirty(room); };
     g_RoomServices.createPhysicsBody = [](CInstance* instance, CRoom* room) { instance->CreatePhysicsBody(room); };
     Instance_MarkListCachesDirty();
     g_awaitingManagedDestroy = 0;

@@ -112,10 +112,15 @@ void Command_ActivateRegion(float left, float top, float width, float height, bo
 // only state flag is deactivated (the inactive list's, plus, while changes
 // are pending, those still on the active list). Rebuilt when marked dirty,
 // and always when a visit is given, which is called for each instance put in.
+// Whatever changes which instances they hold marks them: an activation
+// change, a made, copied or destroyed instance, and the room's end.
 using InstanceListVisit = void (*)(CInstance* instance);
 const std::vector<CInstance*>& Room_GetActiveInstances(CRoom* room, InstanceListVisit visit = nullptr);
 const std::vector<CInstance*>& Room_GetDeactivatedInstances(CRoom* room, InstanceListVisit visit = nullptr);
 void Instance_MarkListCachesDirty();
+// The room's end (RunWorld::roomMarkCachesDirty): the lists built for it are
+// out of date.
+void Room_MarkListCachesDirty(const CRoom* room);
 // A destroy was performed: the cache of the list the instance is on is dirty,
 // and the frame's removal of destroyed instances has work to do.
 void Instance_NoteDestroyed(CInstance* instance);

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -184,6 +186,28 @@ BENCHMARK(BM_CollisionPassWithTree)->RangeMultiplier(2)->Range(625, 5000)->Unit(
 BENCHMARK(BM_CollisionPassBruteForce)->RangeMultiplier(2)->Range(625, 5000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNSquared);
 BENCHMARK(BM_CollisionPassBruteForceTwoObjects)->RangeMultiplier(2)->Range(625, 5000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNSquared);
 
+// A fixed number of the tree pass's steps with no timing, for counts that
+// the machine's load does not change: valgrind --tool=callgrind
+// collision_bench --steps=40 [instances, 5000 by default].
+int RunSteps(int steps, int n) {
+    Scene scene(n);
+    scene.Move();
+    Collision_Process();
+    for (int i = 0; i < steps; ++i) {
+        scene.Move();
+        Collision_Process();
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strncmp(argv[1], "--steps=", 8) == 0)
+        return RunSteps(std::atoi(argv[1] + 8), argc >= 3 ? std::atoi(argv[2]) : 5000);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Whole runs of small packed games that move between rooms, restart the room
 // and the game, make rooms while they run, save and load the game and end
 // with an exit code, all through the game's builtins as its code calls them.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,35 @@ EVENT(AddedCreate) {
     if (int32_t(Variable(self, "id")) == g_addedId) g_log.push_back("added x=" + std::to_string(int(Variable(self, "x"))));
 }
 
+// -- the room's lists of active and deactivated instances across a restart --
+int g_clearPhase = 0;
+const CRoom* g_clearedRoom = nullptr;
+bool g_sameRoomMemory = false;
+EVENT(ClearerStep) {
+    switch (++g_clearPhase) {
+        case 1:
+            // Everything goes; deactivating all then finds nothing live, and
+            // the room's list of active instances is left empty and up to date.
+            Call(self, "instance_destroy", {RValue(-3.0)});
+            Call(self, "instance_deactivate_all", {RValue(0.0)});
+            g_clearedRoom = g_pCurrentRoom;
+            Call(self, "room_restart");
+            break;
+        case 2: {
+            // The room made again: a list kept from before would leave the
+            // new dot active.
+            Call(self, "instance_deactivate_all", {RValue(1.0)});
+            RValue dots = Call(self, "instance_number", {RValue(1.0)});
+            RValue clearer = Call(self, "instance_number", {RValue(0.0)});
+            g_log.push_back("dots " + std::to_string(int(RValue_ToReal(&dots))) + " clearers " +
+                            std::to_string(int(RValue_ToReal(&clearer))));
+            g_sameRoomMemory = g_pCurrentRoom == g_clearedRoom;
+            Call(self, "game_end");
+            break;
+        }
+    }
+}
+
 enum : uint32_t {
     CODE_WALKER_CREATE,
     CODE_WALKER_GAME_START,
@@ -197,6 +227,7 @@ enum : uint32_t {
     CODE_COPIED_CREATE,
     CODE_COPIED_STEP,
     CODE_COPIED_END_STEP,
+    CODE_CLEARER_STEP,
     CODE_COUNT,
 };
 const CompiledScriptEntry kEntries[] = {
@@ -214,6 +245,7 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_copied_Create_0", Code_EventAsEntry(CopiedCreate), nullptr},
     {"kxl_Object_obj_copied_Step_0", Code_EventAsEntry(CopiedStep), nullptr},
     {"kxl_Object_obj_copied_Step_2", Code_EventAsEntry(CopiedEndStep), nullptr},
+    {"kxl_Object_obj_clearer_Step_0", Code_EventAsEntry(ClearerStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
@@ -242,6 +274,9 @@ protected:
         g_reloadPhase = 0;
         g_reloadBuffer = -1;
         g_copiedFrames = 0;
+        g_clearPhase = 0;
+        g_clearedRoom = nullptr;
+        g_sameRoomMemory = false;
     }
 
     // A game of the header, its objects and rooms, written as a file.
@@ -353,6 +388,25 @@ TEST_F(GameRoomRunTest, ARoomBuiltFromAnAssignedDefinitionTakesCopiesOfItsInstan
     const std::string placedState = " x=30 xscale=2 angle=45 alpha=" + std::to_string(128 / 255.0);
     EXPECT_EQ(g_log, (std::vector<std::string>{"create 0", "create 1", "step 1" + placedState,
                                                "step 1" + placedState}));
+}
+
+// The lists of a room's active and deactivated instances are kept between
+// calls and rebuilt when something changes them; the room's end marks them,
+// so the room made again in the same memory deactivates its own instances.
+TEST_F(GameRoomRunTest, ARoomMadeAgainDeactivatesItsOwnInstancesNotTheListItHadBefore) {
+    std::vector<ObjectSource> objects{ObjectFromSpec({"obj_clearer", {{3, 0, CODE_CLEARER_STEP}}}),
+                                      ObjectFromSpec({"obj_dot", {}})};
+    std::vector<RoomRecord> rooms{RoomOf("rm_a", {InstanceOf(0), InstanceOf(1), InstanceOf(1)})};
+    GameHeader header = SmallHeader();
+    header.gameName = "clearer";
+    header.roomOrder = {0};
+    EXPECT_EQ(RunGame(PackGame(header, objects, rooms, "clearer.win")), 0);
+
+    // Both dots deactivated, the clearer active again (notme).
+    EXPECT_EQ(g_log, (std::vector<std::string>{"dots 0 clearers 1"}));
+    // The fault needs the new room in the old one's memory, which the memory
+    // manager hands back at once; a sanitizer build's allocator does not.
+    if (!g_sameRoomMemory) std::printf("note: the room was made again elsewhere in memory\n");
 }
 
 TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {

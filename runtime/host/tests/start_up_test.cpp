@@ -353,13 +353,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RunWorld",
          {
              Entry(&RunWorld::removePendingActivation),
-             // Not settled yet: the room keeps no drawing or collision cache
-             // of its own (the renderer walks the layers every frame; a kept
-             // room's collision tree is emptied at its end and rebuilt at its
-             // next start), so nothing seems to need this entry; it goes once
-             // a run test of a kept room revisited shows its collisions and
-             // drawn frame follow the instances without it.
-             Entry(&RunWorld::roomMarkCachesDirty),
              Pass(RUN_PASS_ASYNC_NETWORK),  // networking
              Entry(&RunWorld::pollDebugger),     // the debugger
          }},

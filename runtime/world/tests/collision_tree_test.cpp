@@ -149,4 +149,76 @@ TEST(CollisionTreeTest, AVisitThatAnswersFalseStopsTheWholeSearch) {
     EXPECT_EQ(visits, 3);
 }
 
+// The collision pass reports touching pairs in the order the tree's search
+// gives them, so the shape the tree takes from a sequence of changes is what
+// users see as the order of collision events: it is fixed by the insertion,
+// split and removal rules with their tie rules, and no speed-up may change it.
+// The digest folds in every search result in order after a fixed sequence of
+// insertions, moves (remove, then insert) and removals; it was taken from the
+// tree as the rules describe it. Boxes come from the generator's raw numbers,
+// not from a distribution, so the sequence is the same with every library.
+// Move must leave the tree exactly as Remove then Insert do, so the sequence
+// runs both ways and gives the same digest.
+uint64_t DigestOfFixedChanges(bool move) {
+    std::mt19937 rng(20261218);
+    auto coordinate = [&rng](uint32_t range) { return float(rng() % (range * 4)) / 4.0f; };
+    auto box = [&]() {
+        const float x = coordinate(1000), y = coordinate(1000);
+        return CollisionBox{x, y, x + coordinate(40), y + coordinate(40)};
+    };
+    RTree tree = MakeTree(8);
+    std::vector<bool> in(700, false);
+    std::vector<CollisionBox> boxes(700);
+    for (uintptr_t n = 0; n < 700; ++n) tree.Insert(Item(n), boxes[n] = box()), in[n] = true;
+    uint64_t digest = 1469598103934665603ull;
+    auto fold = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ull; };
+    auto searchAll = [&](const CollisionBox& query) {
+        fold(0xFFFF);
+        tree.Search(
+            query,
+            [](CInstance* i, void* c) {
+                (*static_cast<decltype(fold)*>(c))(reinterpret_cast<uintptr_t>(i));
+                return true;
+            },
+            &fold);
+    };
+    for (int round = 0; round < 6000; ++round) {
+        const uintptr_t n = rng() % 700;
+        if (!in[n]) {
+            tree.Insert(Item(n), boxes[n] = box()), in[n] = true;
+        } else if (rng() % 4 == 0) {
+            EXPECT_TRUE(tree.Remove(Item(n)));
+            in[n] = false;
+        } else {
+            // Mostly a small step, as moving instances make; now and then a jump.
+            CollisionBox& b = boxes[n];
+            if (rng() % 8 == 0) {
+                b = box();
+            } else {
+                const float dx = coordinate(6) - 3, dy = coordinate(6) - 3;
+                b = {b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy};
+            }
+            if (move) {
+                tree.Move(Item(n), b);
+            } else {
+                EXPECT_TRUE(tree.Remove(Item(n)));
+                tree.Insert(Item(n), b);
+            }
+        }
+        if (round % 50 == 0) {
+            CollisionBox query = box();
+            query.maxX += 60, query.maxY += 60;
+            searchAll(query);
+        }
+    }
+    searchAll({-1, -1, 2000, 2000});
+    fold(uint64_t(tree.Height()) << 32 | uint32_t(tree.Count()));
+    return digest;
+}
+
+TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
+    EXPECT_EQ(DigestOfFixedChanges(false), 15192468167528073357ull) << "removing and inserting";
+    EXPECT_EQ(DigestOfFixedChanges(true), 15192468167528073357ull) << "moving";
+}
+
 }  // namespace
