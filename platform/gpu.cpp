@@ -90,6 +90,12 @@ struct GpuState {
     // The shared indices of one draw's fans of fanIndicesSize vertices each.
     GLuint fanIndices = 0;
     int32_t fanIndicesSize = 0;
+    // The present's own program, empty vertex array and sampler, made at the
+    // first present.
+    GLuint presentProgram = 0;
+    GLuint presentVao = 0;
+    GLuint presentSampler = 0;
+    GLint presentExact = -1, presentHeight = -1;
 };
 GpuState g_gpu;
 
@@ -226,6 +232,9 @@ void PlatGpu_Shutdown() {
     glDeleteVertexArrays(1, &g_gpu.vao);
     if (g_gpu.quadIndices) glDeleteBuffers(1, &g_gpu.quadIndices);
     if (g_gpu.fanIndices) glDeleteBuffers(1, &g_gpu.fanIndices);
+    if (g_gpu.presentProgram) glDeleteProgram(g_gpu.presentProgram);
+    if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
+    if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
     g_gpu = GpuState{};
 }
 
@@ -367,34 +376,6 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, multisampled->target, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &resolveFbo);
-    BindDrawTargets();
-}
-
-void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
-    if (!g_gpu.ready || !source) return;
-    const int32_t w = source->desc.width, h = source->desc.height;
-    GLuint copyFbo = 0;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
-    if (target) {
-        glGenFramebuffers(1, &copyFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
-    } else {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    if (target) {
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
-        // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        const bool same = w == windowWidth && h == windowHeight;
-        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    }
-    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
     BindDrawTargets();
 }
 
@@ -566,6 +547,139 @@ int32_t BindingOfBlock(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's picture is one triangle that covers it, its texture
+// coordinates turned upside down: the window counts rows from its bottom, a
+// texture from its top. At the texture's own size each pixel fetches its
+// texel exactly; at another size the picture is stretched with filtering.
+// One pass that writes each pixel once: cheaper than a flipped framebuffer
+// blit, which a software renderer does row by row.
+const char* const kPresentVertex = R"(#version 330 core
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* const kPresentPixel = R"(#version 330 core
+uniform sampler2D u_source;
+uniform int u_exact;
+uniform int u_height;
+in vec2 v_uv;
+out vec4 out_Colour;
+void main() {
+    if (u_exact != 0)
+        out_Colour = texelFetch(u_source, ivec2(int(gl_FragCoord.x), u_height - 1 - int(gl_FragCoord.y)), 0);
+    else
+        out_Colour = texture(u_source, v_uv);
+}
+)";
+
+bool EnsurePresentProgram() {
+    if (g_gpu.presentProgram) return true;
+    std::string log;
+    GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, log);
+    GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kPresentPixel, log) : 0;
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindFragDataLocation(program, 0, "out_Colour");
+        glLinkProgram(program);
+        if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log)) program = 0;
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!program) return false;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_source"), 0);
+    glUseProgram(GLuint(current));
+    g_gpu.presentExact = glGetUniformLocation(program, "u_exact");
+    g_gpu.presentHeight = glGetUniformLocation(program, "u_height");
+    glGenVertexArrays(1, &g_gpu.presentVao);
+    glGenSamplers(1, &g_gpu.presentSampler);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    g_gpu.presentProgram = program;
+    return true;
+}
+
+// Draws the texture onto the window's framebuffer upright; every state it
+// changes is put back as the drawing code left it.
+bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
+    if (source->target != GL_TEXTURE_2D || !EnsurePresentProgram()) return false;
+    GLint program = 0, sampler = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    KeepTextureBinding keep;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(g_gpu.presentProgram);
+    const bool exact = source->desc.width == windowWidth && source->desc.height == windowHeight;
+    glUniform1i(g_gpu.presentExact, exact ? 1 : 0);
+    glUniform1i(g_gpu.presentHeight, source->desc.height);
+    glBindTexture(GL_TEXTURE_2D, source->name);
+    glBindSampler(0, g_gpu.presentSampler);
+    glBindVertexArray(g_gpu.presentVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(g_gpu.vao);
+    glBindSampler(0, GLuint(sampler));
+    glUseProgram(GLuint(program));
+    PlatGpu_ApplyBlend(g_gpu.blend);
+    PlatGpu_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+    PlatGpu_ApplyRaster(g_gpu.raster);
+    BindDrawTargets();
+    ApplyOrientation();
+    ApplyRects();
+    return true;
+}
+
+}  // namespace
+
+void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
+    if (!g_gpu.ready || !source) return;
+    if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
+    const int32_t w = source->desc.width, h = source->desc.height;
+    GLuint copyFbo = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
+    if (target) {
+        glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
+    } else {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (target) {
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // Row 0 of a texture is its top; the window's row 0 is its bottom.
+        const bool same = w == windowWidth && h == windowHeight;
+        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    }
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
+    BindDrawTargets();
+}
 
 PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixelSource, char* error,
                                       int32_t errorSize) {
