@@ -94,8 +94,7 @@ struct GpuState {
     // first present.
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
-    GLuint presentSampler = 0;
-    GLint presentExact = -1, presentHeight = -1;
+    GLuint presentSampler = 0, presentExactSampler = 0;
 };
 GpuState g_gpu;
 
@@ -235,6 +234,7 @@ void PlatGpu_Shutdown() {
     if (g_gpu.presentProgram) glDeleteProgram(g_gpu.presentProgram);
     if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
     if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
+    if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
     g_gpu = GpuState{};
 }
 
@@ -552,10 +552,13 @@ namespace {
 
 // The window's picture is one triangle that covers it, its texture
 // coordinates turned upside down: the window counts rows from its bottom, a
-// texture from its top. At the texture's own size each pixel fetches its
-// texel exactly; at another size the picture is stretched with filtering.
-// One pass that writes each pixel once: cheaper than a flipped framebuffer
-// blit, which a software renderer does row by row.
+// texture from its top. At the texture's own size each pixel centre falls on
+// its texel's centre (nearest sampling takes it whole); at another size the
+// picture is stretched with filtering. One pass that writes each pixel once
+// with the simplest shader a software renderer can run: a flipped framebuffer
+// blit becomes a draw of the driver's own, with its state saved and restored
+// around it. (An unflipped copy would be a plain memory copy, but the window
+// counts its rows the other way.)
 const char* const kPresentVertex = R"(#version 330 core
 out vec2 v_uv;
 void main() {
@@ -566,15 +569,10 @@ void main() {
 )";
 const char* const kPresentPixel = R"(#version 330 core
 uniform sampler2D u_source;
-uniform int u_exact;
-uniform int u_height;
 in vec2 v_uv;
 out vec4 out_Colour;
 void main() {
-    if (u_exact != 0)
-        out_Colour = texelFetch(u_source, ivec2(int(gl_FragCoord.x), u_height - 1 - int(gl_FragCoord.y)), 0);
-    else
-        out_Colour = texture(u_source, v_uv);
+    out_Colour = texture(u_source, v_uv);
 }
 )";
 
@@ -600,14 +598,17 @@ bool EnsurePresentProgram() {
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "u_source"), 0);
     glUseProgram(GLuint(current));
-    g_gpu.presentExact = glGetUniformLocation(program, "u_exact");
-    g_gpu.presentHeight = glGetUniformLocation(program, "u_height");
     glGenVertexArrays(1, &g_gpu.presentVao);
-    glGenSamplers(1, &g_gpu.presentSampler);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Filtering stretches a picture of another size; at the window's own
+    // size each pixel centre falls on its texel's centre and takes it whole.
+    for (GLuint* sampler : {&g_gpu.presentSampler, &g_gpu.presentExactSampler}) {
+        const GLint filter = sampler == &g_gpu.presentSampler ? GL_LINEAR : GL_NEAREST;
+        glGenSamplers(1, sampler);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     g_gpu.presentProgram = program;
     return true;
 }
@@ -632,10 +633,8 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(g_gpu.presentProgram);
     const bool exact = source->desc.width == windowWidth && source->desc.height == windowHeight;
-    glUniform1i(g_gpu.presentExact, exact ? 1 : 0);
-    glUniform1i(g_gpu.presentHeight, source->desc.height);
     glBindTexture(GL_TEXTURE_2D, source->name);
-    glBindSampler(0, g_gpu.presentSampler);
+    glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(g_gpu.vao);
