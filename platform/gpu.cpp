@@ -18,6 +18,12 @@ struct PlatGpuTexture {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     PlatGpuTextureDesc desc;
+    // Invariant: while `solid`, level 0 holds nothing but the colour of the
+    // whole clear that made it so (kept for rgba8 only, whose bytes a clear of
+    // the window matches exactly). Every other write (a draw into it as a
+    // target, an upload, a copy or a resolve into it) clears the flag.
+    bool solid = false;
+    float solidColour[4] = {};
 };
 
 struct PlatGpuBuffer {
@@ -190,6 +196,12 @@ void BindDrawTargets() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
 }
 
+// A draw may write any bound colour target.
+void MarkTargetsDrawn() {
+    for (PlatGpuTexture* colour : g_gpu.colours)
+        if (colour) colour->solid = false;
+}
+
 }  // namespace
 
 int32_t PlatGpu_BytesPerPixel(PlatGpuFormat format) { return InfoOf(format).bytes; }
@@ -325,6 +337,7 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
+    if (level == 0) texture->solid = false;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -362,6 +375,7 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
+    target->solid = false;
     GLuint resolveFbo = 0;
     glGenFramebuffers(1, &resolveFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
@@ -441,8 +455,14 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         if (g_gpu.toWindow) {
             glClearBufferfv(GL_COLOR, 0, rgba);
         } else {
-            for (int i = 0; i < 4; ++i)
-                if (g_gpu.colours[i]) glClearBufferfv(GL_COLOR, i, rgba);
+            for (int i = 0; i < 4; ++i) {
+                PlatGpuTexture* colour = g_gpu.colours[i];
+                if (!colour) continue;
+                glClearBufferfv(GL_COLOR, i, rgba);
+                // Only where a clear of the window would store the same bytes.
+                colour->solid = colour->desc.format == PlatGpuFormat::RGBA8;
+                std::copy(rgba, rgba + 4, colour->solidColour);
+            }
         }
     }
     bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
@@ -613,6 +633,23 @@ bool EnsurePresentProgram() {
     return true;
 }
 
+// A picture of one colour reaches the window as a clear to that colour: the
+// same pixels as drawing it, for the cost of filling memory (an empty room's
+// every frame).
+void ClearWindow(const float colour[4]) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // glClear, not glClearBufferfv: Mesa's software renderer has been seen to
+    // drop a buffer clear of the window's framebuffer after a swap, while
+    // glClear reaches it. Nothing else here uses the clear colour.
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PlatGpu_ApplyBlend(g_gpu.blend);
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    BindDrawTargets();
+}
+
 // Draws the texture onto the window's framebuffer upright; every state it
 // changes is put back as the drawing code left it.
 bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
@@ -653,8 +690,15 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
 
 void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
     if (!g_gpu.ready || !source) return;
+    if (!target && source->solid) return ClearWindow(source->solidColour);
     if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
+    if (target) {
+        // A copy over the whole target hands on what is known of its pixels.
+        const bool whole = target->desc.width <= w && target->desc.height <= h;
+        target->solid = source->solid && whole;
+        std::copy(source->solidColour, source->solidColour + 4, target->solidColour);
+    }
     GLuint copyFbo = 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
@@ -971,6 +1015,7 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         case 5: mode = GL_TRIANGLE_STRIP; break;
         default: break;
     }
+    MarkTargetsDrawn();
     glDrawArrays(mode, 0, vertexCount);
 }
 
@@ -990,6 +1035,7 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                      GL_STATIC_DRAW);
     }
+    MarkTargetsDrawn();
     // The index buffer belongs to the one vertex array, which stays bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
     for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
@@ -1023,6 +1069,7 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                      GL_STATIC_DRAW);
         g_gpu.fanIndicesSize = fanSize;
     }
+    MarkTargetsDrawn();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
     for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
         const int32_t count = std::min(fansPerDraw, fanCount - first);

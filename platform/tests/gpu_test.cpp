@@ -236,4 +236,51 @@ TEST_F(GpuTest, ATextureGoesOntoTheWindowUprightAndTheStateStays) {
     PlatGpu_DestroyTexture(source);
 }
 
+// A texture of one colour (a whole clear) reaches the window as that colour;
+// once anything else writes it, the window shows what was written.
+TEST_F(GpuTest, ATextureOfOneColourIsPresentedUntilSomethingElseWritesIt) {
+    constexpr int32_t kW = 32, kH = 32;
+    PlatGpu_SetWindowSize(kW, kH);
+    PlatGpuTextureDesc desc;
+    desc.width = kW;
+    desc.height = kH;
+    desc.renderTarget = true;
+    PlatGpuTexture* source = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(source, nullptr);
+    PlatGpuTexture* colours[4] = {source, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    const float green[4] = {0, 1, 0, 1};
+    PlatGpu_Clear(1, green, 1.0f, 0);
+    std::vector<uint8_t> window(size_t(kW) * kH * 4);
+    auto at = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &window[(size_t(y) * kW + x) * 4];
+        return std::vector<uint8_t>(p, p + 4);
+    };
+    PlatGpu_CopyTexture(source, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(at(kW - 1, kH - 1), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    const uint8_t red[4] = {255, 0, 0, 255};
+    PlatGpu_UploadTexture(source, 0, 0, 0, 1, 1, red, 4);
+    PlatGpu_CopyTexture(source, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(at(1, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    // A copy over the whole of another texture hands the colour on.
+    PlatGpu_Clear(1, green, 1.0f, 0);
+    PlatGpuTexture* copy = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(copy, nullptr);
+    PlatGpu_CopyTexture(source, copy, 0, 0);
+    PlatGpu_UploadTexture(source, 0, 0, 0, 1, 1, red, 4);
+    PlatGpu_CopyTexture(copy, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyTexture(copy);
+    PlatGpu_DestroyTexture(source);
+}
+
 }  // namespace
