@@ -47,21 +47,19 @@ void SleepUntilNs(int64_t ns) {
 void SleepNs(int64_t ns) { SleepUntilNs(MonotonicNs() + ns); }
 
 // What a wake-up is expected to be late by, learnt per thread from its own
-// sleeps: the highest lateness seen, sinking slowly back toward what the
-// recent wake-ups show, so one late wake-up is remembered for a while and
-// a quiet machine spins less and less. It starts at a typical lateness and
-// never grows past kMaxOvershoot: a machine so loaded that its wake-ups come
-// later than that is not helped by a core spinning on it.
-constexpr int64_t kInitialOvershoot = 200;
-constexpr int64_t kMaxOvershoot = 2000;
+// sleeps: the mean of the recent latenesses (each new one weighs an eighth).
+// A wake-up later than that is late by the difference; the pacing carries
+// such errors into the next frame's deadline, so the frames keep their mean
+// period. It never grows past kMaxOvershoot: on a machine so loaded that its
+// wake-ups come later than that, spinning longer would only take a core from
+// the work that delays them.
+constexpr int64_t kInitialOvershoot = 100;
+constexpr int64_t kMaxOvershoot = 500;
 thread_local int64_t t_overshoot = kInitialOvershoot;
 
 void LearnOvershoot(int64_t late) {
     late = std::clamp<int64_t>(late, 0, kMaxOvershoot);
-    if (late > t_overshoot)
-        t_overshoot = late;
-    else
-        t_overshoot -= (t_overshoot - late) / 16;
+    t_overshoot += (late - t_overshoot) / 8;
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ TEST(Timing, APreciseWaitSleepsAndSpinsOnlyTheExpectedLateness) {
     const int64_t spent = threadCpu() - before;
     g_SleepMargin = savedMargin;
     EXPECT_GE(Timing_Now() - start, 40000);
-    EXPECT_LT(spent, 4 * 2000 + 2000);
+    EXPECT_LT(spent, 4 * 500 + 2000);
     EXPECT_GE(Timing_WakeOvershoot(), 0);
-    EXPECT_LE(Timing_WakeOvershoot(), 2000);
+    EXPECT_LE(Timing_WakeOvershoot(), 500);
 }
 
 TEST(Timing, OtherThreadsNeverPumpTheWindow) {
