@@ -24,6 +24,11 @@ struct PlatGpuTexture {
     // target, an upload, a copy or a resolve into it) clears the flag.
     bool solid = false;
     float solidColour[4] = {};
+    // The same for a depth-stencil texture, each part on its own: the value
+    // of the last whole clear, until a draw that may write that part.
+    bool depthSolid = false, stencilSolid = false;
+    float solidDepth = 0.0f;
+    uint8_t solidStencil = 0;
 };
 
 struct PlatGpuBuffer {
@@ -196,10 +201,16 @@ void BindDrawTargets() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
 }
 
-// A draw may write any bound colour target.
+// A draw may write any bound colour target, and the depth and stencil it
+// has writes enabled for (depth is written only with its test on).
 void MarkTargetsDrawn() {
     for (PlatGpuTexture* colour : g_gpu.colours)
         if (colour) colour->solid = false;
+    if (PlatGpuTexture* depth = g_gpu.depth) {
+        const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
+        if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
+        if (state.stencilEnable && state.writeMask != 0) depth->stencilSolid = false;
+    }
 }
 
 }  // namespace
@@ -337,7 +348,7 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
-    if (level == 0) texture->solid = false;
+    if (level == 0) texture->solid = texture->depthSolid = texture->stencilSolid = false;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -458,6 +469,9 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
             for (int i = 0; i < 4; ++i) {
                 PlatGpuTexture* colour = g_gpu.colours[i];
                 if (!colour) continue;
+                // Already that colour throughout (a room's background cleared
+                // frame after frame): the clear would write the same bytes.
+                if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
                 glClearBufferfv(GL_COLOR, i, rgba);
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = colour->desc.format == PlatGpuFormat::RGBA8;
@@ -466,6 +480,13 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         }
     }
     bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
+    if (PlatGpuTexture* target = g_gpu.toWindow ? nullptr : g_gpu.depth) {
+        // A part already holding the value would be written with the same.
+        if (depthToo && target->depthSolid && target->solidDepth == depth) depthToo = false;
+        if (stencilToo && target->stencilSolid && target->solidStencil == stencil) stencilToo = false;
+        if (depthToo) target->depthSolid = true, target->solidDepth = depth;
+        if (stencilToo) target->stencilSolid = true, target->solidStencil = stencil;
+    }
     if ((depthToo || stencilToo) && (g_gpu.toWindow || g_gpu.depth)) {
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
