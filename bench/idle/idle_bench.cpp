@@ -268,7 +268,10 @@ IdleFigures MeasureIdle(const std::vector<std::string>& command, const fs::path&
     const double tick = double(sysconf(_SC_CLK_TCK));
     if (before >= 0 && after >= 0) f.cpu = 100.0 * double(after - before) / tick / wall;
     if (mainBefore >= 0 && mainAfter >= 0) f.mainThread = 100.0 * double(mainAfter - mainBefore) / tick / wall;
-    f.childReport = Finish(child, !endsItself);
+    // The child's own report is one line among the runtime's log.
+    const std::string out = Finish(child, !endsItself);
+    const size_t report = out.find("period_ms=");
+    if (report != std::string::npos) f.childReport = out.substr(report, out.find('\n', report) + 1 - report);
     return f;
 }
 
