@@ -18,6 +18,17 @@ struct PlatGpuTexture {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     PlatGpuTextureDesc desc;
+    // Invariant: while `solid`, level 0 holds nothing but the colour of the
+    // whole clear that made it so (kept for rgba8 only, whose bytes a clear of
+    // the window matches exactly). Every other write (a draw into it as a
+    // target, an upload, a copy or a resolve into it) clears the flag.
+    bool solid = false;
+    float solidColour[4] = {};
+    // The same for a depth-stencil texture, each part on its own: the value
+    // of the last whole clear, until a draw that may write that part.
+    bool depthSolid = false, stencilSolid = false;
+    float solidDepth = 0.0f;
+    uint8_t solidStencil = 0;
 };
 
 struct PlatGpuBuffer {
@@ -90,6 +101,11 @@ struct GpuState {
     // The shared indices of one draw's fans of fanIndicesSize vertices each.
     GLuint fanIndices = 0;
     int32_t fanIndicesSize = 0;
+    // The present's own program, empty vertex array and sampler, made at the
+    // first present.
+    GLuint presentProgram = 0;
+    GLuint presentVao = 0;
+    GLuint presentSampler = 0, presentExactSampler = 0;
 };
 GpuState g_gpu;
 
@@ -185,6 +201,18 @@ void BindDrawTargets() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
 }
 
+// A draw may write any bound colour target, and the depth and stencil it
+// has writes enabled for (depth is written only with its test on).
+void MarkTargetsDrawn() {
+    for (PlatGpuTexture* colour : g_gpu.colours)
+        if (colour) colour->solid = false;
+    if (PlatGpuTexture* depth = g_gpu.depth) {
+        const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
+        if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
+        if (state.stencilEnable && state.writeMask != 0) depth->stencilSolid = false;
+    }
+}
+
 }  // namespace
 
 int32_t PlatGpu_BytesPerPixel(PlatGpuFormat format) { return InfoOf(format).bytes; }
@@ -226,6 +254,10 @@ void PlatGpu_Shutdown() {
     glDeleteVertexArrays(1, &g_gpu.vao);
     if (g_gpu.quadIndices) glDeleteBuffers(1, &g_gpu.quadIndices);
     if (g_gpu.fanIndices) glDeleteBuffers(1, &g_gpu.fanIndices);
+    if (g_gpu.presentProgram) glDeleteProgram(g_gpu.presentProgram);
+    if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
+    if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
+    if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
     g_gpu = GpuState{};
 }
 
@@ -316,6 +348,7 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
+    if (level == 0) texture->solid = texture->depthSolid = texture->stencilSolid = false;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -353,6 +386,7 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
+    target->solid = false;
     GLuint resolveFbo = 0;
     glGenFramebuffers(1, &resolveFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
@@ -367,34 +401,6 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, multisampled->target, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &resolveFbo);
-    BindDrawTargets();
-}
-
-void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
-    if (!g_gpu.ready || !source) return;
-    const int32_t w = source->desc.width, h = source->desc.height;
-    GLuint copyFbo = 0;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
-    if (target) {
-        glGenFramebuffers(1, &copyFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
-    } else {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    if (target) {
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
-        // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        const bool same = w == windowWidth && h == windowHeight;
-        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    }
-    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
     BindDrawTargets();
 }
 
@@ -460,11 +466,27 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         if (g_gpu.toWindow) {
             glClearBufferfv(GL_COLOR, 0, rgba);
         } else {
-            for (int i = 0; i < 4; ++i)
-                if (g_gpu.colours[i]) glClearBufferfv(GL_COLOR, i, rgba);
+            for (int i = 0; i < 4; ++i) {
+                PlatGpuTexture* colour = g_gpu.colours[i];
+                if (!colour) continue;
+                // Already that colour throughout (a room's background cleared
+                // frame after frame): the clear would write the same bytes.
+                if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
+                glClearBufferfv(GL_COLOR, i, rgba);
+                // Only where a clear of the window would store the same bytes.
+                colour->solid = colour->desc.format == PlatGpuFormat::RGBA8;
+                std::copy(rgba, rgba + 4, colour->solidColour);
+            }
         }
     }
     bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
+    if (PlatGpuTexture* target = g_gpu.toWindow ? nullptr : g_gpu.depth) {
+        // A part already holding the value would be written with the same.
+        if (depthToo && target->depthSolid && target->solidDepth == depth) depthToo = false;
+        if (stencilToo && target->stencilSolid && target->solidStencil == stencil) stencilToo = false;
+        if (depthToo) target->depthSolid = true, target->solidDepth = depth;
+        if (stencilToo) target->stencilSolid = true, target->solidStencil = stencil;
+    }
     if ((depthToo || stencilToo) && (g_gpu.toWindow || g_gpu.depth)) {
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -566,6 +588,162 @@ int32_t BindingOfBlock(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's picture is one triangle that covers it, its texture
+// coordinates turned upside down: the window counts rows from its bottom, a
+// texture from its top. At the texture's own size each pixel centre falls on
+// its texel's centre (nearest sampling takes it whole); at another size the
+// picture is stretched with filtering. One pass that writes each pixel once
+// with the simplest shader a software renderer can run: a flipped framebuffer
+// blit becomes a draw of the driver's own, with its state saved and restored
+// around it. (An unflipped copy would be a plain memory copy, but the window
+// counts its rows the other way.)
+const char* const kPresentVertex = R"(#version 330 core
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* const kPresentPixel = R"(#version 330 core
+uniform sampler2D u_source;
+in vec2 v_uv;
+out vec4 out_Colour;
+void main() {
+    out_Colour = texture(u_source, v_uv);
+}
+)";
+
+bool EnsurePresentProgram() {
+    if (g_gpu.presentProgram) return true;
+    std::string log;
+    GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, log);
+    GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kPresentPixel, log) : 0;
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindFragDataLocation(program, 0, "out_Colour");
+        glLinkProgram(program);
+        if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log)) program = 0;
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!program) return false;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_source"), 0);
+    glUseProgram(GLuint(current));
+    glGenVertexArrays(1, &g_gpu.presentVao);
+    // Filtering stretches a picture of another size; at the window's own
+    // size each pixel centre falls on its texel's centre and takes it whole.
+    for (GLuint* sampler : {&g_gpu.presentSampler, &g_gpu.presentExactSampler}) {
+        const GLint filter = sampler == &g_gpu.presentSampler ? GL_LINEAR : GL_NEAREST;
+        glGenSamplers(1, sampler);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    g_gpu.presentProgram = program;
+    return true;
+}
+
+// A picture of one colour reaches the window as a clear to that colour: the
+// same pixels as drawing it, for the cost of filling memory (an empty room's
+// every frame).
+void ClearWindow(const float colour[4]) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // glClear, not glClearBufferfv: Mesa's software renderer has been seen to
+    // drop a buffer clear of the window's framebuffer after a swap, while
+    // glClear reaches it. Nothing else here uses the clear colour.
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PlatGpu_ApplyBlend(g_gpu.blend);
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    BindDrawTargets();
+}
+
+// Draws the texture onto the window's framebuffer upright; every state it
+// changes is put back as the drawing code left it.
+bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
+    if (source->target != GL_TEXTURE_2D || !EnsurePresentProgram()) return false;
+    GLint program = 0, sampler = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    KeepTextureBinding keep;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(g_gpu.presentProgram);
+    const bool exact = source->desc.width == windowWidth && source->desc.height == windowHeight;
+    glBindTexture(GL_TEXTURE_2D, source->name);
+    glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
+    glBindVertexArray(g_gpu.presentVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(g_gpu.vao);
+    glBindSampler(0, GLuint(sampler));
+    glUseProgram(GLuint(program));
+    PlatGpu_ApplyBlend(g_gpu.blend);
+    PlatGpu_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+    PlatGpu_ApplyRaster(g_gpu.raster);
+    BindDrawTargets();
+    ApplyOrientation();
+    ApplyRects();
+    return true;
+}
+
+}  // namespace
+
+void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
+    if (!g_gpu.ready || !source) return;
+    if (!target && source->solid) return ClearWindow(source->solidColour);
+    if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
+    const int32_t w = source->desc.width, h = source->desc.height;
+    if (target) {
+        // A copy over the whole target hands on what is known of its pixels.
+        const bool whole = target->desc.width <= w && target->desc.height <= h;
+        target->solid = source->solid && whole;
+        std::copy(source->solidColour, source->solidColour + 4, target->solidColour);
+    }
+    GLuint copyFbo = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
+    if (target) {
+        glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
+    } else {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (target) {
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // Row 0 of a texture is its top; the window's row 0 is its bottom.
+        const bool same = w == windowWidth && h == windowHeight;
+        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    }
+    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
+    BindDrawTargets();
+}
 
 PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixelSource, char* error,
                                       int32_t errorSize) {
@@ -858,6 +1036,7 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         case 5: mode = GL_TRIANGLE_STRIP; break;
         default: break;
     }
+    MarkTargetsDrawn();
     glDrawArrays(mode, 0, vertexCount);
 }
 
@@ -877,6 +1056,7 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                      GL_STATIC_DRAW);
     }
+    MarkTargetsDrawn();
     // The index buffer belongs to the one vertex array, which stays bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
     for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
@@ -910,6 +1090,7 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                      GL_STATIC_DRAW);
         g_gpu.fanIndicesSize = fanSize;
     }
+    MarkTargetsDrawn();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
     for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
         const int32_t count = std::min(fansPerDraw, fanCount - first);

@@ -8,7 +8,7 @@
 // zero-to-one), and viewport and scissor rectangles count rows from row 0.
 // The window's own framebuffer is drawn upright too: while it is the target
 // the clip origin is lower-left and rectangles are flipped to its height, so
-// the one blit of a frame onto the window needs no flip of its own.
+// drawing onto the window needs no flip of its own.
 //
 // Every call needs the context of PlatGpu_Init current on the calling thread
 // (the main thread). Status codes are 0 for success and negative on failure.
@@ -77,7 +77,8 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
 // Copies a texture's pixels into another texture of the same size as they
 // are, or (target null) onto the window's framebuffer of the given size,
-// stretched and turned upright. A plain copy: no blending, no scissor.
+// stretched and turned upright in one textured pass. A plain copy: no
+// blending, no scissor; the drawing state is left as it was.
 void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
 
 // Binds up to four colour targets and a depth target (any may be null). With

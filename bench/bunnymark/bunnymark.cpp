@@ -7,15 +7,15 @@
 //
 // N and the frame count come from the environment, and what a frame does:
 //   DRAW=1 (default) the bunnies are drawn by the room renderer and presented;
-//   DRAW=0 update only: draw_enable_drawevent(false), so a frame runs the
-//          update passes and neither draws the room nor presents;
-//   HIDDEN=1 the bunnies are invisible but the room (its clear) is still
-//          drawn and presented, as the LOVE bench's DRAW=0 does;
+//   DRAW=0 the bunnies are invisible but the room (its clear) is still drawn
+//          and presented, as the LOVE bench's DRAW=0 does (HIDDEN=1 is the
+//          same);
+//   DRAW=0 PRESENT=0 update only: draw_enable_drawevent(false), so a frame
+//          runs the update passes and neither draws the room nor presents;
 //   APPSURF=0 draws the room straight into the window.
 // The mean frame time after 30 frames of warm-up is printed. Compare with the
 // LOVE bunnymark run with the same environment right after it on the same
-// machine (its DRAW=0 still clears and presents: compare it with HIDDEN=1 for
-// the whole frame, with DRAW=0 for the update alone).
+// machine, DRAW=1 with DRAW=1 and DRAW=0 with DRAW=0.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +52,7 @@ constexpr int32_t kWidth = 800, kHeight = 600;
 constexpr int kWarmUp = 30;
 
 int g_bunnies = 10000, g_frames = 300;
-bool g_draw = true, g_hidden = false;
+bool g_draw = true, g_hidden = false, g_present = true;
 int g_frame = 0;
 int32_t g_vx = -1, g_vy = -1;
 std::chrono::steady_clock::time_point g_start;
@@ -77,7 +77,7 @@ RValue CallBuiltin(CInstance* self, const char* name, std::vector<RValue> args) 
 // obj_spawner's create event: the bunnies at random places and speeds.
 void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     if (EnvIntEarly("APPSURF", 1) == 0) g_ApplicationSurfaceState.enabled = false;
-    if (!g_draw) CallBuiltin(self, "draw_enable_drawevent", {RValue(false)});
+    if (!g_present) CallBuiltin(self, "draw_enable_drawevent", {RValue(false)});
     g_vx = Code_Variable_FindAllocSlot("vx");
     g_vy = Code_Variable_FindAllocSlot("vy");
     for (int i = 0; i < g_bunnies; ++i) {
@@ -225,7 +225,8 @@ int main() {
     g_bunnies = EnvInt("BUNNIES", 10000);
     g_frames = std::max(EnvInt("FRAMES", 300), kWarmUp + 1);
     g_draw = EnvInt("DRAW", 1) != 0;
-    g_hidden = EnvInt("HIDDEN", 0) != 0;
+    g_hidden = EnvInt("HIDDEN", 0) != 0 || !g_draw;
+    g_present = g_draw || EnvInt("PRESENT", 1) != 0;
     fs::path folder = fs::temp_directory_path() / ("orvena_bunnymark_" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string game = PackGame(folder);

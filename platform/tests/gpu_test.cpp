@@ -154,4 +154,133 @@ TEST_F(GpuTest, StateSwitchesReachTheirCapabilities) {
     }
 }
 
+// The window gets the texture upright, every pixel exactly at the same size
+// and the corners' texels when stretched; the drawing state it found stays.
+TEST_F(GpuTest, ATextureGoesOntoTheWindowUprightAndTheStateStays) {
+    constexpr int32_t kW = 32, kH = 32;
+    PlatGpu_SetWindowSize(kW, kH);
+    PlatGpuTextureDesc desc;
+    desc.width = kW;
+    desc.height = kH;
+    desc.renderTarget = true;
+    PlatGpuTexture* source = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(source, nullptr);
+    std::vector<uint8_t> texels(size_t(kW) * kH * 4);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            uint8_t* t = &texels[(size_t(y) * kW + x) * 4];
+            t[0] = uint8_t(x * 8), t[1] = uint8_t(y * 8), t[2] = uint8_t((x + y) & 0xFF), t[3] = 255;
+        }
+    PlatGpu_UploadTexture(source, 0, 0, 0, kW, kH, texels.data(), kW * 4);
+
+    // What the drawing code had in place: a texture target, blending and a scissor.
+    PlatGpuTexture* colours[4] = {source, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    PlatGpuBlendState blend;
+    blend.enable = true;
+    PlatGpu_ApplyBlend(blend);
+    PlatGpuRasterState raster;
+    raster.scissor = true;
+    PlatGpu_ApplyRaster(raster);
+    PlatGpu_SetViewport(1, 2, 3, 4, 0.0f, 1.0f);
+    GLint programBefore = 0, drawBefore = 0, viewportBefore[4] = {}, clipOrigin = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &programBefore);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBefore);
+    glGetIntegerv(GL_VIEWPORT, viewportBefore);
+
+    PlatGpu_CopyTexture(source, nullptr, kW, kH);
+    std::vector<uint8_t> window(texels.size(), 0xEE);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(window, texels);  // row 0 of the texture is the window's top row
+
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint program = -1, draw = -1, viewport[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin);
+    EXPECT_EQ(program, programBefore);
+    EXPECT_EQ(draw, drawBefore);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), std::vector<GLint>(viewportBefore, viewportBefore + 4));
+    EXPECT_EQ(clipOrigin, GL_UPPER_LEFT);
+
+    // A quarter-size picture stretched over the window: uniform blocks of one
+    // colour keep their colour in the middle of each block, the right way up.
+    PlatGpuTextureDesc small = desc;
+    small.width = kW / 4;
+    small.height = kH / 4;
+    PlatGpuTexture* quarter = PlatGpu_CreateTexture(small, nullptr);
+    ASSERT_NE(quarter, nullptr);
+    std::vector<uint8_t> blocks(size_t(small.width) * small.height * 4);
+    for (int32_t y = 0; y < small.height; ++y)
+        for (int32_t x = 0; x < small.width; ++x) {
+            uint8_t* t = &blocks[(size_t(y) * small.width + x) * 4];
+            t[0] = y < small.height / 2 ? 255 : 0, t[1] = x < small.width / 2 ? 255 : 0, t[2] = 0, t[3] = 255;
+        }
+    PlatGpu_UploadTexture(quarter, 0, 0, 0, small.width, small.height, blocks.data(), small.width * 4);
+    PlatGpu_CopyTexture(quarter, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    auto at = [&](int32_t x, int32_t y) { return &window[(size_t(y) * kW + x) * 4]; };
+    EXPECT_EQ(at(4, 4)[0], 255);    // top left: red and green
+    EXPECT_EQ(at(4, 4)[1], 255);
+    EXPECT_EQ(at(27, 4)[0], 255);   // top right: red only
+    EXPECT_EQ(at(27, 4)[1], 0);
+    EXPECT_EQ(at(4, 27)[0], 0);     // bottom left: green only
+    EXPECT_EQ(at(4, 27)[1], 255);
+    EXPECT_EQ(at(27, 27)[0], 0);    // bottom right: neither
+    EXPECT_EQ(at(27, 27)[1], 0);
+
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyTexture(quarter);
+    PlatGpu_DestroyTexture(source);
+}
+
+// A texture of one colour (a whole clear) reaches the window as that colour;
+// once anything else writes it, the window shows what was written.
+TEST_F(GpuTest, ATextureOfOneColourIsPresentedUntilSomethingElseWritesIt) {
+    constexpr int32_t kW = 32, kH = 32;
+    PlatGpu_SetWindowSize(kW, kH);
+    PlatGpuTextureDesc desc;
+    desc.width = kW;
+    desc.height = kH;
+    desc.renderTarget = true;
+    PlatGpuTexture* source = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(source, nullptr);
+    PlatGpuTexture* colours[4] = {source, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    const float green[4] = {0, 1, 0, 1};
+    PlatGpu_Clear(1, green, 1.0f, 0);
+    std::vector<uint8_t> window(size_t(kW) * kH * 4);
+    auto at = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &window[(size_t(y) * kW + x) * 4];
+        return std::vector<uint8_t>(p, p + 4);
+    };
+    PlatGpu_CopyTexture(source, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(at(kW - 1, kH - 1), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    const uint8_t red[4] = {255, 0, 0, 255};
+    PlatGpu_UploadTexture(source, 0, 0, 0, 1, 1, red, 4);
+    PlatGpu_CopyTexture(source, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(at(1, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    // A copy over the whole of another texture hands the colour on.
+    PlatGpu_Clear(1, green, 1.0f, 0);
+    PlatGpuTexture* copy = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(copy, nullptr);
+    PlatGpu_CopyTexture(source, copy, 0, 0);
+    PlatGpu_UploadTexture(source, 0, 0, 0, 1, 1, red, 4);
+    PlatGpu_CopyTexture(copy, nullptr, kW, kH);
+    ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, window.data()));
+    EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyTexture(copy);
+    PlatGpu_DestroyTexture(source);
+}
+
 }  // namespace

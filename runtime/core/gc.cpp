@@ -1041,7 +1041,7 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
         if (g_useThread && !g_work.freeHere) {
             if (g_GCHandOver.count > 0) {
                 g_GCHandOver.handedOver = g_GCHandOver.count;
-                g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
+                GCHandOver_Submit();
             } else {
                 g_GCHandOver.collectionTime.store(0, std::memory_order_relaxed);
             }

@@ -28,10 +28,14 @@ struct GCHandOver {
     QVObjectBase* backTail[GC_OBJECT_KIND_COUNT] = {};
     std::atomic<uint32_t> collectionTime{0};
     RunnerThread* thread = nullptr;
+    // Passes the thread's loop has made: it makes none while nothing is submitted.
+    std::atomic<uint32_t> threadPasses{0};
 };
 extern GCHandOver g_GCHandOver;
 
 void GCHandOver_Append(QVObjectBase* object);
+// Hands the queued batch to the thread (raises `submitted`) and wakes it.
+void GCHandOver_Submit();
 // True when the thread has completed every submitted batch.
 bool GCHandOver_Idle();
 bool GCHandOver_ThreadRunning();

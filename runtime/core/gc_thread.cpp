@@ -5,7 +5,9 @@
 // deferred-release record, which the main thread flushes once the thread has
 // caught up. The thread never touches the object table, the generations or
 // anything a script can reach.
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "runtime/core/array.h"
@@ -26,6 +28,31 @@ constexpr double kPacingShare = 0.7;
 constexpr double kPacingRamp = 0.02;
 
 std::atomic<double> g_framesPerSecond{30.0};
+
+// The thread sleeps here while nothing is submitted: a submission or a quit
+// request wakes it. Both are changed under the mutex, so a wake-up between
+// the thread's check and its wait cannot be lost.
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
+bool g_quitWake = false;
+
+bool HasWork() {
+    return g_GCHandOver.completed.load(std::memory_order_relaxed) !=
+           g_GCHandOver.submitted.load(std::memory_order_acquire);
+}
+
+void WaitForWork() {
+    std::unique_lock<std::mutex> lock(g_wakeMutex);
+    g_wake.wait(lock, [] { return g_quitWake || HasWork(); });
+}
+
+void WakeToQuit(void*) {
+    {
+        std::lock_guard<std::mutex> lock(g_wakeMutex);
+        g_quitWake = true;
+    }
+    g_wake.notify_all();
+}
 
 bool IsRecycledKind(int32_t kind) {
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
@@ -75,6 +102,13 @@ int64_t ThreadLoop(RunnerThread* record) {
     int64_t previous = 0;
     int64_t sleep = 0;
     while (!record->QuitRequested()) {
+        // Between batches the thread rests until there is one: the pacing
+        // below only spaces batches that come one after another.
+        if (!firstPass && !HasWork()) {
+            WaitForWork();
+            continue;
+        }
+        h.threadPasses.fetch_add(1, std::memory_order_relaxed);
         const int64_t now = GC_NowMicros();
         const bool waiting = h.completed.load(std::memory_order_relaxed) != h.submitted.load(std::memory_order_acquire);
         int64_t deadline = -1;
@@ -118,6 +152,14 @@ int64_t ThreadLoop(RunnerThread* record) {
 int64_t GC_NowMicros() { return Timing_Now(); }
 
 void GC_SetFramesPerSecond(double fps) { g_framesPerSecond.store(fps, std::memory_order_relaxed); }
+
+void GCHandOver_Submit() {
+    {
+        std::lock_guard<std::mutex> lock(g_wakeMutex);
+        g_GCHandOver.submitted.fetch_add(1, std::memory_order_release);
+    }
+    g_wake.notify_one();
+}
 
 void GCHandOver_Append(QVObjectBase* object) {
     GCHandOver& h = g_GCHandOver;
@@ -194,6 +236,11 @@ void GC_StartThread() {
     GCHandOver& h = g_GCHandOver;
     if (h.thread && h.thread->m_running.load()) return;
     if (!h.thread) h.thread = new RunnerThread;
+    {
+        std::lock_guard<std::mutex> lock(g_wakeMutex);
+        g_quitWake = false;
+    }
+    h.thread->m_onQuit = WakeToQuit;
     RunnerThread::Start(h.thread, ThreadLoop, nullptr, "GC Thread", RunnerThread::PRIORITY_NORMAL);
 }
 

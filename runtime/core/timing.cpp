@@ -1,5 +1,6 @@
 #include "runtime/core/timing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -34,15 +35,31 @@ int64_t MonotonicNs() {
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-// A relative sleep that resumes after signals until the whole time passed.
-void SleepNs(int64_t ns) {
+void SleepUntilNs(int64_t ns) {
     timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    int64_t end = (int64_t)until.tv_sec * 1000000000 + until.tv_nsec + ns;
-    until.tv_sec = end / 1000000000;
-    until.tv_nsec = end % 1000000000;
+    until.tv_sec = ns / 1000000000;
+    until.tv_nsec = ns % 1000000000;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+}
+
+// A relative sleep that resumes after signals until the whole time passed.
+void SleepNs(int64_t ns) { SleepUntilNs(MonotonicNs() + ns); }
+
+// What a wake-up is expected to be late by, learnt per thread from its own
+// sleeps: the mean of the recent latenesses (each new one weighs an eighth).
+// A wake-up later than that is late by the difference; the pacing carries
+// such errors into the next frame's deadline, so the frames keep their mean
+// period. It never grows past kMaxOvershoot: on a machine so loaded that its
+// wake-ups come later than that, spinning longer would only take a core from
+// the work that delays them.
+constexpr int64_t kInitialOvershoot = 100;
+constexpr int64_t kMaxOvershoot = 500;
+thread_local int64_t t_overshoot = kInitialOvershoot;
+
+void LearnOvershoot(int64_t late) {
+    late = std::clamp<int64_t>(late, 0, kMaxOvershoot);
+    t_overshoot += (late - t_overshoot) / 8;
 }
 
 }  // namespace
@@ -67,31 +84,52 @@ void Timing_SetClock(const TimingClock* clock) { g_fakeClock.store(clock, std::m
 
 TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump) { return g_pump.exchange(pump); }
 
+TimingWaitPlan Timing_PlanWait(int64_t now, int64_t deadline, int32_t marginMs, int64_t overshoot) {
+    const int64_t wait = std::max<int64_t>(deadline - now, 0);
+    const int64_t spin = std::min({std::max<int64_t>(overshoot, 0), int64_t(std::max(marginMs, 0)) * 1000, wait});
+    return TimingWaitPlan{deadline - spin, spin};
+}
+
+int64_t Timing_WakeOvershoot() { return t_overshoot; }
+
+void Timing_SleepUntil(int64_t deadline) {
+    const int64_t start = Timing_Now();
+    if (deadline <= start) return;
+    int64_t now = start;
+    if (deadline - now > kMaxSleep) deadline = now + kMaxSleep;
+    const TimingClock* fake = FakeWaitHere();
+    const TimingWaitPlan plan = Timing_PlanWait(now, deadline, g_SleepMargin, fake ? fake->overshoot : t_overshoot);
+    if (plan.wakeAt > now) {
+        if (fake) {
+            fake->wait(plan.wakeAt - now);
+        } else if (g_fakeClock.load(std::memory_order_acquire)) {
+            // Another thread under a fake clock: its times are not the monotonic clock's.
+            SleepNs((plan.wakeAt - now) * 1000);
+        } else {
+            SleepUntilNs(g_startNs.load(std::memory_order_relaxed) + plan.wakeAt * 1000);
+            LearnOvershoot(Timing_Now() - plan.wakeAt);
+        }
+    }
+    // The spin reads the clock only: a message pumped in here would cost
+    // system calls a round and could run long past the deadline. A clock
+    // that reads earlier than the start was put back: nothing to wait for.
+    for (;;) {
+        now = Timing_Now();
+        if (now >= deadline || now < start) break;
+    }
+    if (g_pumpThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        if (TimingMessagePump pump = g_pump.load(std::memory_order_relaxed)) pump();
+}
+
 void Timing_Sleep(int64_t microseconds, bool precise) {
     if (microseconds <= 0) return;
     if (microseconds > kMaxSleep) microseconds = kMaxSleep;
-    const TimingClock* fake = FakeWaitHere();
-    if (!precise) {
-        if (fake)
-            fake->wait(microseconds);
-        else
-            SleepNs(microseconds * 1000);
+    if (precise) {
+        Timing_SleepUntil(Timing_Now() + microseconds);
         return;
     }
-    int64_t start = Timing_Now();
-    TimingMessagePump pump = g_pumpThread.load(std::memory_order_relaxed) == std::this_thread::get_id()
-                                 ? g_pump.load(std::memory_order_relaxed)
-                                 : nullptr;
-    int64_t wholeMs = (microseconds - (int64_t)g_SleepMargin * 1000) / 1000;
-    if (wholeMs > 0) {
-        if (fake)
-            fake->wait(wholeMs * 1000);
-        else
-            SleepNs(wholeMs * 1000000);
-    }
-    for (;;) {
-        if (pump) pump();
-        int64_t now = Timing_Now();
-        if (now - start >= microseconds || now < start) return;
-    }
+    if (const TimingClock* fake = FakeWaitHere())
+        fake->wait(microseconds);
+    else
+        SleepNs(microseconds * 1000);
 }

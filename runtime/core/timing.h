@@ -1,9 +1,15 @@
 // The runtime's clock and sleep. Timing_Now counts microseconds from
 // Timing_Init on the monotonic clock; any thread may read it.
-// Timing_Sleep sleeps at most 3 seconds. The precise form sleeps whole
-// milliseconds until the sleep margin is left, then spends the rest pumping
-// the window's messages through a hook that the host installs; only the
-// thread that called Timing_Init (the main thread) runs the hook.
+//
+// Timing_Sleep sleeps at most 3 seconds. The precise form (and
+// Timing_SleepUntil) sleeps to an absolute deadline on the monotonic clock,
+// waking a little early by how late the system's sleeps have been seen to
+// wake, and spins only that last stretch: a wait costs a wake-up, not a
+// core. The sleep margin caps the stretch that may be spun. Nothing is polled
+// inside the wait; once the deadline is reached, the thread that called
+// Timing_Init (the main thread) pumps the window's messages once through a
+// hook that the host installs, so input that came during the wait is seen by
+// the frame that follows it.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +17,35 @@
 void Timing_Init();
 int64_t Timing_Now();
 void Timing_Sleep(int64_t microseconds, bool precise);
+// A precise sleep until Timing_Now reads `deadline` (at most 3 seconds ahead);
+// returns at once for a deadline already passed.
+void Timing_SleepUntil(int64_t deadline);
 
-// Milliseconds left to the precise sleep's spinning; 10 unless changed.
+// Milliseconds of a precise wait that may be spun at most; 10 unless changed.
 extern int g_SleepMargin;
+
+// How a precise wait from `now` to `deadline` is spent: a sleep until
+// `wakeAt`, then a spin to the deadline. The spin is the expected lateness of
+// a wake-up (`overshoot`, microseconds), never more than the margin
+// (milliseconds) nor the wait itself.
+struct TimingWaitPlan {
+    int64_t wakeAt;  // sleep until this time; no sleep when it is not after now
+    int64_t spin;    // microseconds spun before the deadline
+};
+TimingWaitPlan Timing_PlanWait(int64_t now, int64_t deadline, int32_t marginMs, int64_t overshoot);
+// The lateness of the main thread's wake-ups as measured so far (microseconds).
+int64_t Timing_WakeOvershoot();
 
 // A fake clock for tests. Timing_Now answers its `now` on every thread; the
 // sleeps of the thread that started the clock (the main thread) call its
 // `wait` for each coarse wait instead of sleeping, so pacing is seen without
-// time passing; other threads go on sleeping for real. Null puts the
-// monotonic clock back.
+// time passing; other threads go on sleeping for real. A fake clock's
+// wake-ups are late by its `overshoot`, which its precise waits then spin.
+// Null puts the monotonic clock back.
 struct TimingClock {
     int64_t (*now)();
     void (*wait)(int64_t microseconds);
+    int64_t overshoot = 0;
 };
 void Timing_SetClock(const TimingClock* clock);
 

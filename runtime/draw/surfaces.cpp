@@ -154,6 +154,13 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
                      "the surface stack.");
         return false;
     }
+    // A resize to the size and format the surface has changes nothing: the
+    // texture and what is drawn on it stay (the run controller asks for the
+    // application surface's size every frame).
+    if (Surface* same = GR_Surface_Get(id); same && same->width == width && same->height == height) {
+        const NativeTexture* native = NativeOf(same);
+        if (native && native->format == SURFACE_RGBA8UNORM) return true;
+    }
     Graphics::Flush();
     Surface* s = GR_Surface_Release_Texture(id);
     if (!s) return false;

@@ -301,13 +301,14 @@ bool Display_VSyncPace() {
         int64_t budget = int64_t(budgetF);
         if (budget < 0) budget = 0;
         if (budget > 1000000) budget = 1000000;
-        int64_t start = Timing_Now();
+        // The idle work spends part of the wait; the sleep ends at the same
+        // deadline whatever it took.
+        const int64_t deadline = Timing_Now() + budget;
         g_DisplayServices.idleWork(budget);
-        int64_t left = budget - (Timing_Now() - start);
         // This sleep is the wait for the vertical blank: the GPU layer has no
         // other, and a swap does not always wait (an offscreen window never
         // does). So pacing never falls back to the swap alone.
-        if (left > 0) Timing_Sleep(left, true);
+        Timing_SleepUntil(deadline);
         result = false;
     }
     int64_t t = Timing_Now();

@@ -184,9 +184,12 @@ int Run_Tick() {
                 g_RunWorld.framesPresented())
                 budget = 0;
         }
+        // The spare-time work spends part of the wait; the sleep ends at the
+        // frame's deadline whatever it took.
+        const int64_t deadline = now + budget;
         if (g_pJobManager) budget = g_pJobManager->RunMainThreadTasks(budget);
         if (budget > 0) budget = Run_DestroyFreeListObjects(budget);
-        if (budget > 0) Timing_Sleep(budget, true);
+        if (budget > 0) Timing_SleepUntil(deadline);
     }
 
     if (!g_Running) return 60;

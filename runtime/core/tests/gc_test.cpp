@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -531,6 +533,29 @@ TEST_F(GCThreadSwitch, RecycledStructsReturnToTheFreeListAfterTheFlush) {
     EXPECT_NE(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
     GC_FlushDeferredReleases();
     EXPECT_EQ(QVObjectBase::FreeListHead(OBJECT_KIND_STRUCT), garbage);
+}
+
+// The thread makes no pass while nothing is handed to it, wakes for a batch,
+// and wakes to quit when it is stopped. A loaded machine can only make the
+// thread slower, never make it pass without work.
+TEST_F(GCThreadSwitch, TheThreadRestsUntilABatchIsHandedOver) {
+    ASSERT_TRUE(GCHandOver_ThreadRunning());
+    GC_WaitForThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint32_t resting = g_GCHandOver.threadPasses.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(g_GCHandOver.threadPasses.load(), resting);
+
+    std::vector<QVObjectBase*> garbage;
+    for (int i = 0; i < 10; ++i) garbage.push_back(Make());
+    RunToCompletion();  // waits for the thread to complete the batch
+    for (QVObjectBase* object : garbage) EXPECT_FALSE(Alive(object));
+    EXPECT_GT(g_GCHandOver.threadPasses.load(), resting);
+
+    RunnerThread* thread = g_GCHandOver.thread;
+    thread->Stop();  // returns only once the resting thread woke and was joined
+    EXPECT_FALSE(thread->m_running.load());
+    EXPECT_FALSE(thread->m_thread.joinable());
 }
 
 // A collector thread that never finishes its batch: a collection must not

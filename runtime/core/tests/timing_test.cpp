@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,7 @@ TEST(Timing, ClockCountsMicrosecondsFromInit) {
     EXPECT_GE(MicrosSince(beforeSleep), 20000);
 }
 
-TEST(Timing, PreciseSleepPumpsMessagesForTheMargin) {
+TEST(Timing, PreciseSleepPumpsMessagesOnceAtTheDeadline) {
     Timing_Init();
     g_pumped = 0;
     TimingMessagePump saved = Timing_SetMessagePump([] { ++g_pumped; });
@@ -47,7 +48,32 @@ TEST(Timing, PreciseSleepPumpsMessagesForTheMargin) {
     // Each reading is cut to whole microseconds, so a difference of two can be
     // one more than the bracket that holds them.
     EXPECT_LE(slept, MicrosSince(bracketStart) + 1);
-    EXPECT_GT(g_pumped, 0);
+    // Messages that came during the wait are seen once, after it: none is
+    // polled inside it.
+    EXPECT_EQ(g_pumped, 1);
+}
+
+// The thread's own processor time over a precise wait: only the last stretch
+// may be spun, however large the margin. Processor time only shrinks on a
+// loaded machine, so the bound cannot be missed by waiting for a core.
+TEST(Timing, APreciseWaitSleepsAndSpinsOnlyTheExpectedLateness) {
+    Timing_Init();
+    const int savedMargin = g_SleepMargin;
+    g_SleepMargin = 50;
+    auto threadCpu = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+    };
+    const int64_t before = threadCpu();
+    const int64_t start = Timing_Now();
+    for (int i = 0; i < 4; ++i) Timing_SleepUntil(start + (i + 1) * 10000);
+    const int64_t spent = threadCpu() - before;
+    g_SleepMargin = savedMargin;
+    EXPECT_GE(Timing_Now() - start, 40000);
+    EXPECT_LT(spent, 4 * 500 + 2000);
+    EXPECT_GE(Timing_WakeOvershoot(), 0);
+    EXPECT_LE(Timing_WakeOvershoot(), 500);
 }
 
 TEST(Timing, OtherThreadsNeverPumpTheWindow) {
@@ -71,7 +97,7 @@ struct FakeClock {
         waits.push_back(micros);
         now += micros;
     }
-    static constexpr TimingClock kClock{Now, Wait};
+    static inline TimingClock clock{Now, Wait, 0};
 };
 
 class FakeTiming : public ::testing::Test {
@@ -82,7 +108,8 @@ protected:
         FakeClock::waits.clear();
         FakeClock::owner = std::this_thread::get_id();
         m_margin = g_SleepMargin;
-        Timing_SetClock(&FakeClock::kClock);
+        FakeClock::clock.overshoot = 0;
+        Timing_SetClock(&FakeClock::clock);
     }
     void TearDown() override {
         Timing_SetClock(nullptr);
@@ -91,23 +118,51 @@ protected:
     int m_margin = 10;
 };
 
-TEST_F(FakeTiming, PreciseSleepWaitsTheWholeMillisecondsAboveTheMarginAndSpinsTheRest) {
+TEST(Timing, AWaitSpinsTheExpectedLatenessWithinTheMarginAndTheWait) {
+    struct Case {
+        const char* name;
+        int64_t now, deadline;
+        int32_t margin;
+        int64_t overshoot;
+        TimingWaitPlan plan;
+    } cases[] = {
+        {"a frame", 1000, 17666, 10, 150, {17516, 150}},
+        {"no margin: no spin", 1000, 17666, 0, 150, {17666, 0}},
+        {"a margin larger than the frame", 0, 16666, 20, 150, {16516, 150}},
+        {"the margin caps a late system", 0, 16666, 1, 1500, {15666, 1000}},
+        {"a wait shorter than the lateness", 500, 600, 10, 150, {500, 100}},
+        {"a deadline already passed", 900, 600, 10, 150, {600, 0}},
+        {"an early wake-up is not a lateness", 0, 16666, 10, -40, {16666, 0}},
+    };
+    for (const Case& c : cases) {
+        TimingWaitPlan plan = Timing_PlanWait(c.now, c.deadline, c.margin, c.overshoot);
+        EXPECT_EQ(plan.wakeAt, c.plan.wakeAt) << c.name;
+        EXPECT_EQ(plan.spin, c.plan.spin) << c.name;
+    }
+}
+
+TEST_F(FakeTiming, PreciseSleepWaitsToTheDeadlineLessTheLatenessAndSpinsTheRest) {
     struct Case {
         int margin;
+        int64_t overshoot;
         int64_t request;
         std::vector<int64_t> waits;
     } cases[] = {
-        {5, 20000, {15000}},
-        {10, 16666, {6000}},
-        {0, 16666, {16000}},
-        {20, 16666, {}},  // all of it spun
+        {5, 300, 20000, {19700}},
+        {10, 0, 16666, {16666}},
+        {0, 300, 16666, {16666}},
+        {20, 300, 16666, {16366}},  // a margin larger than the wait: still only the lateness spun
+        {1, 4000, 16666, {15666}},
     };
     for (const Case& c : cases) {
         g_SleepMargin = c.margin;
+        FakeClock::clock.overshoot = c.overshoot;
         FakeClock::waits.clear();
         int64_t start = Timing_Now();
         Timing_Sleep(c.request, true);
-        EXPECT_EQ(FakeClock::waits, c.waits) << "margin " << c.margin;
+        // The request is measured from the clock's next reading.
+        ASSERT_EQ(FakeClock::waits.size(), 1u) << "margin " << c.margin;
+        EXPECT_EQ(FakeClock::waits[0], c.waits[0] - 1) << "margin " << c.margin;
         EXPECT_GE(Timing_Now() - start, c.request);
     }
 }
@@ -128,9 +183,11 @@ TEST_F(FakeTiming, NothingForZeroOrLessAndAtMostThreeSeconds) {
     EXPECT_EQ(FakeClock::waits, std::vector<int64_t>{3000000});
     // The precise form is capped the same: three seconds in all, waited and spun.
     g_SleepMargin = 10;
+    FakeClock::clock.overshoot = 500;
+    FakeClock::waits.clear();
     int64_t start = Timing_Now();
     Timing_Sleep(5000000, true);
-    EXPECT_EQ(FakeClock::waits, (std::vector<int64_t>{3000000, 2990000}));
+    EXPECT_EQ(FakeClock::waits, (std::vector<int64_t>{3000000 - 500 - 1}));
     EXPECT_GE(Timing_Now() - start, 3000000);
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/draw/tests/draw_test_support.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/io/load_save.h"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,42 @@ TEST_F(SurfacesTest, SurfacesInUseCannotBeFreedOrResized) {
     EXPECT_EQ(CallBuiltin("surface_create", Args({0, 10})),
               "Can't create a surface with either a width or height with a value less than or equal to zero");
     EXPECT_EQ(CallBuiltin("surface_create", Args({10, 10, 7})), "Surface can't be created with format 7\n");
+}
+
+// A resize to the size and format a surface has keeps its texture and what
+// is drawn on it; any other resize makes a new rgba8 texture, as always.
+TEST_F(SurfacesTest, AResizeToTheSizeItHasChangesNothing) {
+    int32_t s = Create(8, 6);
+    ASSERT_EQ(Number("surface_set_target", {double(s)}), 1);
+    Call("draw_clear_alpha", {RValue(double(kRed & 0xFFFFFF)), RValue(1.0)});
+    ASSERT_EQ(Number("surface_reset_target"), 1);
+    const int32_t texture = GR_Surface_Get_Texture(s);
+    NativeTexture* native = GR_Texture_Get_Native(texture);
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native->resources, nullptr);
+    const PlatGpuTexture* gpu = native->resources->texture;
+
+    EXPECT_EQ(Number("surface_resize", {double(s), 8, 6}), 1);
+    EXPECT_EQ(GR_Surface_Get_Texture(s), texture);
+    EXPECT_EQ(GR_Texture_Get_Native(texture), native);
+    ASSERT_NE(native->resources, nullptr);
+    EXPECT_EQ(native->resources->texture, gpu) << "no new allocation";
+    EXPECT_EQ(Number("surface_getpixel_ext", {double(s), 7, 5}), double(kRed)) << "the pixels stay";
+
+    EXPECT_EQ(Number("surface_resize", {double(s), 8, 7}), 1);
+    EXPECT_EQ(Number("surface_get_height", {double(s)}), 7);
+    NativeTexture* resized = GR_Texture_Get_Native(GR_Surface_Get_Texture(s));
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->height, 7);
+
+    // Another format at the same size still becomes rgba8: the resize is real.
+    int32_t single = int32_t(double(Call("surface_create", Args({8.0, 6.0, 9.0}))));
+    ASSERT_GE(single, 0);
+    ASSERT_EQ(GR_Surface_Get_Format(single), 9);
+    EXPECT_EQ(Number("surface_resize", {double(single), 8, 6}), 1);
+    EXPECT_EQ(GR_Surface_Get_Format(single), int32_t(SURFACE_RGBA8UNORM));
+    Call("surface_free", Args({double(s)}));
+    Call("surface_free", Args({double(single)}));
 }
 
 TEST_F(SurfacesTest, ALostDeviceTakesEverySurface) {

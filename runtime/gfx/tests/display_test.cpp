@@ -71,6 +71,118 @@ TEST_F(DisplayTest, PacingResults) {
     EXPECT_GE(timing.frameError, -bound);
 }
 
+// A clock that moves only by the frames' work, by the waits and, when a
+// read step is set, a little at each reading (so a spin ends).
+struct PacingClock {
+    static inline int64_t now = 0;
+    static inline int64_t readStep = 0;
+    static inline std::vector<int64_t> waits, waitEnds;
+    static int64_t Now() { return now += readStep; }
+    static void Wait(int64_t micros) {
+        waits.push_back(micros);
+        now += micros;
+        waitEnds.push_back(now);
+    }
+    static inline TimingClock clock{Now, Wait, 0};
+};
+
+class DisplayPacing : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        m_savedTiming = Display_Timing();
+        m_margin = g_SleepMargin;
+        Reset();
+        Timing_Init();
+        Timing_SetClock(&PacingClock::clock);
+    }
+    void Reset() {
+        PacingClock::now = 0;
+        PacingClock::readStep = 0;
+        PacingClock::waits.clear();
+        PacingClock::waitEnds.clear();
+        PacingClock::clock.overshoot = 0;
+        DisplayTiming& timing = Display_Timing();
+        timing.refreshRate = 60.0f;
+        timing.vsyncInterval = 1;
+        timing.frameError = 0;
+        timing.currentStamp = timing.previousStamp = -1;
+        g_WindowSizeCountdown = 0;
+    }
+    void TearDown() override {
+        Timing_SetClock(nullptr);
+        g_SleepMargin = m_margin;
+        Display_Timing() = m_savedTiming;
+        DisplayTest::TearDown();
+    }
+    struct Frame {
+        int64_t work;   // microseconds the frame took before its present
+        int32_t speed;  // the room speed while it ran
+    };
+    // The time each frame was presented at.
+    std::vector<int64_t> Run(const std::vector<Frame>& frames) {
+        std::vector<int64_t> stamps;
+        for (const Frame& f : frames) {
+            PacingClock::now += f.work;
+            Display_Timing().gameSpeed = f.speed;
+            Display_VSyncPace();
+            stamps.push_back(Display_Timing().currentStamp);
+        }
+        return stamps;
+    }
+    DisplayTiming m_savedTiming;
+    int m_margin = 10;
+};
+
+// Each frame is presented at its deadline: the error carried from the
+// previous frames keeps the presents on one grid of the room speed's period,
+// a late frame is not waited for and the next catches up to the grid, and a
+// new room speed paces from the next frame on.
+TEST_F(DisplayPacing, FramesArePresentedAtTheirDeadlines) {
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        std::vector<int64_t> stamps;
+        size_t waits;
+    } cases[] = {
+        {"steady at 60", {{5000, 60}, {5000, 60}, {5000, 60}, {5000, 60}, {5000, 60}},
+         {5000, 20166, 36832, 53498, 70164}, 4},
+        {"a late frame",
+         {{5000, 60}, {5000, 60}, {5000, 60}, {30000, 60}, {5000, 60}, {5000, 60}, {5000, 60}},
+         {5000, 20166, 36832, 66832, 71832, 86830, 103496}, 4},
+        {"the room speed halves", {{5000, 60}, {5000, 60}, {5000, 60}, {5000, 30}, {5000, 30}, {5000, 30}},
+         {5000, 20166, 36832, 70165, 103498, 136831}, 5},
+        {"work that fills the frame", {{5000, 60}, {16000, 60}, {16000, 60}, {16000, 60}},
+         {5000, 21000, 37000, 53498}, 1},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        EXPECT_EQ(Run(c.frames), c.stamps) << c.name;
+        EXPECT_EQ(PacingClock::waits.size(), c.waits) << c.name;
+    }
+}
+
+// A margin longer than the frame no longer turns the whole wait into a spin:
+// the frame is slept to its deadline less the expected lateness, and only
+// that is spun.
+TEST_F(DisplayPacing, AMarginLargerThanTheFrameSpinsOnlyTheLateness) {
+    g_SleepMargin = 20;
+    PacingClock::clock.overshoot = 300;
+    PacingClock::readStep = 1;
+    std::vector<int64_t> stamps = Run(std::vector<Frame>(8, Frame{5000, 60}));
+    ASSERT_EQ(PacingClock::waits.size(), 7u);
+    for (size_t i = 0; i < PacingClock::waits.size(); ++i) {
+        // Most of the frame is slept: all but the work, the lead of the pacing
+        // (1500 us, carried back as the error) and the lateness.
+        EXPECT_GE(PacingClock::waits[i], 16666 - 5000 - 300 - (i == 0 ? 1500 : 0) - 20) << i;
+        const int64_t spun = stamps[i + 1] - PacingClock::waitEnds[i];
+        EXPECT_GE(spun, 300) << i;
+        EXPECT_LE(spun, 300 + 20) << i;
+    }
+    // The clock's own readings drift the grid by a few microseconds a frame at most.
+    for (size_t i = 2; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] - stamps[i - 1], 16666, 10) << i;
+}
+
 TEST_F(DisplayTest, AntialiasTakesOnlySupportedLevelsAndTargetsResolve) {
     Display_SetAntialias(1);  // shares no bit with 2, 4, 8 or 16
     EXPECT_EQ(Display_GetAntialias(), 0);

@@ -4,6 +4,10 @@
 
 #include "platform/gpu.h"
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 namespace {
 
 TEST_F(GfxTest, StartUpLeavesTheScreenTextureAsTargetWithTheWindowView) {
@@ -68,6 +72,48 @@ TEST_F(GfxTest, PresentShowsTheFrameUprightInTheWindow) {
     Graphics::PopRenderTarget();
     EXPECT_TRUE(End_Frame(true));
     EXPECT_TRUE(Start_Frame());
+}
+
+// What the window shows after a present, read back exactly: a frame of one
+// colour (presented as a clear of the window) and frames drawn after their
+// clear, in part or in whole, which must reach the window as drawn.
+TEST_F(GfxTest, TheWindowShowsThePresentedFrameWhetherOneColourOrDrawn) {
+    struct Probe {
+        int32_t x, y;
+        uint32_t colour;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a band drawn on it",
+         [this] { FillRect(0, 0, kWidth, 8, kRed); },
+         {{0, 0, kRed}, {kWidth - 1, 7, kRed}, {0, 8, kGreen}, {kWidth - 1, kHeight - 1, kGreen}}},
+        {"a part cleared again",
+         [] {
+             GR_Set_Viewport(8, 4, 16, 10);
+             Graphics::Clear(kBlue, 1.0f, 0, 1);
+             GR_Set_Viewport(0, 0, kWidth, kHeight);
+         },
+         {{8, 4, kBlue}, {23, 13, kBlue}, {7, 4, kGreen}, {24, 13, kGreen}}},
+        {"drawn over whole", [this] { FillRect(0, 0, kWidth, kHeight, kRed); },
+         {{0, 0, kRed}, {kWidth - 1, kHeight - 1, kRed}}},
+        {"one colour", [] {}, {{0, 0, kGreen}, {kWidth - 1, kHeight - 1, kGreen}, {30, 20, kGreen}}},
+    };
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (const Case& c : cases) {
+        Graphics::Clear(kGreen, 1.0f, 0, 7);
+        c.draw();
+        ASSERT_TRUE(End_Frame(true)) << c.name;
+        ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, pixels.data()));
+        for (const Probe& p : c.probes) {
+            uint32_t seen = 0;
+            std::memcpy(&seen, &pixels[(size_t(p.y) * kWidth + size_t(p.x)) * 4], 4);
+            EXPECT_EQ(seen, p.colour) << c.name << " at " << p.x << "," << p.y;
+        }
+        ASSERT_TRUE(Start_Frame());
+    }
 }
 
 TEST_F(GfxTest, DepthsAreClampedAndTheCullingRectangleFollowsTheAngle) {

@@ -406,4 +406,25 @@ TEST_F(GfxBuiltinsTest, TheDepthTestHidesWhatLiesBehind) {
     EXPECT_TRUE(Near(ScreenPixel(36, 4), kRed));
 }
 
+// A whole clear after depth-tested drawing puts the depth back, even though
+// the clear before it wrote the same value: what was drawn in between counts.
+TEST_F(GfxBuiltinsTest, AClearAfterDrawingResetsTheDepthTheDrawingWrote) {
+    auto triangle = [](float z, uint32_t colour) {
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3));
+        v[0] = Vertex16{0, 0, z, colour}, v[1] = Vertex16{32, 0, z, colour}, v[2] = Vertex16{0, 48, z, colour};
+        Graphics::Flush();
+    };
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    Call("gpu_set_ztestenable", {RValue(true)});
+    Call("gpu_set_zwriteenable", {RValue(true)});
+    Call("gpu_set_zfunc", {Num(4)});  // less or equal
+    triangle(100, kGreen);
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    Graphics::Clear(kBlack, 1.0f, 0, 7);  // nothing drawn since: the same depth
+    triangle(200, kRed);  // behind where the green was: seen, as nothing is in front now
+    Call("gpu_set_ztestenable", {RValue(false)});
+    Call("gpu_set_zwriteenable", {RValue(false)});
+    EXPECT_TRUE(Near(ScreenPixel(4, 4), kRed));
+}
+
 }  // namespace

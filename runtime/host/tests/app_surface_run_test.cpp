@@ -1,6 +1,7 @@
-// A whole run of a packed game that switches off the drawing of the
+// Whole runs of packed games. One switches off the drawing of the
 // application surface and draws it itself, moved right, in its post-draw
-// event: the window shows the room only where the game put it.
+// event: the window shows the room only where the game put it. Another
+// resizes its surfaces to their own sizes every frame and keeps them.
 #include <vector>
 
 #include "platform/gpu.h"
@@ -43,13 +44,43 @@ void OnPostDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_surface", {surface, RValue(32.0), RValue(0.0)});
 }
 
+// A surface drawn red in the first step and resized to its own size, as the
+// run controller resizes the application surface, in every later one: the
+// game draws it in each draw event.
+double g_surface = -1;
+
+void ResizeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_seen.steps;
+    if (g_seen.steps == 1) {
+        g_surface = double(Call(self, "surface_create", {RValue(16.0), RValue(16.0)}));
+        Call(self, "surface_set_target", {RValue(g_surface)});
+        Call(self, "draw_clear_alpha", {RValue(double(0x0000FF)), RValue(1.0)});
+        Call(self, "surface_reset_target", {});
+        return;
+    }
+    std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data())) frame.clear();
+    g_seen.frames.push_back(std::move(frame));
+    Call(self, "surface_resize", {RValue(g_surface), RValue(16.0), RValue(16.0)});
+    RValue surface;
+    Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("application_surface"), 0, &surface);
+    Call(self, "surface_resize", {surface, RValue(double(kWidth)), RValue(double(kHeight))});
+    if (g_seen.steps == 4) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void ResizeDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_surface", {RValue(g_surface), RValue(0.0), RValue(0.0)});
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
     {"kxl_Object_obj_keeper_Draw_77", Code_EventAsEntry(OnPostDraw), nullptr},
+    {"kxl_Object_obj_resizer_Step_0", Code_EventAsEntry(ResizeStep), nullptr},
+    {"kxl_Object_obj_resizer_Draw_0", Code_EventAsEntry(ResizeDraw), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class AppSurfaceRunTest : public ProgramRunTest {
 protected:
@@ -57,6 +88,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_seen = Seen{};
+        g_surface = -1;
     }
 };
 
@@ -93,6 +125,41 @@ TEST_F(AppSurfaceRunTest, WithItsDrawingOffTheRoomShowsOnlyWhereTheGameDrawsIt) 
     ASSERT_FALSE(g_seen.frames[1].empty());
     EXPECT_FALSE(NearColour(FramePixel(g_seen.frames[1], kWidth, 10, 10), kBlue))
         << "the program drew the application surface although the game switched that off";
+}
+
+// A resize to the size a surface has keeps it as it is: the red drawn into
+// it once is still drawn frames later, and the application surface, resized
+// to its size every frame, shows the room as before.
+TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
+    GameSpec game;
+    game.name = "sameresize";
+    game.room = "rm_blue";
+    game.windowWidth = kWidth, game.windowHeight = kHeight;
+    game.instances = {InstanceOf(1, 100001)};
+    game.objects = {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}, {"obj_resizer", {{3, 0, 2}, {8, 0, 3}}}};
+    game.roomSetup = [](RoomRecord& room) {
+        room.width = kWidth, room.height = kHeight;
+        RoomLayerSource background;
+        background.name = "Background";
+        background.id = 1;
+        background.kind = int32_t(RoomLayerKind::Background);
+        background.depth = 100;
+        background.background.colour = 0xFF000000u | kBlue;
+        RoomLayerSource instances;
+        instances.name = "Instances";
+        instances.id = 2;
+        instances.instances = {100001};
+        instances.kind = int32_t(RoomLayerKind::Instances);
+        room.layers = {background, instances};
+    };
+    std::string packed = PackOneRoomGame(game);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
+    for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
+    ASSERT_EQ(g_seen.frames.size(), 3u);
+    for (const std::vector<uint8_t>& frame : g_seen.frames)
+        CheckPixels(frame, kWidth, kHeight,
+                    {{4, 4, 0x0000FF, "the surface drawn red once"}, {40, 30, kBlue, "the room around it"}});
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ struct FakeClock {
         waits.push_back(micros);
         now += micros;
     }
-    static constexpr TimingClock kClock{Now, Wait};
+    // Its wake-ups come 4.5 ms late, more than some margins allow to spin.
+    static constexpr TimingClock kClock{Now, Wait, 4500};
 };
 
 // What the game's code saw, frame by frame.
@@ -170,18 +171,19 @@ protected:
 // ---- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(ServicesRun, TheSleepMarginOfEachSourcePacesEveryTick) {
-    // At 25 frames a second a tick has 40000 us; the precise sleep waits the
-    // whole milliseconds above the margin and spins the rest.
+    // At 25 frames a second a tick has 40000 us; the precise sleep sleeps to
+    // the frame's deadline less what the clock's wake-ups are late by (4500
+    // us), and the margin caps that spun rest.
     struct Case {
         const char* constant;       // the game's "@@SleepMargin", or none
         const char* ini;            // options.ini's "SleepMargin", or none
         const char* commandLine;    // "-sleepmargin", or none
         int margin;
-        int64_t wait;
+        int64_t spin;
     } cases[] = {
-        {nullptr, nullptr, nullptr, 10, 29000}, {"3", nullptr, nullptr, 3, 36000},
-        {"3", "5", nullptr, 5, 34000},          {"3", "5", "4", 4, 35000},
-        {"3", "-5", nullptr, 0, 39000},
+        {nullptr, nullptr, nullptr, 10, 4500}, {"3", nullptr, nullptr, 3, 3000},
+        {"3", "5", nullptr, 5, 4500},          {"3", "5", "4", 4, 4000},
+        {"3", "-5", nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.margin);
@@ -202,7 +204,12 @@ TEST_F(ServicesRun, TheSleepMarginOfEachSourcePacesEveryTick) {
         EXPECT_EQ(Run(arguments), 0);
         EXPECT_EQ(g_marginSeen, std::vector<int>(3, c.margin));
         ASSERT_FALSE(FakeClock::waits.empty());
-        for (int64_t wait : FakeClock::waits) EXPECT_EQ(wait, c.wait);
+        // The clock moves a microsecond a reading: the few readings between
+        // the tick's own and the sleep's come off the wait.
+        for (int64_t wait : FakeClock::waits) {
+            EXPECT_LE(wait, 40000 - c.spin);
+            EXPECT_GE(wait, 40000 - c.spin - 50);
+        }
     }
 }
 
