@@ -18,6 +18,19 @@ bool Passed(const CInstance* instance) {
     return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
 }
 
+// True when the motion step would leave the instance as it is, so the pass
+// need not take it: friction acts only on a speed, gravity is off, it has no
+// path to follow, and a move by (0, 0) keeps its position (a skeleton is
+// posed again by any move, and a position that is not a number never equals
+// itself, so both still go through).
+bool HasNothingToMove(const CInstance* instance) {
+    if (instance->m_hspeed != 0.0f || instance->m_vspeed != 0.0f || instance->m_gravity != 0.0f) return false;
+    if (instance->m_friction != 0.0f && instance->m_speed != 0.0f) return false;
+    const CInstancePathTimeline* record = instance->m_pPathTimeline;
+    if (record && record->path_index >= 0) return false;
+    return !instance->m_pSkeletonAnimation && instance->m_x == instance->m_x && instance->m_y == instance->m_y;
+}
+
 // The last object asked for a handler, and what its map said: a walk asks
 // the same about one object's instances one after another. The map's layout
 // counter tells when the answer may have changed.
@@ -75,7 +88,7 @@ void Run_MotionPass() {
     if (g_RunWorld.roomHasPhysicsWorld(room)) return;
     int64_t stamp = Run_TakeCreationStamp();
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (Passed(instance)) continue;
+        if (Passed(instance) || HasNothingToMove(instance)) continue;
         instance->ApplyFrictionGravity();
         // An instance made during this pass has had no step on its path yet.
         if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
