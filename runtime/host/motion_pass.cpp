@@ -1,5 +1,7 @@
 #include "runtime/host/motion_pass.h"
 
+#include <cmath>
+
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
@@ -29,6 +31,17 @@ bool HasNothingToMove(const CInstance* instance) {
     const CInstancePathTimeline* record = instance->m_pPathTimeline;
     if (record && record->path_index >= 0) return false;
     return !instance->m_pSkeletonAnimation && instance->m_x == instance->m_x && instance->m_y == instance->m_y;
+}
+
+// True when advancing the image would leave it as it is: image_speed 0 adds
+// nothing (a sprite's playback speed only scales it), and an index in the
+// first frame, [0, 1), needs no wrapping whatever the frame count, so no
+// animation end is told either. Negative zero goes through: adding zero turns
+// it positive. (A sprite whose playback speed is not finite would make the
+// index not a number even at image_speed 0; such an instance is left as it is.)
+bool HasNothingToAnimate(const CInstance* instance) {
+    float index = instance->m_imageIndex;
+    return instance->m_imageSpeed == 0.0f && index >= 0.0f && index < 1.0f && !std::signbit(index);
 }
 
 // The last object asked for a handler, and what its map said: a walk asks
@@ -75,7 +88,7 @@ RunInstanceSummary Run_AdvanceInstances() {
             record->path_positionprevious = record->path_position;
             summary.anyPath = true;
         }
-        instance->AdvanceAnimation();
+        if (!HasNothingToAnimate(instance)) instance->AdvanceAnimation();
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
     }
     return summary;

@@ -135,6 +135,50 @@ TEST_F(MotionPassTest, LeavingOutAnInstanceWithNothingToMoveChangesNothing) {
     }
 }
 
+// The first pass leaves the image of an instance with nothing to animate as
+// it is; each row's instance must end as a twin whose image advances anyway,
+// with the same animation ends told, for a three-frame sprite and for none.
+TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    static int s_ends;
+    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { ++s_ends; };
+    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+        if (sprite != 0) return false;
+        info->frameCount = 3;
+        info->playbackSpeed = 1.0f;
+        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+        return true;
+    };
+    struct Row {
+        float speed, index;
+    } rows[] = {{0, 0},  {0, 0.5f}, {0, -0.0f}, {0, 1},     {0, 2.5f}, {0, 3},   {0, -0.25f},
+                {-0.0f, 0}, {1, 0}, {0.5f, 0.75f}, {-1, 0}, {0, 7},    {0, 0.999f}};
+    for (int32_t sprite : {0, -1}) {
+        for (const Row& row : rows) {
+            CInstance* instance = Make(0);
+            CInstance* twin = Make(0);
+            for (CInstance* i : {instance, twin}) {
+                i->m_spriteIndex = sprite;
+                i->m_imageSpeed = row.speed;
+                i->m_imageIndex = row.index;
+            }
+            s_ends = 0;
+            Room_RemoveInstance(&m_room, twin);
+            Run_AdvanceInstances();
+            int passEnds = s_ends;
+            s_ends = 0;
+            twin->AdvanceAnimation();
+            EXPECT_EQ(std::memcmp(&instance->m_imageIndex, &twin->m_imageIndex, sizeof(float)), 0)
+                << "sprite " << sprite << " speed " << row.speed << " index " << row.index << ": "
+                << instance->m_imageIndex << " against " << twin->m_imageIndex;
+            EXPECT_EQ(passEnds, s_ends) << "sprite " << sprite << " speed " << row.speed << " index " << row.index;
+            Room_RemoveInstance(&m_room, instance);
+            delete instance;
+            delete twin;
+        }
+    }
+}
+
 TEST_F(MotionPassTest, InstancesOnTheirWayOutDoNotMove) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
     struct Row {
