@@ -16,6 +16,9 @@
 // The mean frame time after 30 frames of warm-up is printed. Compare with the
 // LOVE bunnymark run with the same environment right after it on the same
 // machine, DRAW=1 with DRAW=1 and DRAW=0 with DRAW=0.
+// A second row, "update", is the mean time of the frame's update alone: every
+// update pass from the instances' advance to the particles, timed inside the
+// frame as the LOVE bench times love.update (its avg_update_ms), in any mode.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json-c/json.h>
@@ -35,6 +39,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/world/run_world.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -57,6 +62,34 @@ int g_frame = 0;
 int32_t g_vx = -1, g_vy = -1;
 std::chrono::steady_clock::time_point g_start;
 uint32_t g_seed = 1;
+
+// The update row: Run_Update's time, from its first pass (the instances'
+// advance) to the end of its last (the particles), over the frames after
+// the warm-up. The last frame ends the run inside its step and is not counted.
+RunInstanceSummary (*g_updateInstances)() = nullptr;
+void (*g_particlesPass)() = nullptr;
+std::chrono::steady_clock::time_point g_updateStart;
+double g_updateSeconds = 0;
+int g_updateFrames = 0;
+
+RunInstanceSummary TimedUpdateInstances() {
+    g_updateStart = std::chrono::steady_clock::now();
+    return g_updateInstances();
+}
+
+void TimedParticlesPass() {
+    g_particlesPass();
+    // g_frame counts the step events run so far: this update is frame g_frame.
+    if (g_frame > kWarmUp) {
+        g_updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_updateStart).count();
+        ++g_updateFrames;
+    }
+}
+
+void TimeTheUpdate() {
+    g_updateInstances = std::exchange(g_RunWorld.updateInstances, TimedUpdateInstances);
+    g_particlesPass = std::exchange(g_RunWorld.pass[RUN_PASS_PARTICLES], TimedParticlesPass);
+}
 
 int EnvIntEarly(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -100,6 +133,9 @@ void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
         double mean = seconds / (g_frames - kWarmUp);
         std::printf("orvena N=%d draw=%d hidden=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0,
                     g_hidden ? 1 : 0, mean * 1000, 1 / mean);
+        if (g_updateFrames > 0)
+            std::printf("orvena N=%d update avg_update_ms=%.3f frames=%d\n", g_bunnies,
+                        g_updateSeconds / g_updateFrames * 1000, g_updateFrames);
         std::fflush(stdout);
         g_NewRoom = ROOM_CHANGE_END_GAME;
     }
@@ -232,6 +268,7 @@ int main() {
     std::string game = PackGame(folder);
     Code_SetCompiledCode(&kProgram);
     Runtime_InstallAll();
+    TimeTheUpdate();
     std::string gameArgument = game;
     char program[] = "bunnymark", gameOption[] = "-game", noAudio[] = "-noaudio";
     char* argv[] = {program, gameOption, gameArgument.data(), noAudio};

@@ -107,12 +107,6 @@ RValue* QVObjectBase::NewMemberCell(int slot) {
     return cell;
 }
 
-RValue* QVObjectBase::FindMember(int slot) const {
-    if (!m_pMembers) return nullptr;
-    QVMemberMap::Entry* entry = m_pMembers->Find(slot);
-    return entry ? entry->value : nullptr;
-}
-
 RValue* QVObjectBase::GetVarRef(int slot) {
     if (!m_pMembers) CreateMemberMap();
     RValue* found = FindMember(slot);
@@ -128,14 +122,6 @@ RValue* QVObjectBase::GetVarRef(int slot) {
 }
 
 RValue* QVObjectBase::GetOwnVarRef(int slot) {
-    RValue* found = FindMember(slot);
-    return found ? found : NewMemberCell(slot);
-}
-
-RValue* QVObjectBase::GetMemberRef(int slot) {
-    // Slot ids index the slot array directly; an id beyond it goes to the map
-    // rather than past the end of the array.
-    if (m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount) return &m_pSlots[slot];
     RValue* found = FindMember(slot);
     return found ? found : NewMemberCell(slot);
 }

@@ -200,8 +200,19 @@ public:
     // True for a function object (object kind 3).
     static bool IsMethod(const QVObjectBase* object) { return object && object->m_kind == OBJECT_KIND_SCRIPTREF; }
 
-    RValue* GetMemberRef(int slot);
-    RValue* FindMember(int slot) const;
+    // Inline: a step's variable reads and writes come here for every instance.
+    RValue* GetMemberRef(int slot) {
+        // Slot ids index the slot array directly; an id beyond it goes to the
+        // map rather than past the end of the array.
+        if (m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount) return &m_pSlots[slot];
+        RValue* found = FindMember(slot);
+        return found ? found : NewMemberCell(slot);
+    }
+    RValue* FindMember(int slot) const {
+        if (!m_pMembers) return nullptr;
+        QVMemberMap::Entry* entry = m_pMembers->Find(slot);
+        return entry ? entry->value : nullptr;
+    }
     RValue* GetMemberByName(const char* name);
     RValue* FindMemberByName(const char* name);
     bool HasMember(const char* name) const;

@@ -93,7 +93,7 @@ void RValue_Copy(RValue* dst, const RValue* src) {
         dst->v64 = src->v64;
 }
 
-RValue& RValue::operator=(const RValue& other) {
+RValue& RValue::AssignCounted(const RValue& other) {
     if (this == &other) return *this;
     // The source may be an element of the array this value holds: keep that
     // array's count up while the old content goes, so the count never reads as

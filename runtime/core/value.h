@@ -151,7 +151,16 @@ struct RValue {
         kind = VALUE_UNDEFINED;
     }
 
-    RValue& operator=(const RValue& other);
+    // Values that hold no counted reference on either side copy as plain
+    // words: the common number-to-number store takes no call.
+    RValue& operator=(const RValue& other) {
+        if (Kind_HoldsRef(kind) || Kind_HoldsRef(other.kind)) return AssignCounted(other);
+        v64 = other.v64;
+        flags = other.flags;
+        kind = other.kind;
+        return *this;
+    }
+    RValue& AssignCounted(const RValue& other);
     RValue& operator=(int v) { return SetNumber(v); }
     RValue& operator=(double v) { return SetNumber(v); }
     RValue& operator=(float v) { return SetNumber(v); }

@@ -1,5 +1,7 @@
 #include "runtime/host/motion_pass.h"
 
+#include <cmath>
+
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
@@ -16,6 +18,30 @@ constexpr int32_t kOtherEndOfPath = 8;
 
 bool Passed(const CInstance* instance) {
     return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
+}
+
+// True when the motion step would leave the instance as it is, so the pass
+// need not take it: friction acts only on a speed, gravity is off, it has no
+// path to follow, and a move by (0, 0) keeps its position (a skeleton is
+// posed again by any move, and a position that is not a number never equals
+// itself, so both still go through).
+bool HasNothingToMove(const CInstance* instance) {
+    if (instance->m_hspeed != 0.0f || instance->m_vspeed != 0.0f || instance->m_gravity != 0.0f) return false;
+    if (instance->m_friction != 0.0f && instance->m_speed != 0.0f) return false;
+    const CInstancePathTimeline* record = instance->m_pPathTimeline;
+    if (record && record->path_index >= 0) return false;
+    return !instance->m_pSkeletonAnimation && instance->m_x == instance->m_x && instance->m_y == instance->m_y;
+}
+
+// True when advancing the image would leave it as it is: image_speed 0 adds
+// nothing (a sprite's playback speed only scales it), and an index in the
+// first frame, [0, 1), needs no wrapping whatever the frame count, so no
+// animation end is told either. Negative zero goes through: adding zero turns
+// it positive. (A sprite whose playback speed is not finite would make the
+// index not a number even at image_speed 0; such an instance is left as it is.)
+bool HasNothingToAnimate(const CInstance* instance) {
+    float index = instance->m_imageIndex;
+    return instance->m_imageSpeed == 0.0f && index >= 0.0f && index < 1.0f && !std::signbit(index);
 }
 
 // The last object asked for a handler, and what its map said: a walk asks
@@ -62,7 +88,7 @@ RunInstanceSummary Run_AdvanceInstances() {
             record->path_positionprevious = record->path_position;
             summary.anyPath = true;
         }
-        instance->AdvanceAnimation();
+        if (!HasNothingToAnimate(instance)) instance->AdvanceAnimation();
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
     }
     return summary;
@@ -75,7 +101,7 @@ void Run_MotionPass() {
     if (g_RunWorld.roomHasPhysicsWorld(room)) return;
     int64_t stamp = Run_TakeCreationStamp();
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (Passed(instance)) continue;
+        if (Passed(instance) || HasNothingToMove(instance)) continue;
         instance->ApplyFrictionGravity();
         // An instance made during this pass has had no step on its path yet.
         if (instance->AdvancePath() && instance->m_creationStamp <= stamp)

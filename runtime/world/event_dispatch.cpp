@@ -122,7 +122,7 @@ int32_t Event_Depth() {
 namespace {
 
 // Steps 1 to 3: whether a handler may run on self now.
-bool MayDispatch(const CInstance* self, int32_t type) {
+[[gnu::noinline]] bool MayDispatchChecked(const CInstance* self, int32_t type) {
     // Under suppression the report only marks the error and the dispatch goes
     // on, except with no self at all, which no handler can run with.
     if (!IsInstance(self)) {
@@ -131,6 +131,12 @@ bool MayDispatch(const CInstance* self, int32_t type) {
     }
     if (!g_pCurrentRoom) return false;
     return Passes(self, type);
+}
+
+// The usual answer without a call: an instance, in a room, no room change pending.
+inline bool MayDispatch(const CInstance* self, int32_t type) {
+    if (IsInstance(self) && g_pCurrentRoom && g_NewRoom == -1 && type != EVENT_CLEANUP) return true;
+    return MayDispatchChecked(self, type);
 }
 
 }  // namespace
@@ -164,6 +170,58 @@ void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int
     try {
         if (MayDispatch(instance, type)) RunEvent(instance, instance, event, type, number);
     } catch (...) {
+        g_unhandled(std::current_exception());
+    }
+}
+
+FoundEventRun::FoundEventRun(CEvent* event, int32_t type, int32_t number)
+    : m_event(event), m_type(type), m_number(number) {
+    if (m_event && g_depth + 1 <= EVENT_DEPTH_LIMIT) Open();
+}
+
+FoundEventRun::~FoundEventRun() {
+    if (m_open) Close();
+}
+
+void FoundEventRun::Open() {
+    ++g_depth;
+    m_savedObject = g_EventObject, m_savedType = g_EventType, m_savedNumber = g_EventNumber;
+    m_savedContextObject = g_ErrorContext.eventObject;
+    m_savedContextType = g_ErrorContext.eventType;
+    m_savedContextNumber = g_ErrorContext.eventNumber;
+    m_savedRelative = g_ArgumentRelative;
+    g_EventObject = g_ErrorContext.eventObject = m_event->m_owner;
+    g_EventType = g_ErrorContext.eventType = m_type;
+    g_EventNumber = g_ErrorContext.eventNumber = m_number;
+    m_open = true;
+}
+
+void FoundEventRun::Close() {
+    --g_depth;
+    g_EventObject = m_savedObject, g_EventType = m_savedType, g_EventNumber = m_savedNumber;
+    g_ErrorContext.eventObject = m_savedContextObject;
+    g_ErrorContext.eventType = m_savedContextType;
+    g_ErrorContext.eventNumber = m_savedContextNumber;
+    g_ArgumentRelative = m_savedRelative;
+    m_open = false;
+}
+
+void FoundEventRun::Perform(CInstance* instance) {
+    if (!m_open) return PerformFoundEventSafe(instance, m_event, m_type, m_number);
+    if (!instance || !MayDispatch(instance, m_type)) return;
+    try {
+        g_ArgumentRelative = false;
+        RValue result;
+        Code_ExecuteChecked(instance, instance, m_event->m_pCode, &result, 0);
+    } catch (...) {
+        if (!g_unhandled) throw;
+        // The handler of the error sees what a plain dispatch leaves once
+        // its scopes are gone; the run goes on afterwards as it was.
+        Close();
+        struct Reopen {
+            FoundEventRun* run;
+            ~Reopen() { run->Open(); }
+        } reopen{this};
         g_unhandled(std::current_exception());
     }
 }

@@ -11,7 +11,11 @@
 
 // Destroyed, deactivated and managed-destruction instances, and those created
 // after the pass took its stamp, are skipped by every pass.
-bool EventPass_Skipped(const CInstance* instance, int64_t stamp);
+inline bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
+    return (instance->m_instanceFlags &
+            (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY)) ||
+           instance->m_creationStamp > stamp;
+}
 
 // The common walk: each object of the list (type, number), each of its direct
 // instances, the next node taken before the visit.

@@ -1,5 +1,6 @@
 #include "runtime/world/event_passes.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "runtime/core/chash.h"
@@ -128,16 +129,11 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
 
 }  // namespace
 
-bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
-    return (instance->m_instanceFlags &
-            (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY)) ||
-           instance->m_creationStamp > stamp;
-}
-
 void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
     // The common walk, with each object's handler looked up once rather than
     // for every instance: again only after a handler changed that object's
-    // map (object_set_parent does), which its layout counter tells.
+    // map (object_set_parent does), which its layout counter tells. The
+    // instances of one object that share the handler are one run.
     for (int32_t i = 0;; ++i) {
         int32_t count = 0;
         const int32_t* objects = ObjectLists_Get(type, number, &count);
@@ -147,24 +143,28 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         if (!object) continue;
         const CEventMap* map = nullptr;
         uint32_t layout = 0;
-        CEvent* event = nullptr;
+        std::optional<FoundEventRun> run;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
             node = next;
             if (!instance || EventPass_Skipped(instance, stamp)) continue;
             // One changed into another object by a handler of this walk is
-            // dispatched by what it is now.
+            // dispatched by what it is now, outside the run (which opens again
+            // for the next instance).
             if (instance->m_objectIndex != objectIndex) {
+                run.reset();
+                map = nullptr;
                 PerformEventSafe(instance, instance, type, number);
                 continue;
             }
-            if (object->m_pEvents != map || map->m_layout != layout) {
+            if (!run || object->m_pEvents != map || map->m_layout != layout) {
                 map = object->m_pEvents;
                 layout = map->m_layout;
-                event = object->GetEvent(type, number);
+                run.reset();
+                run.emplace(object->GetEvent(type, number), type, number);
             }
-            PerformFoundEventSafe(instance, event, type, number);
+            run->Perform(instance);
         }
     }
 }

@@ -1,3 +1,8 @@
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+
 #include "runtime/core/instance_services.h"
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/tests/events_test_support.h"
@@ -20,6 +25,12 @@ protected:
         RoomEventsTest::TearDown();
     }
 
+    // A standing instance is left out of the pass unless it follows a path.
+    static CInstance* OnPath(CInstance* instance) {
+        instance->PathTimeline()->path_index = 0;
+        return instance;
+    }
+
 private:
     CInstanceServices m_services{};
     RunWorld m_world{};
@@ -32,7 +43,7 @@ TEST_F(MotionPassTest, PathEndsAreToldOnlyToInstancesThatWereThereBeforeThePass)
     CInstance* first = Make(0, 10, 10);
     first->m_friction = 1;
     first->SetHSpeed(3);
-    CInstance* second = Make(0, 0, 0);
+    CInstance* second = OnPath(Make(0, 0, 0));
     CInstance* made = nullptr;
     g_onCall = [&](const char*, CInstance* self) {
         if (self == first) made = Make(0, 50, 50);
@@ -49,9 +60,9 @@ TEST_F(MotionPassTest, PathEndsAreToldOnlyToInstancesThatWereThereBeforeThePass)
 TEST_F(MotionPassTest, AnEndHandlerThatChangesItsObjectsEventsIsHeardByTheInstancesAfterIt) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {{EVENT_OTHER, 8, A}}), Obj("runner", -1, {{EVENT_OTHER, 8, B}})}));
     g_InstanceServices.advancePath = [](CInstance*) { return true; };
-    CInstance* first = Make(0);
-    CInstance* second = Make(0);
-    CInstance* third = Make(0);
+    CInstance* first = OnPath(Make(0));
+    CInstance* second = OnPath(Make(0));
+    CInstance* third = OnPath(Make(0));
     g_onCall = [](const char*, CInstance*) {
         if (g_calls.size() == 1) {
             CObject* walker = Object_FindByIndex(0);
@@ -67,6 +78,105 @@ TEST_F(MotionPassTest, AnEndHandlerThatChangesItsObjectsEventsIsHeardByTheInstan
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + std::to_string(first->m_id),
                                                  "b:" + std::to_string(second->m_id)}))
         << "the third's object has no handler left: " << third->m_id;
+}
+
+// The pass leaves out instances with nothing to move; each row's instance
+// must end as the full motion step (friction and gravity, path, move) leaves
+// a twin that takes it.
+TEST_F(MotionPassTest, LeavingOutAnInstanceWithNothingToMoveChangesNothing) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    static int s_pathSteps;
+    g_InstanceServices.advancePath = [](CInstance*) {
+        ++s_pathSteps;
+        return false;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        std::function<void(CInstance*)> set;
+        bool leftOut;
+    } rows[] = {
+        {"standing", [](CInstance*) {}, true},
+        {"friction at rest", [](CInstance* i) { i->m_friction = 0.5f; }, true},
+        {"a path record without a path", [](CInstance* i) { i->PathTimeline()->path_index = -1; }, true},
+        {"negative zero position", [](CInstance* i) { i->m_x = -0.0f; }, true},
+        {"hspeed", [](CInstance* i) { i->SetHSpeed(2); }, false},
+        {"vspeed", [](CInstance* i) { i->SetVSpeed(-1); }, false},
+        {"gravity", [](CInstance* i) { i->m_gravity = 0.25f; }, false},
+        {"friction on a speed", [](CInstance* i) { i->m_friction = 0.5f, i->SetHSpeed(2); }, false},
+        {"on a path", [](CInstance* i) { i->PathTimeline()->path_index = 0; }, false},
+        {"x not a number", [nan](CInstance* i) { i->m_x = nan; }, false},
+    };
+    for (const Row& row : rows) {
+        CInstance* instance = Make(0, 10, 20);
+        CInstance* twin = Make(0, 10, 20);
+        row.set(instance);
+        row.set(twin);
+        twin->m_instanceFlags |= INSTANCE_DEACTIVATED;
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
+        twin->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
+        s_pathSteps = 0;
+        Run_MotionPass();
+        EXPECT_EQ(s_pathSteps, row.leftOut ? 0 : 1) << row.name;
+        twin->ApplyFrictionGravity();
+        twin->AdvancePath();
+        twin->SetPosition(twin->m_x + twin->m_hspeed, twin->m_y + twin->m_vspeed);
+        for (auto [a, b] : {std::pair{instance->m_x, twin->m_x}, {instance->m_y, twin->m_y},
+                            {instance->m_hspeed, twin->m_hspeed}, {instance->m_vspeed, twin->m_vspeed},
+                            {instance->m_speed, twin->m_speed}, {instance->m_direction, twin->m_direction}}) {
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << row.name << ": " << a << " against " << b;
+        }
+        EXPECT_EQ(instance->m_instanceFlags & INSTANCE_BBOX_DIRTY, twin->m_instanceFlags & INSTANCE_BBOX_DIRTY)
+            << row.name;
+        for (CInstance* made : {instance, twin}) {
+            Room_RemoveInstance(&m_room, made);
+            delete made;
+        }
+    }
+}
+
+// The first pass leaves the image of an instance with nothing to animate as
+// it is; each row's instance must end as a twin whose image advances anyway,
+// with the same animation ends told, for a three-frame sprite and for none.
+TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    static int s_ends;
+    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { ++s_ends; };
+    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+        if (sprite != 0) return false;
+        info->frameCount = 3;
+        info->playbackSpeed = 1.0f;
+        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+        return true;
+    };
+    struct Row {
+        float speed, index;
+    } rows[] = {{0, 0},  {0, 0.5f}, {0, -0.0f}, {0, 1},     {0, 2.5f}, {0, 3},   {0, -0.25f},
+                {-0.0f, 0}, {1, 0}, {0.5f, 0.75f}, {-1, 0}, {0, 7},    {0, 0.999f}};
+    for (int32_t sprite : {0, -1}) {
+        for (const Row& row : rows) {
+            CInstance* instance = Make(0);
+            CInstance* twin = Make(0);
+            for (CInstance* i : {instance, twin}) {
+                i->m_spriteIndex = sprite;
+                i->m_imageSpeed = row.speed;
+                i->m_imageIndex = row.index;
+            }
+            s_ends = 0;
+            Room_RemoveInstance(&m_room, twin);
+            Run_AdvanceInstances();
+            int passEnds = s_ends;
+            s_ends = 0;
+            twin->AdvanceAnimation();
+            EXPECT_EQ(std::memcmp(&instance->m_imageIndex, &twin->m_imageIndex, sizeof(float)), 0)
+                << "sprite " << sprite << " speed " << row.speed << " index " << row.index << ": "
+                << instance->m_imageIndex << " against " << twin->m_imageIndex;
+            EXPECT_EQ(passEnds, s_ends) << "sprite " << sprite << " speed " << row.speed << " index " << row.index;
+            Room_RemoveInstance(&m_room, instance);
+            delete instance;
+            delete twin;
+        }
+    }
 }
 
 TEST_F(MotionPassTest, InstancesOnTheirWayOutDoNotMove) {
