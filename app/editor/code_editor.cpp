@@ -69,21 +69,24 @@ void CutBefore(std::string& text, std::string_view marker) {
 // feed, and everything in front of the first "*/" becomes blanks, so the
 // markup shows nothing there and the plain text shows the comment.
 void BlankBeforeCommentEnd(std::string& ctext) {
-    if (Tok_Pos("*/", ctext) < 1) return;                 // step 1
-    Tok_ReplaceFirst(ctext, "\r", "");                    // step 2
-    Tok_ReplaceFirst(ctext, "\n", "");                    // step 3
-    const int p = Tok_Pos("*/", ctext);                   // step 4
-    Tok_Delete(ctext, 1, p - 1);                          // step 5
+    if (Tok_Pos("*/", ctext) < 1) return;  // step 1
+    Tok_ReplaceFirst(ctext, "\r", "");     // step 2
+    Tok_ReplaceFirst(ctext, "\n", "");     // step 3
+    const int p = Tok_Pos("*/", ctext);    // step 4
+    Tok_Delete(ctext, 1, p - 1);           // step 5
     ctext.insert(0, std::string(size_t(p - 1), ' '));
 }
 
 // Steps 6 to 9: names of functions red wherever they stand; where one name
 // lies inside another, the doubled tags both go.
-void ColourNames(std::string& ctext, std::span<const std::string> functions, std::span<const std::string> externals) {
-    for (const std::string& name : functions) Tok_ReplaceAll(ctext, name, "[$=255]" + name + "[$=0]");  // step 6
-    for (const std::string& name : externals) Tok_ReplaceAll(ctext, name, "[$=255]" + name + "[$=0]");  // step 7
-    Tok_ReplaceAll(ctext, "[$=255][$=255]", "");  // step 8
-    Tok_ReplaceAll(ctext, "[$=0][$=0]", "");      // step 9
+void ColourNames(std::string& ctext, std::span<const std::string> functions,
+                 std::span<const std::string> externals) {
+    for (const std::string& name : functions)
+        Tok_ReplaceAll(ctext, name, "[$=255]" + name + "[$=0]");  // step 6
+    for (const std::string& name : externals)
+        Tok_ReplaceAll(ctext, name, "[$=255]" + name + "[$=0]");  // step 7
+    Tok_ReplaceAll(ctext, "[$=255][$=255]", "");                  // step 8
+    Tok_ReplaceAll(ctext, "[$=0][$=0]", "");                      // step 9
 }
 
 // Steps 13 to 19 on a line that is not a comment line.
@@ -103,15 +106,15 @@ void WrapLineStartAndLeadingSe(std::string& ctext, int zc) {
 // Steps 802 to 820: the literals of one line, light blue, with the keyword
 // colours inside them taken out.
 void ColourLiteralsOnLine(std::string& ctext) {
-    const int quotes = Tok_Count(kQuote, ctext);                       // step 802
+    const int quotes = Tok_Count(kQuote, ctext);  // step 802
     std::vector<std::string> strColor(static_cast<size_t>(quotes));
-    Tok_ReplaceFirst(ctext, kQuote, "[$=16744833]\"");                 // step 803
+    Tok_ReplaceFirst(ctext, kQuote, "[$=16744833]\"");  // step 803
     // Where each character starts: the scan walks the line once.
     std::vector<size_t> starts;
     for (size_t b = 0; b < ctext.size(); ++b)
         if ((static_cast<unsigned char>(ctext[b]) & 0xC0) != 0x80) starts.push_back(b);
     starts.push_back(ctext.size());
-    const int length = int(starts.size()) - 1;                          // step 804
+    const int length = int(starts.size()) - 1;  // step 804
     auto literal = [&](int k) -> std::string& {
         if (size_t(k) >= strColor.size()) strColor.resize(size_t(k) + 1);
         return strColor[size_t(k)];
@@ -119,22 +122,23 @@ void ColourLiteralsOnLine(std::string& ctext) {
     int aSci = 0, okStr = 0;
     for (int sci = 1; sci < length; ++sci) {
         const bool quote = ctext[starts[size_t(sci - 1)]] == '"';
-        if (quote && okStr == 2) okStr = 0;                             // step 805
-        if (quote && okStr == 1) ++aSci, okStr = 2;                     // step 806
+        if (quote && okStr == 2) okStr = 0;                                           // step 805
+        if (quote && okStr == 1) ++aSci, okStr = 2;                                   // step 806
         if (quote && Tok_Count(kQuote, literal(aSci)) == 0 && okStr == 0) okStr = 1;  // steps 807-808
         if (okStr == 1) {
             std::string& collected = literal(aSci);
             if (collected.empty()) collected = kQuote;
-            collected.append(ctext, starts[size_t(sci)], starts[size_t(sci + 1)] - starts[size_t(sci)]);  // step 809
+            collected.append(ctext, starts[size_t(sci)],
+                             starts[size_t(sci + 1)] - starts[size_t(sci)]);  // step 809
         }
     }
-    const int count = Tok_Count(kQuote, ctext);                        // step 810
-    if (Tok_Pos(kQuote, ctext) < 1 || count % 2 != 0) return;          // steps 811-812
+    const int count = Tok_Count(kQuote, ctext);                // step 810
+    if (Tok_Pos(kQuote, ctext) < 1 || count % 2 != 0) return;  // steps 811-812
     for (int nhge = 0; nhge < count; ++nhge) {
         const std::string replace = literal(nhge);
         std::string cleaned = replace;
-        RemoveKeywordTags(cleaned);                                     // steps 813-817
-        MarkAngles(cleaned);                                            // steps 818-819
+        RemoveKeywordTags(cleaned);                                          // steps 813-817
+        MarkAngles(cleaned);                                                 // steps 818-819
         Tok_ReplaceAll(ctext, replace, "[$=16744833]" + cleaned + "[$=0]");  // step 820
     }
 }
@@ -146,49 +150,49 @@ void ColourLiteralsAcrossLines(std::string& ctext, int zc, CodeLineStates& state
     const double before = states.String(zc - 1);
     if (quotes % 2 == 1 && Tok_Pos(kQuote, ctext) >= 1 && before == 0) {
         // Opening line (steps 821-844): from the literal on, the line is light blue.
-        std::string partial = Prefix(ctext);                            // steps 823-824
+        std::string partial = Prefix(ctext);  // steps 823-824
         const std::string original = partial;
-        RemoveTagsAndLineEnds(partial);                                 // steps 825-831
-        states.SetString(zc, 1);                                        // steps 832-833
-        RemoveTagsAndLineEnds(ctext);                                   // steps 834-840
-        MarkAngles(ctext);                                              // steps 841-842
-        Tok_ReplaceAll(ctext, "-->[$=16744833]", "-->");                // step 843
-        Tok_ReplaceAll(ctext, partial, original);                       // step 844
+        RemoveTagsAndLineEnds(partial);                   // steps 825-831
+        states.SetString(zc, 1);                          // steps 832-833
+        RemoveTagsAndLineEnds(ctext);                     // steps 834-840
+        MarkAngles(ctext);                                // steps 841-842
+        Tok_ReplaceAll(ctext, "-->[$=16744833]", "-->");  // step 843
+        Tok_ReplaceAll(ctext, partial, original);         // step 844
     } else if (quotes == 0 && before == 1) {
         // Inner line (steps 845-855): the whole line is light blue.
         states.SetString(zc, 1);
-        RemoveTagsAndLineEnds(ctext);                                   // steps 846-852
-        MarkAngles(ctext);                                              // steps 853-854
-        Tok_ReplaceAll(ctext, "-->[$=16744833]", "-->");                // step 855
+        RemoveTagsAndLineEnds(ctext);                     // steps 846-852
+        MarkAngles(ctext);                                // steps 853-854
+        Tok_ReplaceAll(ctext, "-->[$=16744833]", "-->");  // step 855
         ctext.insert(0, "[$=16744833]");
     } else if (quotes == 1 && before == 1) {
         // Closing line (steps 856-869): light blue up to its double quote.
         states.SetString(zc, 0);
-        std::string partial = Prefix(ctext);                            // steps 857-858
+        std::string partial = Prefix(ctext);  // steps 857-858
         const std::string original = partial;
-        RemoveTagsAndLineEnds(partial);                                 // steps 859-865
-        MarkAngles(partial);                                            // steps 866-867
+        RemoveTagsAndLineEnds(partial);  // steps 859-865
+        MarkAngles(partial);             // steps 866-867
         partial.insert(0, "[$=16744833]");
-        Tok_ReplaceAll(partial, kQuote, "\"[$=0]");                     // step 868
-        Tok_ReplaceAll(ctext, original, partial);                       // step 869
+        Tok_ReplaceAll(partial, kQuote, "\"[$=0]");  // step 868
+        Tok_ReplaceAll(ctext, original, partial);    // step 869
     }
 }
 
 // Steps 870 to 879: comments are cut off the markup (the plain text under it
 // shows them), "*/" is green, and the block-comment state goes on.
 void ColourComments(std::string& ctext, int zc, CodeLineStates& states) {
-    if (Tok_Count("//", ctext) >= 1) CutBefore(ctext, "//");                      // steps 870-872
-    Tok_ReplaceAll(ctext, "[$=0]*[$=0]/", "[$=41984]*/[$=0]");                    // step 873
-    if (Tok_Pos("*/", ctext) >= 1) {                                              // step 874
-        Tok_ReplaceAll(ctext, "*/", "[$=41984]*/[$=0]");                          // step 875
+    if (Tok_Count("//", ctext) >= 1) CutBefore(ctext, "//");    // steps 870-872
+    Tok_ReplaceAll(ctext, "[$=0]*[$=0]/", "[$=41984]*/[$=0]");  // step 873
+    if (Tok_Pos("*/", ctext) >= 1) {                            // step 874
+        Tok_ReplaceAll(ctext, "*/", "[$=41984]*/[$=0]");        // step 875
         states.SetComment(zc + 1, 0);
         states.SetComment(zc, 2);
         return;
     }
-    if (Tok_Count("/*", ctext) >= 1) {                                            // step 876
+    if (Tok_Count("/*", ctext) >= 1) {  // step 876
         states.SetComment(zc + 1, 1);
-        Tok_ReplaceAll(ctext, "/*", "[$=41984]/*");                               // step 877
-        CutBefore(ctext, "/*");                                                   // steps 878-879
+        Tok_ReplaceAll(ctext, "/*", "[$=41984]/*");  // step 877
+        CutBefore(ctext, "/*");                      // steps 878-879
         return;
     }
     if (zc != 0) {
@@ -204,7 +208,8 @@ public:
     explicit ObjectLineStates(CInstance* self) {
         const int count = int(Rh_Number(Rh_Call(self, self, "instance_number", {RValue(kObjectInputText)})));
         for (int n = 0; n < count; ++n)
-            if (CInstance* each = Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(kObjectInputText), RValue(n)})))
+            if (CInstance* each = Rh_InstanceOf(
+                    Rh_Call(self, self, "instance_find", {RValue(kObjectInputText), RValue(n)})))
                 m_instances.push_back(each);
     }
     CInstance* First() const { return m_instances.empty() ? nullptr : m_instances.front(); }
@@ -263,7 +268,8 @@ RValue& kxl_Script_code_editor(CInstance* self, CInstance*, RValue& result, int,
     const int zc = states.First() ? int(Rh_Real(states.First(), g_var_zc)) : 0;
     std::string ctext = Rh_String(Rh_Get(self, g_var_ctext));
     const std::vector<std::string> functions = Names(self, g_var_funzione_ctext, g_var_tot_funz_ctext);
-    const std::vector<std::string> externals = Names(self, g_var_funzione_esterna_ctext, g_var_tot_funz_ext_ctext);
+    const std::vector<std::string> externals =
+        Names(self, g_var_funzione_esterna_ctext, g_var_tot_funz_ext_ctext);
     CodeEditor_ColourLine(ctext, zc, functions, externals, states);
     Rh_Set(self, g_var_ctext, Rh_Text(ctext));
     return result;

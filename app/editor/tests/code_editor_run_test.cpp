@@ -23,7 +23,8 @@ constexpr const char* Q = "\"";
 PFUNC_COMPILED_SCRIPT CodeEditorEntry() {
     const CompiledCodeInfo* code = App_CompiledCode();
     for (int i = 0; i < code->entryCount; ++i)
-        if (std::strcmp(code->entries[i].name, "kxl_Script_code_editor") == 0) return code->entries[i].function;
+        if (std::strcmp(code->entries[i].name, "kxl_Script_code_editor") == 0)
+            return code->entries[i].function;
     return nullptr;
 }
 
@@ -37,7 +38,8 @@ struct CodeBox {
             Rh_Set(box, g_var_multiline_comment, RValue(value), k);
         }
     }
-    void Names(const NameIdRecord& list, const NameIdRecord& total, const std::vector<std::string>& names) const {
+    void Names(const NameIdRecord& list, const NameIdRecord& total,
+               const std::vector<std::string>& names) const {
         for (size_t k = 0; k < names.size(); ++k) Rh_Set(box, list, Rh_Text(names[k]), int(k));
         Rh_Set(box, total, RValue(double(names.size())));
     }
@@ -64,8 +66,8 @@ public:
             done = true;
             CodeBox code;
             RValue w = CallScript(kxl_Script_input_text_create,
-                                  {RValue(true), RValue(10), RValue(10), RValue(600), RValue(400), RValue(kFont),
-                                   RValue(kBlack), RValue(1)});
+                                  {RValue(true), RValue(10), RValue(10), RValue(600), RValue(400),
+                                   RValue(kFont), RValue(kBlack), RValue(1)});
             code.box = Rh_InstanceOf(w);
             ASSERT_NE(code.box, nullptr);
             ASSERT_NE(CodeEditorEntry(), nullptr);
@@ -96,7 +98,13 @@ std::string S(std::initializer_list<std::string> parts) {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // The entry: names, the closing marker, comment lines, line starts.
-        {"blanks before a closing marker", {S({LF, "x */ y"})}, {"  [$=41984]*/[$=0] y"}, {}, {{2, 2}}, {}, 2},
+        {"blanks before a closing marker",
+         {S({LF, "x */ y"})},
+         {"  [$=41984]*/[$=0] y"},
+         {},
+         {{2, 2}},
+         {},
+         2},
         {"a line that begins with the closing marker",
          {S({LF, "*/ e"})},
          {"[$=41984][$=41984]*/[$=0][$=0] e"},
@@ -108,7 +116,12 @@ const std::vector<Case>& Cases() {
         {"a first line that begins with //", {"//nota"}, {""}},
         {"a first line with three slashes", {"///nota"}, {"[$=41984]"}},
         {"a user function", {"saluta"}, {"[$=255]saluta[$=0]"}, {}, {}, {"saluta"}},
-        {"a name inside another, closing tags removed", {"qq ab"}, {"qq [$=255]a[$=255]b"}, {}, {}, {"ab", "b"}},
+        {"a name inside another, closing tags removed",
+         {"qq ab"},
+         {"qq [$=255]a[$=255]b"},
+         {},
+         {},
+         {"ab", "b"}},
         {"a name inside another, opening tags removed", {"qq ab"}, {"qq a[$=0]b[$=0]"}, {}, {}, {"ab", "a"}},
         {"an ordinary second line", {S({LF, "qq qq"})}, {S({"[$=0]", LF, "[$=0]qq qq"})}, {}, {}, {}, 2},
         {"an empty first line", {""}, {""}},
@@ -119,20 +132,31 @@ const std::vector<Case>& Cases() {
         {"a leading se and a second one", {"se a se b"}, {"[$=16711935]se [$=0]a[$=16711935] se [$=0]b"}},
         {"se at character 12 behind accented letters",
          {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"},
-         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0[$=16711935]se [$="
+         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0[$="
+          "16711935]se [$="
           "0]x"}},
-        {"se at character 11 is left alone", {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"}, {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"}},
-        {"se at character 13 is left alone", {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"}, {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"}},
+        {"se at character 11 is left alone",
+         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"},
+         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se x"}},
+        {"se at character 13 is left alone",
+         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se"
+          " x"},
+         {"\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0se"
+          " x"}},
         {"se non", {"se non x"}, {"[$=16711935]se [$=16711935]non [$=0]x"}},
         {"non before se", {"a non se b"}, {"a[$=16711935] non[$=16711935] se [$=0]b"}},
         {"the block phrase leaves the rest magenta",
          {"x esegue al suo interno questo codice y"},
          {"x[$=16711935] esegue al suo interno questo codice[$=16711935] y"}},
-        {"a multicolour phrase", {"disegna cerchio multicolore"}, {"[$=255][$=255]disegna cerchio multicolore[$=0]"}},
+        {"a multicolour phrase",
+         {"disegna cerchio multicolore"},
+         {"[$=255][$=255]disegna cerchio multicolore[$=0]"}},
         {"intero inside a phrase",
          {"ottieni un valore intero compreso tra questi"},
          {"[$=255]ottieni un valore intero compreso tra questi[$=0]"}},
-        {"riprendi a suonare", {"riprendi a suonare questo suono"}, {"[$=255]riprendi a suonare questo suono[$=0]"}},
+        {"riprendi a suonare",
+         {"riprendi a suonare questo suono"},
+         {"[$=255]riprendi a suonare questo suono[$=0]"}},
         {"crea classe di tasti behind two blanks",
          {"  crea classe di tasti"},
          {"  [$=255]crea class[$=255]e d[$=255]i tasti[$=0]"}},
@@ -180,7 +204,9 @@ const std::vector<Case>& Cases() {
         {"NUOVO VALORE", {"NUOVO VALORE"}, {"[$=31192]NUOVO [$=31192]VALORE[$=0][$=0]"}},
         {"ORARIO", {"ORARIO"}, {"[$=31192]ORA[$=0]RIO"}},
         {"e before a magenta connective", {"a e non b"}, {"a[$=16711935] e[$=16711935] non [$=0]b"}},
-        {"aumenta", {"aumenta x di 1."}, {"[$=16711935]aumenta[$=0] x[$=16711935] di [$=0]1[$=16711935].[$=0]"}},
+        {"aumenta",
+         {"aumenta x di 1."},
+         {"[$=16711935]aumenta[$=0] x[$=16711935] di [$=0]1[$=16711935].[$=0]"}},
         {"a decimal point", {"3.5"}, {"3[$=16711935].[$=0]5"}},
         {"global.font", {"global.font"}, {"[$=16711680]global[$=16711935].[$=0]font[$=0]"}},
         {"debug", {"debug"}, {"[$=65535][$=mark(c_red, 0.5)]debug[$=0]"}},
@@ -188,7 +214,9 @@ const std::vector<Case>& Cases() {
         {"DEBUG and Debug", {"DEBUG Debug"}, {"DEBUG Debug"}},
         {"nothing to colour", {"x = 1"}, {"x = 1"}},
         // String literals on one line.
-        {"a literal", {S({"x ", Q, "ab", Q, " y"})}, {S({"x [$=16744833][$=16744833]", Q, "ab", Q, "[$=0] y"})}},
+        {"a literal",
+         {S({"x ", Q, "ab", Q, " y"})},
+         {S({"x [$=16744833][$=16744833]", Q, "ab", Q, "[$=0] y"})}},
         {"angles in a literal",
          {S({"qq ", Q, "a<b>c", Q, " zz"})},
          {S({"qq [$=16744833][$=16744833]", Q, "a[$=8388736]<b>[$=16744833]c", Q, "[$=0] zz"})}},
@@ -207,7 +235,8 @@ const std::vector<Case>& Cases() {
         // Literals across lines.
         {"a literal over three lines",
          {S({"qq ", Q, "bb"}), S({LF, "cc"}), S({LF, "dd", Q, " qq"})},
-         {S({"qq [$=16744833]", Q, "bb"}), "[$=16744833]cc", S({"[$=16744833]dd[$=16744833]", Q, "[$=0] qq"})},
+         {S({"qq [$=16744833]", Q, "bb"}), "[$=16744833]cc",
+          S({"[$=16744833]dd[$=16744833]", Q, "[$=0] qq"})},
          {{1, 1}, {2, 1}, {3, 0}}},
         {"an odd number of double quotes opens a literal",
          {S({"qq ", Q, "a", Q, " b ", Q, "c"})},
@@ -215,12 +244,15 @@ const std::vector<Case>& Cases() {
          {{1, 1}}},
         {"two double quotes inside an open literal",
          {S({"qq ", Q, "bb"}), S({LF, "cc ", Q, "b", Q, " dd"})},
-         {S({"qq [$=16744833]", Q, "bb"}), S({"[$=0]", LF, "[$=0]cc [$=16744833][$=16744833]", Q, "b", Q, "[$=0] dd"})},
+         {S({"qq [$=16744833]", Q, "bb"}),
+          S({"[$=0]", LF, "[$=0]cc [$=16744833][$=16744833]", Q, "b", Q, "[$=0] dd"})},
          {{1, 1}, {2, 0}}},
         {"a line that begins with a double quote", {S({Q, "qq"})}, {S({"[$=16744833]", Q, "qq"})}, {{1, 1}}},
         // Comments.
         {"a line comment", {"qq // zz"}, {"qq "}},
-        {"// inside a literal", {S({"q ", Q, "a // b", Q, " r"})}, {S({"q [$=16744833][$=16744833]", Q, "a "})}},
+        {"// inside a literal",
+         {S({"q ", Q, "a // b", Q, " r"})},
+         {S({"q [$=16744833][$=16744833]", Q, "a "})}},
         {"/* inside a literal",
          {S({"qq ", Q, "a /* b", Q, " cc"}), S({LF, "dd"})},
          {S({"qq [$=16744833][$=16744833]", Q, "a [$=41984]"}), S({"[$=0]", LF, "[$=0]dd"})},
@@ -258,8 +290,10 @@ TEST_F(CodeEditorRun, EveryExampleLineGivesItsMarkupAndStates) {
             code.Names(g_var_funzione_esterna_ctext, g_var_tot_funz_ext_ctext, {});
             for (size_t k = 0; k < c.lines.size(); ++k)
                 EXPECT_EQ(code.Colour(c.lines[k], c.firstLine + int(k)), c.markups[k]) << "line " << k + 1;
-            for (auto [line, value] : c.strings) EXPECT_EQ(code.String(line), value) << "multiline_string " << line;
-            for (auto [line, value] : c.comments) EXPECT_EQ(code.Comment(line), value) << "multiline_comment " << line;
+            for (auto [line, value] : c.strings)
+                EXPECT_EQ(code.String(line), value) << "multiline_string " << line;
+            for (auto [line, value] : c.comments)
+                EXPECT_EQ(code.Comment(line), value) << "multiline_comment " << line;
         }
         code.Names(g_var_funzione_ctext, g_var_tot_funz_ctext, {});
     });
@@ -288,7 +322,8 @@ std::vector<int> Colours(const std::string& markup) {
         if (markup.compare(k, 3, "[$=") == 0) {
             const size_t close = markup.find(']', k);
             const std::string value = markup.substr(k + 3, close - k - 3);
-            if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) colour = std::stoi(value);
+            if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+                colour = std::stoi(value);
             k = close + 1;
         } else {
             colours.push_back(colour);
@@ -303,7 +338,8 @@ TEST(CodeEditorRules, StepsRunInOrderAndKeepTheVisibleText) {
     ASSERT_EQ(rules.size(), 782u);
     for (size_t k = 0; k < rules.size(); ++k) {
         EXPECT_EQ(rules[k].step, 20 + int(k));
-        EXPECT_EQ(Visible(std::string(rules[k].find)), Visible(std::string(rules[k].replace))) << "step " << rules[k].step;
+        EXPECT_EQ(Visible(std::string(rules[k].find)), Visible(std::string(rules[k].replace)))
+            << "step " << rules[k].step;
     }
 }
 
@@ -316,7 +352,8 @@ TEST_F(CodeEditorRun, EveryCommandPhraseShowsRed) {
     // 1 or 12, which at the start of a line it does not, and no later rule
     // joins them.
     const std::map<int, std::string> otherColour = {
-        {85, "di"}, {86, "base"}, {87, "base"}, {88, "base"}, {154, "mese"}, {155, "mese"}, {166, "se"}, {191, "se"},
+        {85, "di"},    {86, "base"},  {87, "base"}, {88, "base"},
+        {154, "mese"}, {155, "mese"}, {166, "se"},  {191, "se"},
     };
     InEditor([&](CodeBox& code) {
         code.SetStateArrays(0);
@@ -438,7 +475,8 @@ TEST_F(CodeEditorRun, ColouredLineDrawsInItsColours) {
         Rh_Call(box, box, "surface_reset_target");
         for (int py = 0; py < kH; ++py)
             for (int px = 0; px < kW; ++px)
-                pixels.push_back(uint32_t(Rh_Number(Rh_Call(box, box, "surface_getpixel", {surface, RValue(px), RValue(py)}))));
+                pixels.push_back(uint32_t(
+                    Rh_Number(Rh_Call(box, box, "surface_getpixel", {surface, RValue(px), RValue(py)}))));
         Rh_Call(box, box, "surface_free", {surface});
     });
     ASSERT_EQ(pixels.size(), size_t(kW) * kH);
