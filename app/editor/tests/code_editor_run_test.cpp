@@ -71,6 +71,8 @@ public:
             code.box = Rh_InstanceOf(w);
             ASSERT_NE(code.box, nullptr);
             ASSERT_NE(CodeEditorEntry(), nullptr);
+            // The start-up binder publishes the script under its name.
+            EXPECT_TRUE(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(g_var_code_editor)})));
             body(code);
         });
         EXPECT_TRUE(done) << "the Editor room was reached";
