@@ -86,3 +86,6 @@ KXL_BINDER(draw_text_custom)
 KXL_BINDER(string_lettersdigits_universal)
 KXL_BINDER(clamp2)
 KXL_BINDER(string_typing_custom)
+
+// The syntax colouring of the editor's code box.
+KXL_BINDER(code_editor)
