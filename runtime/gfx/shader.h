@@ -51,7 +51,7 @@ struct Shader {
     std::string errorText;
     ShaderStage errorStage = ShaderStage::Vertex;
     int32_t nativeIndex = -1;
-    // Read while there was no device: made at its first use once there is one.
+    // Not compiled yet: made at its first use (Shader_Get) once there is a device.
     bool awaitingDevice = false;
     int32_t baseTextureStage = -1;
     int32_t builtinUniforms[SHADER_BUILTIN_UNIFORMS] = {-1, -1, -1, -1, -1, -1};

@@ -89,8 +89,9 @@ bool SHDR_Load(const std::vector<ShaderRecordSource>& records) {
         shader->vertexSource = source.vertex;
         shader->pixelSource = source.pixel;
         shader->attributes = source.attributes;
-        shader->awaitingDevice = !PlatGpu_Ready();
-        if (!shader->awaitingDevice) CreateNative(shader.get());
+        // Compiled at its first use (Shader_Get), not here: a game's shaders
+        // would otherwise all cost the driver's compile before its first frame.
+        shader->awaitingDevice = true;
         g_shaders.push_back(std::move(shader));
     }
     return true;

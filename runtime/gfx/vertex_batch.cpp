@@ -70,7 +70,26 @@ uint32_t g_lastClearColour = 0;
 // The clear's drawing path puts a user shader aside.
 bool g_forceBuiltIn = false;
 
+// The built-in programs compile at their first draw, not with the device:
+// a run uses two or three of the six, and each compile costs the driver
+// milliseconds of start-up. A program that failed is not retried until the
+// device makes them anew.
 PlatGpuProgram* g_programs[BUILTIN_SHADER_COUNT] = {};
+bool g_programsMade = false;
+bool g_programFailed[BUILTIN_SHADER_COUNT] = {};
+
+PlatGpuProgram* BuiltInProgram(int i) {
+    if (g_programs[i] || !g_programsMade || g_programFailed[i]) return g_programs[i];
+    char error[512];
+    const BuiltInShaderSource& source = BuiltInShader_Source(i);
+    g_programs[i] = PlatGpu_CreateProgram(source.vertex, source.pixel, error, sizeof error);
+    if (!g_programs[i]) {
+        g_programFailed[i] = true;
+        Log_Debug("%s\n", error);
+        GR_D3D_CheckHResult(kPlatGpuFail, "", __FILE__, __LINE__);
+    }
+    return g_programs[i];
+}
 VertexFormatLookup g_formatLookup = nullptr;
 
 const PlatGpuVertexElement kLayoutA[] = {
@@ -357,11 +376,11 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
         // Fog and the alpha test as the pixel material will have them.
         const bool plain = StateManager::PixelMaterialPlain();
         if (mask == 6)
-            program = g_programs[plain ? 4 : 0];
+            program = BuiltInProgram(plain ? 4 : 0);
         else if (mask == 22)
-            program = g_programs[plain ? 5 : 1];
+            program = BuiltInProgram(plain ? 5 : 1);
         else if (mask == 30)
-            program = g_programs[lit ? 3 : 2];
+            program = BuiltInProgram(lit ? 3 : 2);
         if (!program) elements = nullptr;
     }
     if (!elements || elementCount == 0 || !program) {
@@ -468,20 +487,10 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
     if (which & 1) g_lastClearColour = colour;
 }
 
-bool CreateBuiltInShaders() {
+void CreateBuiltInShaders() {
     FreeBatchResources();
-    bool ok = true;
-    for (int i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
-        char error[512];
-        const BuiltInShaderSource& source = BuiltInShader_Source(i);
-        g_programs[i] = PlatGpu_CreateProgram(source.vertex, source.pixel, error, sizeof error);
-        if (!g_programs[i]) {
-            Log_Debug("%s\n", error);
-            GR_D3D_CheckHResult(kPlatGpuFail, "", __FILE__, __LINE__);
-            ok = false;
-        }
-    }
-    return ok;
+    g_programsMade = true;
+    for (bool& failed : g_programFailed) failed = false;
 }
 
 void FreeBatchResources() {
@@ -497,6 +506,7 @@ void FreeBatchResources() {
         PlatGpu_DestroyProgram(program);
         program = nullptr;
     }
+    g_programsMade = false;
 }
 
 void ResetFrameStats() {

@@ -105,7 +105,8 @@ void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t
 int32_t MinRingBufferSize();
 // which: bit 0 colour, bit 1 depth and stencil.
 void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which);
-bool CreateBuiltInShaders();
+// The built-in programs of a new device: each compiles at its first draw.
+void CreateBuiltInShaders();
 void FreeBatchResources();
 void ResetFrameStats();
 // The texture the batch draws with now. When that texture goes away the

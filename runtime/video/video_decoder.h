@@ -17,12 +17,18 @@ constexpr int64_t VIDEO_MAX_FRAME_BYTES = int64_t(128) << 20;
 // Width x height x 4, or 0 when either side is out of range or the frame is too big.
 int64_t Video_FrameBytes(int64_t width, int64_t height);
 
+struct VideoLibraries;
+
 enum class VideoItem { Frame, Audio, End, Error };
 
 class VideoDecoder {
 public:
-    // Null with a reason in error when the file cannot be played.
+    // Null with a reason in error when the file cannot be played, or when
+    // the video libraries, loaded at the first call, are missing.
     static std::unique_ptr<VideoDecoder> Open(const char* path, std::string* error);
+    // Loads the video libraries if they are not yet: false with the reason
+    // when this machine lacks one.
+    static bool LoadLibraries(std::string* error);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -51,7 +57,7 @@ public:
 
 private:
     struct Impl;
-    VideoDecoder();
+    explicit VideoDecoder(const VideoLibraries& libraries);
     bool ConvertVideo();
     bool ConvertAudio();
 

@@ -250,7 +250,10 @@ bool Video_Open(const char* path) {
     player->currentVolume = -1.0;
     player->requestedVolume = 1.0;
     std::string error;
-    player->decoder = VideoDecoder::Open(path, &error);
+    // A machine without the video libraries says so once per attempt; a file
+    // that cannot be played is the player's usual quiet refusal.
+    if (!VideoDecoder::LoadLibraries(&error)) Log_Debug("Video cannot play: %s\n", error.c_str());
+    else player->decoder = VideoDecoder::Open(path, &error);
     if (!player->decoder) {
         Log_Debug("Video player being freed\n");
         delete player;

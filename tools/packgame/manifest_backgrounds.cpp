@@ -33,11 +33,9 @@ void ReadBackground(json_object* item, const std::string& where, ManifestPack& p
 // The smallest power-of-two page (from 256) that takes every image on one
 // page; the largest page when none does.
 uint32_t PageSize(const std::vector<ShelfSize>& sizes, std::vector<ShelfPlace>& places, uint32_t& pageCount) {
-    for (uint32_t size = 256; size < BACKGROUND_PAGE_SIZE; size *= 2)
-        if (Shelf_Pack(sizes, size, BACKGROUND_PAGE_GAP, places, pageCount) && pageCount <= 1) return size;
-    if (!Shelf_Pack(sizes, BACKGROUND_PAGE_SIZE, BACKGROUND_PAGE_GAP, places, pageCount))
-        Manifest_Fail("backgrounds", "has an image larger than a texture page");
-    return BACKGROUND_PAGE_SIZE;
+    uint32_t size = Shelf_PackSmallest(sizes, 256, BACKGROUND_PAGE_SIZE, BACKGROUND_PAGE_GAP, places, pageCount);
+    if (size == 0) Manifest_Fail("backgrounds", "has an image larger than a texture page");
+    return size;
 }
 
 }  // namespace

@@ -556,12 +556,13 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
 
     std::vector<ShelfPlace> places;
     uint32_t pageCount = 0;
-    if (!Shelf_Pack(sizes, SPRITE_PAGE_SIZE, SPRITE_PAGE_GAP, places, pageCount))
-        Manifest_Fail("sprites", "has a frame larger than a texture page");
+    const uint32_t pageSize =
+        Shelf_PackSmallest(sizes, SPRITE_PAGE_SMALLEST, SPRITE_PAGE_SIZE, SPRITE_PAGE_GAP, places, pageCount);
+    if (pageSize == 0) Manifest_Fail("sprites", "has a frame larger than a texture page");
     std::vector<PngPixels> pages(pageCount);
     for (PngPixels& page : pages) {
-        page.width = page.height = SPRITE_PAGE_SIZE;
-        page.rgba.assign(size_t(SPRITE_PAGE_SIZE) * SPRITE_PAGE_SIZE * 4, 0);
+        page.width = page.height = pageSize;
+        page.rgba.assign(size_t(pageSize) * pageSize * 4, 0);
     }
     // Frames are placed in the order they were listed; entries follow that order.
     uint32_t firstPage = uint32_t(pack.pages.size());
@@ -586,7 +587,7 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
         pack.files.push_back(Png_Encode(page));
         if (pack.files.back().empty()) Manifest_Fail("sprites", "a texture page cannot be made into a PNG");
         TexturePage t;
-        t.width = t.height = SPRITE_PAGE_SIZE;
+        t.width = t.height = pageSize;
         t.data = {pack.files.back().data(), uint32_t(pack.files.back().size())};
         pack.pages.push_back(t);
     }

@@ -45,3 +45,10 @@ bool Shelf_Pack(const std::vector<ShelfSize>& sizes, uint32_t pageSize, uint32_t
     }
     return true;
 }
+
+uint32_t Shelf_PackSmallest(const std::vector<ShelfSize>& sizes, uint32_t smallest, uint32_t largest, uint32_t gap,
+                            std::vector<ShelfPlace>& places, uint32_t& pageCount) {
+    for (uint32_t size = smallest; size < largest; size *= 2)
+        if (Shelf_Pack(sizes, size, gap, places, pageCount) && pageCount <= 1) return size;
+    return Shelf_Pack(sizes, largest, gap, places, pageCount) ? largest : 0;
+}

@@ -20,3 +20,10 @@ struct ShelfPlace {
 // gap) is larger than a page; nothing is placed then.
 bool Shelf_Pack(const std::vector<ShelfSize>& sizes, uint32_t pageSize, uint32_t gap,
                 std::vector<ShelfPlace>& places, uint32_t& pageCount);
+
+// The smallest power-of-two page from smallest up to largest that takes every
+// rectangle on one page, packed there; else pages of the largest size. 0 when
+// a rectangle is larger than the largest page. A page no bigger than its
+// frames need is a smaller image to decode and upload when it is first drawn.
+uint32_t Shelf_PackSmallest(const std::vector<ShelfSize>& sizes, uint32_t smallest, uint32_t largest, uint32_t gap,
+                            std::vector<ShelfPlace>& places, uint32_t& pageCount);

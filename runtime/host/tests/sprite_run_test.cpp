@@ -312,9 +312,9 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
     };
     ASSERT_EQ(RunIt(game), 0);
     ASSERT_EQ(uvs.size(), 8u);
-    // An 8 x 8 frame on a 2048 page, untrimmed.
-    EXPECT_NEAR(uvs[2] - uvs[0], 8.0 / 2048, 1e-7);
-    EXPECT_NEAR(uvs[3] - uvs[1], 8.0 / 2048, 1e-7);
+    // An 8 x 8 frame on a 256 page (the smallest a sprite page is), untrimmed.
+    EXPECT_NEAR(uvs[2] - uvs[0], 8.0 / 256, 1e-7);
+    EXPECT_NEAR(uvs[3] - uvs[1], 8.0 / 256, 1e-7);
     EXPECT_EQ((std::vector<double>(uvs.begin() + 4, uvs.end())), (std::vector<double>{0, 0, 1, 1}));
     EXPECT_EQ(width, 8);
     EXPECT_EQ(xoffset, 3);
