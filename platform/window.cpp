@@ -236,6 +236,19 @@ void PlatWindow_Show(uint64_t window) {
     if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_ShowWindow(record->sdl);
 }
 
+void PlatWindow_Hide(uint64_t window) {
+    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_HideWindow(record->sdl);
+}
+
+void PlatWindow_SetTopmost(uint64_t window, bool topmost) {
+    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_SetWindowAlwaysOnTop(record->sdl, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+bool PlatWindow_IsTopmost(uint64_t window) {
+    PlatWindowRecord* record = PlatWindow_Find(window);
+    return record && (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+}
+
 void PlatWindow_Minimise(uint64_t window) {
     if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_MinimizeWindow(record->sdl);
 }

@@ -64,6 +64,10 @@ void PlatWindow_SetBordered(uint64_t window, bool bordered);
 void PlatWindow_SetResizable(uint64_t window, bool resizable);
 void PlatWindow_SetFullscreen(uint64_t window, bool fullscreen);
 void PlatWindow_Show(uint64_t window);
+void PlatWindow_Hide(uint64_t window);
+// Kept above other windows of the desktop (where the desktop allows it).
+void PlatWindow_SetTopmost(uint64_t window, bool topmost);
+bool PlatWindow_IsTopmost(uint64_t window);
 void PlatWindow_Minimise(uint64_t window);
 void PlatWindow_Restore(uint64_t window);
 void PlatWindow_Raise(uint64_t window);

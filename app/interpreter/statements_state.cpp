@@ -166,9 +166,9 @@ bool Stmt_TryReal(const RValue& value, double* number) {
 void Stmt_ReportRunError(CInstance* self, const std::string& message, int room) {
     Stmt_Builtin(g_fn_audio_play_sound, self, {RValue(kSoundError), RValue(1), RValue(false)});
     Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(message)});
-    // The window-close capture belongs to an extension outside the program:
-    // where the game data declares none, the report goes on without it.
-    Stmt_CallByName(self, "ex_patch_window_close_capture", {RValue(false)});
+    RValue off(false), ignored;
+    RValue* args[1] = {&off};
+    kxl_Script_ex_patch_window_close_capture(self, self, ignored, 1, args);
     Stmt_Builtin(g_fn_audio_stop_all, self, {});
     Stmt_Builtin(g_fn_room_goto, self, {RValue(room)});
 }

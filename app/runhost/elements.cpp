@@ -331,7 +331,7 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
     if (hasCode) RunScript(kxl_Script_mem_function, self, other, {RValue(0), Rh_Get(self, g_var_totale_tok)});
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 6);
     Rh_Set(self, g_var_spr, RValue(-4));
-    Rh_Call(self, other, "ex_patch_window_close_capture", {RValue(true)});
+    Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
     Rh_Set(self, g_var_tot_mem_ris, RValue(0));
     for (int r = 0; r < 100; ++r) Rh_Set(self, g_var_mem_ris, Rh_Text(""), r);
     Rh_Set(self, g_var_alert_time, RValue(0));

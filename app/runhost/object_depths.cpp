@@ -1,5 +1,5 @@
 // Instances created the application's way, at the depth its table gives
-// their object, the two global drawing defaults of start-up, and the older
+// their object, the four pieces of global start-up code, and the older
 // render-state calls forwarded unchanged to the GPU builtins.
 #include "app/compiled_code.h"
 #include "app/runhost/runhost_glue.h"
@@ -39,13 +39,7 @@ constexpr ObjectDepth kObjectDepths[] = {
 };
 static_assert(std::size(kObjectDepths) == 54);
 
-// A missing argument reads as undefined.
-RValue Argument(int argc, RValue** args, int index) {
-    RValue value;
-    if (index < argc && args[index]) value = *args[index];
-    if (value.Kind() == VALUE_UNSET) value.SetUndefined();
-    return value;
-}
+RValue Argument(int argc, RValue** args, int index) { return Rh_Argument(argc, args, index); }
 
 void Forward(CInstance* self, CInstance* other, const char* builtin, int argc, RValue** args) {
     Rh_Call(self, other, builtin, {Argument(argc, args, 0)});
@@ -80,6 +74,22 @@ RValue& kxl_GlobalScript_0(CInstance* self, CInstance* other, RValue& result, in
 }
 RValue& kxl_GlobalScript_1(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     return kxl_Script___global_object_depths(self, other, result, 0, nullptr);
+}
+// No argument buffer of the window-command or serial-port wrappers exists
+// until their first call makes it.
+RValue& kxl_GlobalScript_2(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    RValue none;
+    none.SetUndefined();
+    Rh_SetGlobal(g_var___window_command_hook_buffer, none);
+    result.SetUndefined();
+    return result;
+}
+RValue& kxl_GlobalScript_3(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    RValue none;
+    none.SetUndefined();
+    Rh_SetGlobal(g_var___Arduino_buffer, none);
+    result.SetUndefined();
+    return result;
 }
 
 RValue& kxl_Script_object_get_depth(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {

@@ -69,7 +69,7 @@ void kxl_Object_pausa_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVa
     RValue* args[1] = {&condition};
     kxl_Script_cal_var_and_const(self, other, value, 1, args);
     if (Rh_Equals(RValue(Rh_StringIsReal(self, other, value)), 1) ||
-        Rh_True(Rh_Call(self, other, "window_command_check", {RValue(double(kWindowCommandClose))})))
+        Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))})))
         EndPause(self, other);
 }
 

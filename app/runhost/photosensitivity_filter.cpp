@@ -173,7 +173,7 @@ void kxl_Object_test_anti_epilessia_Alarm_1(CInstance* self, CInstance* other, C
     StackTraceFrame frame("kxl_Object_test_anti_epilessia_Alarm_1", 0);
     ArrayOwnerScope owner;
     Rh_Call(self, other, "show_message", {Rh_Text(kWarning)});
-    Rh_Call(self, other, "ex_patch_window_close_capture", {RValue(false)});
+    Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(false)});
     Rh_Call(self, other, "audio_stop_all");
     Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
 }

@@ -166,7 +166,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     // labels are grey; a rebuild uses the size and the line colour.
     PaintGrid(self, other, 25, 8421504);
     Rh_Set(self, g_var_spr, RValue(-4));
-    Rh_Call(self, other, "window_command_hook", {RValue(double(kWindowCommandClose))});
+    Rh_Script(self, other, kxl_Script_window_command_hook, {RValue(double(kWindowCommandClose))});
     Rh_Set(self, g_var_tot_mem_ris, RValue(0));
     for (int i = 0; i < 100; ++i) {
         Rh_Set(self, g_var_rs, RValue(i));
@@ -264,7 +264,7 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
     // Undoes the persistence a pause set, so a run survives a pause but not a
     // return to the editor.
     Rh_SetBuiltin(self, g_var_room_persistent, RValue(false));
-    if (Rh_True(Rh_Call(self, other, "window_command_check", {RValue(double(kWindowCommandClose))}))) {
+    if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))}))) {
         Rh_Call(self, other, "audio_stop_all");
         Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
         Rh_AdvanceTourWhere(self, other, true);

@@ -60,7 +60,7 @@ void SlowFrame(CInstance* self, CInstance* other) {
     Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
     Rh_Set(self, g_var_alert_time, RValue(Rh_Real(self, g_var_alert_time) + 1));
     if (Rh_Real(self, g_var_alert_time) <= kSlowFramesAllowed) return;
-    Rh_Call(self, other, "ex_patch_window_close_capture", {RValue(false)});
+    Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(false)});
     Rh_Call(self, other, "audio_stop_all");
     RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y), object(kObjectPerformanceAlert), ignored;
     RValue* args[3] = {&x, &y, &object};

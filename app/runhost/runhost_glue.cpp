@@ -10,6 +10,7 @@
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
 int Slot(int index) { return index < 0 ? ARRAY_INDEX_NONE : index; }
@@ -26,13 +27,36 @@ RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initial
     int32_t id = FUNCTION_ID_NONE;
     if (!Code_Function_Find(name, &id)) return Defined(result);
     std::vector<RValue> list(args);
+    if (id >= FUNCTION_ID_EXTENSION_BASE) {
+        // A native extension's function, as compiled code calls one by its id.
+        std::vector<RValue*> pointers;
+        for (RValue& value : list) pointers.push_back(&value);
+        VM_CallExtensionFunction(self, other, &result, int(pointers.size()), id, pointers.data());
+        return Defined(result);
+    }
     Builtin_Call(id, result, self, other, int(list.size()), list.data());
+    return Defined(result);
+}
+
+RValue Rh_Script(CInstance* self, CInstance* other, Rh_ScriptFunction script, std::initializer_list<RValue> args) {
+    std::vector<RValue> values(args);
+    std::vector<RValue*> pointers;
+    for (RValue& value : values) pointers.push_back(&value);
+    RValue result;
+    script(self, other, result, int(pointers.size()), pointers.data());
     return Defined(result);
 }
 
 bool Rh_HasBuiltin(const char* name) {
     int32_t id = FUNCTION_ID_NONE;
     return Code_Function_Find(name, &id);
+}
+
+RValue Rh_Argument(int argc, RValue** args, int index) {
+    RValue value;
+    if (index < argc && args[index]) value = *args[index];
+    if (value.Kind() == VALUE_UNSET) value.SetUndefined();
+    return value;
 }
 
 RValue Rh_Text(const std::string& text) {

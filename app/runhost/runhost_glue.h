@@ -18,6 +18,13 @@ struct NameIdRecord;
 // where a service of a later step is not there yet.
 RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args = {});
 bool Rh_HasBuiltin(const char* name);
+// One of the application's scripts, called as compiled code calls a script
+// it knows: directly, with the caller's self and other.
+using Rh_ScriptFunction = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+RValue Rh_Script(CInstance* self, CInstance* other, Rh_ScriptFunction script, std::initializer_list<RValue> args = {});
+
+// A script's argument; a missing one reads as undefined.
+RValue Rh_Argument(int argc, RValue** args, int index);
 
 RValue Rh_Text(const std::string& text);
 std::string Rh_String(const RValue& value);  // the runtime's `string` of a value

@@ -29,3 +29,16 @@ RValue& kxl_Script_ExecuteShell(CInstance* self, CInstance* other, RValue& resul
     result.SetUndefined();
     return result;
 }
+
+// Opens a file or folder for the user through the shell-execute extension,
+// with the optional arguments filled in: no program arguments, the action
+// "open" and a visible window.
+RValue& kxl_Script_execute_shell_simple(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_execute_shell_simple", 0);
+    const RValue path = Rh_Argument(argc, args, 0);
+    const RValue arguments = argc > 1 ? Rh_Argument(argc, args, 1) : Rh_Text("");
+    const RValue action = argc > 2 ? Rh_Argument(argc, args, 2) : Rh_Text("open");
+    const RValue show = argc > 3 ? Rh_Argument(argc, args, 3) : RValue(5);
+    result = Rh_Call(self, other, "execute_shell_simple_raw", {path, arguments, action, show});
+    return result;
+}

@@ -8,6 +8,7 @@
 #include "runtime/core/value.h"
 #include "runtime/ext/extension.h"
 #include "runtime/ext/external_functions.h"
+#include "runtime/ext/window_extensions.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -105,6 +106,7 @@ void CallExtension(int index, CInstance* self, CInstance* other, RValue* result,
 }  // namespace
 
 void Extension_Install() {
+    WindowExtensions_Install();
     BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
     if (previous != MiscInitChained) g_PreviousMiscInit = previous;
     g_VMCallServices.callExtension = CallExtension;

@@ -151,6 +151,27 @@ const char* ArgumentAsText(const RValue& value) {
 
 using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
 
+// Libraries the runtime serves itself, by the file name definitions give.
+// Their records hold kProvidedModule as the module, which is never closed.
+struct ProvidedLibrary {
+    std::string fileName;
+    std::vector<DLL_ProvidedFunction> functions;
+};
+std::vector<ProvidedLibrary> g_provided;
+char g_providedModuleMark;
+void* const kProvidedModule = &g_providedModuleMark;
+
+const ProvidedLibrary* FindProvided(const char* fileName) {
+    if (!fileName) return nullptr;
+    for (const ProvidedLibrary& library : g_provided)
+        if (library.fileName == fileName) return &library;
+    return nullptr;
+}
+
+void CloseModule(void* module) {
+    if (module && module != kProvidedModule) dlclose(module);
+}
+
 }  // namespace
 
 std::string DLL_InspectFile(const char* path) {
@@ -258,7 +279,20 @@ int32_t DLL_Define(const char* dllName, const char* functionName, int32_t, int32
         }
     }
     std::string path;
-    void* module = DLL_LoadLibrary(dllName, name, true, &path);
+    void* module = nullptr;
+    void* providedAddress = nullptr;
+    if (const ProvidedLibrary* provided = FindProvided(dllName)) {
+        for (const DLL_ProvidedFunction& function : provided->functions)
+            if (std::strcmp(function.name, name) == 0) providedAddress = function.address;
+        if (!providedAddress) {
+            if (argumentIsText) Log_Runner("Could not find function \"%s\" in the runtime's own \"%s\".\n", name, dllName);
+            return -1;
+        }
+        path = std::string("(runtime) ") + dllName;
+        module = kProvidedModule;
+    } else {
+        module = DLL_LoadLibrary(dllName, name, true, &path);
+    }
     if (!module) return -1;
     int32_t index = -1;
     for (int32_t i = 0; i < g_used; ++i)
@@ -273,10 +307,12 @@ int32_t DLL_Define(const char* dllName, const char* functionName, int32_t, int32
         record.path = path;
         record.module = module;
         record.name = name;
-        record.address = DLL_FindProc(module, path.c_str(), name, &record.callForm, argumentCount, argumentIsText);
+        record.address = providedAddress ? providedAddress
+                                         : DLL_FindProc(module, path.c_str(), name, &record.callForm, argumentCount,
+                                                        argumentIsText);
         if (!record.address) {
             // No entry holds this handle: let the library go again.
-            if (fresh) dlclose(module);
+            if (fresh) CloseModule(module);
             record.module = nullptr;
             return -1;
         }
@@ -339,7 +375,7 @@ void DLL_Free(const char* path) {
     for (int32_t i = 0; i < g_used; ++i) {
         DLL_RFunction& record = *g_table[i];
         if (!record.module || record.path != path) continue;
-        if (first) dlclose(record.module);
+        if (first) CloseModule(record.module);
         first = false;
         record.module = nullptr;
     }
@@ -397,11 +433,20 @@ void DLL_Reset() {
         for (void* m : modules) seen = seen || m == module;
         if (module && !seen) modules.push_back(module);
     }
-    for (void* module : modules) dlclose(module);
+    for (void* module : modules) CloseModule(module);
     for (void* module : g_calledFiles) dlclose(module);
     g_calledFiles.clear();
     g_table.clear();
     g_used = 0;
     g_lastDiagnosedPath.clear();
     g_lastDiagnosis.clear();
+}
+
+void DLL_ProvideLibrary(const char* fileName, std::initializer_list<DLL_ProvidedFunction> functions) {
+    for (ProvidedLibrary& library : g_provided) {
+        if (library.fileName != fileName) continue;
+        library.functions.assign(functions);
+        return;
+    }
+    g_provided.push_back({fileName, std::vector<DLL_ProvidedFunction>(functions)});
 }

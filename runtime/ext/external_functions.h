@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class CInstance;
@@ -79,3 +80,13 @@ int32_t Extension_PreGraphicsInit(const char* fileList, const char* functionName
 
 // Unloads every library and empties the table (the end of a run, and tests).
 void DLL_Reset();
+
+// A library that the runtime itself serves: a definition naming this file
+// binds to these functions of the running program, never to a file on disk.
+// The functions have the C signatures their definitions declare. The set
+// outlives DLL_Reset: it is code of the program, not something a run loaded.
+struct DLL_ProvidedFunction {
+    const char* name;
+    void* address;
+};
+void DLL_ProvideLibrary(const char* fileName, std::initializer_list<DLL_ProvidedFunction> functions);

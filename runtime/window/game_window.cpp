@@ -12,6 +12,7 @@
 #include "runtime/data/game_options.h"
 #include "runtime/script/console_log.h"
 #include "runtime/window/runner_block.h"
+#include "runtime/window/window_commands.h"
 #include "runtime/window/window_input.h"
 #include "runtime/window/window_services.h"
 
@@ -327,6 +328,8 @@ int64_t Win32_WindowProc(uint64_t window, uint32_t message, uint64_t wParam, int
             block.hasFocus = 0;
             break;
         case WM_CLOSE:
+            // A close that scripts took over leaves the window and the program as they are.
+            if (WindowCommand_TakeClose()) return 0;
             if (g_DirectInput) {
                 Log_Runner("###game_end###254\n");
                 PlatMsg_Post(0, WM_QUIT, 0, 0);
