@@ -35,10 +35,14 @@ endfunction()
 # build's environment: the test runner's own hook for that is the emulator
 # property, which gtest_discover_tests honours for both.
 function(orvena_discover_tests name)
+  set(timeout 300)
   if(ORVENA_SANITIZER_ENVIRONMENT)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORVENA_SANITIZER_ENVIRONMENT})
+    # A sanitized run is several times slower: a test that runs the program
+    # many times would meet the plain build's limit without being stuck.
+    set(timeout 1200)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # A build step or a test that runs one of our own programs: the command is

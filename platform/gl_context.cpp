@@ -4,7 +4,12 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
+#include <set>
+#include <string>
 
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -19,7 +24,38 @@ struct PlatGLContext {
 
 namespace {
 std::atomic<bool> g_resetNoted{false};
+
+// The GL driver stays loaded until the process ends. The video layer's quit
+// unloads it, and blocks it allocated for the process then point into code no
+// longer mapped: the leak checker of a sanitizer build can no longer tell the
+// driver's blocks from ours. The next video start loads it again anyway.
+std::set<std::string> g_beforeDriver;
+bool g_driverPinned = false;
+
+std::set<std::string> LoadedLibraries() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// A library opened again with RTLD_NODELETE is never unmapped, whoever closes it.
+void PinDriverLibraries() {
+    if (g_driverPinned) return;
+    g_driverPinned = true;
+    for (const std::string& name : LoadedLibraries())
+        if (!g_beforeDriver.count(name)) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 }  // namespace
+
+void PlatGL_NoteLibrariesBeforeDriver() {
+    if (!g_driverPinned) g_beforeDriver = LoadedLibraries();
+}
 
 PlatGLContext* PlatGL_CreateContext(uint64_t window) {
     SDL_Window* sdl = static_cast<SDL_Window*>(PlatWindow_Native(window));
@@ -38,6 +74,7 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
         PlatWindow_SetLastError("OpenGL 3.3 core is not available");
         return nullptr;
     }
+    PinDriverLibraries();
     auto* result = new PlatGLContext{sdl, context, version, false};
     result->clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     result->resetStatus = version >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");

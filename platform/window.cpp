@@ -72,6 +72,7 @@ bool PlatVideo_Init() {
         return false;
     }
     g_videoUp = true;
+    PlatGL_NoteLibrariesBeforeDriver();
     // The queue reads events one message at a time and stops early; a poll
     // sentinel left behind would end a later read before events pushed after it.
     SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);

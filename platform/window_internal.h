@@ -23,3 +23,6 @@ uint64_t PlatWindow_First();
 // Frees the cursors made so far; the video layer frees its own when it stops.
 void PlatCursor_Release();
 void PlatWindow_SetLastError(const char* text);
+// Notes the shared libraries loaded before the GL driver is: the driver's
+// own libraries are those loaded after this, until its first context exists.
+void PlatGL_NoteLibrariesBeforeDriver();

@@ -214,8 +214,10 @@ bool TakesElementForm(OperandScope& scope, const std::string& operand) {
 bool OperandScope::SelfIsElement() {
     if (m_selfIsElement < 0) {
         // The object's name as object_get_name gives it, read straight from
-        // the object: every operand of every expression asks this.
-        m_selfIsElement = self && std::strcmp(Object_GetName(self->m_objectIndex), "esemplare") == 0;
+        // the object: every operand of every expression asks this. A script
+        // called as a method may run with a struct as self, which has no object.
+        m_selfIsElement = self && self->m_kind == OBJECT_KIND_INSTANCE &&
+                          std::strcmp(Object_GetName(self->m_objectIndex), "esemplare") == 0;
     }
     return m_selfIsElement != 0;
 }

@@ -1147,7 +1147,11 @@ GCPhase GC_CurrentPhase() { return g_work.phase; }
 void GC_ResetRoots() {
     GC_WaitForThread();
     GC_FlushDeferredReleases();
-    if (g_GlobalObject) ForgetUpTo(g_GlobalObject->m_generation, g_GlobalObject);
+    // Both roots were remembered in the oldest generation's set whatever their
+    // own generation: they leave every set, or the set keeps them (and what
+    // hangs from them) alive past the collection that should free them.
+    if (g_GlobalObject) ForgetUpTo(GC_GENERATION_COUNT - 1, g_GlobalObject);
+    if (g_GCRootContainer) ForgetUpTo(GC_GENERATION_COUNT - 1, g_GCRootContainer);
     g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     g_GCServices.resetRoots();

@@ -154,6 +154,32 @@ TEST_P(GC, UnreachableObjectsAreFreedAndReachableOnesKept) {
     EXPECT_EQ(stats.generationCollected, 0);
 }
 
+// At a game's end both roots are let go: remembered in the oldest
+// generation's set while young themselves, they must leave it, or the last
+// collection keeps them and all that hangs from them past the end.
+TEST_P(GC, RootsLetGoAtTheGamesEndAreFreedByTheNextFullCollection) {
+    g_GCRootContainer = nullptr;
+    g_GlobalObject = Make();
+    GCObjectContainer* container = GCRoots_CreateContainer();
+    QVObjectBase* global = g_GlobalObject;
+    QVObjectBase* held = Make();
+    GCRoots_AddPermanent(held);
+    GCGeneration::Remember(4, global);
+    GCGeneration::Remember(4, container);
+    auto fullCollection = [] {
+        GC_Collect(4);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+    };
+    fullCollection();
+    ASSERT_TRUE(Alive(global) && Alive(container) && Alive(held));
+    GC_ResetRoots();
+    fullCollection();
+    EXPECT_FALSE(Alive(global));
+    EXPECT_FALSE(Alive(container));
+    EXPECT_FALSE(Alive(held));
+}
+
 TEST_P(GC, ObjectMadeDuringCollectionSurvivesIt) {
     QVObjectBase* root = Make(4);
     RootedChain(root, 2000);
