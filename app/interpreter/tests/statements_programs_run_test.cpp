@@ -1,8 +1,11 @@
 // Small ORVENA programs run by the real program: the controller tokenizes,
 // declares and marks them at its creation, and the probe runs the start
 // section and frames of the loop section through the dispatcher.
+#include <atomic>
+
 #include "app/interpreter/tests/statements_test_support.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/timing.h"
 
 namespace {
 
@@ -143,7 +146,18 @@ TEST_F(StatementsRun, RipetiFincheTestsAfterItsBodyAndRestsBetweenFrames) {
     EXPECT_EQ(perFrame, (std::vector<std::string>{"2", "4", "6"}));
 }
 
+// The runtime's clock moves only when the program waits, so a long loop
+// reaches its pass limit before the ten-second frame limit however slow the
+// machine (a sanitizer build, a loaded one) runs it.
+std::atomic<int64_t> g_waitedNow{0};
+const TimingClock kWaitOnlyClock{[] { return g_waitedNow.load(); }, [](int64_t microseconds) { g_waitedNow += microseconds; }};
+struct WaitOnlyClock {
+    WaitOnlyClock() { Timing_SetClock(&kWaitOnlyClock); }
+    ~WaitOnlyClock() { Timing_SetClock(nullptr); }
+};
+
 TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
+    WaitOnlyClock clock;
     RunProgram("INIZIA\nc = 0\nripeti finche 1 < 2 allora\nc = c + 1\n.\nCICLO CONTINUO\n", KeepVariables);
     // 250,001 passes, and the outer walk runs the unmarked body once more.
     EXPECT_EQ(g_after["c"], "250002");
@@ -156,6 +170,7 @@ TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
 // Each run-time error of a program is reported once, in Italian, and sends
 // the run back where the error says.
 TEST_F(StatementsRun, EveryRunTimeErrorOfAProgramIsReportedInItalian) {
+    WaitOnlyClock clock;
     const std::string expression = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n";
     const std::string failed = "\r\n" + Stmt_Rule() +
                                "\r\n\r\nEsecuzione fallita: impossibile interpretare correttamente il codice!\r\n\r\n"
