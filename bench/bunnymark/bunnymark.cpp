@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_game.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/draw/room_renderer.h"
@@ -44,8 +45,6 @@
 #include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
-#include "tools/packgame/chunk_writers.h"
-#include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sprites.h"
 #include "tools/packgame/png_pixels.h"
 
@@ -171,14 +170,6 @@ int EnvInt(const char* name, int fallback) {
     return text && *text ? std::atoi(text) : fallback;
 }
 
-EventSource Handler(uint32_t number, uint32_t code) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = code;
-    return event;
-}
-
 // The game: a spawner and the bunny object showing sprite 0, in one room of
 // 800 x 600 that runs as fast as it can.
 std::string PackGame(const fs::path& folder) {
@@ -195,15 +186,7 @@ std::string PackGame(const fs::path& folder) {
     std::ofstream(folder / "bunny.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 
-    GameHeader header;
-    header.version = 15;
-    header.configName = "Default";
-    header.gameName = "bunnymark";
-    header.displayName = "bunnymark";
-    header.windowWidth = kWidth;
-    header.windowHeight = kHeight;
-    header.roomOrder = {0};
-    header.gameSpeed = 10000;
+    GameHeader header = Bench_Header("bunnymark", kWidth, kHeight, 10000);
 
     RoomRecord room;
     room.present = true;
@@ -224,15 +207,15 @@ std::string PackGame(const fs::path& folder) {
     spawnerObject.name = "obj_spawner";
     spawnerObject.visible = false;
     spawnerObject.events.resize(8);
-    spawnerObject.events[0].push_back(Handler(0, 0));
-    spawnerObject.events[3].push_back(Handler(0, 1));
+    spawnerObject.events[0].push_back(Bench_Handler(0, 0));
+    spawnerObject.events[3].push_back(Bench_Handler(0, 1));
     ObjectSource bunnyObject;
     bunnyObject.present = true;
     bunnyObject.name = "obj_bunny";
     bunnyObject.visible = true;
     bunnyObject.spriteWord = 0;
     bunnyObject.events.resize(8);
-    bunnyObject.events[3].push_back(Handler(0, 2));
+    bunnyObject.events[3].push_back(Bench_Handler(0, 2));
     std::vector<ObjectSource> objects{spawnerObject, bunnyObject};
 
     ManifestPack pack;

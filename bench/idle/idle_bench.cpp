@@ -38,13 +38,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/bench_game.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
-#include "tools/packgame/chunk_writers.h"
-#include "tools/packgame/manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -114,24 +113,8 @@ const CompiledScriptEntry kEntries[] = {
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
 
-EventSource Handler(uint32_t number, uint32_t code) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = code;
-    return event;
-}
-
 std::string PackGame(const fs::path& folder) {
-    GameHeader header;
-    header.version = 15;
-    header.configName = "Default";
-    header.gameName = "idle";
-    header.displayName = "idle";
-    header.windowWidth = kWidth;
-    header.windowHeight = kHeight;
-    header.roomOrder = {0};
-    header.gameSpeed = kSpeed;
+    GameHeader header = Bench_Header("idle", kWidth, kHeight, kSpeed);
 
     RoomRecord room;
     room.present = true;
@@ -152,8 +135,8 @@ std::string PackGame(const fs::path& folder) {
     clockObject.name = "obj_clock";
     clockObject.visible = true;
     clockObject.events.resize(9);
-    clockObject.events[3].push_back(Handler(0, 0));
-    clockObject.events[8].push_back(Handler(77, 1));
+    clockObject.events[3].push_back(Bench_Handler(0, 0));
+    clockObject.events[8].push_back(Bench_Handler(77, 1));
     std::vector<ObjectSource> objects{clockObject};
 
     ManifestPack pack;

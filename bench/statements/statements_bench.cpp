@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_game.h"
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/statements_state.h"
@@ -24,7 +25,6 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script.h"
-#include "tools/packgame/chunk_writers.h"
 
 namespace fs = std::filesystem;
 
@@ -75,24 +75,8 @@ uint32_t EntryIndex(const char* name) {
     return 0;
 }
 
-EventSource Handler(uint32_t number, uint32_t code) {
-    EventSource event;
-    event.number = number;
-    event.hasCode = true;
-    event.codeIndex = code;
-    return event;
-}
-
 std::string PackGame(const fs::path& folder) {
-    GameHeader header;
-    header.version = 15;
-    header.configName = "Default";
-    header.gameName = "statements_bench";
-    header.displayName = "statements_bench";
-    header.windowWidth = 320;
-    header.windowHeight = 240;
-    header.roomOrder = {0};
-    header.gameSpeed = 60;
+    GameHeader header = Bench_Header("statements_bench", 320, 240, 60);
     RoomRecord room;
     room.present = true;
     room.name = "main_room";
@@ -112,8 +96,8 @@ std::string PackGame(const fs::path& folder) {
     ObjectSource& ctrl = objects[size_t(kObjectMainCodeCtrl)];
     ctrl.name = "main_code_ctrl";
     ctrl.events.resize(8);
-    ctrl.events[0].push_back(Handler(0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
-    ctrl.events[3].push_back(Handler(0, uint32_t(compiled_entries::kCount)));
+    ctrl.events[0].push_back(Bench_Handler(0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
+    ctrl.events[3].push_back(Bench_Handler(0, uint32_t(compiled_entries::kCount)));
     FormWriter writer;
     Pack_GEN8(writer, header);
     std::vector<uint32_t> globals;
