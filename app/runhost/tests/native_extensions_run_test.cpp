@@ -179,22 +179,113 @@ TEST_F(NativeExtensionsRun, TheSampleObjectAsksBeforeAClose) {
     }
 }
 
+// The four start-up entries of the compiled-code table, each counted as it
+// runs: the runtime takes the table as the test hands it, so the counting
+// copies stand in for the application's entries and call them in turn.
+std::vector<int> g_startUpCalls;
+std::vector<PFUNC_COMPILED_SCRIPT> g_startUpEntries(4, nullptr);
+
+template <int N>
+RValue& CountedStartUp(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    g_startUpCalls.push_back(N);
+    return g_startUpEntries[N](self, other, result, argc, args);
+}
+
 // Both argument buffers exist as globals, undefined, before the first room;
 // the run room's hook then makes the window-command buffer at its 12 bytes.
+// Each of the four start-up entries ran once, in order, before the first
+// frame, and none runs again later in the run.
 TEST_F(NativeExtensionsRun, TheStartUpCodeLeavesBothBuffersUndefinedBeforeTheFirstRoom) {
+    const CompiledCodeInfo* app = App_CompiledCode();
+    std::vector<CompiledScriptEntry> entries(app->entries, app->entries + app->entryCount + 1);
+    const PFUNC_COMPILED_SCRIPT counted[4] = {CountedStartUp<0>, CountedStartUp<1>, CountedStartUp<2>,
+                                              CountedStartUp<3>};
+    int replaced = 0;
+    for (CompiledScriptEntry& entry : entries) {
+        for (int n = 0; n < 4; ++n) {
+            if (!entry.name || std::string(entry.name) != "kxl_GlobalScript_" + std::to_string(n)) continue;
+            g_startUpEntries[size_t(n)] = entry.function;
+            entry.function = counted[n];
+            ++replaced;
+        }
+    }
+    ASSERT_EQ(replaced, 4);
+    CompiledCodeInfo program = *app;
+    program.entries = entries.data();
+    Code_SetCompiledCode(&program);
+    g_startUpCalls.clear();
+
+    std::vector<int> callsAtFirstFrame;
     bool arduinoExists = false;
     RValue arduino;
     double windowBufferSize = -1;
-    Run(kEmptyProgram, 2, [&](int frames) {
+    Run(kEmptyProgram, 6, [&](int frames) {
         if (frames != 1) return;
+        callsAtFirstFrame = g_startUpCalls;
         arduinoExists = Rh_True(Rh_Call(nullptr, nullptr, "variable_global_exists", {Rh_Text("__Arduino_buffer")}));
         arduino = Rh_GetGlobal(g_var___Arduino_buffer);
         windowBufferSize = Rh_Number(
             Rh_Call(nullptr, nullptr, "buffer_get_size", {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
     });
+    Code_SetCompiledCode(app);
+    EXPECT_EQ(callsAtFirstFrame, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(g_startUpCalls, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(arduinoExists);
     EXPECT_EQ(arduino.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(windowBufferSize, 12);
+}
+
+// The serial-port extension is declared without its library: every function
+// of it answers the number 0, so a handle reads as not connected, and the
+// end of a run deletes the connection and forgets it as -99.
+TEST_F(NativeExtensionsRun, TheSerialPortExtensionAnswersZeroWithoutItsLibrary) {
+    struct Answer {
+        const char* name;
+        std::vector<RValue> args;
+        int kind = -1;
+        double value = -1;
+    };
+    std::vector<Answer> answers = {
+        {"arduino_connected", {RValue(-99)}},
+        {"arduino_connected", {RValue(3)}},
+        {"arduino_create", {Rh_Text("COM3"), RValue(9600)}},
+        {"arduino_write", {RValue(3), Rh_Text("ciao"), RValue(5)}},
+        {"arduino_read_line", {RValue(3)}},  // declared as text, answered as the number
+        {"arduino_delete", {RValue(-99)}},
+        {"arduino_read_text_raw", {RValue(0), RValue(16)}},
+        {"arduino_write_buffer_raw", {RValue(0), RValue(28)}},
+    };
+    RValue arduinoInRun, arduinoAfter;
+    Outcome run = RunEmpty(10, [&](int frames) {
+        if (frames == 2) {
+            for (Answer& answer : answers) {
+                RValue result;
+                switch (answer.args.size()) {
+                case 1: result = Rh_Call(Controller(), Controller(), answer.name, {answer.args[0]}); break;
+                case 2: result = Rh_Call(Controller(), Controller(), answer.name, {answer.args[0], answer.args[1]}); break;
+                default:
+                    result = Rh_Call(Controller(), Controller(), answer.name,
+                                     {answer.args[0], answer.args[1], answer.args[2]});
+                }
+                answer.kind = int(result.Kind());
+                answer.value = result.Kind() == VALUE_NUMBER ? Rh_Number(result) : -1;
+            }
+            // A handle the run host must forget at the end of the run.
+            Rh_SetGlobal(g_var_arduino, RValue(3));
+        }
+        if (frames == 3) arduinoInRun = Rh_GetGlobal(g_var_arduino);
+        if (frames == 4) PushClose();
+        if (frames == 9) arduinoAfter = Rh_GetGlobal(g_var_arduino);
+    });
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        EXPECT_EQ(answer.kind, int(VALUE_NUMBER));
+        EXPECT_EQ(answer.value, 0);
+    }
+    EXPECT_EQ(run.result.lastRoom, "Editor");
+    EXPECT_EQ(Rh_Number(arduinoInRun), 3);
+    EXPECT_EQ(arduinoAfter.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(Rh_Number(arduinoAfter), -99);
 }
 
 // The wrappers write their records into the shared buffer and hand a test

@@ -90,6 +90,33 @@ TEST_F(ExtensionTest, AFunctionOfTooManyArgumentsKeepsItsCountAndIsNotCallable) 
     EXPECT_EQ(double(result), 0);
 }
 
+// A declared function whose library or entry point is missing is still
+// callable by its id and answers the number 0, a text result too; so does a
+// call with another argument count than declared.
+TEST_F(ExtensionTest, AnUnboundFunctionAnswersTheNumberZero) {
+    ExtensionFunctionSource text = Function("absent_text", 2, {2});
+    text.returnType = 1;
+    Load({Package("p", "P",
+                  {File("absent_library.so", {Function("absent_real", 0, {2}), text}),
+                   File("native.so", {Function("no_such_entry", 1, {2}), Function("ext_add2", 3, {2, 2})})})});
+    struct Case {
+        int32_t id;
+        int32_t argc;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        RValue args[2] = {RValue(2), RValue(3)}, result;
+        result.SetUndefined();
+        EXPECT_TRUE(Extension_CallById(nullptr, nullptr, c.id, c.argc, args, &result));
+        EXPECT_EQ(result.Kind(), VALUE_NUMBER);
+        EXPECT_EQ(double(result), 0);
+    }
+    // The bound one answers when given its two arguments.
+    RValue args[2] = {RValue(2), RValue(3)}, result;
+    EXPECT_TRUE(Extension_CallById(nullptr, nullptr, 3, 2, args, &result));
+    EXPECT_EQ(double(result), 5);
+}
+
 TEST_F(ExtensionTest, OptionsDecodeByTheirKind) {
     struct Case {
         const char* base64;
