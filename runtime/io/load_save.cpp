@@ -325,15 +325,18 @@ std::string LoadSave_SavePath(const char* name) {
     const std::string& program = g_FileServices.programFolder();
     std::string working = WorkingFolder();
     std::string result;
-    size_t rest;
+    // Of the working and program folders, the one nearer the file maps it: a
+    // program folder below the working folder (a program started from its
+    // project's root) keeps its files' own names in the save area.
+    size_t inWorking = RestInside(full, working), inProgram = RestInside(full, program);
+    size_t rest = inWorking;
+    if (inProgram != std::string::npos && (rest == std::string::npos || inProgram > rest)) rest = inProgram;
     // A path already inside the save area stays as it is, even when the save
     // area lies below the working folder: resolving a resolved path again
     // must give the same path, never a second copy of the folders.
     if (RestInside(full, save) != std::string::npos) {
         result = full;
-    } else if (!save.empty() && (rest = RestInside(full, working)) != std::string::npos) {
-        result = save + full.substr(rest);
-    } else if (!save.empty() && (rest = RestInside(full, program)) != std::string::npos) {
+    } else if (!save.empty() && rest != std::string::npos) {
         result = save + full.substr(rest);
     } else {
         if (LoadSave_SandboxOff()) return full;

@@ -35,11 +35,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    Outcome Run(const std::string& program, int frames) {
+    // `from` is the folder the program is started from; empty keeps the test's own.
+    Outcome Run(const std::string& program, int frames, const fs::path& from = fs::path()) {
         std::ofstream(m_dir / "programma.txt") << program;
         const fs::path png = m_dir / "ultimo.png";
         fs::remove(png);
-        const std::string command = std::string(ORVENA_RUN) + " " + (m_dir / "programma.txt").string() + " --frames " +
+        const std::string start = from.empty() ? std::string() : "cd '" + from.string() + "' && ";
+        const std::string command = start + std::string(ORVENA_RUN) + " " + (m_dir / "programma.txt").string() + " --frames " +
                                     std::to_string(frames) + " --png " + png.string() + " 2>/dev/null";
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
@@ -81,8 +83,13 @@ TEST_F(OrvenaRunProgram, AProgramSetsTheBackgroundAndCountsFramesInAVariable) {
         EXPECT_EQ(outcome.pixel[1], c.green);
         EXPECT_EQ(outcome.pixel[2], 0);
     }
+    // Started from the folder above the program's own (a project's root, as
+    // the README runs it), the run still finds the program it was given.
+    const Outcome fromAbove = Run(program, 10, fs::path(ORVENA_RUN).parent_path().parent_path());
+    EXPECT_EQ(fromAbove.exitCode, 0) << fromAbove.output;
+    EXPECT_EQ(fromAbove.output.find("MESSAGE: "), std::string::npos) << fromAbove.output;
+    EXPECT_EQ(fromAbove.pixel[1], 255);
 }
-
 
 size_t Occurrences(const std::string& text, const std::string& line) {
     size_t count = 0;

@@ -39,6 +39,15 @@ TEST_F(LoadSaveTest, WorkingFolderInsideTheProgramFolderKeepsPaths) {
     EXPECT_EQ(LoadSave_SavePath("a.txt"), Save() + "a.txt");
 }
 
+// Started from a folder that holds the program folder (a project's root),
+// the program's own files keep their names in the save area.
+TEST_F(LoadSaveTest, AProgramFolderBelowTheWorkingFolderMapsItsOwnFiles) {
+    std::filesystem::current_path(Root());
+    EXPECT_EQ(LoadSave_SavePath((Program() + "code.txt").c_str()), Save() + "code.txt");
+    EXPECT_EQ(LoadSave_SavePath((Program() + "sub/g.txt").c_str()), Save() + "sub/g.txt");
+    EXPECT_EQ(LoadSave_SavePath("beside.txt"), Save() + "beside.txt");
+}
+
 TEST_F(LoadSaveTest, ASaveAreaBelowTheWorkingFolderResolvesOnce) {
     std::filesystem::current_path(Root());
     std::string once = LoadSave_SavePath("f.txt");
