@@ -169,10 +169,12 @@ protected:
     Seen Play(const Scene& scene, bool plain) {
         Seen seen;
         g_seen = &seen.events;
+        // The last scene's instances leave their objects' lists before the
+        // objects go.
+        ClearRoom();
         Object_Free();
         EXPECT_TRUE(LoadObjects(SceneObjects()));
         ObjectLists_Build();
-        ClearRoom();
         g_NewRoom = -1;
         g_ArgumentRelative = false;
         std::vector<CInstance*> made;
