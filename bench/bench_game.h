@@ -1,5 +1,5 @@
 // What the benchmarks that pack a small game of their own share: the game's
-// header and an event handler entry. Only the figures differ between them.
+// header, its one room and an event handler entry. Only the figures differ.
 #pragma once
 
 #include <cstdint>
@@ -29,4 +29,22 @@ inline GameHeader Bench_Header(const char* name, int width, int height, int spee
     header.roomOrder = {0};
     header.gameSpeed = speed;
     return header;
+}
+
+// The game's one room: `width` x `height` at `speed`, cleared to `colour`,
+// holding one instance of `object`.
+inline RoomRecord Bench_Room(const char* name, int width, int height, int speed, uint32_t colour, int32_t object) {
+    RoomRecord room;
+    room.present = true;
+    room.name = name;
+    room.caption = "";
+    room.width = width;
+    room.height = height;
+    room.speed = speed;
+    room.colour = colour;
+    RoomInstanceEntry instance;
+    instance.object = object;
+    instance.id = 100001;
+    room.instances = {instance};
+    return room;
 }

@@ -188,18 +188,7 @@ std::string PackGame(const fs::path& folder) {
 
     GameHeader header = Bench_Header("bunnymark", kWidth, kHeight, 10000);
 
-    RoomRecord room;
-    room.present = true;
-    room.name = "rm_bunnies";
-    room.caption = "";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 10000;
-    room.colour = 0x404040;
-    RoomInstanceEntry spawner;
-    spawner.object = 0;
-    spawner.id = 100001;
-    room.instances = {spawner};
+    RoomRecord room = Bench_Room("rm_bunnies", kWidth, kHeight, 10000, 0x404040, 0);
     std::vector<RoomRecord> rooms{room};
 
     ObjectSource spawnerObject;

@@ -116,18 +116,7 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEn
 std::string PackGame(const fs::path& folder) {
     GameHeader header = Bench_Header("idle", kWidth, kHeight, kSpeed);
 
-    RoomRecord room;
-    room.present = true;
-    room.name = "rm_empty";
-    room.caption = "";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = kSpeed;
-    room.colour = 0xFFFFFF;
-    RoomInstanceEntry clock;
-    clock.object = 0;
-    clock.id = 100001;
-    room.instances = {clock};
+    RoomRecord room = Bench_Room("rm_empty", kWidth, kHeight, kSpeed, 0xFFFFFF, 0);
     std::vector<RoomRecord> rooms{room};
 
     ObjectSource clockObject;
