@@ -6,6 +6,7 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,9 @@ struct FontSource {
     uint32_t first = 32, last = 127;
     const char* chars = nullptr;
     int32_t sdfSpread = 0;
+    // The advance every glyph must have, 0 for none: a monospaced face whose
+    // hinting widens one letter would break the editor's column grid.
+    int32_t advance = 0;
 };
 
 struct FreeTypeLibrary {
@@ -51,6 +55,12 @@ struct Face {
 };
 
 int32_t Ceil64(FT_Pos v) { return int32_t((v + 63) >> 6); }
+
+std::string Hex4(uint32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", unsigned(c));
+    return text;
+}
 
 // The chars of a UTF-8 text (malformed bytes are refused by the manifest).
 void AddUtf8(const char* text, std::set<uint32_t>& chars, const std::string& where) {
@@ -86,6 +96,8 @@ uint32_t ReadFont(json_object* root, const std::string& where, FontSource& f) {
     if (json_object* v = m.Take("chars")) f.chars = Manifest_Text(v, m.Where("chars"));
     Manifest_TakeSigned(m, "sdfSpread", f.sdfSpread);
     if (f.sdfSpread < 0 || f.sdfSpread > 32) Manifest_Fail(m.Where("sdfSpread"), "must be between 0 and 32");
+    Manifest_TakeSigned(m, "advance", f.advance);
+    if (f.advance < 0 || f.advance > 500) Manifest_Fail(m.Where("advance"), "must be between 0 and 500");
     m.CheckAllTaken();
     f.present = true;
     return index;
@@ -132,6 +144,9 @@ void RenderFont(FT_Library library, const FontSource& f, FontRecord& out, std::v
         if (FT_Load_Glyph(face.face, index, FT_LOAD_DEFAULT)) continue;
         FT_GlyphSlot slot = face.face->glyph;
         g.record.shift = int16_t(Ceil64(slot->metrics.horiAdvance));
+        if (f.advance && g.record.shift != f.advance)
+            Manifest_Fail(f.where + ".advance", "is " + std::to_string(f.advance) + " but U+" + Hex4(c) + " advances " +
+                                                    std::to_string(g.record.shift));
         bool visible = slot->metrics.width > 0 && slot->metrics.height > 0;
         if (visible && !FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) &&
             (spread == 0 || !FT_Render_Glyph(slot, FT_RENDER_MODE_SDF)) && slot->bitmap.width > 0 &&

@@ -279,8 +279,9 @@ TEST_F(DrawingCommandsRun, TextIsWrittenWhereItsArgumentsPlaceIt) {
         {"", "disegna testo multicolore --> (X: 500) (Y: 300) (TESTO: \"MMMMMMMM\") (SCALA: 4) (COLORE_1: 255)"
              " (COLORE_2: 16711680) (COLORE_3: 16711680) (COLORE_4: 255)",
          {{500, 300, 560, 380, 0x0000E0, true, "red at the left end"},
-          {880, 300, 945, 380, 0xE00000, true, "blue towards the right end"},
-          {500, 300, 560, 380, 0xE00000, false, "no blue at the left end"}}},
+          {690, 300, 724, 380, 0xE00000, true, "blue towards the right end"},
+          {500, 300, 560, 380, 0xE00000, false, "no blue at the left end"},
+          {725, 300, 945, 380, 0xE00000, false, "eight cells of 7 pixels, scaled 4 times, end at 724"}}},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.program);
@@ -319,6 +320,26 @@ TEST_F(DrawingCommandsRun, AccentedLettersDrawAndTabsAfterALineBreakDrawNothing)
     EXPECT_GT(firstLine, 40);
     EXPECT_GT(Count(frame, 110, 480, 150, 560, kRed), 40) << "the second line's letter at the left";
     EXPECT_EQ(Count(frame, 151, 400, 400, 600, kRed), 0) << "nothing right of the letters";
+}
+
+// Text in the default style draws in the editor's monospaced font: every
+// letter takes a cell of 7 pixels, so the bars of "||||||||||" stand exactly
+// 7 pixels apart and the line is 70 pixels long.
+TEST_F(DrawingCommandsRun, DefaultStyleTextDrawsInSevenPixelCells) {
+    const std::vector<uint8_t> frame =
+        Draw("disegna testo --> (X: 101) (Y: 101) (TESTO: \"||||||||||\") (COLORE: 255)");
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+    std::vector<int> starts;
+    bool inBar = false;
+    for (int x = 90; x <= 260; ++x) {
+        const bool red = Count(frame, x, 101, x, 124, kRed) > 0;
+        if (red && !inBar) starts.push_back(x);
+        inBar = red;
+    }
+    ASSERT_EQ(starts.size(), 10u);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i] - starts[i - 1], 7) << "bar " << i;
+    EXPECT_GE(starts[0], 101);
+    EXPECT_LT(starts[0], 108) << "the first bar in the first cell";
 }
 
 // Pictures from the program's "Immagini" folder, the game data's stand-ins

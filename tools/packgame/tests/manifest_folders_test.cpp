@@ -362,3 +362,35 @@ TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsFontAndTextShaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font that names its advance packs only when every glyph has it: the
+// editor lays its code out in columns of that width.
+TEST(ManifestFolders, AFontsAdvanceHoldsForEveryGlyphOrThePackFails) {
+    struct Case {
+        const char* font;
+        const char* error;
+    } cases[] = {
+        {R"({"index": 0, "name": "mono", "face": "DejaVu Sans Mono", "size": 9, "last": 255, "advance": 7})", ""},
+        {R"({"index": 0, "name": "mono", "face": "DejaVu Sans Mono", "size": 9, "last": 255, "advance": 8})",
+         "fonts/a.json.advance: is 8 but U+0020 advances 7"},
+        // Proportional: the space is 4 pixels wide at this size, the "m" wider.
+        {R"({"index": 0, "name": "sans", "face": "DejaVu Sans", "size": 9, "first": 33, "advance": 4})",
+         "fonts/a.json.advance: is 4 but U+0021 advances 5"},
+        {R"({"index": 0, "name": "mono", "face": "DejaVu Sans Mono", "size": 9, "advance": -1})",
+         "fonts/a.json.advance: must be between 0 and 500"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image;
+        ASSERT_EQ(ManifestFolder({{"game.json", kGame}, {"fonts/a.json", c.font}}).Pack(image), c.error) << c.font;
+        if (*c.error) continue;
+        std::vector<FontRecord> fonts;
+        ReadChunk(image, "FONT", [&](ChunkIn& in) { FONT_Layout(in, fonts, 15); });
+        ASSERT_EQ(fonts.size(), 1u);
+        EXPECT_EQ(fonts[0].glyphs.size(), 95u + 96u);
+        for (const FontGlyphRecord& g : fonts[0].glyphs) EXPECT_EQ(g.shift, 7) << "U+" << std::hex << g.ch;
+    }
+}
+
+}  // namespace
