@@ -26,9 +26,12 @@ constexpr int kObjectTestAntiEpilessia = 74;
 // Sprites and fonts.
 constexpr int kSpriteWarning = 53;
 constexpr int kFontRestart = 4;
-// The editor's text font and the dyslexia-friendly one that replaces it.
+// The editor's text font and its bold, and the dyslexia-friendly pair that
+// replaces them.
 constexpr int kFontEditor = 0;
+constexpr int kFontEditorBold = 1;
 constexpr int kFontDyslexia = 5;
+constexpr int kFontDyslexiaBold = 6;
 
 // The window's close command, as the window-command extension names it.
 constexpr int kWindowCommandClose = 61536;
