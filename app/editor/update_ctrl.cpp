@@ -49,8 +49,8 @@ struct OptionGlobal {
 
 // Off unless the file says otherwise.
 const OptionGlobal kAccessibilityGlobals[] = {
-    {"font_dislessia", &g_var_dislessia},   {"righe", &g_var_righe_editor},
-    {"righe_colorate", &g_var_righe_colorate}, {"colonne", &g_var_colonne_editor},
+    {"font_dislessia", &g_var_dislessia},           {"righe", &g_var_righe_editor},
+    {"righe_colorate", &g_var_righe_colorate},      {"colonne", &g_var_colonne_editor},
     {"attenuazione_colori", &g_var_attenua_colori}, {"filtro_epilessia_fotosensibile", &g_var_epilessia},
 };
 
@@ -69,8 +69,9 @@ const OptionGlobal kPaletteGlobals[] = {
 
 // The switches a file of an older version may lack: added to it as on.
 // "kit_pronti" and "costrutti" are not, nor the accessibility keys.
-const char* const kCompletedKeys[] = {"funzioni",  "colori",      "note_musicali", "suoni", "caratteri_tipografici",
-                                      "variabili", "esporta_immagini", "tastiera_simboli"};
+const char* const kCompletedKeys[] = {
+    "funzioni",  "colori",           "note_musicali",   "suoni", "caratteri_tipografici",
+    "variabili", "esporta_immagini", "tastiera_simboli"};
 
 RValue ReadReal(CInstance* self, CInstance* other, const char* section, const char* key, double fallback) {
     return Rh_Call(self, other, "ini_read_real", {Rh_Text(section), Rh_Text(key), RValue(fallback)});
@@ -87,7 +88,8 @@ void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     if (!Rh_True(Rh_Call(self, other, "file_exists", {path}))) {
         Rh_Call(self, other, "ini_open", {Rh_Text(kOptionsFile)});
         for (const OptionKey& option : kDefaults)
-            Rh_Call(self, other, "ini_write_real", {Rh_Text(option.section), Rh_Text(option.key), RValue(option.value)});
+            Rh_Call(self, other, "ini_write_real",
+                    {Rh_Text(option.section), Rh_Text(option.key), RValue(option.value)});
         Rh_Call(self, other, "ini_close");
     }
     Rh_Call(self, other, "ini_open", {path});

@@ -145,8 +145,8 @@ void RenderFont(FT_Library library, const FontSource& f, FontRecord& out, std::v
         FT_GlyphSlot slot = face.face->glyph;
         g.record.shift = int16_t(Ceil64(slot->metrics.horiAdvance));
         if (f.advance && g.record.shift != f.advance)
-            Manifest_Fail(f.where + ".advance", "is " + std::to_string(f.advance) + " but U+" + Hex4(c) + " advances " +
-                                                    std::to_string(g.record.shift));
+            Manifest_Fail(f.where + ".advance", "is " + std::to_string(f.advance) + " but U+" + Hex4(c) +
+                                                    " advances " + std::to_string(g.record.shift));
         bool visible = slot->metrics.width > 0 && slot->metrics.height > 0;
         if (visible && !FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) &&
             (spread == 0 || !FT_Render_Glyph(slot, FT_RENDER_MODE_SDF)) && slot->bitmap.width > 0 &&

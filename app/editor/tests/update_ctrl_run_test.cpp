@@ -134,12 +134,12 @@ TEST_F(UpdateCtrlRun, AFirstStartWritesTheSeventeenDefaultsAndLoadsThem) {
 TEST_F(UpdateCtrlRun, TheOptionsOfAUsersFileReachTheirGlobals) {
     struct Case {
         const char* what;
-        const char* file;   // null: no file
+        const char* file;  // null: no file
         OptionValues globals;
         const char* after;  // null: the file as written
     } const cases[] = {
         {"no file", nullptr, kDefaults, kNewFile},
-        {"only the accessibility section: the eight later switches are added, kit_pronti and costrutti are not",
+        {"only the accessibility section: the eight later switches are added, not kit_pronti and costrutti",
          "[accessiblità_editor]\r\nfont_dislessia=1\r\n",
          {1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 6},
          "[opzioni_contenuti]\r\n"
@@ -156,8 +156,9 @@ TEST_F(UpdateCtrlRun, TheOptionsOfAUsersFileReachTheirGlobals) {
         {"each key into its own global; the magnifier's key is not loaded",
          "[accessiblità_editor]\r\nfont_dislessia=-1\r\nrighe=2\r\nrighe_colorate=3\r\ncolonne=4\r\n"
          "attenuazione_colori=5\r\nfiltro_epilessia_fotosensibile=6\r\nlente_ingrandimento=7\r\n"
-         "[opzioni_contenuti]\r\nkit_pronti=8\r\ncostrutti=9\r\nfunzioni=10\r\ncolori=11\r\nnote_musicali=12\r\n"
-         "suoni=13\r\ncaratteri_tipografici=14\r\nvariabili=15\r\nesporta_immagini=16\r\ntastiera_simboli=17\r\n",
+         "[opzioni_contenuti]\r\nkit_pronti=8\r\ncostrutti=9\r\nfunzioni=10\r\ncolori=11\r\n"
+         "note_musicali=12\r\nsuoni=13\r\ncaratteri_tipografici=14\r\nvariabili=15\r\n"
+         "esporta_immagini=16\r\ntastiera_simboli=17\r\n",
          {-1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 5, 6},
          nullptr},
         {"a missing accessibility key reads 0 and is not added; the palette is complete",
@@ -168,8 +169,9 @@ TEST_F(UpdateCtrlRun, TheOptionsOfAUsersFileReachTheirGlobals) {
          nullptr},
         {"texts that are no numbers read as the number they start with, or 0; an empty value is no key",
          "[accessiblità_editor]\r\nfont_dislessia=si\r\nrighe=2 righe\r\ncolonne=\"0.5\"\r\n"
-         "[opzioni_contenuti]\r\nkit_pronti=\r\ncostrutti=no\r\nfunzioni=1e0\r\ncolori=\r\nnote_musicali=1\r\n"
-         "suoni=1\r\ncaratteri_tipografici=1\r\nvariabili=1\r\nesporta_immagini=1\r\ntastiera_simboli=1\r\n",
+         "[opzioni_contenuti]\r\nkit_pronti=\r\ncostrutti=no\r\nfunzioni=1e0\r\ncolori=\r\n"
+         "note_musicali=1\r\nsuoni=1\r\ncaratteri_tipografici=1\r\nvariabili=1\r\n"
+         "esporta_immagini=1\r\ntastiera_simboli=1\r\n",
          {0, 2, 0, 0.5, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1},
          "[opzioni_contenuti]\r\n"
          "colori=\"1.000000\"\r\n"
@@ -217,16 +219,16 @@ TEST_F(UpdateCtrlRun, TheDyslexiaOptionGivesProgramTextsNinePixelCells) {
         frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
         if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
     };
-    const ProgramRunResult run =
-        Run("INIZIA\nCICLO CONTINUO\ndisegna testo --> (X: 101) (Y: 101) (TESTO: \"||||||\") (COLORE: 255)\n", 14,
-            [&](int frame) {
-                if (frame == 6) keep(before);
-                if (frame == 7) {
-                    std::ofstream(OptionsFile(), std::ios::binary) << "[accessiblità_editor]\r\nfont_dislessia=1\r\n";
-                    CreateController();
-                }
-                if (frame == 13) keep(after);
-            });
+    const std::string program =
+        "INIZIA\nCICLO CONTINUO\ndisegna testo --> (X: 101) (Y: 101) (TESTO: \"||||||\") (COLORE: 255)\n";
+    const ProgramRunResult run = Run(program, 14, [&](int frame) {
+        if (frame == 6) keep(before);
+        if (frame == 7) {
+            std::ofstream(OptionsFile(), std::ios::binary) << "[accessiblità_editor]\r\nfont_dislessia=1\r\n";
+            CreateController();
+        }
+        if (frame == 13) keep(after);
+    });
     EXPECT_TRUE(run.messages.empty());
     const auto barStarts = [](const std::vector<uint8_t>& frame) {
         std::vector<int> starts;
@@ -241,7 +243,8 @@ TEST_F(UpdateCtrlRun, TheDyslexiaOptionGivesProgramTextsNinePixelCells) {
     ASSERT_EQ(before.size(), size_t(kRunWidth) * kRunHeight * 4);
     const std::vector<int> editor = barStarts(before);
     ASSERT_EQ(editor.size(), 6u);
-    for (size_t i = 1; i < editor.size(); ++i) EXPECT_EQ(editor[i] - editor[i - 1], 7) << "editor font, bar " << i;
+    for (size_t i = 1; i < editor.size(); ++i)
+        EXPECT_EQ(editor[i] - editor[i - 1], 7) << "editor font, bar " << i;
     ASSERT_EQ(after.size(), size_t(kRunWidth) * kRunHeight * 4);
     const std::vector<int> dyslexia = barStarts(after);
     ASSERT_EQ(dyslexia.size(), 6u);
