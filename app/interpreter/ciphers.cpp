@@ -114,15 +114,30 @@ std::string EncipherWith(const std::string& text, const std::array<std::string, 
 // entry replaced by that entry's plain letter, the entry's first position
 // winning, then the whole upper-cased.
 std::string DecipherWith(const std::string& text, const std::array<std::string, 26>& cipher) {
-    std::array<std::string, 26> capitals;
-    for (size_t n = 0; n < 26; ++n) capitals[n] = Upper(cipher[n]);
+    // One-byte capitals by their byte, longer ones in a list, each keeping
+    // the first position it stands at.
+    std::array<char, 256> byByte{};
+    std::vector<std::pair<std::string, char>> longer;
+    for (size_t n = 0; n < 26; ++n) {
+        const std::string capital = Upper(cipher[n]);
+        if (capital.size() == 1) {
+            char& plain = byByte[static_cast<unsigned char>(capital[0])];
+            if (!plain) plain = kCipherAlphabet[n];
+        } else if (!capital.empty()) {
+            longer.emplace_back(capital, kCipherAlphabet[n]);
+        }
+    }
     std::string out;
     out.reserve(text.size());
-    for (std::string_view character : Characters(text)) {
-        size_t n = 0;
-        while (n < 26 && (capitals[n].empty() || capitals[n] != character)) ++n;
-        if (n < 26)
-            out += kCipherAlphabet[n];
+    for (const char* p = text.c_str(); *p;) {
+        const int span = utf8_char_span(p);
+        const std::string_view character(p, size_t(span));
+        p += span;
+        char plain = span == 1 ? byByte[static_cast<unsigned char>(character[0])] : 0;
+        for (size_t k = 0; !plain && k < longer.size(); ++k)
+            if (longer[k].first == character) plain = longer[k].second;
+        if (plain)
+            out += plain;
         else
             out += character;
     }
