@@ -32,7 +32,9 @@ const RValue& Argument(int argc, RValue** args, int i) {
     return i < argc && args && args[i] ? *args[i] : undefined;
 }
 
-std::string TextArgument(int argc, RValue** args, int i) { return Expr_ValueText(Argument(argc, args, i)); }
+std::string TextArgument(int argc, RValue** args, int i) {
+    return Expr_ValueText(Argument(argc, args, i));
+}
 
 // A table as the scripts index it: cells 1 to n, cell 0 holding no entry
 // (the number 0, as an array grown past it holds).
@@ -43,7 +45,8 @@ RValue Table(const std::vector<RValue>& cells) {
     array.flags = 0;
     array.kind = VALUE_ARRAY;
     // From the last cell down, so the cells are allocated once.
-    for (size_t n = cells.size(); n >= 1; --n) RValue_StoreArrayElement(&array, &cells[n - 1], nullptr, int(n));
+    for (size_t n = cells.size(); n >= 1; --n)
+        RValue_StoreArrayElement(&array, &cells[n - 1], nullptr, int(n));
     return array;
 }
 
@@ -95,14 +98,16 @@ void LeaveSquareRun(CInstance* self, const CipherSquareRun& run) {
 }
 
 RValue& Vigenere(CInstance* self, RValue& result, int argc, RValue** args, CipherWay way) {
-    const CipherSquareRun run = Cipher_Vigenere(TextArgument(argc, args, 0), TextArgument(argc, args, 1), way);
+    const CipherSquareRun run =
+        Cipher_Vigenere(TextArgument(argc, args, 0), TextArgument(argc, args, 1), way);
     LeaveSquareRun(self, run);
     result = Stmt_Text(run.result);
     return result;
 }
 
-// `plain` the plain alphabet, `cipher` the run's entries; the keyword and
-// substitution scripts also leave their key, sequence and counter.
+// Every alphabet cipher leaves the plain and cipher alphabets; the keyed
+// ones also their lower-cased key, sequence and counter, and the keyword
+// cipher its distinct key characters.
 RValue& Alphabet(CInstance* self, RValue& result, const CipherAlphabetRun& run, bool keyed, bool keyword) {
     Stmt_Set(self, g_var_chiaro, LetterTable(Letters(false)));
     Stmt_Set(self, g_var_alfabeto, LetterTable(run.cipher));
@@ -121,7 +126,9 @@ RValue& Alphabet(CInstance* self, RValue& result, const CipherAlphabetRun& run, 
 // The number a modular-power argument stands for: the runtime's reading of
 // a number text, and 0 for a text that spells none (a quoted text), as every
 // other number argument of the maths commands reads it.
-double PowerNumber(int argc, RValue** args, int i) { return Expr_StringIsReal(Argument(argc, args, i)); }
+double PowerNumber(int argc, RValue** args, int i) {
+    return Expr_StringIsReal(Argument(argc, args, i));
+}
 
 // An exponent as a 64-bit integer, saturated at the ends of the range so an
 // exponent beyond 2^63 runs the 63 passes of the largest. A number is cut
@@ -154,7 +161,8 @@ int64_t WholeExponent(const RValue& exponent) {
 
 }  // namespace
 
-#define CIPHER_SCRIPT(name) RValue& kxl_Script_##name(CInstance* self, CInstance*, RValue& result, int argc, RValue** args)
+#define CIPHER_SCRIPT(name) \
+    RValue& kxl_Script_##name(CInstance* self, CInstance*, RValue& result, int argc, RValue** args)
 
 CIPHER_SCRIPT(cesare_encoding) {
     StackTraceFrame frame("kxl_Script_cesare_encoding", 0);
@@ -198,45 +206,51 @@ CIPHER_SCRIPT(vernam_encoding) {
 CIPHER_SCRIPT(sostituzione_monoalfabetica_encoding) {
     StackTraceFrame frame("kxl_Script_sostituzione_monoalfabetica_encoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result,
-                    Cipher_Substitution(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kEncipher),
-                    true, false);
+    return Alphabet(
+        self, result,
+        Cipher_Substitution(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kEncipher),
+        true, false);
 }
 
 CIPHER_SCRIPT(sostituzione_monoalfabetica_decoding) {
     StackTraceFrame frame("kxl_Script_sostituzione_monoalfabetica_decoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result,
-                    Cipher_Substitution(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kDecipher),
-                    true, false);
+    return Alphabet(
+        self, result,
+        Cipher_Substitution(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kDecipher),
+        true, false);
 }
 
 CIPHER_SCRIPT(atbash_encoding) {
     StackTraceFrame frame("kxl_Script_atbash_encoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result, Cipher_Atbash(TextArgument(argc, args, 0), CipherWay::kEncipher), false, false);
+    return Alphabet(self, result, Cipher_Atbash(TextArgument(argc, args, 0), CipherWay::kEncipher), false,
+                    false);
 }
 
 CIPHER_SCRIPT(atbash_decoding) {
     StackTraceFrame frame("kxl_Script_atbash_decoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result, Cipher_Atbash(TextArgument(argc, args, 0), CipherWay::kDecipher), false, false);
+    return Alphabet(self, result, Cipher_Atbash(TextArgument(argc, args, 0), CipherWay::kDecipher), false,
+                    false);
 }
 
 CIPHER_SCRIPT(keyword_encoding) {
     StackTraceFrame frame("kxl_Script_keyword_encoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result,
-                    Cipher_Keyword(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kEncipher),
-                    true, true);
+    return Alphabet(
+        self, result,
+        Cipher_Keyword(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kEncipher), true,
+        true);
 }
 
 CIPHER_SCRIPT(keyword_decoding) {
     StackTraceFrame frame("kxl_Script_keyword_decoding", 0);
     ArrayOwnerScope owner;
-    return Alphabet(self, result,
-                    Cipher_Keyword(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kDecipher),
-                    true, true);
+    return Alphabet(
+        self, result,
+        Cipher_Keyword(TextArgument(argc, args, 0), TextArgument(argc, args, 1), CipherWay::kDecipher), true,
+        true);
 }
 
 // value^exponent reduced modulo divisor by repeated squaring on doubles. The

@@ -32,8 +32,12 @@ constexpr std::array<std::array<char, 26>, 26> MakeSquare() {
 }
 constexpr std::array<std::array<char, 26>, 26> kSquare = MakeSquare();
 
-std::string Upper(const std::string& text) { return String_ChangeCase(text.c_str(), true); }
-std::string Lower(const std::string& text) { return String_ChangeCase(text.c_str(), false); }
+std::string Upper(const std::string& text) {
+    return String_ChangeCase(text.c_str(), true);
+}
+std::string Lower(const std::string& text) {
+    return String_ChangeCase(text.c_str(), false);
+}
 
 // The characters of a text as the string builtins count them.
 std::vector<std::string_view> Characters(const std::string& text) {
@@ -151,7 +155,9 @@ std::string SwapLetters(std::string_view text, const std::array<std::string, 26>
 
 }  // namespace
 
-std::string_view Cipher_Rotations() { return std::string_view(kRotations.data(), kRotations.size()); }
+std::string_view Cipher_Rotations() {
+    return std::string_view(kRotations.data(), kRotations.size());
+}
 
 char Cipher_SquareCell(int column, int row) {
     if (column < 1 || column > 26 || row < 1 || row > 26) return 0;
@@ -224,7 +230,8 @@ CipherSquareRun Cipher_Vigenere(std::string_view text, std::string_view key, Cip
         run.result = kCipherDigitMessage;
         return run;
     }
-    for (size_t length = 0; length < characters.size(); length += keyCharacters.size()) run.stretched += run.key;
+    for (size_t length = 0; length < characters.size(); length += keyCharacters.size())
+        run.stretched += run.key;
     SquareWalk(run, characters, keyCharacters, way);
     return run;
 }

@@ -42,8 +42,8 @@ double ThreadSeconds() {
 
 // Words whose letters every cipher takes (the square has no "ì" and no
 // accented capitals, which would only turn its result into the message).
-const char* const kWords[] = {"perché", "città", "però", "virtù", "l'ora", "è", "caffè", "Ciao", "mondo",
-                              "segreto", "messaggio", "Attacca", "all'alba"};
+const char* const kWords[] = {"perché", "città", "però",    "virtù",     "l'ora",   "è",       "caffè",
+                              "Ciao",   "mondo", "segreto", "messaggio", "Attacca", "all'alba"};
 
 std::string GeneratedText(int characters) {
     std::string text;
@@ -78,7 +78,8 @@ const Cipher kCiphers[] = {
 };
 
 // The best CPU time of `runs` calls, in milliseconds, and the last result.
-double Best(CInstance* self, Script script, const std::vector<RValue>& args, std::string* result, int runs = 7) {
+double Best(CInstance* self, Script script, const std::vector<RValue>& args, std::string* result,
+            int runs = 7) {
     double best = 1e9;
     for (int r = 0; r < runs; ++r) {
         std::vector<RValue> copies(args);
@@ -95,7 +96,8 @@ double Best(CInstance* self, Script script, const std::vector<RValue>& args, std
 }
 
 // Enciphering then deciphering at one length: {encipher ms, decipher ms}.
-std::pair<double, double> Time(CInstance* self, const Cipher& cipher, const std::string& text, bool* roundTrip) {
+std::pair<double, double> Time(CInstance* self, const Cipher& cipher, const std::string& text,
+                               bool* roundTrip) {
     std::string enciphered, deciphered;
     std::vector<RValue> args = {Stmt_Text(text)};
     if (cipher.key) args.push_back(Stmt_Text(cipher.key));
@@ -121,8 +123,8 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
         bool shortOk = false, longOk = false;
         const auto [encodeShort, decodeShort] = Time(self, cipher, shortText, &shortOk);
         const auto [encodeLong, decodeLong] = Time(self, cipher, longText, &longOk);
-        std::printf("%-13s %-9s %7.3f ms %7.3f ms %6.1fx%s\n", cipher.name, "encipher", encodeShort, encodeLong,
-                    encodeLong / encodeShort, shortOk && longOk ? "" : "  (no round trip!)");
+        std::printf("%-13s %-9s %7.3f ms %7.3f ms %6.1fx%s\n", cipher.name, "encipher", encodeShort,
+                    encodeLong, encodeLong / encodeShort, shortOk && longOk ? "" : "  (no round trip!)");
         std::printf("%-13s %-9s %7.3f ms %7.3f ms %6.1fx\n", cipher.name, "decipher", decodeShort, decodeLong,
                     decodeLong / decodeShort);
     }

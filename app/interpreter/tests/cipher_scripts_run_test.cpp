@@ -15,21 +15,32 @@ namespace {
 using namespace stmt_test;
 
 const char* const kScripts[] = {
-    "cesare_encoding",   "cesare_decoding", "vigenere_encoding", "vigenere_decoding",
-    "vernam_encoding",   "sostituzione_monoalfabetica_encoding", "sostituzione_monoalfabetica_decoding",
-    "atbash_encoding",   "atbash_decoding", "keyword_encoding",  "keyword_decoding",
+    "cesare_encoding",
+    "cesare_decoding",
+    "vigenere_encoding",
+    "vigenere_decoding",
+    "vernam_encoding",
+    "sostituzione_monoalfabetica_encoding",
+    "sostituzione_monoalfabetica_decoding",
+    "atbash_encoding",
+    "atbash_decoding",
+    "keyword_encoding",
+    "keyword_decoding",
     "modular_power",
 };
 
-constexpr const char* kDigitMessage = "Errore: non puoi usare numeri all'interno della chiave per questo cifrario!";
+constexpr const char* kDigitMessage =
+    "Errore: non puoi usare numeri all'interno della chiave per questo cifrario!";
 constexpr const char* kLengthMessage =
-    "Errore: per questo cifrario la chiave deve essere composta dalle 26 lettere dell'alfabeto in un ordine casuale!";
+    "Errore: per questo cifrario la chiave deve essere composta dalle 26 lettere dell'alfabeto in un ordine "
+    "casuale!";
 constexpr const char* kAlphabetKey = "qwertyuiopasdfghjklzxcvbnm";
 
 PFUNC_COMPILED_SCRIPT Entry(const std::string& name) {
     const CompiledCodeInfo* code = App_CompiledCode();
     for (int i = 0; i < code->entryCount; ++i)
-        if (code->entries[i].name && ("kxl_Script_" + name) == code->entries[i].name) return code->entries[i].function;
+        if (code->entries[i].name && ("kxl_Script_" + name) == code->entries[i].name)
+            return code->entries[i].function;
     ADD_FAILURE() << name;
     return nullptr;
 }
@@ -39,7 +50,8 @@ RValue CallEntry(CInstance* self, const std::string& name, std::vector<RValue> a
     for (RValue& a : args) pointers.push_back(&a);
     RValue result;
     result.SetUndefinedNoRelease();
-    if (PFUNC_COMPILED_SCRIPT script = Entry(name)) script(self, self, result, int(args.size()), pointers.data());
+    if (PFUNC_COMPILED_SCRIPT script = Entry(name))
+        script(self, self, result, int(args.size()), pointers.data());
     return result;
 }
 
@@ -52,11 +64,14 @@ std::string TextOf(const RValue& value) {
 std::string Cipher(CInstance* self, const std::string& name, const std::string& text) {
     return TextOf(CallEntry(self, name, {Stmt_Text(text)}));
 }
-std::string Cipher(CInstance* self, const std::string& name, const std::string& text, const std::string& key) {
+std::string Cipher(CInstance* self, const std::string& name, const std::string& text,
+                   const std::string& key) {
     return TextOf(CallEntry(self, name, {Stmt_Text(text), Stmt_Text(key)}));
 }
-double Power(CInstance* self, const std::string& value, const std::string& exponent, const std::string& divisor) {
-    const RValue result = CallEntry(self, "modular_power", {Stmt_Text(value), Stmt_Text(exponent), Stmt_Text(divisor)});
+double Power(CInstance* self, const std::string& value, const std::string& exponent,
+             const std::string& divisor) {
+    const RValue result =
+        CallEntry(self, "modular_power", {Stmt_Text(value), Stmt_Text(exponent), Stmt_Text(divisor)});
     EXPECT_EQ(result.Kind(), VALUE_NUMBER);
     return Num(result);
 }
@@ -82,7 +97,8 @@ Vernam Split(const std::string& layout) {
 class CipherScriptsRun : public StatementsRun {
 protected:
     void InRun(std::function<void(CInstance*)> probe) {
-        for (const char* name : kScripts) m_globals.push_back(EntryIndex(("kxl_GlobalScript_" + std::string(name)).c_str()));
+        for (const char* name : kScripts)
+            m_globals.push_back(EntryIndex(("kxl_GlobalScript_" + std::string(name)).c_str()));
         RunProgram("INIZIA\nCICLO CONTINUO\n", std::move(probe));
     }
 };
@@ -129,13 +145,17 @@ TEST_F(CipherScriptsRun, EachScriptGivesTheWorkedResultsAndIsPublishedByName) {
         const std::string keyword = Cipher(self, "keyword_encoding", "Però è l'ora, amici", "Segreto");
         EXPECT_EQ(Cipher(self, "keyword_decoding", keyword, "SEGRETO"), "PERO E LORA, AMICI");
 
-        EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_encoding", "ciao", "qwertyuiopasdfghjklzxcvbn"), kLengthMessage);
+        EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_encoding", "ciao", "qwertyuiopasdfghjklzxcvbn"),
+                  kLengthMessage);
         EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_encoding", "ciao", "abc1"), kDigitMessage);
-        EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_decoding", "ciao", "qwertyuiopasdfghjklzxcvbn1"), kDigitMessage);
-        const std::string substituted = Cipher(self, "sostituzione_monoalfabetica_encoding", "Però è l'ora", kAlphabetKey);
+        EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_decoding", "ciao", "qwertyuiopasdfghjklzxcvbn1"),
+                  kDigitMessage);
+        const std::string substituted =
+            Cipher(self, "sostituzione_monoalfabetica_encoding", "Però è l'ora", kAlphabetKey);
         EXPECT_EQ(substituted, "HTKG T SGKQ");
-        EXPECT_EQ(Cipher(self, "sostituzione_monoalfabetica_decoding", substituted, "QWERTYUIOPASDFGHJKLZXCVBNM"),
-                  "PERO E LORA");
+        EXPECT_EQ(
+            Cipher(self, "sostituzione_monoalfabetica_decoding", substituted, "QWERTYUIOPASDFGHJKLZXCVBNM"),
+            "PERO E LORA");
 
         const Vernam v = Split(Cipher(self, "vernam_encoding", "ciao mondo"));
         ASSERT_TRUE(v.laidOut);
@@ -201,7 +221,7 @@ TEST_F(CipherScriptsRun, CaesarKeysOutsideTheWholeRangeAndEmptyTexts) {
             double shift;
         };
         const KeyCase cases[] = {
-            {"-1", "ZAY", 25},  {"-27", "ZAY", 25}, {"-26", "ABZ", 0}, {"2.5", "CDB", 2},
+            {"-1", "ZAY", 25},   {"-27", "ZAY", 25},  {"-26", "ABZ", 0},  {"2.5", "CDB", 2},
             {"-2.5", "YZX", 24}, {"26.5", "ABZ", 26}, {"12a", "MNL", 12}, {"1e9", "ABZ", 26},
         };
         for (const KeyCase& k : cases) {
@@ -211,14 +231,16 @@ TEST_F(CipherScriptsRun, CaesarKeysOutsideTheWholeRangeAndEmptyTexts) {
             EXPECT_EQ(Cipher(self, "cesare_decoding", k.enciphered, k.key), "ABZ");
         }
         // An empty text in every script.
-        for (const char* name : {"cesare_encoding", "cesare_decoding", "vigenere_encoding", "vigenere_decoding",
-                                 "keyword_encoding", "keyword_decoding"}) {
+        for (const char* name : {"cesare_encoding", "cesare_decoding", "vigenere_encoding",
+                                 "vigenere_decoding", "keyword_encoding", "keyword_decoding"}) {
             EXPECT_EQ(Cipher(self, name, "", "chiave"), "") << name;
             EXPECT_EQ(Cipher(self, name, "", ""), "") << name;
         }
-        for (const char* name : {"sostituzione_monoalfabetica_encoding", "sostituzione_monoalfabetica_decoding"})
+        for (const char* name :
+             {"sostituzione_monoalfabetica_encoding", "sostituzione_monoalfabetica_decoding"})
             EXPECT_EQ(Cipher(self, name, "", kAlphabetKey), "") << name;
-        for (const char* name : {"atbash_encoding", "atbash_decoding"}) EXPECT_EQ(Cipher(self, name, ""), "") << name;
+        for (const char* name : {"atbash_encoding", "atbash_decoding"})
+            EXPECT_EQ(Cipher(self, name, ""), "") << name;
         EXPECT_EQ(Cipher(self, "vernam_encoding", ""), "Messaggio cifrato: \n\nChiave casuale: \n");
     });
 }
@@ -267,7 +289,8 @@ TEST_F(CipherScriptsRun, KeywordAndSubstitutionKeysWithRepeatsSpacesAndDigits) {
             {"sostituzione_monoalfabetica", " bcdefghijklmnopqrstuvwxyz", "ab a", " B  ", "ABAA"},
             // 27 letters: the first 26 serve and no message comes.
             {"sostituzione_monoalfabetica", "qwertyuiopasdfghjklzxcvbnmq", "abc", "QWE", "ABC"},
-            {"sostituzione_monoalfabetica", "qwertyuiopasdfghjklzxcvbn1", "abc", kDigitMessage, kDigitMessage},
+            {"sostituzione_monoalfabetica", "qwertyuiopasdfghjklzxcvbn1", "abc", kDigitMessage,
+             kDigitMessage},
             {"sostituzione_monoalfabetica", "QWERTYUIOPASDFGHJKLZXCVBNM", "abc", "QWE", "ABC"},
         };
         for (const KeyCase& k : cases) {
@@ -317,8 +340,10 @@ TEST_F(CipherScriptsRun, ModularPowerAtTheEndsOfItsRange) {
     InRun([](CInstance* self) {
         constexpr int64_t kDivisor = 1000003;  // its square stays below 2^53
         // 2^62 and 2^62 - 1 (all 62 bits set).
-        EXPECT_EQ(Power(self, "3", "4611686018427387904", "1000003"), PowerMod(3, uint64_t(1) << 62, kDivisor));
-        EXPECT_EQ(Power(self, "3", "4611686018427387903", "1000003"), PowerMod(3, (uint64_t(1) << 62) - 1, kDivisor));
+        EXPECT_EQ(Power(self, "3", "4611686018427387904", "1000003"),
+                  PowerMod(3, uint64_t(1) << 62, kDivisor));
+        EXPECT_EQ(Power(self, "3", "4611686018427387903", "1000003"),
+                  PowerMod(3, (uint64_t(1) << 62) - 1, kDivisor));
         // Beyond 2^63 the exponent saturates at 2^63 - 1.
         const double saturated = double(PowerMod(3, uint64_t(INT64_MAX), kDivisor));
         EXPECT_EQ(Power(self, "3", "20000000000000000000", "1000003"), saturated);
