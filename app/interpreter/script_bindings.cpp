@@ -89,3 +89,17 @@ KXL_BINDER(string_typing_custom)
 
 // The syntax colouring of the editor's code box.
 KXL_BINDER(code_editor)
+
+// The teaching ciphers and the modular power.
+KXL_BINDER(cesare_encoding)
+KXL_BINDER(cesare_decoding)
+KXL_BINDER(vigenere_encoding)
+KXL_BINDER(vigenere_decoding)
+KXL_BINDER(vernam_encoding)
+KXL_BINDER(sostituzione_monoalfabetica_encoding)
+KXL_BINDER(sostituzione_monoalfabetica_decoding)
+KXL_BINDER(atbash_encoding)
+KXL_BINDER(atbash_decoding)
+KXL_BINDER(keyword_encoding)
+KXL_BINDER(keyword_decoding)
+KXL_BINDER(modular_power)
