@@ -14,6 +14,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/core/object.h"
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
@@ -453,6 +454,45 @@ TEST_F(ParticleRunTest, SpriteParticlesAnimateOverTheirLife) {
         expectations.push_back({int32_t(i % 4) * 30 + 8, int32_t(i / 4) * 30 + 8, cases[i].colour,
                                 cases[i].stretch ? "stretched over the life" : "a frame a step"});
     Check(expectations);
+}
+
+// Two types that step-spawn each other: the frame's particle pass meets the
+// loop at its first update, raises the same-type error and ends; a chain
+// that ends runs through in the same pass and shows.
+TEST_F(ParticleRunTest, ASpawnLoopEndsTheRunWithTheSameTypeErrorAndAChainThatEndsRunsThrough) {
+    RecordedDialogs dialogs;
+    dialogs.Answer(1);
+    std::vector<double> chain;
+    g_run.readAt = 100;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue ending, looping;
+        if (g_run.steps == 1) {
+            // Red steps green, green steps blue, blue spawns nothing.
+            RValue red = SquareType(self, kRed, 100), green = SquareType(self, kGreen, 100);
+            RValue blue = SquareType(self, 0xFF0000, 100);
+            Call(self, "part_type_step", {red, N(1), green});
+            Call(self, "part_type_step", {green, N(1), blue});
+            ending = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {ending, N(20), N(20), red, N(1)});
+        } else if (g_run.steps == 2) {
+            chain.push_back(Call(self, "part_particles_count", {ending}).val);
+            Call(self, "part_particles_clear", {ending});
+            RValue a = SquareType(self, kRed, 100), b = SquareType(self, kGreen, 100);
+            Call(self, "part_type_step", {a, N(1), b});
+            Call(self, "part_type_step", {b, N(1), a});
+            looping = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {looping, N(40), N(40), a, N(1)});
+        } else {
+            chain.push_back(Call(self, "part_particles_count", {looping}).val);
+        }
+    };
+    Run();
+    EXPECT_EQ(chain, (std::vector<double>{3})) << "one of each type after the first pass; no step after the loop";
+    ASSERT_EQ(g_run.steps, 2) << "the run ended at the pass that met the loop";
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_NE(dialogs.requests.back().text.find("Error: a particle cannot spawn another of the same type"),
+              std::string::npos)
+        << dialogs.requests.back().text;
 }
 
 }  // namespace
