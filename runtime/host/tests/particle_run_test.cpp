@@ -18,6 +18,7 @@
 #include "runtime/core/object.h"
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
+#include "runtime/script/console.h"
 #include "runtime/script/script.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -493,6 +494,60 @@ TEST_F(ParticleRunTest, ASpawnLoopEndsTheRunWithTheSameTypeErrorAndAChainThatEnd
     EXPECT_NE(dialogs.requests.back().text.find("Error: a particle cannot spawn another of the same type"),
               std::string::npos)
         << dialogs.requests.back().text;
+}
+
+std::vector<std::string> g_consoleLines;
+
+// debug_event's resource counts follow the particle tables as a script
+// makes and frees systems, emitters and types, and print their three lines.
+TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
+    const char* const keys[] = {"partSystemCount", "partSystemMaxIndex", "partSystemArrayAllocatedSize",
+                                "partEmitterCount", "partTypeCount", "partTypeMaxIndex", "partTypeArrayAllocatedSize"};
+    std::vector<std::vector<double>> seen;
+    std::vector<std::string> printed;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        auto counts = [&] {
+            RValue report = Call(self, "debug_event", {Text("ResourceCounts"), N(1)});
+            std::vector<double> row;
+            for (const char* key : keys) {
+                RValue* member = report.Kind() == VALUE_STRUCT ? report.pObj->FindMemberByName(key) : nullptr;
+                row.push_back(member ? member->val : -99);
+            }
+            seen.push_back(row);
+        };
+        counts();
+        RValue system = Call(self, "part_system_create");
+        RValue first = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_create", {system});
+        RValue typeA = Call(self, "part_type_create"), typeB = Call(self, "part_type_create");
+        counts();
+        Call(self, "part_type_destroy", {typeA});
+        Call(self, "part_emitter_destroy", {system, first});
+        counts();
+        Call(self, "part_system_destroy", {system});
+        Call(self, "part_type_destroy", {typeB});
+        counts();
+        g_consoleLines.clear();
+        ConsoleLogCallback previous =
+            Console_SetLogCallback([](const char* line) { g_consoleLines.push_back(line); });
+        Call(self, "debug_event", {Text("ResourceCounts")});
+        Console_SetLogCallback(previous);
+        for (const std::string& line : g_consoleLines)
+            if (line.rfind("Particle", 0) == 0) printed.push_back(line);
+    };
+    ASSERT_EQ(Run(), 0);
+    // Systems: count, highest index, slots; live emitters; types: count, highest index, slots.
+    const std::vector<std::vector<double>> expected = {
+        {0, -1, 0, 0, 0, -1, 0},
+        {1, 0, 1, 2, 2, 1, 2},
+        {1, 0, 1, 1, 1, 1, 2},
+        {0, -1, 1, 0, 0, -1, 2},
+    };
+    EXPECT_EQ(seen, expected);
+    const std::vector<std::string> lines = {"Particle Systems: 0", "Particle Emitters: 0", "Particle Types: 0"};
+    ASSERT_EQ(printed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(printed[i].substr(0, lines[i].size()), lines[i]) << printed[i];
 }
 
 }  // namespace
