@@ -1,6 +1,7 @@
 // Emission and the per-step update of particles. Particle records are pooled
 // per emitter: compaction copies contents, a record is allocated only for a
 // slot that has none, and arrays grow by 100 spare slots.
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -212,12 +213,20 @@ void Move(CParticle& p, const CParticleType& type) {
         p.direction -= 360 * std::floor(p.direction / 360);
         p.speed = float(std::sqrt(vx * vx + vy * vy));
     }
-    const float dw = Triangle(int64_t(p.age) + 3 * int64_t(p.seed), 24);
-    const float sw = Triangle(int64_t(p.age) + 4 * int64_t(p.seed), 20);
-    const double d = double(p.direction + dw * type.dir_wiggle) / kDegrees;
+    // A wiggle of 0 adds nothing whatever the wave's phase.
+    const float dw = type.dir_wiggle != 0 ? Triangle(int64_t(p.age) + 3 * int64_t(p.seed), 24) : 0.0f;
+    const float sw = type.speed_wiggle != 0 ? Triangle(int64_t(p.age) + 4 * int64_t(p.seed), 20) : 0.0f;
+    const float heading = p.direction + dw * type.dir_wiggle;
+    // Compared bit for bit, so -0 and NaN headings get their own values too.
+    if (std::bit_cast<uint32_t>(heading) != std::bit_cast<uint32_t>(p.heading)) {
+        const double d = double(heading) / kDegrees;
+        p.heading = heading;
+        p.heading_cos = std::cos(d);
+        p.heading_sin = std::sin(d);
+    }
     const double s = p.speed + sw * type.speed_wiggle;
-    p.x += float(std::cos(d) * s);
-    p.y -= float(std::sin(d) * s);
+    p.x += float(p.heading_cos * s);
+    p.y -= float(p.heading_sin * s);
 }
 
 void Grow(CParticle& p, const CParticleType& type) {
@@ -390,13 +399,17 @@ void ParticleSystem_Update(int32_t index) {
         CParticleEmitter* e = system->emitters[k];
         if (!e->enabled || !(e->created || e->dying)) continue;
         if (!AgeAndSpawn(system, e)) return;
+        // Each particle moves and then grows; neither reads another
+        // particle, so one walk does both. Particles of one emitter mostly
+        // share a type: the last one looked up is kept.
+        int32_t lastIndex = -1;
+        const CParticleType* last = nullptr;
         for (int32_t i = 0; i < e->particle_count; ++i) {
             CParticle& p = *e->particles[size_t(i)];
-            if (const CParticleType* type = ParticleType_Get(p.type)) Move(p, *type);
-        }
-        for (int32_t i = 0; i < e->particle_count; ++i) {
-            CParticle& p = *e->particles[size_t(i)];
-            if (const CParticleType* type = ParticleType_Get(p.type)) Grow(p, *type);
+            if (p.type != lastIndex) lastIndex = p.type, last = ParticleType_Get(p.type);
+            if (!last) continue;
+            Move(p, *last);
+            Grow(p, *last);
         }
         TimeEmitter(system, e);
         if (e->particle_count == 0) e->dying = false;
