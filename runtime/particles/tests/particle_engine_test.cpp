@@ -309,6 +309,43 @@ TEST_F(ParticleEngineTest, ADestroyedTypesParticlesAgeButNeitherMoveNorGrow) {
     EXPECT_FALSE(ParticleSystem_CreateParticlesAt(system, 0, 0, type, 1, false, 0));
 }
 
+TEST_F(ParticleEngineTest, ANewTypeInADestroyedTypesSlotAdoptsItsParticles) {
+    const int32_t system = NewSystem(), type = ParticleType_Create();
+    ParticleType_Speed(type, 2, 2, 0, 0);
+    ParticleType_Life(type, 5, 5);
+    ParticleSystem_CreateParticlesAt(system, 0, 0, type, 1, false, 0);
+    ParticleType_Destroy(type);
+    ParticleSystem_Update(system);
+    ASSERT_FLOAT_EQ(First(system).x, 0);
+    ASSERT_EQ(ParticleType_Create(), type) << "the freed index again";
+    ParticleType_Speed(type, 9, 9, 1, 0);
+    ParticleType_Life(type, 100, 100);
+    ParticleSystem_Update(system);
+    EXPECT_FLOAT_EQ(First(system).x, 3) << "its speed of 2 from birth, plus the new type's increment";
+    EXPECT_EQ(First(system).age, 2);
+    EXPECT_EQ(First(system).life, 5) << "what was drawn at its birth stays";
+}
+
+// An emission number with a fraction adds one more particle with the
+// fraction's probability: 2.5 gives 2 or 3, 3 half the time.
+TEST_F(ParticleEngineTest, AFractionalNumberEmitsOneMoreWithItsProbability) {
+    const int32_t system = NewSystem(), type = ParticleType_Create();
+    const int32_t em = ParticleEmitter_Create(system);
+    CParticleSystem* s = ParticleSystem_Get(system);
+    CParticleEmitter* e = s->emitters[0];
+    ParticleEmitter_Region(system, em, 0, 10, 0, 10, 0, 0);
+    int threes = 0;
+    constexpr int kBursts = 4000;
+    for (int i = 0; i < kBursts; ++i) {
+        const int32_t before = e->particle_count;
+        ParticleEmitter_EmitRegion(s, e, 0, 0, 10, 10, 0, 0, type, 2.5f);
+        const int32_t made = e->particle_count - before;
+        ASSERT_TRUE(made == 2 || made == 3) << made;
+        threes += made == 3;
+    }
+    EXPECT_NEAR(threes, kBursts / 2, 200);
+}
+
 TEST_F(ParticleEngineTest, AGlobalSpaceSystemEmitsThroughItsMatrix) {
     const int32_t system = NewSystem(), type = ParticleType_Create();
     CParticleSystem& s = *ParticleSystem_Get(system);
