@@ -16,6 +16,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/core/object.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/script/console.h"
@@ -415,6 +416,15 @@ TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
         Call(self, "part_particles_create", {mixed, N(80), N(20), glowing, N(1)});
         Call(self, "part_particles_create", {mixed, N(100), N(20), red, N(1)});
         Call(self, "part_particles_create", {mixed, N(100), N(20), halfBlue, N(1)});
+        // Clearing a type keeps its blending: still additive over green.
+        RValue cleared = Call(self, "part_type_create");
+        Call(self, "part_type_blend", {cleared, N(1)});
+        Call(self, "part_type_clear", {cleared});
+        Call(self, "part_type_shape", {cleared, N(2)});
+        Call(self, "part_type_size", {cleared, N(0.125), N(0.125), N(0), N(0)});
+        Call(self, "part_type_colour1", {cleared, N(kRed)});
+        Call(self, "part_particles_create", {mixed, N(20), N(50), green, N(1)});
+        Call(self, "part_particles_create", {mixed, N(20), N(50), cleared, N(1)});
     };
     ASSERT_EQ(Run(), 0);
     Check({
@@ -422,6 +432,7 @@ TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
         {50, 20, kRed, "newest first: the oldest on top"},
         {80, 20, 0x00FFFF, "additive red over green"},
         {100, 20, 0x800080, "half blue over red, blended as usual again"},
+        {20, 50, 0x00FFFF, "a cleared additive type still adds"},
     });
 }
 
@@ -548,6 +559,107 @@ TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
     const std::vector<std::string> lines = {"Particle Systems: 0", "Particle Emitters: 0", "Particle Types: 0"};
     ASSERT_EQ(printed.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(printed[i].substr(0, lines[i].size()), lines[i]) << printed[i];
+}
+
+// A shape particle is a 64 x 64 quad times its size about its position cut
+// to whole pixels: at (10.7, 20.2) the quad runs from (-22, -12) to (42, 52),
+// and the square's texels 4 to 59 land on pixels -18 to 37 and -8 to 47.
+TEST_F(ParticleRunTest, AShapeParticleIsA64PixelQuadAboutItsPositionCutToWholePixels) {
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue type = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {type, N(2)});
+        RValue system = Call(self, "part_system_create");
+        Call(self, "part_system_automatic_update", {system, N(0)});
+        Call(self, "part_particles_create", {system, N(10.7), N(20.2), type, N(1)});
+    };
+    ASSERT_EQ(Run(), 0);
+    const uint32_t white = 0xFFFFFF;
+    Check({
+        {0, 30, white, "the left part"},
+        {37, 30, white, "the square's last column"},
+        {38, 30, kBlack, "past its right edge"},
+        {20, 47, white, "the square's last row"},
+        {20, 48, kBlack, "below its bottom edge"},
+    });
+}
+
+// A type destroyed while its particles live: they stay counted but are not
+// drawn, until a new type takes the index and they are drawn by its rules.
+TEST_F(ParticleRunTest, ADestroyedTypesParticlesHideUntilANewTypeAdoptsThem) {
+    std::vector<double> counts;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue first, second;
+        if (g_run.steps == 1) {
+            RValue adopted = SquareType(self, kRed, 100), orphaned = SquareType(self, kRed, 100);
+            first = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {first, N(30), N(60), adopted, N(1)});
+            second = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {second, N(80), N(60), orphaned, N(1)});
+            Call(self, "part_type_destroy", {adopted});
+            Call(self, "part_type_destroy", {orphaned});
+            // The lowest free index: the first particle's type. Its size was
+            // drawn at birth; the new type's scale doubles it.
+            RValue heir = Call(self, "part_type_create");
+            Call(self, "part_type_shape", {heir, N(2)});
+            Call(self, "part_type_scale", {heir, N(2), N(2)});
+        }
+        counts.push_back(Call(self, "part_particles_count", {second}).val);
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(counts, (std::vector<double>{1, 1, 1}));
+    Check({
+        {30, 60, kRed, "adopted"},
+        {36, 60, kRed, "drawn at the new type's scale"},
+        {80, 60, kBlack, "a particle without a type is not drawn"},
+    });
+}
+
+// Drawing restores the blend states it found, whatever its last particle was.
+TEST_F(ParticleRunTest, DrawingASystemLeavesTheBlendStatesAsItFoundThem) {
+    constexpr int32_t kStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
+    std::vector<std::vector<uint32_t>> seen;
+    auto states = [&] {
+        std::vector<uint32_t> row;
+        for (int32_t state : kStates) row.push_back(g_States.GetRenderState(state));
+        seen.push_back(row);
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue plain = SquareType(self, kRed, 100), glowing = SquareType(self, kGreen, 100);
+        Call(self, "part_type_blend", {glowing, N(1)});
+        RValue endsAdditive = Call(self, "part_system_create"), endsPlain = Call(self, "part_system_create");
+        for (RValue system : {endsAdditive, endsPlain}) Call(self, "part_system_automatic_draw", {system, N(0)});
+        Call(self, "part_particles_create", {endsAdditive, N(10), N(10), plain, N(1)});
+        Call(self, "part_particles_create", {endsAdditive, N(10), N(10), glowing, N(1)});
+        Call(self, "part_particles_create", {endsPlain, N(10), N(10), glowing, N(1)});
+        Call(self, "part_particles_create", {endsPlain, N(10), N(10), plain, N(1)});
+        states();
+        Call(self, "part_system_drawit", {endsAdditive});
+        states();
+        Call(self, "part_system_drawit", {endsPlain});
+        states();
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], seen[0]) << "after an additive particle last";
+    EXPECT_EQ(seen[2], seen[0]) << "after an additive particle and then a plain one";
+}
+
+// The emitter builtins cut the number to a whole one: 2.5 makes exactly 2.
+TEST_F(ParticleRunTest, TheBurstBuiltinCutsTheNumberToAWholeOne) {
+    double made = -1;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue type = SquareType(self, kRed, 100);
+        RValue system = Call(self, "part_system_create");
+        RValue emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_region", {system, emitter, N(0), N(10), N(0), N(10), N(0), N(0)});
+        for (int i = 0; i < 200; ++i) Call(self, "part_emitter_burst", {system, emitter, type, N(2.5)});
+        made = Call(self, "part_particles_count", {system}).val;
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(made, 400);
 }
 
 }  // namespace
