@@ -97,7 +97,7 @@ protected:
     }
 
     // The same game with a sprite of four 16 x 16 frames: red, green, blue, yellow.
-    int RunWithSprite() {
+    int RunWithSprite(std::function<void(FormWriter&)> chunks = {}) {
         const uint32_t colours[4] = {kRed, kGreen, 0xFF0000, 0x00FFFF};
         for (int i = 0; i < 4; ++i) PutPng("frame" + std::to_string(i) + ".png", SolidPng(16, 16, colours[i]));
         GameHeader header = WindowHeader("particles", kWidth, kHeight);
@@ -113,6 +113,7 @@ protected:
         json_object_put(sprites);
         Pack_TPAG(pack.writer, pack.entries);
         Pack_TXTR(pack.writer, pack.pages);
+        if (chunks) chunks(pack.writer);
         const std::string game = WriteGame(pack.writer.Finish(), "sprites.win");
         Runtime_InstallAll();
         return RunArguments({"-game", game, "-noaudio"});
@@ -660,6 +661,42 @@ TEST_F(ParticleRunTest, TheBurstBuiltinCutsTheNumberToAWholeOne) {
     };
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(made, 400);
+}
+
+// Embedded images whose names hold a shape's name draw in its place; when
+// two do, the first in the table wins. The image is drawn with its origin
+// at (32, 32), as the 64 x 64 shape would be.
+TEST_F(ParticleRunTest, AnEmbeddedImageNamedAfterTheStarDrawsInItsPlace) {
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue star = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {star, N(4)});
+        RValue disk = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {disk, N(1)});
+        Call(self, "part_type_size", {disk, N(0.25), N(0.25), N(0), N(0)});
+        RValue system = Call(self, "part_system_create");
+        Call(self, "part_particles_create", {system, N(60), N(60), star, N(1)});
+        Call(self, "part_particles_create", {system, N(100), N(20), disk, N(1)});
+    };
+    auto images = [](FormWriter& writer) {
+        // The sprite's frames are texture page entries 0 to 3: red, green, blue, yellow.
+        ChunkOut out = writer.AddChunk(ChunkTag("EMBI"));
+        const uint32_t version = 1, count = 3, green = 1, blue = 2, red = 0;
+        const char* const names[3] = {"ui_pt_shape_star_green", "pt_shape_star", "pt_shape_stars_red"};
+        const uint32_t entries[3] = {green, blue, red};
+        out.U32(0, version);
+        out.U32(4, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            out.Text(8 + 8 * i, names[i]);
+            out.EntryOffset(12 + 8 * i, entries[i]);
+        }
+    };
+    ASSERT_EQ(RunWithSprite(images), 0);
+    Check({
+        {60 - 24, 60 - 24, kGreen, "the first image naming the star, from the particle less its origin"},
+        {60, 60, kBlack, "not the built-in star"},
+        {100, 20, 0xFFFFFF, "the disk keeps its built-in texture"},
+    });
 }
 
 }  // namespace
