@@ -10,9 +10,10 @@
 // gives 16-pixel quads) and FRAMES (default 200) come from the environment;
 // DRAW=0 turns the system's drawing off, so a frame updates the particles
 // and still clears and presents the room. The room runs as fast as it can.
-// After 30 frames of warm-up it prints the mean frame time and the mean time
-// of the frame's particle pass alone, per frame and per particle, with the
-// load average.
+// After 30 frames of warm-up it prints the mean frame time, the CPU time of
+// the whole process per frame (the software rasteriser's threads included)
+// and the mean time of the frame's particle pass alone, per frame and per
+// particle, with the load average.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bench/bench_game.h"
@@ -49,6 +51,7 @@ double g_size = 1;
 bool g_draw = true;
 int g_frame = 0;
 std::chrono::steady_clock::time_point g_start;
+double g_startCpu = 0;
 RValue g_system;
 
 // The particle pass alone, over the frames after the warm-up.
@@ -63,6 +66,15 @@ void TimedParticlesPass() {
         g_passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++g_passFrames;
     }
+}
+
+// The CPU time of every thread of the process (the rasteriser's among
+// them), which a loaded machine stretches far less than the wall time.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 RValue CallBuiltin(CInstance* self, const char* name, std::vector<RValue> args) {
@@ -105,15 +117,16 @@ void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 // obj_spawner's step event: the clock, and the end of the run.
 void SpawnerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_frame;
-    if (g_frame == kWarmUp) g_start = std::chrono::steady_clock::now();
+    if (g_frame == kWarmUp) g_start = std::chrono::steady_clock::now(), g_startCpu = ProcessCpuSeconds();
     if (g_frame < g_frames) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
     const double mean = seconds / (g_frames - kWarmUp);
+    const double cpu = (ProcessCpuSeconds() - g_startCpu) / (g_frames - kWarmUp);
     const double live = double(CallBuiltin(self, "part_particles_count", {g_system}));
     const double pass = g_passFrames > 0 ? g_passSeconds / g_passFrames : 0;
-    std::printf("orvena particles N=%d live=%.0f size=%g draw=%d avg_frame_ms=%.2f fps=%.1f update_ms=%.3f "
+    std::printf("orvena particles N=%d live=%.0f size=%g draw=%d avg_frame_ms=%.2f fps=%.1f cpu_ms_per_frame=%.2f update_ms=%.3f "
                 "update_ns_per_particle=%.1f load=%s\n",
-                g_particles, live, g_size, g_draw ? 1 : 0, mean * 1000, 1 / mean, pass * 1000,
+                g_particles, live, g_size, g_draw ? 1 : 0, mean * 1000, 1 / mean, cpu * 1000, pass * 1000,
                 live > 0 ? pass * 1e9 / live : 0.0, LoadAverage().c_str());
     std::fflush(stdout);
     g_NewRoom = ROOM_CHANGE_END_GAME;

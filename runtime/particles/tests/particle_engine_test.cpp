@@ -177,6 +177,10 @@ TEST_F(ParticleEngineTest, SpawnChainsThatComeBackAreRefusedAndOthersRunThrough)
          1},
         {"A dies into B, B dies into C that lives on",
          {{1, 0, none, 1, B}, {1, 0, none, 1, C}, {100, 0, none, 0, none}}, false, 1},
+        {"A steps a type that does not exist", {{100, 1, 7, 0, none}, {100, 0, none, 0, none}, {100, 0, none, 0, none}},
+         false, 1},
+        {"A dies into a type that does not exist",
+         {{1, 0, none, 2, -5}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, false, 0},
         {"A dies into itself but lives ten steps",
          {{10, 0, none, 1, A}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, false, 1},
     };
