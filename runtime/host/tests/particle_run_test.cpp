@@ -210,6 +210,8 @@ TEST_F(ParticleRunTest, LifeSpeedGravityColourAndAlphaOverLife) {
              Call(s, "part_type_life", {t, N(10), N(10)});
          },
          110, 40, 5, 110, 40, kGreen},
+        {"the American spelling is the same builtin",
+         [](CInstance* s, RValue& t) { Call(s, "part_type_color1", {t, N(kGreen)}); }, 10, 60, 1, 10, 60, kGreen},
     };
     g_run.onStep = [&](CInstance* self) {
         if (g_run.steps != 1) return;
