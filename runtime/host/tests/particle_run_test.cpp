@@ -519,6 +519,7 @@ TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
                                 "partEmitterCount", "partTypeCount", "partTypeMaxIndex", "partTypeArrayAllocatedSize"};
     std::vector<std::vector<double>> seen;
     std::vector<std::string> printed;
+    int64_t lowWord = -1;
     g_run.onStep = [&](CInstance* self) {
         if (g_run.steps != 1) return;
         auto counts = [&] {
@@ -532,6 +533,7 @@ TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
         };
         counts();
         RValue system = Call(self, "part_system_create");
+        lowWord = int64_t(uint32_t(system.v64));
         RValue first = Call(self, "part_emitter_create", {system});
         Call(self, "part_emitter_create", {system});
         RValue typeA = Call(self, "part_type_create"), typeB = Call(self, "part_type_create");
@@ -559,6 +561,7 @@ TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
         {0, -1, 1, 0, 0, -1, 2},
     };
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(lowWord, 0) << "the reference's low word is the new system's index";
     const std::vector<std::string> lines = {"Particle Systems: 0", "Particle Emitters: 0", "Particle Types: 0"};
     ASSERT_EQ(printed.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(printed[i].substr(0, lines[i].size()), lines[i]) << printed[i];
