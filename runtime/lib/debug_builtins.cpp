@@ -9,6 +9,7 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/runner_flags.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
@@ -17,7 +18,11 @@
 #include "runtime/script/console.h"
 #include "runtime/script/vm_interp.h"
 
+ResourceCountServices g_ResourceCountServices;
+
 namespace {
+
+const bool g_resourceCountsListed = (ServiceCensus_Add("ResourceCountServices", g_ResourceCountServices), true);
 
 constexpr uint32_t kOverlayMinimisedBit = 0x2;
 constexpr uint32_t kOverlayOpenBit = 0x40000000;
@@ -79,6 +84,30 @@ int64_t PrivateBytes() {
     return read == 6 ? (int64_t)data * sysconf(_SC_PAGESIZE) : -1;
 }
 
+void SetTableCounts(QVObjectBase* object, const char* prefix, int32_t live, int32_t highest, int32_t size) {
+    const std::string p = prefix;
+    object->SetMemberReal((p + "Count").c_str(), live, 7);
+    object->SetMemberReal((p + "MaxIndex").c_str(), highest, 7);
+    object->SetMemberReal((p + "ArrayAllocatedSize").c_str(), size, 7);
+}
+
+// The particle tables, so a script can check that nothing it made is left behind.
+void ReportParticleCounts(QVObjectBase* object, bool print) {
+    int32_t highest = -1, size = 0;
+    const int32_t systems = g_ResourceCountServices.particleSystems(&highest, &size);
+    SetTableCounts(object, "partSystem", systems, highest, size);
+    const int32_t emitters = g_ResourceCountServices.particleEmitters();
+    object->SetMemberReal("partEmitterCount", emitters, 7);
+    highest = -1, size = 0;
+    const int32_t types = g_ResourceCountServices.particleTypes(&highest, &size);
+    SetTableCounts(object, "partType", types, highest, size);
+    if (print && g_pDebugConsole) {
+        g_pDebugConsole->Output("Particle Systems: %d\n", systems);
+        g_pDebugConsole->Output("Particle Emitters: %d\n", emitters);
+        g_pDebugConsole->Output("Particle Types: %d\n", types);
+    }
+}
+
 void ReportDsCounts(QVObjectBase* object, bool print) {
     struct Kind {
         int kind;
@@ -107,6 +136,7 @@ void ReportDsCounts(QVObjectBase* object, bool print) {
     object->SetMemberReal("bufferMaxIndex", highest, 7);
     object->SetMemberReal("bufferArrayAllocatedSize", size, 7);
     if (print && g_pDebugConsole) g_pDebugConsole->Output("Buffers: %d\n", buffers);
+    ReportParticleCounts(object, print);
 }
 
 BUILTIN_ROUTINE(F_DebugEvent) {

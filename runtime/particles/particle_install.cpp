@@ -2,6 +2,7 @@
 #include "runtime/particles/particle_install.h"
 
 #include "runtime/core/service_census.h"
+#include "runtime/lib/debug_builtins.h"
 #include "runtime/particles/particle_assets.h"
 #include "runtime/particles/particle_draw.h"
 #include "runtime/particles/particle_effects.h"
@@ -58,6 +59,9 @@ void Particle_Install() {
         return ParticleSystem_Instantiate(element->m_asset, -1, false, element);
     };
     g_LayerServices.drawParticleSystemElement = ParticleSystem_DrawElement;
+    g_ResourceCountServices.particleSystems = ParticleSystem_Stats;
+    g_ResourceCountServices.particleTypes = ParticleType_Stats;
+    g_ResourceCountServices.particleEmitters = ParticleEmitter_LiveCount;
 }
 
 void Particle_EarlyInit() {

@@ -38,6 +38,11 @@ struct CParticle {
     float xsize = 0, ysize = 0;
     int32_t start_frame = 0;
     int32_t seed = 0;  // 0..99999, phases the wiggles
+    // The cosine and sine of the heading the last move took, kept with that
+    // heading: most particles keep theirs from step to step, and the two
+    // are most of a move's cost. NaN until the first move.
+    float heading = __builtin_nanf("");
+    double heading_cos = 0, heading_sin = 0;
 };
 
 enum class EmitterShape : int32_t { Rectangle = 0, Ellipse = 1, Diamond = 2, Line = 3 };

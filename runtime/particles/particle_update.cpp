@@ -1,7 +1,9 @@
 // Emission and the per-step update of particles. Particle records are pooled
 // per emitter: compaction copies contents, a record is allocated only for a
 // slot that has none, and arrays grow by 100 spare slots.
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/random.h"
@@ -91,10 +93,71 @@ void BurstEmitter(CParticleSystem* system, CParticleEmitter* e, int32_t type, fl
                                e->distribution, type, number);
 }
 
+enum class SpawnKind : uint8_t { Step, Death };
+
+// Where a particle born during the current pass came from: the index of its
+// parent within the emitter (-1 for particles the pass started with) and
+// whether the parent spawned it every step or when it died.
+struct Birth {
+    int32_t parent;
+    SpawnKind kind;
+};
+
+// The particles born during one pass of one emitter, indexed from the count
+// the pass started with. A pass visits the particles it spawns, so a chain of
+// spawns that comes back to a type which spawns the same way again (A spawns
+// B, B spawns A; or deaths through types that die at once) would add
+// particles for ever: such a chain is refused like a type spawning itself.
+class SpawnLineage {
+public:
+    explicit SpawnLineage(int32_t firstNew) : m_firstNew(firstNew) {}
+
+    // True when the particle at index, of type, spawning by kind, repeats
+    // what one of its ancestors of this pass did: the same type spawning the
+    // same way, so the pass would go round that loop again.
+    bool Repeats(const CParticleEmitter& e, int32_t index, int32_t type, SpawnKind kind) const {
+        int32_t child = index;
+        while (child >= m_firstNew && size_t(child - m_firstNew) < m_births.size()) {
+            const Birth& birth = m_births[size_t(child - m_firstNew)];
+            if (birth.parent < 0) return false;
+            if (birth.kind == kind && e.particles[size_t(birth.parent)]->type == type) return true;
+            child = birth.parent;
+        }
+        return false;
+    }
+
+    // Records the particles added since `from` as children of parent.
+    void Born(int32_t from, int32_t to, int32_t parent, SpawnKind kind) {
+        if (to <= from) return;
+        m_births.resize(size_t(to - m_firstNew), Birth{-1, kind});
+        for (int32_t i = from; i < to; ++i) m_births[size_t(i - m_firstNew)] = Birth{parent, kind};
+    }
+
+private:
+    int32_t m_firstNew;
+    std::vector<Birth> m_births;
+};
+
+constexpr const char* kSameTypeSpawn = "Error: a particle cannot spawn another of the same type";
+
 // Ageing, death and step spawning; then the dead leave the array. False
-// when a particle tried to spawn its own type: the update stops there (the
-// error has unwound already unless errors are suppressed).
+// when a particle tried to spawn its own type, directly or round a chain of
+// spawns within the pass: the update stops there (the error has unwound
+// already unless errors are suppressed).
 bool AgeAndSpawn(CParticleSystem* system, CParticleEmitter* e) {
+    SpawnLineage lineage(e->particle_count);
+    auto spawn = [&](int32_t index, int32_t type, int32_t count, SpawnKind kind) {
+        if (lineage.Repeats(*e, index, e->particles[size_t(index)]->type, kind)) {
+            Error_Report("%s", kSameTypeSpawn);
+            return false;
+        }
+        const CParticle& parent = *e->particles[size_t(index)];
+        const float x = parent.x, y = parent.y;
+        const int32_t before = e->particle_count;
+        ParticleEmitter_CreateParticles(system, e, x, y, type, count, false, 0);
+        lineage.Born(before, e->particle_count, index, kind);
+        return true;
+    };
     for (int32_t i = 0; i < e->particle_count; ++i) {
         CParticle* particle = e->particles[size_t(i)];
         ++particle->age;
@@ -105,10 +168,7 @@ bool AgeAndSpawn(CParticleSystem* system, CParticleEmitter* e) {
             int32_t n = type->death_number;
             // A negative count spawns only when the draw is exactly 0.
             if (n < 0) n = Random_Real(1) * -double(n) == 0 ? 1 : 0;
-            if (n > 0) {
-                const float x = particle->x, y = particle->y;
-                ParticleEmitter_CreateParticles(system, e, x, y, type->death_type, n, false, 0);
-            }
+            if (n > 0 && !spawn(i, type->death_type, n, SpawnKind::Death)) return false;
             continue;
         }
         if (!type) continue;
@@ -116,11 +176,10 @@ bool AgeAndSpawn(CParticleSystem* system, CParticleEmitter* e) {
         if (n < 0) n = int64_t(Random_Real(1) * -double(n)) == 0 ? 1 : 0;
         if (n <= 0) continue;
         if (type->step_type == particle->type) {
-            Error_Report("Error: a particle cannot spawn another of the same type");
+            Error_Report("%s", kSameTypeSpawn);
             return false;
         }
-        const float x = particle->x, y = particle->y;
-        ParticleEmitter_CreateParticles(system, e, x, y, type->step_type, n, false, 0);
+        if (!spawn(i, type->step_type, n, SpawnKind::Step)) return false;
     }
     int32_t kept = 0;
     for (int32_t i = 0; i < e->particle_count; ++i) {
@@ -154,12 +213,20 @@ void Move(CParticle& p, const CParticleType& type) {
         p.direction -= 360 * std::floor(p.direction / 360);
         p.speed = float(std::sqrt(vx * vx + vy * vy));
     }
-    const float dw = Triangle(int64_t(p.age) + 3 * int64_t(p.seed), 24);
-    const float sw = Triangle(int64_t(p.age) + 4 * int64_t(p.seed), 20);
-    const double d = double(p.direction + dw * type.dir_wiggle) / kDegrees;
+    // A wiggle of 0 adds nothing whatever the wave's phase.
+    const float dw = type.dir_wiggle != 0 ? Triangle(int64_t(p.age) + 3 * int64_t(p.seed), 24) : 0.0f;
+    const float sw = type.speed_wiggle != 0 ? Triangle(int64_t(p.age) + 4 * int64_t(p.seed), 20) : 0.0f;
+    const float heading = p.direction + dw * type.dir_wiggle;
+    // Compared bit for bit, so -0 and NaN headings get their own values too.
+    if (std::bit_cast<uint32_t>(heading) != std::bit_cast<uint32_t>(p.heading)) {
+        const double d = double(heading) / kDegrees;
+        p.heading = heading;
+        p.heading_cos = std::cos(d);
+        p.heading_sin = std::sin(d);
+    }
     const double s = p.speed + sw * type.speed_wiggle;
-    p.x += float(std::cos(d) * s);
-    p.y -= float(std::sin(d) * s);
+    p.x += float(p.heading_cos * s);
+    p.y -= float(p.heading_sin * s);
 }
 
 void Grow(CParticle& p, const CParticleType& type) {
@@ -332,13 +399,17 @@ void ParticleSystem_Update(int32_t index) {
         CParticleEmitter* e = system->emitters[k];
         if (!e->enabled || !(e->created || e->dying)) continue;
         if (!AgeAndSpawn(system, e)) return;
+        // Each particle moves and then grows; neither reads another
+        // particle, so one walk does both. Particles of one emitter mostly
+        // share a type: the last one looked up is kept.
+        int32_t lastIndex = -1;
+        const CParticleType* last = nullptr;
         for (int32_t i = 0; i < e->particle_count; ++i) {
             CParticle& p = *e->particles[size_t(i)];
-            if (const CParticleType* type = ParticleType_Get(p.type)) Move(p, *type);
-        }
-        for (int32_t i = 0; i < e->particle_count; ++i) {
-            CParticle& p = *e->particles[size_t(i)];
-            if (const CParticleType* type = ParticleType_Get(p.type)) Grow(p, *type);
+            if (p.type != lastIndex) lastIndex = p.type, last = ParticleType_Get(p.type);
+            if (!last) continue;
+            Move(p, *last);
+            Grow(p, *last);
         }
         TimeEmitter(system, e);
         if (e->particle_count == 0) e->dying = false;

@@ -14,9 +14,12 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/core/object.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
+#include "runtime/script/console.h"
 #include "runtime/script/script.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -94,7 +97,7 @@ protected:
     }
 
     // The same game with a sprite of four 16 x 16 frames: red, green, blue, yellow.
-    int RunWithSprite() {
+    int RunWithSprite(std::function<void(FormWriter&)> chunks = {}) {
         const uint32_t colours[4] = {kRed, kGreen, 0xFF0000, 0x00FFFF};
         for (int i = 0; i < 4; ++i) PutPng("frame" + std::to_string(i) + ".png", SolidPng(16, 16, colours[i]));
         GameHeader header = WindowHeader("particles", kWidth, kHeight);
@@ -110,6 +113,7 @@ protected:
         json_object_put(sprites);
         Pack_TPAG(pack.writer, pack.entries);
         Pack_TXTR(pack.writer, pack.pages);
+        if (chunks) chunks(pack.writer);
         const std::string game = WriteGame(pack.writer.Finish(), "sprites.win");
         Runtime_InstallAll();
         return RunArguments({"-game", game, "-noaudio"});
@@ -206,6 +210,8 @@ TEST_F(ParticleRunTest, LifeSpeedGravityColourAndAlphaOverLife) {
              Call(s, "part_type_life", {t, N(10), N(10)});
          },
          110, 40, 5, 110, 40, kGreen},
+        {"the American spelling is the same builtin",
+         [](CInstance* s, RValue& t) { Call(s, "part_type_color1", {t, N(kGreen)}); }, 10, 60, 1, 10, 60, kGreen},
     };
     g_run.onStep = [&](CInstance* self) {
         if (g_run.steps != 1) return;
@@ -413,6 +419,15 @@ TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
         Call(self, "part_particles_create", {mixed, N(80), N(20), glowing, N(1)});
         Call(self, "part_particles_create", {mixed, N(100), N(20), red, N(1)});
         Call(self, "part_particles_create", {mixed, N(100), N(20), halfBlue, N(1)});
+        // Clearing a type keeps its blending: still additive over green.
+        RValue cleared = Call(self, "part_type_create");
+        Call(self, "part_type_blend", {cleared, N(1)});
+        Call(self, "part_type_clear", {cleared});
+        Call(self, "part_type_shape", {cleared, N(2)});
+        Call(self, "part_type_size", {cleared, N(0.125), N(0.125), N(0), N(0)});
+        Call(self, "part_type_colour1", {cleared, N(kRed)});
+        Call(self, "part_particles_create", {mixed, N(20), N(50), green, N(1)});
+        Call(self, "part_particles_create", {mixed, N(20), N(50), cleared, N(1)});
     };
     ASSERT_EQ(Run(), 0);
     Check({
@@ -420,6 +435,7 @@ TEST_F(ParticleRunTest, DrawOrderAndAdditiveBlending) {
         {50, 20, kRed, "newest first: the oldest on top"},
         {80, 20, 0x00FFFF, "additive red over green"},
         {100, 20, 0x800080, "half blue over red, blended as usual again"},
+        {20, 50, 0x00FFFF, "a cleared additive type still adds"},
     });
 }
 
@@ -453,6 +469,239 @@ TEST_F(ParticleRunTest, SpriteParticlesAnimateOverTheirLife) {
         expectations.push_back({int32_t(i % 4) * 30 + 8, int32_t(i / 4) * 30 + 8, cases[i].colour,
                                 cases[i].stretch ? "stretched over the life" : "a frame a step"});
     Check(expectations);
+}
+
+// Two types that step-spawn each other: the frame's particle pass meets the
+// loop at its first update, raises the same-type error and ends; a chain
+// that ends runs through in the same pass and shows.
+TEST_F(ParticleRunTest, ASpawnLoopEndsTheRunWithTheSameTypeErrorAndAChainThatEndsRunsThrough) {
+    RecordedDialogs dialogs;
+    dialogs.Answer(1);
+    std::vector<double> chain;
+    g_run.readAt = 100;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue ending, looping;
+        if (g_run.steps == 1) {
+            // Red steps green, green steps blue, blue spawns nothing.
+            RValue red = SquareType(self, kRed, 100), green = SquareType(self, kGreen, 100);
+            RValue blue = SquareType(self, 0xFF0000, 100);
+            Call(self, "part_type_step", {red, N(1), green});
+            Call(self, "part_type_step", {green, N(1), blue});
+            ending = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {ending, N(20), N(20), red, N(1)});
+        } else if (g_run.steps == 2) {
+            chain.push_back(Call(self, "part_particles_count", {ending}).val);
+            Call(self, "part_particles_clear", {ending});
+            RValue a = SquareType(self, kRed, 100), b = SquareType(self, kGreen, 100);
+            Call(self, "part_type_step", {a, N(1), b});
+            Call(self, "part_type_step", {b, N(1), a});
+            looping = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {looping, N(40), N(40), a, N(1)});
+        } else {
+            chain.push_back(Call(self, "part_particles_count", {looping}).val);
+        }
+    };
+    Run();
+    EXPECT_EQ(chain, (std::vector<double>{3})) << "one of each type after the first pass; no step after the loop";
+    ASSERT_EQ(g_run.steps, 2) << "the run ended at the pass that met the loop";
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_NE(dialogs.requests.back().text.find("Error: a particle cannot spawn another of the same type"),
+              std::string::npos)
+        << dialogs.requests.back().text;
+}
+
+std::vector<std::string> g_consoleLines;
+
+// debug_event's resource counts follow the particle tables as a script
+// makes and frees systems, emitters and types, and print their three lines.
+TEST_F(ParticleRunTest, ResourceCountsFollowTheParticleTables) {
+    const char* const keys[] = {"partSystemCount", "partSystemMaxIndex", "partSystemArrayAllocatedSize",
+                                "partEmitterCount", "partTypeCount", "partTypeMaxIndex", "partTypeArrayAllocatedSize"};
+    std::vector<std::vector<double>> seen;
+    std::vector<std::string> printed;
+    int64_t lowWord = -1;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        auto counts = [&] {
+            RValue report = Call(self, "debug_event", {Text("ResourceCounts"), N(1)});
+            std::vector<double> row;
+            for (const char* key : keys) {
+                RValue* member = report.Kind() == VALUE_STRUCT ? report.pObj->FindMemberByName(key) : nullptr;
+                row.push_back(member ? member->val : -99);
+            }
+            seen.push_back(row);
+        };
+        counts();
+        RValue system = Call(self, "part_system_create");
+        lowWord = int64_t(uint32_t(system.v64));
+        RValue first = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_create", {system});
+        RValue typeA = Call(self, "part_type_create"), typeB = Call(self, "part_type_create");
+        counts();
+        Call(self, "part_type_destroy", {typeA});
+        Call(self, "part_emitter_destroy", {system, first});
+        counts();
+        Call(self, "part_system_destroy", {system});
+        Call(self, "part_type_destroy", {typeB});
+        counts();
+        g_consoleLines.clear();
+        ConsoleLogCallback previous =
+            Console_SetLogCallback([](const char* line) { g_consoleLines.push_back(line); });
+        Call(self, "debug_event", {Text("ResourceCounts")});
+        Console_SetLogCallback(previous);
+        for (const std::string& line : g_consoleLines)
+            if (line.rfind("Particle", 0) == 0) printed.push_back(line);
+    };
+    ASSERT_EQ(Run(), 0);
+    // Systems: count, highest index, slots; live emitters; types: count, highest index, slots.
+    const std::vector<std::vector<double>> expected = {
+        {0, -1, 0, 0, 0, -1, 0},
+        {1, 0, 1, 2, 2, 1, 2},
+        {1, 0, 1, 1, 1, 1, 2},
+        {0, -1, 1, 0, 0, -1, 2},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(lowWord, 0) << "the reference's low word is the new system's index";
+    const std::vector<std::string> lines = {"Particle Systems: 0", "Particle Emitters: 0", "Particle Types: 0"};
+    ASSERT_EQ(printed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(printed[i].substr(0, lines[i].size()), lines[i]) << printed[i];
+}
+
+// A shape particle is a 64 x 64 quad times its size about its position cut
+// to whole pixels: at (10.7, 20.2) the quad runs from (-22, -12) to (42, 52),
+// and the square's texels 4 to 59 land on pixels -18 to 37 and -8 to 47.
+TEST_F(ParticleRunTest, AShapeParticleIsA64PixelQuadAboutItsPositionCutToWholePixels) {
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue type = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {type, N(2)});
+        RValue system = Call(self, "part_system_create");
+        Call(self, "part_system_automatic_update", {system, N(0)});
+        Call(self, "part_particles_create", {system, N(10.7), N(20.2), type, N(1)});
+    };
+    ASSERT_EQ(Run(), 0);
+    const uint32_t white = 0xFFFFFF;
+    Check({
+        {0, 30, white, "the left part"},
+        {37, 30, white, "the square's last column"},
+        {38, 30, kBlack, "past its right edge"},
+        {20, 47, white, "the square's last row"},
+        {20, 48, kBlack, "below its bottom edge"},
+    });
+}
+
+// A type destroyed while its particles live: they stay counted but are not
+// drawn, until a new type takes the index and they are drawn by its rules.
+TEST_F(ParticleRunTest, ADestroyedTypesParticlesHideUntilANewTypeAdoptsThem) {
+    std::vector<double> counts;
+    g_run.onStep = [&](CInstance* self) {
+        static RValue first, second;
+        if (g_run.steps == 1) {
+            RValue adopted = SquareType(self, kRed, 100), orphaned = SquareType(self, kRed, 100);
+            first = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {first, N(30), N(60), adopted, N(1)});
+            second = Call(self, "part_system_create");
+            Call(self, "part_particles_create", {second, N(80), N(60), orphaned, N(1)});
+            Call(self, "part_type_destroy", {adopted});
+            Call(self, "part_type_destroy", {orphaned});
+            // The lowest free index: the first particle's type. Its size was
+            // drawn at birth; the new type's scale doubles it.
+            RValue heir = Call(self, "part_type_create");
+            Call(self, "part_type_shape", {heir, N(2)});
+            Call(self, "part_type_scale", {heir, N(2), N(2)});
+        }
+        counts.push_back(Call(self, "part_particles_count", {second}).val);
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(counts, (std::vector<double>{1, 1, 1}));
+    Check({
+        {30, 60, kRed, "adopted"},
+        {36, 60, kRed, "drawn at the new type's scale"},
+        {80, 60, kBlack, "a particle without a type is not drawn"},
+    });
+}
+
+// Drawing restores the blend states it found, whatever its last particle was.
+TEST_F(ParticleRunTest, DrawingASystemLeavesTheBlendStatesAsItFoundThem) {
+    constexpr int32_t kStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
+    std::vector<std::vector<uint32_t>> seen;
+    auto states = [&] {
+        std::vector<uint32_t> row;
+        for (int32_t state : kStates) row.push_back(g_States.GetRenderState(state));
+        seen.push_back(row);
+    };
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue plain = SquareType(self, kRed, 100), glowing = SquareType(self, kGreen, 100);
+        Call(self, "part_type_blend", {glowing, N(1)});
+        RValue endsAdditive = Call(self, "part_system_create"), endsPlain = Call(self, "part_system_create");
+        for (RValue system : {endsAdditive, endsPlain}) Call(self, "part_system_automatic_draw", {system, N(0)});
+        Call(self, "part_particles_create", {endsAdditive, N(10), N(10), plain, N(1)});
+        Call(self, "part_particles_create", {endsAdditive, N(10), N(10), glowing, N(1)});
+        Call(self, "part_particles_create", {endsPlain, N(10), N(10), glowing, N(1)});
+        Call(self, "part_particles_create", {endsPlain, N(10), N(10), plain, N(1)});
+        states();
+        Call(self, "part_system_drawit", {endsAdditive});
+        states();
+        Call(self, "part_system_drawit", {endsPlain});
+        states();
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], seen[0]) << "after an additive particle last";
+    EXPECT_EQ(seen[2], seen[0]) << "after an additive particle and then a plain one";
+}
+
+// The emitter builtins cut the number to a whole one: 2.5 makes exactly 2.
+TEST_F(ParticleRunTest, TheBurstBuiltinCutsTheNumberToAWholeOne) {
+    double made = -1;
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue type = SquareType(self, kRed, 100);
+        RValue system = Call(self, "part_system_create");
+        RValue emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_region", {system, emitter, N(0), N(10), N(0), N(10), N(0), N(0)});
+        for (int i = 0; i < 200; ++i) Call(self, "part_emitter_burst", {system, emitter, type, N(2.5)});
+        made = Call(self, "part_particles_count", {system}).val;
+    };
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(made, 400);
+}
+
+// Embedded images whose names hold a shape's name draw in its place; when
+// two do, the first in the table wins. The image is drawn with its origin
+// at (32, 32), as the 64 x 64 shape would be.
+TEST_F(ParticleRunTest, AnEmbeddedImageNamedAfterTheStarDrawsInItsPlace) {
+    g_run.onStep = [&](CInstance* self) {
+        if (g_run.steps != 1) return;
+        RValue star = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {star, N(4)});
+        RValue disk = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {disk, N(1)});
+        Call(self, "part_type_size", {disk, N(0.25), N(0.25), N(0), N(0)});
+        RValue system = Call(self, "part_system_create");
+        Call(self, "part_particles_create", {system, N(60), N(60), star, N(1)});
+        Call(self, "part_particles_create", {system, N(100), N(20), disk, N(1)});
+    };
+    auto images = [](FormWriter& writer) {
+        // The sprite's frames are texture page entries 0 to 3: red, green, blue, yellow.
+        ChunkOut out = writer.AddChunk(ChunkTag("EMBI"));
+        const uint32_t version = 1, count = 3, green = 1, blue = 2, red = 0;
+        const char* const names[3] = {"ui_pt_shape_star_green", "pt_shape_star", "pt_shape_stars_red"};
+        const uint32_t entries[3] = {green, blue, red};
+        out.U32(0, version);
+        out.U32(4, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            out.Text(8 + 8 * i, names[i]);
+            out.EntryOffset(12 + 8 * i, entries[i]);
+        }
+    };
+    ASSERT_EQ(RunWithSprite(images), 0);
+    Check({
+        {60 - 24, 60 - 24, kGreen, "the first image naming the star, from the particle less its origin"},
+        {60, 60, kBlack, "not the built-in star"},
+        {100, 20, 0xFFFFFF, "the disk keeps its built-in texture"},
+    });
 }
 
 }  // namespace

@@ -389,6 +389,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"AssetServices", {}},
         {"SequenceServices", {}},
         {"ParticleServices", {}},
+        {"ResourceCountServices", {}},
         {"DbgOverlayAudioServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {

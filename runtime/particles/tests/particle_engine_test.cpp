@@ -142,6 +142,74 @@ TEST_F(ParticleEngineTest, AParticleCannotSpawnItsOwnType) {
     EXPECT_STREQ(Error_PendingText(), "Error: a particle cannot spawn another of the same type");
 }
 
+// Spawn chains met within one update pass, which visits the particles it
+// spawns: a chain that comes back to a type spawning the same way again
+// would never end, so it is refused with the same-type error; a chain that
+// ends runs through in the same pass.
+struct SpawnChainCase {
+    const char* what;
+    // Per type A, B, C: life, step number and type, death number and type
+    // (-1: none).
+    struct Type {
+        int32_t life, stepNumber, stepType, deathNumber, deathType;
+    } types[3];
+    bool refused;
+    int32_t afterFirstUpdate;  // live particles after the first update (when it is not refused)
+};
+
+TEST_F(ParticleEngineTest, SpawnChainsThatComeBackAreRefusedAndOthersRunThrough) {
+    constexpr int32_t A = 0, B = 1, C = 2, none = -1;
+    const SpawnChainCase cases[] = {
+        {"A steps B, B steps A", {{100, 1, B, 0, none}, {100, 1, A, 0, none}, {100, 0, none, 0, none}}, true, 0},
+        {"A steps B, B steps C, C steps A",
+         {{100, 1, B, 0, none}, {100, 1, C, 0, none}, {100, 1, A, 0, none}}, true, 0},
+        {"A dies into B, B dies into A, both at once",
+         {{1, 0, none, 1, B}, {1, 0, none, 1, A}, {100, 0, none, 0, none}}, true, 0},
+        {"A dies into A at once", {{1, 0, none, 1, A}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, true, 0},
+        {"A steps B, B dies at once into A",
+         {{100, 1, B, 0, none}, {1, 0, none, 1, A}, {100, 0, none, 0, none}}, true, 0},
+        // The chains below end within the pass.
+        {"A steps B, B spawns nothing", {{100, 1, B, 0, none}, {100, 0, none, 0, none}, {100, 0, none, 0, none}},
+         false, 2},
+        {"A steps B, B steps C, C spawns nothing",
+         {{100, 1, B, 0, none}, {100, 1, C, 0, none}, {100, 0, none, 0, none}}, false, 3},
+        {"A dies into B that lives on", {{1, 0, none, 1, B}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, false,
+         1},
+        {"A dies into B, B dies into C that lives on",
+         {{1, 0, none, 1, B}, {1, 0, none, 1, C}, {100, 0, none, 0, none}}, false, 1},
+        {"A steps a type that does not exist", {{100, 1, 7, 0, none}, {100, 0, none, 0, none}, {100, 0, none, 0, none}},
+         false, 1},
+        {"A dies into a type that does not exist",
+         {{1, 0, none, 2, -5}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, false, 0},
+        {"A dies into itself but lives ten steps",
+         {{10, 0, none, 1, A}, {100, 0, none, 0, none}, {100, 0, none, 0, none}}, false, 1},
+    };
+    for (const SpawnChainCase& c : cases) {
+        ParticleSystem_DestroyAll();
+        ParticleType_DestroyAll();
+        for (const SpawnChainCase::Type& t : c.types) {
+            const int32_t type = ParticleType_Create();
+            ParticleType_Life(type, t.life, t.life);
+            ParticleType_Step(type, t.stepNumber, t.stepType);
+            ParticleType_Death(type, t.deathNumber, t.deathType);
+        }
+        const int32_t system = NewSystem();
+        ParticleSystem_CreateParticlesAt(system, 0, 0, A, 1, false, 0);
+        ErrorSuppressScope errors;
+        ParticleSystem_Update(system);
+        EXPECT_EQ(errors.Pending(), c.refused) << c.what;
+        if (c.refused) {
+            EXPECT_STREQ(Error_PendingText(), "Error: a particle cannot spawn another of the same type") << c.what;
+            EXPECT_LT(ParticleSystem_CountParticles(system), 10) << c.what << ": the pass stopped";
+            continue;
+        }
+        EXPECT_EQ(ParticleSystem_CountParticles(system), c.afterFirstUpdate) << c.what;
+        // The spawned particles were visited in the pass that made them.
+        const CParticleEmitter& e = *ParticleSystem_Get(system)->emitters[0];
+        for (int32_t i = 0; i < e.particle_count; ++i) EXPECT_EQ(e.particles[size_t(i)]->age, 1) << c.what << " " << i;
+    }
+}
+
 TEST_F(ParticleEngineTest, StepAndDeathSpawning) {
     const int32_t system = NewSystem(), parent = ParticleType_Create(), child = ParticleType_Create();
     ParticleType_Life(parent, 2, 2);
@@ -243,6 +311,43 @@ TEST_F(ParticleEngineTest, ADestroyedTypesParticlesAgeButNeitherMoveNorGrow) {
     EXPECT_FLOAT_EQ(First(system).x, 0);
     // Particles of a missing type are not made at all.
     EXPECT_FALSE(ParticleSystem_CreateParticlesAt(system, 0, 0, type, 1, false, 0));
+}
+
+TEST_F(ParticleEngineTest, ANewTypeInADestroyedTypesSlotAdoptsItsParticles) {
+    const int32_t system = NewSystem(), type = ParticleType_Create();
+    ParticleType_Speed(type, 2, 2, 0, 0);
+    ParticleType_Life(type, 5, 5);
+    ParticleSystem_CreateParticlesAt(system, 0, 0, type, 1, false, 0);
+    ParticleType_Destroy(type);
+    ParticleSystem_Update(system);
+    ASSERT_FLOAT_EQ(First(system).x, 0);
+    ASSERT_EQ(ParticleType_Create(), type) << "the freed index again";
+    ParticleType_Speed(type, 9, 9, 1, 0);
+    ParticleType_Life(type, 100, 100);
+    ParticleSystem_Update(system);
+    EXPECT_FLOAT_EQ(First(system).x, 3) << "its speed of 2 from birth, plus the new type's increment";
+    EXPECT_EQ(First(system).age, 2);
+    EXPECT_EQ(First(system).life, 5) << "what was drawn at its birth stays";
+}
+
+// An emission number with a fraction adds one more particle with the
+// fraction's probability: 2.5 gives 2 or 3, 3 half the time.
+TEST_F(ParticleEngineTest, AFractionalNumberEmitsOneMoreWithItsProbability) {
+    const int32_t system = NewSystem(), type = ParticleType_Create();
+    const int32_t em = ParticleEmitter_Create(system);
+    CParticleSystem* s = ParticleSystem_Get(system);
+    CParticleEmitter* e = s->emitters[0];
+    ParticleEmitter_Region(system, em, 0, 10, 0, 10, 0, 0);
+    int threes = 0;
+    constexpr int kBursts = 4000;
+    for (int i = 0; i < kBursts; ++i) {
+        const int32_t before = e->particle_count;
+        ParticleEmitter_EmitRegion(s, e, 0, 0, 10, 10, 0, 0, type, 2.5f);
+        const int32_t made = e->particle_count - before;
+        ASSERT_TRUE(made == 2 || made == 3) << made;
+        threes += made == 3;
+    }
+    EXPECT_NEAR(threes, kBursts / 2, 200);
 }
 
 TEST_F(ParticleEngineTest, AGlobalSpaceSystemEmitsThroughItsMatrix) {

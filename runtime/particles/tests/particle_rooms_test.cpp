@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/data/game_image.h"
+#include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
+#include "runtime/particles/particle_types.h"
 #include "runtime/world/layer.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -96,6 +98,24 @@ TEST_F(ParticleRoomsTest, SetLayerMovesTheSystemAndAMissingLayerMakesNone) {
     EXPECT_FLOAT_EQ(ParticleSystem_Get(system)->depth, 40);
     ParticleSystem_Destroy(system);
     EXPECT_EQ(named->m_elementCount, 0) << "its element goes with it";
+}
+
+TEST_F(ParticleRoomsTest, ClearingTheEffectsLeavesALayersEffectsAlone) {
+    CLayer* ground = Layer_Create(&m_first, 100, "Ground");
+    Effect_CreateOnLayer(ground->m_id, int32_t(EffectKind::Star), 10, 10, 1, 0xFFFFFF);
+    Effect_CreateAbove(int32_t(EffectKind::Star), 10, 10, 1, 0xFFFFFF);
+    Effect_CreateBelow(int32_t(EffectKind::Star), 10, 10, 1, 0xFFFFFF);
+    int32_t layerSystem = -1;
+    for (int32_t i = 0; i < ParticleSystem_SlotCount(); ++i)
+        if (ParticleSystem_Exists(i) && ParticleSystem_GetLayer(i) == ground->m_id) layerSystem = i;
+    ASSERT_GE(layerSystem, 0);
+    ASSERT_EQ(ParticleSystem_CountParticles(layerSystem), 1);
+    Effect_Clear();
+    EXPECT_EQ(ParticleSystem_CountParticles(Effect_AboveSystem()), 0);
+    EXPECT_EQ(ParticleSystem_CountParticles(Effect_BelowSystem()), 0);
+    EXPECT_EQ(ParticleSystem_CountParticles(layerSystem), 1) << "the layer's effect stays";
+    Effect_Reset();
+    ParticleType_DestroyAll();
 }
 
 }  // namespace
