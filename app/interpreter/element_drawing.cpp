@@ -10,6 +10,7 @@
 // object's name, an empty one included.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/interpreter/element_commands.h"
 #include "app/interpreter/statements_state.h"
@@ -104,6 +105,11 @@ void DrawBalloon(CInstance* element, const std::string& written, Balloon kind) {
                      {RValue(tx - inset), RValue(ty - inset), RValue(tx + w + 20 + inset), RValue(ty + h + 20 + inset),
                       RValue(from), RValue(to), RValue(outline)});
     };
+    // The balloon's measures stay on the element until its next balloon.
+    Stmt_Set(element, g_var_dice, text);
+    const std::pair<const NameIdRecord*, double> measures[] = {
+        {&g_var_tx, tx}, {&g_var_txx, txx}, {&g_var_ty, ty}, {&g_var_pw, pw}, {&g_var_w, w}, {&g_var_h, h}};
+    for (const auto& [field, value] : measures) Stmt_Set(element, *field, RValue(value));
     const double bottom = ty + h + 20;
     if (kind == Balloon::Speech) {
         Stmt_Builtin(g_fn_draw_triangle_colour, element,
