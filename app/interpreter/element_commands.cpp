@@ -329,7 +329,8 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
         DefineObject(self, other, j);
     else if (command == "crea_un_esemplare")
         MakeElement(self, other, j);
-    else if (!ElementDestroy_Commands(self, other, j))
+    else if (!ElementChange_Commands(self, other, j) && !ElementDestroy_Commands(self, other, j) &&
+             !ElementDrawing_Commands(self, other, j))
         Elem_RunQuery(self, other, j);
     return result;
 }

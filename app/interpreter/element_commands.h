@@ -1,6 +1,11 @@
 // What the element commands share between their files.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -23,3 +28,37 @@ bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designa
 // elements, their counts, two elements touching, a point covered, the gap
 // between two elements); false, with nothing done, for any other statement.
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j);
+
+// The room's live elements, taken before a command acts on any of them, so
+// an element a command makes is not visited by it.
+std::vector<CInstance*> Elem_All();
+bool Elem_Live(const CInstance* instance);
+// instance_destroy with the element's destroy event; an element already
+// destroyed is left alone.
+void Elem_Destroy(CInstance* element);
+
+// The arguments of one statement, read as the family reads them: the
+// counted triples only, labels and values raw.
+struct ElemArguments {
+    std::vector<std::pair<std::string, std::string>> labelled;
+
+    // The raw value of `label` (a label given twice keeps its later value),
+    // or `fallback` when the statement does not give it.
+    std::string Get(std::string_view label, std::string fallback) const;
+    bool Has(std::string_view label) const;
+};
+ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool valueForm);
+
+// The element whose id the text gives, evaluated where the statement runs:
+// an element's name (a program variable holding its id), its id or its
+// reference. Null for any other value: a number that is another object's
+// index or another instance's id designates no element.
+CInstance* Elem_ById(CInstance* self, CInstance* other, const std::string& text);
+
+// The commands that change elements: their properties and local variables,
+// whether they can be dragged, what happens when they touch, and their
+// replacement by elements of another object. True when one ran.
+bool ElementChange_Commands(CInstance* self, CInstance* other, int j);
+// The commands that draw beside or with elements: speech and thought
+// balloons, and stamps on the run controller's stamp layer. True when one ran.
+bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j);

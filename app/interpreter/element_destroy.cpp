@@ -1,5 +1,6 @@
 // The element commands that ask whether elements exist and that destroy
-// them: the trigger on a property or local variable, the existence test,
+// them: the trigger on a property or local variable (and the swap, which
+// replaces what the trigger would destroy), the existence test,
 // the rule that ends an element when it leaves the window, the two area
 // commands, the destruction of one element or of every element of an
 // object, and of the elements standing on a point; and the step towards a
@@ -14,6 +15,7 @@
 // controller or the room's other instances through these commands.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "app/interpreter/element_commands.h"
 #include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/chash.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
@@ -29,54 +32,19 @@
 
 namespace {
 
-bool Live(const CInstance* instance) {
-    return instance && !(instance->m_instanceFlags &
-                         (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY));
-}
-
-// The room's elements, taken before a command acts on any of them.
-std::vector<CInstance*> Elements() {
-    std::vector<CInstance*> found;
-    g_ScriptWorld.forEachObjectInstance(
-        kObjectEsemplare,
-        [](CInstance* instance, void* context) {
-            if (Live(instance)) static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
-            return true;
-        },
-        &found);
-    return found;
-}
-
-void Destroy(CInstance* element) {
-    if (Live(element)) Stmt_CallByName(element, "instance_destroy", {});
-}
+constexpr int kObjectOggetto = 48;
 
 std::string TextOf(CInstance* self, const NameIdRecord& variable) {
     return std::string(Stmt_TextOf(Stmt_Member(self, variable)));
 }
 
-// The arguments of one statement, read as the family reads them: the
-// counted triples only, a label given twice keeping its later value.
-struct Arguments {
-    std::vector<std::pair<std::string, std::string>> labelled;
+using Arguments = ElemArguments;
 
-    // The raw value of `label`, or `fallback` when the statement does not give it.
-    std::string Get(std::string_view label, std::string fallback) const {
-        for (const auto& [name, value] : labelled)
-            if (name == label) fallback = value;
-        return fallback;
-    }
-};
+std::vector<CInstance*> Elements() { return Elem_All(); }
+void Destroy(CInstance* element) { Elem_Destroy(element); }
 
 Arguments Read(CInstance* self, CInstance* other, int j, bool valueForm) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    const int triples = int(Stmt_Number(self, g_var_arg_count));
-    const int first = valueForm ? j + 4 : j + 2;
-    Arguments arguments;
-    for (int k = 0; k < triples; ++k)
-        arguments.labelled.emplace_back(std::string(Stmt_Tok(self, first + 3 * k)),
-                                        std::string(Stmt_Tok(self, first + 3 * k + 1)));
-    return arguments;
+    return Elem_ReadArguments(self, other, j, valueForm);
 }
 
 // string_is_real of calculate_string of the text, evaluated on `on`; false
@@ -119,24 +87,26 @@ void DestroyWhenOutside(CInstance* self, CInstance* other, int j) {
             Stmt_Set(element, g_var_outside_room_destroy, RValue(1));
 }
 
-// The rectangle's corner is (X, Y); BASE and ALTEZZA are its width and
-// height, bounds included.
+// The rectangle's corners are (X, Y) and (BASE, ALTEZZA): BASE and ALTEZZA
+// are its right and bottom edges, not its width and height; every edge
+// belongs to it.
 void DestroyInRectangle(CInstance* self, CInstance* other, int j) {
     const Arguments arguments = Read(self, other, j, false);
     const std::string designation = arguments.Get("(ESEMPLARE:", "***");
-    double left = 0, top = 0, width = 0, height = 0;
-    if (!Bound(arguments, "(X:", &left) || !Bound(arguments, "(Y:", &top) || !Bound(arguments, "(BASE:", &width) ||
-        !Bound(arguments, "(ALTEZZA:", &height))
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (!Bound(arguments, "(X:", &left) || !Bound(arguments, "(Y:", &top) || !Bound(arguments, "(BASE:", &right) ||
+        !Bound(arguments, "(ALTEZZA:", &bottom))
         return;
     for (CInstance* element : Elements()) {
         const double x = element->m_x, y = element->m_y;
-        const bool inside = x >= left && y >= top && x <= left + width && y <= top + height;
+        const bool inside = x >= left && y >= top && x <= right && y <= bottom;
         if (inside && (designation == "tutti" || Designates(element, other, designation, Tests::NameObject)))
             Destroy(element);
     }
 }
 
-// The elements whose position lies within RAGGIO of (X, Y), the edge included.
+// The circle keeps what lies within it: the designated elements farther
+// than RAGGIO from (X, Y) are destroyed, one exactly at RAGGIO stays.
 void DestroyInCircle(CInstance* self, CInstance* other, int j) {
     const Arguments arguments = Read(self, other, j, false);
     const std::string designation = arguments.Get("(ESEMPLARE:", "***");
@@ -144,8 +114,8 @@ void DestroyInCircle(CInstance* self, CInstance* other, int j) {
     if (!Bound(arguments, "(X:", &cx) || !Bound(arguments, "(Y:", &cy) || !Bound(arguments, "(RAGGIO:", &radius))
         return;
     for (CInstance* element : Elements()) {
-        const bool inside = std::hypot(double(element->m_x) - cx, double(element->m_y) - cy) <= radius;
-        if (inside && (designation == "tutti" || Designates(element, other, designation, Tests::NameObjectId)))
+        const bool outside = std::hypot(double(element->m_x) - cx, double(element->m_y) - cy) > radius;
+        if (outside && (designation == "tutti" || Designates(element, other, designation, Tests::NameObjectId)))
             Destroy(element);
     }
 }
@@ -162,13 +132,9 @@ void DestroyOfObject(const std::string& object) {
 // that one element; anything else is taken as an object's name.
 void DestroyOne(CInstance* self, CInstance* other, int j) {
     const std::string designation = Read(self, other, j, false).Get("(ESEMPLARE:", "***");
-    double id = 0;
-    if (Evaluated(self, other, designation, &id) && id >= 0 && id <= 2147483647.0) {
-        CInstance* target = Instance_FirstOfTarget(self, other, int32_t(id));
-        if (target && target->m_id == int32_t(id) && target->m_objectIndex == kObjectEsemplare && Live(target)) {
-            Destroy(target);
-            return;
-        }
+    if (CInstance* target = Elem_ById(self, other, designation)) {
+        Destroy(target);
+        return;
     }
     DestroyOfObject(designation);
 }
@@ -199,27 +165,33 @@ const TriggerRow kTriggerRows[] = {
 // Only the first entries of an element's own table can trigger.
 constexpr int kTriggerEntries = 20;
 
+// How a trigger reads a timer row: the destroy trigger in whole seconds of
+// the frames the field counts, the swap in the frames themselves.
+enum class TimerIn { Seconds, Frames };
+
 // Whether the element's property or one of its first local variables named
-// `variable` holds `value`. A timer counts frames and is compared in whole
-// seconds; a timer that holds no number matches nothing.
-bool Triggered(CInstance* element, const std::string& variable, const RValue& value) {
+// `variable` holds `value`; the number of such hits (the swap replaces an
+// element once per hit). A timer that holds no number matches nothing.
+int Triggered(CInstance* element, const std::string& variable, const RValue& value, TimerIn timers) {
+    int hits = 0;
     for (const TriggerRow& row : kTriggerRows) {
         if (row.label != variable) continue;
         const RValue* held = Stmt_Member(element, row.field);
         if (!held) continue;
         if (!row.timer) {
-            if (SameValue(*held, value)) return true;
+            if (SameValue(*held, value)) ++hits;
             continue;
         }
         double frames = 0;
-        if (Stmt_TryReal(*held, &frames) && SameValue(RValue(std::round(frames / 30)), value)) return true;
+        if (!Stmt_TryReal(*held, &frames)) continue;
+        if (SameValue(RValue(timers == TimerIn::Seconds ? std::round(frames / 30) : frames), value)) ++hits;
     }
     const int entries = std::min({Stmt_ArrayLength(element, g_var_vari), Stmt_ArrayLength(element, g_var_val),
                                   kTriggerEntries});
     for (int k = 0; k < entries; ++k)
         if (Stmt_TextAt(element, g_var_vari, k) == variable && SameValue(*Stmt_ElementAt(element, g_var_val, k), value))
-            return true;
-    return false;
+            ++hits;
+    return hits;
 }
 
 // The designated elements whose VARIABILE holds VALORE, evaluated once
@@ -234,8 +206,114 @@ void DestroyWhenLocalEquals(CInstance* self, CInstance* other, int j) {
     if (variable.empty() || valueText.empty()) return;
     const RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(valueText)});
     for (CInstance* element : Elements())
-        if (Designates(element, other, designation, Tests::NameObjectId) && Triggered(element, variable, value))
+        if (Designates(element, other, designation, Tests::NameObjectId) &&
+            Triggered(element, variable, value, TimerIn::Seconds) > 0)
             Destroy(element);
+}
+
+// What a swap gives the element it makes: the properties an object
+// definition has set ("*" is a property not given), the later definition
+// of the name winning, and the last one's local variables.
+struct CapturedField {
+    const NameIdRecord& field;
+    const NameIdRecord* live;  // the runtime state it stands for, if any
+};
+const CapturedField kCapturedFields[] = {
+    {g_var_xscale, &g_var_image_xscale}, {g_var_yscale, &g_var_image_yscale}, {g_var_immagine, &g_var_sprite_index},
+    {g_var_alpha, &g_var_image_alpha},   {g_var_blend, &g_var_image_blend},   {g_var_sp, &g_var_speed},
+    {g_var_dir, &g_var_direction},       {g_var_angle, &g_var_image_angle},   {g_var_z, &g_var_depth},
+    {g_var_timer_1, nullptr},            {g_var_timer_2, nullptr},            {g_var_timer_3, nullptr},
+    {g_var_timer_4, nullptr}};
+constexpr size_t kCaptured = std::size(kCapturedFields);
+
+struct Captured {
+    bool given[kCaptured] = {};
+    RValue value[kCaptured];
+    std::vector<std::pair<RValue, RValue>> locals;
+};
+
+Captured Capture(const std::string& object) {
+    Captured captured;
+    if (object.empty()) return captured;
+    std::vector<CInstance*> definitions;
+    g_ScriptWorld.forEachObjectInstance(
+        kObjectOggetto,
+        [](CInstance* instance, void* context) {
+            if (Elem_Live(instance)) static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+            return true;
+        },
+        &definitions);
+    for (CInstance* definition : definitions) {
+        const RValue* name = Stmt_Member(definition, g_var_nome);
+        if (!name || !SameValue(*name, Stmt_Text(object))) continue;
+        for (size_t f = 0; f < kCaptured; ++f) {
+            const RValue* held = Stmt_Member(definition, kCapturedFields[f].field);
+            if (!held || held->Kind() == VALUE_UNDEFINED || held->Kind() == VALUE_UNSET) continue;
+            if (held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "*") continue;
+            captured.given[f] = true;
+            captured.value[f] = *held;
+        }
+        captured.locals.clear();
+        const int size = int(Stmt_Number(definition, g_var_vari_size));
+        for (int v = 1; v <= size; ++v) {
+            const RValue* variable = Stmt_ElementAt(definition, g_var_vari, v);
+            const RValue* value = Stmt_ElementAt(definition, g_var_val, v);
+            captured.locals.emplace_back(variable ? *variable : Stmt_Text(""), value ? *value : Stmt_Text(""));
+        }
+    }
+    return captured;
+}
+
+// The new element takes the captured properties on its texts and on the
+// live state they stand for (its draw rewrites the texts from that state
+// every frame), and the definition's local variables before its own
+// start-up declares its properties after them.
+void GiveCaptured(CInstance* self, CInstance* other, CInstance* made, const Captured& captured) {
+    for (size_t f = 0; f < kCaptured; ++f) {
+        if (!captured.given[f]) continue;
+        Stmt_Set(made, kCapturedFields[f].field, captured.value[f]);
+        double number = 0;
+        if (kCapturedFields[f].live &&
+            Stmt_TryReal(Stmt_Call(kxl_Script_string_is_real, self, other, {captured.value[f]}), &number))
+            Stmt_SetBuiltin(made, *kCapturedFields[f].live, number);
+    }
+    for (size_t n = 0; n < captured.locals.size(); ++n) {
+        Stmt_SetElement(made, g_var_vari, int(n) + 1, captured.locals[n].first);
+        Stmt_SetElement(made, g_var_val, int(n) + 1, captured.locals[n].second);
+    }
+    Stmt_Set(made, g_var_vari_size, RValue(int(captured.locals.size())));
+}
+
+// Each designated element whose VARIABILE holds VALORE (a timer compared in
+// frames) is replaced, once per hit, by a new element at its place, which
+// has no name and no object: a later statement reaches it by its id only.
+// Without VARIABILE or VALORE nothing is replaced; without OGGETTO the new
+// element keeps what its creation gives it.
+void SwapWhenLocalEquals(CInstance* self, CInstance* other, int j) {
+    const Arguments arguments = Read(self, other, j, false);
+    Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
+    Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
+    const std::string designation = arguments.Get("(ELEMENTO:", "***");
+    const std::string variable = arguments.Get("(VARIABILE:", ""), valueText = arguments.Get("(VALORE:", "");
+    const RValue value = valueText.empty() ? RValue()
+                                           : Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(valueText)});
+    const Captured captured = Capture(arguments.Get("(OGGETTO:", ""));
+    for (CInstance* element : Elements()) {
+        Stmt_Set(element, g_var__new, RValue(-4));
+        if (variable.empty() || valueText.empty()) continue;
+        if (!Designates(element, other, designation, Tests::NameObjectId)) continue;
+        const int hits = Triggered(element, variable, value, TimerIn::Frames);
+        CInstance* made = nullptr;
+        for (int hit = 0; hit < hits; ++hit) {
+            const RValue id = Stmt_Call(kxl_Script_instance_create, self, other,
+                                        {RValue(double(element->m_x)), RValue(double(element->m_y)),
+                                         RValue(kObjectEsemplare)});
+            Stmt_Set(element, g_var__new, id);
+            made = Instance_FindById(RValue_ToInt32(&id));
+            Destroy(element);
+        }
+        if (Elem_Live(made)) GiveCaptured(self, other, made, captured);
+    }
 }
 
 // Every element whose origin is the point, whatever its name or object;
@@ -294,6 +372,7 @@ struct Command {
 };
 const Command kCommands[] = {
     {"distruggi_elemento_quando_questa_sua_variabile_locale_equivale_a", false, DestroyWhenLocalEquals},
+    {"scambia_elemento_quando_questa_sua_variabile_locale_equivale_a", false, SwapWhenLocalEquals},
     {"ottieni_risultato_controllo_se_esistono_esemplari_di", true, ExistenceTest},
     {"distruggi_elemento_quando_esce_dalla_finestra", false, DestroyWhenOutside},
     {"distruggi_elementi_che_si_trovano_in_quest’area_rettangolare", false, DestroyInRectangle},
@@ -317,4 +396,57 @@ bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j) {
         return true;
     }
     return false;
+}
+
+bool Elem_Live(const CInstance* instance) {
+    return instance && !(instance->m_instanceFlags &
+                         (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY));
+}
+
+std::vector<CInstance*> Elem_All() {
+    std::vector<CInstance*> found;
+    g_ScriptWorld.forEachObjectInstance(
+        kObjectEsemplare,
+        [](CInstance* instance, void* context) {
+            if (Elem_Live(instance)) static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+            return true;
+        },
+        &found);
+    return found;
+}
+
+void Elem_Destroy(CInstance* element) {
+    if (Elem_Live(element)) Stmt_CallByName(element, "instance_destroy", {});
+}
+
+std::string ElemArguments::Get(std::string_view label, std::string fallback) const {
+    for (const auto& [name, value] : labelled)
+        if (name == label) fallback = value;
+    return fallback;
+}
+
+bool ElemArguments::Has(std::string_view label) const {
+    for (const auto& entry : labelled)
+        if (entry.first == label) return true;
+    return false;
+}
+
+ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool valueForm) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    const int triples = int(Stmt_Number(self, g_var_arg_count));
+    const int first = valueForm ? j + 4 : j + 2;
+    ElemArguments arguments;
+    for (int k = 0; k < triples; ++k)
+        arguments.labelled.emplace_back(std::string(Stmt_Tok(self, first + 3 * k)),
+                                        std::string(Stmt_Tok(self, first + 3 * k + 1)));
+    return arguments;
+}
+
+CInstance* Elem_ById(CInstance* self, CInstance* other, const std::string& text) {
+    double id = 0;
+    if (!Evaluated(self, other, text, &id) || id < 0 || id > 2147483647.0) return nullptr;
+    CInstance* target = Instance_FirstOfTarget(self, other, int32_t(id));
+    if (target && target->m_id == int32_t(id) && target->m_objectIndex == kObjectEsemplare && Elem_Live(target))
+        return target;
+    return nullptr;
 }

@@ -68,6 +68,9 @@ KXL_BINDER(window_command_hook_init)
 // Drawing values.
 KXL_BINDER(colors_compare_cie94)
 
+// The element commands.
+KXL_BINDER(funzioni_sugli_oggetti)
+
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)
 KXL_BINDER(input_text_create_singleline)

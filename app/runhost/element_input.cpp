@@ -110,15 +110,20 @@ ELEMENT_EVENT(Other_8) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_8", 0);
     Rh_Set(self, g_var_end_of_path, RValue(1));
 }
+// A drag moves the element only when it was draggable as the drag began
+// (its offsets are taken then) and still is: one made draggable during a
+// drag follows the mouse from the next drag.
 ELEMENT_EVENT(Gesture_2) {
     StackTraceFrame frame("kxl_Object_esemplare_Gesture_2", 0);
-    if (!Draggable(self)) return;
+    const bool draggable = Draggable(self);
+    Rh_Set(self, g_var_trascinamento, RValue(draggable ? 1 : 0));
+    if (!draggable) return;
     Rh_Set(self, g_var_dx, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_x)) - Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x))));
     Rh_Set(self, g_var_dy, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y)) - Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y))));
 }
 ELEMENT_EVENT(Gesture_3) {
     StackTraceFrame frame("kxl_Object_esemplare_Gesture_3", 0);
-    if (!Draggable(self)) return;
+    if (!Draggable(self) || Rh_Real(self, g_var_trascinamento) != 1) return;
     Rh_SetBuiltin(self, g_var_x, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)) + Rh_Real(self, g_var_dx)));
     Rh_SetBuiltin(self, g_var_y, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) + Rh_Real(self, g_var_dy)));
 }

@@ -35,6 +35,17 @@ void SetEditorFont(CInstance* self, CInstance* other) {
 double RoomWidth(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_room_width)); }
 double RoomHeight(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_room_height)); }
 
+// The stamp layer covers the room, so it starts fully transparent: only the
+// prints made on it show. A new surface holds whatever its memory held.
+void NewStampLayer(CInstance* self, CInstance* other) {
+    const RValue layer = Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))});
+    Rh_Set(self, g_var_timbri, layer);
+    if (!Rh_True(Rh_Call(self, other, "surface_exists", {layer}))) return;
+    Rh_Call(self, other, "surface_set_target", {layer});
+    Rh_Call(self, other, "draw_clear_alpha", {RValue(0), RValue(0)});
+    Rh_Call(self, other, "surface_reset_target");
+}
+
 // Lines every step pixels with their coordinates beside them, over a filled
 // background; the labels in labelColour.
 void PaintGrid(CInstance* self, CInstance* other, double step, double labelColour) {
@@ -186,7 +197,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
         RValue* args[3] = {&x, &y, &object};
         kxl_Script_instance_create(self, other, ignored, 3, args);
     }
-    Rh_Set(self, g_var_timbri, Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))}));
+    NewStampLayer(self, other);
     Rh_Call(self, other, "audio_listener_position", {RValue(RoomWidth(self) / 2), RValue(RoomHeight(self) / 2), RValue(0)});
     Rh_Call(self, other, "audio_listener_orientation",
             {RValue(0), RValue(1000), RValue(0), RValue(0), RValue(0), RValue(1)});
@@ -269,9 +280,7 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
         Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
         Rh_AdvanceTourWhere(self, other, true);
     }
-    if (!Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_timbri)})))
-        Rh_Set(self, g_var_timbri,
-               Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))}));
+    if (!Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_timbri)}))) NewStampLayer(self, other);
 
     const int size = int(Rh_Real(self, g_var_vari_size));
     for (int vu = 0; vu < size; ++vu) {

@@ -47,6 +47,22 @@ struct Scene {
     const char* program;
 };
 
+#define TWO_OBJECTS_MOVING                                                                            \
+    "INIZIA\n"                                                                                        \
+    "riga = 0\n"                                                                                      \
+    "ripeti per 10 volte allora\n"                                                                    \
+    "colonna = 0\n"                                                                                   \
+    "ripeti per 10 volte allora\n"                                                                    \
+    "crea un esemplare --> (OGGETTO: rossa) (X: colonna * 96) (Y: riga * 64) (SCALA ASSE X: 0.5) "    \
+    "(SCALA ASSE Y: 0.5) (VELOCITA: 1)\n"                                                             \
+    "crea un esemplare --> (OGGETTO: blu) (X: colonna * 96 + 48) (Y: riga * 64) (SCALA ASSE X: 0.5) " \
+    "(SCALA ASSE Y: 0.5) (VELOCITA: 1)\n"                                                             \
+    "colonna = colonna + 1\n"                                                                         \
+    ".\n"                                                                                             \
+    "riga = riga + 1\n"                                                                               \
+    ".\n"                                                                                             \
+    "CICLO CONTINUO\n"
+
 const Scene kScenes[] = {
     // What a frame of a run costs with no statement in it: the scenes
     // below less this, over their statement count, is a statement's cost.
@@ -82,6 +98,15 @@ const Scene kScenes[] = {
      "Y = Y + 1\n"
      "}\n"
      "CICLO CONTINUO\n"},
+    // 100 elements of each of two objects, half size, in alternate columns
+    // 48 pixels apart, all moving right together: nothing ever touches,
+    // so every frame the two touch reactions probe every element in vain.
+    // The same room without them beside it: the difference is their cost.
+    {"200 elements, touch rules", TWO_OBJECTS_MOVING
+     "distruggi questi elementi quando collidono tra loro --> (ELEMENTO 1: rossa) (ELEMENTO 2: blu)\n"
+     "modifica elemento quando collide con --> (ELEMENTO: rossa) (ELEMENTO COINVOLTO: blu) (NOME: rossa) "
+     "(X: 0)\n"},
+    {"200 elements, no rules", TWO_OBJECTS_MOVING},
 };
 
 constexpr int kWarmUp = 10;

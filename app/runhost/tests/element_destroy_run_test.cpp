@@ -157,7 +157,8 @@ TEST_F(ElementDestroyRun, AnElementDestroyedBeforeItIsPreparedLeavesNoName) {
 
 // Each destroying command on the same five elements: a and b of object
 // palla at (100, 100) and (200, 200), c of object sasso at (201, 150), d of
-// no object at (350, 300) and e of palla at (500, 300). The commands run
+// no object at (350, 300) and e of palla at (500, 300), the places where
+// the area commands' edges lie. The commands run
 // in the loop section, once the names are program variables.
 TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
     const std::string elements =
@@ -187,37 +188,52 @@ TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
         // An element's own name is no object's name.
         {"distruggi tutti gli esemplari di --> (OGGETTO: a)", {"a", "b", "c", "d", "e"}},
         {"distruggi tutti gli esemplari di --> (OGGETTO: tutti)", {}},
-        // The rectangle from (100, 100), 100 wide and 100 high, edges in.
+        // The rectangle from (100, 100) to (200, 200), edges in: a and b
+        // stand on its corners, c one pixel beyond its right edge.
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
-         "(BASE: 100) (ALTEZZA: 100)",
+         "(BASE: 200) (ALTEZZA: 200)",
          {"c", "d", "e"}},
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: palla) (X: 100) (Y: 100) "
-         "(BASE: 101) (ALTEZZA: 100)",
+         "(BASE: 201) (ALTEZZA: 200)",
          {"c", "d", "e"}},
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
-         "(BASE: 101) (ALTEZZA: 100)",
+         "(BASE: 201) (ALTEZZA: 200)",
          {"d", "e"}},
+        // BASE and ALTEZZA are edges, not sizes: right of X nothing lies left of 50.
+        {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
+         "(BASE: 50) (ALTEZZA: 50)",
+         {"a", "b", "c", "d", "e"}},
+        // No designation by id: the variable holding c's id names nothing here.
+        {"id_c = c\ndistruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: id_c) (X: 100) "
+         "(Y: 100) (BASE: 300) (ALTEZZA: 200)",
+         {"a", "b", "c", "d", "e"}},
         // A bound that spells no number, or is missing, gives no area.
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: cento) (Y: 100) "
-         "(BASE: 100) (ALTEZZA: 100)",
+         "(BASE: 200) (ALTEZZA: 200)",
          {"a", "b", "c", "d", "e"}},
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100)",
          {"a", "b", "c", "d", "e"}},
-        // The circle around (300, 300) of radius 150: d inside, e on no
-        // edge (200 away), b just inside (141 away).
+        // The circle keeps what lies within it. Around (300, 300) with
+        // radius 100: d (50 away) stays, a (283), b (141), c (180) and
+        // e (200) go.
         {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
-         "(RAGGIO: 150)",
-         {"a", "c", "e"}},
+         "(RAGGIO: 100)",
+         {"d"}},
+        // Radius 200: e, exactly on the edge, stays with b; a goes.
         {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: palla) (X: 300) (Y: 300) "
          "(RAGGIO: 200)",
-         {"a", "c", "d"}},
-        // The edge belongs to the circle.
-        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: d) (X: 350) (Y: 200) "
-         "(RAGGIO: 100)",
-         {"a", "b", "c", "e"}},
-        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
-         "(RAGGIO: 0)",
+         {"b", "c", "d", "e"}},
+        // Around (300, 300) with radius 50, d on the edge stays; by its id e goes.
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: d) (X: 300) (Y: 300) "
+         "(RAGGIO: 50)",
          {"a", "b", "c", "d", "e"}},
+        {"id_e = e\ndistruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: id_e) (X: 300) "
+         "(Y: 300) (RAGGIO: 100)",
+         {"a", "b", "c", "d"}},
+        // Radius 0: every designated element not exactly at the centre goes.
+        {"distruggi elementi che si trovano in quest’area circolare --> (ESEMPLARE: tutti) (X: 350) (Y: 300) "
+         "(RAGGIO: 0)",
+         {"d"}},
         // The point: only an origin exactly on it, whatever the name.
         {"distruggi elementi che si trovano in questo punto --> (X: 200) (Y: 200)", {"a", "c", "d", "e"}},
         {"distruggi elementi che si trovano in questo punto --> (X: 201) (Y: 150.5)", {"a", "b", "c", "d", "e"}},

@@ -418,12 +418,16 @@ TEST_F(ObjectDefinitionsRun, DistancesAndPointsAreMeasuredWithProbesThatDoNotSta
         "crea un esemplare --> (NOME: a) (OGGETTO: sasso) (X: 100) (Y: 100) (IMMAGINE: 55)\n"
         "crea un esemplare --> (NOME: b) (X: 194) (Y: 204) (IMMAGINE: 55)\n"
         "crea un esemplare --> (NOME: c) (OGGETTO: sasso) (X: 130) (Y: 400) (SCALA_ASSE_X: 3) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: f) (X: 165) (Y: 165) (IMMAGINE: 55)\n"
         "CICLO CONTINUO\n";
     struct Case {
         const char* statement;
         const char* answer;
     } cases[] = {
         {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: a) (ELEMENTO 2: b)", "50"},
+        // f's box starts one pixel right of and below a's: a gap that is
+        // no whole number is written with two decimals.
+        {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: a) (ELEMENTO 2: f)", "1.41"},
         {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: b) (ELEMENTO 2: b)", "0"},
         {"d = ottieni distanza tra due elementi --> (ELEMENTO 1: nessuno) (ELEMENTO 2: b)", "-4"},
         // Left out, ELEMENTO_2 is not the object name "***" of b, which was
