@@ -25,9 +25,9 @@ double BackgroundColour(CInstance* self) {
     return double(int64_t(Rh_Number(Rh_Script(self, self, kxl_Script___background_get_colour, {}))));
 }
 
-// The number of the shown slide's first line: the real lines of the slides
-// before it, as the join puts them one after another.
-double FirstLineNumber(CInstance* self) {
+}  // namespace
+
+double Ed_FirstLineNumber(CInstance* self) {
     double lines = 0;
     for (double k = 1; k < Rh_Real(self, g_var_slide_index); k += 1) {
         const std::string slide = Rh_String(Rh_Get(self, g_var_slide_text, int(k)));
@@ -38,6 +38,8 @@ double FirstLineNumber(CInstance* self) {
     }
     return 1 + lines;
 }
+
+namespace {
 
 void SetVisible(CInstance* self, int object, bool visible) {
     Ed_ForEach(self, object, [&](CInstance* w) { Rh_SetBuiltin(w, g_var_visible, RValue(visible)); });
@@ -94,7 +96,7 @@ void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RV
     Call(self, "draw_set_colour", {RValue(BackgroundColour(self))});
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
     const double top = box ? Rh_Number(Rh_GetBuiltin(box, g_var_y)) + Rh_Real(box, g_var_offset_y) : 50;
-    const double first = FirstLineNumber(self);
+    const double first = Ed_FirstLineNumber(self);
     Call(self, "draw_text", {RValue(35), RValue(top), Call(self, "string", {RValue(first)})});
     Rh_Set(self, g_var_n_line, Call(self, "string_count", {Rh_Text("\n"), Rh_Get(self, g_var_message_box)}));
     const double lines = Rh_Real(self, g_var_n_line);

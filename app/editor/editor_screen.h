@@ -55,6 +55,10 @@ double Ed_Option(CInstance* self, const char* name, double fallback);
 // the text run, copied and saved is the text shown.
 std::string Ed_JoinSlides(CInstance* editor);
 
+// The number of the shown slide's first line: one more than the real lines
+// of the slides before it, as the join lays them one after another.
+double Ed_FirstLineNumber(CInstance* editor);
+
 // Nothing is lost by ending now: every slide is empty, or the shown text's
 // digest is the one taken when it was last saved or loaded.
 bool Ed_NothingLost(CInstance* self, CInstance* editor);

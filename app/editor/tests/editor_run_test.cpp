@@ -231,5 +231,65 @@ TEST_F(EditorRun, TheDyslexiaFontWidensTheColumnGuides) {
     for (int x : {57, 64, 1011, 1015}) EXPECT_EQ(Pixel(frame, x, 600), 0xFFFFFFu) << x;
 }
 
+// Two slides run as the two texts shown, whether or not the first ends with
+// a line feed: one is put between them only where it is missing.
+TEST_F(EditorRun, SlidesAreJoinedWithALineFeedOnlyWhereTheFirstLacksOne) {
+    for (bool finalFeed : {false, true}) {
+        SCOPED_TRACE(finalFeed ? "with a final line feed" : "without a final line feed");
+        std::filesystem::remove(SaveArea() / "backup.txt");
+        std::filesystem::remove(SaveArea() / "code.txt");
+        Timeline t;
+        t.Wait(4);
+        TypeLines(t, finalFeed ? std::vector<std::string>{"INIZIA", "CICLO CONTINUO", ""}
+                               : std::vector<std::string>{"INIZIA", "CICLO CONTINUO"});
+        t.Wait(2).Do([] {
+            Rh_Set(Editor(), g_var_n_slide, RValue(2));
+            Rh_Set(Editor(), g_var_slide_text, Rh_Text(kCircleProgram[2]), 2);
+        });
+        t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(4);
+        RunEditor(t.frame, t);
+        EXPECT_EQ(SaveFile("code.txt"), Joined(kCircleProgram, "\r\n"));
+    }
+}
+
+TEST_F(EditorRun, LineNumbersOfASlideFollowTheRealLinesOfTheSlidesBefore) {
+    struct Case {
+        std::vector<std::string> before;
+        double first;
+    };
+    const Case cases[] = {
+        {{"a\nb\nc"}, 4},          // no final line feed: the join adds one
+        {{"a\nb\n"}, 3},           // a final line feed opens the next slide's line
+        {{""}, 1},                   // an empty slide takes no line
+        {{"a\n", "b"}, 3},
+        {{std::string(39, '\n')}, 40},  // a loaded slide of 39 empty lines
+    };
+    std::vector<double> seen;
+    Timeline t;
+    t.Wait(3).Do([&] {
+        for (const Case& c : cases) {
+            for (size_t k = 0; k < c.before.size(); ++k) Rh_Set(Editor(), g_var_slide_text, Rh_Text(c.before[k]), int(k + 1));
+            Rh_Set(Editor(), g_var_slide_index, RValue(double(c.before.size() + 1)));
+            seen.push_back(Ed_FirstLineNumber(Editor()));
+        }
+        Rh_Set(Editor(), g_var_slide_index, RValue(1));
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], cases[k].first) << "case " << k;
+}
+
+// The run button's label shows only while the pointer is nearer than half
+// the button's drawn width (0.75 of 56 pixels: 21).
+TEST_F(EditorRun, TheRunButtonsLabelShowsInsideHalfItsWidthOnly) {
+    std::vector<uint8_t> atHalf, inside;
+    Timeline t;
+    t.Wait(3).Do([] { Move(25 + 21, 23); }).Wait(2).Do([&] { atHalf = EditorFrame(); });
+    t.Do([] { Move(25 + 20, 23); }).Wait(2).Do([&] { inside = EditorFrame(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(CountIn(atHalf, 175, 10, 320, 40, 0xFFFFFF, 40), 0);
+    EXPECT_GT(CountIn(inside, 175, 10, 320, 40, 0xFFFFFF, 40), 10);
+}
+
 }  // namespace
 }  // namespace editor_test
