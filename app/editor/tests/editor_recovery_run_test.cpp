@@ -3,10 +3,15 @@
 // killed in another process while the next one starts in the same second.
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "app/editor/tests/editor_run_support.h"
@@ -143,6 +148,60 @@ TEST_F(EditorRun, TheNoticeHoldsThePressesUntilItsOkClosesIt) {
     EXPECT_EQ(roomAfterF5, "Editor");
     EXPECT_FALSE(noticeAfterOk);
     EXPECT_EQ(roomAfterRun, "main_room");
+}
+
+// The start-up outcomes: the lock alone decides whether this editor runs;
+// then the running mark and a copy holding text decide the recovery. The
+// stamp of the last step decides nothing, however recent or missing.
+TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* copy;
+        bool lockHeld;
+        bool runs, notice;
+    };
+    const Case cases[] = {
+        {"clean exit, old copy", "[Orvena]\r\nCrash=\"0.000000\"\r\n", "INIZIA", false, true, false},
+        {"crash, empty copy", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "", false, true, false},
+        {"crash, copy with text",
+         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.000000\"\r\n", "INIZIA", false, true, true},
+        {"crash, copy, no stamp", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", false, true, true},
+        {"crash, copy, stamp of this very moment",
+         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"NOW\"\r\n", "INIZIA", false, true, true},
+        {"another editor holds the lock", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string setting = c.setting;
+        if (size_t at = setting.find("NOW"); at != std::string::npos) {
+            // The runtime's date of now, as the editor's own stamp writes it.
+            const double now = 25569 + double(std::time(nullptr)) / 86400;
+            char text[32];
+            std::snprintf(text, sizeof text, "%f", now);
+            setting.replace(at, 3, text);
+        }
+        WriteSaveFile("setting.ini", setting);
+        WriteSaveFile("backup.txt", c.copy);
+        int held = -1;
+        if (c.lockHeld) {
+            held = ::open((SaveArea() / kEditorLockFile).c_str(), O_RDWR | O_CREAT, 0644);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        int frames = 0;
+        bool notice = false;
+        Timeline t;
+        for (int k = 0; k < 6; ++k) t.Do([&] { ++frames; });
+        t.Do([&] { notice = Ed_Exists(Editor(), kObjectPopUp); });
+        RunEditor(t.frame + 1, t);
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(frames >= 6, c.runs);
+        EXPECT_EQ(notice, c.notice);
+        if (!c.runs) {
+            EXPECT_EQ(SaveFile("setting.ini"), setting);
+            EXPECT_EQ(SaveFile("backup.txt"), c.copy);
+        }
+    }
 }
 
 // Polls until the copy in the save area holds what the typist typed.
