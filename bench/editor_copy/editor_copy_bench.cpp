@@ -7,8 +7,9 @@
 // 2,000 lines (about 134 KB) in 52 slides; then, STEPS (300) times, one per
 // frame as its step does, the crash copy is written and the stamp put into
 // "setting.ini", each file written whole beside its target and renamed. The
-// wall time and the thread's processor time of each pair are measured;
-// median, 95th percentile and the worst are printed with the load average.
+// wall time of each pair (median, 95th percentile, worst) and the thread's
+// user and system processor time (means) are printed with the load average.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -30,10 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+// The thread's processor time in user and in system mode, in seconds.
+void ThreadTimes(double* user, double* system) {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    *user = double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6;
+    *system = double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6;
 }
 
 double WallSeconds() {
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     for (const std::string& s : slides) bytes += s.size();
 
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, copyWall, user, system;
     ProgramRunOptions options;
     options.editor = true;
     options.frames = 10 + steps + 1;
@@ -83,11 +86,17 @@ int main(int argc, char** argv) {
             Rh_Set(editor, g_var_message_box, Rh_Text(slides.back()));
         }
         if (frame < 10) return;
-        const double w0 = WallSeconds(), c0 = ThreadSeconds();
+        double u0, s0, u1, s1;
+        const double w0 = WallSeconds();
+        ThreadTimes(&u0, &s0);
         Ed_WriteCrashCopy(editor, editor);
+        const double w1 = WallSeconds();
         Ed_WriteStamp(editor);
-        cpu.push_back((ThreadSeconds() - c0) * 1000);
+        ThreadTimes(&u1, &s1);
+        copyWall.push_back((w1 - w0) * 1000);
         wall.push_back((WallSeconds() - w0) * 1000);
+        user.push_back((u1 - u0) * 1000);
+        system.push_back((s1 - s0) * 1000);
     };
     Program_Run(options);
 
@@ -101,8 +110,15 @@ int main(int argc, char** argv) {
     }
     std::printf("program: 2000 lines, %zu slides, %zu bytes; copy on disk %llu bytes (CR LF line ends)\n", slides.size(),
                 bytes, (unsigned long long)copied);
-    std::printf("copy + stamp, %zu steps: wall median %.3f ms, p95 %.3f ms, worst %.3f ms; thread CPU median %.3f ms\n",
-                wall.size(), Percentile(wall, 0.5), Percentile(wall, 0.95), Percentile(wall, 1.0), Percentile(cpu, 0.5));
+    std::printf("copy + stamp, %zu steps: wall median %.3f ms, p95 %.3f ms, worst %.3f ms\n", wall.size(),
+                Percentile(wall, 0.5), Percentile(wall, 0.95), Percentile(wall, 1.0));
+    std::printf("of which the copy: wall median %.3f ms\n", Percentile(copyWall, 0.5));
+    // Microsecond counters: the mean over the steps, not a median of ticks.
+    double u = 0, k = 0;
+    for (double v : user) u += v;
+    for (double v : system) k += v;
+    std::printf("thread processor time a step: user %.3f ms, system %.3f ms (means)\n", u / double(user.size()),
+                k / double(system.size()));
     std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     fs::remove_all(pattern, failed);
     return 0;
