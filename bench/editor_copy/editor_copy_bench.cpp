@@ -53,8 +53,9 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const std::string game = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path() / "data.win").string();
     const int steps = std::getenv("STEPS") ? std::atoi(std::getenv("STEPS")) : 300;
-    char pattern[] = "/tmp/editor-copy-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
+    std::string folder = (fs::temp_directory_path() / "editor-copy-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
+    const char* pattern = folder.c_str();
     setenv("XDG_DATA_HOME", pattern, 1);
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
