@@ -160,6 +160,7 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         const char* copy;
         bool lockHeld;
         bool runs, notice;
+        bool multiple = false;  // "finestre_multiple" 1: any number of editors
     };
     const Case cases[] = {
         {"clean exit, old copy", "[Orvena]\r\nCrash=\"0.000000\"\r\n", "INIZIA", false, true, false},
@@ -170,6 +171,8 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         {"crash, copy, stamp of this very moment",
          "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"NOW\"\r\n", "INIZIA", false, true, true},
         {"another editor holds the lock", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, false, false},
+        {"another holds it, several windows allowed", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, true, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +186,7 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         }
         WriteSaveFile("setting.ini", setting);
         WriteSaveFile("backup.txt", c.copy);
+        WriteSaveFile("opzioni.ini", std::string("[Orvena]\r\nfinestre_multiple=\"") + (c.multiple ? "1" : "0") + ".000000\"\r\n");
         int held = -1;
         if (c.lockHeld) {
             held = ::open((SaveArea() / kEditorLockFile).c_str(), O_RDWR | O_CREAT, 0644);
