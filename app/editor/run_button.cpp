@@ -19,7 +19,7 @@ RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> arg
     return Rh_Call(self, self, name, args);
 }
 
-void RequestRun(CInstance* self, CInstance* other) {
+void RequestRun(CInstance* self) {
     if (Ed_Exists(self, kObjectUpdateCtrl) || Ed_Exists(self, kObjectPopUp)) return;
     // A click and F5 in one step set the same alarm again: one run.
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
@@ -28,7 +28,6 @@ void RequestRun(CInstance* self, CInstance* other) {
         const double step = Rh_Real(tour, g_var_step);
         if (step == 1 || step == 7) Rh_Set(tour, g_var_step, RValue(step + 1));
     });
-    (void)other;
 }
 
 // The text file layer writes line ends as CR LF; what must be on disk.
@@ -63,14 +62,14 @@ void kxl_Object_tasto_esegui_Create_0(CInstance* self, CInstance* other, CCode*,
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
 }
 
-void kxl_Object_tasto_esegui_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
+void kxl_Object_tasto_esegui_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_esegui_Mouse_4", 0);
-    RequestRun(self, other);
+    RequestRun(self);
 }
 
-void kxl_Object_tasto_esegui_KeyPress_116(CInstance* self, CInstance* other, CCode*, RValue*) {
+void kxl_Object_tasto_esegui_KeyPress_116(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_esegui_KeyPress_116", 0);
-    RequestRun(self, other);
+    RequestRun(self);
 }
 
 void kxl_Object_tasto_esegui_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
