@@ -7,15 +7,19 @@
 // the background behind the selected characters and turns the text over it
 // into the selected-text colour.
 //
-// The draw event draws the boxes of the run and dialog rooms; a box whose
-// `draw_end` is 1 is drawn by the draw-end event instead, last, in any room.
-// The editor room's code box, with its syntax colouring, is the editor
-// screen's work and is not drawn here yet.
+// The draw event draws the boxes of the run and dialog rooms plainly and the
+// editor room's code box with its syntax colouring: a redraw lays the plain
+// text, then each line's colour markup over it, written (not blended) so the
+// markup's own pixels stand. A box whose `draw_end` is 1 is drawn by the
+// draw-end event instead, last, in any room.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
 #include "app/editor/text_box.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
@@ -133,6 +137,88 @@ void DrawCursor(CInstance* w) {
           RValue(a)});
 }
 
+// The code box's redraw: the plain text, then every line coloured in order
+// and its markup drawn over it (a line inside a block comment that does not
+// close it keeps the plain text's colour).
+void EditorRedraw(CInstance* w) {
+    Rh_Set(w, g_var_update_surfaces, RValue(false));
+    Call(w, "draw_set_font", {Rh_Get(w, g_var_font)});
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
+    if (Tb_Flag(w, g_var_selection_enabled)) {
+        EnsureSurface(w, g_var_sf_selection);
+        if (SelectionShown(w)) Tb_DrawSelectionRectangles(w, w);
+    }
+    EnsureSurface(w, g_var_sf_main);
+    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_main)});
+    ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
+    ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
+    ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
+    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+    const double x = Rh_Real(w, g_var_offset_x);
+    const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
+    Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
+    Call(w, "draw_set_alpha", {Rh_Get(w, g_var_alpha)});
+    Call(w, "draw_text_ext", {RValue(x), RValue(top), Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
+
+    // Each line feed opens the line after it: line k >= 2 starts with it.
+    const std::string laid = Rh_String(Rh_Get(w, g_var_text_draw));
+    const std::u32string text = Tb_Decode(laid);
+    for (int k = 0; k <= 41; ++k) Rh_Set(w, g_var_tdc, Rh_Text(""), k);
+    std::vector<std::u32string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        lines.back() += text[i];
+        if (i + 1 < text.size() && text[i + 1] == U'\n') lines.emplace_back();
+    }
+    Rh_Set(w, g_var_ct_len, RValue(double(text.size())));
+    Rh_Set(w, g_var_blc, RValue(double(lines.size())));
+    for (size_t k = 0; k < lines.size(); ++k) Rh_Set(w, g_var_tdc, Tb_Text(lines[k]), int(k + 1));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const double zc = double(k + 1);
+        Rh_Set(w, g_var_zc, RValue(zc));
+        Rh_Set(w, g_var_ctext, Tb_Text(lines[k]));
+        RValue ignored;
+        kxl_Script_code_editor(w, w, ignored, 0, nullptr);
+        const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
+        if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, int(zc)), 0) && markup.find("*/") == std::string::npos) continue;
+        RValue at[4] = {RValue(x), RValue(top + 15 * zc - 15), Rh_Text("[$=0]" + markup), RValue(1)};
+        RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
+        kxl_Script_draw_text_custom(w, w, ignored, 4, args);
+    }
+    Call(w, "draw_set_alpha", {RValue(1)});
+    ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
+    ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(true));
+    Call(w, "surface_reset_target");
+}
+
+void DrawCodeBox(CInstance* w, CInstance* other) {
+    const RValue editorRef = Call(w, "instance_find", {RValue(double(kObjectEditorCtrl)), RValue(0)});
+    CInstance* editor = Rh_InstanceOf(editorRef);
+    if (editor && (Rh_True(Call(w, "keyboard_check_pressed", {RValue(1)})) ||
+                   Rh_True(Call(w, "mouse_check_button_pressed", {RValue(-1)})) || Tb_Is(Rh_Get(w, g_var__new_code), 1)))
+        Rh_Set(w, g_var__new_code, RValue(0));
+    if (editor) {
+        RValue text;
+        RValue box = Rh_Get(editor, g_var_box);
+        RValue* args[1] = {&box};
+        kxl_Script_input_text_get_text(w, other, text, 1, args);
+        Rh_Set(editor, g_var_message_box, text);
+    }
+    for (int k = 0; k < 1000; ++k) Rh_Set(w, g_var_multiline_string, RValue(0), k);
+    Rh_Set(w, g_var_imlc, RValue(1000));
+    if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))
+        Rh_Set(w, g_var_update_surfaces, RValue(true));
+    if (Tb_Flag(w, g_var_update_surfaces)) EditorRedraw(w);
+    Rh_Set(w, g_var_shaders, RValue(0));
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
+    if (SelectionShown(w)) DrawSelection(w, false);
+    Call(w, "draw_surface",
+         {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
+    // The page's band follows the cursor's line.
+    Rh_SetGlobal(g_var_cursor_y, Rh_Get(w, g_var_cursor_offset_y));
+    DrawCursor(w);
+    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
+}
+
 }  // namespace
 
 void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
@@ -197,8 +283,10 @@ void kxl_Object_obj_input_text_Draw_0(CInstance* self, CInstance* other, CCode*,
     if (!Tb_Is(Rh_Get(self, g_var_draw_end), 0)) return;
     if (Tb_Is(Rh_GetGlobal(g_var_dislessia), 1)) Rh_Set(self, g_var_v_align_offset, RValue(-1));
     const double room = Rh_Number(Rh_GetBuiltin(self, g_var_room));
-    // The editor room's code box is drawn by the editor screen's own path.
-    if (room == kRoomMain || room == kRoomDialog) Tb_DrawPlainBox(self, other);
+    if (room == kRoomEditor)
+        DrawCodeBox(self, other);
+    else if (room == kRoomMain || room == kRoomDialog)
+        Tb_DrawPlainBox(self, other);
 }
 
 void kxl_Object_obj_input_text_Draw_73(CInstance* self, CInstance* other, CCode*, RValue*) {

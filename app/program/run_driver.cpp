@@ -106,6 +106,26 @@ void KeepLastFrame(Drive& drive) {
     drive.result->frameWritten = Image_WritePNG(drive.options->pngPath.c_str(), pixels.data(), width, height);
 }
 
+// The editor run: every frame counts and the test drives what happens.
+void EditorFrame(void* context) {
+    Drive& drive = *static_cast<Drive*>(context);
+    if (drive.runFrames >= drive.options->frames) {
+        KeepLastFrame(drive);
+        const char* name = Room_GetName(g_CurrentRoomIndex);
+        drive.result->lastRoom = name ? name : "";
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        return;
+    }
+    drive.entered = true;
+    if (drive.options->beforeFrame) drive.options->beforeFrame(drive.runFrames);
+    Run_SetFrameFunction(nullptr, nullptr);
+    Run_Frame();
+    Run_SetFrameFunction(EditorFrame, context);
+    ++drive.runFrames;
+    const char* name = Room_GetName(g_CurrentRoomIndex);
+    drive.result->lastRoom = name ? name : "";
+}
+
 void RunFrame(void* context) {
     Drive& drive = *static_cast<Drive*>(context);
     if (drive.entered && drive.runFrames >= drive.options->frames) {
@@ -145,7 +165,7 @@ int Usage() {
 ProgramRunResult Program_Run(const ProgramRunOptions& options) {
     ProgramRunResult result;
     const char* home = std::getenv("XDG_DATA_HOME");
-    if (home && *home) {
+    if (home && *home && !options.editor) {
         fs::path area = fs::path(home) / kGameName;
         std::error_code failed;
         fs::create_directories(area, failed);
@@ -153,7 +173,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
     }
     PrintedDialogs dialogs(options.out, result);
     Drive drive{&options, &result};
-    Run_SetFrameFunction(RunFrame, &drive);
+    Run_SetFrameFunction(options.editor ? EditorFrame : RunFrame, &drive);
     std::vector<std::string> arguments{"orvena-run"};
     arguments.insert(arguments.end(), options.runnerArguments.begin(), options.runnerArguments.end());
     std::vector<char*> argv;
@@ -161,7 +181,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
     const int code = Runner_Main(int(argv.size()), argv.data());
     Run_SetFrameFunction(nullptr, nullptr);
     if (code != 0 || !drive.entered) result.exitCode = 1;
-    if (drive.leftForEditor && result.messages.size() > drive.boxesBeforeLeaving) result.exitCode = 1;
+    if (!options.editor && drive.leftForEditor && result.messages.size() > drive.boxesBeforeLeaving) result.exitCode = 1;
     return result;
 }
 

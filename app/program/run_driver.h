@@ -1,4 +1,5 @@
-// One ORVENA program run without the editor: the program is written as
+// One ORVENA program run without the editor (or, for the editor's own
+// tests, the editor as a user meets it): the program is written as
 // "code.txt" into the save area, the application starts as always (the
 // start-up room, then the editor room), goes on to the run room as the
 // editor's run button does, and stops after a number of frames. Every
@@ -14,6 +15,11 @@
 struct ProgramRunOptions {
     std::string program;   // the text of "code.txt"
     int frames = 60;       // frames of the run room, from its first one
+    // An editor run: no program is written and nothing leads to the run
+    // room; the application runs as a user starts it, `frames` counting from
+    // its first frame and `beforeFrame` called before every one, where a test
+    // types, clicks and reads what the last frame showed.
+    bool editor = false;
     std::string pngPath;   // where the last presented frame goes; empty: nowhere
     FILE* out = stdout;    // where the message lines go
     // Arguments for the runtime after the program name (a test names its game).

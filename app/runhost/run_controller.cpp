@@ -206,6 +206,9 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
 void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Room_main_room_Create", 0);
     ArrayOwnerScope owner;
+    // The editor draws straight into the window; a run sizes, dims and
+    // reads the application surface, so it draws through it again.
+    Rh_Call(self, other, "application_surface_enable", {RValue(true)});
     if (!Rh_Equals(Rh_GetGlobal(g_var_epilessia), 1)) return;
     // The room's code runs with a struct as self, which has no place of its
     // own: its x and y read as 0.

@@ -71,10 +71,21 @@ int FOpenFile_Write(const void* source, int elementSize, int count, FOpenFile* f
 
 int FOpenFile::WriteText(const char* text) {
     if (!text || !text[0]) return 0;
+    // Copied a line at a time: the editor writes its whole program this way
+    // on every step.
+    const size_t length = std::strlen(text);
     std::string converted;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n' && (p == text || p[-1] != '\r')) converted.push_back('\r');
-        converted.push_back(*p);
+    converted.reserve(length + length / 16 + 16);
+    for (const char* p = text; *p;) {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(text + length - p)));
+        if (!feed) {
+            converted.append(p, size_t(text + length - p));
+            break;
+        }
+        converted.append(p, size_t(feed - p));
+        if (feed == text || feed[-1] != '\r') converted.push_back('\r');
+        converted.push_back('\n');
+        p = feed + 1;
     }
     // A position past the end leaves zero bytes between: the grow buffer's
     // new memory is zero-filled.

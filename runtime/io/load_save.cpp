@@ -418,11 +418,26 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length)
     std::string path = LoadSave_SavePath(name);
     if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
     File_CreatePathDirectory(path.c_str());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    // Written whole beside the target, then renamed over it: whoever reads
+    // the file (the next start after a kill included) finds the old content
+    // or the new, never a part of it.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    fchmod(fd, 0644);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
     bool written = length <= 0 || !bytes || std::fwrite(bytes, 1, (size_t)length, file) == (size_t)length;
     written = std::fclose(file) == 0 && written;
-    return written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "app/editor/editor_screen.h"
 #include "app/editor/code_editor.h"
 #include "app/editor/tests/text_box_run_support.h"
 #include "runtime/world/run_state.h"
@@ -65,10 +66,11 @@ public:
             if (done || g_CurrentRoomIndex != kRoomEditor) return;
             done = true;
             CodeBox code;
-            RValue w = CallScript(kxl_Script_input_text_create,
-                                  {RValue(true), RValue(10), RValue(10), RValue(600), RValue(400),
-                                   RValue(kFont), RValue(kBlack), RValue(1)});
-            code.box = Rh_InstanceOf(w);
+            // The room's one text box: the editor's code box, whose arrays the
+            // colouring reads through its object.
+            CInstance* editor = Ed_Controller();
+            ASSERT_NE(editor, nullptr);
+            code.box = Rh_InstanceOf(Rh_Get(editor, g_var_box));
             ASSERT_NE(code.box, nullptr);
             ASSERT_NE(CodeEditorEntry(), nullptr);
             // The start-up binder publishes the script under its name.

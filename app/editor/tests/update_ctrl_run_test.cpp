@@ -111,22 +111,31 @@ protected:
     }
 };
 
-// A first start on a fresh save area writes the seventeen keys with their
-// defaults, loads them, and the controller goes once the options are in.
+// A first start on a fresh save area: the editor makes the controller, which
+// writes the seventeen keys with their defaults, loads them and goes; the
+// editor then adds its own window switch and writes the file back in the
+// order it read it.
 TEST_F(UpdateCtrlRun, AFirstStartWritesTheSeventeenDefaultsAndLoadsThem) {
-    bool created = false;
+    ASSERT_FALSE(fs::exists(OptionsFile())) << "a fresh save area";
+    bool seen = false;
     const ProgramRunResult run = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frame) {
         if (frame != 0) return;
-        EXPECT_FALSE(fs::exists(OptionsFile())) << "nothing before the controller writes the file";
-        CreateController();
-        created = true;
+        seen = true;
         ExpectGlobals(kDefaults);
         EXPECT_EQ(ControllersLeft(), 0) << "the controller destroys itself after the options";
     });
-    EXPECT_TRUE(created);
+    EXPECT_TRUE(seen);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(ReadOptions(), kNewFile);
+    EXPECT_EQ(ReadOptions(),
+              "[Orvena]\r\nfinestre_multiple=\"0.000000\"\r\n"
+              "[accessiblit\xC3\xA0_editor]\r\nfont_dislessia=\"0.000000\"\r\nrighe=\"0.000000\"\r\n"
+              "righe_colorate=\"0.000000\"\r\ncolonne=\"0.000000\"\r\nattenuazione_colori=\"0.000000\"\r\n"
+              "filtro_epilessia_fotosensibile=\"0.000000\"\r\nlente_ingrandimento=\"0.000000\"\r\n"
+              "[opzioni_contenuti]\r\nkit_pronti=\"1.000000\"\r\ncostrutti=\"1.000000\"\r\n"
+              "funzioni=\"1.000000\"\r\ncolori=\"1.000000\"\r\nnote_musicali=\"1.000000\"\r\n"
+              "suoni=\"1.000000\"\r\ncaratteri_tipografici=\"1.000000\"\r\nvariabili=\"1.000000\"\r\n"
+              "esporta_immagini=\"1.000000\"\r\ntastiera_simboli=\"1.000000\"\r\n");
 }
 
 // Each case writes a user's file (or none), creates the controller and reads

@@ -348,6 +348,7 @@ TEST_F(WindowRecordsRun, TheWrappersRecordsHaveTheirLayoutsAndSizes) {
         RValue h = Rh_Call(nullptr, nullptr, "int64", {Rh_Call(nullptr, nullptr, "window_handle")});
         handle = h.Kind() == VALUE_INT64 ? uint64_t(h.v64) : uint64_t(Rh_Number(h));
         fs::remove(log);
+        setenv("WINDOW_RECORD_ANSWERS", "1", 1);
         auto bufferSize = [] {
             return Rh_Number(
                 Rh_Call(nullptr, nullptr, "buffer_get_size", {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
@@ -379,6 +380,7 @@ TEST_F(WindowRecordsRun, TheWrappersRecordsHaveTheirLayoutsAndSizes) {
     };
     Program_Run(options);
     unsetenv("WINDOW_RECORD_LOG");
+    unsetenv("WINDOW_RECORD_ANSWERS");
 
     const auto H = Le(handle, 8);
     const std::vector<uint8_t> command = Le(61536, 4);

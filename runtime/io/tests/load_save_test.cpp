@@ -1,6 +1,11 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/io/tests/io_fixture.h"
@@ -208,3 +213,44 @@ TEST_F(LoadSaveTest, DirectoryHelpers) {
 }
 
 }  // namespace
+
+// A save is renamed into place whole: a process killed at any moment of a
+// loop of saves leaves the old content or the new one, never a short file,
+// and no temporary file stays beside it once a save has finished.
+TEST_F(LoadSaveTest, AKillDuringALoopOfSavesNeverLeavesAShortFile) {
+    // Large enough that most of the loop's time is spent writing.
+    const std::string first(4 << 20, 'a'), second(4 << 20, 'b');
+    ASSERT_TRUE(LoadSave_WriteSaveFile("copy.txt", first.data(), int64_t(first.size())));
+    for (int round = 0; round < 5; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (long k = 0;; ++k) {
+                const std::string& text = k % 2 ? first : second;
+                LoadSave_WriteSaveFile("copy.txt", text.data(), int64_t(text.size()));
+                // Told after some saves, so the kill lands among later ones.
+                if (k == 20 + round * 7) (void)!write(ready[1], "x", 1);
+            }
+        }
+        close(ready[1]);
+        char seen = 0;
+        ASSERT_EQ(read(ready[0], &seen, 1), 1);
+        close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string held = ReadFile(Save() + "copy.txt");
+        EXPECT_TRUE(held == first || held == second) << "round " << round << ": " << held.size() << " bytes";
+    }
+    // Temporaries of the killed saves may stay; a finished save leaves its own none.
+    for (const auto& entry : std::filesystem::directory_iterator(Save()))
+        if (entry.path().filename() != "copy.txt") std::filesystem::remove(entry.path());
+    ASSERT_TRUE(LoadSave_WriteSaveFile("copy.txt", "z", 1));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Save())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(ReadFile(Save() + "copy.txt"), "z");
+}

@@ -1,0 +1,211 @@
+// The editor's crash copy and its one-window lock. Every step the editor
+// rewrites "backup.txt" with the whole program and stamps "setting.ini" as
+// running; a clean exit empties the copy and clears the mark, so a start that
+// finds the mark set and a copy holding text knows the last editor died and
+// puts its text back.
+//
+// Which editor may run is decided by an exclusive lock on a file of the save
+// area, never by the time stamp: the stamp counts whole seconds, so a restart
+// in the second of a kill would read as a second window and end, and a start
+// that found no stamp would do the same. The kernel drops the lock with its
+// holder, however it ended. An editor that cannot take it ends before it
+// writes any file, and its end touches no file either.
+#include <string>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "platform/file_lock.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/io/load_save.h"
+
+namespace {
+
+// The lock this process holds, -1 while none: the program holds one editor.
+int g_windowLock = -1;
+
+RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(self, self, name, args);
+}
+
+// Slide k's tab, from the second slide on: down the right edge, 140 apart.
+void CreateTab(CInstance* self, double slide) {
+    RValue tab = Call(self, "instance_create_depth",
+                      {RValue(1280), RValue(50 + 140 * (slide - 1)), RValue(int64_t(-100000000000)),
+                       RValue(double(kObjectScheda))});
+    if (CInstance* w = Rh_InstanceOf(tab)) Rh_Set(w, g_var_index, RValue(slide));
+    Rh_Set(self, g_var_sch, tab);
+}
+
+bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+const char* const kEditorLockFile = "editor.lock";
+
+CInstance* Ed_Controller() {
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectEditorCtrl)), RValue(0)}));
+}
+
+bool Ed_Exists(CInstance* self, int object) {
+    return Rh_True(Call(self, "instance_exists", {RValue(double(object))}));
+}
+
+RValue Ed_Create(CInstance* self, CInstance* other, double x, double y, int object) {
+    return Rh_Script(self, other, kxl_Script_instance_create, {RValue(x), RValue(y), RValue(double(object))});
+}
+
+double Ed_Option(CInstance* self, const char* name, double fallback) {
+    if (!Rh_True(Call(self, "variable_global_exists", {Rh_Text(name)}))) return fallback;
+    return Rh_Number(Call(self, "variable_global_get", {Rh_Text(name)}));
+}
+
+std::string Ed_JoinSlides(CInstance* editor) {
+    std::string joined;
+    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) {
+        const std::string slide = Rh_String(Rh_Get(editor, g_var_slide_text, int(s)));
+        // A slide whose last line has no line end (typed on a loaded slide's
+        // empty last line, or split by Enter) would glue it to the next one.
+        if (!slide.empty() && !joined.empty() && joined.back() != '\n') joined += '\n';
+        joined += slide;
+    }
+    return joined;
+}
+
+bool Ed_NothingLost(CInstance* self, CInstance* editor) {
+    if (!HoldsText(Ed_JoinSlides(editor))) {
+        const std::string shown = Rh_String(Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)}));
+        if (shown.empty()) return true;
+    }
+    const RValue shown = Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)});
+    return Rh_String(Call(self, "sha1_string_utf8", {shown})) == Rh_String(Rh_Get(editor, g_var_original_message));
+}
+
+void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
+    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    Rh_Set(editor, g_var_file, file);
+    Rh_Set(editor, g_var_str, Rh_Text(Ed_JoinSlides(editor)));
+    if (Rh_Equals(file, -1)) return;
+    Call(self, "file_text_write_string", {file, Rh_Get(editor, g_var_str)});
+    Call(self, "file_text_close", {file});
+}
+
+void Ed_WriteStamp(CInstance* self) {
+    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Call(self, "date_current_datetime")});
+    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
+    Call(self, "ini_close");
+}
+
+void Ed_WriteCleanExit(CInstance* self) {
+    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), RValue(0)});
+    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+    Call(self, "ini_close");
+    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    if (Rh_Equals(file, -1)) return;
+    Call(self, "file_text_write_string", {file, Rh_Text("")});
+    Call(self, "file_text_close", {file});
+}
+
+bool Ed_TakeWindowLock(CInstance*) {
+    // A lock still held here belongs to an earlier run of this same process
+    // (a test's): one program holds one editor.
+    Ed_ReleaseWindowLock();
+    g_windowLock = PlatLock_TryExclusive(LoadSave_SavePath(kEditorLockFile).c_str());
+    return g_windowLock >= 0;
+}
+
+void Ed_ReleaseWindowLock() {
+    PlatLock_Release(g_windowLock);
+    g_windowLock = -1;
+}
+
+void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
+    for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
+    Rh_Set(self, g_var_n_slide, RValue(1));
+    Call(self, "instance_destroy", {RValue(double(kObjectScheda))});
+    double s = 1, line = 1;
+    std::string slide;
+    auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
+    while (!Rh_True(Call(self, "file_text_eof", {file}))) {
+        slide += Rh_String(Call(self, "file_text_read_string", {file}));
+        slide += '\n';
+        line += 1;
+        Call(self, "file_text_readln", {file});
+        if (line == 40) {
+            store();
+            line = 1, s += 1, slide.clear();
+            Rh_Set(self, g_var_n_slide, RValue(Rh_Real(self, g_var_n_slide) + 1));
+            if (Rh_Real(self, g_var_n_slide) == 2) CreateTab(self, 1);
+            CreateTab(self, s);
+            Ed_ForEach(self, kObjectScheda, [](CInstance* tab) {
+                Rh_Set(tab, g_var_attiva, RValue(Rh_Equals(Rh_Get(tab, g_var_index), 1) ? 1 : 0));
+            });
+        }
+    }
+    if (!slide.empty()) slide.pop_back();
+    store();
+    Rh_Set(self, g_var_s, RValue(s));
+    Rh_Set(self, g_var_line, RValue(line));
+    Call(self, "file_text_close", {file});
+    // The box takes the text at its next step; what is read now is the text
+    // before it, so the digest is that of the empty text and the restored
+    // work counts as unsaved.
+    const RValue box = Rh_Get(self, g_var_box);
+    Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Get(self, g_var_slide_text, 1)});
+    const RValue before = Rh_Script(self, other, kxl_Script_input_text_get_text, {box});
+    Rh_Set(self, g_var_message_box, before);
+    Rh_Set(self, g_var_original_message, Call(self, "sha1_string_utf8", {before}));
+    Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
+}
+
+void Ed_StartupChecks(CInstance* self, CInstance* other) {
+    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
+    if (!Rh_True(Call(self, "ini_key_exists", {Rh_Text("Orvena"), Rh_Text("finestre_multiple")})))
+        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)});
+    Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
+    Call(self, "ini_close");
+    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Rh_Set(self, g_var_crash, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)}));
+    Call(self, "ini_close");
+
+    // Any line holding text makes a copy worth giving back, not only a
+    // first line that does.
+    std::string held;
+    if (Rh_True(Call(self, "file_exists", {Rh_Text("backup.txt")}))) {
+        const RValue file = Call(self, "file_text_open_read", {Rh_Text("backup.txt")});
+        if (!Rh_Equals(file, -1)) {
+            while (!HoldsText(held) && !Rh_True(Call(self, "file_text_eof", {file}))) {
+                held = Rh_String(Call(self, "file_text_read_string", {file}));
+                Call(self, "file_text_readln", {file});
+            }
+            Call(self, "file_text_close", {file});
+        }
+    }
+    Rh_Set(self, g_var_t, Rh_Text(held));
+    if (!HoldsText(held)) {
+        Call(self, "ini_open", {Rh_Text("setting.ini")});
+        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+        Call(self, "ini_close");
+        Rh_Set(self, g_var_crash, RValue(0));
+        return;
+    }
+    if (!Rh_Equals(Rh_Get(self, g_var_crash), 1)) return;
+
+    const RValue pop = Ed_Create(self, other, Rh_Number(Rh_GetBuiltin(self, g_var_room_width)) / 2,
+                                 Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) / 2, kObjectPopUp);
+    Rh_Set(self, g_var_pop, pop);
+    if (CInstance* p = Rh_InstanceOf(pop)) {
+        Rh_Set(p, g_var_text, Rh_Text("Ops... Qualcosa è andato storto..."));
+        Rh_Set(p, g_var_text2, Rh_Text("Ma abbiamo recuperato \r\nil tuo codice!"));
+        Rh_SetBuiltin(p, g_var_sprite_index, RValue(double(kSpriteMessageBox)));
+        Rh_Set(p, g_var_recupero, RValue(1));
+    }
+    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Rh_SetGlobal(g_var_nome_progetto, Rh_Text(Rh_String(Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), RValue(0)}))));
+    Call(self, "ini_close");
+    const RValue file = Call(self, "file_text_open_read", {Rh_Text("backup.txt")});
+    Rh_Set(self, g_var_file, file);
+    if (!Rh_Equals(file, -1)) Ed_LoadSlides(self, other, file);
+}

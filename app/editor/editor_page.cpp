@@ -1,0 +1,193 @@
+// The page under the code box: the white code area, the gutter with the line
+// numbers, the band of the cursor's line and the reading aids the options
+// choose; the slide store of every frame; the dimming overlay; and the two
+// small events that keep the controller in step with the code box.
+#include <cmath>
+#include <string>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr double kRuleLeft = 8421504, kRuleRight = 12632256;
+constexpr double kBandOrange = 4235519;
+
+RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(self, self, name, args);
+}
+
+bool StandingBy(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1); }
+
+double BackgroundColour(CInstance* self) {
+    return double(int64_t(Rh_Number(Rh_Script(self, self, kxl_Script___background_get_colour, {}))));
+}
+
+}  // namespace
+
+double Ed_FirstLineNumber(CInstance* self) {
+    double lines = 0;
+    for (double k = 1; k < Rh_Real(self, g_var_slide_index); k += 1) {
+        const std::string slide = Rh_String(Rh_Get(self, g_var_slide_text, int(k)));
+        if (slide.empty()) continue;
+        double feeds = 0;
+        for (char c : slide) feeds += c == '\n';
+        lines += feeds + (slide.back() == '\n' ? 0 : 1);
+    }
+    return 1 + lines;
+}
+
+namespace {
+
+void SetVisible(CInstance* self, int object, bool visible) {
+    Ed_ForEach(self, object, [&](CInstance* w) { Rh_SetBuiltin(w, g_var_visible, RValue(visible)); });
+}
+
+void DirectionGameMode(CInstance* self, CInstance* other) {
+    const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
+    if (Rh_Number(Call(self, "string_count", {Rh_Text("usa gioco delle direzioni"), text})) >= 1) {
+        if (!Ed_Exists(self, kObjectGiocoMovIntCtrl)) Ed_Create(self, other, 0, 0, kObjectGiocoMovIntCtrl);
+        SetVisible(self, kObjectFolderInt, false);
+        SetVisible(self, kObjectIconaGen, false);
+        Ed_ForEach(self, kObjectIconaGen, [](CInstance* w) {
+            if (Rh_Equals(Rh_GetBuiltin(w, g_var_image_index), 2)) Rh_SetBuiltin(w, g_var_visible, RValue(true));
+        });
+        if (!Ed_Exists(self, kObjectTutorialCtrl)) Ed_Create(self, other, 0, 0, kObjectTutorialCtrl);
+        if (!Ed_Exists(self, kObjectTastoEsciTutorial)) Ed_Create(self, other, 1185, 23, kObjectTastoEsciTutorial);
+        return;
+    }
+    Call(self, "instance_destroy", {RValue(double(kObjectGiocoMovIntCtrl))});
+    SetVisible(self, kObjectTastoOpzioni, true);
+    if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), 1)) SetVisible(self, kObjectFolderInt, true);
+    SetVisible(self, kObjectIconaGen, true);
+    Call(self, "instance_destroy", {RValue(double(kObjectTutorialCtrl))});
+    Call(self, "instance_destroy", {RValue(double(kObjectTastoEsciTutorial))});
+}
+
+}  // namespace
+
+void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_0", 0);
+    ArrayOwnerScope owner;
+    if (StandingBy(self)) return;
+    const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
+    const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    const bool dyslexia = Rh_True(Rh_GetGlobal(g_var_dislessia));
+    Call(self, "draw_set_valign", {RValue(0)});
+    Call(self, "draw_set_colour", {RValue(kColourWhite)});
+    Call(self, "draw_rectangle", {RValue(45), RValue(45), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Call(self, "draw_set_alpha", {RValue(0.8)});
+    Call(self, "draw_rectangle", {RValue(0), RValue(45), RValue(42), RValue(roomHeight), RValue(false)});
+    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Set(self, g_var_evid, Call(self, "make_colour_rgb", {RValue(246), RValue(255), RValue(204)}));
+    Rh_Set(self, g_var_evid2, Call(self, "make_colour_rgb", {RValue(232), RValue(255), RValue(204)}));
+    if (Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) > 50) {
+        const double cursorY = Rh_Number(Rh_GetGlobal(g_var_cursor_y));
+        const RValue top = Rh_Get(self, g_var_evid), bottom = Rh_Get(self, g_var_evid2);
+        Call(self, "draw_rectangle_colour",
+             {RValue(45), RValue(cursorY + (dyslexia ? 51 : 50)), RValue(roomWidth), RValue(cursorY + (dyslexia ? 67 : 65)),
+              top, top, bottom, bottom, RValue(false)});
+    }
+
+    // Line numbers, in the room's colour, right-aligned against the gutter.
+    Call(self, "draw_set_halign", {RValue(2)});
+    Call(self, "draw_set_colour", {RValue(BackgroundColour(self))});
+    CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
+    const double top = box ? Rh_Number(Rh_GetBuiltin(box, g_var_y)) + Rh_Real(box, g_var_offset_y) : 50;
+    const double first = Ed_FirstLineNumber(self);
+    Call(self, "draw_text", {RValue(35), RValue(top), Call(self, "string", {RValue(first)})});
+    Rh_Set(self, g_var_n_line, Call(self, "string_count", {Rh_Text("\n"), Rh_Get(self, g_var_message_box)}));
+    const double lines = Rh_Real(self, g_var_n_line);
+    for (double i = 0; i < lines; i += 1) {
+        Rh_Set(self, g_var_i, RValue(i));
+        Call(self, "draw_text", {RValue(35), RValue(top + 15 * (i + 1)), Call(self, "string", {RValue(first + 1 + i)})});
+    }
+    Call(self, "draw_set_halign", {RValue(0)});
+    Call(self, "draw_set_colour", {RValue(0)});
+
+    DirectionGameMode(self, other);
+
+    if (Rh_Equals(RValue(Ed_Option(self, "righe_editor", 0)), 1)) {
+        Call(self, "draw_set_alpha", {RValue(0.2)});
+        for (double y = dyslexia ? 67 : 65; y < roomHeight - 40; y += 15)
+            Call(self, "draw_line_color", {RValue(0), RValue(y), RValue(roomWidth), RValue(y), RValue(kRuleLeft), RValue(kRuleRight)});
+        Call(self, "draw_set_alpha", {RValue(1)});
+    }
+    if (Rh_Equals(RValue(Ed_Option(self, "colonne_editor", 0)), 1)) {
+        Call(self, "draw_set_alpha", {RValue(0.2)});
+        for (double x = 50; x < roomWidth - 40; x += dyslexia ? 9 : 7)
+            Call(self, "draw_line_color",
+                 {RValue(x), RValue(50), RValue(x), RValue(roomHeight - 50), RValue(kRuleRight), RValue(kRuleRight)});
+        Call(self, "draw_set_alpha", {RValue(1)});
+    }
+    if (Rh_Equals(RValue(Ed_Option(self, "righe_colorate", 0)), 1)) {
+        Call(self, "draw_set_alpha", {RValue(0.15)});
+        const RValue lower = Call(self, "merge_color", {RValue(65535), RValue(kBandOrange), RValue(0.5)});
+        for (double y = dyslexia ? 67 : 65; y < roomHeight - 60; y += 15)
+            if (std::fmod(y, 2) > 0.5)
+                Call(self, "draw_rectangle_colour",
+                     {RValue(45), RValue(y), RValue(roomWidth - 30), RValue(y + 15), RValue(kBandOrange), RValue(kBandOrange),
+                      lower, lower, RValue(false)});
+        Call(self, "draw_set_alpha", {RValue(1)});
+    }
+}
+
+void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_73", 0);
+    ArrayOwnerScope owner;
+    if (StandingBy(self)) return;
+    Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
+    const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
+    const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    Call(self, "draw_set_colour", {RValue(kColourWhite)});
+    Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Call(self, "draw_set_colour", {RValue(BackgroundColour(self))});
+    Call(self, "draw_set_alpha", {RValue(0.2)});
+    Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Call(self, "draw_set_alpha", {RValue(1)});
+}
+
+void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_75", 0);
+    ArrayOwnerScope owner;
+    if (StandingBy(self) || !Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
+    Rh_Set(self, g_var_bcc, Call(self, "make_color_hsv", {RValue(35), RValue(200), RValue(200)}));
+    if (Rh_Real(self, g_var_af) < 0.25) Rh_Set(self, g_var_af, RValue(Rh_Real(self, g_var_af) + 0.00075));
+    const RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
+    const RValue colour = Rh_Get(self, g_var_bcc);
+    Call(self, "draw_set_alpha", {Rh_Get(self, g_var_af)});
+    Call(self, "draw_rectangle_colour",
+         {RValue(0), RValue(0), Call(self, "surface_get_width", {surface}), Call(self, "surface_get_height", {surface}), colour,
+          colour, colour, colour, RValue(false)});
+    Call(self, "draw_set_alpha", {RValue(1)});
+}
+
+void kxl_Object_editor_ctrl_Keyboard_1(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Keyboard_1", 0);
+    if (StandingBy(self) || !Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomEditor)) return;
+    Rh_Set(self, g_var_message_box, Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)}));
+}
+
+void kxl_Object_editor_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Mouse_53", 0);
+    ArrayOwnerScope owner;
+    if (StandingBy(self)) return;
+    const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));
+    const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
+    const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    const RValue box = Rh_Get(self, g_var_box);
+    if (my >= 50 && mx <= roomWidth - 20 && my <= roomHeight - 50) {
+        if (Rh_Equals(RValue(Ed_Option(self, "ico_select", 0)), 0)) {
+            Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(1)});
+            Ed_SetCodeBoxLook(self, 1);
+        }
+    } else {
+        Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(0)});
+    }
+    if (mx > 960 && mx < 995 && my > 5 && my < 40) {
+        Ed_SetCodeBoxLook(self, 0);
+        Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(1)});
+    }
+}

@@ -1,0 +1,88 @@
+// What the editor screen's objects share: their indices in the game data,
+// the controller they all read, and the few rules that more than one event
+// must apply the same way (the join of the slides, what counts as unsaved
+// work, the crash copy and its lock).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+
+// Objects of the editor screen.
+constexpr int kObjectEditorCtrl = 5;
+constexpr int kObjectWindowsSizeCtrl = 7;
+constexpr int kObjectUpdateCtrl = 8;
+constexpr int kObjectTastoEsegui = 13;
+constexpr int kObjectTastoSalva = 15;
+constexpr int kObjectTastoCarica = 16;
+constexpr int kObjectTastoOpzioni = 17;
+constexpr int kObjectTastoEsciTutorial = 18;
+constexpr int kObjectPopUp = 19;
+constexpr int kObjectIconaGen = 20;
+constexpr int kObjectFolderInt = 21;
+constexpr int kObjectMouseSensor = 31;
+constexpr int kObjectScheda = 36;
+constexpr int kObjectGiocoMovIntCtrl = 55;
+
+// Sprites and fonts of the editor screen.
+constexpr int kSpriteTextCursor = 0;
+constexpr int kSpriteButtonPlate = 44;
+constexpr int kSpriteMessageBox = 64;
+constexpr int kFontDialog = 4;
+
+constexpr double kColourWhite = 16777215;
+// The dark grey of the overlays and the second texts, 0x404040.
+constexpr double kColourDarkGrey = 4210752;
+
+// The one editor controller, or null outside the editor.
+CInstance* Ed_Controller();
+bool Ed_Exists(CInstance* self, int object);
+// An instance made the application's way (the depth its object's row gives).
+RValue Ed_Create(CInstance* self, CInstance* other, double x, double y, int object);
+// Calls `visit` for every instance of an object.
+template <class Visit>
+void Ed_ForEach(CInstance* self, int object, Visit visit);
+
+// A global that the options file sets, or its default while nothing has set
+// it yet (the options are read by another controller).
+double Ed_Option(CInstance* self, const char* name, double fallback);
+
+// The whole program: slides 1 to n_slide in order, a line feed put between
+// two of them when the text so far has text and does not end with one, so
+// the text run, copied and saved is the text shown.
+std::string Ed_JoinSlides(CInstance* editor);
+
+// The number of the shown slide's first line: one more than the real lines
+// of the slides before it, as the join lays them one after another.
+double Ed_FirstLineNumber(CInstance* editor);
+
+// Nothing is lost by ending now: every slide is empty, or the shown text's
+// digest is the one taken when it was last saved or loaded.
+bool Ed_NothingLost(CInstance* self, CInstance* editor);
+
+// The crash copy of the joined slides, and the stamp that says an editor runs
+// (the running mark and the moment of this step).
+void Ed_WriteCrashCopy(CInstance* self, CInstance* editor);
+void Ed_WriteStamp(CInstance* self);
+// The clean-exit marks: no running mark, no moment, an empty copy.
+void Ed_WriteCleanExit(CInstance* self);
+
+// The one-window lock in the save area: taken by the first editor of the
+// user, held until the program ends. The file's name, for tests.
+extern const char* const kEditorLockFile;
+bool Ed_TakeWindowLock(CInstance* self);
+void Ed_ReleaseWindowLock();
+
+// The code box's look: the cursor, the yellow selection at this alpha.
+void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);
+
+// The start-up checks after the screen is built: options, the running mark,
+// the copy and, after a crash, its recovery into the slides.
+void Ed_StartupChecks(CInstance* self, CInstance* other);
+// Loads an open text file into the slides, 39 lines a slide, with tabs.
+void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
+
+#include "app/editor/editor_screen_inl.h"

@@ -1,0 +1,249 @@
+// The work comes back after a crash: copies of every size re-split into
+// slides of 39 lines with their tabs, the notice and its "Ok", and an editor
+// killed in another process while the next one starts in the same second.
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "app/editor/tests/editor_run_support.h"
+
+extern char** environ;
+
+namespace editor_test {
+namespace {
+
+std::string Numbered(int lines, const char* end) {
+    std::string text;
+    for (int k = 1; k <= lines; ++k) text += (k > 1 ? end : "") + ("// riga " + std::to_string(k));
+    return text;
+}
+
+int LineFeeds(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+struct Restored {
+    bool notice = false;
+    double slides = 0;
+    std::vector<std::string> slideTexts;
+    std::vector<std::pair<double, double>> tabs;
+    std::string shown;
+};
+
+Restored ReadRestored() {
+    Restored r;
+    CInstance* editor = EditorRun::Editor();
+    if (!editor) return r;
+    r.notice = Ed_Exists(editor, kObjectPopUp);
+    r.slides = Rh_Real(editor, g_var_n_slide);
+    for (int s = 1; s <= int(r.slides); ++s) r.slideTexts.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, s)));
+    Ed_ForEach(editor, kObjectScheda, [&](CInstance* tab) {
+        r.tabs.emplace_back(Rh_Number(Rh_GetBuiltin(tab, g_var_x)), Rh_Number(Rh_GetBuiltin(tab, g_var_y)));
+    });
+    std::sort(r.tabs.begin(), r.tabs.end(), [](auto a, auto b) { return a.second < b.second; });
+    r.shown = EditorRun::Shown();
+    return r;
+}
+
+void MarkCrashed(EditorRun& run, const std::string& copy) {
+    run.WriteSaveFile("backup.txt", copy);
+    run.WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\n");
+}
+
+TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
+    struct Case {
+        int lines;
+        std::vector<int> feeds;  // line feeds of each slide
+        int lastSlideLength;     // characters of the last slide
+    };
+    const Case cases[] = {
+        {38, {37}, -1},
+        {39, {39, 0}, 0},
+        {40, {39, 0}, int(std::string("// riga 40").size())},
+        {79, {39, 39, 0}, int(std::string("// riga 79").size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines");
+        MarkCrashed(*this, Numbered(c.lines, "\r\n"));
+        Restored r;
+        Timeline t;
+        t.Wait(4).Do([&] { r = ReadRestored(); });
+        RunEditor(t.frame + 1, t);
+        EXPECT_TRUE(r.notice);
+        ASSERT_EQ(r.slides, double(c.feeds.size()));
+        for (size_t s = 0; s < c.feeds.size(); ++s) EXPECT_EQ(LineFeeds(r.slideTexts[s]), c.feeds[s]) << "slide " << s + 1;
+        if (c.lastSlideLength >= 0) {
+            EXPECT_EQ(int(r.slideTexts.back().size()), c.lastSlideLength);
+        }
+        // The slides joined give the copy back; a copy of a whole number of
+        // slides ends with the line feed that opened its empty last slide.
+        std::string joined;
+        for (const std::string& s : r.slideTexts) joined += s;
+        EXPECT_EQ(joined, Numbered(c.lines, "\n") + (c.lines % 39 == 0 ? "\n" : ""));
+        EXPECT_EQ(r.shown, r.slideTexts[0]);
+        ASSERT_EQ(r.tabs.size(), c.feeds.size() > 1 ? c.feeds.size() : 0u);
+        for (size_t k = 0; k < r.tabs.size(); ++k) {
+            EXPECT_EQ(r.tabs[k].first, 1280);
+            EXPECT_EQ(r.tabs[k].second, 50 + 140 * double(k));
+        }
+    }
+}
+
+TEST_F(EditorRun, ACopyWhoseFirstLineIsEmptyComesBackAndAnEmptyOneDoesNot) {
+    MarkCrashed(*this, "\r\n\r\nINIZIA");
+    Restored r;
+    Timeline t;
+    t.Wait(4).Do([&] { r = ReadRestored(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_TRUE(r.notice);
+    EXPECT_EQ(r.shown, "\n\nINIZIA");
+
+    MarkCrashed(*this, "\r\n\r\n");
+    Restored none;
+    Timeline u;
+    u.Wait(4).Do([&] { none = ReadRestored(); });
+    RunEditor(u.frame + 1, u);
+    EXPECT_FALSE(none.notice);
+    EXPECT_EQ(none.shown, "");
+}
+
+TEST_F(EditorRun, TheNoticeHoldsThePressesUntilItsOkClosesIt) {
+    MarkCrashed(*this, "INIZIA\r\nCICLO CONTINUO");
+    bool noticeAfterF5 = false, noticeAfterOk = true;
+    std::string roomAfterF5, roomAfterRun;
+    std::vector<uint8_t> frame;
+    double sprite = -1, x = -1, y = -1;
+    Timeline t;
+    t.Wait(4).Do([&] {
+        frame = EditorFrame();
+        CInstance* pop = Rh_InstanceOf(Rh_Get(Editor(), g_var_pop));
+        if (!pop) return;
+        sprite = Rh_Number(Rh_GetBuiltin(pop, g_var_sprite_index));
+        x = Rh_Number(Rh_GetBuiltin(pop, g_var_x)), y = Rh_Number(Rh_GetBuiltin(pop, g_var_y));
+    });
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(4).Do([&] {
+        roomAfterF5 = Room();
+        noticeAfterF5 = Ed_Exists(Editor(), kObjectPopUp);
+    });
+    t.Do([] { Press(650, 550); }).Do([] { Release(650, 550); }).Wait(2).Do([&] {
+        noticeAfterOk = Ed_Exists(Editor(), kObjectPopUp);
+    });
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(4).Do([&] { roomAfterRun = Room(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(sprite, kSpriteMessageBox);
+    EXPECT_EQ(x, 650);
+    EXPECT_EQ(y, 350);
+    ASSERT_FALSE(frame.empty());
+    // The box over the darkened page: its light body and its title band.
+    EXPECT_EQ(Pixel(frame, 400, 480), 0xECECECu) << std::hex << Pixel(frame, 400, 480);
+    EXPECT_EQ(Pixel(frame, 400, 200), 0x6E5434u) << std::hex << Pixel(frame, 400, 200);
+    EXPECT_TRUE(noticeAfterF5);
+    EXPECT_EQ(roomAfterF5, "Editor");
+    EXPECT_FALSE(noticeAfterOk);
+    EXPECT_EQ(roomAfterRun, "main_room");
+}
+
+// The start-up outcomes: the lock alone decides whether this editor runs;
+// then the running mark and a copy holding text decide the recovery. The
+// stamp of the last step decides nothing, however recent or missing.
+TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* copy;
+        bool lockHeld;
+        bool runs, notice;
+        bool multiple = false;  // "finestre_multiple" 1: any number of editors
+    };
+    const Case cases[] = {
+        {"clean exit, old copy", "[Orvena]\r\nCrash=\"0.000000\"\r\n", "INIZIA", false, true, false},
+        {"crash, empty copy", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "", false, true, false},
+        {"crash, copy with text",
+         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.000000\"\r\n", "INIZIA", false, true, true},
+        {"crash, copy, no stamp", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", false, true, true},
+        {"crash, copy, stamp of this very moment",
+         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"NOW\"\r\n", "INIZIA", false, true, true},
+        {"another editor holds the lock", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, false, false},
+        {"another holds it, several windows allowed", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, true, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string setting = c.setting;
+        if (size_t at = setting.find("NOW"); at != std::string::npos) {
+            // The runtime's date of now, as the editor's own stamp writes it.
+            const double now = 25569 + double(std::time(nullptr)) / 86400;
+            char text[32];
+            std::snprintf(text, sizeof text, "%f", now);
+            setting.replace(at, 3, text);
+        }
+        WriteSaveFile("setting.ini", setting);
+        WriteSaveFile("backup.txt", c.copy);
+        WriteSaveFile("opzioni.ini", std::string("[Orvena]\r\nfinestre_multiple=\"") + (c.multiple ? "1" : "0") + ".000000\"\r\n");
+        int held = -1;
+        if (c.lockHeld) {
+            held = ::open((SaveArea() / kEditorLockFile).c_str(), O_RDWR | O_CREAT, 0644);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        int frames = 0;
+        bool notice = false;
+        Timeline t;
+        for (int k = 0; k < 6; ++k) t.Do([&] { ++frames; });
+        t.Do([&] { notice = Ed_Exists(Editor(), kObjectPopUp); });
+        RunEditor(t.frame + 1, t);
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(frames >= 6, c.runs);
+        EXPECT_EQ(notice, c.notice);
+        if (!c.runs) {
+            EXPECT_EQ(SaveFile("setting.ini"), setting);
+            EXPECT_EQ(SaveFile("backup.txt"), c.copy);
+        }
+    }
+}
+
+// Polls until the copy in the save area holds what the typist typed.
+bool CopyHolds(const EditorRun& run, const std::string& expected) {
+    for (int k = 0; k < 2400; ++k) {
+        if (run.SaveFile("backup.txt") == expected) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameSecond) {
+    const std::string game = PackAppGame();
+    std::vector<std::string> arguments = {ORVENA_EDITOR_TYPIST, game, "40"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const bool typed = CopyHolds(*this, Numbered(40, "\r\n"));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(typed) << "the typist's copy never held its 40 lines";
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    Restored r;
+    Timeline t;
+    t.Wait(3).Do([&] { r = ReadRestored(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_TRUE(r.notice);
+    ASSERT_EQ(r.slides, 2);
+    EXPECT_EQ(LineFeeds(r.slideTexts[0]), 39);
+    EXPECT_EQ(r.slideTexts[1], "// riga 40");
+    ASSERT_EQ(r.tabs.size(), 2u);
+    EXPECT_EQ(r.tabs[0], std::make_pair(1280.0, 50.0));
+    EXPECT_EQ(r.tabs[1], std::make_pair(1280.0, 190.0));
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -1,0 +1,295 @@
+// The editor's main road, run as a user meets it: the first start, typing,
+// the run button and F5, a refused program, the close button, the crash copy
+// and its one-window lock, and the options that change the page.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/editor/tests/editor_run_support.h"
+
+namespace editor_test {
+namespace {
+
+// The headless window's drawable ends here: the offscreen display is 1024
+// pixels wide, so what the editor draws further right cannot be read back.
+constexpr int kSeen = 1020;
+
+const std::vector<std::string> kCircleProgram = {
+    "INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100) (Y: 100) (RAGGIO: 20) (COLORE: rosso)"};
+
+std::string Joined(const std::vector<std::string>& lines, const char* end) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? end : "") + lines[i];
+    return text;
+}
+
+TEST_F(EditorRun, TheFirstStartShowsTheCodeAreaTheGutterAndTheToolbarWithTheBoxEnabled) {
+    std::vector<uint8_t> frame;
+    double enabled = -1, strip = -1;
+    Timeline t;
+    t.Wait(6).Do([&] {
+        frame = EditorFrame();
+        enabled = Var(Box(), g_var_enabled);
+        strip = Rh_Number(Builtin("make_colour_hsv", {RValue(96), RValue(150), RValue(150)}));
+    });
+    const ProgramRunResult result = RunEditor(8, t);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    EXPECT_TRUE(result.messages.empty());
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(enabled, 1);
+    const uint32_t band = FrameColour(strip);
+    EXPECT_TRUE(NearColour(Pixel(frame, 600, 30), band, 2)) << std::hex << Pixel(frame, 600, 30);
+    EXPECT_TRUE(NearColour(Pixel(frame, 1000, 10), band, 2)) << std::hex << Pixel(frame, 1000, 10);
+    EXPECT_EQ(Pixel(frame, 600, 400), 0xFFFFFFu);
+    // The gutter: white at 0.8 over the room's colour, left of the code area.
+    uint32_t gutter = 0;
+    for (int shift : {16, 8, 0}) gutter |= uint32_t(0.8 * 255 + 0.2 * ((band >> shift) & 0xFF) + 0.5) << shift;
+    EXPECT_TRUE(NearColour(Pixel(frame, 20, 600), gutter, 3)) << std::hex << Pixel(frame, 20, 600);
+}
+
+TEST_F(EditorRun, TypedTextShowsRunsOnF5AndComesBackIntactAfterEscape) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::string> rooms;
+    std::vector<uint8_t> typed, run;
+    std::vector<double> widths;
+    std::string shownBefore, shownAfter, codeAtRun;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, kCircleProgram).Wait(4).Do([&] {
+        typed = EditorFrame();
+        shownBefore = Shown();
+        Builtin("draw_set_font", {Rh_GetGlobal(g_var_font)});
+        for (const std::string& line : kCircleProgram) widths.push_back(Rh_Number(Builtin("string_width", {Rh_Text(line)})));
+    });
+    t.Do([] { Key(SDL_SCANCODE_F5, true); });
+    t.Do([] { Key(SDL_SCANCODE_F5, false); });
+    const int watchFrom = t.frame;
+    for (int k = 0; k < 6; ++k)
+        t.Do([&] {
+            rooms.push_back(Room());
+            frames.push_back(EditorFrame());
+        });
+    t.Wait(10).Do([&] {
+        run = Frame();
+        codeAtRun = SaveFile("code.txt");
+        Key(SDL_SCANCODE_ESCAPE, true);
+    });
+    t.Do([] { Key(SDL_SCANCODE_ESCAPE, false); }).Wait(20).Do([&] { shownAfter = Shown(); });
+    const ProgramRunResult result = RunEditor(t.frame + 2, t);
+    (void)watchFrom;
+
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(shownBefore, Joined(kCircleProgram, "\n"));
+    for (size_t k = 0; k < kCircleProgram.size(); ++k) {
+        const int top = 50 + 15 * int(k), right = 50 + int(widths[k]);
+        EXPECT_GT(Inked(typed, 50, top + 1, right + 1, top + 14), 20) << "line " << k + 1;
+        // Nothing right of the line but, on the last line, the cursor.
+        EXPECT_LE(Inked(typed, right + 6, top + 1, kSeen, top + 14), k + 1 == kCircleProgram.size() ? 40 : 0)
+            << "line " << k + 1;
+    }
+    EXPECT_EQ(Inked(typed, 50, 100, kSeen, 140), 0) << "below the text";
+
+    // One frame covered by the waiting notice while still in the editor; the
+    // next step is in the run room.
+    int overlay = -1;
+    for (size_t k = 0; k < frames.size(); ++k)
+        if (overlay < 0 && rooms[k] == "Editor" && NearColour(Pixel(frames[k], 100, 650), 0x1E1E1E, 12) &&
+            NearColour(Pixel(frames[k], 1000, 60), 0x4E4E4E, 12))
+            overlay = int(k);
+    ASSERT_GE(overlay, 0) << "no frame shows the notice";
+    ASSERT_LT(size_t(overlay + 1), rooms.size());
+    EXPECT_EQ(rooms[size_t(overlay) + 1], "main_room");
+    EXPECT_EQ(codeAtRun, Joined(kCircleProgram, "\r\n"));
+    EXPECT_EQ(codeAtRun.find("filler"), std::string::npos);
+    ASSERT_FALSE(run.empty());
+    EXPECT_GT(Count(run, 90, 90, 110, 110, 0x0000FF, 40), 200) << "the red disc at (100, 100)";
+    EXPECT_EQ(result.lastRoom, "Editor");
+    EXPECT_EQ(shownAfter, Joined(kCircleProgram, "\n"));
+}
+
+TEST_F(EditorRun, ARefusedProgramStaysInTheEditorWithItsMessageAndLeavesCodeTxt) {
+    WriteSaveFile("code.txt", "earlier");
+    std::string room;
+    bool errorSound = false;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"INIZIA", "INIZIA", "CICLO CONTINUO"}).Wait(2);
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(6).Do([&] { room = Room(); });
+    const ProgramRunResult twice = RunEditor(t.frame + 1, t);
+    EXPECT_EQ(room, "Editor");
+    EXPECT_EQ(twice.lastRoom, "Editor");
+    ASSERT_EQ(twice.messages.size(), 1u);
+    EXPECT_EQ(twice.messages[0], "ERRORE: non puoi scrivere più volte l'evento INIZIA");
+    EXPECT_EQ(SaveFile("code.txt"), "earlier");
+
+    // The ended editor left its unsaved work for the next start: not here.
+    std::filesystem::remove(SaveArea() / "backup.txt");
+    Timeline u;
+    u.Wait(4);
+    TypeLines(u, {"INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100"}).Wait(2);
+    u.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); });
+    for (int k = 0; k < 4; ++k)
+        u.Do([&] { errorSound = errorSound || Rh_True(Builtin("audio_is_playing", {RValue(11)})); });
+    const ProgramRunResult open = RunEditor(u.frame + 1, u);
+    EXPECT_EQ(open.lastRoom, "Editor");
+    EXPECT_EQ(open.messages.size(), 1u);
+    EXPECT_TRUE(errorSound) << "sound 11 for the unclosed parenthesis";
+    EXPECT_EQ(SaveFile("code.txt"), "earlier");
+}
+
+TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
+    std::filesystem::create_directories(SaveArea() / "code.txt");
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, kCircleProgram).Wait(2);
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(6);
+    const ProgramRunResult result = RunEditor(t.frame, t);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0], "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.");
+}
+
+TEST_F(EditorRun, AClickOnTheRunButtonAndF5InOneStepStartOneRun) {
+    int runRoomStarts = 0;
+    std::string previous;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, kCircleProgram).Wait(2);
+    t.Do([] {
+        Press(25, 23);
+        Key(SDL_SCANCODE_F5, true);
+    });
+    t.Do([] {
+        Release(25, 23);
+        Key(SDL_SCANCODE_F5, false);
+    });
+    for (int k = 0; k < 8; ++k)
+        t.Do([&] {
+            if (Room() == "main_room" && previous != "main_room") ++runRoomStarts;
+            previous = Room();
+        });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(runRoomStarts, 1);
+    EXPECT_EQ(SaveFile("code.txt"), Joined(kCircleProgram, "\r\n"));
+}
+
+TEST_F(EditorRun, TheCloseButtonWithNothingTypedEndsCleanlyAndWithTypedTextKeepsItForTheNextStart) {
+    Timeline t;
+    t.Wait(4).Do([] { CloseButton(); }).Wait(4);
+    RunEditor(t.frame, t);
+    EXPECT_EQ(SaveFile("backup.txt"), "");
+    EXPECT_NE(SaveFile("setting.ini").find("Crash=\"0.000000\""), std::string::npos) << SaveFile("setting.ini");
+
+    Timeline u;
+    u.Wait(4);
+    TypeLines(u, {"INIZIA", "CICLO CONTINUO"}).Wait(2).Do([] { CloseButton(); }).Wait(4);
+    RunEditor(u.frame, u);
+    EXPECT_EQ(SaveFile("backup.txt"), "INIZIA\r\nCICLO CONTINUO");
+
+    std::string restored;
+    bool notice = false;
+    Timeline v;
+    v.Wait(4).Do([&] {
+        restored = Shown();
+        notice = Ed_Exists(Editor(), kObjectPopUp);
+    });
+    RunEditor(v.frame + 1, v);
+    EXPECT_TRUE(notice);
+    EXPECT_EQ(restored, "INIZIA\nCICLO CONTINUO");
+}
+
+TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
+    WriteSaveFile("backup.txt", "INIZIA\r\nCICLO CONTINUO");
+    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+    const std::string lockPath = (SaveArea() / kEditorLockFile).string();
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    int frames = 0;
+    Timeline t;
+    for (int k = 0; k < 30; ++k) t.Do([&] { ++frames; });
+    RunEditor(30, t);
+    ::close(held);
+    EXPECT_LT(frames, 5) << "the second editor ends at once";
+    EXPECT_EQ(SaveFile("backup.txt"), "INIZIA\r\nCICLO CONTINUO");
+    EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+}
+
+TEST_F(EditorRun, TheDyslexiaFontWidensTheColumnGuides) {
+    std::vector<uint8_t> frame;
+    Timeline t;
+    t.Do([] {
+        Rh_SetGlobal(g_var_dislessia, RValue(1));
+        Builtin("variable_global_set", {Rh_Text("colonne_editor"), RValue(1)});
+    });
+    t.Wait(4).Do([&] { frame = EditorFrame(); });
+    RunEditor(t.frame + 1, t);
+    ASSERT_FALSE(frame.empty());
+    // Light grey at a fifth over white: 243 or so, every 9 pixels from 50.
+    for (int x : {50, 59, 68, 1013})
+        EXPECT_TRUE(NearColour(Pixel(frame, x, 600), 0xF3F3F3, 3)) << x << " " << std::hex << Pixel(frame, x, 600);
+    for (int x : {57, 64, 1011, 1015}) EXPECT_EQ(Pixel(frame, x, 600), 0xFFFFFFu) << x;
+}
+
+// Two slides run as the two texts shown, whether or not the first ends with
+// a line feed: one is put between them only where it is missing.
+TEST_F(EditorRun, SlidesAreJoinedWithALineFeedOnlyWhereTheFirstLacksOne) {
+    for (bool finalFeed : {false, true}) {
+        SCOPED_TRACE(finalFeed ? "with a final line feed" : "without a final line feed");
+        std::filesystem::remove(SaveArea() / "backup.txt");
+        std::filesystem::remove(SaveArea() / "code.txt");
+        Timeline t;
+        t.Wait(4);
+        TypeLines(t, finalFeed ? std::vector<std::string>{"INIZIA", "CICLO CONTINUO", ""}
+                               : std::vector<std::string>{"INIZIA", "CICLO CONTINUO"});
+        t.Wait(2).Do([] {
+            Rh_Set(Editor(), g_var_n_slide, RValue(2));
+            Rh_Set(Editor(), g_var_slide_text, Rh_Text(kCircleProgram[2]), 2);
+        });
+        t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(4);
+        RunEditor(t.frame, t);
+        EXPECT_EQ(SaveFile("code.txt"), Joined(kCircleProgram, "\r\n"));
+    }
+}
+
+TEST_F(EditorRun, LineNumbersOfASlideFollowTheRealLinesOfTheSlidesBefore) {
+    struct Case {
+        std::vector<std::string> before;
+        double first;
+    };
+    const Case cases[] = {
+        {{"a\nb\nc"}, 4},          // no final line feed: the join adds one
+        {{"a\nb\n"}, 3},           // a final line feed opens the next slide's line
+        {{""}, 1},                   // an empty slide takes no line
+        {{"a\n", "b"}, 3},
+        {{std::string(39, '\n')}, 40},  // a loaded slide of 39 empty lines
+    };
+    std::vector<double> seen;
+    Timeline t;
+    t.Wait(3).Do([&] {
+        for (const Case& c : cases) {
+            for (size_t k = 0; k < c.before.size(); ++k) Rh_Set(Editor(), g_var_slide_text, Rh_Text(c.before[k]), int(k + 1));
+            Rh_Set(Editor(), g_var_slide_index, RValue(double(c.before.size() + 1)));
+            seen.push_back(Ed_FirstLineNumber(Editor()));
+        }
+        Rh_Set(Editor(), g_var_slide_index, RValue(1));
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], cases[k].first) << "case " << k;
+}
+
+// The run button's label shows only while the pointer is nearer than half
+// the button's drawn width (0.75 of 56 pixels: 21).
+TEST_F(EditorRun, TheRunButtonsLabelShowsInsideHalfItsWidthOnly) {
+    std::vector<uint8_t> atHalf, inside;
+    Timeline t;
+    t.Wait(3).Do([] { Move(25 + 21, 23); }).Wait(2).Do([&] { atHalf = EditorFrame(); });
+    t.Do([] { Move(25 + 20, 23); }).Wait(2).Do([&] { inside = EditorFrame(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(CountIn(atHalf, 175, 10, 320, 40, 0xFFFFFF, 40), 0);
+    EXPECT_GT(CountIn(inside, 175, 10, 320, 40, 0xFFFFFF, 40), 10);
+}
+
+}  // namespace
+}  // namespace editor_test
