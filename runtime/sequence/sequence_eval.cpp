@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/gc_hooks.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_instances.h"
 #include "runtime/sequence/sequence_particles.h"
@@ -173,16 +174,17 @@ public:
 // The nested sequence of a sequence track at the head, evaluated into the
 // node's children with the track's world; the node names it.
 void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNode& node, Matrix& world, float head,
-                    bool force) {
+                    float lastHead, bool force) {
     const CSequence* before = node.m_sequence;
     node.m_sequenceID = -1;
     node.m_sequence = nullptr;
     if (g_nestedDepth >= kNestedDepthMax) return;
     NestedDepthScope deeper;
-    float local = 0, direction = 1;
+    float local = 0, direction = 1, localLast = 0;
     Keyframe* keyframe = nullptr;
     CTrackKeyBase* key = nullptr;
-    CSequence* nested = Sequence_NestedAt(*sequence, track, node, head, &local, &direction, &keyframe, &key);
+    CSequence* nested =
+        Sequence_NestedAt(*sequence, track, node, head, &local, &direction, &keyframe, &key, &lastHead, &localLast);
     if (!nested) return;
     node.m_sequence = nested;
     GC_WriteBarrier(&node, nested);
@@ -190,14 +192,15 @@ void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNod
     SeqTrackStackScope onKeyframe(keyframe), onKey(key), onSequence(nested);
     // Nodes are reused by position: another sequence's tracks must not keep
     // the values the last one left at an equal head.
-    Sequence_EvaluateTracks(nested, &node.m_firstChild, &node, world, track, nested->m_tracks, local,
-                            force || nested != before);
+    Sequence_EvaluateTracks(nested, &node.m_firstChild, &node, world, track, nested->m_tracks, local, localLast,
+                            direction, force || nested != before);
 }
 
 }  // namespace
 
 CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
-                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key) {
+                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key,
+                             const float* lastHead, float* localLast) {
     CKeyFrameStore* store = track->KeyframeStore();
     const int32_t k = store ? store->FindKeyAt(head, sequence.m_length) : -1;
     if (k < 0) return nullptr;
@@ -220,7 +223,9 @@ CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* trac
         if (node.m_valueFlags & 4) rate *= node.m_imagespeed;
     }
     n *= rate;
-    float d = 1;
+    if (lastHead && localLast)
+        *localLast = (std::clamp(*lastHead, found->m_frame, found->m_frame + extent) - found->m_frame) * rate;
+    float d = lastHead && head < *lastHead ? -1 : 1;
     bool finished = false, wrapped = false;
     Sequence_ApplyLoopMode(*nested, &n, &d, &finished, &wrapped);
     *local = n;
@@ -262,7 +267,7 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int bitmapSize) {
 
 void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObjectBase* parent, Matrix& world,
                              CSequenceBaseTrack* parentTrack, const std::vector<CSequenceBaseTrack*>& tracks,
-                             float head, bool force) {
+                             float head, float lastHead, float direction, bool force) {
     TrackEvalNode* parentNode =
         parent && parent->m_kind == OBJECT_KIND_TRACK_EVAL_NODE ? static_cast<TrackEvalNode*>(parent) : nullptr;
     // The object whose link *slot is: the parent for the first node, then each node for its sibling.
@@ -323,11 +328,14 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         }
         const Matrix outer = world;
         Matrix_Multiply(world, node->m_matrix, outer);
+        if (track->m_type == TRACK_AUDIO)
+            Sequence_EvaluateAudioTrack(*sequence, track, *node, world, head, lastHead, direction);
         if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
         if (track->m_type == TRACK_PARTICLE) Sequence_EvaluateParticleTrack(track, world, head, sequence->m_length);
-        if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, evaluated);
+        if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, lastHead, evaluated);
         if (!track->m_tracks.empty() && track->m_type != TRACK_SEQUENCE)
-            Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
+            Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, lastHead,
+                                    direction, evaluated);
         world = outer;
         slot = &node->m_nextNode;
         owner = node;

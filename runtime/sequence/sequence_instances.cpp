@@ -118,6 +118,10 @@ SequenceEvalScope::~SequenceEvalScope() {
     g_context = EvalContext{};
 }
 
+const std::vector<const void*>& SeqTrackStack_Current() {
+    return g_trackStack;
+}
+
 CSequenceInstance* SequenceEval_Instance() {
     return g_context.instance;
 }

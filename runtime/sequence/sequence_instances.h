@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/gfx/matrix.h"
 
@@ -21,6 +22,10 @@ public:
     SeqTrackStackScope(const SeqTrackStackScope&) = delete;
     SeqTrackStackScope& operator=(const SeqTrackStackScope&) = delete;
 };
+
+// The objects on the track stack now, outermost first: the path that names
+// one key of one keyframe of one track at one nesting position.
+const std::vector<const void*>& SeqTrackStack_Current();
 
 // The instance and element an evaluation works for, while it runs: the
 // element's changed placement, its layer's offset, its blend and alpha.

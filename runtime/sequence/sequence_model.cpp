@@ -473,6 +473,7 @@ CSequenceInstance* SequenceInstance_Get(int32_t index) {
 
 void SequenceInstance_Destroy(CSequenceInstance* instance) {
     if (!instance) return;
+    instance->ReleaseSounds();
     SequenceInstance_FreeParticleSystems(*instance);
     g_sequenceInstances.Remove(instance);
 }

@@ -293,6 +293,15 @@ struct SequenceTrackInstance {
     bool owned = true;         // made here, not given by a script
 };
 
+// The sound an audio track's key plays on its own emitter, found by the path
+// of objects that leads to the key, as instance-track instances are.
+struct SequenceAudioEntry {
+    std::vector<const void*> path;
+    int32_t sound = -1;      // the playing voice, -1 none
+    int32_t direction = 1;   // the head's direction when it started
+    int64_t emitter = -1;
+};
+
 // The particle system a particle track plays while one of its keys is at the
 // head, and that key: a new key (or none) ends the system.
 struct SequenceTrackParticles {
@@ -309,6 +318,14 @@ public:
     // Leaves the instance table before the object goes.
     void ClearWeakRefs() override;
 
+    // Pausing pauses the sounds of the audio tracks (each once) and lets the
+    // track instances go; playing resumes the sounds. Each does nothing when
+    // the instance is already in that state.
+    void Pause();
+    void Play();
+    // Stops every sound of the audio tracks and frees their emitters.
+    void ReleaseSounds();
+
     int32_t m_index = -1;
     int32_t m_sequence = -1;
     float m_headPosition = 0, m_lastHeadPosition = 0;
@@ -319,6 +336,7 @@ public:
     int32_t m_elementId = -1;  // the element found last that plays it
     TrackEvalNode* m_evalRoot = nullptr;  // the first top-level node of the evaluation
     std::vector<SequenceTrackInstance> m_trackInstances;
+    std::vector<SequenceAudioEntry> m_trackSounds;
     std::map<int32_t, SequenceTrackParticles> m_trackParticles;  // by track id
 };
 

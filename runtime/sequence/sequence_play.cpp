@@ -10,6 +10,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_instances.h"
@@ -198,7 +199,10 @@ void SetPlayback(int32_t id, const LayerSequencePlayback& state) {
     instance->m_lastHeadPosition = state.previousHeadPosition;
     instance->m_headDirection = state.headDirection;
     instance->m_speedScale = state.speedScale;
-    instance->m_paused = state.paused;
+    if (state.paused)
+        instance->Pause();
+    else
+        instance->Play();
     instance->m_finished = state.finished;
 }
 
@@ -331,6 +335,12 @@ void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direc
         }
         break;
     case 2:
+        // A sequence without length (a script's new one) has nowhere to go:
+        // dividing by it would leave the head NaN for good.
+        if (length <= 0) {
+            *head = 0;
+            break;
+        }
         if (*head < 0 || *head >= length) {
             float h = *head < 0 ? -*head : *head;
             float r = FModPositive(std::fmod(h, length), length);
@@ -360,8 +370,11 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
     instance->m_wrapped = false;
     const int32_t layerId = element->m_layer ? element->m_layer->m_id : -1;
     if (!instance->m_started) {
-        if (const CSequence* first = Sequence_Get(instance->m_sequence))
+        if (const CSequence* first = Sequence_Get(instance->m_sequence)) {
             SequenceInstance_CreateTrackInstances(instance, *first, layerId);
+            SeqTrackStackScope onFirst(first);
+            SequenceInstance_CreateAudioEmitters(instance, *first);
+        }
         instance->m_started = true;
     }
     CSequence* sequence = Sequence_Get(instance->m_sequence);
@@ -382,13 +395,16 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
     const bool layerOffset = element->m_layer && (element->m_layer->m_x != 0 || element->m_layer->m_y != 0);
     SequenceEvalScope evaluating(instance, element->m_changeFlags, layerOffset, element->m_blend, element->m_alpha);
     Sequence_EvaluateTracks(sequence, &instance->m_evalRoot, instance, world, nullptr, sequence->m_tracks,
-                            instance->m_headPosition, false);
+                            instance->m_headPosition, instance->m_lastHeadPosition, instance->m_headDirection, false);
     if (advancing) {
         QueueCrossed(*instance, *sequence, sequence->m_messageEventKeyframes, fps, false, element->m_id);
         QueueCrossed(*instance, *sequence, sequence->m_momentKeyframes, fps, true, element->m_id);
     }
     // At its end the sequence lets its instances go on as ordinary instances.
-    if (finished) SequenceInstance_SetInstancesControlled(instance, false);
+    if (finished) {
+        SequenceInstance_SetInstancesControlled(instance, false);
+        SequenceInstance_StopSounds(instance);
+    }
     instance->m_finished = finished;
     element->m_changeFlags = 0;
 }

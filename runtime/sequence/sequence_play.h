@@ -14,10 +14,28 @@ class CSequence;
 class CSequenceInstance;
 struct CLayerSequenceElement;
 
-// What playback asks of the host above it.
+// What playback asks of the host above it. The audio entries reach the
+// audio engine; their defaults make no emitter, so with audio off no sound
+// or entry is ever made.
 struct SequenceServices {
     // The game's frames per second (a clock of 60 until the host answers).
     double (*gameFps)() = [] { return 60.0; };
+    // A new emitter, -1 when none can be made.
+    int32_t (*emitterCreate)() = [] { return int32_t(-1); };
+    void (*emitterFree)(int32_t emitter) = [](int32_t) {};
+    bool (*emitterExists)(int32_t emitter) = [](int32_t) { return false; };
+    void (*emitterSetGain)(int32_t emitter, float gain) = [](int32_t, float) {};
+    void (*emitterSetPitch)(int32_t emitter, float pitch) = [](int32_t, float) {};
+    void (*emitterSetPosition)(int32_t emitter, float x, float y, float z) = [](int32_t, float, float, float) {};
+    // Plays a sound on an emitter at gain 1; the voice, or -1.
+    int32_t (*playOnEmitter)(int32_t emitter, int32_t sound, bool loop) = [](int32_t, int32_t, bool) {
+        return int32_t(-1);
+    };
+    void (*soundSetTrackPosition)(int32_t voice, float seconds) = [](int32_t, float) {};
+    void (*soundStop)(int32_t voice) = [](int32_t) {};
+    void (*soundPause)(int32_t voice) = [](int32_t) {};
+    void (*soundResume)(int32_t voice) = [](int32_t) {};
+    bool (*soundIsPaused)(int32_t voice) = [](int32_t) { return false; };
 };
 extern SequenceServices g_SequenceServices;
 

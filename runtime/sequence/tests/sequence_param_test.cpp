@@ -124,7 +124,7 @@ TEST_F(SequenceParamTest, TheEvaluationPlacesNodesByTheirParameterTracks) {
     TrackEvalNode* root = nullptr;
     Matrix world;
     Matrix_Identity(world);
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 4, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 4, 4, 1, false);
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->m_posx, 40);
     EXPECT_FLOAT_EQ(root->m_posy, 20);
@@ -140,14 +140,14 @@ TEST_F(SequenceParamTest, TheEvaluationPlacesNodesByTheirParameterTracks) {
     EXPECT_EQ(root->m_firstChild->m_nextNode, nullptr);
     // The same node is used again at the next head.
     TrackEvalNode* first = root;
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 5, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 5, 5, 1, false);
     EXPECT_EQ(root, first);
     EXPECT_FLOAT_EQ(root->m_posx, 50);
     // A disabled track has no node: the next one takes its place.
     group->SetTag(TAG_DISABLE, true);
     CSequenceBaseTrack* other = SequenceTrack_Create(TRACK_GROUP);
     sequence->m_tracks = {group, other};
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 6, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 6, 6, 1, false);
     EXPECT_EQ(root->m_track, other);
 }
 
