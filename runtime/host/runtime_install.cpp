@@ -396,6 +396,7 @@ void SequencesRow() {
         Sequences_Update(g_pCurrentRoom);
         Sequences_RunEvent(g_pCurrentRoom, 3, 0);
         g_stepPass();
+        Sprites_DispatchMessages(g_pCurrentRoom);
     };
     w.pass[RUN_PASS_END_STEP] = [] {
         Sequences_RunEvent(g_pCurrentRoom, 3, 2);

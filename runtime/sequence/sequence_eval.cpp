@@ -118,8 +118,25 @@ void EvaluateParameters(CSequenceBaseTrack* track, TrackEvalNode& node, float he
     node.m_creationMask = mask & e & ~(1u << PARAM_ORIGIN);
 }
 
-// The sprite of the graphic key covering the head, and its origin.
-void EvaluateGraphic(CSequenceBaseTrack* track, TrackEvalNode& node, float head, float length) {
+// The time into keyframe k at a head, as a sprite's own sequence sees it.
+float SpriteTime(const CKeyFrameStore& store, int32_t k, const CSequence& sequence, const SpriteSequence& own,
+                 float head) {
+    const Keyframe* keyframe = store.GetKeyframe(k);
+    float extent = keyframe->m_length;
+    if (keyframe->m_stretch) {
+        const Keyframe* next = store.GetKeyframe(k + 1);
+        extent = (next ? next->m_frame : sequence.m_length) - keyframe->m_frame;
+    }
+    return (std::clamp(head, keyframe->m_frame, keyframe->m_frame + extent) - keyframe->m_frame) *
+           SpriteSequence_Rate(own, sequence);
+}
+
+// The sprite of the graphic key covering the head, and its origin. A sprite
+// played by its own sequence queues that sequence's broadcast keys that the
+// time into the key crossed since the last head.
+void EvaluateGraphic(const CSequence& sequence, CSequenceBaseTrack* track, TrackEvalNode& node, float head,
+                     float lastHead) {
+    const float length = sequence.m_length;
     node.m_spriteIndex = -1;
     CKeyFrameStore* store = track->KeyframeStore();
     const int32_t k = store ? store->FindKeyAt(head, length) : -1;
@@ -130,6 +147,18 @@ void EvaluateGraphic(CSequenceBaseTrack* track, TrackEvalNode& node, float head,
     const CSprite* sprite = Sprite_Get(key->m_index);
     if (!(node.m_valueFlags & 1)) node.m_xorigin += float(sprite->m_xOrigin);
     if (!(node.m_valueFlags & 2)) node.m_yorigin += float(sprite->m_yOrigin);
+    const SpriteSequence* own = sprite->Sequence();
+    CSequenceInstance* instance = SequenceEval_Instance();
+    if (!own || sprite->m_numFrames <= 1 || (node.m_valueFlags & 8) || !instance) return;
+    const float direction = head < lastHead ? -1.0f : 1.0f;
+    float from = SpriteTime(*store, k, sequence, *own, lastHead), to = SpriteTime(*store, k, sequence, *own, head);
+    if ((node.m_valueFlags & 4) && node.m_imagePosition >= 0) {
+        const float rate = SpriteSequence_Rate(*own, sequence);
+        to = node.m_imagePosition * rate;
+        from = std::min(from, to);
+    }
+    SpriteSequence_QueueMessages(*own, instance->m_index, g_SequenceServices.gameFps(), 1, direction,
+                                 SpriteSequence_Wrapped(*own, from, direction), SpriteSequence_Wrapped(*own, to, direction));
 }
 
 // The node's values merged with its parent's: what the node did not set
@@ -301,7 +330,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
                     if (!(node->m_valueFlags & 2)) node->m_yorigin += nested->m_yorigin;
                 }
         }
-        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(track, *node, head, sequence->m_length);
+        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(*sequence, track, *node, head, lastHead);
         if (evaluated) {
             Matrix& m = node->m_matrix;
             Matrix_Identity(m);
@@ -330,7 +359,7 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         Matrix_Multiply(world, node->m_matrix, outer);
         if (track->m_type == TRACK_AUDIO)
             Sequence_EvaluateAudioTrack(*sequence, track, *node, world, head, lastHead, direction);
-        if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
+        if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(*sequence, track, *node, world, head);
         if (track->m_type == TRACK_PARTICLE) Sequence_EvaluateParticleTrack(track, world, head, sequence->m_length);
         if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, lastHead, evaluated);
         if (!track->m_tracks.empty() && track->m_type != TRACK_SEQUENCE)
@@ -340,4 +369,25 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         slot = &node->m_nextNode;
         owner = node;
     }
+}
+
+float SequenceSpriteFrames_GetImageIndexAt(CSequenceBaseTrack* track, float frame) {
+    CKeyFrameStore* store = track ? track->KeyframeStore() : nullptr;
+    if (!store) return -1;
+    // No end of sequence: a frame past the last keyframe is in none.
+    const int32_t k = KeySpans_FindAt(store->Spans(), frame, std::nanf(""));
+    int32_t n = k + 1;
+    if (k < 0) {
+        n = 0;
+        while (n < store->GetCount() && store->GetKeyframe(n)->m_frame <= frame) ++n;
+    }
+    const Keyframe* at = k >= 0 ? store->GetKeyframe(k) : nullptr;
+    const Keyframe* next = store->GetKeyframe(n);
+    const CTrackKeyBase* key = at ? at->FirstKey() : nullptr;
+    const CTrackKeyBase* nextKey = next ? next->FirstKey() : nullptr;
+    if (!key) return nextKey ? float(nextKey->m_index) : -1.0f;
+    const float into = frame - at->m_frame;
+    if (nextKey)
+        return float(key->m_index) + into / (next->m_frame - at->m_frame) * float(nextKey->m_index - key->m_index);
+    return float(key->m_index) + into / (at->m_length != 0 ? at->m_length : 1.0f);
 }

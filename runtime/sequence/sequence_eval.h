@@ -88,3 +88,8 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
 CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
                              float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key,
                              const float* lastHead = nullptr, float* localLast = nullptr);
+
+// The image a sprite-frames track shows at a frame, running evenly from one
+// key's image to the next key's (over its own length after the last key);
+// -1 when no key is at or after the frame.
+float SequenceSpriteFrames_GetImageIndexAt(CSequenceBaseTrack* track, float frame);

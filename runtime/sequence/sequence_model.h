@@ -167,6 +167,19 @@ public:
     std::map<int32_t, CTrackKeyBase*> m_channels;
 };
 
+// What the searches by frame read of a frame-ordered list of keyframes, so a
+// store and a sprite's own plain list of frame keys share one search.
+struct KeySpans {
+    int32_t count = 0;
+    const void* keys = nullptr;
+    float (*frame)(const void* keys, int32_t i) = nullptr;
+    float (*length)(const void* keys, int32_t i) = nullptr;
+    bool (*stretch)(const void* keys, int32_t i) = nullptr;
+};
+// The keyframe covering the frame, -1 when none; one that ends exactly at
+// `end` (the sequence length) also covers `end`.
+int32_t KeySpans_FindAt(const KeySpans& keys, float frame, float end);
+
 class CKeyFrameStore : public CSequenceBaseClass {
 public:
     explicit CKeyFrameStore(int32_t keyType);
@@ -179,7 +192,8 @@ public:
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled,
                      std::map<int32_t, CTrackKeyBase*> channels);
     // The keyframe covering the frame, -1 when none; `end` is the sequence length.
-    int32_t FindKeyAt(float frame, float end) const;
+    int32_t FindKeyAt(float frame, float end) const { return KeySpans_FindAt(Spans(), frame, end); }
+    KeySpans Spans() const;
 
     int32_t m_keyType;
     std::vector<Keyframe*> m_keyframes;  // ascending frames, no two equal

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class CKeyFrameStore;
+struct KeySpans;
+struct SpriteSequence;
 class CRoom;
 class CSequence;
 class CSequenceInstance;
@@ -42,16 +44,22 @@ extern SequenceServices g_SequenceServices;
 // The keyframes of the store inside the window between two head positions:
 // [from, to) forwards, (to, from] backwards, the ends included as `inclusive`
 // says; start and end in the order of travel. False when none is inside.
+bool FindKeysInRange(const KeySpans& keys, float from, float to, int32_t* start, int32_t* end, float direction,
+                     bool inclusive, float length);
 bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t* start, int32_t* end,
                      float direction, bool inclusive, float length);
 // The keyframes crossed between two heads under a loop mode, as up to two
 // ranges (start -1 for an unused one), across a wrap or a bounce.
+bool GetKeyRangeBetween(const KeySpans& keys, int32_t loopMode, float inverseSpeed, float length, float from,
+                        float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped);
 bool GetKeyRangeBetween(const CKeyFrameStore& store, int32_t loopMode, float inverseSpeed, float length, float from,
                         float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped);
 
 // Wraps a head by the sequence's loop mode; finished for a play-once end
 // reached in the direction of travel, wrapped when the head was changed.
 void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direction, bool* finished, bool* wrapped);
+// The same by a loop mode and a length, for sequences that are not objects (a sprite's own).
+void Sequence_WrapHead(int32_t loopMode, float length, float* head, float* direction, bool* finished, bool* wrapped);
 
 // One update of the element's instance; drawRefresh: the update before drawing.
 void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh);
@@ -63,6 +71,27 @@ void Sequences_RunEvent(CRoom* room, int32_t type, int32_t number);
 // The sequence's method "event_<name>" for one of its instances (create 0,
 // destroy 1, clean-up 12, step 3 with its number).
 void Sequence_RunInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t number);
+
+// One broadcast: its map in event_data while the sequences' method and the
+// instances' broadcast event (7, 76) receive it. eventType: "sequence event"
+// or "sprite event"; id: the element (or the sprite's owner).
+void Sequence_Broadcast(CRoom* room, const char* message, int32_t id, const char* eventType);
+// The messages that sprites with their own frame sequence crossed in this
+// step (instances, sprite elements, graphic tracks), delivered right after
+// the step event and then forgotten.
+void Sprites_DispatchMessages(CRoom* room);
+// Queues the broadcast keys of a sprite's own sequence crossed between two heads.
+void SpriteSequence_QueueMessages(const SpriteSequence& sequence, int32_t owner, double fps, float speedScale,
+                                  float direction, float from, float to);
+// How many of a sprite sequence's frames pass in one frame of the sequence
+// that plays it (0 when that one stands still).
+float SpriteSequence_Rate(const SpriteSequence& sequence, const CSequence& parent);
+// The image of the frames key covering a position (wrapped by the sprite
+// sequence's loop mode first); -1 when none covers it.
+float SpriteSequence_ImageAt(const SpriteSequence& sequence, float position, float direction);
+float SpriteSequence_Wrapped(const SpriteSequence& sequence, float position, float direction);
+// Gives instances and sprite elements the sequences' wrap, search and message queue.
+void SpriteSequences_Install();
 
 // Turns the event function names of the game data's sequences into their
 // members (once the scripts are known).
