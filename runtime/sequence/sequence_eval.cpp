@@ -97,11 +97,22 @@ void EvaluateParameters(CSequenceBaseTrack* track, TrackEvalNode& node, float he
         case PARAM_POSITION: two(&node.m_posx, &node.m_posy); break;
         case PARAM_SCALE: two(&node.m_scalex, &node.m_scaley); break;
         case PARAM_ORIGIN: two(&node.m_xorigin, &node.m_yorigin); break;
-        case PARAM_IMAGE_SPEED:
+        case PARAM_IMAGE_SPEED: {
             if (!real) break;
             one(&node.m_imagespeed);
             node.m_valueFlags |= 4;
+            // The frames the image speed has run through since the start
+            // of the graphic or instance key at the head.
+            node.m_imagePosition = -1;
+            CKeyFrameStore* keys = track->m_type == TRACK_GRAPHIC || track->m_type == TRACK_INSTANCE
+                                       ? track->KeyframeStore()
+                                       : nullptr;
+            const int32_t k = keys ? keys->FindKeyAt(head, length) : -1;
+            float position = 0;
+            if (k >= 0 && sub->Integrate(0, keys->GetKeyframe(k)->m_frame, head, &position))
+                node.m_imagePosition = position;
             break;
+        }
         case PARAM_IMAGE_INDEX:
             if (!real) break;
             one(&node.m_imageindex);

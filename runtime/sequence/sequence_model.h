@@ -224,6 +224,9 @@ public:
     bool GetColourAt(float head, float length, uint32_t* colour);
     bool EvaluateChannel(int32_t channel, float head, float length, float* value);
     void RebuildChannelCache(int32_t channel, float length);
+    // The area under a channel from a to b (0 when b is not after a, never
+    // below 0), read from the cache as built; false as GetValueAt is.
+    bool Integrate(int32_t channel, float a, float b, float* out);
     // The parameter the track drives follows its name.
     void UpdateSubTypeFromName();
 

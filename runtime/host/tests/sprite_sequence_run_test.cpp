@@ -5,6 +5,7 @@
 // the keys; the sequence's broadcast key reaches the broadcast event as a
 // "sprite event" in the step that crossed it, once for each of the three.
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Seen {
     std::set<double> owners;
     double selfId = -1;
     int setIndexAt = -1;  // the step at which a script sets image_index to 2
+    const char* shown = "seq_show";  // the sequence the element plays
     std::vector<double> afterSet;
 } g_run;
 
@@ -47,7 +49,7 @@ void OnCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "layer_create", {RValue(0.0), Text("Shown")});
     g_run.spriteElement =
         Number(Call(self, "layer_sprite_create", {Text("Shown"), RValue(40.0), RValue(8.0), RValue(0.0)}));
-    Call(self, "layer_sequence_create", {Text("Shown"), RValue(72.0), RValue(8.0), Text("seq_show")});
+    Call(self, "layer_sequence_create", {Text("Shown"), RValue(72.0), RValue(8.0), Text(g_run.shown)});
 }
 
 void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -120,22 +122,39 @@ protected:
                                                    {"frame": 4, "length": 2, "value": 2}]}]}}])");
         Manifest_PackSprites(sprites, pack);
         json_object_put(sprites);
-        std::vector<SequenceSource> sequences(1);
-        SequenceSource& s = sequences[0];
-        s.present = true;
-        s.name = "seq_show";
-        s.length = 100;
-        s.playbackSpeed = 60;
-        SeqTrackSource graphic;
-        graphic.modelName = "KXGraphicTrack";
-        graphic.name = "walk";
-        SeqKeyframeSource k;
-        k.length = 100;
-        SeqChannelSource sprite;
-        sprite.a = 0;
-        k.channels = {sprite};
-        graphic.keyframes = {k};
-        s.tracks = {graphic};
+        // seq_fast: the same with an image_speed track of 2 under the graphic track.
+        std::vector<SequenceSource> sequences(2);
+        for (int i = 0; i < 2; ++i) {
+            SequenceSource& s = sequences[size_t(i)];
+            s.present = true;
+            s.name = i == 0 ? "seq_show" : "seq_fast";
+            s.length = 100;
+            s.playbackSpeed = 60;
+            SeqTrackSource graphic;
+            graphic.modelName = "KXGraphicTrack";
+            graphic.name = "walk";
+            SeqKeyframeSource k;
+            k.length = 100;
+            SeqChannelSource sprite;
+            sprite.a = 0;
+            k.channels = {sprite};
+            graphic.keyframes = {k};
+            if (i == 1) {
+                SeqTrackSource speed;
+                speed.modelName = "KXRealTrack";
+                speed.name = "image_speed";
+                speed.subType = 17;
+                SeqKeyframeSource two;
+                two.length = 100;
+                SeqChannelSource value;
+                value.value = 2;
+                value.c = -1;  // no curve
+                two.channels = {value};
+                speed.keyframes = {two};
+                graphic.tracks = {speed};
+            }
+            s.tracks = {graphic};
+        }
         Pack_SEQN(pack.writer, sequences);
         Pack_TPAG(pack.writer, pack.entries);
         Pack_TXTR(pack.writer, pack.pages);
@@ -150,6 +169,12 @@ protected:
 
 uint32_t Colour(double image) {
     return image == 0 ? kRed : image == 1 ? kGreen : kBlue;
+}
+
+// The image spr_walk's frame keys give at a position of its looping sequence.
+double KeyImage(double position) {
+    const double at = std::fmod(position, 6.0);
+    return at < 1 ? 0 : at < 4 ? 1 : 2;
 }
 
 TEST_F(SpriteSequenceRunTest, TheSpritesSequenceSetsThePaceTheImagesAndTheMessages) {
@@ -185,6 +210,27 @@ TEST_F(SpriteSequenceRunTest, AnImageIndexSetByAScriptMovesThePlayheadToItsKey) 
 
     // From 4, half a frame a step: 4.5, 5, 5.5, 6 -> 0, 0.5, 1 ...
     EXPECT_EQ(g_run.afterSet, (std::vector<double>{2, 2, 2, 0, 0, 1, 1, 1, 1, 1}));
+}
+
+// An image_speed track of 2 runs the graphic track's sprite twice as fast:
+// a whole frame of its sequence a step instead of half of one.
+TEST_F(SpriteSequenceRunTest, AnImageSpeedTrackOfTwoDoublesTheGraphicTracksPace) {
+    g_run.shown = "seq_fast";
+    ASSERT_EQ(RunIt(PackGame()), 0);
+
+    ASSERT_EQ(g_run.drawn.size(), 12u);
+    std::vector<uint32_t> drawn, expected;
+    for (size_t step = 1; step < g_run.drawn.size(); ++step) {
+        ASSERT_EQ(g_run.drawn[step].size(), 3u);
+        drawn.push_back(g_run.drawn[step][2]);
+        // Drawn at the end of the step before, whose pass moved the head to
+        // its number of frames; the sprite's sequence runs as many.
+        expected.push_back(Colour(KeyImage(double(step))));
+    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_TRUE(NearColour(drawn[i], expected[i])) << "step " << i + 2 << ": " << std::hex << drawn[i];
+    // The instance and the sprite element keep their own pace.
+    EXPECT_EQ(g_run.instanceImages, (std::vector<double>{0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 0}));
 }
 
 }  // namespace

@@ -151,4 +151,33 @@ TEST_F(SequenceParamTest, TheEvaluationPlacesNodesByTheirParameterTracks) {
     EXPECT_EQ(root->m_track, other);
 }
 
+// The area under a channel: a constant, steps held to the next sample, and
+// lines between samples when the track interpolates.
+TEST_F(SequenceParamTest, IntegrateGivesTheAreaUnderAChannel) {
+    CSequenceBaseTrack* real = SequenceTrack_Create(TRACK_REAL);
+    AddKey(real, 0, 10, 2);
+    float area = -1;
+    EXPECT_FALSE(real->Integrate(0, 3, 8, &area)) << "the cache is not built yet";
+    At(real, 0, 0);
+    const struct {
+        float a, b, area;
+    } kConstant[] = {{3, 8, 10}, {8, 3, 0}, {-2, 3, 10}, {8, 14, 12}, {4, 4, 0}};
+    for (const auto& c : kConstant) {
+        ASSERT_TRUE(real->Integrate(0, c.a, c.b, &area));
+        EXPECT_FLOAT_EQ(area, c.area) << c.a << " to " << c.b;
+    }
+    // Samples (0, 0), (10, 4) and (20, 4): held steps, then lines.
+    CSequenceBaseTrack* ramp = SequenceTrack_Create(TRACK_REAL);
+    AddKey(ramp, 0, 1, 0);
+    AddKey(ramp, 10, 10, 4);
+    At(ramp, 0, 0);
+    ASSERT_TRUE(ramp->Integrate(0, 5, 15, &area));
+    EXPECT_FLOAT_EQ(area, 20);  // 0 from 5 to 10, 4 from 10 to 15
+    ramp->m_interpolation = 1;
+    ASSERT_TRUE(ramp->Integrate(0, 5, 15, &area));
+    EXPECT_FLOAT_EQ(area, 35);  // the line from 2 at 5 to 4 at 10 (15), then 4 to 15 (20)
+    real->SetTag(TAG_DISABLE, true);
+    EXPECT_FALSE(real->Integrate(0, 3, 8, &area));
+}
+
 }  // namespace
