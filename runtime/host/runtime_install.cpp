@@ -362,6 +362,7 @@ void (*g_endStepPass)() = Run_NoPass;
 void SequencesRow() {
     SequencePlay_Install();
     g_SequenceServices.gameFps = [] { return g_GameClock.GetFPS(); };
+    g_EventPassServices.sequencesAsyncEvent = [](int32_t number) { Sequences_RunEvent(g_pCurrentRoom, 7, number); };
     // Audio tracks play through the engine's emitters; with audio off none is made.
     SequenceServices& a = g_SequenceServices;
     a.emitterCreate = [] { return Audio_IsOn() ? Audio_EmitterCreate() : int32_t(-1); };

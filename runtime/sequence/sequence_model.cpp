@@ -449,6 +449,10 @@ bool Sequence_IsRegistered(const CSequence* sequence) {
     return sequence && g_sequences.Holds(sequence);
 }
 
+int32_t Sequence_LiveCount() {
+    return g_sequences.live;
+}
+
 int32_t Sequence_Capacity() {
     return int32_t(g_sequences.slots.size());
 }

@@ -298,6 +298,7 @@ int32_t Sequence_Find(const char* name);
 void Sequence_Destroy(CSequence* sequence);
 bool Sequence_IsRegistered(const CSequence* sequence);
 int32_t Sequence_Capacity();
+int32_t Sequence_LiveCount();
 
 // ---- sequence instances -----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "runtime/sequence/sequence_play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "runtime/world/layer.h"
 #include "runtime/world/layer_room.h"
 #include "runtime/world/layer_services.h"
+#include "runtime/data/chunk_layouts.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_state.h"
 
 SequenceServices g_SequenceServices;
@@ -528,8 +531,24 @@ bool Sequences_Prepare() {
     return true;
 }
 
+void Room_AddSequenceLayer(CRoom* room, const std::vector<int32_t>& sequences) {
+    if (!room || sequences.empty()) return;
+    CLayer* layer = Layer_Create(room, 0, "Sequence");
+    if (!layer) return;
+    g_HighestRoomLayerId = std::max(g_HighestRoomLayerId, layer->m_id);
+    for (int32_t index : sequences) {
+        if (index < 0 || index >= Sequence_LiveCount() || index >= Sequence_Capacity() || !Sequence_Get(index)) continue;
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->m_sequence = index;
+        Layer_AddElement(room, layer, element, false);
+    }
+}
+
 void SequencePlay_Install() {
     SpriteSequences_Install();
+    g_RoomServices.loadSequences = [](CRoom* room, const RoomRecord& record) {
+        Room_AddSequenceLayer(room, record.sequences);
+    };
     LayerServices& s = g_LayerServices;
     s.createSequenceInstance = CreateInstance;
     s.freeSequenceInstance = FreeInstance;

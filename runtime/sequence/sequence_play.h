@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CKeyFrameStore;
 struct KeySpans;
@@ -92,6 +93,11 @@ float SpriteSequence_ImageAt(const SpriteSequence& sequence, float position, flo
 float SpriteSequence_Wrapped(const SpriteSequence& sequence, float position, float direction);
 // Gives instances and sprite elements the sequences' wrap, search and message queue.
 void SpriteSequences_Install();
+
+// The sequences a room's data lists, placed at (0, 0) on a new layer
+// "Sequence" of depth 0 (their instances are made when the room starts);
+// an index that names no sequence is skipped.
+void Room_AddSequenceLayer(CRoom* room, const std::vector<int32_t>& sequences);
 
 // Turns the event function names of the game data's sequences into their
 // members (once the scripts are known).
