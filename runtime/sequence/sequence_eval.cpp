@@ -280,6 +280,22 @@ TrackEvalNode::TrackEvalNode() : CSequenceBaseClass(OBJECT_KIND_TRACK_EVAL_NODE)
     SequenceClass_Bind(this, SEQ_CLASS_EVAL_NODE);
 }
 
+void TrackEvalNode::BuildLocalMatrix() {
+    Matrix& m = m_matrix;
+    Matrix_Identity(m);
+    Matrix factor;
+    if (m_xorigin != 0 || m_yorigin != 0) {
+        Translation(factor, -m_xorigin, -m_yorigin);
+        Then(m, factor);
+    }
+    Scaling(factor, m_scalex, m_scaley);
+    Then(m, factor);
+    Matrix_Build_Rotation_Z(factor, m_rotation);
+    Then(m, factor);
+    Translation(factor, m_posx, m_posy);
+    Then(m, factor);
+}
+
 void TrackEvalNode::ResetValues() {
     Matrix_Identity(m_matrix);
     m_evaluatedAt = -1;
@@ -344,18 +360,8 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(*sequence, track, *node, head, lastHead);
         if (evaluated) {
             Matrix& m = node->m_matrix;
-            Matrix_Identity(m);
+            node->BuildLocalMatrix();
             Matrix factor;
-            if (node->m_xorigin != 0 || node->m_yorigin != 0) {
-                Translation(factor, -node->m_xorigin, -node->m_yorigin);
-                Then(m, factor);
-            }
-            Scaling(factor, node->m_scalex, node->m_scaley);
-            Then(m, factor);
-            Matrix_Build_Rotation_Z(factor, node->m_rotation);
-            Then(m, factor);
-            Translation(factor, node->m_posx, node->m_posy);
-            Then(m, factor);
             if (parentNode) {
                 // A sequence track's origin is its nested sequence's: the
                 // nested tracks sit around it rather than being moved back.

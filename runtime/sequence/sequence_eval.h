@@ -42,6 +42,8 @@ public:
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
     // Back to the values of a node not evaluated yet.
     void ResetValues();
+    // matrix = the local matrix of the node's origin, scale, rotation and position.
+    void BuildLocalMatrix();
 
     CSequenceBaseTrack* m_track = nullptr;
     Matrix m_matrix{};
