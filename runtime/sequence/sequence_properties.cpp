@@ -3,6 +3,7 @@
 // and curves. A getter answers with a copy (a list property builds a new
 // array on every read); a setter checks the whole value before it changes
 // anything, so a refused write leaves the object as it was.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -657,7 +658,53 @@ RValue& TrackSetInterpolation(CInstance* self, CInstance* other, RValue& result,
         {"linked", TrackGetLinked, nullptr}, {"linkedTrack", TrackGetLinkedTrack, nullptr},           \
         {"keyframes", TrackGetKeyframes, TrackSetKeyframes}
 
+// A clip mask's mask (type 9) or subject (type 10): its first sub-track of
+// that type; a new one takes the old one's place, or the head of the list.
+template <int32_t Type>
+RValue& ClipGetPart(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    Track* part = nullptr;
+    for (Track* sub : Self<Track>(self).m_tracks)
+        if (sub && sub->m_type == Type) {
+            part = sub;
+            break;
+        }
+    Sequence_SetObjectResult(result, part);
+    return result;
+}
+template <int32_t Type>
+RValue& ClipSetPart(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Track& track = Self<Track>(self);
+    const RValue* value = args[0];
+    Track* part = (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj &&
+                          value->pObj->m_kind == OBJECT_KIND_SEQUENCE_TRACK
+                      ? static_cast<Track*>(value->pObj)
+                      : nullptr;
+    if (!part || part->m_type != Type) {
+        Error_Report(Type == TRACK_CLIPMASK_MASK ? "Attempting to set mask track to an invalid value"
+                                                 : "Attempting to set subject track to an invalid value");
+        return result;
+    }
+    auto found = std::find_if(track.m_tracks.begin(), track.m_tracks.end(),
+                              [](const Track* sub) { return sub && sub->m_type == Type; });
+    if (found != track.m_tracks.end())
+        *found = part;
+    else
+        track.m_tracks.insert(track.m_tracks.begin(), part);
+    part->m_parentTrack = &track;
+    GC_WriteBarrier(&track, part);
+    GC_WriteBarrier(part, &track);
+    track.MarkChanged();
+    return result;
+}
+
 const Property kTrackProperties[] = {TRACK_COMMON_PROPERTIES};
+const Property kClipMaskTrackProperties[] = {
+    TRACK_COMMON_PROPERTIES,
+    {"mask", ClipGetPart<TRACK_CLIPMASK_MASK>, ClipSetPart<TRACK_CLIPMASK_MASK>},
+    {"subject", ClipGetPart<TRACK_CLIPMASK_SUBJECT>, ClipSetPart<TRACK_CLIPMASK_SUBJECT>},
+};
 const Property kParameterTrackProperties[] = {
     TRACK_COMMON_PROPERTIES,
     {"interpolation", GetInt<Track, &Track::m_interpolation>, TrackSetInterpolation},
@@ -1061,7 +1108,7 @@ void SequenceClass_BindTrack(CSequenceBaseTrack* track) {
         Row("SequenceTrack", "SequenceTrackPrototype", kTrackProperties),
         Row("SequenceRealTrack", "SequenceRealTrackPrototype", kParameterTrackProperties),
         Row("SequenceColourTrack", "SequenceColourPrototype", kParameterTrackProperties),
-        Row("SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype", kTrackProperties),
+        Row("SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype", kClipMaskTrackProperties),
     };
     static PrototypeCell cells[4];
     int which = track->m_type == TRACK_REAL ? 1 : track->m_type == TRACK_COLOUR ? 2 : track->m_type == TRACK_CLIPMASK ? 3 : 0;

@@ -498,4 +498,29 @@ TEST_F(SequenceBuiltinsTest, NodeWritesRebuildTheMatrixAndSetTheirMaskBits) {
     EXPECT_TRUE(node->m_setMask & (1u << 20));
 }
 
+// A clip mask's mask and subject are its first sub-tracks of their types; a
+// new one takes the old one's place, and a track of the other type is refused.
+TEST_F(SequenceBuiltinsTest, AClipMaskTakesItsMaskAndSubjectInPlace) {
+    RValue clip = Call(nullptr, "sequence_track_new", {RValue(8.0)});
+    RValue mask = Call(nullptr, "sequence_track_new", {RValue(9.0)});
+    RValue subject = Call(nullptr, "sequence_track_new", {RValue(10.0)});
+    RValue other = Call(nullptr, "sequence_track_new", {RValue(9.0)});
+    EXPECT_EQ(Number(Get(clip, "mask")), -1);
+    Set(clip, "mask", mask);
+    Set(clip, "subject", subject);
+    EXPECT_EQ(Get(clip, "mask").pObj, mask.pObj);
+    EXPECT_EQ(Get(clip, "subject").pObj, subject.pObj);
+    g_capturedErrors.clear();
+    Set(clip, "mask", subject);
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"Attempting to set mask track to an invalid value"});
+    Set(clip, "subject", RValue(3.0));
+    EXPECT_EQ(g_capturedErrors.back(), "Attempting to set subject track to an invalid value");
+    Set(clip, "mask", other);
+    const auto& tracks = static_cast<CSequenceBaseTrack*>(clip.pObj)->m_tracks;
+    ASSERT_EQ(tracks.size(), 2u) << "one mask, in the old one's place";
+    EXPECT_EQ(tracks[0], subject.pObj);
+    EXPECT_EQ(tracks[1], other.pObj);
+    EXPECT_EQ(static_cast<CSequenceBaseTrack*>(other.pObj)->m_parentTrack, clip.pObj);
+}
+
 }  // namespace
