@@ -38,6 +38,7 @@ struct Seen {
     int setIndexAt = -1;  // the step at which a script sets image_index to 2
     const char* shown = "seq_show";  // the sequence the element plays
     std::vector<double> afterSet;
+    double elementIndexSet = -1;  // what layer_sprite_index stored
 } g_run;
 
 double Number(const RValue& value) {
@@ -61,7 +62,12 @@ void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, frame.data()))
         for (int32_t x : {12, 44, 76}) seen.push_back(FramePixel(frame, kWidth, x, 12));
     g_run.drawn.push_back(seen);
-    if (g_run.steps == g_run.setIndexAt) self->m_imageIndex = 2;
+    if (g_run.steps == g_run.setIndexAt) {
+        self->m_imageIndex = 2;
+        // Four keys on: 4.25 counts as 1.25, a quarter into the second key (1 to 4).
+        Call(self, "layer_sprite_index", {RValue(g_run.spriteElement), RValue(4.25)});
+        g_run.elementIndexSet = Number(Call(self, "layer_sprite_get_index", {RValue(g_run.spriteElement)}));
+    }
     if (g_run.setIndexAt > 0 && g_run.steps > g_run.setIndexAt) g_run.afterSet.push_back(self->m_imageIndex);
     if (g_run.steps == 12) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
@@ -203,13 +209,18 @@ TEST_F(SpriteSequenceRunTest, TheSpritesSequenceSetsThePaceTheImagesAndTheMessag
 }
 
 // image_index set by a script moves the playhead to that image's key (the
-// index is two thirds through three images: the third key, at frame 4).
+// index is two thirds through three images: the third key, at frame 4);
+// layer_sprite_index puts a sprite element's head into the key it counts to.
 TEST_F(SpriteSequenceRunTest, AnImageIndexSetByAScriptMovesThePlayheadToItsKey) {
     g_run.setIndexAt = 2;
     ASSERT_EQ(RunIt(PackGame()), 0);
 
     // From 4, half a frame a step: 4.5, 5, 5.5, 6 -> 0, 0.5, 1 ...
     EXPECT_EQ(g_run.afterSet, (std::vector<double>{2, 2, 2, 0, 0, 1, 1, 1, 1, 1}));
+    // The element's head went to 1.75: 2.25, 2.75, 3.25, 3.75, then 4.25 in the third key.
+    EXPECT_EQ(g_run.elementIndexSet, 1.25);
+    const std::vector<double> element(g_run.elementImages.begin() + 2, g_run.elementImages.begin() + 7);
+    EXPECT_EQ(element, (std::vector<double>{1, 1, 1, 1, 2}));
 }
 
 // An image_speed track of 2 runs the graphic track's sprite twice as fast:
