@@ -179,6 +179,10 @@ public:
     // layer game model) and wraps into the sprite's frames once; each wrap
     // performs the animation-end event. Without frames nothing wraps.
     void AdvanceAnimation();
+    // For a sprite with its own frame sequence: the playhead wrapped by the
+    // sequence, image_index from its frames track, the crossed messages
+    // queued and the animation-end event after a wrap (neither when quiet).
+    void SetSpritePlayhead(float playhead, bool quiet);
     // One step along the path; true when its end was reached in this step.
     bool AdvancePath();
 

@@ -2,9 +2,11 @@
 // its speed, the path it follows, and its image running through the sprite's
 // frames. The frame runs these in its update passes; the arithmetic is single
 // precision, angles in degrees with y growing downwards.
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/core/instance.h"
+#include "runtime/core/compare.h"
 #include "runtime/core/instance_services.h"
 
 namespace {
@@ -44,9 +46,62 @@ void CInstance::ApplyFrictionGravity() {
     }
 }
 
+void CInstance::SetSpritePlayhead(float playhead, bool quiet) {
+    const float old = m_sequencePlayhead;
+    m_sequencePlayheadPrevious = old;
+    float direction = m_imageSpeed * m_sequenceHeadDirection;
+    const bool wrapped = g_InstanceServices.spriteSequenceWrap(m_spriteIndex, &playhead, &direction);
+    // A bounce turns the head; image_speed keeps its sign.
+    if (wrapped && m_imageSpeed != 0.0f) m_sequenceHeadDirection = direction * m_imageSpeed < 0.0f ? -1.0f : 1.0f;
+    m_sequencePlayhead = playhead;
+    m_imageIndex = g_InstanceServices.spriteSequenceImageAt(m_spriteIndex, playhead);
+    CInstanceSpriteSequence sequence;
+    if (!quiet && g_InstanceServices.spriteSequence(m_spriteIndex, &sequence) && sequence.playbackSpeed != 0.0f)
+        g_InstanceServices.spriteSequenceMessages(m_spriteIndex, m_id, m_imageSpeed * m_sequenceHeadDirection, 1.0f,
+                                                  old, playhead);
+    if (wrapped && !quiet) g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
+}
+
+namespace {
+
+// Where a sprite's frame sequence puts its playhead for an image index set
+// from outside: the same fraction of the way through its keys as the index
+// is through the sprite's images.
+float PlayheadForImage(int32_t sprite, float imageIndex, float imageCount, int32_t keyCount) {
+    float fraction = imageCount > 0.0f ? imageIndex / imageCount : 0.0f;
+    fraction -= std::floor(fraction);
+    const float scaled = fraction * float(keyCount);
+    float whole = std::floor(scaled), rest = scaled - whole;
+    if (1.0f - rest <= float(g_MathEpsilon)) {
+        whole += 1.0f;
+        rest = 0.0f;
+    }
+    const int32_t key = std::clamp(int32_t(whole), 0, keyCount - 1);
+    float frame = 0, extent = 0;
+    g_InstanceServices.spriteSequenceKey(sprite, key, &frame, &extent);
+    return frame + rest * extent;
+}
+
+}  // namespace
+
 void CInstance::AdvanceAnimation() {
     CInstanceSpriteInfo sprite{};
     bool hasSprite = g_InstanceServices.spriteInfo(m_spriteIndex, &sprite);
+    CInstanceSpriteSequence sequence;
+    if (hasSprite && NewGameModel() && g_InstanceServices.spriteSequence(m_spriteIndex, &sequence)) {
+        // A script that set image_index moves the playhead to that image's key.
+        const float shown = g_InstanceServices.spriteSequenceImageAt(m_spriteIndex, m_sequencePlayhead);
+        if (std::fabs(m_imageIndex - shown) > float(g_MathEpsilon))
+            SetSpritePlayhead(PlayheadForImage(m_spriteIndex, m_imageIndex, float(sprite.frameCount), sequence.keyCount),
+                              true);
+        double speed = sequence.playbackSpeed;
+        if (sequence.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_SECOND) {
+            const double fps = GameSpeed();
+            speed = fps != 0.0 ? speed / fps : 0.0;
+        }
+        SetSpritePlayhead(m_sequencePlayhead + float(double(m_imageSpeed * m_sequenceHeadDirection) * speed), false);
+        return;
+    }
     if (hasSprite && NewGameModel()) {
         if (sprite.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
             m_imageIndex += m_imageSpeed * sprite.playbackSpeed;

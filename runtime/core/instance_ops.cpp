@@ -148,6 +148,12 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     CInstanceSpriteInfo info{};
     int32_t frames = g_InstanceServices.spriteInfo(sprite, &info) ? info.frameCount : 0;
     if (std::trunc(m_imageIndex) >= (float)frames) m_imageIndex = 0.0f;
+    // A sprite with its own frame sequence starts at its first frame key.
+    CInstanceSpriteSequence sequence;
+    if (g_InstanceServices.spriteSequence(sprite, &sequence)) {
+        float extent = 0;
+        g_InstanceServices.spriteSequenceKey(sprite, 0, &m_sequencePlayhead, &extent);
+    }
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionMarkDirty();
 }

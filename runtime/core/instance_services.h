@@ -25,6 +25,14 @@ struct CInstanceSpriteInfo {
     int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
 };
 
+// A sprite's own frame sequence as its instances' animation reads it: its
+// speed and the keys of its sprite-frames track.
+struct CInstanceSpriteSequence {
+    float playbackSpeed = 0;
+    int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_SECOND;
+    int32_t keyCount = 0;
+};
+
 // The fallback of releaseSkeletons.
 void CInstance_ForgetSkeletons(CInstance* instance);
 
@@ -67,6 +75,26 @@ struct CInstanceServices {
     // One step along the instance's path; true when the path's end was reached
     // in this step (false: no instance follows a path).
     bool (*advancePath)(CInstance* instance) = [](CInstance*) { return false; };
+    // Sprites that carry their own frame sequence; the sequences' one search
+    // and one wrap serve them. True with the sequence when the sprite has one
+    // whose frames track has keys (false: no sprite has one).
+    bool (*spriteSequence)(int32_t sprite, CInstanceSpriteSequence* info) = [](int32_t, CInstanceSpriteSequence*) {
+        return false;
+    };
+    // Key i of the frames track: its frame and its extent (0, 0).
+    void (*spriteSequenceKey)(int32_t sprite, int32_t i, float* frame, float* extent) =
+        [](int32_t, int32_t, float* frame, float* extent) { *frame = *extent = 0; };
+    // The head wrapped by the sequence's loop mode; true at an end, a wrap or
+    // a bounce. The direction turns at a bounce (false: nothing moves).
+    bool (*spriteSequenceWrap)(int32_t sprite, float* head, float* direction) = [](int32_t, float*, float*) {
+        return false;
+    };
+    // The image of the frames key covering the head, -1 when none (-1).
+    float (*spriteSequenceImageAt)(int32_t sprite, float head) = [](int32_t, float) { return -1.0f; };
+    // Queues the broadcast messages the head crossed from `from` to `to` for
+    // the owner, delivered after the step event (nothing).
+    void (*spriteSequenceMessages)(int32_t sprite, int32_t owner, float speedScale, float direction, float from,
+                                   float to) = [](int32_t, int32_t, float, float, float, float) {};
     // Frees the instance's skeleton animations and clears their pointers
     // (only clears them: no skeletal sprites exist).
     void (*releaseSkeletons)(CInstance* instance) = [](CInstance* instance) { CInstance_ForgetSkeletons(instance); };

@@ -1569,8 +1569,9 @@ void RoomLayerList_Layout(IO& io, std::vector<RoomLayerSource>& layers) {
 
 // u32 count, then count file offsets of room records (0: no room at that
 // index). The record's own fields, its background, view, instance and tile
-// lists, and its layer list (record version above 1); the sequence list it
-// points to (version above 2) is the sequences' own, 0 when absent.
+// lists, and its layer list (record version above 1); above 2, the list of
+// sequences placed on a layer of their own at the start (i32 count, then
+// count i32 sequence indices; offset 0 when absent).
 struct RoomRecord {
     bool present = false;
     const char* name = nullptr;
@@ -1589,7 +1590,7 @@ struct RoomRecord {
     bool physics = false;
     float gravityX = 0, gravityY = 0, pixelsToMetres = 0.1f;
     std::vector<RoomLayerSource> layers;
-    uint32_t sequences = 0;
+    std::vector<int32_t> sequences;
 };
 constexpr uint32_t ROOM_RECORD_SIZE = 96;
 
@@ -1597,6 +1598,21 @@ constexpr uint32_t ROOM_RECORD_SIZE = 96;
 constexpr uint16_t ROOM_FLAG_VIEWS_ENABLED = 0x1;
 constexpr uint16_t ROOM_FLAG_CLEAR_VIEW_BACKGROUND = 0x2;
 constexpr uint16_t ROOM_FLAG_KEEP_DISPLAY = 0x4;
+
+// A room's sequence list: its count is checked against the image before
+// anything is sized from it.
+template <class IO>
+void RoomSequenceList_Layout(IO& io, std::vector<int32_t>& list) {
+    int32_t count = int32_t(list.size());
+    io.I32(0, count);
+    if constexpr (!IO::kWriting) {
+        list.clear();
+        if (!io.Ok()) return;
+        if (count < 0 || 4 + 4 * uint64_t(count) > io.Size()) return io.Fail("a room's sequence list runs past the data");
+        list.assign(size_t(count), -1);
+    }
+    for (uint32_t i = 0; i < list.size(); ++i) io.I32(4 + 4 * i, list[i]);
+}
 
 template <class IO>
 void RoomRecord_Layout(IO& io, RoomRecord& r) {
@@ -1638,7 +1654,20 @@ void RoomRecord_Layout(IO& io, RoomRecord& r) {
             io.OpenRecord(88, 4, r.layers, RoomLayerList_Layout<IO>);
         }
     }
-    io.U32(92, r.sequences);
+    if (r.version > 2) {
+        if constexpr (IO::kWriting) {
+            uint32_t none = 0;
+            if (r.sequences.empty())
+                io.U32(92, none);
+            else
+                io.OpenRecord(92, 4, r.sequences, RoomSequenceList_Layout<IO>);
+        } else {
+            r.sequences.clear();
+            io.OpenRecord(92, 4, r.sequences, RoomSequenceList_Layout<IO>);
+        }
+    } else if constexpr (IO::kWriting) {
+        if (!r.sequences.empty()) io.Fail("a room with sequences needs a record version above 2");
+    }
 }
 
 template <class IO>

@@ -8,9 +8,11 @@
 #include "runtime/assets/asset_lookup.h"
 #include "runtime/assets/timeline_table.h"
 #include "runtime/audio/audio_diagnostics.h"
+#include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_video_output.h"
+#include "runtime/audio/audio_voices.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
@@ -360,6 +362,29 @@ void (*g_endStepPass)() = Run_NoPass;
 void SequencesRow() {
     SequencePlay_Install();
     g_SequenceServices.gameFps = [] { return g_GameClock.GetFPS(); };
+    g_EventPassServices.sequencesAsyncEvent = [](int32_t number) { Sequences_RunEvent(g_pCurrentRoom, 7, number); };
+    // Audio tracks play through the engine's emitters; with audio off none is made.
+    SequenceServices& a = g_SequenceServices;
+    a.emitterCreate = [] { return Audio_IsOn() ? Audio_EmitterCreate() : int32_t(-1); };
+    a.emitterFree = [](int32_t emitter) { Audio_EmitterFree(emitter); };
+    a.emitterExists = [](int32_t emitter) { return Audio_IsOn() && Audio_EmitterExists(emitter); };
+    a.emitterSetGain = [](int32_t emitter, float gain) { Audio_EmitterSetGain(emitter, gain); };
+    a.emitterSetPitch = [](int32_t emitter, float pitch) { Audio_EmitterSetPitch(emitter, pitch); };
+    a.emitterSetPosition = [](int32_t emitter, float x, float y, float z) { Audio_EmitterSetPosition(emitter, x, y, z); };
+    a.playOnEmitter = [](int32_t emitter, int32_t sound, bool loop) {
+        if (!Audio_IsOn()) return int32_t(-1);
+        AudioPlayParams params;
+        params.kind = 2;
+        params.emitter = emitter;
+        params.sound = sound;
+        params.loop = loop;
+        return Audio_Play(params);
+    };
+    a.soundSetTrackPosition = [](int32_t voice, float seconds) { Audio_SetTrackPosition(voice, seconds); };
+    a.soundStop = [](int32_t voice) { Audio_StopSound(voice); };
+    a.soundPause = [](int32_t voice) { Audio_PauseSound(voice); };
+    a.soundResume = [](int32_t voice) { Audio_ResumeSound(voice); };
+    a.soundIsPaused = [](int32_t voice) { return Audio_IsPaused(voice); };
     RunWorld& w = g_RunWorld;
     g_beginStepPass = w.pass[RUN_PASS_BEGIN_STEP];
     g_stepPass = w.pass[RUN_PASS_STEP];
@@ -372,6 +397,7 @@ void SequencesRow() {
         Sequences_Update(g_pCurrentRoom);
         Sequences_RunEvent(g_pCurrentRoom, 3, 0);
         g_stepPass();
+        Sprites_DispatchMessages(g_pCurrentRoom);
     };
     w.pass[RUN_PASS_END_STEP] = [] {
         Sequences_RunEvent(g_pCurrentRoom, 3, 2);

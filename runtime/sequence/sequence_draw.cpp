@@ -183,6 +183,15 @@ void NodeColour(const TrackEvalNode& node, const CLayerSequenceElement& element,
     *alpha = std::clamp((node.m_colormultiply[3] + node.m_coloradd[3]) * element.m_alpha, 0.0f, 1.0f);
 }
 
+// How long keyframe k lasts: its length, or up to the next keyframe (the
+// sequence's end for the last) when it stretches.
+float KeyExtent(const CKeyFrameStore& store, int32_t k, float length) {
+    const Keyframe* keyframe = store.GetKeyframe(k);
+    if (!keyframe->m_stretch) return keyframe->m_length;
+    const Keyframe* next = store.GetKeyframe(k + 1);
+    return (next ? next->m_frame : length) - keyframe->m_frame;
+}
+
 void DrawGraphic(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseTrack* track) {
     CKeyFrameStore* store = track->KeyframeStore();
     const int32_t k = store ? store->FindKeyAt(c.head, c.sequence->m_length) : -1;
@@ -194,8 +203,18 @@ void DrawGraphic(const DrawContext& c, const TrackEvalNode& node, CSequenceBaseT
     const int32_t frames = sprite->m_numFrames;
     float frame = 0;
     if (frames >= 2) {
+        const SpriteSequence* own = sprite->Sequence();
         if (node.m_valueFlags & 8) {
             frame = std::clamp(node.m_imageindex, 0.0f, float(frames - 1));
+        } else if (own) {
+            // The sprite's own sequence sets the pace and picks the image.
+            const float span = KeyExtent(*store, k, c.sequence->m_length);
+            const float t = std::clamp(c.head, keyframe->m_frame, keyframe->m_frame + span) - keyframe->m_frame;
+            const float rate = SpriteSequence_Rate(*own, *c.sequence);
+            float pos = rate * t;
+            if ((node.m_valueFlags & 4) && node.m_imagePosition >= 0) pos = node.m_imagePosition * rate;
+            const float direction = c.instance && c.instance->m_lastHeadPosition > c.head ? -1.0f : 1.0f;
+            frame = SpriteSequence_ImageAt(*own, pos, direction);
         } else {
             const Keyframe* next = store->GetKeyframe(k + 1);
             float span = keyframe->m_length;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/gc_hooks.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_classes.h"
 #include "runtime/sequence/sequence_instances.h"
 #include "runtime/sequence/sequence_particles.h"
@@ -96,11 +97,22 @@ void EvaluateParameters(CSequenceBaseTrack* track, TrackEvalNode& node, float he
         case PARAM_POSITION: two(&node.m_posx, &node.m_posy); break;
         case PARAM_SCALE: two(&node.m_scalex, &node.m_scaley); break;
         case PARAM_ORIGIN: two(&node.m_xorigin, &node.m_yorigin); break;
-        case PARAM_IMAGE_SPEED:
+        case PARAM_IMAGE_SPEED: {
             if (!real) break;
             one(&node.m_imagespeed);
             node.m_valueFlags |= 4;
+            // The frames the image speed has run through since the start
+            // of the graphic or instance key at the head.
+            node.m_imagePosition = -1;
+            CKeyFrameStore* keys = track->m_type == TRACK_GRAPHIC || track->m_type == TRACK_INSTANCE
+                                       ? track->KeyframeStore()
+                                       : nullptr;
+            const int32_t k = keys ? keys->FindKeyAt(head, length) : -1;
+            float position = 0;
+            if (k >= 0 && sub->Integrate(0, keys->GetKeyframe(k)->m_frame, head, &position))
+                node.m_imagePosition = position;
             break;
+        }
         case PARAM_IMAGE_INDEX:
             if (!real) break;
             one(&node.m_imageindex);
@@ -117,8 +129,25 @@ void EvaluateParameters(CSequenceBaseTrack* track, TrackEvalNode& node, float he
     node.m_creationMask = mask & e & ~(1u << PARAM_ORIGIN);
 }
 
-// The sprite of the graphic key covering the head, and its origin.
-void EvaluateGraphic(CSequenceBaseTrack* track, TrackEvalNode& node, float head, float length) {
+// The time into keyframe k at a head, as a sprite's own sequence sees it.
+float SpriteTime(const CKeyFrameStore& store, int32_t k, const CSequence& sequence, const SpriteSequence& own,
+                 float head) {
+    const Keyframe* keyframe = store.GetKeyframe(k);
+    float extent = keyframe->m_length;
+    if (keyframe->m_stretch) {
+        const Keyframe* next = store.GetKeyframe(k + 1);
+        extent = (next ? next->m_frame : sequence.m_length) - keyframe->m_frame;
+    }
+    return (std::clamp(head, keyframe->m_frame, keyframe->m_frame + extent) - keyframe->m_frame) *
+           SpriteSequence_Rate(own, sequence);
+}
+
+// The sprite of the graphic key covering the head, and its origin. A sprite
+// played by its own sequence queues that sequence's broadcast keys that the
+// time into the key crossed since the last head.
+void EvaluateGraphic(const CSequence& sequence, CSequenceBaseTrack* track, TrackEvalNode& node, float head,
+                     float lastHead) {
+    const float length = sequence.m_length;
     node.m_spriteIndex = -1;
     CKeyFrameStore* store = track->KeyframeStore();
     const int32_t k = store ? store->FindKeyAt(head, length) : -1;
@@ -129,6 +158,18 @@ void EvaluateGraphic(CSequenceBaseTrack* track, TrackEvalNode& node, float head,
     const CSprite* sprite = Sprite_Get(key->m_index);
     if (!(node.m_valueFlags & 1)) node.m_xorigin += float(sprite->m_xOrigin);
     if (!(node.m_valueFlags & 2)) node.m_yorigin += float(sprite->m_yOrigin);
+    const SpriteSequence* own = sprite->Sequence();
+    CSequenceInstance* instance = SequenceEval_Instance();
+    if (!own || sprite->m_numFrames <= 1 || (node.m_valueFlags & 8) || !instance) return;
+    const float direction = head < lastHead ? -1.0f : 1.0f;
+    float from = SpriteTime(*store, k, sequence, *own, lastHead), to = SpriteTime(*store, k, sequence, *own, head);
+    if ((node.m_valueFlags & 4) && node.m_imagePosition >= 0) {
+        const float rate = SpriteSequence_Rate(*own, sequence);
+        to = node.m_imagePosition * rate;
+        from = std::min(from, to);
+    }
+    SpriteSequence_QueueMessages(*own, instance->m_index, g_SequenceServices.gameFps(), 1, direction,
+                                 SpriteSequence_Wrapped(*own, from, direction), SpriteSequence_Wrapped(*own, to, direction));
 }
 
 // The node's values merged with its parent's: what the node did not set
@@ -173,16 +214,17 @@ public:
 // The nested sequence of a sequence track at the head, evaluated into the
 // node's children with the track's world; the node names it.
 void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNode& node, Matrix& world, float head,
-                    bool force) {
+                    float lastHead, bool force) {
     const CSequence* before = node.m_sequence;
     node.m_sequenceID = -1;
     node.m_sequence = nullptr;
     if (g_nestedDepth >= kNestedDepthMax) return;
     NestedDepthScope deeper;
-    float local = 0, direction = 1;
+    float local = 0, direction = 1, localLast = 0;
     Keyframe* keyframe = nullptr;
     CTrackKeyBase* key = nullptr;
-    CSequence* nested = Sequence_NestedAt(*sequence, track, node, head, &local, &direction, &keyframe, &key);
+    CSequence* nested =
+        Sequence_NestedAt(*sequence, track, node, head, &local, &direction, &keyframe, &key, &lastHead, &localLast);
     if (!nested) return;
     node.m_sequence = nested;
     GC_WriteBarrier(&node, nested);
@@ -190,14 +232,15 @@ void EvaluateNested(CSequence* sequence, CSequenceBaseTrack* track, TrackEvalNod
     SeqTrackStackScope onKeyframe(keyframe), onKey(key), onSequence(nested);
     // Nodes are reused by position: another sequence's tracks must not keep
     // the values the last one left at an equal head.
-    Sequence_EvaluateTracks(nested, &node.m_firstChild, &node, world, track, nested->m_tracks, local,
-                            force || nested != before);
+    Sequence_EvaluateTracks(nested, &node.m_firstChild, &node, world, track, nested->m_tracks, local, localLast,
+                            direction, force || nested != before);
 }
 
 }  // namespace
 
 CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
-                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key) {
+                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key,
+                             const float* lastHead, float* localLast) {
     CKeyFrameStore* store = track->KeyframeStore();
     const int32_t k = store ? store->FindKeyAt(head, sequence.m_length) : -1;
     if (k < 0) return nullptr;
@@ -220,7 +263,9 @@ CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* trac
         if (node.m_valueFlags & 4) rate *= node.m_imagespeed;
     }
     n *= rate;
-    float d = 1;
+    if (lastHead && localLast)
+        *localLast = (std::clamp(*lastHead, found->m_frame, found->m_frame + extent) - found->m_frame) * rate;
+    float d = lastHead && head < *lastHead ? -1 : 1;
     bool finished = false, wrapped = false;
     Sequence_ApplyLoopMode(*nested, &n, &d, &finished, &wrapped);
     *local = n;
@@ -233,6 +278,22 @@ CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* trac
 TrackEvalNode::TrackEvalNode() : CSequenceBaseClass(OBJECT_KIND_TRACK_EVAL_NODE) {
     ResetValues();
     SequenceClass_Bind(this, SEQ_CLASS_EVAL_NODE);
+}
+
+void TrackEvalNode::BuildLocalMatrix() {
+    Matrix& m = m_matrix;
+    Matrix_Identity(m);
+    Matrix factor;
+    if (m_xorigin != 0 || m_yorigin != 0) {
+        Translation(factor, -m_xorigin, -m_yorigin);
+        Then(m, factor);
+    }
+    Scaling(factor, m_scalex, m_scaley);
+    Then(m, factor);
+    Matrix_Build_Rotation_Z(factor, m_rotation);
+    Then(m, factor);
+    Translation(factor, m_posx, m_posy);
+    Then(m, factor);
 }
 
 void TrackEvalNode::ResetValues() {
@@ -262,7 +323,7 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int bitmapSize) {
 
 void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObjectBase* parent, Matrix& world,
                              CSequenceBaseTrack* parentTrack, const std::vector<CSequenceBaseTrack*>& tracks,
-                             float head, bool force) {
+                             float head, float lastHead, float direction, bool force) {
     TrackEvalNode* parentNode =
         parent && parent->m_kind == OBJECT_KIND_TRACK_EVAL_NODE ? static_cast<TrackEvalNode*>(parent) : nullptr;
     // The object whose link *slot is: the parent for the first node, then each node for its sibling.
@@ -296,21 +357,11 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
                     if (!(node->m_valueFlags & 2)) node->m_yorigin += nested->m_yorigin;
                 }
         }
-        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(track, *node, head, sequence->m_length);
+        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphic(*sequence, track, *node, head, lastHead);
         if (evaluated) {
             Matrix& m = node->m_matrix;
-            Matrix_Identity(m);
+            node->BuildLocalMatrix();
             Matrix factor;
-            if (node->m_xorigin != 0 || node->m_yorigin != 0) {
-                Translation(factor, -node->m_xorigin, -node->m_yorigin);
-                Then(m, factor);
-            }
-            Scaling(factor, node->m_scalex, node->m_scaley);
-            Then(m, factor);
-            Matrix_Build_Rotation_Z(factor, node->m_rotation);
-            Then(m, factor);
-            Translation(factor, node->m_posx, node->m_posy);
-            Then(m, factor);
             if (parentNode) {
                 // A sequence track's origin is its nested sequence's: the
                 // nested tracks sit around it rather than being moved back.
@@ -323,13 +374,37 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
         }
         const Matrix outer = world;
         Matrix_Multiply(world, node->m_matrix, outer);
-        if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(track, *node, world, head, sequence->m_length);
+        if (track->m_type == TRACK_AUDIO)
+            Sequence_EvaluateAudioTrack(*sequence, track, *node, world, head, lastHead, direction);
+        if (track->m_type == TRACK_INSTANCE) Sequence_EvaluateInstanceTrack(*sequence, track, *node, world, head);
         if (track->m_type == TRACK_PARTICLE) Sequence_EvaluateParticleTrack(track, world, head, sequence->m_length);
-        if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, evaluated);
+        if (track->m_type == TRACK_SEQUENCE) EvaluateNested(sequence, track, *node, world, head, lastHead, evaluated);
         if (!track->m_tracks.empty() && track->m_type != TRACK_SEQUENCE)
-            Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, evaluated);
+            Sequence_EvaluateTracks(sequence, &node->m_firstChild, node, world, track, track->m_tracks, head, lastHead,
+                                    direction, evaluated);
         world = outer;
         slot = &node->m_nextNode;
         owner = node;
     }
+}
+
+float SequenceSpriteFrames_GetImageIndexAt(CSequenceBaseTrack* track, float frame) {
+    CKeyFrameStore* store = track ? track->KeyframeStore() : nullptr;
+    if (!store) return -1;
+    // No end of sequence: a frame past the last keyframe is in none.
+    const int32_t k = KeySpans_FindAt(store->Spans(), frame, std::nanf(""));
+    int32_t n = k + 1;
+    if (k < 0) {
+        n = 0;
+        while (n < store->GetCount() && store->GetKeyframe(n)->m_frame <= frame) ++n;
+    }
+    const Keyframe* at = k >= 0 ? store->GetKeyframe(k) : nullptr;
+    const Keyframe* next = store->GetKeyframe(n);
+    const CTrackKeyBase* key = at ? at->FirstKey() : nullptr;
+    const CTrackKeyBase* nextKey = next ? next->FirstKey() : nullptr;
+    if (!key) return nextKey ? float(nextKey->m_index) : -1.0f;
+    const float into = frame - at->m_frame;
+    if (nextKey)
+        return float(key->m_index) + into / (next->m_frame - at->m_frame) * float(nextKey->m_index - key->m_index);
+    return float(key->m_index) + into / (at->m_length != 0 ? at->m_length : 1.0f);
 }

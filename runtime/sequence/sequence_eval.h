@@ -42,6 +42,8 @@ public:
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
     // Back to the values of a node not evaluated yet.
     void ResetValues();
+    // matrix = the local matrix of the node's origin, scale, rotation and position.
+    void BuildLocalMatrix();
 
     CSequenceBaseTrack* m_track = nullptr;
     Matrix m_matrix{};
@@ -71,9 +73,11 @@ public:
 
 // Evaluates a sibling list of tracks (and their subtrees) into the nodes of
 // *slot onwards. parent is the instance at the top, else the parent node.
+// lastHead and direction: where the head was before this update and where it
+// goes (audio restarts its sounds where that movement breaks).
 void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObjectBase* parent, Matrix& world,
                              CSequenceBaseTrack* parentTrack, const std::vector<CSequenceBaseTrack*>& tracks,
-                             float head, bool force);
+                             float head, float lastHead, float direction, bool force);
 
 // The sequence a sequence track's keyframe covering the head plays, and the
 // head inside it: the time since the keyframe's start (up to its extent),
@@ -81,5 +85,13 @@ void Sequence_EvaluateTracks(CSequence* sequence, TrackEvalNode** slot, QVObject
 // when a parameter track sets it), wrapped by the nested sequence's loop
 // mode. Null when no keyframe covers the head truncated to a whole frame or
 // its sequence does not exist. keyframe and key receive what was found.
+// Given a last head, *localLast receives it inside the nested sequence (not
+// wrapped) and the direction starts backwards when the head went back.
 CSequence* Sequence_NestedAt(const CSequence& sequence, CSequenceBaseTrack* track, const TrackEvalNode& node,
-                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key);
+                             float head, float* local, float* direction, Keyframe** keyframe, CTrackKeyBase** key,
+                             const float* lastHead = nullptr, float* localLast = nullptr);
+
+// The image a sprite-frames track shows at a frame, running evenly from one
+// key's image to the next key's (over its own length after the last key);
+// -1 when no key is at or after the frame.
+float SequenceSpriteFrames_GetImageIndexAt(CSequenceBaseTrack* track, float frame);

@@ -15,6 +15,9 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/instance.h"
 #include "runtime/sequence/sequence_eval.h"
+#include "runtime/sequence/sequence_play.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_table.h"
 #include "runtime/world/instance_commands.h"
 
 namespace {
@@ -118,6 +121,10 @@ SequenceEvalScope::~SequenceEvalScope() {
     g_context = EvalContext{};
 }
 
+const std::vector<const void*>& SeqTrackStack_Current() {
+    return g_trackStack;
+}
+
 CSequenceInstance* SequenceEval_Instance() {
     return g_context.instance;
 }
@@ -153,9 +160,10 @@ void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool o
     }
 }
 
-void Sequence_EvaluateInstanceTrack(CSequenceBaseTrack* track, TrackEvalNode& node, const Matrix& world, float head,
-                                    float length) {
+void Sequence_EvaluateInstanceTrack(const CSequence& sequence, CSequenceBaseTrack* track, TrackEvalNode& node,
+                                    const Matrix& world, float head) {
     node.m_instanceID = -4;
+    const float length = sequence.m_length;
     CSequenceInstance* owner = g_context.instance;
     CKeyFrameStore* store = track->KeyframeStore();
     if (!owner || !store) return;
@@ -210,6 +218,17 @@ void Sequence_EvaluateInstanceTrack(CSequenceBaseTrack* track, TrackEvalNode& no
                 }
                 made->m_imageBlend = blend;
                 made->m_imageAlpha = g_context.alpha * node.m_colormultiply[3];
+            }
+            const bool speedSet = set & (1u << PARAM_IMAGE_SPEED), indexSet = set & (1u << PARAM_IMAGE_INDEX);
+            if (speedSet) made->m_imageSpeed = node.m_imagespeed;
+            if (indexSet) {
+                made->m_imageIndex = node.m_imageindex;
+            } else if (speedSet && node.m_imagePosition >= 0) {
+                // The time the image speed accumulated, in the instance sprite's own sequence.
+                const CSprite* sprite = Sprite_Exists(made->m_spriteIndex) ? Sprite_Get(made->m_spriteIndex) : nullptr;
+                const SpriteSequence* own = sprite ? sprite->Sequence() : nullptr;
+                if (own)
+                    made->m_imageIndex = SpriteSequence_ImageAt(*own, node.m_imagePosition * SpriteSequence_Rate(*own, sequence), 1);
             }
         }
     }

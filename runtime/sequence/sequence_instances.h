@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/gfx/matrix.h"
 
@@ -21,6 +22,10 @@ public:
     SeqTrackStackScope(const SeqTrackStackScope&) = delete;
     SeqTrackStackScope& operator=(const SeqTrackStackScope&) = delete;
 };
+
+// The objects on the track stack now, outermost first: the path that names
+// one key of one keyframe of one track at one nesting position.
+const std::vector<const void*>& SeqTrackStack_Current();
 
 // The instance and element an evaluation works for, while it runs: the
 // element's changed placement, its layer's offset, its blend and alpha.
@@ -47,8 +52,8 @@ void SequenceInstance_OverrideObject(CSequenceInstance* instance, const CSequenc
 void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool on);
 // Places and shows the instances of the track's key at the head (world: the
 // node's world matrix); hides the others.
-void Sequence_EvaluateInstanceTrack(CSequenceBaseTrack* track, TrackEvalNode& node, const Matrix& world, float head,
-                                    float length);
+void Sequence_EvaluateInstanceTrack(const CSequence& sequence, CSequenceBaseTrack* track, TrackEvalNode& node,
+                                    const Matrix& world, float head);
 // The instance the sequence instance made (or was given) for the key at the
 // end of the current track path; null when there is none or it is gone.
 CInstance* SequenceInstance_FindTrackInstance(CSequenceInstance& instance);

@@ -249,22 +249,31 @@ bool CKeyFrameStore::AddKeyframe(float frame, float length, bool stretch, bool d
     return true;
 }
 
-int32_t CKeyFrameStore::FindKeyAt(float f, float end) const {
-    const int32_t count = GetCount();
+KeySpans CKeyFrameStore::Spans() const {
+    KeySpans spans;
+    spans.count = GetCount();
+    spans.keys = m_keyframes.data();
+    spans.frame = [](const void* keys, int32_t i) { return static_cast<Keyframe* const*>(keys)[i]->m_frame; };
+    spans.length = [](const void* keys, int32_t i) { return static_cast<Keyframe* const*>(keys)[i]->m_length; };
+    spans.stretch = [](const void* keys, int32_t i) { return static_cast<Keyframe* const*>(keys)[i]->m_stretch; };
+    return spans;
+}
+
+int32_t KeySpans_FindAt(const KeySpans& keys, float f, float end) {
+    const int32_t count = keys.count;
     if (count == 0) return -1;
     auto span = [&](int32_t i) {
-        const Keyframe* k = m_keyframes[size_t(i)];
-        if (!k->m_stretch) return k->m_length;
-        return i + 1 < count ? m_keyframes[size_t(i) + 1]->m_frame - k->m_frame : __builtin_inff();
+        if (!keys.stretch(keys.keys, i)) return keys.length(keys.keys, i);
+        return i + 1 < count ? keys.frame(keys.keys, i + 1) - keys.frame(keys.keys, i) : __builtin_inff();
     };
     auto covers = [&](int32_t i) {
-        const Keyframe* k = m_keyframes[size_t(i)];
-        return k->m_frame <= f && f < k->m_frame + span(i);
+        const float frame = keys.frame(keys.keys, i);
+        return frame <= f && f < frame + span(i);
     };
     int32_t lo = 0, hi = count, mid = count / 2;
     while (count > 1 && lo != mid) {
         if (covers(mid)) return mid;
-        if (f < m_keyframes[size_t(mid)]->m_frame)
+        if (f < keys.frame(keys.keys, mid))
             hi = mid;
         else
             lo = mid;
@@ -272,7 +281,7 @@ int32_t CKeyFrameStore::FindKeyAt(float f, float end) const {
     }
     if (covers(mid)) return mid;
     // A keyframe that ends exactly at the end of the sequence covers the final frame.
-    if (mid == count - 1 && f == end && m_keyframes[size_t(mid)]->m_frame + span(mid) == end) return mid;
+    if (mid == count - 1 && f == end && keys.frame(keys.keys, mid) + span(mid) == end) return mid;
     return -1;
 }
 
@@ -440,6 +449,10 @@ bool Sequence_IsRegistered(const CSequence* sequence) {
     return sequence && g_sequences.Holds(sequence);
 }
 
+int32_t Sequence_LiveCount() {
+    return g_sequences.live;
+}
+
 int32_t Sequence_Capacity() {
     return int32_t(g_sequences.slots.size());
 }
@@ -473,6 +486,7 @@ CSequenceInstance* SequenceInstance_Get(int32_t index) {
 
 void SequenceInstance_Destroy(CSequenceInstance* instance) {
     if (!instance) return;
+    instance->ReleaseSounds();
     SequenceInstance_FreeParticleSystems(*instance);
     g_sequenceInstances.Remove(instance);
 }

@@ -167,6 +167,19 @@ public:
     std::map<int32_t, CTrackKeyBase*> m_channels;
 };
 
+// What the searches by frame read of a frame-ordered list of keyframes, so a
+// store and a sprite's own plain list of frame keys share one search.
+struct KeySpans {
+    int32_t count = 0;
+    const void* keys = nullptr;
+    float (*frame)(const void* keys, int32_t i) = nullptr;
+    float (*length)(const void* keys, int32_t i) = nullptr;
+    bool (*stretch)(const void* keys, int32_t i) = nullptr;
+};
+// The keyframe covering the frame, -1 when none; one that ends exactly at
+// `end` (the sequence length) also covers `end`.
+int32_t KeySpans_FindAt(const KeySpans& keys, float frame, float end);
+
 class CKeyFrameStore : public CSequenceBaseClass {
 public:
     explicit CKeyFrameStore(int32_t keyType);
@@ -179,7 +192,8 @@ public:
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled,
                      std::map<int32_t, CTrackKeyBase*> channels);
     // The keyframe covering the frame, -1 when none; `end` is the sequence length.
-    int32_t FindKeyAt(float frame, float end) const;
+    int32_t FindKeyAt(float frame, float end) const { return KeySpans_FindAt(Spans(), frame, end); }
+    KeySpans Spans() const;
 
     int32_t m_keyType;
     std::vector<Keyframe*> m_keyframes;  // ascending frames, no two equal
@@ -210,6 +224,9 @@ public:
     bool GetColourAt(float head, float length, uint32_t* colour);
     bool EvaluateChannel(int32_t channel, float head, float length, float* value);
     void RebuildChannelCache(int32_t channel, float length);
+    // The area under a channel from a to b (0 when b is not after a, never
+    // below 0), read from the cache as built; false as GetValueAt is.
+    bool Integrate(int32_t channel, float a, float b, float* out);
     // The parameter the track drives follows its name.
     void UpdateSubTypeFromName();
 
@@ -281,6 +298,7 @@ int32_t Sequence_Find(const char* name);
 void Sequence_Destroy(CSequence* sequence);
 bool Sequence_IsRegistered(const CSequence* sequence);
 int32_t Sequence_Capacity();
+int32_t Sequence_LiveCount();
 
 // ---- sequence instances -----------------------------------------------------------------------
 
@@ -291,6 +309,15 @@ struct SequenceTrackInstance {
     int32_t objectIndex = -1;  // an object whose instance is still to be made
     int32_t instanceId = -1;
     bool owned = true;         // made here, not given by a script
+};
+
+// The sound an audio track's key plays on its own emitter, found by the path
+// of objects that leads to the key, as instance-track instances are.
+struct SequenceAudioEntry {
+    std::vector<const void*> path;
+    int32_t sound = -1;      // the playing voice, -1 none
+    int32_t direction = 1;   // the head's direction when it started
+    int64_t emitter = -1;
 };
 
 // The particle system a particle track plays while one of its keys is at the
@@ -309,6 +336,14 @@ public:
     // Leaves the instance table before the object goes.
     void ClearWeakRefs() override;
 
+    // Pausing pauses the sounds of the audio tracks (each once) and lets the
+    // track instances go; playing resumes the sounds. Each does nothing when
+    // the instance is already in that state.
+    void Pause();
+    void Play();
+    // Stops every sound of the audio tracks and frees their emitters.
+    void ReleaseSounds();
+
     int32_t m_index = -1;
     int32_t m_sequence = -1;
     float m_headPosition = 0, m_lastHeadPosition = 0;
@@ -319,6 +354,7 @@ public:
     int32_t m_elementId = -1;  // the element found last that plays it
     TrackEvalNode* m_evalRoot = nullptr;  // the first top-level node of the evaluation
     std::vector<SequenceTrackInstance> m_trackInstances;
+    std::vector<SequenceAudioEntry> m_trackSounds;
     std::map<int32_t, SequenceTrackParticles> m_trackParticles;  // by track id
 };
 

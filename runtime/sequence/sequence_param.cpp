@@ -181,3 +181,42 @@ bool CSequenceBaseTrack::GetColourAt(float head, float length, uint32_t* colour)
     *colour = byte(channels[0]) << 24 | byte(channels[3]) << 16 | byte(channels[2]) << 8 | byte(channels[1]);
     return true;
 }
+
+bool CSequenceBaseTrack::Integrate(int32_t c, float a, float b, float* out) {
+    CSequenceBaseTrack* track = this;
+    for (int hops = 0; hops < 64; ++hops) {
+        CSequenceBaseTrack* next = track->GetLinkedTrack();
+        if (!next || next == this) break;
+        track = next;
+    }
+    const CKeyFrameStore* store = track->KeyframeStore();
+    if (track->HasTag(TAG_DISABLE) || !store || store->GetCount() == 0 || c < 0 ||
+        size_t(c) >= track->m_channelSamples.size() || track->m_channelSamples[size_t(c)].empty())
+        return false;
+    const std::vector<ParamSample>& s = track->m_channelSamples[size_t(c)];
+    *out = 0;
+    if (!(b - a > 0)) return true;
+    if (s.size() == 1) {
+        *out = std::max(0.0f, (b - a) * s[0].y);
+        return true;
+    }
+    float sum = 0;
+    if (const float before = std::min(s[0].x, b) - a; before > 0) sum += before * s[0].y;
+    for (size_t k = 1; k < s.size() && b > s[k - 1].x; ++k) {
+        if (!(a < s[k].x)) continue;
+        float l = std::min(s[k].x, b) - s[k - 1].x;
+        if (a > s[k - 1].x) l -= a - s[k - 1].x;
+        if (!(l > 0)) continue;
+        if (track->m_interpolation == 0) {
+            sum += l * s[k - 1].y;
+        } else {
+            const float width = s[k].x - s[k - 1].x;
+            const float slope = width > 0 ? (s[k].y - s[k - 1].y) / width : 0;
+            const float y0 = s[k - 1].y + slope * (std::max(a, s[k - 1].x) - s[k - 1].x);
+            sum += l * y0 + slope * l * l / 2;
+        }
+    }
+    if (b > s.back().x) sum += (b - std::max(a, s.back().x)) * s.back().y;
+    *out = std::max(0.0f, sum);
+    return true;
+}

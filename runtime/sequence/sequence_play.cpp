@@ -1,5 +1,6 @@
 #include "runtime/sequence/sequence_play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_instances.h"
@@ -20,6 +22,8 @@
 #include "runtime/world/layer.h"
 #include "runtime/world/layer_room.h"
 #include "runtime/world/layer_services.h"
+#include "runtime/data/chunk_layouts.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_state.h"
 
 SequenceServices g_SequenceServices;
@@ -46,17 +50,17 @@ float FModPositive(float a, float b) {
 }
 
 // The frame of a keyframe's end (frame + length).
-float KeyEnd(const Keyframe* k) {
-    return k->m_frame + k->m_length;
+float KeyEnd(const KeySpans& keys, int32_t i) {
+    return keys.frame(keys.keys, i) + keys.length(keys.keys, i);
 }
 
 // The largest index whose frame passes `test` (0 when none), by bisection.
 template <class Test>
-int32_t LastWhere(const CKeyFrameStore& store, Test test) {
-    const int32_t count = store.GetCount();
+int32_t LastWhere(const KeySpans& keys, Test test) {
+    const int32_t count = keys.count;
     int32_t low = 0, high = count, mid = count / 2;
     while (mid != low) {
-        if (test(store.m_keyframes[size_t(mid)]->m_frame))
+        if (test(keys.frame(keys.keys, mid)))
             low = mid;
         else
             high = mid;
@@ -117,18 +121,7 @@ void DispatchMessages(CRoom* room) {
         CTrackKeyBase* key = entry.keyframe ? entry.keyframe->FirstKey() : nullptr;
         if (!key) continue;
         const std::vector<std::string> texts = key->m_events;
-        for (const std::string& text : texts) {
-            const AsyncMapEntry fields[] = {
-                {"event_type", 0, "sequence event"},
-                {"element_id", double(entry.elementId), nullptr},
-                {"message", 0, text.c_str()},
-            };
-            g_GameVariables.eventDataMap = g_AsyncMapServices.create(fields, 3);
-            Sequences_RunEvent(room, EVENT_OTHER, 76);
-            EventPass_Raise(EVENT_OTHER, 76, Run_TakeCreationStamp());
-            if (g_GameVariables.eventDataMap >= 0) g_AsyncMapServices.destroy(g_GameVariables.eventDataMap);
-            g_GameVariables.eventDataMap = -1;
-        }
+        for (const std::string& text : texts) Sequence_Broadcast(room, text.c_str(), entry.elementId, "sequence event");
     }
 }
 
@@ -198,7 +191,10 @@ void SetPlayback(int32_t id, const LayerSequencePlayback& state) {
     instance->m_lastHeadPosition = state.previousHeadPosition;
     instance->m_headDirection = state.headDirection;
     instance->m_speedScale = state.speedScale;
-    instance->m_paused = state.paused;
+    if (state.paused)
+        instance->Pause();
+    else
+        instance->Play();
     instance->m_finished = state.finished;
 }
 
@@ -226,9 +222,27 @@ void DestroyEvent(int32_t id) {
 
 }  // namespace
 
+void Sequence_Broadcast(CRoom* room, const char* message, int32_t id, const char* eventType) {
+    const AsyncMapEntry fields[] = {
+        {"event_type", 0, eventType},
+        {"element_id", double(id), nullptr},
+        {"message", 0, message},
+    };
+    g_GameVariables.eventDataMap = g_AsyncMapServices.create(fields, 3);
+    Sequences_RunEvent(room, EVENT_OTHER, 76);
+    EventPass_Raise(EVENT_OTHER, 76, Run_TakeCreationStamp());
+    if (g_GameVariables.eventDataMap >= 0) g_AsyncMapServices.destroy(g_GameVariables.eventDataMap);
+    g_GameVariables.eventDataMap = -1;
+}
+
 bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t* start, int32_t* end,
                      float direction, bool inclusive, float length) {
-    const int32_t count = store.GetCount();
+    return FindKeysInRange(store.Spans(), from, to, start, end, direction, inclusive, length);
+}
+
+bool FindKeysInRange(const KeySpans& keys, float from, float to, int32_t* start, int32_t* end, float direction,
+                     bool inclusive, float length) {
+    const int32_t count = keys.count;
     if (count == 0) return false;
     const float lo = std::min(from, to), hi = std::max(from, to);
     const bool reversed = from > to;
@@ -240,14 +254,14 @@ bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t*
         hiIn = true;
         loIn = inclusive && lo == 0;
     }
-    const Keyframe* first = store.m_keyframes.front();
-    if (hiIn ? first->m_frame > hi : first->m_frame >= hi) return false;
-    const Keyframe* last = store.m_keyframes.back();
-    if (!last->m_stretch && (lo > KeyEnd(last) || (lo == KeyEnd(last) && !loIn))) return false;
-    int32_t f = LastWhere(store, [&](float frame) { return frame <= lo; });
-    const Keyframe* at = store.m_keyframes[size_t(f)];
-    if (lo > KeyEnd(at) || (lo == KeyEnd(at) && !loIn)) ++f;
-    int32_t l = LastWhere(store, [&](float frame) { return hiIn ? frame <= hi : frame < hi; });
+    const float first = keys.frame(keys.keys, 0);
+    if (hiIn ? first > hi : first >= hi) return false;
+    const int32_t last = count - 1;
+    if (!keys.stretch(keys.keys, last) && (lo > KeyEnd(keys, last) || (lo == KeyEnd(keys, last) && !loIn)))
+        return false;
+    int32_t f = LastWhere(keys, [&](float frame) { return frame <= lo; });
+    if (lo > KeyEnd(keys, f) || (lo == KeyEnd(keys, f) && !loIn)) ++f;
+    int32_t l = LastWhere(keys, [&](float frame) { return hiIn ? frame <= hi : frame < hi; });
     if (l < f) return false;
     *start = reversed ? l : f;
     *end = reversed ? f : l;
@@ -255,6 +269,12 @@ bool FindKeysInRange(const CKeyFrameStore& store, float from, float to, int32_t*
 }
 
 bool GetKeyRangeBetween(const CKeyFrameStore& store, int32_t loopMode, float inverseSpeed, float length, float from,
+                        float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped) {
+    return GetKeyRangeBetween(store.Spans(), loopMode, inverseSpeed, length, from, to, direction, start, end,
+                              inclusive, wrapped);
+}
+
+bool GetKeyRangeBetween(const KeySpans& store, int32_t loopMode, float inverseSpeed, float length, float from,
                         float to, float direction, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped) {
     start[0] = start[1] = end[0] = end[1] = -1;
     bool any = false;
@@ -312,9 +332,12 @@ bool GetKeyRangeBetween(const CKeyFrameStore& store, int32_t loopMode, float inv
 }
 
 void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direction, bool* finished, bool* wrapped) {
+    Sequence_WrapHead(sequence.m_loopmode, sequence.m_length, head, direction, finished, wrapped);
+}
+
+void Sequence_WrapHead(int32_t loopMode, float length, float* head, float* direction, bool* finished, bool* wrapped) {
     *finished = false;
-    const float length = sequence.m_length;
-    switch (sequence.m_loopmode) {
+    switch (loopMode) {
     case 0:
         if (*head <= 0) {
             *head = 0;
@@ -331,6 +354,12 @@ void Sequence_ApplyLoopMode(const CSequence& sequence, float* head, float* direc
         }
         break;
     case 2:
+        // A sequence without length (a script's new one) has nowhere to go:
+        // dividing by it would leave the head NaN for good.
+        if (length <= 0) {
+            *head = 0;
+            break;
+        }
         if (*head < 0 || *head >= length) {
             float h = *head < 0 ? -*head : *head;
             float r = FModPositive(std::fmod(h, length), length);
@@ -360,8 +389,11 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
     instance->m_wrapped = false;
     const int32_t layerId = element->m_layer ? element->m_layer->m_id : -1;
     if (!instance->m_started) {
-        if (const CSequence* first = Sequence_Get(instance->m_sequence))
+        if (const CSequence* first = Sequence_Get(instance->m_sequence)) {
             SequenceInstance_CreateTrackInstances(instance, *first, layerId);
+            SeqTrackStackScope onFirst(first);
+            SequenceInstance_CreateAudioEmitters(instance, *first);
+        }
         instance->m_started = true;
     }
     CSequence* sequence = Sequence_Get(instance->m_sequence);
@@ -382,13 +414,16 @@ void SequenceElement_Update(CLayerSequenceElement* element, bool drawRefresh) {
     const bool layerOffset = element->m_layer && (element->m_layer->m_x != 0 || element->m_layer->m_y != 0);
     SequenceEvalScope evaluating(instance, element->m_changeFlags, layerOffset, element->m_blend, element->m_alpha);
     Sequence_EvaluateTracks(sequence, &instance->m_evalRoot, instance, world, nullptr, sequence->m_tracks,
-                            instance->m_headPosition, false);
+                            instance->m_headPosition, instance->m_lastHeadPosition, instance->m_headDirection, false);
     if (advancing) {
         QueueCrossed(*instance, *sequence, sequence->m_messageEventKeyframes, fps, false, element->m_id);
         QueueCrossed(*instance, *sequence, sequence->m_momentKeyframes, fps, true, element->m_id);
     }
     // At its end the sequence lets its instances go on as ordinary instances.
-    if (finished) SequenceInstance_SetInstancesControlled(instance, false);
+    if (finished) {
+        SequenceInstance_SetInstancesControlled(instance, false);
+        SequenceInstance_StopSounds(instance);
+    }
     instance->m_finished = finished;
     element->m_changeFlags = 0;
 }
@@ -496,7 +531,24 @@ bool Sequences_Prepare() {
     return true;
 }
 
+void Room_AddSequenceLayer(CRoom* room, const std::vector<int32_t>& sequences) {
+    if (!room || sequences.empty()) return;
+    CLayer* layer = Layer_Create(room, 0, "Sequence");
+    if (!layer) return;
+    g_HighestRoomLayerId = std::max(g_HighestRoomLayerId, layer->m_id);
+    for (int32_t index : sequences) {
+        if (index < 0 || index >= Sequence_LiveCount() || index >= Sequence_Capacity() || !Sequence_Get(index)) continue;
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->m_sequence = index;
+        Layer_AddElement(room, layer, element, false);
+    }
+}
+
 void SequencePlay_Install() {
+    SpriteSequences_Install();
+    g_RoomServices.loadSequences = [](CRoom* room, const RoomRecord& record) {
+        Room_AddSequenceLayer(room, record.sequences);
+    };
     LayerServices& s = g_LayerServices;
     s.createSequenceInstance = CreateInstance;
     s.freeSequenceInstance = FreeInstance;

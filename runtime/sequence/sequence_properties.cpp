@@ -3,6 +3,7 @@
 // and curves. A getter answers with a copy (a list property builds a new
 // array on every read); a setter checks the whole value before it changes
 // anything, so a refused write leaves the object as it was.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -447,24 +448,143 @@ RValue& NodeGetMatrix(CInstance* self, CInstance*, RValue& result, int, RValue**
     return result;
 }
 
+// A placement write: the field, the value flags it sets, and the local matrix rebuilt.
+template <float Node::*F, uint8_t Flags>
+RValue& NodeSetPlacement(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    SetFloat<Node, F>(self, other, result, argc, args);
+    Node& node = Self<Node>(self);
+    node.m_valueFlags |= Flags;
+    node.BuildLocalMatrix();
+    return result;
+}
+template <float Node::*F, uint8_t Flags>
+RValue& NodeSetValue(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    SetFloat<Node, F>(self, other, result, argc, args);
+    Self<Node>(self).m_valueFlags |= Flags;
+    return result;
+}
+
+// Whole arrays of exactly n elements, each as a double; false (and the
+// message) for anything else.
+bool ReadNumbers(const RValue* value, int32_t n, double* out, const char* message) {
+    const RValueArray* array = (value->kind & KIND_MASK) == VALUE_ARRAY ? value->pArray : nullptr;
+    if (!array || array->m_length != n || !array->m_elements) {
+        Error_Report("%s", message);
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) out[i] = RValue_ToReal(&array->m_elements[i]);
+    return true;
+}
+
+RValue& NodeSetMatrix(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    Node& node = Self<Node>(self);
+    const int32_t index = IndexOf(args[1]);
+    if (index != ARRAY_INDEX_NONE) {
+        if (uint32_t(index) > 15) {
+            Error_Report("Trying to access index %d from an array with 16 elements", index);
+            return result;
+        }
+        node.m_matrix.m[index] = float(RValue_ToReal(args[0]));
+    } else {
+        double values[16];
+        if (!ReadNumbers(args[0], 16, values, "Invalid array passed to matrix property")) return result;
+        for (int i = 0; i < 16; ++i) node.m_matrix.m[i] = float(values[i]);
+    }
+    node.m_setMask |= 1u << PARAM_ROTATION | 1u << PARAM_POSITION | 1u << PARAM_SCALE;
+    return result;
+}
+
+// Colours written as [alpha, red, green, blue], or a number read as alpha,
+// red, green and blue from the top byte down.
+template <float (Node::*F)[4], int32_t Bit>
+RValue& NodeSetColour(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    Node& node = Self<Node>(self);
+    float* rgba = node.*F;
+    static const int kSlot[4] = {3, 0, 1, 2};  // [alpha, red, green, blue] into red, green, blue, alpha
+    const int32_t index = IndexOf(args[1]);
+    if (index != ARRAY_INDEX_NONE) {
+        if (uint32_t(index) > 3) {
+            Error_Report("Trying to access index %d from an array with 4 elements", index);
+            return result;
+        }
+        rgba[kSlot[index]] = float(RValue_ToReal(args[0]));
+        return result;
+    }
+    if ((args[0]->kind & KIND_MASK) == VALUE_ARRAY) {
+        double argb[4];
+        if (!ReadNumbers(args[0], 4, argb,
+                         Bit == PARAM_BLEND_MULTIPLY ? "Invalid array passed to colorMultiply property"
+                                                     : "Invalid array passed to colorAdd property"))
+            return result;
+        for (int i = 0; i < 4; ++i) rgba[kSlot[i]] = float(argb[i]);
+    } else {
+        const uint32_t word = uint32_t(RValue_ToInt32(args[0]));
+        for (int i = 0; i < 4; ++i) rgba[kSlot[i]] = float((word >> (24 - 8 * i)) & 0xff) / 255.0f;
+    }
+    node.m_setMask |= 1u << Bit;
+    return result;
+}
+
+// Text values: a text track's node only; writes set their parameter's bit.
+template <float Node::*F>
+RValue& NodeGetText(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    const Node& node = Self<Node>(self);
+    result = node.m_track && node.m_track->m_type == TRACK_TEXT ? double(node.*F) : -1.0;
+    return result;
+}
+template <float Node::*F, int32_t Bit>
+RValue& NodeSetText(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Node& node = Self<Node>(self);
+    if (!node.m_track || node.m_track->m_type != TRACK_TEXT) return result;
+    SetFloat<Node, F>(self, other, result, argc, args);
+    node.m_setMask |= 1u << Bit;
+    return result;
+}
+
+RValue& NodeGetSequence(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    const Node& node = Self<Node>(self);
+    if (!node.m_track || node.m_track->m_type != TRACK_SEQUENCE) {
+        result = -1.0;
+        return result;
+    }
+    result.ReleaseIfHeap();
+    result.pObj = node.m_sequence;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+    return result;
+}
+
 const Property kNodeProperties[] = {
-    {"posx", GetFloat<Node, &Node::m_posx>, nullptr},
-    {"posy", GetFloat<Node, &Node::m_posy>, nullptr},
-    {"rotation", GetFloat<Node, &Node::m_rotation>, nullptr},
-    {"scalex", GetFloat<Node, &Node::m_scalex>, nullptr},
-    {"scaley", GetFloat<Node, &Node::m_scaley>, nullptr},
-    {"xorigin", GetFloat<Node, &Node::m_xorigin>, nullptr},
-    {"yorigin", GetFloat<Node, &Node::m_yorigin>, nullptr},
-    {"gain", GetFloat<Node, &Node::m_gain>, nullptr},
-    {"pitch", GetFloat<Node, &Node::m_pitch>, nullptr},
-    {"falloff", GetFloat<Node, &Node::m_falloff>, nullptr},
-    {"imageindex", GetFloat<Node, &Node::m_imageindex>, nullptr},
-    {"imagespeed", GetFloat<Node, &Node::m_imagespeed>, nullptr},
-    {"matrix", NodeGetMatrix, nullptr},
-    {"colormultiply", NodeGetColour<&Node::m_colormultiply>, nullptr},
-    {"colourmultiply", NodeGetColour<&Node::m_colormultiply>, nullptr},
-    {"coloradd", NodeGetColour<&Node::m_coloradd>, nullptr},
-    {"colouradd", NodeGetColour<&Node::m_coloradd>, nullptr},
+    {"posx", GetFloat<Node, &Node::m_posx>, NodeSetPlacement<&Node::m_posx, 0>},
+    {"posy", GetFloat<Node, &Node::m_posy>, NodeSetPlacement<&Node::m_posy, 0>},
+    {"rotation", GetFloat<Node, &Node::m_rotation>, NodeSetPlacement<&Node::m_rotation, 0>},
+    {"scalex", GetFloat<Node, &Node::m_scalex>, NodeSetPlacement<&Node::m_scalex, 0>},
+    {"scaley", GetFloat<Node, &Node::m_scaley>, NodeSetPlacement<&Node::m_scaley, 0>},
+    {"xorigin", GetFloat<Node, &Node::m_xorigin>, NodeSetPlacement<&Node::m_xorigin, 1>},
+    {"yorigin", GetFloat<Node, &Node::m_yorigin>, NodeSetPlacement<&Node::m_yorigin, 2>},
+    {"gain", GetFloat<Node, &Node::m_gain>, NodeSetValue<&Node::m_gain, 0>},
+    {"pitch", GetFloat<Node, &Node::m_pitch>, NodeSetValue<&Node::m_pitch, 0>},
+    {"falloff", GetFloat<Node, &Node::m_falloff>, NodeSetValue<&Node::m_falloff, 0>},
+    {"imageindex", GetFloat<Node, &Node::m_imageindex>, NodeSetValue<&Node::m_imageindex, 8>},
+    {"imagespeed", GetFloat<Node, &Node::m_imagespeed>, NodeSetValue<&Node::m_imagespeed, 4>},
+    {"matrix", NodeGetMatrix, NodeSetMatrix},
+    {"colormultiply", NodeGetColour<&Node::m_colormultiply>, NodeSetColour<&Node::m_colormultiply, PARAM_BLEND_MULTIPLY>},
+    {"colourmultiply", NodeGetColour<&Node::m_colormultiply>, NodeSetColour<&Node::m_colormultiply, PARAM_BLEND_MULTIPLY>},
+    {"coloradd", NodeGetColour<&Node::m_coloradd>, NodeSetColour<&Node::m_coloradd, PARAM_BLEND_ADD>},
+    {"colouradd", NodeGetColour<&Node::m_coloradd>, NodeSetColour<&Node::m_coloradd, PARAM_BLEND_ADD>},
+    {"sequence", NodeGetSequence, nullptr},
+    {"frameSizeX", NodeGetText<&Node::m_frameSizeX>, NodeSetText<&Node::m_frameSizeX, PARAM_FRAME_SIZE>},
+    {"frameSizeY", NodeGetText<&Node::m_frameSizeY>, NodeSetText<&Node::m_frameSizeY, PARAM_FRAME_SIZE>},
+    {"characterSpacing", NodeGetText<&Node::m_characterSpacing>,
+     NodeSetText<&Node::m_characterSpacing, PARAM_CHARACTER_SPACING>},
+    {"lineSpacing", NodeGetText<&Node::m_lineSpacing>, NodeSetText<&Node::m_lineSpacing, PARAM_LINE_SPACING>},
+    {"paragraphSpacing", NodeGetText<&Node::m_paragraphSpacing>,
+     NodeSetText<&Node::m_paragraphSpacing, PARAM_PARAGRAPH_SPACING>},
     {"spriteIndex", NodeGetTyped<&Node::m_spriteIndex, TRACK_GRAPHIC, -1>, nullptr},
     {"emitterIndex", NodeGetTyped<&Node::m_emitterIndex, TRACK_AUDIO, -1>, nullptr},
     {"soundIndex", NodeGetTyped<&Node::m_soundIndex, TRACK_AUDIO, -1>, nullptr},
@@ -538,7 +658,53 @@ RValue& TrackSetInterpolation(CInstance* self, CInstance* other, RValue& result,
         {"linked", TrackGetLinked, nullptr}, {"linkedTrack", TrackGetLinkedTrack, nullptr},           \
         {"keyframes", TrackGetKeyframes, TrackSetKeyframes}
 
+// A clip mask's mask (type 9) or subject (type 10): its first sub-track of
+// that type; a new one takes the old one's place, or the head of the list.
+template <int32_t Type>
+RValue& ClipGetPart(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[0]))) return result;
+    Track* part = nullptr;
+    for (Track* sub : Self<Track>(self).m_tracks)
+        if (sub && sub->m_type == Type) {
+            part = sub;
+            break;
+        }
+    Sequence_SetObjectResult(result, part);
+    return result;
+}
+template <int32_t Type>
+RValue& ClipSetPart(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Track& track = Self<Track>(self);
+    const RValue* value = args[0];
+    Track* part = (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj &&
+                          value->pObj->m_kind == OBJECT_KIND_SEQUENCE_TRACK
+                      ? static_cast<Track*>(value->pObj)
+                      : nullptr;
+    if (!part || part->m_type != Type) {
+        Error_Report(Type == TRACK_CLIPMASK_MASK ? "Attempting to set mask track to an invalid value"
+                                                 : "Attempting to set subject track to an invalid value");
+        return result;
+    }
+    auto found = std::find_if(track.m_tracks.begin(), track.m_tracks.end(),
+                              [](const Track* sub) { return sub && sub->m_type == Type; });
+    if (found != track.m_tracks.end())
+        *found = part;
+    else
+        track.m_tracks.insert(track.m_tracks.begin(), part);
+    part->m_parentTrack = &track;
+    GC_WriteBarrier(&track, part);
+    GC_WriteBarrier(part, &track);
+    track.MarkChanged();
+    return result;
+}
+
 const Property kTrackProperties[] = {TRACK_COMMON_PROPERTIES};
+const Property kClipMaskTrackProperties[] = {
+    TRACK_COMMON_PROPERTIES,
+    {"mask", ClipGetPart<TRACK_CLIPMASK_MASK>, ClipSetPart<TRACK_CLIPMASK_MASK>},
+    {"subject", ClipGetPart<TRACK_CLIPMASK_SUBJECT>, ClipSetPart<TRACK_CLIPMASK_SUBJECT>},
+};
 const Property kParameterTrackProperties[] = {
     TRACK_COMMON_PROPERTIES,
     {"interpolation", GetInt<Track, &Track::m_interpolation>, TrackSetInterpolation},
@@ -684,6 +850,106 @@ RValue& KeySetEvents(CInstance* self, CInstance*, RValue& result, int, RValue** 
     return result;
 }
 
+// A key's colour reads as [alpha, red, green, blue] from its word (alpha in
+// the top byte, red in the low one); an array of four writes those bytes
+// (each times 255), a number the word itself. Either way the curve goes.
+RValue& KeyGetColour(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    const uint32_t word = Self<Key>(self).m_colour;
+    const double argb[4] = {double(float(double(word >> 24 & 0xff) / 255.0)), double(float(double(word & 0xff) / 255.0)),
+                            double(float(double(word >> 8 & 0xff) / 255.0)),
+                            double(float(double(word >> 16 & 0xff) / 255.0))};
+    const int32_t index = IndexOf(args[0]);
+    if (index == ARRAY_INDEX_NONE) {
+        result.ReleaseIfHeap();
+        result.pArray = Array_New();
+        result.flags = 0;
+        result.kind = VALUE_ARRAY;
+        for (int32_t i = 3; i >= 0; --i) {
+            RValue v(argb[i]);
+            RValue_StoreArrayElement(&result, &v, nullptr, i);
+        }
+    } else if (uint32_t(index) > 3) {
+        Error_Report("trying to access index %d from an array with 4 elements", index);
+    } else {
+        result = argb[index];
+    }
+    return result;
+}
+void ForgetCurve(Key& key) {
+    key.m_curve = -1;
+    key.m_curveEmbedded = 0;
+    key.m_embeddedCurve = nullptr;
+}
+RValue& KeySetColour(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Key& key = Self<Key>(self);
+    if ((args[0]->kind & KIND_MASK) == VALUE_ARRAY) {
+        double argb[4];
+        if (!ReadNumbers(args[0], 4, argb, "Invalid array passed to color property")) return result;
+        auto byte = [&](int i) { return uint32_t(int64_t(argb[i] * 255)) & 0xff; };
+        key.m_colour = byte(0) << 24 | byte(3) << 16 | byte(2) << 8 | byte(1);
+    } else {
+        key.m_colour = uint32_t(RValue_ToInt32(args[0]));
+    }
+    ForgetCurve(key);
+    key.MarkChanged();
+    return result;
+}
+RValue& KeyGetCurve(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) Sequence_SetObjectResult(result, Self<Key>(self).Curve());
+    return result;
+}
+RValue& KeySetCurve(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Key& key = Self<Key>(self);
+    const RValue* value = args[0];
+    CAnimCurve* curve = nullptr;
+    if ((value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_ANIMCURVE) {
+        curve = static_cast<CAnimCurve*>(value->pObj);
+        ForgetCurve(key);
+        if (curve->m_index == -1) {
+            key.m_curveEmbedded = 1;
+            key.m_embeddedCurve = curve;
+        } else {
+            key.m_curve = curve->m_index;
+        }
+    } else {
+        curve = AnimCurve_Get(RValue_ToInt32(value));
+        if (!curve) {
+            Error_Report("Invalid curve passed to curve property of keyframe channel");
+            return result;
+        }
+        ForgetCurve(key);
+        key.m_curve = curve->m_index;
+    }
+    GC_WriteBarrier(&key, curve);
+    key.MarkChanged();
+    return result;
+}
+// A text key's alignment word: horizontal in the low byte, vertical above it.
+RValue& KeyGetAlignmentH(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) result = double(Self<Key>(self).m_alignment & 0xff);
+    return result;
+}
+RValue& KeySetAlignmentH(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Key& key = Self<Key>(self);
+    key.m_alignment = int32_t((uint32_t(key.m_alignment) & ~0xffu) | (uint32_t(RValue_ToInt32(args[0])) & 0xff));
+    key.MarkChanged();
+    return result;
+}
+RValue& KeyGetAlignmentV(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (NoIndex(IndexOf(args[0]))) result = double(Self<Key>(self).m_alignment >> 8);
+    return result;
+}
+RValue& KeySetAlignmentV(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (!NoIndex(IndexOf(args[1]))) return result;
+    Key& key = Self<Key>(self);
+    key.m_alignment = int32_t((uint32_t(key.m_alignment) & 0xffu) | (uint32_t(RValue_ToInt32(args[0])) & 0xff) << 8);
+    key.MarkChanged();
+    return result;
+}
+
 #define KEY_CHANNEL {"channel", GetInt<Key, &Key::m_channel>, SetInt<Key, &Key::m_channel>}
 #define KEY_INDEX(name) {name, GetInt<Key, &Key::m_index>, KeySetIntChanged<&Key::m_index>}
 
@@ -693,18 +959,25 @@ const Property kAudioKeyProperties[] = {
     {"emitterIndex", GetInt<Key, &Key::m_emitterIndex>, KeySetIntChanged<&Key::m_emitterIndex>},
     {"playbackMode", GetInt<Key, &Key::m_playbackMode>, KeySetIntChanged<&Key::m_playbackMode>}};
 const Property kBoolKeyProperties[] = {KEY_CHANNEL, {"value", GetBool<Key, &Key::m_bool>, SetBool<Key, &Key::m_bool>}};
-const Property kColourKeyProperties[] = {KEY_CHANNEL};
+const Property kColourKeyProperties[] = {KEY_CHANNEL,
+                                         {"colour", KeyGetColour, KeySetColour},
+                                         {"color", KeyGetColour, KeySetColour},
+                                         {"curve", KeyGetCurve, KeySetCurve}};
 const Property kGraphicKeyProperties[] = {KEY_CHANNEL, KEY_INDEX("spriteIndex")};
 const Property kInstanceKeyProperties[] = {KEY_CHANNEL, KEY_INDEX("objectIndex")};
 const Property kMessageKeyProperties[] = {KEY_CHANNEL, {"events", KeyGetEvents, KeySetEvents}};
 const Property kParticleKeyProperties[] = {KEY_CHANNEL, KEY_INDEX("particleSystemIndex")};
-const Property kRealKeyProperties[] = {KEY_CHANNEL, {"value", GetFloat<Key, &Key::m_value>, KeySetRealValue}};
+const Property kRealKeyProperties[] = {KEY_CHANNEL,
+                                       {"value", GetFloat<Key, &Key::m_value>, KeySetRealValue},
+                                       {"curve", KeyGetCurve, KeySetCurve}};
 const Property kSequenceKeyProperties[] = {KEY_CHANNEL, {"sequence", KeyGetSequence, KeySetSequence}};
 const Property kSpriteFramesKeyProperties[] = {KEY_CHANNEL, KEY_INDEX("imageIndex")};
 const Property kStringKeyProperties[] = {KEY_CHANNEL, {"value", KeyGetText, KeySetText}};
 const Property kTextKeyProperties[] = {KEY_CHANNEL,
                                        {"text", KeyGetText, KeySetText},
                                        {"wrap", GetBool<Key, &Key::m_bool>, SetBool<Key, &Key::m_bool>},
+                                       {"alignmentV", KeyGetAlignmentV, KeySetAlignmentV},
+                                       {"alignmentH", KeyGetAlignmentH, KeySetAlignmentH},
                                        KEY_INDEX("fontIndex")};
 
 RValue& StoreGetKeyframes(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
@@ -835,7 +1108,7 @@ void SequenceClass_BindTrack(CSequenceBaseTrack* track) {
         Row("SequenceTrack", "SequenceTrackPrototype", kTrackProperties),
         Row("SequenceRealTrack", "SequenceRealTrackPrototype", kParameterTrackProperties),
         Row("SequenceColourTrack", "SequenceColourPrototype", kParameterTrackProperties),
-        Row("SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype", kTrackProperties),
+        Row("SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype", kClipMaskTrackProperties),
     };
     static PrototypeCell cells[4];
     int which = track->m_type == TRACK_REAL ? 1 : track->m_type == TRACK_COLOUR ? 2 : track->m_type == TRACK_CLIPMASK ? 3 : 0;

@@ -44,15 +44,26 @@ std::unique_ptr<SpriteSequence> MakeSpriteSequence(const SequenceSource& source)
     auto sequence = std::make_unique<SpriteSequence>();
     sequence->playbackSpeed = source.playbackSpeed;
     sequence->playbackSpeedType = source.playbackSpeedType;
+    sequence->loopMode = source.loopmode;
+    sequence->length = source.length;
     for (const SeqKeyframeSource& key : source.messageEvents) {
         if (key.channels.empty()) continue;
         for (const char* text : key.channels[0].texts) sequence->messages.push_back({key.frame, text ? text : ""});
+        // Broadcast keys have no length, and one a hair before the end sits at the end.
+        float frame = key.frame;
+        if (source.length - 0.0002f < frame && frame < source.length) frame = source.length;
+        auto at = std::find_if(sequence->messageKeys.begin(), sequence->messageKeys.end(),
+                               [&](const SpriteSequence::MessageKey& k) { return k.frame >= frame; });
+        if (at != sequence->messageKeys.end() && at->frame == frame) continue;  // a second key at a frame is left out
+        SpriteSequence::MessageKey made{frame, {}};
+        for (const char* text : key.channels[0].texts) made.texts.emplace_back(text ? text : "");
+        sequence->messageKeys.insert(at, std::move(made));
     }
     for (const SeqTrackSource& track : source.tracks) {
         const SeqTrackKind* kind = SeqTrackKind_Find(track.modelName);
         if (!kind || kind->entry != SeqEntryKind::SpriteFrames) continue;
         for (const SeqKeyframeSource& key : track.keyframes)
-            sequence->frames.push_back({key.frame, key.length, key.channels.empty() ? 0 : key.channels[0].a});
+            sequence->frames.push_back({key.frame, key.length, key.channels.empty() ? 0 : key.channels[0].a, key.stretch});
         break;
     }
     return sequence;

@@ -26,21 +26,30 @@ class CInstance;
 class CNineSliceData;
 
 // The sequence a game-data sprite carries: its playback speed and speed
-// type, the messages of its broadcast-message keys and the keys of its
-// frames track, in the order the data lists them.
+// type, loop mode and length, the messages of its broadcast-message keys and
+// the keys of its frames track, in the order the data lists them.
 struct SpriteSequence {
     struct Message {
         float frame = 0;
         std::string text;
     };
+    // The messages of one broadcast keyframe, in key order.
+    struct MessageKey {
+        float frame = 0;
+        std::vector<std::string> texts;
+    };
     struct FrameKey {
         float frame = 0, duration = 0;
         int32_t imageIndex = 0;
+        bool stretch = false;
     };
     float playbackSpeed = 30;
     int32_t playbackSpeedType = 0;
+    int32_t loopMode = 0;  // 0 play once, 1 loop, 2 ping-pong
+    float length = 0;
     std::vector<Message> messages;
-    std::vector<FrameKey> frames;
+    std::vector<MessageKey> messageKeys;  // frame order, no two at one frame
+    std::vector<FrameKey> frames;         // the first sprite-frames track's keys
 };
 class CNineSliceObject;
 class CSkeletonInstance;

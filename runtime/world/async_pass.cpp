@@ -71,6 +71,7 @@ void Run_AsyncPass() {
 void Async_DispatchEvent(int32_t number) {
     bool handled = (number >= 60 && number <= 64) || (number >= 66 && number <= 75) || number == 80;
     if (!handled) return;
+    g_EventPassServices.sequencesAsyncEvent(number);
     int64_t stamp = Run_TakeCreationStamp();
     EventPass_ForEachInstanceWithEvent(EVENT_OTHER, number, stamp, [&](CInstance* instance) {
         PerformEventDirect(instance, instance, instance->m_objectIndex, EVENT_OTHER, number);

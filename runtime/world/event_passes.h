@@ -78,5 +78,8 @@ struct EventPassServices {
     // The web-request module's part of the asynchronous pass before its
     // locks: collecting finished threads and starting waiting requests (none).
     void (*webCollect)() = [] {};
+    // The sequences playing in the room receive an asynchronous event before
+    // the instances do (nothing).
+    void (*sequencesAsyncEvent)(int32_t number) = [](int32_t) {};
 };
 extern EventPassServices g_EventPassServices;

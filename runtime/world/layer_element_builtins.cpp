@@ -196,7 +196,20 @@ BUILTIN_ROUTINE(F_LayerSpriteIndex) {
     // Answers 0 whatever it does.
     result = 0.0;
     if (!LayerArgs_CountNamed(argc, 2, "layer_sprite_index")) return;
-    if (CLayerSpriteElement* element = Sprite(args)) element->m_imageIndex = QVGetFloat(args, 1);
+    CLayerSpriteElement* element = Sprite(args);
+    if (!element) return;
+    float f = QVGetFloat(args, 1);
+    // A sprite with its own frame sequence counts its index in frame keys:
+    // the head goes as far into the key as the index's fraction says.
+    CInstanceSpriteSequence sequence;
+    if (g_InstanceServices.spriteSequence(element->m_sprite, &sequence)) {
+        const float n = float(sequence.keyCount);
+        if (f < 0 || f >= n) f = std::fmod(std::fmod(f, n) + n, n);
+        float frame = 0, extent = 0;
+        g_InstanceServices.spriteSequenceKey(element->m_sprite, int32_t(std::trunc(f)), &frame, &extent);
+        element->m_headPosition = (f - std::trunc(f)) * extent + frame;
+    }
+    element->m_imageIndex = f;
 }
 
 BUILTIN_ROUTINE(F_LayerSpriteChange) { Setter(result, argc, args, "layer_sprite_change", Sprite, &SP::m_sprite); }

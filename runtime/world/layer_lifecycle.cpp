@@ -395,6 +395,20 @@ void Layer_UpdateElements(CRoom* room) {
                 }
                 case LayerElementKind::Sprite: {
                     auto* s = static_cast<CLayerSpriteElement*>(e);
+                    CInstanceSpriteSequence sequence;
+                    if (g_InstanceServices.spriteSequence(s->m_sprite, &sequence)) {
+                        // The sprite's own sequence sets the pace and picks the image.
+                        const double per = sequence.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME ? 1.0 : fps;
+                        if (per == 0) break;
+                        const float from = s->m_headPosition, direction = s->m_headDirection;
+                        float head = from + float(sequence.playbackSpeed / per * direction * s->m_imageSpeed);
+                        g_InstanceServices.spriteSequenceWrap(s->m_sprite, &head, &s->m_headDirection);
+                        s->m_headPosition = head;
+                        s->m_imageIndex = g_InstanceServices.spriteSequenceImageAt(s->m_sprite, head);
+                        g_InstanceServices.spriteSequenceMessages(s->m_sprite, s->m_id, s->m_imageSpeed, direction,
+                                                                  from, head);
+                        break;
+                    }
                     if (fps == 0 || !g_InstanceServices.spriteInfo(s->m_sprite, &info)) break;
                     const double per = info.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME ? 1.0 : fps;
                     s->m_imageIndex += float(info.playbackSpeed / per * s->m_imageSpeed);

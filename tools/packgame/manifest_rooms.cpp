@@ -266,6 +266,9 @@ uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRec
     TakeList(m, "views", r.views, ROOM_SLOT_COUNT, ReadView);
     TakeList(m, "instances", r.instances, 0, ReadInstance);
     TakeList(m, "layers", r.layers, 0, ReadLayer);
+    // The sequences the room places on a layer of their own: a record version above 2.
+    TakeNumbers(m, "sequences", r.sequences);
+    if (!r.sequences.empty()) r.version = std::max<int16_t>(r.version, 3);
     m.CheckAllTaken();
     return at;
 }

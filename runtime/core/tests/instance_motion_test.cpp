@@ -134,3 +134,25 @@ TEST_F(InstanceMotion, PathsAdvanceOnlyThroughThePathService) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite 1 whose own sequence has frame keys at 3 and 7.
+TEST_F(InstanceMotion, ASpriteWithItsOwnSequenceStartsAtItsFirstFrameKey) {
+    g_InstanceServices.spriteSequence = [](int32_t sprite, CInstanceSpriteSequence* info) {
+        if (sprite != 1) return false;
+        info->keyCount = 2;
+        return true;
+    };
+    g_InstanceServices.spriteSequenceKey = [](int32_t, int32_t i, float* frame, float* extent) {
+        *frame = i == 0 ? 3.0f : 7.0f;
+        *extent = 4;
+    };
+    instance->m_sequencePlayhead = 9;
+    instance->SetSpriteIndex(0);  // no sequence: the playhead stays
+    EXPECT_EQ(instance->m_sequencePlayhead, 9);
+    instance->SetSpriteIndex(1);
+    EXPECT_EQ(instance->m_sequencePlayhead, 3);
+}
+
+}  // namespace

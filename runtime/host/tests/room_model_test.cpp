@@ -139,6 +139,45 @@ TEST_F(RoomRecordTest, MalformedRecordsAreRefusedWithoutReadingPastTheImage) {
     }
 }
 
+// A record of version 3 hands its sequence list to the sequences; a list
+// whose count or offset leaves the image ends the load with the reader's
+// message.
+TEST_F(RoomRecordTest, TheSequenceListReachesTheSequencesAndABadOneIsRefused) {
+    static std::vector<int32_t> seen;
+    seen.clear();
+    g_RoomServices.loadSequences = [](CRoom*, const RoomRecord& record) { seen = record.sequences; };
+    RoomRecord record = Record({});
+    record.version = 3;
+    record.sequences = {2, -1, 7};
+    ASSERT_TRUE(Load(PackRoom(record)));
+    EXPECT_EQ(seen, (std::vector<int32_t>{2, -1, 7}));
+
+    const struct {
+        const char* what;
+        bool count;  // spoil the count, else the offset
+        uint32_t value;
+        const char* error;
+    } kCases[] = {
+        {"a count far past the image", true, 0x40000000u, "a room's sequence list runs past the data"},
+        {"a negative count", true, 0xffffffffu, "a room's sequence list runs past the data"},
+        {"an offset past the image", false, 0x7ffffff0u, "a record"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = PackRoom(record);
+        const size_t room = ReadU32(image, RoomChunk(image) + 4);
+        if (c.count)
+            WriteU32(image, ReadU32(image, room + 92), c.value);
+        else
+            WriteU32(image, room + 92, c.value);
+        g_capturedErrors.clear();
+        seen.clear();
+        EXPECT_FALSE(Load(image));
+        EXPECT_TRUE(ErrorContains(c.error));
+        EXPECT_TRUE(seen.empty());
+    }
+}
+
 TEST_F(RoomRecordTest, TheLayerListReachesTheLayersAndABadOneIsRefused) {
     static std::vector<std::string> seen;
     seen.clear();

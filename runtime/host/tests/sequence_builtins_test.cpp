@@ -9,6 +9,7 @@
 #include "runtime/core/array.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_modules.h"
+#include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 
 namespace {
@@ -395,6 +396,131 @@ TEST_F(SequenceBuiltinsTest, AMalformedChunkEndsTheLoadWithAMessage) {
     // A sub-track count of one on a record that is its own sub-track: the
     // record runs past the data long before the nesting bound, either way a message.
     corrupt("sub-tracks without end", [&](std::vector<uint8_t>& b, size_t r) { put(b, r + 40 + 28, 1); });
+}
+
+RValue Numbers(std::vector<double> values) {
+    RValue array;
+    array.pArray = Array_New();
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    for (size_t i = 0; i < values.size(); ++i) {
+        RValue v(values[i]);
+        RValue_StoreArrayElement(&array, &v, nullptr, int(i));
+    }
+    return array;
+}
+std::vector<double> NumbersOf(const RValue& array) {
+    std::vector<double> out;
+    if (array.Kind() != VALUE_ARRAY) return out;
+    for (int32_t i = 0; i < Array_Length(array.pArray); ++i) out.push_back(Number(array.pArray->m_elements[i]));
+    return out;
+}
+RValue StructOf(QVObjectBase* object) {
+    RValue value;
+    Sequence_SetObjectResult(value, object);
+    return value;
+}
+
+// Keys: a colour reads and writes as [alpha, red, green, blue]; a curve is
+// given by struct or index and lost to a plain value; a text key's alignment
+// splits into its two bytes.
+TEST_F(SequenceBuiltinsTest, KeyColoursCurvesAndAlignmentsReadAndWrite) {
+    RValue colour = Call(nullptr, "sequence_keyframedata_new", {RValue(4.0)});
+    static_cast<CTrackKeyBase*>(colour.pObj)->m_colour = 0x80FF0000u;  // alpha 128, blue 255
+    EXPECT_EQ(NumbersOf(Get(colour, "colour")), (std::vector<double>{double(128.0f / 255.0f), 0, 0, 1}));
+    Set(colour, "color", Numbers({1, 1, 0, 0}));
+    EXPECT_EQ(static_cast<CTrackKeyBase*>(colour.pObj)->m_colour, 0xFF0000FFu);
+    g_capturedErrors.clear();
+    Set(colour, "colour", Numbers({1, 1, 0}));
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"Invalid array passed to color property"});
+    EXPECT_EQ(static_cast<CTrackKeyBase*>(colour.pObj)->m_colour, 0xFF0000FFu);
+
+    RValue real = Call(nullptr, "sequence_keyframedata_new", {RValue(3.0)});
+    RValue curve = Call(nullptr, "animcurve_create");
+    EXPECT_EQ(Number(Get(real, "curve")), -1);
+    Set(real, "curve", curve);
+    EXPECT_EQ(Get(real, "curve").pObj, curve.pObj);
+    g_capturedErrors.clear();
+    Set(real, "curve", RValue(99.0));
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"Invalid curve passed to curve property of keyframe channel"});
+    EXPECT_EQ(Get(real, "curve").pObj, curve.pObj) << "the old curve stays";
+    Set(real, "value", RValue(3.0));
+    EXPECT_EQ(Number(Get(real, "curve")), -1);
+    Set(real, "curve", Get(curve, "index"));
+    EXPECT_EQ(Get(real, "curve").pObj, curve.pObj);
+
+    RValue text = Call(nullptr, "sequence_keyframedata_new", {RValue(17.0)});
+    Set(text, "alignmentH", RValue(double(0x1234)));
+    EXPECT_EQ(static_cast<CTrackKeyBase*>(text.pObj)->m_alignment, 0x34);
+    Set(text, "alignmentH", RValue(1.0));
+    Set(text, "alignmentV", RValue(2.0));
+    EXPECT_EQ(static_cast<CTrackKeyBase*>(text.pObj)->m_alignment, 0x201);
+    EXPECT_EQ(Number(Get(text, "alignmentV")), 2);
+    EXPECT_EQ(Number(Get(text, "alignmentH")), 1);
+}
+
+// Evaluation nodes: placement writes rebuild the matrix; matrix and colour
+// writes set their bits of the set mask; text values belong to text nodes.
+TEST_F(SequenceBuiltinsTest, NodeWritesRebuildTheMatrixAndSetTheirMaskBits) {
+    auto* node = new TrackEvalNode;
+    node->m_track = SequenceTrack_Create(TRACK_GRAPHIC);
+    RValue value = StructOf(node);
+    Set(value, "posx", RValue(5.0));
+    Set(value, "xorigin", RValue(2.0));
+    EXPECT_FLOAT_EQ(node->m_matrix.m[12], 3) << "5 less the origin";
+    EXPECT_EQ(node->m_valueFlags, 1);
+    EXPECT_EQ(node->m_setMask, 0u);
+    Set(value, "imagespeed", RValue(2.0));
+    EXPECT_EQ(node->m_valueFlags, 1 | 4);
+
+    Set(value, "colormultiply", Numbers({1, 1, 0, 0}));
+    EXPECT_EQ(NumbersOf(Get(value, "colourmultiply")), (std::vector<double>{1, 1, 0, 0}));
+    EXPECT_EQ(node->m_setMask, 1u << 10);
+    Set(value, "coloradd", RValue(16711680.0));  // the runtime's blue, read here as red
+    EXPECT_EQ(NumbersOf(Get(value, "coloradd")), (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EQ(node->m_setMask, 1u << 10 | 1u << 9);
+
+    g_capturedErrors.clear();
+    Set(value, "matrix", Numbers(std::vector<double>(15, 1)));
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"Invalid array passed to matrix property"});
+    std::vector<double> sixteen(16, 0);
+    sixteen[13] = 7;
+    Set(value, "matrix", Numbers(sixteen));
+    EXPECT_FLOAT_EQ(node->m_matrix.m[13], 7);
+    EXPECT_EQ(node->m_setMask, 1u << 10 | 1u << 9 | 1u << 8 | 1u << 14 | 1u << 15);
+
+    Set(value, "frameSizeX", RValue(50.0));
+    EXPECT_EQ(Number(Get(value, "frameSizeX")), -1) << "a graphic node has no frame";
+    EXPECT_EQ(Number(Get(value, "sequence")), -1);
+    node->m_track = SequenceTrack_Create(TRACK_TEXT);
+    Set(value, "frameSizeX", RValue(50.0));
+    EXPECT_EQ(Number(Get(value, "frameSizeX")), 50);
+    EXPECT_TRUE(node->m_setMask & (1u << 20));
+}
+
+// A clip mask's mask and subject are its first sub-tracks of their types; a
+// new one takes the old one's place, and a track of the other type is refused.
+TEST_F(SequenceBuiltinsTest, AClipMaskTakesItsMaskAndSubjectInPlace) {
+    RValue clip = Call(nullptr, "sequence_track_new", {RValue(8.0)});
+    RValue mask = Call(nullptr, "sequence_track_new", {RValue(9.0)});
+    RValue subject = Call(nullptr, "sequence_track_new", {RValue(10.0)});
+    RValue other = Call(nullptr, "sequence_track_new", {RValue(9.0)});
+    EXPECT_EQ(Number(Get(clip, "mask")), -1);
+    Set(clip, "mask", mask);
+    Set(clip, "subject", subject);
+    EXPECT_EQ(Get(clip, "mask").pObj, mask.pObj);
+    EXPECT_EQ(Get(clip, "subject").pObj, subject.pObj);
+    g_capturedErrors.clear();
+    Set(clip, "mask", subject);
+    EXPECT_EQ(g_capturedErrors, std::vector<std::string>{"Attempting to set mask track to an invalid value"});
+    Set(clip, "subject", RValue(3.0));
+    EXPECT_EQ(g_capturedErrors.back(), "Attempting to set subject track to an invalid value");
+    Set(clip, "mask", other);
+    const auto& tracks = static_cast<CSequenceBaseTrack*>(clip.pObj)->m_tracks;
+    ASSERT_EQ(tracks.size(), 2u) << "one mask, in the old one's place";
+    EXPECT_EQ(tracks[0], subject.pObj);
+    EXPECT_EQ(tracks[1], other.pObj);
+    EXPECT_EQ(static_cast<CSequenceBaseTrack*>(other.pObj)->m_parentTrack, clip.pObj);
 }
 
 }  // namespace

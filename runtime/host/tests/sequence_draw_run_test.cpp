@@ -79,15 +79,34 @@ void PlacerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
+// A room that places its sequences itself: the watcher only reads what is shown.
+std::string g_sequenceLayer;
+void WatcherStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (++g_run.steps != 3) return;
+    g_run.frame = ReadWindow(kBigWidth, kBigHeight);
+    RValue layer = Call(self, "layer_get_id", {Text("Sequence")});
+    RValue elements = Call(self, "layer_get_all_elements", {layer});
+    const RValue first = Call(self, "array_get", {elements, RValue(0.0)});
+    g_run.element = RValue_ToReal(&first);
+    auto number = [&](const char* name, RValue argument) {
+        RValue value = Call(self, name, {argument});
+        return std::to_string(RValue_ToInt32(&value));
+    };
+    g_sequenceLayer = number("layer_get_depth", layer) + " " + number("array_length", elements) + " " +
+                      number("layer_get_element_type", first);
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Create_0", Code_EventAsEntry(KeeperCreate), nullptr},
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(KeeperStep), nullptr},
     {"kxl_Object_obj_placer_Create_0", Code_EventAsEntry(PlacerCreate), nullptr},
     {"kxl_Object_obj_placer_Step_0", Code_EventAsEntry(PlacerStep), nullptr},
+    {"kxl_Object_obj_watcher_Step_0", Code_EventAsEntry(WatcherStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 5, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // A graphic track showing a sprite for the whole sequence, placed by a
 // constant position key.
@@ -197,7 +216,7 @@ protected:
     // (object 1), an object of the red sprite (2), the sprites red, green,
     // left (a white left half), top (a white top half), big (red, 32 x 32),
     // and the sequences given, the first of them "seq_show".
-    void RunPlaced(const char* name, std::vector<SequenceSource> sequences) {
+    void RunPlaced(const char* name, std::vector<SequenceSource> sequences, std::vector<int32_t> roomSequences = {}) {
         PutPng("red.png", SolidPng(16, 16, kRed));
         PutPng("green.png", SolidPng(16, 16, kGreen));
         PutPng("left.png", HalfPng([](uint32_t x, uint32_t) { return x < 8; }));
@@ -205,16 +224,26 @@ protected:
         PutPng("big.png", SolidPng(32, 32, kRed));
         GameHeader header = WindowHeader(name, kBigWidth, kBigHeight);
         RoomRecord room = PlainRoom("rm_placed", kBigWidth, kBigHeight, 0);
-        room.instances = {InstanceOf(1, 100001)};
+        room.instances = {InstanceOf(roomSequences.empty() ? 1 : 3, 100001)};
+        if (!roomSequences.empty()) {
+            room.version = 3;
+            room.sequences = roomSequences;
+        }
         RoomLayerSource assets = AssetsLayer(5, 100);
         room.layers = {assets};
         std::vector<RoomRecord> rooms{room};
         std::vector<ObjectSource> objects{ObjectFromSpec({"obj_keeper", {}}),
                                           ObjectFromSpec({"obj_placer", {{0, 0, 2}, {3, 0, 3}}}),
-                                          ObjectFromSpec({"obj_red", {}})};
+                                          ObjectFromSpec({"obj_red", {}}),
+                                          ObjectFromSpec({"obj_watcher", {{3, 0, 4}}})};
         objects[kObjRed].spriteWord = kSprRed;
+        // The rooms come after the sequences, as the packer writes them: a
+        // room's list names sequences that exist when the room is read.
         ManifestPack pack;
-        BeginPack(pack, RunDir(), header, objects, rooms);
+        pack.folder = RunDir().string();
+        pack.header = header;
+        Pack_GEN8(pack.writer, header);
+        Pack_OBJT(pack.writer, objects, header.version);
         json_object* sprites = json_tokener_parse(R"([{"name": "spr_red", "frames": ["red.png"]},
             {"name": "spr_green", "frames": ["green.png"]}, {"name": "spr_left", "frames": ["left.png"]},
             {"name": "spr_top", "frames": ["top.png"]}, {"name": "spr_big", "frames": ["big.png"]}])");
@@ -230,12 +259,26 @@ protected:
             sequence.playbackSpeedType = 1;
         }
         Pack_SEQN(pack.writer, sequences);
+        Pack_ROOM(pack.writer, rooms);
         std::string game = WriteGame(pack.writer.Finish(), std::string(name) + ".win");
         Runtime_InstallAll();
         ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
         ASSERT_GE(g_run.element, 0);
     }
 };
+
+// The room's data lists seq_show (and indices that name no sequence): the
+// room starts with it playing on a layer "Sequence" of depth 0, at (0, 0).
+TEST_F(SequenceDrawRunTest, ASequenceTheRoomListsIsShownOnItsSequenceLayer) {
+    g_sequenceLayer.clear();
+    std::vector<SequenceSource> sequences(1);
+    sequences[0].tracks = {Shown("red", kSprRed, 20, 10)};
+    RunPlaced("room_listed", sequences, {-1, 0, 5});
+    EXPECT_EQ(g_sequenceLayer, "0 1 8") << "depth, elements, element type";
+    CheckPixels(g_run.frame, kBigWidth, kBigHeight,
+                {{28, 18, kRed, "the graphic track's sprite"}, {10, 5, kBlack, "above it"},
+                 {40, 18, kBlack, "beside it"}});
+}
 
 TEST_F(SequenceDrawRunTest, AGraphicTrackDrawsItsSpriteWhereItsPositionTrackPutsIt) {
     PutPng("red.png", SolidPng(16, 16, kRed));

@@ -167,7 +167,18 @@ RValue& OnSequenceStep(CInstance*, CInstance*, RValue& result, int, RValue**) {
     return result;
 }
 
+// Who received the asynchronous system event, in order.
+std::vector<std::string> g_systemEvents;
+RValue& OnSystem(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_systemEvents.push_back("sequence");
+    return result;
+}
+void ListenerSystem(CInstance*, CInstance*, CCode*, RValue*) {
+    g_systemEvents.push_back("instance");
+}
+
 NameIdRecord g_onBeatRef{"kxl_Script_on_beat", 0};
+NameIdRecord g_onSystemRef{"kxl_Script_on_system", 2};
 NameIdRecord g_onStepRef{"kxl_Script_on_sequence_step", 1};
 
 const CompiledScriptEntry kEntries[] = {
@@ -179,10 +190,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_player_Create_0", Code_EventAsEntry(PlayerCreate), nullptr},
     {"kxl_Object_obj_player_Step_0", Code_EventAsEntry(PlayerStep), nullptr},
     {"kxl_Object_obj_listener_Other_76", Code_EventAsEntry(ListenerBroadcast), nullptr},
+    {"kxl_Script_on_system", OnSystem, &g_onSystemRef},
+    {"kxl_Object_obj_listener_Other_75", Code_EventAsEntry(ListenerSystem), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 8, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 10, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class SequenceRunTest : public ProgramRunTest {
 protected:
@@ -191,6 +204,7 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = Seen{};
         g_played = Played{};
+        g_systemEvents.clear();
     }
 };
 
@@ -408,6 +422,38 @@ TEST_F(SequenceRunTest, AnOverriddenObjectHandsItsKeyToAnInstance) {
     EXPECT_EQ(g_played.walkers[1], "30,40,shown ");
     EXPECT_EQ(g_played.walkers[2], "");
     EXPECT_EQ(g_played.playerShown, (std::vector<bool>{true, true, false, false, false, false, false, false}));
+}
+
+// The start-up's audio status arrives as an asynchronous system event: the
+// playing sequence's "event_async_system" method receives it before the
+// instance that handles the event does.
+TEST_F(SequenceRunTest, ASequenceReceivesAnAsynchronousEventBeforeTheInstances) {
+    GameSpec game;
+    game.name = "system";
+    game.room = "rm_system";
+    game.instances = {InstanceOf(0, 100001), InstanceOf(1, 100002)};
+    game.objects = {
+        {"obj_player", {{kCreate, 0, 5}, {kStep, 0, 6}}},
+        {"obj_listener", {{7, 75, 9}}},
+    };
+    game.extraChunks = [](FormWriter& writer) {
+        std::vector<ScriptSource> scripts{{true, "kxl_Script_on_beat", 0},
+                                          {true, "kxl_Script_on_sequence_step", 1},
+                                          {true, "kxl_Script_on_system", 8}};
+        Pack_SCPT(writer, scripts);
+        std::vector<SequenceSource> sequences(1);
+        SequenceSource& s = sequences[0];
+        s.present = true;
+        s.name = "seq_beat";
+        s.length = 600;
+        s.playbackSpeed = 1;
+        s.playbackSpeedType = 1;
+        s.eventFunctions = {{6, "on_system"}};
+        Pack_SEQN(writer, sequences);
+    };
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+
+    EXPECT_EQ(g_systemEvents, (std::vector<std::string>{"sequence", "instance"}));
 }
 
 }  // namespace

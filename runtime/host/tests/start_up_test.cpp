@@ -361,7 +361,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         // everything rooms ask of layers, cameras, collisions, physics and rollback
         {"RoomServices",
          {
-             Entry(&RoomServices::loadSequences),  // the rooms' sequences, a later step
              Entry(&RoomServices::physicsCreateWorld),
              Entry(&RoomServices::physicsCopyWorld),
              Entry(&RoomServices::physicsDeleteWorld),

@@ -96,4 +96,25 @@ TEST_F(SequenceNestedTest, AStretchedKeyPlaysUpToTheNextKeyOrTheParentsEnd) {
     EXPECT_EQ(keyframe, track->KeyframeStore()->GetKeyframe(1));
 }
 
+// A sprite-frames track runs evenly from one key's image to the next; after
+// the last key it counts on over that key's length; before the first, the
+// first key's image; with no key at or after the frame, -1.
+TEST_F(SequenceNestedTest, SpriteFramesGiveTheImageBetweenTheirKeys) {
+    CSequenceBaseTrack* track = SequenceTrack_Create(TRACK_SPRITE_FRAMES);
+    for (auto [frame, image] : {std::pair{0.0f, 0}, {10.0f, 5}}) {
+        CTrackKeyBase* key = TrackKey_Create(TRACK_SPRITE_FRAMES);
+        key->m_index = image;
+        ASSERT_TRUE(track->KeyframeStore()->AddKeyframe(frame, frame == 0 ? 10.0f : 4.0f, false, false, {{0, key}}));
+    }
+    EXPECT_FLOAT_EQ(SequenceSpriteFrames_GetImageIndexAt(track, 5), 2.5f);
+    EXPECT_FLOAT_EQ(SequenceSpriteFrames_GetImageIndexAt(track, 0), 0);
+    EXPECT_FLOAT_EQ(SequenceSpriteFrames_GetImageIndexAt(track, 12), 5.5f);
+    EXPECT_FLOAT_EQ(SequenceSpriteFrames_GetImageIndexAt(track, 20), -1);
+    CSequenceBaseTrack* late = SequenceTrack_Create(TRACK_SPRITE_FRAMES);
+    CTrackKeyBase* key = TrackKey_Create(TRACK_SPRITE_FRAMES);
+    key->m_index = 3;
+    late->KeyframeStore()->AddKeyframe(6, 2, false, false, {{0, key}});
+    EXPECT_FLOAT_EQ(SequenceSpriteFrames_GetImageIndexAt(late, 2), 3);
+}
+
 }  // namespace

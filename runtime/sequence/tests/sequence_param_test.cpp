@@ -124,7 +124,7 @@ TEST_F(SequenceParamTest, TheEvaluationPlacesNodesByTheirParameterTracks) {
     TrackEvalNode* root = nullptr;
     Matrix world;
     Matrix_Identity(world);
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 4, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 4, 4, 1, false);
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->m_posx, 40);
     EXPECT_FLOAT_EQ(root->m_posy, 20);
@@ -140,15 +140,44 @@ TEST_F(SequenceParamTest, TheEvaluationPlacesNodesByTheirParameterTracks) {
     EXPECT_EQ(root->m_firstChild->m_nextNode, nullptr);
     // The same node is used again at the next head.
     TrackEvalNode* first = root;
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 5, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 5, 5, 1, false);
     EXPECT_EQ(root, first);
     EXPECT_FLOAT_EQ(root->m_posx, 50);
     // A disabled track has no node: the next one takes its place.
     group->SetTag(TAG_DISABLE, true);
     CSequenceBaseTrack* other = SequenceTrack_Create(TRACK_GROUP);
     sequence->m_tracks = {group, other};
-    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 6, false);
+    Sequence_EvaluateTracks(sequence, &root, nullptr, world, nullptr, sequence->m_tracks, 6, 6, 1, false);
     EXPECT_EQ(root->m_track, other);
+}
+
+// The area under a channel: a constant, steps held to the next sample, and
+// lines between samples when the track interpolates.
+TEST_F(SequenceParamTest, IntegrateGivesTheAreaUnderAChannel) {
+    CSequenceBaseTrack* real = SequenceTrack_Create(TRACK_REAL);
+    AddKey(real, 0, 10, 2);
+    float area = -1;
+    EXPECT_FALSE(real->Integrate(0, 3, 8, &area)) << "the cache is not built yet";
+    At(real, 0, 0);
+    const struct {
+        float a, b, area;
+    } kConstant[] = {{3, 8, 10}, {8, 3, 0}, {-2, 3, 10}, {8, 14, 12}, {4, 4, 0}};
+    for (const auto& c : kConstant) {
+        ASSERT_TRUE(real->Integrate(0, c.a, c.b, &area));
+        EXPECT_FLOAT_EQ(area, c.area) << c.a << " to " << c.b;
+    }
+    // Samples (0, 0), (10, 4) and (20, 4): held steps, then lines.
+    CSequenceBaseTrack* ramp = SequenceTrack_Create(TRACK_REAL);
+    AddKey(ramp, 0, 1, 0);
+    AddKey(ramp, 10, 10, 4);
+    At(ramp, 0, 0);
+    ASSERT_TRUE(ramp->Integrate(0, 5, 15, &area));
+    EXPECT_FLOAT_EQ(area, 20);  // 0 from 5 to 10, 4 from 10 to 15
+    ramp->m_interpolation = 1;
+    ASSERT_TRUE(ramp->Integrate(0, 5, 15, &area));
+    EXPECT_FLOAT_EQ(area, 35);  // the line from 2 at 5 to 4 at 10 (15), then 4 to 15 (20)
+    real->SetTag(TAG_DISABLE, true);
+    EXPECT_FALSE(real->Integrate(0, 3, 8, &area));
 }
 
 }  // namespace

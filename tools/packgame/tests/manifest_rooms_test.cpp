@@ -56,6 +56,18 @@ TEST(ManifestRooms, RoomFileFieldsAndMistakes) {
 }
 
 
+// A room's sequences make its record version 3; without any it stays 2.
+TEST(ManifestRooms, ARoomsSequencesRaiseItsRecordVersion) {
+    RoomRecord plain, placed;
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r"})", plain), "");
+    EXPECT_EQ(plain.version, 2);
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r", "sequences": [3, 0]})", placed), "");
+    EXPECT_EQ(placed.version, 3);
+    EXPECT_EQ(placed.sequences, (std::vector<int32_t>{3, 0}));
+    RoomRecord bad;
+    EXPECT_NE(ReadRoom(R"({"index": 0, "name": "r", "sequences": ["x"]})", bad), "");
+}
+
 TEST(ManifestRooms, SlotsInstancesAndTheirCodeReachTheRecordAndBackThroughTheLayout) {
     RoomRecord room;
     json_object* keep = nullptr;
