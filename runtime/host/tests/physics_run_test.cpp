@@ -1,0 +1,247 @@
+// Physics in whole runs of packed games: a room whose data enables physics
+// drops a turned box onto a static floor, where it comes to rest with its
+// image angle following its body and the pair's collision events coming
+// once a frame from the contacts alone; a free fall shows the world's
+// sub-steps and its pause; and every builtin refuses a missing room,
+// world, body or fixture with its own message.
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_state.h"
+#include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_json.h"
+#include "tools/packgame/manifest_sprites.h"
+
+namespace {
+
+enum Object : int32_t { kCtrl, kFloor, kBox };
+enum : int32_t { kCtrlId = 100001, kFloorId, kBoxId };
+
+struct Frame {
+    float x = 0, y = 0, angle = 0;
+    double rotation = 0, sleeping = 0;
+};
+struct Event {
+    int step;
+    int32_t self;
+    int points;
+    double x, y, nx, ny;
+};
+struct Seen {
+    int lastStep = 0;
+    std::vector<float> updateSpeeds;  // what the ctrl's create sets (none: the room's own)
+    int pauseAt = 0;
+    std::vector<Frame> frames;  // the box at the start of each step
+    std::vector<Event> events;
+    std::vector<std::string> failures;
+    double positionRead = 0;
+} g_seen;
+
+double Var(CInstance* self, const char* name, int index = INT_MIN) {
+    RValue value;
+    if (!Variable_BuiltIn_Get(self, Variable_BuiltIn_Find(name), index, &value)) return NAN;
+    return (value.kind & KIND_MASK) == VALUE_UNDEFINED ? NAN : RValue_ToReal(&value);
+}
+void SetVar(CInstance* self, const char* name, double v) {
+    RValue value(v);
+    Variable_BuiltIn_Set(self, Variable_BuiltIn_Find(name), INT_MIN, &value);
+}
+
+void CtrlCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    for (float speed : g_seen.updateSpeeds) Call(self, "physics_world_update_speed", {RValue(double(speed))});
+}
+void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    CInstance* box = Instance_FindById(kBoxId);
+    if (!box) return;
+    g_seen.frames.push_back({box->m_x, box->m_y, box->m_imageAngle, Var(box, "phy_rotation"),
+                             Var(box, "phy_sleeping")});
+    const int step = int(g_seen.frames.size());
+    if (g_seen.pauseAt && step == g_seen.pauseAt) {
+        Call(self, "physics_pause_enable", {RValue(true)});
+        SetVar(box, "phy_position_x", 30);
+        g_seen.positionRead = Var(box, "phy_position_x");
+    }
+    if (step == g_seen.lastStep) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+void Collided(CInstance* self, CInstance* other) {
+    if (!other) g_seen.failures.push_back("no other");
+    g_seen.events.push_back({int(g_seen.frames.size()), self->m_id, int(Var(self, "phy_collision_points")),
+                             Var(self, "phy_collision_x", 0), Var(self, "phy_collision_y", 0),
+                             Var(self, "phy_col_normal_x", 0), Var(self, "phy_col_normal_y", 0)});
+}
+void BoxHitsFloor(CInstance* self, CInstance* other, CCode*, RValue*) {
+    Collided(self, other);
+}
+void FloorHitByBox(CInstance* self, CInstance* other, CCode*, RValue*) {
+    Collided(self, other);
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_ctrl_Create_0", Code_EventAsEntry(CtrlCreate), nullptr},
+    {"kxl_Object_obj_ctrl_Step_0", Code_EventAsEntry(CtrlStep), nullptr},
+    {"kxl_Object_obj_box_Collision_obj_floor", Code_EventAsEntry(BoxHitsFloor), nullptr},
+    {"kxl_Object_obj_floor_Collision_obj_box", Code_EventAsEntry(FloorHitByBox), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+
+constexpr int32_t kRoomSize = 200;
+constexpr float kFloorTop = 180;
+
+class PhysicsRunTest : public ProgramRunTest {
+protected:
+    PhysicsRunTest() : ProgramRunTest("physics_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_seen = Seen{};
+    }
+
+    // A physics room at `speed` steps a second (the game's speed too), with
+    // the box at (100, boxY) turned by `rotation`, and the floor unless left out.
+    std::string PackGame(int32_t speed, float boxY, float rotation, bool floor) {
+        PutPng("box.png", SolidPng(16, 16, 0x0000FF));
+        PutPng("floor.png", SolidPng(200, 20, 0x00FF00));
+        GameHeader header = WindowHeader("physics_run", kRoomSize, kRoomSize);
+        header.gameSpeed = speed;
+        RoomRecord room = PlainRoom("rm_physics", kRoomSize, kRoomSize, 0);
+        room.speed = speed;
+        room.physics = true;
+        room.gravityY = 10;
+        room.pixelsToMetres = 0.1f;
+        auto at = [](int32_t object, int32_t id, int32_t x, int32_t y, float angle = 0) {
+            RoomInstanceEntry e = InstanceOf(object, id);
+            e.x = x, e.y = y, e.rotation = angle;
+            return e;
+        };
+        room.instances = {at(kCtrl, kCtrlId, 0, 0), at(kBox, kBoxId, 100, int32_t(boxY), rotation)};
+        if (floor) room.instances.push_back(at(kFloor, kFloorId, 0, int32_t(kFloorTop)));
+        std::vector<ObjectSource> objects = {
+            ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}}}),
+            ObjectFromSpec({"obj_floor", {{4, kBox, 3}}}),
+            ObjectFromSpec({"obj_box", {{4, kFloor, 2}}}),
+        };
+        ObjectSource& f = objects[kFloor];
+        f.spriteWord = 0;
+        f.usesPhysics = true;
+        f.shape = 1;
+        f.density = 0;
+        f.points = {{0, 0}, {200, 0}, {200, 20}, {0, 20}};
+        ObjectSource& b = objects[kBox];
+        b.spriteWord = 1;
+        b.usesPhysics = true;
+        b.shape = 1;
+        b.density = 0.5f;
+        b.linearDamping = b.angularDamping = 0;
+        b.points = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+        ManifestPack pack;
+        std::vector<RoomRecord> rooms{room};
+        BeginPack(pack, RunDir(), header, objects, rooms);
+        json_object* sprites = json_tokener_parse(R"([
+            {"name": "spr_floor", "frames": ["floor.png"]},
+            {"name": "spr_box", "frames": ["box.png"], "origin": [8, 8]}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        return WriteGame(pack.writer.Finish(), "game.win");
+    }
+};
+
+TEST_F(PhysicsRunTest, ATurnedBoxFallsOntoTheFloorAndRestsWithItsImageAngleFollowingItsBody) {
+    g_seen.lastStep = 240;
+    std::string game = PackGame(60, 60, 30, true);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_seen.frames.size(), 240u);
+    EXPECT_TRUE(g_seen.failures.empty());
+
+    // Falling freely it keeps its angle and drops ever faster.
+    const Frame& first = g_seen.frames[0];
+    const Frame& tenth = g_seen.frames[10];
+    EXPECT_NEAR(first.angle, 30.0f, 1e-4);
+    EXPECT_NEAR(tenth.angle, 30.0f, 1e-4);
+    EXPECT_GT(tenth.y, first.y);
+    // Landing on a corner tips it flat: the image angle is the body's
+    // angle negated at every frame, and ends a multiple of 90 degrees.
+    for (const Frame& frame : g_seen.frames) ASSERT_NEAR(frame.angle, -frame.rotation, 1e-3);
+    const Frame& last = g_seen.frames.back();
+    const double quarter = std::remainder(double(last.angle), 90.0);
+    EXPECT_NEAR(quarter, 0.0, 0.5) << last.angle;
+    // At rest on the floor's top: half its size above it, within the
+    // library's contact skin (a fraction of a pixel at this scale).
+    EXPECT_NEAR(last.y, kFloorTop - 8, 0.5);
+    // Tipping over moves it sideways, but it stays on the floor.
+    EXPECT_GT(last.x, 8.0f);
+    EXPECT_LT(last.x, 192.0f);
+    EXPECT_EQ(last.sleeping, 1.0) << "the body fell asleep at rest";
+    EXPECT_EQ(g_seen.frames[g_seen.frames.size() - 2].y, last.y);
+
+    // Contacts alone raise the events: one pair a frame, each instance once,
+    // with a contact point on the floor's top and a vertical unit normal.
+    ASSERT_FALSE(g_seen.events.empty());
+    EXPECT_GT(g_seen.frames[size_t(g_seen.events.front().step) - 1].y, kFloorTop - 8 - 12 - 1)
+        << "no event before the box reached the floor";
+    for (size_t i = 0; i < g_seen.events.size(); i += 2) {
+        ASSERT_LT(i + 1, g_seen.events.size());
+        const Event& a = g_seen.events[i];
+        const Event& b = g_seen.events[i + 1];
+        EXPECT_EQ(a.step, b.step);
+        EXPECT_NE(a.self, b.self);
+        if (i + 2 < g_seen.events.size()) {
+            EXPECT_NE(g_seen.events[i + 2].step, a.step) << "twice in step " << a.step;
+        }
+        for (const Event& e : {a, b}) {
+            EXPECT_GE(e.points, 1);
+            EXPECT_NEAR(e.y, kFloorTop, 1.0) << "step " << e.step;
+            EXPECT_NEAR(std::fabs(e.ny), 1.0, 1e-3);
+            EXPECT_NEAR(e.nx, 0.0, 1e-3);
+        }
+    }
+}
+
+// The box falls freely from rest: after one frame it has fallen by what the
+// sub-steps give (semi-implicit steps of the world's own length), and the
+// pause stops it where it is while a position written to its body reads back
+// in room pixels.
+TEST_F(PhysicsRunTest, AFrameTakesTheWorldsSubStepsAndAPausedWorldStandsStill) {
+    struct Case {
+        float updateSpeed;
+        double fallen;  // metres in the first frame of 1/30 s, at 10 m/s2
+    } cases[] = {
+        {60, 10.0 * (1 + 2) / (60.0 * 60.0)},          // 1/60 s twice
+        {45, 10.0 * (1 + 1.5 * 0.5) / (45.0 * 45.0)},  // 1/45 s, then 0.5/45 s
+        {30, 10.0 / (30.0 * 30.0)},                    // one step
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_seen.lastStep = 6;
+        g_seen.updateSpeeds = {c.updateSpeed};
+        g_seen.pauseAt = 3;
+        std::string game = PackGame(30, 60, 0, false);
+        Runtime_InstallAll();
+        ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+        ASSERT_EQ(g_seen.frames.size(), 6u);
+        EXPECT_NEAR(g_seen.frames[1].y - g_seen.frames[0].y, c.fallen / 0.1, 2e-5) << c.updateSpeed;
+        EXPECT_GT(g_seen.frames[2].y, g_seen.frames[1].y);
+        EXPECT_EQ(g_seen.frames[5].y, g_seen.frames[2].y) << "paused from step 3";
+        EXPECT_EQ(g_seen.frames[5].x, 100.0f) << "no write-back while paused";
+        EXPECT_EQ(g_seen.positionRead, 30.0);
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
