@@ -25,6 +25,11 @@ b2Body* BodyOf(CInstance* self) {
     return object ? object->m_pBody : nullptr;
 }
 
+void SetUndefined(RValue* result) {
+    result->kind = VALUE_UNDEFINED;
+    result->v64 = 0;
+}
+
 void SetNumber(RValue* result, double value) {
     result->kind = VALUE_NUMBER;
     result->val = value;
@@ -39,7 +44,10 @@ double StepsPerSecond() {
 
 template <double (*Read)(b2Body*)>
 bool GetBody(CInstance* self, int, RValue* result) {
-    if (b2Body* body = BodyOf(self)) SetNumber(result, Read(body));
+    if (b2Body* body = BodyOf(self))
+        SetNumber(result, Read(body));
+    else
+        SetUndefined(result);
     return true;
 }
 double Active(b2Body* b) { return b->IsEnabled() ? 1 : 0; }
@@ -62,7 +70,10 @@ template <double (*Read)(b2Body*, CPhysicsObject*, float)>
 bool GetInWorld(CInstance* self, int, RValue* result) {
     CPhysicsWorld* world = Physics_CurrentWorld();
     b2Body* body = BodyOf(self);
-    if (world && body) SetNumber(result, Read(body, Physics_BodyOf(self), world->m_scale));
+    if (world && body)
+        SetNumber(result, Read(body, Physics_BodyOf(self), world->m_scale));
+    else
+        SetUndefined(result);
     return true;
 }
 double PositionX(b2Body* b, CPhysicsObject*, float s) { return double(b->GetPosition().x / s); }
@@ -85,7 +96,10 @@ double PreviousX(b2Body*, CPhysicsObject* o, float s) { return double(o->m_previ
 double PreviousY(b2Body*, CPhysicsObject* o, float s) { return double(o->m_previousY / s); }
 
 bool GetCollisionPoints(CInstance* self, int, RValue* result) {
-    if (CPhysicsWorld* world = Physics_CurrentWorld()) SetNumber(result, world->GetContactPointCount(self));
+    if (CPhysicsWorld* world = Physics_CurrentWorld())
+        SetNumber(result, world->GetContactPointCount(self));
+    else
+        SetUndefined(result);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/physics/physics_fixture.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
@@ -47,6 +49,9 @@ struct Seen {
     std::vector<Event> events;
     std::vector<std::string> failures;
     double positionRead = 0;
+    // Compiled code of a test's own, run in the ctrl's step with its number.
+    std::function<void(CInstance* self, int step)> stepHook;
+    int hookSteps = 0;
 } g_seen;
 
 double Var(CInstance* self, const char* name, int index = INT_MIN) {
@@ -63,6 +68,10 @@ void CtrlCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     for (float speed : g_seen.updateSpeeds) Call(self, "physics_world_update_speed", {RValue(double(speed))});
 }
 void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.stepHook) {
+        g_seen.stepHook(self, ++g_seen.hookSteps);
+        return;
+    }
     CInstance* box = Instance_FindById(kBoxId);
     if (!box) return;
     g_seen.frames.push_back({box->m_x, box->m_y, box->m_imageAngle, Var(box, "phy_rotation"),
@@ -111,14 +120,14 @@ protected:
 
     // A physics room at `speed` steps a second (the game's speed too), with
     // the box at (100, boxY) turned by `rotation`, and the floor unless left out.
-    std::string PackGame(int32_t speed, float boxY, float rotation, bool floor) {
+    std::string PackGame(int32_t speed, float boxY, float rotation, bool floor, bool physics = true) {
         PutPng("box.png", SolidPng(16, 16, 0x0000FF));
         PutPng("floor.png", SolidPng(200, 20, 0x00FF00));
         GameHeader header = WindowHeader("physics_run", kRoomSize, kRoomSize);
         header.gameSpeed = speed;
         RoomRecord room = PlainRoom("rm_physics", kRoomSize, kRoomSize, 0);
         room.speed = speed;
-        room.physics = true;
+        room.physics = physics;
         room.gravityY = 10;
         room.pixelsToMetres = 0.1f;
         auto at = [](int32_t object, int32_t id, int32_t x, int32_t y, float angle = 0) {
@@ -226,7 +235,8 @@ TEST_F(PhysicsRunTest, AFrameTakesTheWorldsSubStepsAndAPausedWorldStandsStill) {
         {30, 10.0 / (30.0 * 30.0)},                    // one step
     };
     for (const Case& c : cases) {
-        SetUp();
+        g_seen = Seen{};
+        g_RunWorld = {};
         g_seen.lastStep = 6;
         g_seen.updateSpeeds = {c.updateSpeed};
         g_seen.pauseAt = 3;
@@ -239,9 +249,131 @@ TEST_F(PhysicsRunTest, AFrameTakesTheWorldsSubStepsAndAPausedWorldStandsStill) {
         EXPECT_EQ(g_seen.frames[5].y, g_seen.frames[2].y) << "paused from step 3";
         EXPECT_EQ(g_seen.frames[5].x, 100.0f) << "no write-back while paused";
         EXPECT_EQ(g_seen.positionRead, 30.0);
-        TearDown();
     }
-    SetUp();
+}
+
+// A builtin called by compiled code while errors are suppressed: its
+// result (preset to undefined, as compiled code does) and the error's text.
+struct Answer {
+    double result = NAN;  // NAN: undefined
+    std::string error;
+};
+Answer CallQuietly(CInstance* self, const char* name, std::vector<RValue> args) {
+    ErrorSuppressScope quiet;
+    RValue result;
+    result.SetUndefined();
+    int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, self, self, int(args.size()), args.data());
+    Answer answer;
+    if ((result.kind & KIND_MASK) != VALUE_UNDEFINED) answer.result = RValue_ToReal(&result);
+    if (quiet.Pending()) answer.error = Error_PendingText();
+    return answer;
+}
+std::string SetQuietly(CInstance* self, const char* name, double v) {
+    ErrorSuppressScope quiet;
+    SetVar(self, name, v);
+    return quiet.Pending() ? Error_PendingText() : "";
+}
+std::string GetQuietly(CInstance* self, const char* name, int index) {
+    ErrorSuppressScope quiet;
+    Var(self, name, index);
+    return quiet.Pending() ? Error_PendingText() : "";
+}
+
+bool CPhysicsFixture_HasShape(double id) {
+    CPhysicsFixture* f = CPhysicsFixture::Find(int32_t(id));
+    return f && f->HasShape();
+}
+
+void Expect(bool ok, const std::string& what) {
+    if (!ok) g_seen.failures.push_back(what);
+}
+std::string Failures() {
+    std::string text;
+    for (const std::string& f : g_seen.failures) text += f + "\n";
+    return text;
+}
+bool Same(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+const char kW[] = "The current room does not have a physics world representation";
+const char kB[] = "The instance does not have an associated physics representation";
+const char kF[] = "The physics fixture does not exist";
+const char kBind[] = "Cannot bind a fixture if no physics world exists for the current room";
+const char kP[] = "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+
+// In a room without a world every builtin stops at its first check with
+// its own message, leaving its preset result; the phy_ variables answer
+// undefined and refuse writes.
+TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessage) {
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        if (step != 1) return;
+        const double fixture = RValue_ToReal(&(const RValue&)Call(ctrl, "physics_fixture_create"));
+        const RValue n0(0.0), n1(1.0), none(9999.0), f(fixture), self(-1.0), all(-3.0);
+        struct Row {
+            const char* name;
+            std::vector<RValue> args;
+            const char* error;
+            double result;
+        } rows[] = {
+            {"physics_world_gravity", {n0, n1}, kW, NAN},
+            {"physics_world_update_speed", {n1}, kW, NAN},
+            {"physics_world_update_iterations", {n1}, kW, NAN},
+            {"physics_pause_enable", {n1},
+             "physics_pause_enable() The current room does not have a physics world representation", NAN},
+            {"physics_apply_force", {n0, n0, n1, n1}, kB, NAN},
+            {"physics_apply_impulse", {n0, n0, n1, n1}, kB, NAN},
+            {"physics_apply_angular_impulse", {n1}, kB, NAN},
+            {"physics_apply_local_force", {n0, n0, n1, n1}, kB, NAN},
+            {"physics_apply_local_impulse", {n0, n0, n1, n1}, kB, NAN},
+            {"physics_apply_torque", {n1}, kB, NAN},
+            {"physics_mass_properties", {n1, n0, n0, n1}, kB, NAN},
+            {"physics_test_overlap", {n0, n0, n0, self}, kB, 0},
+            {"physics_remove_fixture", {all, n0}, kBind, -1},
+            {"physics_get_friction", {n0}, kB, -1},
+            {"physics_get_density", {n0}, kB, -1},
+            {"physics_get_restitution", {n0}, kB, -1},
+            {"physics_set_friction", {n0, n1}, kB, 0},
+            {"physics_set_density", {n0, n1}, kB, 0},
+            {"physics_set_restitution", {n0, n1}, kB, 0},
+            {"physics_fixture_set_density", {none, n1}, kF, NAN},
+            {"physics_fixture_set_kinematic", {none}, kF, NAN},
+            {"physics_fixture_set_polygon_shape", {none}, kF, NAN},
+            {"physics_fixture_bind", {none, self}, kF, -1},
+            {"physics_fixture_bind", {f, self}, kBind, -1},
+            {"physics_fixture_bind_ext", {f, self, n0, n0}, kBind, -1},
+            {"physics_fixture_set_circle_shape", {f, n1}, kW, NAN},
+            {"physics_fixture_set_box_shape", {f, n1, n1}, kW, NAN},
+            {"physics_fixture_set_edge_shape", {f, n0, n0, n1, n1}, kW, NAN},
+            {"physics_fixture_add_point", {f, n1, n1}, kW, NAN},
+            {"physics_fixture_delete", {none}, "", NAN},
+        };
+        for (const Row& row : rows) {
+            Answer answer = CallQuietly(ctrl, row.name, row.args);
+            Expect(answer.error == row.error, std::string(row.name) + " said \"" + answer.error + "\"");
+            Expect(Same(answer.result, row.result), std::string(row.name) + " answered " +
+                                                        std::to_string(answer.result));
+        }
+        Expect(!CPhysicsFixture_HasShape(fixture), "the refused circle left the definition without a shape");
+        Expect(std::isnan(Var(ctrl, "phy_mass")), "phy_mass without a body is undefined");
+        Expect(SetQuietly(ctrl, "phy_bullet", 1) ==
+                   "Can not set the physics property for object \"obj_ctrl\", as physics have not been enabled "
+                   "for this object.",
+               "phy_bullet refused");
+        Expect(SetQuietly(ctrl, "phy_position_x", 1) ==
+                   "Can not set any physics properties as physics has not been in this room.",
+               "phy_position_x refused");
+        Expect(GetQuietly(ctrl, "phy_collision_x", INT_MIN) == "Invalid index passed to phy_collision_x -2147483648",
+               "phy_collision_x without an index");
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    std::string game = PackGame(60, 60, 0, false, false);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_EQ(g_seen.hookSteps, 1);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
 }
 
 }  // namespace
