@@ -19,6 +19,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/physics/physics_fixture.h"
+#include "runtime/physics/physics_world.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
@@ -30,6 +31,14 @@ namespace {
 
 enum Object : int32_t { kCtrl, kFloor, kBox };
 enum : int32_t { kCtrlId = 100001, kFloorId, kBoxId };
+
+// The category game: a plain object, objects a and b that name each other,
+// c that names itself, and fillers that each name themselves.
+enum CategoryObject : int32_t { kPlain = 1, kA, kB, kC, kFirstFiller };
+constexpr int32_t kFillers = 29;
+constexpr int32_t kX = kFirstFiller + kFillers;  // the 33rd object that needs a slot
+enum : int32_t { kPlainId = 100002, kAId, kBId, kCId, kFirstFillerId };
+
 
 struct Frame {
     float x = 0, y = 0, angle = 0;
@@ -102,10 +111,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_ctrl_Step_0", Code_EventAsEntry(CtrlStep), nullptr},
     {"kxl_Object_obj_box_Collision_obj_floor", Code_EventAsEntry(BoxHitsFloor), nullptr},
     {"kxl_Object_obj_floor_Collision_obj_box", Code_EventAsEntry(FloorHitByBox), nullptr},
+    {"kxl_Object_obj_a_Collision_obj_b", Code_EventAsEntry(BoxHitsFloor), nullptr},
+    {"kxl_Object_obj_b_Collision_obj_a", Code_EventAsEntry(FloorHitByBox), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr int32_t kRoomSize = 200;
 constexpr float kFloorTop = 180;
@@ -120,6 +131,49 @@ protected:
 
     // A physics room at `speed` steps a second (the game's speed too), with
     // the box at (100, boxY) turned by `rotation`, and the floor unless left out.
+    std::string PackCategoryGame() {
+        GameHeader header = WindowHeader("physics_categories", kRoomSize, kRoomSize);
+        RoomRecord room = PlainRoom("rm_categories", kRoomSize, kRoomSize, 0);
+        room.speed = 60;
+        room.physics = true;
+        room.gravityY = 10;
+        room.pixelsToMetres = 0.1f;
+        auto at = [](int32_t object, int32_t id, int32_t x, int32_t y, float angle = 0) {
+            RoomInstanceEntry e = InstanceOf(object, id);
+            e.x = x, e.y = y, e.rotation = angle;
+            return e;
+        };
+        room.instances = {at(kCtrl, kCtrlId, 0, 0), at(kPlain, kPlainId, 100, 100, 90), at(kA, kAId, 50, 150),
+                          at(kB, kBId, 100, 170), at(kC, kCId, 150, 150)};
+        for (int32_t i = 0; i <= kFillers; ++i)
+            room.instances.push_back(at(kFirstFiller + i, kFirstFillerId + i, 5 + 6 * i, 10));
+        std::vector<ObjectSource> objects = {
+            ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}}}),
+            ObjectFromSpec({"obj_plain", {}}),
+            ObjectFromSpec({"obj_a", {{4, kB, 4}}}),
+            ObjectFromSpec({"obj_b", {{4, kA, 5}}}),
+            ObjectFromSpec({"obj_c", {}}),
+        };
+        static std::vector<std::string> names;
+        names.clear();
+        for (int32_t i = 0; i <= kFillers; ++i) names.push_back(i == kFillers ? "obj_x" : "obj_filler" + std::to_string(i));
+        for (int32_t i = 0; i <= kFillers; ++i) objects.push_back(ObjectFromSpec({names[size_t(i)].c_str(), {}}));
+        // Events without code still make their pairs.
+        for (int32_t object = kC; object <= kX; ++object) {
+            EventSource self;
+            self.number = uint32_t(object);
+            objects[size_t(object)].events.resize(5);
+            objects[size_t(object)].events[4].push_back(self);
+        }
+        for (ObjectSource& object : objects) object.usesPhysics = true;  // no points: no body of their own
+        std::vector<RoomRecord> rooms{room};
+        FormWriter writer;
+        Pack_GEN8(writer, header);
+        Pack_OBJT(writer, objects, header.version);
+        Pack_ROOM(writer, rooms);
+        return WriteGame(writer.Finish(), "categories.win");
+    }
+
     std::string PackGame(int32_t speed, float boxY, float rotation, bool floor, bool physics = true) {
         PutPng("box.png", SolidPng(16, 16, 0x0000FF));
         PutPng("floor.png", SolidPng(200, 20, 0x00FF00));
@@ -298,11 +352,31 @@ bool Same(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-const char kW[] = "The current room does not have a physics world representation";
-const char kB[] = "The instance does not have an associated physics representation";
-const char kF[] = "The physics fixture does not exist";
+double Number(const RValue& value) {
+    return RValue_ToReal(&value);
+}
+// A fixture definition of the given shape and density.
+double Box(CInstance* self, double halfWidth, double halfHeight, double density) {
+    double f = Number(Call(self, "physics_fixture_create"));
+    Call(self, "physics_fixture_set_box_shape", {RValue(f), RValue(halfWidth), RValue(halfHeight)});
+    Call(self, "physics_fixture_set_density", {RValue(f), RValue(density)});
+    return f;
+}
+double Circle(CInstance* self, double radius, double density) {
+    double f = Number(Call(self, "physics_fixture_create"));
+    Call(self, "physics_fixture_set_circle_shape", {RValue(f), RValue(radius)});
+    Call(self, "physics_fixture_set_density", {RValue(f), RValue(density)});
+    return f;
+}
+double Bind(CInstance* self, double fixture, double target) {
+    return Number(Call(self, "physics_fixture_bind", {RValue(fixture), RValue(target)}));
+}
+
+const char kNoWorld[] = "The current room does not have a physics world representation";
+const char kNoBody[] = "The instance does not have an associated physics representation";
+const char kNoFixture[] = "The physics fixture does not exist";
 const char kBind[] = "Cannot bind a fixture if no physics world exists for the current room";
-const char kP[] = "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+const char kBadPoint[] = "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 
 // In a room without a world every builtin stops at its first check with
 // its own message, leaving its preset result; the phy_ variables answer
@@ -318,36 +392,36 @@ TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessag
             const char* error;
             double result;
         } rows[] = {
-            {"physics_world_gravity", {n0, n1}, kW, NAN},
-            {"physics_world_update_speed", {n1}, kW, NAN},
-            {"physics_world_update_iterations", {n1}, kW, NAN},
+            {"physics_world_gravity", {n0, n1}, kNoWorld, NAN},
+            {"physics_world_update_speed", {n1}, kNoWorld, NAN},
+            {"physics_world_update_iterations", {n1}, kNoWorld, NAN},
             {"physics_pause_enable", {n1},
              "physics_pause_enable() The current room does not have a physics world representation", NAN},
-            {"physics_apply_force", {n0, n0, n1, n1}, kB, NAN},
-            {"physics_apply_impulse", {n0, n0, n1, n1}, kB, NAN},
-            {"physics_apply_angular_impulse", {n1}, kB, NAN},
-            {"physics_apply_local_force", {n0, n0, n1, n1}, kB, NAN},
-            {"physics_apply_local_impulse", {n0, n0, n1, n1}, kB, NAN},
-            {"physics_apply_torque", {n1}, kB, NAN},
-            {"physics_mass_properties", {n1, n0, n0, n1}, kB, NAN},
-            {"physics_test_overlap", {n0, n0, n0, self}, kB, 0},
+            {"physics_apply_force", {n0, n0, n1, n1}, kNoBody, NAN},
+            {"physics_apply_impulse", {n0, n0, n1, n1}, kNoBody, NAN},
+            {"physics_apply_angular_impulse", {n1}, kNoBody, NAN},
+            {"physics_apply_local_force", {n0, n0, n1, n1}, kNoBody, NAN},
+            {"physics_apply_local_impulse", {n0, n0, n1, n1}, kNoBody, NAN},
+            {"physics_apply_torque", {n1}, kNoBody, NAN},
+            {"physics_mass_properties", {n1, n0, n0, n1}, kNoBody, NAN},
+            {"physics_test_overlap", {n0, n0, n0, self}, kNoBody, 0},
             {"physics_remove_fixture", {all, n0}, kBind, -1},
-            {"physics_get_friction", {n0}, kB, -1},
-            {"physics_get_density", {n0}, kB, -1},
-            {"physics_get_restitution", {n0}, kB, -1},
-            {"physics_set_friction", {n0, n1}, kB, 0},
-            {"physics_set_density", {n0, n1}, kB, 0},
-            {"physics_set_restitution", {n0, n1}, kB, 0},
-            {"physics_fixture_set_density", {none, n1}, kF, NAN},
-            {"physics_fixture_set_kinematic", {none}, kF, NAN},
-            {"physics_fixture_set_polygon_shape", {none}, kF, NAN},
-            {"physics_fixture_bind", {none, self}, kF, -1},
+            {"physics_get_friction", {n0}, kNoBody, -1},
+            {"physics_get_density", {n0}, kNoBody, -1},
+            {"physics_get_restitution", {n0}, kNoBody, -1},
+            {"physics_set_friction", {n0, n1}, kNoBody, 0},
+            {"physics_set_density", {n0, n1}, kNoBody, 0},
+            {"physics_set_restitution", {n0, n1}, kNoBody, 0},
+            {"physics_fixture_set_density", {none, n1}, kNoFixture, NAN},
+            {"physics_fixture_set_kinematic", {none}, kNoFixture, NAN},
+            {"physics_fixture_set_polygon_shape", {none}, kNoFixture, NAN},
+            {"physics_fixture_bind", {none, self}, kNoFixture, -1},
             {"physics_fixture_bind", {f, self}, kBind, -1},
             {"physics_fixture_bind_ext", {f, self, n0, n0}, kBind, -1},
-            {"physics_fixture_set_circle_shape", {f, n1}, kW, NAN},
-            {"physics_fixture_set_box_shape", {f, n1, n1}, kW, NAN},
-            {"physics_fixture_set_edge_shape", {f, n0, n0, n1, n1}, kW, NAN},
-            {"physics_fixture_add_point", {f, n1, n1}, kW, NAN},
+            {"physics_fixture_set_circle_shape", {f, n1}, kNoWorld, NAN},
+            {"physics_fixture_set_box_shape", {f, n1, n1}, kNoWorld, NAN},
+            {"physics_fixture_set_edge_shape", {f, n0, n0, n1, n1}, kNoWorld, NAN},
+            {"physics_fixture_add_point", {f, n1, n1}, kNoWorld, NAN},
             {"physics_fixture_delete", {none}, "", NAN},
         };
         for (const Row& row : rows) {
@@ -374,6 +448,105 @@ TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessag
     ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
     EXPECT_EQ(g_seen.hookSteps, 1);
     EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+}
+
+// Categories above the library's 16 bits: a falls onto b (they name each
+// other) and rests there, c (naming only itself) falls through b; the 33rd
+// object to need a slot is refused. On the way, binds at an offset to a
+// turned instance, body types and fixture indices.
+TEST_F(PhysicsRunTest, ThirtyTwoCategorySlotsDecideContactsAndTheThirtyThirdIsRefused) {
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        CInstance* a = Instance_FindById(kAId);
+        CInstance* c = Instance_FindById(kCId);
+        if (step == 1) {
+            // Sixteen fillers take slots 0 to 15; filler 1's body is kinematic by its flag.
+            for (int32_t i = 0; i < 16; ++i) {
+                double f = Circle(ctrl, 1, 0);
+                if (i == 1) Call(ctrl, "physics_fixture_set_kinematic", {RValue(f)});
+                Expect(Bind(ctrl, f, kFirstFiller + i) == 0, "filler " + std::to_string(i) + " bound");
+            }
+            Expect(Bind(ctrl, Box(ctrl, 8, 8, 1), kA) == 0, "a bound");
+            Expect(Bind(ctrl, Box(ctrl, 90, 4, 0), kB) == 0, "b bound");
+            Expect(Bind(ctrl, Box(ctrl, 8, 8, 1), kC) == 0, "c bound");
+            for (int32_t i = 16; i < kFillers; ++i) Bind(ctrl, Circle(ctrl, 1, 0), kFirstFiller + i);
+            Answer refused = CallQuietly(ctrl, "physics_fixture_bind", {RValue(Circle(ctrl, 1, 0)), RValue(kX)});
+            Expect(refused.error == "Unable to assign a collision category for object obj_x.\nConsider using "
+                                    "parenting to reduce collision overheads where possible.",
+                   "the 33rd: " + refused.error);
+
+            CPhysicsWorld* world = Physics_CurrentWorld();
+            Expect(world && world->Category(16).objectIndex == kA && world->Category(16).category == 1u << 16 &&
+                       world->Category(16).mask == 1u << 17 && world->Category(17).mask == 1u << 16 &&
+                       world->Category(18).objectIndex == kC && world->Category(18).mask == 1u << 18,
+                   "a, b and c hold slots 16 to 18 with their partners' bits");
+
+            CInstance* filler0 = Instance_FindById(kFirstFillerId);
+            CInstance* filler1 = Instance_FindById(kFirstFillerId + 1);
+            Expect(Var(filler1, "phy_kinematic") == 1, "density 0 with the kinematic flag");
+            Expect(Var(filler0, "phy_kinematic") == 0 && Var(filler0, "phy_dynamic") == 0, "density 0: static");
+            SetVar(filler0, "phy_linear_velocity_x", 0);
+            Expect(Var(filler0, "phy_kinematic") == 0, "a zero velocity leaves it static");
+            SetVar(filler0, "phy_linear_velocity_x", 5);
+            Expect(Var(filler0, "phy_kinematic") == 1, "a velocity makes it kinematic");
+
+            // At offset (10, 0) on an instance at (100, 100) turned by 90
+            // degrees: the body at the instance, angle -90, the shape moved
+            // by the offset turned by the angle inside the turned body.
+            CInstance* plain = Instance_FindById(kPlainId);
+            double f = Circle(ctrl, 2, 1);
+            Expect(Number(Call(ctrl, "physics_fixture_bind_ext", {RValue(f), RValue(kPlainId), RValue(10.0),
+                                                                  RValue(0.0)})) == 0,
+                   "the first fixture is index 0");
+            Expect(std::fabs(Var(plain, "phy_position_x") - 100) < 1e-4 &&
+                       std::fabs(Var(plain, "phy_position_y") - 100) < 1e-4,
+                   "the body at the instance");
+            Expect(std::fabs(Var(plain, "phy_rotation") + 90) < 1e-4, "angle -90");
+            Expect(std::fabs(Var(plain, "phy_com_x") - 90) < 1e-3 && std::fabs(Var(plain, "phy_com_y") - 100) < 1e-3,
+                   "the shape's centre at (90, 100): " + std::to_string(Var(plain, "phy_com_x")) + ", " +
+                       std::to_string(Var(plain, "phy_com_y")));
+            Expect(Bind(ctrl, Box(ctrl, 2, 2, 0), kPlainId) == 1, "the second fixture is index 1");
+            Expect(Var(plain, "phy_dynamic") == 1, "a fixture of another type leaves the body's type");
+            Expect(Number(Call(ctrl, "physics_remove_fixture", {RValue(kPlainId), RValue(0.0)})) == 1, "removed");
+            Expect(Number(Call(ctrl, "physics_remove_fixture", {RValue(kPlainId), RValue(0.0)})) == 0, "once");
+            Expect(Number(Call(plain, "physics_get_density", {RValue(0.0)})) == 0, "a removed index reads 0");
+            Expect(Number(Call(plain, "physics_get_density", {RValue(1.0)})) == 0, "the static box's density");
+            Expect(Bind(ctrl, Circle(ctrl, 1, 1), kPlainId) == 2, "indices are not reused");
+            // A ninth polygon point and a point on a circle are refused.
+            double poly = Number(Call(ctrl, "physics_fixture_create"));
+            Call(ctrl, "physics_fixture_set_polygon_shape", {RValue(poly)});
+            for (int i = 0; i < 8; ++i) {
+                const double angle = i * 3.14159265358979 / 4;
+                Answer added = CallQuietly(ctrl, "physics_fixture_add_point",
+                                           {RValue(poly), RValue(10 * std::cos(angle)), RValue(10 * std::sin(angle))});
+                Expect(added.error.empty(), "point " + std::to_string(i) + ": " + added.error);
+            }
+            Expect(CallQuietly(ctrl, "physics_fixture_add_point", {RValue(poly), RValue(1.0), RValue(1.0)}).error ==
+                       kBadPoint,
+                   "the ninth point");
+            Expect(CallQuietly(ctrl, "physics_fixture_add_point", {RValue(Circle(ctrl, 1, 0)), RValue(1.0),
+                                                                   RValue(1.0)})
+                           .error == kBadPoint,
+                   "a point on a circle");
+            // Its object names no partner: category 0, it falls through everything.
+            Call(plain, "physics_mass_properties", {RValue(1.0), RValue(0.0), RValue(0.0), RValue(1.0)});
+        }
+        if (step == 60) {
+            g_seen.frames.push_back({a->m_x, a->m_y, 0, 0, 0});
+            g_seen.frames.push_back({c->m_x, c->m_y, 0, 0, 0});
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_seen.hookSteps, 60);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    ASSERT_EQ(g_seen.frames.size(), 2u);
+    EXPECT_NEAR(g_seen.frames[0].y, 170 - 4 - 8, 0.5) << "a rests on b";
+    EXPECT_GT(g_seen.frames[1].y, 170 + 4 + 8) << "c fell through b";
+    bool aMetB = false;
+    for (const Event& e : g_seen.events) aMetB |= e.self == kAId;
+    EXPECT_TRUE(aMetB) << "a's collision event with b ran";
 }
 
 }  // namespace
