@@ -290,26 +290,40 @@ int32_t CPhysicsWorld::GetContactPointCount(const CInstance* instance) const {
     return count;
 }
 
+namespace {
+// The manifold holding point n, and n's place in it; -1 past the last point.
+int32_t ManifoldOf(const PhysicsContactRecord& record, int32_t& n) {
+    if (n < 0) return -1;
+    for (int32_t i = 0; i < record.manifoldCount; ++i) {
+        if (n < record.manifolds[i].pointCount) return i;
+        n -= record.manifolds[i].pointCount;
+    }
+    return -1;
+}
+}  // namespace
+
+bool Physics_RecordPoint(const PhysicsContactRecord& record, int32_t n, float scale, float& x, float& y) {
+    const int32_t i = ManifoldOf(record, n);
+    if (i < 0) return false;
+    x = record.worldManifolds[i].points[n].x / scale;
+    y = record.worldManifolds[i].points[n].y / scale;
+    return true;
+}
+
+bool Physics_RecordNormal(const PhysicsContactRecord& record, int32_t n, float& x, float& y) {
+    const int32_t i = ManifoldOf(record, n);
+    if (i < 0) return false;
+    x = record.worldManifolds[i].normal.x;
+    y = record.worldManifolds[i].normal.y;
+    return true;
+}
+
 bool CPhysicsWorld::GetContactPoint(const CInstance* instance, int32_t n, float& x, float& y) const {
     const PhysicsContactRecord* record = RecordOf(instance);
-    if (!record || n < 0) return false;
-    for (int32_t i = 0, before = 0; i < record->manifoldCount; before += record->manifolds[i].pointCount, ++i) {
-        if (before + record->manifolds[i].pointCount <= n) continue;
-        x = record->worldManifolds[i].points[n - before].x / m_scale;
-        y = record->worldManifolds[i].points[n - before].y / m_scale;
-        return true;
-    }
-    return false;
+    return record && Physics_RecordPoint(*record, n, m_scale, x, y);
 }
 
 bool CPhysicsWorld::GetContactNormal(const CInstance* instance, int32_t n, float& x, float& y) const {
     const PhysicsContactRecord* record = RecordOf(instance);
-    if (!record || n < 0) return false;
-    for (int32_t i = 0, before = 0; i < record->manifoldCount; before += record->manifolds[i].pointCount, ++i) {
-        if (before + record->manifolds[i].pointCount <= n) continue;
-        x = record->worldManifolds[i].normal.x;
-        y = record->worldManifolds[i].normal.y;
-        return true;
-    }
-    return false;
+    return record && Physics_RecordNormal(*record, n, x, y);
 }

@@ -69,6 +69,11 @@ struct PhysicsContactRecord {
     b2WorldManifold worldManifolds[kPhysicsManifoldsPerContact];
 };
 
+// Point n of a record, numbered across its manifolds in order: its world
+// point divided by the scale, or its manifold's normal; false past the last.
+bool Physics_RecordPoint(const PhysicsContactRecord& record, int32_t n, float scale, float& x, float& y);
+bool Physics_RecordNormal(const PhysicsContactRecord& record, int32_t n, float& x, float& y);
+
 // One record per fixture pair and frame: the sub-steps' manifolds merge into
 // it, so each pair raises its events once a frame. Grows ten records at a
 // time; records at and above the count are free.
