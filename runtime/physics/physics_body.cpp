@@ -8,6 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/physics/physics_fixture.h"
+#include "runtime/physics/physics_joints.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/world/game_object.h"
@@ -397,6 +398,9 @@ void CPhysicsObject::ApplyTorque(float torque) {
 }
 
 void CPhysicsObject::Destroy() {
-    if (m_pBody) m_pWorld->DestroyBody(this);
+    if (m_pBody) {
+        PhysicsJoints_ForgetBody(m_pBody);
+        m_pWorld->DestroyBody(this);
+    }
     m_fixtures.clear();
 }

@@ -15,6 +15,8 @@ extern PhysicsServices g_PhysicsServices;
 
 void Physics_Install();
 void Physics_RegisterBuiltins();
+// The joint builtins, after the fixture builtins in the module's order.
+void Physics_RegisterJointBuiltins();
 void Physics_BindVariables();
 // The frame's steps per second as the world counts them: the game clock's
 // rate in the layer model, else the room's speed.

@@ -7,6 +7,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/physics/physics_install.h"
+#include "runtime/physics/physics_joints.h"
 #include "runtime/script/console_log.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/room.h"
@@ -48,7 +49,7 @@ public:
 // The filter records of fixtures the library destroys with their body.
 class DestructionListener : public b2DestructionListener {
 public:
-    void SayGoodbye(b2Joint*) override {}
+    void SayGoodbye(b2Joint* joint) override { PhysicsJoints_Forget(joint); }
     void SayGoodbye(b2Fixture* fixture) override {
         delete Physics_FixtureFilter(fixture);
         fixture->GetUserData().pointer = 0;
@@ -173,6 +174,7 @@ CPhysicsWorld::~CPhysicsWorld() {
         delete object;
         if (instance) instance->m_pPhysicsBody = nullptr;
     }
+    PhysicsJoints_ForgetWorld(this);
     for (b2Body* body = m_pWorld->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
             delete Physics_FixtureFilter(fixture);

@@ -19,6 +19,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/physics/physics_fixture.h"
+#include "runtime/physics/physics_joints.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/script.h"
@@ -547,6 +548,105 @@ TEST_F(PhysicsRunTest, ThirtyTwoCategorySlotsDecideContactsAndTheThirtyThirdIsRe
     bool aMetB = false;
     for (const Event& e : g_seen.events) aMetB |= e.self == kAId;
     EXPECT_TRUE(aMetB) << "a's collision event with b ran";
+}
+
+// Joints between the category game's instances: ids, lengths and angles
+// read back in room units, codes a kind does not take, the library's
+// conditions refused as errors, and a destroyed instance's joints leaving the table.
+TEST_F(PhysicsRunTest, JointsAnswerTheirCodesInRoomUnitsAndGoWithTheirBodies) {
+    static int32_t cJoints[2];
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        auto N = [](double v) { return RValue(v); };
+        auto value = [&](double joint, int code) {
+            return Number(Call(ctrl, "physics_joint_get_value", {N(joint), N(code)}));
+        };
+        if (step == 1) {
+            for (int32_t object : {kA, kB, kC, kPlain}) Bind(ctrl, Box(ctrl, 4, 4, 1), object);
+            const double a = kAId, b = kBId, c = kCId, f = 0, t = 1;
+            const double distance = Number(Call(ctrl, "physics_joint_distance_create",
+                                                {N(a), N(b), N(0), N(0), N(30), N(40), N(f)}));
+            const double revolute =
+                Number(Call(ctrl, "physics_joint_revolute_create",
+                            {N(a), N(c), N(50), N(150), N(-45), N(45), N(t), N(0), N(0), N(f), N(f)}));
+            const double weld = Number(Call(ctrl, "physics_joint_weld_create",
+                                            {N(b), N(c), N(100), N(160), N(90), N(4), N(0.5), N(f)}));
+            const double rope = Number(Call(ctrl, "physics_joint_rope_create",
+                                            {N(kPlainId), N(c), N(100), N(100), N(150), N(150), N(80), N(f)}));
+            Expect(distance >= 1 && revolute == distance + 1 && weld == distance + 2 && rope == distance + 3,
+                   "ids count up from the first");
+            cJoints[0] = int32_t(revolute), cJoints[1] = int32_t(weld);
+            Expect(value(distance, 15) == 50, "the distance reads in pixels: " + std::to_string(value(distance, 15)));
+            Call(ctrl, "physics_joint_set_value", {N(distance), N(15), N(50)});
+            Expect(std::fabs(value(distance, 15) - 500) < 1e-3, "a length written is taken as metres");
+            Expect(std::fabs(value(revolute, 19) + 45) < 1e-4 && std::fabs(value(revolute, 20) - 45) < 1e-4,
+                   "the revolute limits read in degrees");
+            Expect(value(revolute, 21) == 1, "its limit is on");
+            Expect(value(weld, 8) == -1.5707963705062866, "the weld's reference angle, negated radians");
+            Expect(std::fabs(value(weld, 18) - 4) < 1e-6 && std::fabs(value(weld, 17) - 0.5) < 1e-6,
+                   "frequency and damping ratio kept");
+            Expect(std::fabs(value(rope, 22) - 80) < 1e-3 && value(rope, 15) == 0, "a rope answers as a rope");
+            // Codes a kind does not take read 0 and write nothing.
+            Expect(value(distance, 7) == 0 && value(distance, 19) == 0 && value(distance, 99) == 0, "not taken");
+            Expect(CallQuietly(ctrl, "physics_joint_set_value", {N(distance), N(7), N(5)}).error.empty(),
+                   "writing a code not taken says nothing");
+            Expect(value(distance, 7) == 0, "and changes nothing");
+
+            struct Refusal {
+                const char* name;
+                std::vector<RValue> args;
+                std::string error;
+            } refusals[] = {
+                {"physics_joint_set_value", {N(revolute), N(19), N(60)}, "lower <= upper "},
+                {"physics_joint_revolute_create",
+                 {N(a), N(b), N(0), N(0), N(10), N(-10), N(t), N(0), N(0), N(f), N(f)},
+                 "lower <= upper "},
+                {"physics_joint_distance_create", {N(a), N(a), N(0), N(0), N(1), N(1), N(f)},
+                 "def->bodyA != def->bodyB "},
+                {"physics_joint_gear_create", {N(a), N(b), N(revolute), N(distance), N(1)},
+                 "m_typeB == e_revoluteJoint || m_typeB == e_prismaticJoint "},
+                {"physics_joint_gear_create", {N(a), N(b), N(revolute), N(revolute), N(0)}, "def->ratio != 0.0f "},
+                {"physics_joint_gear_create", {N(a), N(b), N(revolute), N(9999), N(1)}, "A joint does not exist"},
+                // -3 (all) is taken as an object index, and names none.
+                {"physics_joint_distance_create", {N(-3), N(b), N(0), N(0), N(1), N(1), N(f)},
+                 "Unable to find instance: -3"},
+                {"physics_joint_distance_create", {N(a), N(123456), N(0), N(0), N(1), N(1), N(f)},
+                 "Unable to find instance: 123456"},
+                {"physics_joint_distance_create", {N(a), N(ctrl->m_id), N(0), N(0), N(1), N(1), N(f)},
+                 "physics_joint_distance_create: An instance does not have an associated physics representation"},
+                {"physics_joint_rope_create", {N(a), N(ctrl->m_id), N(0), N(0), N(1), N(1), N(1), N(f)},
+                 "physics_rope_distance_create: An instance does not have an associated physics representation"},
+                {"physics_joint_friction_create", {N(a), N(b), N(0), N(0), N(-1), N(0), N(f)},
+                 "b2IsValid(force) && force >= 0.0f "},
+                {"physics_joint_get_value", {N(9999), N(0)}, "A joint does not exist"},
+            };
+            for (Refusal& r : refusals) {
+                Answer answer = CallQuietly(ctrl, r.name, r.args);
+                Expect(answer.error == r.error, std::string(r.name) + ": \"" + answer.error + "\"");
+            }
+            Expect(std::fabs(value(revolute, 19) + 45) < 1e-4, "the refused limit left the joint as it was");
+            Expect(Number(Call(ctrl, "physics_joint_gear_create", {N(a), N(b), N(distance), N(distance), N(1)})) == -1,
+                   "a gear over two distance joints");
+            const double gear =
+                Number(Call(ctrl, "physics_joint_gear_create", {N(a), N(b), N(revolute), N(revolute), N(2)}));
+            Expect(gear == rope + 1, "a gear over two revolute joints");
+            Call(ctrl, "physics_joint_delete", {N(distance)});
+            Expect(!CPhysicsJoint::Find(int32_t(distance)), "deleted");
+            const double next = Number(Call(ctrl, "physics_joint_distance_create",
+                                            {N(a), N(b), N(0), N(0), N(30), N(40), N(f)}));
+            Expect(next == gear + 1, "a deleted id is not given again");
+        }
+        if (step == 2) Call(Instance_FindById(kCId), "instance_destroy");
+        if (step == 4) {
+            Expect(!CPhysicsJoint::Find(cJoints[0]) && !CPhysicsJoint::Find(cJoints[1]),
+                   "the destroyed instance's joints left the table");
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    ASSERT_EQ(g_seen.hookSteps, 4);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
 }
 
 }  // namespace
