@@ -10,6 +10,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/physics/physics_debug_draw.h"
 #include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_install.h"
 #include "runtime/physics/physics_world.h"
@@ -94,6 +95,9 @@ BUILTIN_ROUTINE(F_PhysicsWorldUpdateIterations) {
     if (!HasRoom()) return;
     if (CPhysicsWorld* world = World()) world->m_iterations = QVGetInt32(args, 0);
 }
+BUILTIN_ROUTINE(F_PhysicsWorldDrawDebug) {
+    if (CPhysicsWorld* world = World()) world->DrawDebug(QVGetUint32(args, 0));
+}
 BUILTIN_ROUTINE(F_PhysicsPauseEnable) {
     CPhysicsWorld* world = Physics_CurrentWorld();
     if (!world) return Error_ReportText("physics_pause_enable() The current room does not have a physics world representation");
@@ -144,6 +148,13 @@ BUILTIN_ROUTINE(F_PhysicsMassProperties) {
         b->SetMassProperties(QVGetFloat(args, 0), QVGetFloat(args, 1) * s, QVGetFloat(args, 2) * s,
                              QVGetFloat(args, 3));
     });
+}
+BUILTIN_ROUTINE(F_PhysicsDrawDebug) {
+    CPhysicsWorld* world = World();
+    if (!world) return;
+    // Silent for an instance without a body.
+    CPhysicsObject* body = self && self->m_kind == OBJECT_KIND_INSTANCE ? Physics_BodyOf(self) : nullptr;
+    if (body && body->m_pBody) PhysicsDebug_DrawBody(body->m_pBody, 1.0f / world->m_scale);
 }
 BUILTIN_ROUTINE(F_PhysicsTestOverlap) {
     result = 0.0;
@@ -316,6 +327,7 @@ const Row kBuiltins[] = {
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
     {"physics_apply_force", F_PhysicsApplyForce, 4},
     {"physics_apply_impulse", F_PhysicsApplyImpulse, 4},
@@ -324,6 +336,7 @@ const Row kBuiltins[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
     {"physics_get_friction", F_PhysicsGetFriction, 1},

@@ -6,6 +6,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
+#include "runtime/physics/physics_debug_draw.h"
 #include "runtime/physics/physics_install.h"
 #include "runtime/physics/physics_joints.h"
 #include "runtime/script/console_log.h"
@@ -162,6 +163,17 @@ void CPhysicsWorld::Init() {
     m_pWorld->SetContactFilter(m_pFilter.get());
     m_pWorld->SetDestructionListener(m_pDestruction.get());
     for (PhysicsCollisionCategory& slot : m_categories) slot = PhysicsCollisionCategory{};
+    m_pDebugDraw = PhysicsDebugRender_Create(this);
+    m_pWorld->SetDebugDraw(m_pDebugDraw.get());
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t flags) {
+    m_pDebugDraw->SetFlags(PhysicsDebug_LibraryFlags(flags));
+    struct Clear {
+        b2Draw* draw;
+        ~Clear() { draw->SetFlags(0); }
+    } clear{m_pDebugDraw.get()};
+    m_pWorld->DebugDraw();
 }
 
 CPhysicsWorld::~CPhysicsWorld() {

@@ -170,6 +170,10 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     bool TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const;
     void DestroyBody(CPhysicsObject* object);
+    // The whole world drawn with the script's flag bits, the renderer's
+    // flags cleared again afterwards.
+    void DrawDebug(uint32_t flags);
+    uint32_t DebugDrawFlags() const { return m_pDebugDraw->GetFlags(); }
 
     b2World* World() const { return m_pWorld.get(); }
     PhysicsContactStack& Contacts() { return m_contacts; }
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<b2ContactListener> m_pListener;
     std::unique_ptr<b2ContactFilter> m_pFilter;
     std::unique_ptr<b2DestructionListener> m_pDestruction;
+    std::unique_ptr<b2Draw> m_pDebugDraw;
     PhysicsCollisionCategory m_categories[kPhysicsCategorySlots];
     std::unordered_set<CPhysicsObject*> m_objects;
 };

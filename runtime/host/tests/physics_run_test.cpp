@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
@@ -62,6 +63,7 @@ struct Seen {
     // Compiled code of a test's own, run in the ctrl's step with its number.
     std::function<void(CInstance* self, int step)> stepHook;
     int hookSteps = 0;
+    std::function<void(CInstance* self, int step)> drawHook;
 } g_seen;
 
 double Var(CInstance* self, const char* name, int index = INT_MIN) {
@@ -94,6 +96,9 @@ void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
     if (step == g_seen.lastStep) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
+void CtrlDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_seen.drawHook) g_seen.drawHook(self, g_seen.hookSteps);
+}
 void Collided(CInstance* self, CInstance* other) {
     if (!other) g_seen.failures.push_back("no other");
     g_seen.events.push_back({int(g_seen.frames.size()), self->m_id, int(Var(self, "phy_collision_points")),
@@ -114,10 +119,11 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_floor_Collision_obj_box", Code_EventAsEntry(FloorHitByBox), nullptr},
     {"kxl_Object_obj_a_Collision_obj_b", Code_EventAsEntry(BoxHitsFloor), nullptr},
     {"kxl_Object_obj_b_Collision_obj_a", Code_EventAsEntry(FloorHitByBox), nullptr},
+    {"kxl_Object_obj_ctrl_Draw_0", Code_EventAsEntry(CtrlDraw), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 6, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 7, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr int32_t kRoomSize = 200;
 constexpr float kFloorTop = 180;
@@ -149,7 +155,7 @@ protected:
         for (int32_t i = 0; i <= kFillers; ++i)
             room.instances.push_back(at(kFirstFiller + i, kFirstFillerId + i, 5 + 6 * i, 10));
         std::vector<ObjectSource> objects = {
-            ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}}}),
+            ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}, {8, 0, 6}}}),
             ObjectFromSpec({"obj_plain", {}}),
             ObjectFromSpec({"obj_a", {{4, kB, 4}}}),
             ObjectFromSpec({"obj_b", {{4, kA, 5}}}),
@@ -647,6 +653,55 @@ TEST_F(PhysicsRunTest, JointsAnswerTheirCodesInRoomUnitsAndGoWithTheirBodies) {
     ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
     ASSERT_EQ(g_seen.hookSteps, 4);
     EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+}
+
+// Debug drawing in the ctrl's draw event: flag 16 alone draws nothing, flag
+// 1 fills a static body in the library's static colour (0.5, 0.9, 0.5 as
+// 128, 230, 128), an instance's own drawing outlines its body in the draw
+// colour, and the draw colour is what it was before.
+TEST_F(PhysicsRunTest, DebugDrawingShowsTheWorldAndOneBodyAndKeepsTheDrawColour) {
+    static std::vector<uint8_t> frames[3];
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Bind(ctrl, Box(ctrl, 10, 10, 0), kPlain);
+            Bind(ctrl, Box(ctrl, 8, 8, 0), kA);
+        }
+        if (step >= 2 && step <= 4) {
+            std::vector<uint8_t>& frame = frames[step - 2];
+            frame.assign(size_t(kRoomSize) * kRoomSize * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kRoomSize, kRoomSize, frame.data())) frame.clear();
+        }
+        if (step == 4) g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    g_seen.drawHook = [](CInstance* ctrl, int step) {
+        Call(ctrl, "draw_set_colour", {RValue(double(0x123456))});
+        if (step == 1) Call(ctrl, "physics_world_draw_debug", {RValue(16.0)});
+        if (step >= 2) Call(ctrl, "physics_world_draw_debug", {RValue(double(1 | 8))});
+        Expect(Physics_CurrentWorld()->DebugDrawFlags() == 0, "the renderer's flags are cleared");
+        Expect(Number(Call(ctrl, "draw_get_colour")) == 0x123456, "the draw colour is kept");
+        if (step == 3) {
+            Call(ctrl, "draw_set_colour", {RValue(255.0)});
+            Call(Instance_FindById(kAId), "physics_draw_debug");
+            Call(ctrl, "physics_draw_debug");  // the ctrl has no body: nothing, and no error
+            Expect(Number(Call(ctrl, "draw_get_colour")) == 255, "the body's drawing keeps the colour");
+        }
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    for (const std::vector<uint8_t>& frame : frames) ASSERT_EQ(frame.size(), size_t(kRoomSize) * kRoomSize * 4);
+    const uint32_t kStatic = 0x80E680;  // blue << 16 | green << 8 | red
+    EXPECT_EQ(FramePixel(frames[0], kRoomSize, 100, 100), 0u) << "flag 16 alone draws nothing";
+    EXPECT_EQ(FramePixel(frames[1], kRoomSize, 100, 100), kStatic) << "the plain body, filled";
+    EXPECT_EQ(FramePixel(frames[1], kRoomSize, 50, 150), kStatic) << "a's body, filled";
+    EXPECT_EQ(FramePixel(frames[1], kRoomSize, 120, 100), 0u) << "outside the bodies";
+    // a's outline in red over its fill: its left edge at x 42, its middle filled.
+    EXPECT_EQ(FramePixel(frames[2], kRoomSize, 50, 150), kStatic);
+    bool edge = false;
+    for (int x = 41; x <= 43; ++x) edge |= FramePixel(frames[2], kRoomSize, x, 150) == 0x0000FFu;
+    EXPECT_TRUE(edge) << "a's outline";
+    EXPECT_NE(FramePixel(frames[2], kRoomSize, 92, 100), 0x0000FFu) << "only a's body outlined";
 }
 
 }  // namespace
