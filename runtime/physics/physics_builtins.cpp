@@ -371,4 +371,5 @@ const Row kBuiltins[] = {
 void Physics_RegisterBuiltins() {
     for (const Row& row : kBuiltins) Code_Function_Add(row.name, row.routine, row.argc, 0);
     Physics_RegisterJointBuiltins();
+    Physics_RegisterParticleBuiltins();
 }

@@ -17,6 +17,8 @@ void Physics_Install();
 void Physics_RegisterBuiltins();
 // The joint builtins, after the fixture builtins in the module's order.
 void Physics_RegisterJointBuiltins();
+// The particle and particle group builtins, last.
+void Physics_RegisterParticleBuiltins();
 void Physics_BindVariables();
 // The frame's steps per second as the world counts them: the game clock's
 // rate in the layer model, else the room's speed.

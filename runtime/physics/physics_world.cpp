@@ -9,6 +9,7 @@
 #include "runtime/physics/physics_debug_draw.h"
 #include "runtime/physics/physics_install.h"
 #include "runtime/physics/physics_joints.h"
+#include "runtime/physics/physics_particles.h"
 #include "runtime/script/console_log.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/room.h"
@@ -163,6 +164,7 @@ void CPhysicsWorld::Init() {
     m_pWorld->SetContactFilter(m_pFilter.get());
     m_pWorld->SetDestructionListener(m_pDestruction.get());
     for (PhysicsCollisionCategory& slot : m_categories) slot = PhysicsCollisionCategory{};
+    m_pParticles = std::make_unique<PhysicsParticles>(this);
     m_pDebugDraw = PhysicsDebugRender_Create(this);
     m_pWorld->SetDebugDraw(m_pDebugDraw.get());
 }
@@ -246,6 +248,7 @@ void CPhysicsWorld::Update(int32_t gameSpeed, bool anyPath) {
     for (float n = float(m_updateSpeed) / float(gameSpeed); n > 0.0f; n -= 1.0f) {
         const float dt = n > 1.0f ? t : n * t;
         m_pWorld->Step(dt, m_iterations, m_iterations);
+        m_pParticles->Step(dt);
     }
     m_pWorld->ClearForces();
 

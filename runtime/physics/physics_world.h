@@ -31,6 +31,7 @@ class CInstance;
 class CRoom;
 class CPhysicsFixture;
 class CPhysicsWorld;
+class PhysicsParticles;
 
 // The single-precision pi every angle conversion uses.
 constexpr float kPhysicsPi = 3.1415927f;
@@ -177,6 +178,7 @@ public:
 
     b2World* World() const { return m_pWorld.get(); }
     PhysicsContactStack& Contacts() { return m_contacts; }
+    PhysicsParticles& Particles() { return *m_pParticles; }
     const PhysicsCollisionCategory& Category(int32_t slot) const { return m_categories[size_t(slot)]; }
     // Null outside the dispatch of one record's two collision events.
     const PhysicsContactRecord* CurrentContact() const { return m_pCurrentContact; }
@@ -200,6 +202,7 @@ private:
     std::unique_ptr<b2ContactFilter> m_pFilter;
     std::unique_ptr<b2DestructionListener> m_pDestruction;
     std::unique_ptr<b2Draw> m_pDebugDraw;
+    std::unique_ptr<PhysicsParticles> m_pParticles;
     PhysicsCollisionCategory m_categories[kPhysicsCategorySlots];
     std::unordered_set<CPhysicsObject*> m_objects;
 };
