@@ -6,6 +6,7 @@
 // world, body or fixture with its own message.
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
 #include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_joints.h"
 #include "runtime/physics/physics_world.h"
@@ -173,12 +176,17 @@ protected:
             objects[size_t(object)].events[4].push_back(self);
         }
         for (ObjectSource& object : objects) object.usesPhysics = true;  // no points: no body of their own
+        // One small white sprite for drawing particles with.
+        PutPng("dot.png", SolidPng(4, 4, 0xFFFFFF));
+        ManifestPack pack;
         std::vector<RoomRecord> rooms{room};
-        FormWriter writer;
-        Pack_GEN8(writer, header);
-        Pack_OBJT(writer, objects, header.version);
-        Pack_ROOM(writer, rooms);
-        return WriteGame(writer.Finish(), "categories.win");
+        BeginPack(pack, RunDir(), header, objects, rooms);
+        json_object* sprites = json_tokener_parse(R"([{"name": "spr_dot", "frames": ["dot.png"], "origin": [2, 2]}])");
+        Manifest_PackSprites(sprites, pack);
+        json_object_put(sprites);
+        Pack_TPAG(pack.writer, pack.entries);
+        Pack_TXTR(pack.writer, pack.pages);
+        return WriteGame(pack.writer.Finish(), "categories.win");
     }
 
     std::string PackGame(int32_t speed, float boxY, float rotation, bool floor, bool physics = true) {
@@ -396,7 +404,7 @@ TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessag
         struct Row {
             const char* name;
             std::vector<RValue> args;
-            const char* error;
+            std::string error;
             double result;
         } rows[] = {
             {"physics_world_gravity", {n0, n1}, kNoWorld, NAN},
@@ -430,6 +438,13 @@ TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessag
             {"physics_fixture_set_edge_shape", {f, n0, n0, n1, n1}, kNoWorld, NAN},
             {"physics_fixture_add_point", {f, n1, n1}, kNoWorld, NAN},
             {"physics_fixture_delete", {none}, "", NAN},
+            {"physics_particle_count", {}, "physics_particle_count() " + std::string(kNoWorld), -1},
+            {"physics_particle_get_data", {n0, n1}, "physics_particle_data() " + std::string(kNoWorld), -1},
+            {"physics_particle_draw", {n0, n0, n0, n0}, "physics_particles_draw() " + std::string(kNoWorld), NAN},
+            {"physics_particle_group_count", {n0}, "physics_particle_group_count() " + std::string(kNoWorld), -1},
+            {"physics_particle_get_group_flags", {n0},
+             "physics_particle_get_group_flags() " + std::string(kNoWorld), -1},
+            {"physics_joint_delete", {n1}, kNoWorld, NAN},
         };
         for (const Row& row : rows) {
             Answer answer = CallQuietly(ctrl, row.name, row.args);
@@ -702,6 +717,82 @@ TEST_F(PhysicsRunTest, DebugDrawingShowsTheWorldAndOneBodyAndKeepsTheDrawColour)
     for (int x = 41; x <= 43; ++x) edge |= FramePixel(frames[2], kRoomSize, x, 150) == 0x0000FFu;
     EXPECT_TRUE(edge) << "a's outline";
     EXPECT_NE(FramePixel(frames[2], kRoomSize, 92, 100), 0x0000FFu) << "only a's body outlined";
+}
+
+// Physics particles from compiled code: drawn with a sprite frame where the
+// type mask and category choose them, in their own colours; their records
+// and a group's copied into a buffer whose position stays; group slots.
+TEST_F(PhysicsRunTest, ParticlesAreDrawnWhereChosenAndTheirRecordsGoIntoBuffers) {
+    static std::vector<uint8_t> frame;
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        auto N = [](double v) { return RValue(v); };
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            Call(ctrl, "physics_particle_set_radius", {N(2)});
+            Expect(std::fabs(Number(Call(ctrl, "physics_particle_get_radius")) - 2) < 1e-6, "the radius in pixels");
+            Call(ctrl, "physics_particle_create", {N(0), N(40), N(40), N(0), N(0), N(0x0000FF), N(1), N(1)});
+            Call(ctrl, "physics_particle_create", {N(0), N(80), N(40), N(0), N(0), N(0x00FF00), N(1), N(2)});
+            Call(ctrl, "physics_particle_create", {N(4), N(120), N(40), N(0), N(0), N(0xFF0000), N(1), N(1)});
+            Expect(Number(Call(ctrl, "physics_particle_count")) == 3, "three particles");
+
+            const double b = Number(Call(ctrl, "buffer_create", {N(1), N(1), N(1)}));
+            Call(ctrl, "buffer_seek", {N(b), N(0), N(8)});
+            Expect(Number(Call(ctrl, "physics_particle_get_data", {N(b), N(2 | 16)})) == -1, "answers -1");
+            Buffer_Standard* buffer = Buffer_Get(int32_t(b));
+            Expect(buffer && buffer->position == 8, "the buffer's position stays");
+            if (buffer && buffer->usedSize >= 8 + 3 * 12) {
+                float x[3];
+                int32_t category[3];
+                for (int i = 0; i < 3; ++i) {
+                    std::memcpy(&x[i], buffer->data + 8 + 12 * i, 4);
+                    std::memcpy(&category[i], buffer->data + 8 + 12 * i + 8, 4);
+                }
+                Expect(x[0] == 40 && x[1] == 80 && x[2] == 120, "positions in room pixels");
+                Expect(category[0] == 1 && category[1] == 2 && category[2] == 1, "categories");
+            } else {
+                Expect(false, "three records of 12 bytes after position 8");
+            }
+            Expect(CallQuietly(ctrl, "physics_particle_get_data", {N(999), N(2)}).error == "Illegal Buffer Index",
+                   "a buffer that does not exist");
+
+            // A group of liquid in a box of 10 x 10 pixels at (160, 120), category 3.
+            Call(ctrl, "physics_particle_group_begin",
+                 {N(0), N(0), N(160), N(120), N(0), N(0), N(0), N(0), N(0xFFFFFF), N(1), N(1), N(3)});
+            Call(ctrl, "physics_particle_group_box", {N(10), N(10)});
+            Expect(Number(Call(ctrl, "physics_particle_group_end")) == 0, "the first group takes slot 0");
+            const double count = Number(Call(ctrl, "physics_particle_group_count", {N(0)}));
+            Expect(count > 4, "the box filled with particles");
+            Expect(Number(Call(ctrl, "physics_particle_group_get_x", {N(0)})) == 160, "the group's position");
+            Call(ctrl, "buffer_seek", {N(b), N(0), N(0)});
+            Call(ctrl, "physics_particle_group_get_data", {N(0), N(b), N(16)});
+            int32_t first = 0;
+            if (buffer) std::memcpy(&first, buffer->data, 4);
+            Expect(first == 3 && buffer && buffer->position == 0, "the group's records");
+            Expect(Number(Call(ctrl, "physics_particle_group_end")) == 1, "the next group, the same box");
+            Call(ctrl, "physics_particle_group_delete", {N(0)});
+            Expect(Number(Call(ctrl, "physics_particle_group_count", {N(0)})) == 0, "an emptied slot counts 0");
+            Expect(Number(Call(ctrl, "physics_particle_group_end")) == 0, "a deleted slot is taken again");
+            Call(ctrl, "physics_particle_group_join", {N(0), N(99)});  // nothing, and no error
+        }
+        if (step == 3) {
+            frame.assign(size_t(kRoomSize) * kRoomSize * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kRoomSize, kRoomSize, frame.data())) frame.clear();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
+    };
+    g_seen.drawHook = [](CInstance* ctrl, int) {
+        // Liquid (flags 0) or walls (mask 4), of category 1 only.
+        Call(ctrl, "physics_particle_draw", {RValue(4.0), RValue(1.0), RValue(0.0), RValue(0.0)});
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    ASSERT_EQ(frame.size(), size_t(kRoomSize) * kRoomSize * 4);
+    EXPECT_EQ(FramePixel(frame, kRoomSize, 40, 40), 0x0000FFu) << "the red liquid particle of category 1";
+    EXPECT_EQ(FramePixel(frame, kRoomSize, 120, 40), 0xFF0000u) << "the blue wall particle of category 1";
+    EXPECT_EQ(FramePixel(frame, kRoomSize, 80, 40), 0u) << "category 2 is not drawn";
+    EXPECT_EQ(FramePixel(frame, kRoomSize, 40, 46), 0u) << "one frame of four pixels, no more";
 }
 
 }  // namespace
