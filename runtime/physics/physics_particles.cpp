@@ -70,8 +70,10 @@ int32_t PhysicsParticles::Create(uint32_t flags, float x, float y, float vx, flo
     SetColour(p, colour, alpha);
     p.category = category;
     if (!Physics_Finite(p.position.x) || !Physics_Finite(p.position.y) || !Physics_Finite(p.velocity.x) ||
-        !Physics_Finite(p.velocity.y))
-        return Physics_AssertHandler(false, "b2IsValid(position)") ? -1 : -1;
+        !Physics_Finite(p.velocity.y)) {
+        Physics_AssertHandler(false, "b2IsValid(position)");
+        return -1;
+    }
     return Append(p);
 }
 
@@ -184,8 +186,10 @@ int32_t PhysicsParticles::EndGroup() {
         case PhysicsParticleGroupDef::Shape::None:
             break;
     }
-    if (!Physics_Finite(def.position.x) || !Physics_Finite(def.position.y) || !Physics_Finite(def.angle))
-        return Physics_AssertHandler(false, "b2IsValid(position)") ? -1 : -1;
+    if (!Physics_Finite(def.position.x) || !Physics_Finite(def.position.y) || !Physics_Finite(def.angle)) {
+        Physics_AssertHandler(false, "b2IsValid(position)");
+        return -1;
+    }
 
     int32_t slot = -1;
     for (int32_t i = 0; i < GroupTableSize() && slot < 0; ++i)
