@@ -34,8 +34,8 @@
 
 namespace {
 
-enum Object : int32_t { kCtrl, kFloor, kBox };
-enum : int32_t { kCtrlId = 100001, kFloorId, kBoxId };
+enum Object : int32_t { kCtrl, kFloor, kBox, kBall };
+enum : int32_t { kCtrlId = 100001, kFloorId, kBoxId, kBallId };
 
 // The category game: a plain object, objects a and b that name each other,
 // c that names itself, and fillers that each name themselves.
@@ -189,7 +189,8 @@ protected:
         return WriteGame(pack.writer.Finish(), "categories.win");
     }
 
-    std::string PackGame(int32_t speed, float boxY, float rotation, bool floor, bool physics = true) {
+    std::string PackGame(int32_t speed, float boxY, float rotation, bool floor, bool physics = true,
+                         bool ball = false) {
         PutPng("box.png", SolidPng(16, 16, 0x0000FF));
         PutPng("floor.png", SolidPng(200, 20, 0x00FF00));
         GameHeader header = WindowHeader("physics_run", kRoomSize, kRoomSize);
@@ -206,6 +207,7 @@ protected:
         };
         room.instances = {at(kCtrl, kCtrlId, 0, 0), at(kBox, kBoxId, 100, int32_t(boxY), rotation)};
         if (floor) room.instances.push_back(at(kFloor, kFloorId, 0, int32_t(kFloorTop)));
+        if (ball) room.instances.push_back(at(kBall, kBallId, 40, 100));
         std::vector<ObjectSource> objects = {
             ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}}}),
             ObjectFromSpec({"obj_floor", {{4, kBox, 3}}}),
@@ -224,6 +226,19 @@ protected:
         b.density = 0.5f;
         b.linearDamping = b.angularDamping = 0;
         b.points = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+        // A ball: a circle of radius 8 around (8, 8) of its image, which
+        // names the floor so that they meet.
+        ObjectSource ballObject = ObjectFromSpec({"obj_ball", {}});
+        ballObject.spriteWord = 1;
+        ballObject.usesPhysics = true;
+        ballObject.shape = 0;
+        ballObject.density = 0.5f;
+        ballObject.points = {{8, 8}, {8, 0}};
+        EventSource meetsFloor;
+        meetsFloor.number = kFloor;
+        ballObject.events.resize(5);
+        ballObject.events[4].push_back(meetsFloor);
+        objects.push_back(ballObject);
         ManifestPack pack;
         std::vector<RoomRecord> rooms{room};
         BeginPack(pack, RunDir(), header, objects, rooms);
@@ -793,6 +808,74 @@ TEST_F(PhysicsRunTest, ParticlesAreDrawnWhereChosenAndTheirRecordsGoIntoBuffers)
     EXPECT_EQ(FramePixel(frame, kRoomSize, 120, 40), 0xFF0000u) << "the blue wall particle of category 1";
     EXPECT_EQ(FramePixel(frame, kRoomSize, 80, 40), 0u) << "category 2 is not drawn";
     EXPECT_EQ(FramePixel(frame, kRoomSize, 40, 46), 0u) << "one frame of four pixels, no more";
+}
+
+// Chains are two-sided: a box dropped on a chain drawn left to right and
+// one dropped on a chain drawn right to left both rest on them.
+TEST_F(PhysicsRunTest, BoxesRestOnChainsDrawnEitherWay) {
+    static float rest[2];
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        auto N = [](double v) { return RValue(v); };
+        static int32_t second = 0;
+        if (step == 1) {
+            // Both chains on b (at 100, 170): its own pairing with a lets a's boxes meet them.
+            for (bool leftToRight : {true, false}) {
+                const double f = Number(Call(ctrl, "physics_fixture_create"));
+                Call(ctrl, "physics_fixture_set_chain_shape", {N(f), N(0)});
+                const double from = leftToRight ? -100 : 100, to = 0;
+                Call(ctrl, "physics_fixture_add_point", {N(f), N(from), N(0)});
+                Call(ctrl, "physics_fixture_add_point", {N(f), N(to), N(0)});
+                Expect(Bind(ctrl, f, kB) == (leftToRight ? 0 : 1), "a chain bound");
+            }
+            Bind(ctrl, Box(ctrl, 8, 8, 1), kA);
+            RValue made = Call(ctrl, "instance_create_depth", {N(150), N(140), N(0), N(kA)});
+            second = int32_t(Number(made));
+            if (Instance_FindById(second)) {
+                Bind(ctrl, Box(ctrl, 8, 8, 1), second);
+            } else {
+                Expect(false, "the second box was made");
+            }
+        }
+        if (step == 90) {
+            rest[0] = Instance_FindById(kAId)->m_y;
+            if (CInstance* other = Instance_FindById(second)) rest[1] = other->m_y;
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    EXPECT_NEAR(rest[0], 170 - 8, 0.5) << "on the chain drawn left to right";
+    EXPECT_NEAR(rest[1], 170 - 8, 0.5) << "on the chain drawn right to left";
+}
+
+// A body made from an object's circle sits at the circle's centre and the
+// instance keeps its offset from it, turned with the body as it rolls.
+TEST_F(PhysicsRunTest, ACircleFromObjectSettingsRollsWithTheInstanceOffItsCentre) {
+    static std::vector<std::vector<double>> seen;  // x, y, body x, body y, image angle, rotation
+    seen.clear();
+    g_seen.stepHook = [](CInstance*, int step) {
+        CInstance* ball = Instance_FindById(kBallId);
+        if (!ball) return Expect(false, "the ball exists");
+        if (step == 1) SetVar(ball, "phy_linear_velocity_x", 60);
+        seen.push_back({ball->m_x, ball->m_y, Var(ball, "phy_position_x"), Var(ball, "phy_position_y"),
+                        ball->m_imageAngle, Var(ball, "phy_rotation")});
+        if (step == 120) g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    std::string game = PackGame(60, 60, 0, true, true, true);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    ASSERT_EQ(seen.size(), 120u);
+    EXPECT_NEAR(seen[0][2], 48, 1e-3) << "the body at the circle's centre";
+    EXPECT_NEAR(seen[0][3], 108, 1e-3);
+    for (const std::vector<double>& s : seen) {
+        ASSERT_NEAR(std::hypot(s[0] - s[2], s[1] - s[3]), 8 * std::sqrt(2.0), 1e-3) << "the offset keeps its length";
+        ASSERT_NEAR(s[4], -s[5], 1e-3);
+    }
+    EXPECT_NEAR(seen.back()[3], kFloorTop - 8, 0.5) << "resting on the floor";
+    EXPECT_GT(std::fabs(seen.back()[5]), 30) << "it rolled";
 }
 
 }  // namespace
