@@ -478,6 +478,30 @@ TEST_F(PhysicsRunTest, EachBuiltinRefusesAMissingWorldBodyOrFixtureWithItsMessag
                "phy_position_x refused");
         Expect(GetQuietly(ctrl, "phy_collision_x", INT_MIN) == "Invalid index passed to phy_collision_x -2147483648",
                "phy_collision_x without an index");
+        // The 98 names, each with the count it registers (some register one
+        // argument more or less than they read).
+        int names = 0;
+        for (int i = 0; i < Code_Function_Count(); ++i) {
+            const char* name = nullptr;
+            TRoutine routine = nullptr;
+            int32_t argc = 0;
+            Code_Function_GetEntry(i, &name, &routine, &argc);
+            names += name && std::strncmp(name, "physics_", 8) == 0;
+        }
+        Expect(names == 98, "98 physics names, saw " + std::to_string(names));
+        const std::pair<const char*, int32_t> counts[] = {
+            {"physics_particle_get_data_particle", 2}, {"physics_particle_group_circle", 2},
+            {"physics_particle_group_box", 3},        {"physics_particle_group_polygon", 1},
+            {"physics_particle_group_add_point", 3},  {"physics_joint_prismatic_create", 13},
+            {"physics_draw_debug", 0},                {"physics_particle_draw_ext", 9},
+        };
+        for (auto [name, expected] : counts) {
+            const char* found = nullptr;
+            TRoutine routine = nullptr;
+            int32_t argc = -9;
+            Code_Function_GetEntry(Code_Function_FindBuiltin(name), &found, &routine, &argc);
+            Expect(argc == expected, std::string(name) + " registers " + std::to_string(argc));
+        }
         g_NewRoom = ROOM_CHANGE_END_GAME;
     };
     std::string game = PackGame(60, 60, 0, false, false);
