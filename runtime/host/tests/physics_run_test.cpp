@@ -186,6 +186,9 @@ protected:
         json_object_put(sprites);
         Pack_TPAG(pack.writer, pack.entries);
         Pack_TXTR(pack.writer, pack.pages);
+        std::vector<PathRecord> paths(1);
+        paths[0] = {true, "pth_line", 0, false, 4, {{10, 20, 100}, {110, 20, 100}}};
+        Pack_PATH(pack.writer, paths);
         return WriteGame(pack.writer.Finish(), "categories.win");
     }
 
@@ -900,6 +903,35 @@ TEST_F(PhysicsRunTest, ACircleFromObjectSettingsRollsWithTheInstanceOffItsCentre
     }
     EXPECT_NEAR(seen.back()[3], kFloorTop - 8, 0.5) << "resting on the floor";
     EXPECT_GT(std::fabs(seen.back()[5]), 30) << "it rolled";
+}
+
+// A paused world stops its steps but not paths: a static body follows its
+// instance along a path while a dynamic one hangs where it was.
+TEST_F(PhysicsRunTest, APausedWorldStillMovesAStaticBodyAlongItsInstancesPath) {
+    static std::vector<std::vector<double>> seen;  // filler x, its body's x, a's y
+    seen.clear();
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        CInstance* filler = Instance_FindById(kFirstFillerId);
+        CInstance* a = Instance_FindById(kAId);
+        if (step == 1) {
+            Bind(ctrl, Box(ctrl, 2, 2, 0), kFirstFiller);
+            Bind(ctrl, Box(ctrl, 8, 8, 1), kA);
+            Call(filler, "path_start", {RValue(0.0), RValue(4.0), RValue(0.0), RValue(true)});
+            Call(ctrl, "physics_pause_enable", {RValue(true)});
+        }
+        seen.push_back({filler->m_x, Var(filler, "phy_position_x"), a->m_y});
+        if (step == 6) g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t i = 2; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i][0], seen[i - 1][0]) << "the instance walks its path, step " << i;
+        EXPECT_NEAR(seen[i][1], seen[i][0], 1e-3) << "and its static body goes with it";
+        EXPECT_EQ(seen[i][2], seen[0][2]) << "the dynamic body does not fall";
+    }
 }
 
 }  // namespace
