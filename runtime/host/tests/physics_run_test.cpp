@@ -42,7 +42,10 @@ enum : int32_t { kCtrlId = 100001, kFloorId, kBoxId, kBallId };
 enum CategoryObject : int32_t { kPlain = 1, kA, kB, kC, kFirstFiller };
 constexpr int32_t kFillers = 29;
 constexpr int32_t kX = kFirstFiller + kFillers;  // the 33rd object that needs a slot
+// Children of a: one with only a's events, one with an event of its own.
+constexpr int32_t kChild = kX + 1, kOwnChild = kX + 2;
 enum : int32_t { kPlainId = 100002, kAId, kBId, kCId, kFirstFillerId };
+constexpr int32_t kChildId = kFirstFillerId + 40, kOwnChildId = kFirstFillerId + 41;
 
 
 struct Frame {
@@ -157,6 +160,8 @@ protected:
                           at(kB, kBId, 100, 170), at(kC, kCId, 150, 150)};
         for (int32_t i = 0; i <= kFillers; ++i)
             room.instances.push_back(at(kFirstFiller + i, kFirstFillerId + i, 5 + 6 * i, 10));
+        room.instances.push_back(at(kChild, kChildId, 20, 60));
+        room.instances.push_back(at(kOwnChild, kOwnChildId, 60, 60));
         std::vector<ObjectSource> objects = {
             ObjectFromSpec({"obj_ctrl", {{0, 0, 0}, {3, 0, 1}, {8, 0, 6}}}),
             ObjectFromSpec({"obj_plain", {}}),
@@ -175,6 +180,12 @@ protected:
             objects[size_t(object)].events.resize(5);
             objects[size_t(object)].events[4].push_back(self);
         }
+        objects.push_back(ObjectFromSpec({"obj_child", {}, kA}));
+        objects.push_back(ObjectFromSpec({"obj_own_child", {}, kA}));
+        EventSource own;
+        own.number = uint32_t(kOwnChild);
+        objects.back().events.resize(5);
+        objects.back().events[4].push_back(own);
         for (ObjectSource& object : objects) object.usesPhysics = true;  // no points: no body of their own
         // One small white sprite for drawing particles with.
         PutPng("dot.png", SolidPng(4, 4, 0xFFFFFF));
@@ -529,7 +540,8 @@ TEST_F(PhysicsRunTest, ThirtyTwoCategorySlotsDecideContactsAndTheThirtyThirdIsRe
                 if (i == 1) Call(ctrl, "physics_fixture_set_kinematic", {RValue(f)});
                 Expect(Bind(ctrl, f, kFirstFiller + i) == 0, "filler " + std::to_string(i) + " bound");
             }
-            Expect(Bind(ctrl, Box(ctrl, 8, 8, 1), kA) == 0, "a bound");
+            // By id: the object would take a's children too.
+            Expect(Bind(ctrl, Box(ctrl, 8, 8, 1), kAId) == 0, "a bound");
             Expect(Bind(ctrl, Box(ctrl, 90, 4, 0), kB) == 0, "b bound");
             Expect(Bind(ctrl, Box(ctrl, 8, 8, 1), kC) == 0, "c bound");
             for (int32_t i = 16; i < kFillers; ++i) Bind(ctrl, Circle(ctrl, 1, 0), kFirstFiller + i);
@@ -932,6 +944,44 @@ TEST_F(PhysicsRunTest, APausedWorldStillMovesAStaticBodyAlongItsInstancesPath) {
         EXPECT_NEAR(seen[i][1], seen[i][0], 1e-3) << "and its static body goes with it";
         EXPECT_EQ(seen[i][2], seen[0][2]) << "the dynamic body does not fall";
     }
+}
+
+// Slots in binding order: a takes slot 0, b slot 1 and the masks merge both
+// ways, reaching a's fixture bound before; a child with only its parent's
+// events shares the parent's slot, one with an event of its own takes one.
+TEST_F(PhysicsRunTest, CategorySlotsGoInBindingOrderAndChildrenShareTheirParentsSlot) {
+    g_seen.stepHook = [](CInstance* ctrl, int step) {
+        auto slotOf = [](int32_t id) {
+            CPhysicsObject* body = Physics_BodyOf(Instance_FindById(id));
+            return body ? body->m_categorySlot : -9;
+        };
+        auto filterOf = [](int32_t id) {
+            CPhysicsObject* body = Physics_BodyOf(Instance_FindById(id));
+            const PhysicsFixtureFilter* f =
+                body && body->m_pBody ? Physics_FixtureFilter(body->m_pBody->GetFixtureList()) : nullptr;
+            return f ? std::pair<uint32_t, uint32_t>(f->category, f->mask) : std::pair<uint32_t, uint32_t>(9, 9);
+        };
+        if (step != 1) return;
+        Bind(ctrl, Box(ctrl, 2, 2, 0), kAId);
+        Expect(slotOf(kAId) == 0 && filterOf(kAId) == std::pair<uint32_t, uint32_t>(1, 0), "a: slot 0, no mask yet");
+        Bind(ctrl, Box(ctrl, 2, 2, 0), kChildId);
+        Expect(slotOf(kChildId) == 0, "the child shares a's slot");
+        Bind(ctrl, Box(ctrl, 2, 2, 0), kBId);
+        Expect(slotOf(kBId) == 1 && filterOf(kBId) == std::pair<uint32_t, uint32_t>(2, 1), "b: slot 1, a's bit");
+        Expect(filterOf(kAId) == std::pair<uint32_t, uint32_t>(1, 2), "a's fixture now takes b's bit");
+        Bind(ctrl, Box(ctrl, 2, 2, 0), kOwnChildId);
+        Expect(slotOf(kOwnChildId) == 2, "a child with its own event has its own slot");
+        Expect(slotOf(kCId) == -9, "c was never bound");
+        // An object that names none and is named by none: category 0, mask 0.
+        Bind(ctrl, Box(ctrl, 2, 2, 0), kPlainId);
+        Expect(slotOf(kPlainId) == -1 && filterOf(kPlainId) == std::pair<uint32_t, uint32_t>(0, 0), "plain: none");
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    };
+    std::string game = PackCategoryGame();
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    EXPECT_EQ(g_seen.hookSteps, 1);
+    EXPECT_TRUE(g_seen.failures.empty()) << Failures();
 }
 
 }  // namespace
