@@ -2,6 +2,7 @@
 // early initialisation, start-up and shutdown.
 #include "runtime/host/runner.h"
 #include "runtime/particles/particle_install.h"
+#include "runtime/physics/physics_install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -405,6 +406,7 @@ void Runner_Shutdown() {
     g_RunWorld.videoShutdown();
     // Particles first: their systems stand on the current room's layers.
     Particle_Shutdown();
+    Physics_Shutdown();
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();

@@ -57,6 +57,7 @@
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/particles/particle_install.h"
+#include "runtime/physics/physics_install.h"
 #include "runtime/platform/platform_builtins.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/script_install.h"
@@ -414,6 +415,14 @@ void ParticlesRow() {
     g_ParticleServices.measuredFps = [] { return double(g_FramesPerSecond); };
 }
 
+// Rooms' physics worlds and instances' bodies; a room with a world steps it
+// in the motion pass at the game clock's rate, paths included.
+void PhysicsRow() {
+    Physics_Install();
+    g_PhysicsServices.gameFps = [] { return g_GameClock.GetFPS(); };
+    g_PhysicsServices.anyPath = [] { return g_RunInstanceSummary.anyPath; };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -436,6 +445,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"paths", Paths_Install},
         // Moving against obstacles and planning around them.
         {"motion", MotionBuiltins_Install},
+        // After the motion pass, which a room with a world steps in place of.
+        {"physics", PhysicsRow},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", GraphicsRow},

@@ -204,6 +204,16 @@ int32_t ObjectLists_CollisionPairCount() {
     return int32_t(g_collisionPairs.size());
 }
 
+std::vector<int32_t> ObjectLists_CollisionPartners(int32_t object) {
+    std::vector<int32_t> partners;
+    for (uint64_t key : g_collisionPairs) {
+        int32_t high = int32_t(uint32_t(key >> 32)), low = int32_t(uint32_t(key));
+        int32_t other = low == object ? high : high == object ? low : -1;
+        if (other != -1) partners.push_back(other);
+    }
+    return partners;
+}
+
 void Run_AlarmPass() {
     int64_t stamp = Run_TakeCreationStamp();
     for (int32_t alarm = 0; alarm < 12; ++alarm) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 struct RValue;
@@ -25,6 +26,9 @@ void ObjectLists_Free();
 // pair of objects where one has a collision event with the other.
 bool ObjectLists_HasCollisionPair(int32_t a, int32_t b);
 int32_t ObjectLists_CollisionPairCount();
+// For each pair holding the object, the other member (pairs whose other
+// member is -1 left out; an object paired with itself names itself once).
+std::vector<int32_t> ObjectLists_CollisionPartners(int32_t object);
 
 void Run_AlarmPass();
 // kind: 0 step, 1 begin step, 2 end step.

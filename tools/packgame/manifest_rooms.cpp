@@ -244,6 +244,15 @@ void SetFlag(ManifestMembers& m, const char* key, uint16_t bit, bool whenTrue, u
         flags &= uint16_t(~bit);
 }
 
+// The room's physics world: whether it has one, its gravity (metres per
+// second squared) and its scale (metres per pixel).
+void ReadPhysics(ManifestMembers& m, RoomRecord& r) {
+    Manifest_TakeFlag(m, "world", r.physics);
+    TakeFloat(m, "gravityX", r.gravityX);
+    TakeFloat(m, "gravityY", r.gravityY);
+    TakeFloat(m, "pixelsToMetres", r.pixelsToMetres);
+}
+
 }  // namespace
 
 uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRecord& r) {
@@ -269,6 +278,11 @@ uint32_t Manifest_ReadRoom(json_object* value, const std::string& where, RoomRec
     // The sequences the room places on a layer of their own: a record version above 2.
     TakeNumbers(m, "sequences", r.sequences);
     if (!r.sequences.empty()) r.version = std::max<int16_t>(r.version, 3);
+    if (json_object* physics = m.Take("physics")) {
+        ManifestMembers p(physics, m.Where("physics"));
+        ReadPhysics(p, r);
+        p.CheckAllTaken();
+    }
     m.CheckAllTaken();
     return at;
 }

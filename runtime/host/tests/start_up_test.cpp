@@ -185,7 +185,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_TIME, "time", true},
         {BUILTIN_MODULE_DS, "ds", true},
         {BUILTIN_MODULE_SOUND, "sound", true},
-        {BUILTIN_MODULE_PHYSICS, "physics", false},
+        {BUILTIN_MODULE_PHYSICS, "physics", true},
         {BUILTIN_MODULE_GAMEPAD, "gamepad", true},
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
         {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
@@ -299,7 +299,7 @@ TEST_F(StartUpTest, EveryServiceEntryStartsAtAWorkingDefault) {
 // accessors.
 TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
     Runtime_InstallAll();
-    const std::set<std::string> kLaterAreas = {"physics", "rollback", "wallpaper"};
+    const std::set<std::string> kLaterAreas = {"rollback", "wallpaper"};
     std::set<std::string> waiting;
     for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i) {
         BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
@@ -317,8 +317,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     const std::map<std::string, std::set<size_t>> kWaiting = {
-        // physics bodies
-        {"QVObjectServices", {ServiceCensus_Position(&QVObjectServices::instanceRemovePhysics)}},
+        {"QVObjectServices", {}},
         {"GCServices", {}},
         {"GraphicsServices", {}},
         {"InputServices",
@@ -358,13 +357,9 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
          }},
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
-        // everything rooms ask of layers, cameras, collisions, physics and rollback
+        // everything rooms ask of layers, cameras, collisions and rollback
         {"RoomServices",
          {
-             Entry(&RoomServices::physicsCreateWorld),
-             Entry(&RoomServices::physicsCopyWorld),
-             Entry(&RoomServices::physicsDeleteWorld),
-             Entry(&RoomServices::deletePhysicsBody),
              Entry(&RoomServices::destroyManagedDue),
              Entry(&RoomServices::managedLockReason),
          }},
@@ -377,7 +372,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"UrlLauncherServices", {}},
         {"InstanceCommandServices",
          {
-             Entry(&InstanceCommandServices::physicsCreateBody),  // physics
              Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
              Entry(&InstanceCommandServices::rollbackCurrentFrame),
          }},
@@ -389,6 +383,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"SequenceServices", {}},
         {"ParticleServices", {}},
         {"ResourceCountServices", {}},
+        {"PhysicsServices", {}},
         {"DbgOverlayAudioServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {

@@ -149,6 +149,28 @@ std::vector<RoomRecord> PackAndRead(const RoomRecord& room) {
     return back;
 }
 
+TEST(ManifestRooms, APhysicsRoomPacksItsWorldGravityAndScale) {
+    RoomRecord room;
+    json_object* keep = nullptr;
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r", "physics": {"world": true, "gravityX": -2, "gravityY": 9.5,
+                           "pixelsToMetres": 0.05}})",
+                       room, &keep),
+              "");
+    std::vector<RoomRecord> back = PackAndRead(room);
+    json_object_put(keep);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].physics);
+    EXPECT_EQ(back[0].gravityX, -2.0f);
+    EXPECT_EQ(back[0].gravityY, 9.5f);
+    EXPECT_EQ(back[0].pixelsToMetres, 0.05f);
+    RoomRecord plain;
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r"})", plain), "");
+    EXPECT_FALSE(PackAndRead(plain)[0].physics);
+    RoomRecord ignored;
+    EXPECT_NE(ReadRoom(R"({"index": 0, "name": "r", "physics": {"wrld": true}})", ignored).find("wrld"),
+              std::string::npos);
+}
+
 TEST(ManifestRooms, LayersOfEveryKindReachTheRecordAndBack) {
     RoomRecord room;
     json_object* keep = nullptr;
