@@ -29,11 +29,13 @@ std::atomic<bool> g_resetNoted{false};
 // unloads it, and blocks it allocated for the process then point into code no
 // longer mapped: the leak checker of a sanitizer build can no longer tell the
 // driver's blocks from ours. The next video start loads it again anyway.
-std::set<std::string> g_beforeDriver;
-bool g_driverPinned = false;
+// The driver loads in steps (its client library with an OpenGL window, the
+// rest with the first context), so each step pins what it loaded.
+std::set<std::string> g_pinned;
+}  // namespace
 
-std::set<std::string> LoadedLibraries() {
-    std::set<std::string> names;
+PlatLoadedLibraries PlatGL_LoadedLibraries() {
+    PlatLoadedLibraries names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
             if (info->dlpi_name && info->dlpi_name[0])
@@ -45,16 +47,10 @@ std::set<std::string> LoadedLibraries() {
 }
 
 // A library opened again with RTLD_NODELETE is never unmapped, whoever closes it.
-void PinDriverLibraries() {
-    if (g_driverPinned) return;
-    g_driverPinned = true;
-    for (const std::string& name : LoadedLibraries())
-        if (!g_beforeDriver.count(name)) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-}  // namespace
-
-void PlatGL_NoteLibrariesBeforeDriver() {
-    if (!g_driverPinned) g_beforeDriver = LoadedLibraries();
+void PlatGL_PinLibrariesLoadedSince(const PlatLoadedLibraries& before) {
+    for (const std::string& name : PlatGL_LoadedLibraries())
+        if (!before.count(name) && g_pinned.insert(name).second)
+            dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 PlatGLContext* PlatGL_CreateContext(uint64_t window) {
@@ -63,7 +59,9 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
         PlatWindow_SetLastError("no such window");
         return nullptr;
     }
+    const PlatLoadedLibraries before = PlatGL_LoadedLibraries();
     SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    PlatGL_PinLibrariesLoadedSince(before);
     if (!context) {
         PlatWindow_SetLastError(SDL_GetError());
         return nullptr;
@@ -74,7 +72,6 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
         PlatWindow_SetLastError("OpenGL 3.3 core is not available");
         return nullptr;
     }
-    PinDriverLibraries();
     auto* result = new PlatGLContext{sdl, context, version, false};
     result->clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     result->resetStatus = version >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");

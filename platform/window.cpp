@@ -72,7 +72,6 @@ bool PlatVideo_Init() {
         return false;
     }
     g_videoUp = true;
-    PlatGL_NoteLibrariesBeforeDriver();
     // The queue reads events one message at a time and stops early; a poll
     // sentinel left behind would end a later read before events pushed after it.
     SDL_EventState(SDL_POLLSENTINEL, SDL_IGNORE);
@@ -106,9 +105,12 @@ uint64_t PlatWindow_Create(const PlatWindowDesc& desc) {
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // An OpenGL window loads the GL driver's client library.
+    const PlatLoadedLibraries before = PlatGL_LoadedLibraries();
     SDL_Window* sdl =
         SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, desc.width < 1 ? 1 : desc.width,
                          desc.height < 1 ? 1 : desc.height, flags);
+    if (desc.opengl) PlatGL_PinLibrariesLoadedSince(before);
     if (!sdl) {
         PlatWindow_SetLastError(SDL_GetError());
         return 0;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "platform/window_messages.h"
 
@@ -23,6 +25,9 @@ uint64_t PlatWindow_First();
 // Frees the cursors made so far; the video layer frees its own when it stops.
 void PlatCursor_Release();
 void PlatWindow_SetLastError(const char* text);
-// Notes the shared libraries loaded before the GL driver is: the driver's
-// own libraries are those loaded after this, until its first context exists.
-void PlatGL_NoteLibrariesBeforeDriver();
+// The shared libraries loaded now, by name; around a video call that may load
+// part of the GL driver, the second pins what the call loaded until the
+// process ends.
+using PlatLoadedLibraries = std::set<std::string>;
+PlatLoadedLibraries PlatGL_LoadedLibraries();
+void PlatGL_PinLibrariesLoadedSince(const PlatLoadedLibraries& before);

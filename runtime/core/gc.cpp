@@ -1114,6 +1114,10 @@ void GC_Collect(int generation) {
 
 void GC_CollectAll() {
     if (g_GCServices.isHeadless()) return;
+    GC_CollectAllEvenHeadless();
+}
+
+void GC_CollectAllEvenHeadless() {
     const bool saved = g_enabled;
     g_enabled = true;
     GC_Collect(4);

@@ -18,6 +18,9 @@ constexpr int GC_GENERATION_COUNT = 5;
 void GC_Collect(int generation);
 // A full collection (game end, restart, game change); nothing when headless.
 void GC_CollectAll();
+// The same collection whatever the mode: a headless run's shutdown frees with
+// it what the run made, which would otherwise stay until the process ends.
+void GC_CollectAllEvenHeadless();
 // The work of one slice; full = no time budget.
 void GC_MarkAndSweep(int generation, int collectionCounter, bool full);
 

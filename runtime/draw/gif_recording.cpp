@@ -30,9 +30,13 @@ namespace {
 constexpr int kPaletteSize = 256;
 constexpr int kBufferStartSize = 16384;
 
+// giflib's screen-description writer (inside EGifSpew) takes a copy of the
+// global colour map and drops the pointer it was given, so the recording
+// keeps the palette it made and frees it itself.
 struct GifRecorder {
     GifFileType* file = nullptr;
     int32_t buffer = -1;
+    ColorMapObject* palette = nullptr;
 };
 
 // Open recordings by index; a null entry is free. Capacity doubles from 0.
@@ -71,6 +75,7 @@ GifRecorder* Recording(int32_t index) {
 // Frees the table entry and the recording record (giflib's file is already
 // closed by then).
 void Release(int32_t index) {
+    if (g_GifTable[size_t(index)]) GifFreeMapObject(g_GifTable[size_t(index)]->palette);
     delete g_GifTable[size_t(index)];
     g_GifTable[size_t(index)] = nullptr;
 }
@@ -80,6 +85,16 @@ bool AddExtension(SavedImage* image, int function, int length, const void* bytes
                                 static_cast<unsigned char*>(const_cast<void*>(bytes))) == GIF_OK;
 }
 
+// Closes giflib's file of a recording that is not written out: its frames go
+// with it; the palette stays the recording's until Release.
+void CloseUnwritten(GifRecorder* recording) {
+    GifFileType* file = recording->file;
+    GifFreeSavedImages(file);
+    if (file->SColorMap == recording->palette) file->SColorMap = nullptr;
+    int error = 0;
+    EGifCloseFile(file, &error);
+}
+
 // Writes the finished GIF into the recording's buffer and frees the
 // recording; the buffer index, or -1 when the recording is bad.
 int32_t Finish(int32_t index) {
@@ -87,11 +102,17 @@ int32_t Finish(int32_t index) {
     if (!recording) return -1;
     const int32_t buffer = recording->buffer;
     const bool bufferThere = Buffer_Get(buffer) != nullptr;
-    if (!bufferThere || EGifSpew(recording->file) != GIF_OK) {
-        // EGifSpew closes the file only when it succeeds.
-        int error = 0;
-        EGifCloseFile(recording->file, &error);
+    // EGifSpew closes the file only when it succeeds, and never frees the
+    // frames: they are freed here, out of a file of their own.
+    bool written = false;
+    if (bufferThere) {
+        GifFileType frames{};
+        frames.SavedImages = recording->file->SavedImages;
+        frames.ImageCount = recording->file->ImageCount;
+        written = EGifSpew(recording->file) == GIF_OK;
+        if (written) GifFreeSavedImages(&frames);
     }
+    if (!written) CloseUnwritten(recording);
     Release(index);
     if (!bufferThere) Error_Report("Illegal Buffer Index %d", buffer);
     return buffer;
@@ -122,7 +143,7 @@ BUILTIN_ROUTINE(F_GifOpen) {
     file->SColorResolution = 8;
     file->SBackGroundColor = background;
     file->SColorMap = FixedPalette();
-    g_GifTable[slot] = new GifRecorder{file, buffer};
+    g_GifTable[slot] = new GifRecorder{file, buffer, file->SColorMap};
     result = double(slot);
 }
 
@@ -247,6 +268,15 @@ void GifInitChained() {
 int32_t Gif_FixedPaletteIndex(int32_t colour) {
     const uint32_t c = uint32_t(colour);
     return int32_t((c & 0xFF) >> 5) * 32 + int32_t((c >> 8 & 0xFF) >> 5) * 4 + int32_t((c >> 16 & 0xFF) >> 6);
+}
+
+void GifRecording_FreeAll() {
+    for (size_t index = 0; index < g_GifTable.size(); ++index) {
+        if (!g_GifTable[index]) continue;
+        CloseUnwritten(g_GifTable[index]);
+        Release(int32_t(index));
+    }
+    g_GifTable.clear();
 }
 
 void GifRecording_Install() {

@@ -9,6 +9,10 @@
 // The fixed palette's index of a script colour (blue << 16 | green << 8 | red).
 int32_t Gif_FixedPaletteIndex(int32_t colour);
 
+// Closes every recording never saved, at the end of the run; their
+// buffers stay in the buffer table.
+void GifRecording_FreeAll();
+
 // Puts the four gif_ builtins after the miscellaneous module's own names;
 // they are registered only for games of the layer model.
 void GifRecording_Install();

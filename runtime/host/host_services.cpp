@@ -8,6 +8,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/timing.h"
+#include "runtime/draw/gif_recording.h"
 #include "runtime/gfx/display.h"
 #include "runtime/host/crash_dump.h"
 #include "runtime/host/dialogs.h"
@@ -109,6 +110,8 @@ void HostServices_Shutdown() {
     AsyncRequests_Reset();
     Ds_FreeAll();
     IO_Shutdown();
+    // Recordings never saved, before the buffers they write into go.
+    GifRecording_FreeAll();
     HostFiles_Shutdown();
 }
 

@@ -16,6 +16,9 @@ namespace {
 std::vector<CRoom*> g_rooms;
 std::vector<std::unique_ptr<std::string>> g_names;
 std::vector<int32_t> g_order;
+// Definitions replaced by room_assign: a live room or a script may still be
+// reading one, so they go with the table, not when replaced.
+std::vector<CRoom*> g_replaced;
 
 bool InTable(int index) {
     return index >= 0 && size_t(index) < g_rooms.size();
@@ -24,7 +27,9 @@ bool InTable(int index) {
 void FreeDefinitions() {
     for (CRoom* room : g_rooms)
         if (room) g_RunWorld.roomDelete(room);
+    for (CRoom* room : g_replaced) g_RunWorld.roomDelete(room);
     g_rooms.clear();
+    g_replaced.clear();
     g_names.clear();
 }
 
@@ -141,10 +146,11 @@ int Room_Add() {
 
 bool Room_Assign(int index, int source) {
     if (!Room_Exists(index) || !Room_Exists(source)) return false;
-    // The earlier definition is left alone: a live room or a script may
-    // still be reading it.
+    // The earlier definition is left alone until the table goes: a live room
+    // or a script may still be reading it.
     CRoom* room = g_RunWorld.roomNew();
     CRoom* from = g_rooms[size_t(source)];
+    g_replaced.push_back(g_rooms[size_t(index)]);
     g_rooms[size_t(index)] = room;
     g_RunWorld.roomCopyFrom(room, from, false, true);
     return true;

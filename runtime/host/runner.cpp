@@ -413,6 +413,12 @@ void Runner_Shutdown() {
     g_RunWorld.camerasRelease();
     InstanceHash_DeleteAll();
     Run_FreeRoomLists();
+    // A headless run collects nothing while it runs, nor at its end: what it
+    // made goes here, while the objects its instances belong to still exist.
+    if (g_RunnerFlags.headless) {
+        GC_ResetRoots();
+        GC_CollectAllEvenHeadless();
+    }
     Object_Free();
     Sprite_Shutdown();
     Background_Shutdown();

@@ -140,7 +140,7 @@ bool Resolve(const Member& m, uint8_t* p, int type, int which, VMFrame* frame, O
         VM_Error(frame, "%s", m.executionError);
         return false;
     }
-    switch (VM_ValueAt(p)->kind) {
+    switch (VM_ValueKindAt(p)) {
         case VALUE_ARRAY:
             ResolveError(m, which, FAULT_ARRAY, frame);
             return false;

@@ -72,7 +72,7 @@ bool ResolveComparand(uint8_t* at, int type, int which, VMFrame* frame, Comparan
         VM_Error(frame, "DoSet :: Execution Error");
         return false;
     }
-    const RValue* value = VM_ValueAt(at);
+    const VMValueCopy value(at);
     switch (value->kind) {
         case VALUE_PTR:
         case VALUE_STRUCT:
@@ -280,7 +280,7 @@ bool ConvFromOther(uint8_t* at, int from, int target, VMFrame* frame, VMScalar* 
         VM_Error(frame, "DoConv :: Execution Error");
         return false;
     }
-    const RValue* value = VM_ValueAt(at);
+    const VMValueCopy value(at);
     switch (value->kind) {
         case VALUE_PTR:
         case VALUE_STRUCT:

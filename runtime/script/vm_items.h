@@ -2,6 +2,7 @@
 // items are 4, 8 or 16 bytes, so nothing on it is assumed aligned beyond 4.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -23,10 +24,34 @@ inline RValue* VM_ValueAt(uint8_t* p) {
     return reinterpret_cast<RValue*>(p);
 }
 
+// Runs f on a value item copied out to an aligned place, and copies it back:
+// for the items that may sit on a 4-byte boundary only (beside raw items).
+template <typename F>
+inline void VM_WithValueAt(uint8_t* p, F&& f) {
+    alignas(RValue) unsigned char held[sizeof(RValue)];
+    std::memcpy(held, p, sizeof(RValue));
+    f(*reinterpret_cast<RValue*>(held));
+    std::memcpy(p, held, sizeof(RValue));
+}
+// A bitwise copy of a value item in aligned storage, to read only: it takes
+// no count and releases nothing.
+class VMValueCopy {
+public:
+    explicit VMValueCopy(const uint8_t* p) { std::memcpy(m_bytes, p, sizeof(RValue)); }
+    const RValue* operator->() const { return reinterpret_cast<const RValue*>(m_bytes); }
+
+private:
+    alignas(RValue) unsigned char m_bytes[sizeof(RValue)];
+};
+// The kind of a value item, wherever it sits.
+inline uint32_t VM_ValueKindAt(const uint8_t* p) {
+    return VM_Read<uint32_t>(p + offsetof(RValue, kind));
+}
+
 // A consumed operand item: a variable value or a raw string record gives back what it holds.
 inline void VM_ReleaseItem(uint8_t* p, int type) {
     if (type == VM_TYPE_VARIABLE) {
-        VM_ValueAt(p)->ReleaseIfHeap();
+        VM_WithValueAt(p, [](RValue& value) { value.ReleaseIfHeap(); });
     } else if (type == VM_TYPE_STRING) {
         RefCountedString* record = VM_Read<RefCountedString*>(p);
         if (record) RefCountedString_Release(record);
@@ -60,7 +85,7 @@ private:
     static void ReleaseOne(uint8_t* p, int type) {
         VM_ReleaseItem(p, type);
         if (type == VM_TYPE_VARIABLE)
-            VM_ValueAt(p)->SetUndefinedNoRelease();
+            VM_WithValueAt(p, [](RValue& value) { value.SetUndefinedNoRelease(); });
         else if (type == VM_TYPE_STRING)
             VM_Write<RefCountedString*>(p, nullptr);
     }
@@ -133,24 +158,26 @@ inline bool VM_ReadScalar(uint8_t* p, int type, VMScalar* out) {
         default:
             return false;
     }
-    const RValue* value = VM_ValueAt(p);
-    switch (value->kind) {
+    // A value item may sit on a 4-byte boundary only: its kind and payload
+    // are copied out, never read through an RValue in place.
+    const double real = VM_Read<double>(p + offsetof(RValue, val));
+    switch (VM_ValueKindAt(p)) {
         case VALUE_BOOL:
             if (kRules.boolValueKept) {
-                out->d = value->val;
-                return out->SetInteger(VM_TYPE_BOOL, value->val != 0);
+                out->d = real;
+                return out->SetInteger(VM_TYPE_BOOL, real != 0);
             }
             [[fallthrough]];
         case VALUE_NUMBER:
-            return out->SetReal(value->val);
+            return out->SetReal(real);
         case VALUE_STRING:
-            return out->SetText(value->pRefString);
+            return out->SetText(VM_Read<RefCountedString*>(p + offsetof(RValue, pRefString)));
         case VALUE_REF:
-            return kRules.refAsInt32 && out->SetInteger(VM_TYPE_INT32, value->v32);
+            return kRules.refAsInt32 && out->SetInteger(VM_TYPE_INT32, VM_Read<int32_t>(p + offsetof(RValue, v32)));
         case VALUE_INT32:
-            return out->SetInteger(VM_TYPE_INT32, value->v32);
+            return out->SetInteger(VM_TYPE_INT32, VM_Read<int32_t>(p + offsetof(RValue, v32)));
         case VALUE_INT64:
-            return out->SetInteger(VM_TYPE_INT64, value->v64);
+            return out->SetInteger(VM_TYPE_INT64, VM_Read<int64_t>(p + offsetof(RValue, v64)));
         default:
             return false;
     }

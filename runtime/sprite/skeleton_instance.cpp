@@ -131,6 +131,14 @@ CSkeletonInstance::~CSkeletonInstance() {
     m_pMixTable.reset();
     m_pBounds.reset();
     m_pSkeleton.reset();
+    ClearCustomAttachments();
+}
+
+void CSkeletonInstance::ClearCustomAttachments() {
+    // Each custom atlas's page record is the instance's own; the atlas
+    // leaves its renderer object alone.
+    for (const auto& atlas : m_customAtlases)
+        delete static_cast<SkeletonPageTexture*>(atlas->pages.front()->rendererObject);
     m_customAttachments.clear();
     m_customAtlases.clear();
 }
@@ -157,8 +165,7 @@ void CSkeletonInstance::CopyFrom(CSkeletonInstance& source) {
             m_pSkeleton->SetSlotsToSetupPose();
         }
     }
-    m_customAttachments.clear();
-    m_customAtlases.clear();
+    ClearCustomAttachments();
     for (size_t i = 0; i < source.m_customAttachments.size(); ++i) {
         const skel::RegionAttachment& a = *source.m_customAttachments[i];
         const skel::AtlasRegion* region = a.region;

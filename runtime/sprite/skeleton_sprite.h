@@ -228,6 +228,8 @@ public:
 
 private:
     void DropSkinObject();
+    // Drops the custom attachments with their atlases and page records.
+    void ClearCustomAttachments();
     bool SetOnTrack(const char* name, int32_t track, bool loop, CInstance* instance);
 };
 

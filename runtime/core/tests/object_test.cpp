@@ -190,6 +190,8 @@ TEST(Object, ReclaimOnMainThreadCallsDisposeOnceBeforeRelease) {
     EXPECT_EQ(record.valueCount, 0);
     EXPECT_NE(record.cells.head, nullptr) << "the number's cell goes back through the record";
     ValuePool_FreeList(&record.cells);
+    // The emptied record goes back to its free list, as the collector hands it back.
+    QVObjectBase::SpliceFreeList(OBJECT_KIND_STRUCT, threaded, threaded);
     QVObjectBase::PurgeFreeLists();
 }
 
@@ -209,6 +211,7 @@ TEST(Object, CollectorThreadDefersStringsAndArraysToTheMainThread) {
     ValuePool_FreeList(&record.cells);
     MemoryManager::Free(record.values);
     MemoryManager::Free(record.valueIsCell);
+    QVObjectBase::SpliceFreeList(OBJECT_KIND_STRUCT, object, object);
     QVObjectBase::PurgeFreeLists();
 }
 

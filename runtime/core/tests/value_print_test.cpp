@@ -20,10 +20,13 @@ std::string Printed(const RValue& value) {
     char* start = nullptr;
     char* position = nullptr;
     int capacity = 0;
+    // The text is freed even when printing raises part-way through.
+    struct Freed {
+        char*& text;
+        ~Freed() { Code_Free(text); }
+    } freed{start};
     RValue_AppendText(&position, &start, &capacity, &value);
-    std::string text = start ? start : "";
-    Code_Free(start);
-    return text;
+    return start ? start : "";
 }
 
 std::string g_debugText;

@@ -65,6 +65,7 @@ protected:
         Builtin_GetModuleInit(BUILTIN_MODULE_MISC)();
     }
     void TearDown() override {
+        GifRecording_FreeAll();
         Buffer_FreeAll();
         DrawTest::TearDown();
     }

@@ -18,6 +18,7 @@
 #include "runtime/world/room.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room_lifecycle.h"
+#include "runtime/world/room_services.h"
 #include "runtime/world/run_state.h"
 
 namespace events_test {
@@ -143,6 +144,9 @@ protected:
                 delete instance;
             }
         }
+        // The room's layers go while the layer services that made them are
+        // still installed: a test resets them before the room is destroyed.
+        g_RoomServices.clearLayers(&m_room);
         g_pCurrentRoom = nullptr;
         if (m_ownHash) {
             delete g_InstanceHash;

@@ -197,11 +197,15 @@ TEST_F(InstanceCommandsTest, CreationOnALayerAsksTheLayers) {
     g_RoomServices.addInstanceToLayer = [](CRoom*, CLayer* layer, CInstance* instance) {
         if (layer == kGround) placed.push_back(instance);
     };
+    // The stand-in layer is no CLayer: its depth is asked of the service, never read from it.
+    g_RoomServices.layerDepth = [](const CLayer* layer) { return layer == kGround ? -50.0f : 0.0f; };
     CInstance* byId = Instance_CreateLayer(0, 0, 0, 5, nullptr, nullptr);
     CInstance* byName = Instance_CreateLayerByName(0, 0, 0, "Ground", nullptr, nullptr);
     g_RoomServices = saved;
     ASSERT_TRUE(byId && byName);
     EXPECT_EQ(placed, (std::vector<CInstance*>{byId, byName}));
+    EXPECT_EQ(byId->m_depth, -50.0f);
+    EXPECT_EQ(byName->m_depth, -50.0f);
     EXPECT_EQ(Number(0), 2);
 }
 

@@ -379,6 +379,7 @@ TEST_F(LiveRoomTest, AnInstanceDeactivatedAndReactivatedInOneStepStaysWhereItWas
 TEST_F(LiveRoomTest, ManyDestroyedAtOnceRebuildTheCollisionTreeInsteadOfTakingEachOut) {
     static int rebuilds = 0;
     rebuilds = 0;
+    const RoomServices saved = g_RoomServices;
     g_RoomServices.collisionRebuildTree = [](CRoom*) { ++rebuilds; };
     for (int count : {250, 251}) {
         SCOPED_TRACE(count);
@@ -391,7 +392,8 @@ TEST_F(LiveRoomTest, ManyDestroyedAtOnceRebuildTheCollisionTreeInsteadOfTakingEa
         EXPECT_EQ(m_room.m_activeCount, 0);
         for (CInstance* instance : made) delete instance;
     }
-    g_RoomServices = {};
+    // Put back, not emptied: the room's layers still go through the layer services.
+    g_RoomServices = saved;
 }
 
 TEST_F(LiveRoomTest, ARoomLeftBehindCleansUpWhatNeitherTravelsNorIsGone) {

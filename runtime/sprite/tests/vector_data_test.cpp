@@ -94,7 +94,7 @@ Sample MakeSample(uint32_t format) {
 std::unique_ptr<VectorData> Read(const std::vector<uint32_t>& words, size_t bytes, std::string* error = nullptr) {
     // An exact-size copy, so that reading past the end is seen by the address sanitizer too.
     std::vector<uint8_t> data(bytes);
-    std::memcpy(data.data(), words.data(), bytes);
+    if (bytes > 0) std::memcpy(data.data(), words.data(), bytes);  // an empty vector's data may be null
     return VectorData_Read(data.data(), data.size(), error);
 }
 
