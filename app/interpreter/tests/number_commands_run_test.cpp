@@ -152,7 +152,7 @@ std::vector<std::string> Triples(int count) {
 
 // Six triples, then the next statement's tokens: the third token after the
 // one that follows the last triple is a label of the same command. A walk
-// bounded by four times the count would take its value (a mean of 20.83);
+// bounded by four times the count would take its value (a mean of 20);
 // the statement's own six values give 3.50.
 TEST_F(NumberTokensRun, TheWalkNeverTakesALabelOfTheNextStatement) {
     std::vector<std::string> tokens = {"m", "f=", "ottieni_la_media_tra", "-->"};
@@ -170,6 +170,33 @@ TEST_F(NumberTokensRun, LabelPositionsPastTheEndOfTheTokensAreNoLabel) {
                         {"r", "f=", "ottieni_l'arrotondamento_per_difetto_di"})["r"], "0");
     EXPECT_EQ(RunTokens(*this, kxl_Script_funzioni_matematiche,
                         {"s", "f=", "ottieni_il_valore_assoluto_di", "-->", "(VALORE:"})["s"], "0");
+}
+
+// In a program as written: a value command of six triples, a statement of
+// one token, then a statement whose label stands three tokens after the
+// token that follows the six triples and is a label of the value command.
+// The value command keeps its own values (the fixture checks that the
+// label really stands there).
+TEST_F(StatementsRun, AValueCommandNeverTakesALabelOfTheStatementsAfterIt) {
+    std::vector<std::string> atPosition;
+    RunProgram("INIZIA\n"
+               "d = ottieni distanza tra due punti --> (X 1: 0) (Y 1: 0) (X 2: 3) (Y 2: 4) (A: 0) (B: 0)\n"
+               "attiva casualità diversa per ogni avvio\n"
+               "disegna cerchio --> (X 1: 300) (Y: 20)\n"
+               "c = ottieni colore rgb --> (ROSSO: 1) (VERDE: 2) (BLU: 3) (A: 0) (B: 0) (C: 0)\n"
+               "attiva casualità diversa per ogni avvio\n"
+               "disegna cerchio --> (ROSSO: 255) (Y: 20)\n"
+               "CICLO CONTINUO\n",
+               [&](CInstance* self) {
+                   RunStart(self);
+                   g_probeVariables = Variables(self);
+                   const std::vector<std::string> tok = Texts(self, g_var_tok);
+                   for (size_t j = 0; j + 25 < tok.size(); ++j)
+                       if (tok[j + 1] == "f=" && (tok[j] == "d" || tok[j] == "c")) atPosition.push_back(tok[j + 25]);
+               });
+    EXPECT_EQ(atPosition, (std::vector<std::string>{"(X_1:", "(ROSSO:"}));
+    EXPECT_EQ(g_probeVariables["d"], "5");
+    EXPECT_EQ(g_probeVariables["c"], "197121." + std::string(30, '0'));
 }
 
 TEST_F(StatementsRun, AWindowNameAsTargetSizesTheWindow) {
