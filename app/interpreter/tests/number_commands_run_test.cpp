@@ -70,6 +70,12 @@ const Case kCases[] = {
     {"ottieni la negazione di --> (VALORE: 0.5)", "1"},
     {"ottieni la negazione di --> (VALORE: 0.6)", "0"},
     {"ottieni la negazione di --> (VALORE: \"vero\")", "1"},
+    // Draws whose every candidate is the same: quoted texts stay texts,
+    // numbers are written by `string`, equal bounds give the bound.
+    {"ottieni uno a caso di questi valori --> (VALORE 1: \"a\") (VALORE 2: \"a\")", "\"a\""},
+    {"ottieni uno a caso di questi valori --> (VALORE 1: 1.5) (VALORE 2: 3/2)", "1.50"},
+    {"ottieni un valore compreso tra questi --> (VALORE 1: 7) (VALORE 2: 7)", "7"},
+    {"ottieni un valore intero compreso tra questi --> (VALORE 1: 1.9) (VALORE 2: 1.2)", "1"},
     // A label given twice keeps the later value.
     {"ottieni il valore assoluto di --> (VALORE: 1) (VALORE: -8)", "8"},
     // The rounding commands see only the first triple's label.
@@ -90,6 +96,7 @@ const Case kCases[] = {
     {"ottieni l'arcocoseno di --> (VALORE: -2) (UNITA: gradi)", "NaN"},
     // Divisors: 0.00002 divides, 0.5 has no whole part to divide by.
     {"ottieni il resto della divisione tra --> (DIVIDENDO: 0.00005) (DIVISORE: 0.00002)", "0.00"},
+    {"ottieni potenza modulare di --> (VALORE: 3) (ESPONENTE: 1) (DIVISORE: 0.00002)", "0.00"},
     {"ottieni il quoziente della divisione tra --> (DIVIDENDO: 7) (DIVISORE: 0.5)", kZero30},
     {"ottieni il quoziente della divisione tra --> (DIVIDENDO: 7) (DIVISORE: 0.000001)", kZero30},
     {"ottieni il resto della divisione tra --> (DIVIDENDO: 7) (DIVISORE: 0.000001)", kZero30},
