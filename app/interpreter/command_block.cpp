@@ -77,19 +77,20 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
         written[label.slot] = true;
     }
     if (command.reading == BlockReading::Walk) {
-        const int count = Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view token, int at) {
+        const int count = Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
             for (const BlockLabel& label : command.labels)
                 if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
         });
-        Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Value)));
+        Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, command.form)));
     } else {
-        const int at = Block_FirstLabel(j, BlockForm::Value);
+        const int at = Block_FirstLabel(j, command.form);
         for (const BlockLabel& label : command.labels)
             if (Stmt_Tok(self, at) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);
     }
     for (int k = 0; k < 16; ++k)
         if (written[k]) Stmt_Set(self, *kSlots[k], held[k]);
     const BlockOutcome outcome = command.operate(BlockArgs(self, other, j));
+    if (command.form == BlockForm::Statement) return;
     Stmt_Set(self, g_var_output_result,
              outcome.form == BlockResult::String ? Block_String(self, outcome.value) : outcome.value);
     Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
@@ -99,7 +100,17 @@ bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* se
     if (Stmt_Tok(self, j + 1) != "f=") return false;
     const std::string_view phrase = Stmt_Tok(self, j + 2);
     for (const BlockCommand& command : table)
-        if (phrase == command.phrase) {
+        if (command.form == BlockForm::Value && phrase == command.phrase) {
+            Block_Run(command, self, other, j);
+            return true;
+        }
+    return false;
+}
+
+bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
+    const std::string_view phrase = Stmt_Tok(self, j);
+    for (const BlockCommand& command : table)
+        if (command.form == BlockForm::Statement && phrase == command.phrase) {
             Block_Run(command, self, other, j);
             return true;
         }

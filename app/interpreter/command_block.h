@@ -87,12 +87,14 @@ struct BlockOutcome {
 using BlockOperation = BlockOutcome (*)(const BlockArgs&);
 
 // One row of a family's table: phrase, labels with slots and defaults, how
-// the labels are read, and the operation that evaluates and computes.
+// the labels are read, the operation that evaluates and computes, and the
+// statement form (a statement command's outcome is not stored).
 struct BlockCommand {
     const char* phrase;
     std::vector<BlockLabel> labels;
     BlockOperation operate;
     BlockReading reading = BlockReading::Walk;
+    BlockForm form = BlockForm::Value;
 };
 
 // The running command, as its operation reads its arguments.
@@ -120,14 +122,18 @@ public:
     int Count() const;
 };
 
-// The frame over one command: (count,) defaults, labels, operation, result
-// and, in the value form, the storing into `tok[j]`.
+// The frame over one command: (count,) defaults, labels, operation and, in
+// the value form, the result stored into `tok[j]`.
 void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j);
 
 // The value form's command guard over a family's table, tried in table
 // order: `tok[j+1]` is "f=" and `tok[j+2]` the row's phrase. Runs the first
 // matching row and returns true; false, touching nothing, when none does.
 bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
+
+// The statement form's command guard over a family's table: `tok[j]` is
+// the row's phrase.
+bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
 
 // The family guard most families share: "ottieni" stands somewhere in
 // `tok[j+2]`.
