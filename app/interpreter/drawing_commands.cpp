@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/convert.h"
@@ -128,13 +129,11 @@ bool Draw_NameStaysInside(const std::string& name) {
 
 namespace {
 
-// The common block: argument count, defaults, label loop, then the action.
-// A value statement's triples start after "target f= command -->"; its
-// result goes into the target. The loop makes one pass per triple, so it
-// never takes a label from the statement that follows.
+// The common block: defaults, the label walk over the statement's own
+// triples (which counts them), then the action; a value statement's result
+// goes into its target.
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
     const bool value = command.form == DrawForm::Value;
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
     // Each argument variable is written once, with what the defaults and
     // then the labels leave in it: nothing reads them in between.
     RValue held[16];
@@ -148,22 +147,18 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
         written[label.arg] = true;
     }
     DrawArgs args(self, other, j);
-    const int count = int(Stmt_Number(self, g_var_arg_count));
-    const int first = value ? 3 : 2, labelAt = value ? 1 : 0;
-    int fai = first;
-    for (; fai < first + 3 * count; fai += 3) {
-        const std::string_view token = Stmt_Tok(self, j + fai + labelAt);
+    const BlockForm form = value ? BlockForm::Value : BlockForm::Statement;
+    const int count = Block_WalkLabels(self, other, j, form, [&](std::string_view token, int at) {
         for (const DrawLabel& label : command.labels)
             if (token == label.label) {
-                const int at = j + fai + labelAt + 1;
                 // The token's own text, shared rather than copied.
                 held[label.arg] = Stmt_TokValue(self, at);
                 args.valueAt[label.arg] = at;
             }
-    }
+    });
     for (int k = 0; k < 16; ++k)
         if (written[k]) Stmt_Set(self, *kArgs[k], held[k]);
-    Stmt_Set(self, g_var_fai, RValue(fai));
+    Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, form)));
     command.action(args);
     if (value) Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }
@@ -185,7 +180,7 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
     StackTraceFrame frame("kxl_Script_funzioni_di_disegno", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
-    const int j = argc > 0 && args[0] && args[0]->Kind() != VALUE_UNDEFINED ? RValue_ToInt32(args[0]) : 0;
+    const int j = Block_StatementIndex(argc, args);
     const std::string_view token = Stmt_Tok(self, j);
     // The chain's order is the order of the tables and of their rows.
     static const std::vector<const std::vector<DrawCommand>*> kDrawing = {

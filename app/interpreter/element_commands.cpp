@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/interpreter/element_commands.h"
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
@@ -95,12 +96,11 @@ bool LocalName(const std::string& label, std::string* name) {
 // Copies the statement's triples into the argument slots; a label given
 // twice keeps the later value. `extra` is one more label the command takes
 // and reads elsewhere; the rest with "(" and ":" are local variables.
-Table ReadTriples(CInstance* self, int j, int triples, Args& arg, const char* extra) {
+Table ReadTriples(CInstance* self, CInstance* other, int j, Args& arg, const char* extra) {
     Table locals;
-    for (int n = 0; n < triples; ++n) {
-        const int at = j + 2 + 3 * n;
-        const std::string label(Stmt_Tok(self, at));
-        const RValue value = Stmt_TokValue(self, at + 1);
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+        const std::string label(token);
+        const RValue value = Stmt_TokValue(self, at);
         bool known = extra && label == extra;
         for (int k = 1; k < kArgs; ++k)
             if (label == kLabels[k]) {
@@ -109,13 +109,8 @@ Table ReadTriples(CInstance* self, int j, int triples, Args& arg, const char* ex
             }
         std::string name;
         if (!known && LocalName(label, &name)) locals.emplace_back(Stmt_Text(name), value);
-    }
+    });
     return locals;
-}
-
-int Triples(CInstance* self, CInstance* other, int j) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    return int(Stmt_Number(self, g_var_arg_count));
 }
 
 std::vector<CInstance*> Definitions(CInstance* self) {
@@ -146,13 +141,12 @@ bool SameName(const RValue& a, const RValue& b) {
 // properties (the later one wins) and its local variables (the last one's).
 // A label naming no definition leaves the element without inherited
 // locals; `object` ends as the last label's text.
-Table Inherit(CInstance* self, int j, int triples, Args& arg, RValue& object) {
+Table Inherit(CInstance* self, CInstance* other, int j, Args& arg, RValue& object) {
     Table inherited;
     const std::vector<CInstance*> definitions = Definitions(self);
-    for (int n = 0; n < triples; ++n) {
-        const int at = j + 2 + 3 * n;
-        if (Stmt_Tok(self, at) != kObjectLabel) continue;
-        object = Stmt_TokValue(self, at + 1);
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+        if (label != kObjectLabel) return;
+        object = Stmt_TokValue(self, at);
         inherited.clear();
         for (CInstance* definition : definitions) {
             const RValue* name = Stmt_Member(definition, g_var_nome);
@@ -168,7 +162,7 @@ Table Inherit(CInstance* self, int j, int triples, Args& arg, RValue& object) {
             }
             Stmt_Set(self, g_var_nvar, RValue(size + 1));
         }
-    }
+    });
     return inherited;
 }
 
@@ -178,9 +172,8 @@ RValue TimerText(CInstance* self, CInstance* other, const RValue& text) {
 }
 
 void DefineObject(CInstance* self, CInstance* other, int j) {
-    const int triples = Triples(self, other, j);
     Args arg = Defaults(self, "oggetto senza nome ");
-    const Table locals = ReadTriples(self, j, triples, arg, nullptr);
+    const Table locals = ReadTriples(self, other, j, arg, nullptr);
     Stmt_Set(self, g_var_tmp_vari_size, RValue(int(locals.size())));
     Elem_LoadImage(self, other, arg[kImage], true);
 
@@ -201,12 +194,11 @@ void DefineObject(CInstance* self, CInstance* other, int j) {
 }
 
 void MakeElement(CInstance* self, CInstance* other, int j) {
-    const int triples = Triples(self, other, j);
     Args arg = Defaults(self, "es");
     RValue object = Stmt_Text("***");
-    const Table inherited = Inherit(self, j, triples, arg, object);
+    const Table inherited = Inherit(self, other, j, arg, object);
     // The statement's own labels come after the definitions, so they win.
-    const Table locals = ReadTriples(self, j, triples, arg, kObjectLabel);
+    const Table locals = ReadTriples(self, other, j, arg, kObjectLabel);
     Stmt_Set(self, g_var_tmp_vari_size, RValue(int(locals.size())));
     Elem_LoadImage(self, other, arg[kImage], false);
 

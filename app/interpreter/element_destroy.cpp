@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/interpreter/element_commands.h"
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
@@ -432,13 +433,11 @@ bool ElemArguments::Has(std::string_view label) const {
 }
 
 ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool valueForm) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    const int triples = int(Stmt_Number(self, g_var_arg_count));
-    const int first = valueForm ? j + 4 : j + 2;
     ElemArguments arguments;
-    for (int k = 0; k < triples; ++k)
-        arguments.labelled.emplace_back(std::string(Stmt_Tok(self, first + 3 * k)),
-                                        std::string(Stmt_Tok(self, first + 3 * k + 1)));
+    Block_WalkLabels(self, other, j, valueForm ? BlockForm::Value : BlockForm::Statement,
+                     [&](std::string_view label, int at) {
+                         arguments.labelled.emplace_back(std::string(label), std::string(Stmt_Tok(self, at)));
+                     });
     return arguments;
 }
 

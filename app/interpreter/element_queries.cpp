@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/interpreter/element_commands.h"
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -37,13 +38,12 @@ std::string TextOf(const RValue& value) {
 
 // A value command's triples follow "target f= command -->".
 std::vector<std::pair<std::string, RValue>> ValueTriples(CInstance* self, CInstance* other, int j) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    const int triples = int(Stmt_Number(self, g_var_arg_count));
+    std::vector<std::pair<std::string, RValue>> read;
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+        read.emplace_back(std::string(label), Stmt_TokValue(self, at));
+    });
     Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
     Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
-    std::vector<std::pair<std::string, RValue>> read;
-    for (int n = 0; n < triples; ++n)
-        read.emplace_back(std::string(Stmt_Tok(self, j + 4 + 3 * n)), Stmt_TokValue(self, j + 5 + 3 * n));
     return read;
 }
 
@@ -311,11 +311,10 @@ void LastClicked(CInstance* self, CInstance* other, int j) {
 // designated element beyond an edge moves to the opposite one, once; an
 // element on an edge stays.
 void WrapAround(CInstance* self, CInstance* other, int j) {
-    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
-    const int triples = int(Stmt_Number(self, g_var_arg_count));
     RValue designation = Stmt_Text(kNothingGiven);
-    for (int n = 0; n < triples; ++n)
-        if (Stmt_Tok(self, j + 2 + 3 * n) == "(ELEMENTO:") designation = Stmt_TokValue(self, j + 3 + 3 * n);
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+        if (label == "(ELEMENTO:") designation = Stmt_TokValue(self, at);
+    });
     for (CInstance* element : InstancesOf(self, kObjectEsemplare)) {
         if (!DesignatesAsWritten(element, other, designation)) continue;
         const RValue widthValue = BuiltinOf(element, g_var_room_width), heightValue = BuiltinOf(element, g_var_room_height);

@@ -68,6 +68,13 @@ KXL_BINDER(window_command_hook_init)
 // Drawing values.
 KXL_BINDER(colors_compare_cie94)
 
+// The command families of drawing and of numbers.
+KXL_BINDER(funzioni_di_disegno)
+KXL_BINDER(funzioni_logiche)
+KXL_BINDER(funzioni_di_casualita)
+KXL_BINDER(funzioni_matematiche)
+KXL_BINDER(funzioni_trigonometriche_e_vettoriali)
+
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
 

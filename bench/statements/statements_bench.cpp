@@ -3,8 +3,9 @@
 // it, and runs its loop section once from a step event. Not run by the
 // tests.
 //
-//   build/bench/statements/statements_bench
+//   build/bench/statements/statements_bench ["r = radice"]
 //
+// A program's name as the argument runs only its rows (for a profiler).
 // For each program the microseconds per iteration are printed; the cost of
 // an iteration should not grow with the count.
 #include <ctime>
@@ -40,6 +41,10 @@ const Program kPrograms[] = {
     {"x = x + 1", 100000, "x = x + 1"},
     {"z = x + y + X", 10000, "z = x + y + X"},
     {"z = x + y + X", 100000, "z = x + y + X"},
+    // A value command through the number family's block, beside the
+    // assignment loop of the same count.
+    {"r = radice", 10000, "r = ottieni la radice quadrata di --> (VALORE: x)"},
+    {"r = radice", 100000, "r = ottieni la radice quadrata di --> (VALORE: x)"},
     {"disegna cerchio", 10000, "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)"},
     {"disegna cerchio", 100000, "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)"},
 };
@@ -113,7 +118,7 @@ std::string PackGame(const fs::path& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const CompiledCodeInfo* app = App_CompiledCode();
     g_entries.assign(app->entries, app->entries + app->entryCount);
     g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
@@ -128,6 +133,7 @@ int main() {
     fs::current_path(folder);
     const std::string game = PackGame(folder);
     for (const Program& program : kPrograms) {
+        if (argc > 1 && std::string(argv[1]) != program.what) continue;
         g_running = &program;
         std::ofstream(folder / "code.txt")
             << "INIZIA\nx = 0\ny = 2\nX = 3\nz = 0\nCICLO CONTINUO\nripeti per " << program.count

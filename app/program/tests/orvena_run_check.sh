@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs orvena-run as a user would and checks what it answers:
 #   orvena_run_check.sh ORVENA_RUN PNG_PIXELS EXPECTED_EXIT [--png] [--pixel X,Y,RRGGBB ...] [PATTERN ...]
-#                       -- ARGUMENTS...
-# Each PATTERN is a line (grep -x, extended) the standard output must hold;
+#                       [--none PATTERN ...] -- ARGUMENTS...
+# Each PATTERN is a line (grep -x, extended) the standard output must hold,
+# each --none PATTERN one it must not hold;
 # with --png the frame written must be a PNG, and each --pixel names a pixel
 # of that frame and its exact colour (read with PNG_PIXELS).
 set -u
@@ -10,10 +11,12 @@ runner=$1 probe=$2 expected=$3
 shift 3
 want_png=0
 patterns=()
+absent=()
 pixels=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   if [ "$1" = "--png" ]; then want_png=1
   elif [ "$1" = "--pixel" ]; then want_png=1; pixels+=("$2"); shift
+  elif [ "$1" = "--none" ]; then absent+=("$2"); shift
   else patterns+=("$1"); fi
   shift
 done
@@ -28,6 +31,9 @@ failed=0
 if [ $status != "$expected" ]; then echo "exit code $status, expected $expected"; failed=1; fi
 for pattern in "${patterns[@]}"; do
   grep -Eqx -- "$pattern" "$work/out" || { echo "no line matching: $pattern"; failed=1; }
+done
+for pattern in "${absent[@]}"; do
+  grep -Eqx -- "$pattern" "$work/out" && { echo "a line matches: $pattern"; failed=1; }
 done
 if [ $want_png = 1 ] && ! head -c 8 "$work/frame.png" 2>/dev/null | od -An -tx1 | grep -q "89 50 4e 47"; then
   echo "no PNG frame written"; failed=1

@@ -1,0 +1,124 @@
+// The command block frame shared by the command families (see the header for
+// the statement forms and the rule the label walk keeps).
+#include "app/interpreter/command_block.h"
+
+#include "app/interpreter/expressions.h"
+#include "runtime/core/convert.h"
+#include "runtime/script/builtin_registry.h"
+
+namespace {
+
+const NameIdRecord* const kSlots[16] = {&g_var_arg0,  &g_var_arg1,  &g_var_arg2,  &g_var_arg3, &g_var_arg4,  &g_var_arg5,
+                                        &g_var_arg6,  &g_var_arg7,  &g_var_arg8,  &g_var_arg9, &g_var_arg10, &g_var_arg11,
+                                        &g_var_arg12, &g_var_arg13, &g_var_arg14, &g_var_arg15};
+
+}  // namespace
+
+int Block_Count(CInstance* self, CInstance* other, int j) {
+    Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
+    return int(Stmt_Number(self, g_var_arg_count));
+}
+
+RValue BlockArgs::Text(int slot) const {
+    if (const RValue* held = Stmt_Member(self, *kSlots[slot])) return *held;
+    return RValue();
+}
+
+RValue BlockArgs::Evaluate(int slot) const {
+    // The held text is handed over where it lies: the evaluation reads its
+    // argument once, before anything else runs.
+    RValue missing;
+    RValue* argument = Stmt_Member(self, *kSlots[slot]);
+    if (!argument) argument = &missing;
+    RValue result;
+    result.SetUndefinedNoRelease();
+    kxl_Script_calculate_string(self, other, result, 1, &argument);
+    return result;
+}
+
+double BlockArgs::Convert(const RValue& evaluated) const { return Expr_StringIsReal(evaluated); }
+
+std::vector<double> BlockArgs::Numbers(std::initializer_list<int> slots) const {
+    std::vector<RValue> texts;
+    texts.reserve(slots.size());
+    for (int slot : slots) texts.push_back(Evaluate(slot));
+    std::vector<double> numbers;
+    numbers.reserve(texts.size());
+    for (const RValue& text : texts) numbers.push_back(Convert(text));
+    return numbers;
+}
+
+RValue BlockArgs::Call(const NameIdRecord& builtin, std::initializer_list<double> numbers) const {
+    RValue values[8];
+    int count = 0;
+    for (double number : numbers) values[count++] = RValue(number);
+    RValue result;
+    Builtin_Call(builtin.id, result, self, self, count, values);
+    return result;
+}
+
+RValue BlockArgs::CallWith(const NameIdRecord& builtin, std::vector<RValue> values) const {
+    RValue result;
+    Builtin_Call(builtin.id, result, self, self, int(values.size()), values.data());
+    return result;
+}
+
+int BlockArgs::Count() const { return int(Stmt_Number(self, g_var_arg_count)); }
+
+RValue Block_String(CInstance* self, const RValue& value) { return Stmt_Builtin(g_fn_string, self, {value}); }
+
+void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j) {
+    // Each slot is written once, with what the default and then the labels
+    // leave in it: nothing reads the slots in between.
+    RValue held[16];
+    bool written[16] = {};
+    for (const BlockLabel& label : command.labels) {
+        held[label.slot] = Stmt_Literal(label.defaultText);
+        written[label.slot] = true;
+    }
+    if (command.reading == BlockReading::Walk) {
+        const int count = Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
+            for (const BlockLabel& label : command.labels)
+                if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
+        });
+        Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, command.form)));
+    } else {
+        const int at = Block_FirstLabel(j, command.form);
+        for (const BlockLabel& label : command.labels)
+            if (Stmt_Tok(self, at) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);
+    }
+    for (int k = 0; k < 16; ++k)
+        if (written[k]) Stmt_Set(self, *kSlots[k], held[k]);
+    const BlockOutcome outcome = command.operate(BlockArgs(self, other, j));
+    if (command.form == BlockForm::Statement) return;
+    Stmt_Set(self, g_var_output_result,
+             outcome.form == BlockResult::String ? Block_String(self, outcome.value) : outcome.value);
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+}
+
+bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
+    if (Stmt_Tok(self, j + 1) != "f=") return false;
+    const std::string_view phrase = Stmt_Tok(self, j + 2);
+    for (const BlockCommand& command : table)
+        if (command.form == BlockForm::Value && phrase == command.phrase) {
+            Block_Run(command, self, other, j);
+            return true;
+        }
+    return false;
+}
+
+bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
+    const std::string_view phrase = Stmt_Tok(self, j);
+    for (const BlockCommand& command : table)
+        if (command.form == BlockForm::Statement && phrase == command.phrase) {
+            Block_Run(command, self, other, j);
+            return true;
+        }
+    return false;
+}
+
+bool Block_AsksForValue(CInstance* self, int j) { return Stmt_Contains(Stmt_Tok(self, j + 2), "ottieni"); }
+
+int Block_StatementIndex(int argc, RValue** args) {
+    return argc > 0 && args[0] && args[0]->Kind() != VALUE_UNDEFINED ? RValue_ToInt32(args[0]) : 0;
+}

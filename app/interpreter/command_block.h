@@ -1,0 +1,146 @@
+// The command block: the one frame every command family runs a command in.
+//
+// A statement reaches a family in one of two forms (positions from j, the
+// index of its first token):
+//
+//   value form      target  f=   command  -->  (LABEL: value ) (LABEL: value ) ...
+//   statement form  command -->  (LABEL: value ) ...
+//
+// A block counts the statement's triples (`conta_argomenti`, which keeps the
+// count per statement in `mem_argn`), writes each argument slot's default
+// text, walks the triples putting each known label's value text, as
+// written, into its slot (a label given twice keeps the later value, an
+// unknown one is skipped but still counted), then evaluates, operates and,
+// in the value form, stores `output_result` into the target through
+// `aggiorna_variabile_tramite_funzione` (which also turns the window names
+// into window changes).
+//
+// What must hold: the walk visits exactly the statement's `arg_count`
+// triples and never a token past them. A wider walk would read the next
+// statement's tokens, whose labels would overwrite this statement's values,
+// and a position past the end of `tok` must count as no label at all.
+//
+// Block_WalkLabels is the walk alone, for families whose commands read
+// their labels in their own way (the drawing and element families);
+// Block_Run is the whole frame over one row of a family's command table.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/value.h"
+
+class CInstance;
+
+enum class BlockForm { Statement, Value };
+
+// `conta_argomenti(j)`, then the count it left in `arg_count`.
+int Block_Count(CInstance* self, CInstance* other, int j);
+
+// The index in `tok` of the first triple's label.
+constexpr int Block_FirstLabel(int j, BlockForm form) { return j + (form == BlockForm::Value ? 4 : 2); }
+
+// Counts the triples and calls visit(label, valueAt) for each of them in
+// order: the label token's text and the index in `tok` of its value token.
+// Returns the count. The label texts stay valid while `tok` is unchanged.
+template <class Visit>
+int Block_WalkLabels(CInstance* self, CInstance* other, int j, BlockForm form, Visit&& visit) {
+    const int count = Block_Count(self, other, j);
+    const int first = Block_FirstLabel(j, form);
+    for (int n = 0; n < count; ++n) visit(Stmt_Tok(self, first + 3 * n), first + 3 * n + 1);
+    return count;
+}
+
+// `fai` as the label loop leaves it after `count` triples.
+constexpr int Block_FaiAfter(int count, BlockForm form) { return (form == BlockForm::Value ? 3 : 2) + 3 * count; }
+
+// ---------------------------------------------------------------------------
+// Command tables.
+
+// One label of a command: its token as it reaches the family ("(VALORE_1:"),
+// the argument slot it fills (arg1 ... arg15) and the default text written
+// into the slot before the walk.
+struct BlockLabel {
+    const char* label;
+    int slot;
+    const char* defaultText;
+};
+
+// How a command finds its labels: by the walk over every triple, or (the
+// two rounding commands) only as the first triple's label, with no count
+// taken and `arg_count` and `fai` left as they were.
+enum class BlockReading { Walk, FirstTripleOnly };
+
+// What `output_result` holds once the operation is done: `string` of the
+// result (an integral number without decimals, any other with two), the
+// number itself (which the storing step writes with thirty decimals), or a
+// text the operation made that is stored as it is.
+enum class BlockResult { String, Number, Text };
+
+class BlockArgs;
+struct BlockOutcome {
+    RValue value;
+    BlockResult form;
+};
+using BlockOperation = BlockOutcome (*)(const BlockArgs&);
+
+// One row of a family's table: phrase, labels with slots and defaults, how
+// the labels are read, the operation that evaluates and computes, and the
+// statement form (a statement command's outcome is not stored).
+struct BlockCommand {
+    const char* phrase;
+    std::vector<BlockLabel> labels;
+    BlockOperation operate;
+    BlockReading reading = BlockReading::Walk;
+    BlockForm form = BlockForm::Value;
+};
+
+// The running command, as its operation reads its arguments.
+class BlockArgs {
+public:
+    BlockArgs(CInstance* self, CInstance* other, int j) : self(self), other(other), j(j) {}
+    CInstance* self;
+    CInstance* other;
+    int j;
+
+    // The slot's text as written (a default or the value token).
+    RValue Text(int slot) const;
+    // `calculate_string` of the slot's text.
+    RValue Evaluate(int slot) const;
+    // `string_is_real` of an evaluated text.
+    double Convert(const RValue& evaluated) const;
+    // The number argument: evaluated, then converted.
+    double Number(int slot) const { return Convert(Evaluate(slot)); }
+    // Every slot evaluated first, in order, then every result converted.
+    std::vector<double> Numbers(std::initializer_list<int> slots) const;
+    // A builtin of the runtime called with numbers, or with values.
+    RValue Call(const NameIdRecord& builtin, std::initializer_list<double> numbers) const;
+    RValue CallWith(const NameIdRecord& builtin, std::vector<RValue> values) const;
+    // `arg_count` as the count left it.
+    int Count() const;
+};
+
+// The frame over one command: (count,) defaults, labels, operation and, in
+// the value form, the result stored into `tok[j]`.
+void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j);
+
+// The value form's command guard over a family's table, tried in table
+// order: `tok[j+1]` is "f=" and `tok[j+2]` the row's phrase. Runs the first
+// matching row and returns true; false, touching nothing, when none does.
+bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
+
+// The statement form's command guard over a family's table: `tok[j]` is
+// the row's phrase.
+bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
+
+// The family guard most families share: "ottieni" stands somewhere in
+// `tok[j+2]`.
+bool Block_AsksForValue(CInstance* self, int j);
+
+// `string` of a value, as results are written.
+RValue Block_String(CInstance* self, const RValue& value);
+
+// The family's one argument j, as the dispatcher passes it.
+int Block_StatementIndex(int argc, RValue** args);

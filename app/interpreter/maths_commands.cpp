@@ -1,0 +1,222 @@
+// The maths family: 24 value commands behind the "ottieni" guard, tried in
+// table order, the first whose phrase matches running. Every argument is a
+// number (`calculate_string`, then `string_is_real`: a text that reads as no
+// number, a quoted text included, counts as 0) except the modular power's,
+// which reach `modular_power` as evaluated texts, and the expression text,
+// which goes to the permissive evaluator.
+//
+// Results are written by `string` (an integral number without decimals, any
+// other with two) except where the row says Number: the maximum and the
+// square root of a negative value leave the number itself, which the storing
+// step writes with thirty decimals; the expression's text is stored as the
+// evaluator wrote it (up to ten decimals, 0.3333333333).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
+#include "runtime/core/compare.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/lib/math_ops.h"
+
+namespace {
+
+constexpr int kMostValues = 8;
+
+BlockOutcome Text(double number) { return {RValue(number), BlockResult::String}; }
+BlockOutcome Text(const RValue& value) { return {value, BlockResult::String}; }
+
+template <const NameIdRecord& builtin>
+BlockOutcome Unary(const BlockArgs& a) {
+    return Text(a.Call(builtin, {a.Number(1)}));
+}
+
+BlockOutcome Absolute(const BlockArgs& a) { return Text(Fast_Abs(a.Number(1))); }
+BlockOutcome Sign(const BlockArgs& a) { return Text(Fast_Sign(a.Number(1))); }
+
+// The first arg_count values, each evaluated, then each converted. Statements
+// of more than eight triples use the first eight.
+std::vector<RValue> CountedValues(const BlockArgs& a) {
+    const int count = std::min(a.Count(), kMostValues);
+    std::vector<RValue> texts, values;
+    for (int slot = 1; slot <= count; ++slot) texts.push_back(a.Evaluate(slot));
+    for (const RValue& text : texts) values.push_back(RValue(a.Convert(text)));
+    return values;
+}
+
+// With no value there is nothing to compare or average: the result is 0,
+// never what an earlier command left in `output_result`.
+template <bool largest>
+BlockOutcome Extreme(const BlockArgs& a) {
+    std::vector<RValue> values = CountedValues(a);
+    if (values.empty()) return Text(0.0);
+    std::vector<RValue*> pointers;
+    for (RValue& value : values) pointers.push_back(&value);
+    RValue chosen;
+    if (largest) {
+        Fast_Max(chosen, int(pointers.size()), pointers.data());
+        return {chosen, BlockResult::Number};
+    }
+    Fast_Min(chosen, int(pointers.size()), pointers.data());
+    return Text(chosen);
+}
+
+template <const NameIdRecord& builtin>
+BlockOutcome Statistic(const BlockArgs& a) {
+    std::vector<RValue> values = CountedValues(a);
+    if (values.empty()) return Text(0.0);
+    return Text(a.CallWith(builtin, std::move(values)));
+}
+
+BlockOutcome Interpolation(const BlockArgs& a) {
+    const std::vector<double> v = a.Numbers({1, 2, 3});
+    return Text(a.Call(g_fn_lerp, {v[0], v[1], v[2]}));
+}
+
+// VARIABILE first, then the two bounds.
+BlockOutcome Clamping(const BlockArgs& a) {
+    const std::vector<double> v = a.Numbers({3, 1, 2});
+    return Text(a.Call(g_fn_clamp, {v[0], v[1], v[2]}));
+}
+
+BlockOutcome LogarithmInBase(const BlockArgs& a) {
+    const std::vector<double> v = a.Numbers({1, 2});
+    return Text(a.Call(g_fn_logn, {v[1], v[0]}));
+}
+
+BlockOutcome Power(const BlockArgs& a) {
+    const std::vector<double> v = a.Numbers({1, 2});
+    return Text(a.Call(g_fn_power, {v[0], v[1]}));
+}
+
+BlockOutcome SquareRoot(const BlockArgs& a) {
+    const double value = a.Number(1);
+    if (value < 0) return {RValue(0.0), BlockResult::Number};
+    return Text(a.Call(g_fn_sqrt, {value}));
+}
+
+// A divisor within the maths tolerance of 0 is told to the user with the
+// operands as written, and the result is the number 0; the program goes on.
+void ShowZeroDivisor(const BlockArgs& a, int dividendSlot, int divisorSlot) {
+    const RValue dividend = a.Text(dividendSlot), divisor = a.Text(divisorSlot);
+    std::string message = "Errore: impossibile dividere per zero! (";
+    message.append(Stmt_TextOf(&dividend)).append("/").append(Stmt_TextOf(&divisor)).append(")");
+    Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(message)});
+}
+
+bool DivisorIsZero(const BlockArgs& a, int dividendSlot, int divisorSlot) {
+    if (std::fabs(a.Number(divisorSlot)) > g_MathEpsilon) return false;
+    ShowZeroDivisor(a, dividendSlot, divisorSlot);
+    return true;
+}
+
+// The whole part as a 64-bit integer; beyond the range it saturates as the
+// infinities do, and NaN has the whole part 0.
+int64_t WholePart(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9223372036854775807.0) return INT64_MAX;
+    if (x <= -9223372036854775808.0) return INT64_MIN;
+    return int64_t(x);
+}
+
+BlockOutcome ZeroDivisorResult() { return {RValue(0.0), BlockResult::Number}; }
+
+// Whole part by whole part. A divisor whose whole part is 0 (strictly
+// between -1 and 1) has no integer quotient: it takes the zero-divisor path
+// rather than dividing by zero. The smallest integer by -1 is 2^63.
+BlockOutcome Quotient(const BlockArgs& a) {
+    if (DivisorIsZero(a, 1, 2)) return ZeroDivisorResult();
+    const std::vector<double> v = a.Numbers({1, 2});
+    const int64_t dividend = WholePart(v[0]), divisor = WholePart(v[1]);
+    if (divisor == 0) {
+        ShowZeroDivisor(a, 1, 2);
+        return ZeroDivisorResult();
+    }
+    if (dividend == INT64_MIN && divisor == -1) return Text(9223372036854775808.0);
+    return Text(double(dividend / divisor));
+}
+
+BlockOutcome Remainder(const BlockArgs& a) {
+    if (DivisorIsZero(a, 1, 2)) return ZeroDivisorResult();
+    const std::vector<double> v = a.Numbers({1, 2});
+    return Text(std::fmod(v[0], v[1]));
+}
+
+// The three evaluated texts go to `modular_power` unconverted.
+BlockOutcome ModularPower(const BlockArgs& a) {
+    if (DivisorIsZero(a, 1, 3)) return ZeroDivisorResult();
+    RValue texts[3] = {a.Evaluate(1), a.Evaluate(2), a.Evaluate(3)};
+    RValue* pointers[3] = {&texts[0], &texts[1], &texts[2]};
+    RValue power;
+    power.SetUndefinedNoRelease();
+    kxl_Script_modular_power(a.self, a.other, power, 3, pointers);
+    return Text(a.Convert(power));
+}
+
+// A variable's name gives its value text; embedded parts are filled in,
+// every double quote dropped, and the permissive evaluator has the rest.
+BlockOutcome ExpressionFromText(const BlockArgs& a) {
+    const RValue written = a.Text(1);
+    std::string text(Stmt_TextOf(&written));
+    const std::string variable = Expr_CalculateVar(a.self, a.other, text);
+    if (variable != "no var") text = variable;
+    text = Stmt_ReplaceAll(Expr_FillInText(a.self, a.other, text), "\"", "");
+    Stmt_Set(a.self, g_var_arg1, Stmt_Text(text));
+    return {Stmt_Text(Expr_EvaluatePermissive(a.self, a.other, text)), BlockResult::Text};
+}
+
+const std::vector<BlockLabel> kValue = {{"(VALORE:", 1, "0"}};
+const std::vector<BlockLabel> kEightValues = {
+    {"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VALORE_3:", 3, "0"}, {"(VALORE_4:", 4, "0"},
+    {"(VALORE_5:", 5, "0"}, {"(VALORE_6:", 6, "0"}, {"(VALORE_7:", 7, "0"}, {"(VALORE_8:", 8, "0"},
+};
+const std::vector<BlockLabel> kDivision = {{"(DIVIDENDO:", 1, "0"}, {"(DIVISORE:", 2, "0"}};
+
+// phrase | labels (slot, default) | operation and result form | how labels are read
+const std::vector<BlockCommand> kMaths = {
+    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_round>, BlockReading::FirstTripleOnly},
+    {"ottieni_l'arrotondamento_per_eccesso_di", kValue, Unary<g_fn_ceil>, BlockReading::FirstTripleOnly},
+    {"ottieni_il_valore_intero_di", kValue, Unary<g_fn_floor>},
+    {"ottieni_il_valore_decimale_di", kValue, Unary<g_fn_frac>},
+    {"ottieni_il_valore_assoluto_di", kValue, Absolute},
+    {"ottieni_il_segno_di", kValue, Sign},
+    {"ottieni_il_massimo_tra", kEightValues, Extreme<true>},
+    {"ottieni_il_minimo_tra", kEightValues, Extreme<false>},
+    {"ottieni_la_media_tra", kEightValues, Statistic<g_fn_mean>},
+    {"ottieni_il_valore_più_vicino_alla_media_tra", kEightValues, Statistic<g_fn_median>},
+    {"ottieni_l'interpolazione_lineare_tra", {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VALORE_3:", 3, "0"}},
+     Interpolation},
+    {"ottieni_il_valore_limitato_del_variabile_tra",
+     {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VARIABILE:", 3, "0"}}, Clamping},
+    {"ottieni_la_funzione_esponenziale_di", kValue, Unary<g_fn_exp>},
+    {"ottieni_il_logaritmo_naturale_di", kValue, Unary<g_fn_ln>},
+    {"ottieni_il_logaritmo_in_base_2_di", kValue, Unary<g_fn_log2>},
+    {"ottieni_il_logaritmo_in_base_10_di", kValue, Unary<g_fn_log10>},
+    {"ottieni_il_logaritmo_in_base_n_di", {{"(VALORE:", 1, "0"}, {"(BASE:", 2, "0"}}, LogarithmInBase},
+    {"ottieni_la_potenza_di", {{"(VALORE:", 1, "0"}, {"(ESPONENTE:", 2, "0"}}, Power},
+    {"ottieni_il_quadrato_di", kValue, Unary<g_fn_sqr>},
+    // The keyword table, the colouring and the palette's template all spell
+    // the phrase "quadratro": that is the form a program written in the
+    // editor reaches, so it must find the square too.
+    {"ottieni_il_quadratro_di", kValue, Unary<g_fn_sqr>},
+    {"ottieni_la_radice_quadrata_di", kValue, SquareRoot},
+    {"ottieni_il_quoziente_del_divisione_tra", kDivision, Quotient},
+    {"ottieni_il_resto_del_divisione_tra", kDivision, Remainder},
+    {"ottieni_potenza_modulare_di", {{"(VALORE:", 1, "0"}, {"(ESPONENTE:", 2, "0"}, {"(DIVISORE:", 3, "0"}},
+     ModularPower},
+    {"ottieni_risultato_espressione_da_testo", {{"(TESTO:", 1, "0"}}, ExpressionFromText},
+};
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_matematiche(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_matematiche", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kMaths, self, other, j);
+    return result;
+}
