@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "tools/packgame/chunk_writers.h"
 #include "tools/packgame/manifest.h"
@@ -47,4 +51,21 @@ inline RoomRecord Bench_Room(const char* name, int width, int height, int speed,
     instance.id = 100001;
     room.instances = {instance};
     return room;
+}
+
+// Packs the game (header, no globals, its objects and rooms) into
+// `folder`/`file` and answers the file's path.
+inline std::string Bench_WriteGame(const std::filesystem::path& folder, const char* file, GameHeader& header,
+                                   std::vector<ObjectSource>& objects, std::vector<RoomRecord>& rooms) {
+    FormWriter writer;
+    Pack_GEN8(writer, header);
+    std::vector<uint32_t> globals;
+    Pack_GLOB(writer, globals);
+    Pack_OBJT(writer, objects, header.version);
+    Pack_ROOM(writer, rooms);
+    std::vector<uint8_t> image = writer.Finish();
+    const std::filesystem::path game = folder / file;
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return game.string();
 }

@@ -163,17 +163,7 @@ std::string PackGame(const fs::path& folder) {
     spawner.events[3].push_back(Bench_Handler(0, 1));
     std::vector<ObjectSource> objects{spawner};
 
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    std::vector<uint32_t> globals;
-    Pack_GLOB(writer, globals);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-    std::vector<uint8_t> image = writer.Finish();
-    fs::path game = folder / "particles.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return game.string();
+    return Bench_WriteGame(folder, "particles.win", header, objects, rooms);
 }
 
 }  // namespace

@@ -103,17 +103,7 @@ std::string PackGame(const fs::path& folder) {
     ctrl.events.resize(8);
     ctrl.events[0].push_back(Bench_Handler(0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
     ctrl.events[3].push_back(Bench_Handler(0, uint32_t(compiled_entries::kCount)));
-    FormWriter writer;
-    Pack_GEN8(writer, header);
-    std::vector<uint32_t> globals;
-    Pack_GLOB(writer, globals);
-    Pack_OBJT(writer, objects, header.version);
-    Pack_ROOM(writer, rooms);
-    std::vector<uint8_t> image = writer.Finish();
-    fs::path game = folder / "statements_bench.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return game.string();
+    return Bench_WriteGame(folder, "statements_bench.win", header, objects, rooms);
 }
 
 }  // namespace
