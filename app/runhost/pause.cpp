@@ -4,7 +4,7 @@
 // or the window's close button is pressed. The run room drops its
 // persistence on its first step back (the controller's step event).
 #include "app/compiled_code.h"
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"

@@ -2,7 +2,7 @@
 // folder, however they are spelled.
 #include <gtest/gtest.h>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 
 namespace {
 

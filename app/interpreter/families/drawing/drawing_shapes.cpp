@@ -4,7 +4,7 @@
 // colour set before them survives.
 #include <vector>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shapes.h"

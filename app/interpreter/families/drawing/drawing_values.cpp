@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/object.h"

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/interpreter/element_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/command_block.h"
-#include "app/interpreter/element_destroy.h"
+#include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/compare.h"

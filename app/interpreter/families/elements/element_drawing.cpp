@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/interpreter/element_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"

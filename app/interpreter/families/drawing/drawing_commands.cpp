@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"

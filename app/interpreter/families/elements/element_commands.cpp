@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/interpreter/element_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/command_block.h"
-#include "app/interpreter/element_destroy.h"
+#include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"

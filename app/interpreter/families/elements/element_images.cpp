@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/interpreter/drawing_commands.h"
-#include "app/interpreter/element_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value_print.h"

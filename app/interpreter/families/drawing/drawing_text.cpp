@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/value_print.h"
 #include "runtime/draw/draw_state.h"

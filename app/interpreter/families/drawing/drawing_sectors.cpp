@@ -5,7 +5,7 @@
 // converted completely before the next, and all five leave black at alpha 1.
 #include <vector>
 
-#include "app/interpreter/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/draw/draw_state.h"

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/interpreter/element_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/compare.h"
