@@ -12,6 +12,7 @@
 #include "runtime/core/value.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_table.h"
@@ -265,6 +266,10 @@ void SendUdp(RValue& result, RValue* args, bool framed) {
     const uint8_t* bytes = BufferBytes(QVGetInt32(args, 3), size);
     qvSocket* socket = SendingSocket(QVGetInt32(args, 0));
     if (!socket || !bytes || socket->handle < 0) return;
+    if (framed && socket->reliableUdp && SocketTable()[QVGetInt32(args, 0)].socket == socket) {
+        result = double(Rely_SendData(socket, QVGetString(args, 1), QVGetInt32(args, 2), bytes, size));
+        return;
+    }
     result = double(socket->SendPacketTo(QVGetString(args, 1), QVGetInt32(args, 2), bytes, size, framed));
 }
 
@@ -320,8 +325,12 @@ BUILTIN_ROUTINE(F_NetworkSetConfig) {
                                        : "unable to set WS Protocol on a server it must be a socket");
             return;
         }
-        // Reliable UDP and WebSocket protocols are not part of this build yet.
-        result = -1.0;
+        if (option == 5) {
+            // WebSocket protocols are not part of this build yet.
+            result = -1.0;
+            return;
+        }
+        if (SocketTable()[id].socket) SocketTable()[id].socket->reliableUdp = option == 2;
         return;
     }
     case 4: {

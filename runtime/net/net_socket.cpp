@@ -23,6 +23,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/net/net_framing.h"
+#include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_table.h"
 #include "runtime/platform/os_services.h"
@@ -711,6 +712,11 @@ void qvSocket::ReceiveDatagrams() {
         else port = 0;
         const uint8_t* cursor = receive.data();
         const uint8_t* end = receive.data() + r;
+        if (reliableUdp) {
+            int payloadLength = 0;
+            if (!Rely_Unpack(this, receive.data(), int(r), &cursor, &payloadLength)) continue;
+            end = cursor + payloadLength;
+        }
         const uint8_t* packet = nullptr;
         int length = 0;
         if (UnpackKXS(&cursor, &end, &packet, &length)) DeliverPacket(length, packet);

@@ -62,6 +62,9 @@ struct NetLimits {
     int32_t maxSendQueue = 8 * 1024 * 1024;
     // Microseconds an accepted client may take to finish its login.
     int64_t loginTimeout = 10 * 1000000LL;
+    // Reliable UDP: peers remembered and datagrams kept for resending.
+    int32_t maxRelyPeers = 256;
+    int32_t maxRelyResends = 4096;
 };
 NetLimits& Net_Limits();
 

@@ -10,6 +10,7 @@
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
+#include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/script/builtin_modules.h"
@@ -140,6 +141,7 @@ void Network_Update() {
             socket->ReceiveDatagrams();
         }
     }
+    Rely_Update();
 }
 
 void Network_Shutdown() {
@@ -147,6 +149,8 @@ void Network_Shutdown() {
         SocketMutexLock lock;
         if (slot.inUse) ReleaseSlot(slot);
     }
+    SocketMutexLock lock;
+    Rely_Reset();
 }
 
 void Network_PostConnectionEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,

@@ -1,8 +1,8 @@
 // A whole run of a packed game that talks to a second process, a small
 // Python peer, on 127.0.0.1. The game serves framed TCP on one port, connects
-// raw TCP to the peer's port, and keeps a UDP socket on a third; the peer
-// logs in, sends a framed packet in three writes, raw bytes and a datagram,
-// and checks each reply. Every arrival reaches the game's networking event
+// raw TCP to the peer's port, and keeps a plain and a reliable UDP socket;
+// the peer logs in, sends a framed packet in three writes, raw bytes, a plain
+// and a reliable datagram, and checks each reply. Every arrival reaches the game's networking event
 // (Other 68), whose keys the game records.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,8 +31,8 @@ namespace {
 
 using Event = std::map<std::string, std::string>;
 std::vector<Event> g_events;
-int g_serverPort = 0, g_peerPort = 0, g_udpPort = 0;
-double g_server = -1, g_client = -1, g_udp = -1;
+int g_serverPort = 0, g_peerPort = 0, g_udpPort = 0, g_relyPort = 0;
+double g_server = -1, g_client = -1, g_udp = -1, g_rely = -1;
 std::string g_rawFromPeer;
 int g_frames = 0;
 
@@ -46,6 +46,8 @@ RValue TextBuffer(CInstance* self, const std::string& text) {
 void NetCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_server = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_serverPort)), RValue(4.0)}));
     g_udp = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_udpPort))}));
+    g_rely = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_relyPort))}));
+    Call(self, "network_set_config", {RValue(2.0), RValue(g_rely)});
     g_client = double(Call(self, "network_create_socket", {RValue(0.0)}));
     Call(self, "network_connect_raw_async", {RValue(g_client), Text("127.0.0.1"), RValue(double(g_peerPort))});
 }
@@ -86,6 +88,11 @@ void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
         Call(self, "network_send_udp_raw",
              {RValue(g_udp), Text(event["ip"]), RValue(std::stod(event["port"])), out, RValue(13.0)});
         Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event["id"] == std::to_string(int(g_rely))) {
+        RValue out = TextBuffer(self, "rely from game");
+        Call(self, "network_send_udp",
+             {RValue(g_rely), Text(event["ip"]), RValue(std::stod(event["port"])), out, RValue(14.0)});
+        Call(self, "buffer_delete", {out});
     } else if (type == "3" && event["id"] == std::to_string(int(g_client))) {
         g_rawFromPeer += event["bytes"];
         if (g_rawFromPeer.size() >= 3 && g_rawFromPeer.compare(g_rawFromPeer.size() - 3, 3, "bye") == 0)
@@ -109,8 +116,11 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEn
 // The peer: its steps in order, each reply checked; what it saw goes to the
 // results file, one "name=value" a line (texts as hex).
 const char* kPeer = R"PY(
-import socket, struct, sys, time
-server_port, peer_port, udp_port, results = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+import socket, struct, sys, time, zlib
+server_port, peer_port, udp_port, rely_port, results = [int(a) for a in sys.argv[1:5]] + [sys.argv[5]]
+def rely(kind, sequence, body):
+    rest = struct.pack("<II", kind, sequence) + body
+    return struct.pack("<I", zlib.crc32(rest) ^ 0xFFFFFFFF) + rest
 out = {}
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -144,6 +154,17 @@ out["reply"] = exact(game, struct.unpack("<III", header)[2]).hex()
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); udp.settimeout(30)
 udp.sendto(b"udp from python", ("127.0.0.1", udp_port))
 out["udp"] = udp.recvfrom(100)[0].hex()
+reliable = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); reliable.settimeout(30)
+reliable.sendto(rely(1, 1, b"rely from python"), ("127.0.0.1", rely_port))
+acked = False
+while "rely" not in out or not acked:
+    d, sender = reliable.recvfrom(1000)
+    if struct.unpack("<I", d[:4])[0] != zlib.crc32(d[4:]) ^ 0xFFFFFFFF: out["rely_bad_crc"] = "1"; continue
+    if d[4] == 1:
+        out["rely"] = d[12:].hex()
+        reliable.sendto(rely(2, 2, d[8:12]), sender)
+    elif d[4] == 2:
+        acked = acked or 1 in struct.unpack("<%dI" % ((len(d) - 12) // 4), d[12:])
 raw, _ = listener.accept(); raw.settimeout(30)
 raw.sendall(b"raw from python")
 out["raw"] = exact(raw, 13).hex()
@@ -199,14 +220,16 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     g_serverPort = FreePort(SOCK_STREAM);
     g_peerPort = FreePort(SOCK_STREAM);
     g_udpPort = FreePort(SOCK_DGRAM);
+    g_relyPort = FreePort(SOCK_DGRAM);
     const std::string script = (m_data.Dir() / "peer.py").string();
     const std::string results = (m_data.Dir() / "peer.txt").string();
     std::ofstream(script) << kPeer;
     const pid_t peer = fork();
     ASSERT_GE(peer, 0);
     if (peer == 0) {
-        const std::string a = std::to_string(g_serverPort), b = std::to_string(g_peerPort), c = std::to_string(g_udpPort);
-        execlp("python3", "python3", script.c_str(), a.c_str(), b.c_str(), c.c_str(), results.c_str(), nullptr);
+        const std::string a = std::to_string(g_serverPort), b = std::to_string(g_peerPort), c = std::to_string(g_udpPort),
+                          d = std::to_string(g_relyPort);
+        execlp("python3", "python3", script.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), results.c_str(), nullptr);
         _exit(127);
     }
     // The peer listens before the game connects to it.
@@ -225,6 +248,9 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(seen["reply"], Hex("hello from game"));
     EXPECT_EQ(seen["udp"], Hex("udp from game"));
     EXPECT_EQ(seen["raw"], Hex("raw from game"));
+    // Reliable data both ways, and the game acknowledged the peer's.
+    EXPECT_EQ(seen["rely"], Hex("rely from game"));
+    EXPECT_EQ(seen.count("rely_bad_crc"), 0u);
 
     const std::string server = std::to_string(int(g_server)), client = std::to_string(int(g_client)),
                       udp = std::to_string(int(g_udp));
@@ -247,11 +273,12 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(results4[0].at("ip"), "127.0.0.1:" + std::to_string(g_peerPort));
     EXPECT_EQ(results4[0].at("port"), std::to_string(g_peerPort));
     // The framed packet arrived once, whole; the datagram with its sender.
-    std::vector<std::string> framed, datagrams;
+    std::vector<std::string> framed, datagrams, reliable;
     for (const Event& e : data) {
         EXPECT_EQ(e.count("message_type"), 0u);
         EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
         if (e.at("id") == accepted) framed.push_back(e.at("bytes"));
+        if (e.at("id") == std::to_string(int(g_rely))) reliable.push_back(e.at("bytes"));
         if (e.at("id") == udp) {
             datagrams.push_back(e.at("bytes"));
             EXPECT_EQ(e.at("ip"), "127.0.0.1");
@@ -259,6 +286,7 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     }
     EXPECT_EQ(framed, std::vector<std::string>{"hello from python"});
     EXPECT_EQ(datagrams, std::vector<std::string>{"udp from python"});
+    EXPECT_EQ(reliable, std::vector<std::string>{"rely from python"});
     EXPECT_EQ(g_rawFromPeer, "raw from pythonbye");
 }
 
