@@ -206,7 +206,10 @@ BUILTIN_ROUTINE(F_NetworkSendPacket) {
     if (Socket_IsStreamKind(socket->kind) && socket->raw)
         g_pDebugConsole->Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-    result = double(socket->SendPacket(bytes, size));
+    if (socket->kind == eSocketType_ws || socket->kind == eSocketType_wss)
+        result = double(socket->SendWebSocket(bytes, size, true, false));
+    else
+        result = double(socket->SendPacket(bytes, size));
 }
 
 BUILTIN_ROUTINE(F_NetworkSendRaw) {
@@ -239,7 +242,10 @@ BUILTIN_ROUTINE(F_NetworkSendRaw) {
     const int32_t size = QVGetInt32(args, 2);
     const uint8_t* bytes = BufferBytes(QVGetInt32(args, 1), size);
     if (!bytes) return;
-    result = double(socket->Send(bytes, size));
+    if (socket->kind == eSocketType_ws || socket->kind == eSocketType_wss)
+        result = double(socket->SendWebSocket(bytes, size, false, (options & 2) != 0));
+    else
+        result = double(socket->Send(bytes, size));
 }
 
 BUILTIN_ROUTINE(F_NetworkSendBroadcast) {

@@ -16,6 +16,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_table.h"
+#include "runtime/net/net_websocket.h"
 #include "runtime/script/console.h"
 
 namespace {
@@ -45,8 +46,7 @@ qvServer::~qvServer() {
 int qvServer::Open(int32_t kind, int port, int32_t clientLimit, bool debugger, const sockaddr_in6* bindAddress) {
     m_clientLimit = clientLimit;
     m_kind = kind;
-    // WebSocket and secure kinds have no server in this build.
-    if (kind >= 6 || kind == 2) return -1;
+    if (kind >= 7 || kind == 2) return -1;
     delete m_listener;
     m_listener = new qvSocket(kind);
     m_listener->debugger = debugger;
@@ -209,7 +209,9 @@ void qvServer::AcceptClients() {
         g_pDebugConsole->Output("Client(%d) Connected: %s\n", int(slot), client->addressText);
         client->port = m_listener->port;
         client->id = slot;
-        if (!m_raw) {
+        if (m_kind == eSocketType_ws) {
+            client->clientState = ClientState::AwaitingUpgrade;
+        } else if (!m_raw) {
             client->clientState = ClientState::AwaitingLogin;
             if (client->Send(NetWire::kGreeting, int(sizeof NetWire::kGreeting)) != int(sizeof NetWire::kGreeting)) {
                 g_pDebugConsole->Output("send error");
@@ -222,7 +224,29 @@ void qvServer::AcceptClients() {
     }
 }
 
+void qvServer::UpgradeWebSocket(qvSocket* client, const uint8_t* bytes, int length) {
+    const WebSocketUpgrade upgrade = WebSocket_Upgrade(std::string(reinterpret_cast<const char*>(bytes), size_t(length)));
+    if (!upgrade.ok) {
+        g_pDebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", int(client->id), upgrade.reason.c_str());
+        client->clientState = ClientState::Disconnected;
+        return;
+    }
+    client->Send(upgrade.answer.data(), int(upgrade.answer.size()));
+    g_pDebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", int(client->id));
+    if (m_raw) {
+        client->clientState = ClientState::Connected;
+        Network_PostConnectionEvent(m_id, client->id, client->port, client->remotePort, client->addressText, true);
+    } else {
+        client->clientState = ClientState::AwaitingLogin;
+        client->SendWebSocket(NetWire::kGreeting, int(sizeof NetWire::kGreeting), false, false);
+    }
+}
+
 void qvServer::HandleClientData(qvSocket* client, const uint8_t* bytes, int length, int messageKind) {
+    if (client->clientState == ClientState::AwaitingUpgrade) {
+        UpgradeWebSocket(client, bytes, length);
+        return;
+    }
     if (client->clientState == ClientState::AwaitingLogin) {
         if (length >= NetWire::kLoginSize && Word(bytes) == NetWire::kConnectorProof1 &&
             Word(bytes + 4) == NetWire::kConnectorProof2 && Word(bytes + 8) == uint32_t(NetWire::kLoginSize)) {
@@ -230,7 +254,8 @@ void qvServer::HandleClientData(qvSocket* client, const uint8_t* bytes, int leng
             const uint32_t words[3] = {NetWire::kAcceptorProof1, NetWire::kAcceptorProof2, uint32_t(NetWire::kWelcomeSize)};
             for (int w = 0; w < 3; ++w)
                 for (int b = 0; b < 4; ++b) welcome[w * 4 + b] = uint8_t(words[w] >> (8 * b));
-            client->Send(welcome, int(sizeof welcome));
+            if (m_kind == eSocketType_ws) client->SendWebSocket(welcome, int(sizeof welcome), false, false);
+            else client->Send(welcome, int(sizeof welcome));
             client->clientState = ClientState::Connected;
             Network_PostConnectionEvent(m_id, client->id, client->port, client->remotePort, client->addressText, true);
         } else {

@@ -25,6 +25,7 @@ public:
     int Open(int32_t kind, int port, int32_t clientLimit, bool debugger, const sockaddr_in6* bindAddress = nullptr);
     void Process();
     void HandleClientData(qvSocket* client, const uint8_t* bytes, int length, int messageKind = 0);
+    void UpgradeWebSocket(qvSocket* client, const uint8_t* bytes, int length);
     // Takes the client out of the server's list; true when it was there.
     bool RemoveClient(qvSocket* client);
     void SetId(int32_t id);

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,7 @@
 #include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_table.h"
+#include "runtime/net/net_websocket.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/script/console.h"
 
@@ -35,6 +37,8 @@ int32_t g_network_connect_timeout = 50000;
 namespace {
 
 constexpr size_t kReadsPerStep = 16;
+// An upgrade request longer than this is not one.
+constexpr size_t kMaxUpgradeRequest = 16384;
 
 bool SetNonBlocking(int handle) {
     const int flags = fcntl(handle, F_GETFL, 0);
@@ -672,6 +676,7 @@ bool qvSocket::ReceiveStream(qvServer* owner) {
         break;
     }
     if (!gotAny) return !closed && !broken;
+    if (owner && kind == eSocketType_ws) return ReceiveWebSocketClient(owner) && !closed;
     // Packets are handed on from a copy: handing one on may change the
     // client's state, and with it how the next bytes are cut.
     std::vector<uint8_t> data;
@@ -691,6 +696,89 @@ bool qvSocket::ReceiveStream(qvServer* owner) {
         if (clientState == ClientState::Disconnected) break;
     }
     return !closed && !broken && clientState != ClientState::Disconnected;
+}
+
+// An accepted WebSocket client: its upgrade request first, then frames whose
+// messages hold the login and then packets (or raw bytes on a raw server).
+bool qvSocket::ReceiveWebSocketClient(qvServer* owner) {
+    if (!webSocket) webSocket = std::make_unique<WebSocketDecoder>();
+    if (clientState == ClientState::AwaitingUpgrade) {
+        static const char kEnd[] = "\r\n\r\n";
+        auto found = std::search(pending.begin(), pending.end(), kEnd, kEnd + 4);
+        if (found == pending.end()) {
+            if (pending.size() <= kMaxUpgradeRequest) return true;
+            found = pending.end() - 4;
+        }
+        std::vector<uint8_t> request(pending.begin(), found + 4);
+        const size_t used = size_t(found - pending.begin()) + 4;
+        webSocket->Feed(pending.data() + used, pending.size() - used);
+        pending.clear();
+        owner->HandleClientData(this, request.data(), int(request.size()));
+        if (clientState == ClientState::Disconnected || clientState == ClientState::AwaitingUpgrade) {
+            clientState = ClientState::Disconnected;
+            return false;
+        }
+    } else {
+        webSocket->Feed(pending.data(), pending.size());
+        pending.clear();
+    }
+    bool alive = true;
+    while (alive) {
+        const WsDecode result = webSocket->Next(Net_Limits().maxPacket);
+        if (result == WsDecode::Incomplete) break;
+        if (result == WsDecode::Closed) {
+            if (webSocket->closeCode >= 0)
+                g_pDebugConsole->Output("Socket(%d): Connection closed, error code %d.\n", int(id), int(webSocket->closeCode));
+            else
+                g_pDebugConsole->Output("Socket(%d): Connection closed, no error.\n", int(id));
+            alive = false;
+            break;
+        }
+        if (result == WsDecode::Bad) {
+            g_pDebugConsole->Output("Socket(%d): %s\n", int(id), webSocket->error.c_str());
+            broken = true;
+            alive = false;
+            break;
+        }
+        const int messageKind = webSocket->text ? 2 : 1;
+        const std::vector<uint8_t> message = webSocket->message;
+        const uint8_t* cursor = message.data();
+        const uint8_t* end = message.data() + message.size();
+        while (cursor < end && !broken && clientState != ClientState::Disconnected) {
+            const uint8_t* packet = nullptr;
+            int length = 0;
+            if (!UnpackKXS(&cursor, &end, &packet, &length)) break;
+            owner->HandleClientData(this, packet, length, messageKind);
+        }
+        if (message.empty() && clientState == ClientState::Connected && raw)
+            owner->HandleClientData(this, message.data(), 0, messageKind);
+        if (clientState == ClientState::Disconnected || broken) alive = false;
+    }
+    if (!webSocket->replies.empty()) {
+        std::vector<uint8_t> replies;
+        replies.swap(webSocket->replies);
+        if (Send(replies.data(), int(replies.size())) < 0) alive = false;
+    }
+    return alive;
+}
+
+int qvSocket::SendWebSocket(const void* payload, int count, bool framed, bool text) {
+    if (!server || count < 0) return -1;
+    std::vector<uint8_t> body;
+    const uint8_t* bytes = static_cast<const uint8_t*>(payload);
+    if (framed) {
+        body.resize(size_t(count) + NetWire::kPacketHeaderSize);
+        Net_WritePacketHeader(body.data(), uint32_t(count));
+        if (count) std::memcpy(body.data() + NetWire::kPacketHeaderSize, payload, size_t(count));
+        bytes = body.data();
+    }
+    const uint64_t length = framed ? body.size() : uint64_t(count);
+    uint64_t capacity = sendScratch.size();
+    if (!WriteWebSocketFrame(sendScratch.data(), &capacity, bytes, length, text)) {
+        sendScratch.resize(size_t(capacity));
+        WriteWebSocketFrame(sendScratch.data(), &capacity, bytes, length, text);
+    }
+    return Send(sendScratch.data(), int(capacity)) == int(capacity) ? count : -1;
 }
 
 void qvSocket::ReceiveDatagrams() {

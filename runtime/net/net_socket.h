@@ -12,10 +12,12 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class qvServer;
+struct WebSocketDecoder;
 
 enum eSocketType : int32_t {
     eSocketType_tcp = 0,
@@ -105,6 +107,9 @@ public:
     int SendTo(const char* host, int port, const void* bytes, int count);
     int SendPacket(const void* payload, int count);
     int SendPacketTo(const char* host, int port, const void* payload, int count, bool framed);
+    // One WebSocket message, with the packet header before it when framed:
+    // the payload length, or -1.
+    int SendWebSocket(const void* payload, int count, bool framed, bool text);
 
     // Cuts one packet from the bytes between cursor and end (see the banner
     // of net_socket.cpp); false when none is whole.
@@ -150,8 +155,12 @@ public:
     uint32_t receiveTimeout = 120;
     uint32_t sendTimeout = 120;
     qvServer* server = nullptr;
+    // A kind-6 server's client: its frames, decoded.
+    std::unique_ptr<WebSocketDecoder> webSocket;
 
 private:
+    bool ReceiveWebSocketClient(qvServer* owner);
+
     std::vector<uint8_t> m_sendQueue;
     size_t m_sendQueueHead = 0;
 };
