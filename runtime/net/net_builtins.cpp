@@ -322,7 +322,7 @@ BUILTIN_ROUTINE(F_NetworkSetConfig) {
     case 2:
     case 3:
     case 5: {
-        if (option == 5) QVGetString(args, 2);
+        const std::string protocol = option == 5 ? QVGetString(args, 2) : "";
         const int32_t id = QVGetInt32(args, 1);
         if (id < 0 || id >= kSocketTableSize || !SocketTable()[id].inUse) return;
         if (SocketTable()[id].server) {
@@ -332,8 +332,7 @@ BUILTIN_ROUTINE(F_NetworkSetConfig) {
             return;
         }
         if (option == 5) {
-            // WebSocket protocols are not part of this build yet.
-            result = -1.0;
+            SocketTable()[id].socket->webSocketProtocol = protocol;
             return;
         }
         if (SocketTable()[id].socket) SocketTable()[id].socket->reliableUdp = option == 2;

@@ -28,6 +28,7 @@
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_table.h"
 #include "runtime/net/net_websocket.h"
+#include "runtime/net/net_websocket_client.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/script/console.h"
 
@@ -377,11 +378,7 @@ int qvSocket::PollConnect() {
 int qvSocket::ConnectWrap(const char* host, int portNumber, bool handshake) {
     handshakeWanted = handshakeAllowed = handshake;
     connectStart = Timing_Now();
-    if (kind == 6 || kind == 7) {
-        // The WebSocket client is not part of this build yet.
-        g_pDebugConsole->Output("Socket(%d): WebSocket connections are not available\n", int(id));
-        return -1;
-    }
+    if (kind == eSocketType_ws || kind == eSocketType_wss) return ConnectWebSocket(host, portNumber, handshake);
     int result = Connect(host, portNumber);
     if (result != 0) {
         g_pDebugConsole->Output("Socket ConnectWrap failed error:%d\n", result);
@@ -410,7 +407,72 @@ int qvSocket::ConnectWrap(const char* host, int portNumber, bool handshake) {
     return 0;
 }
 
+int qvSocket::ConnectWebSocket(const char* text, int portNumber, bool handshake) {
+    WebSocketURL url;
+    if (!ParseWebSocketURL(text ? text : "", kind == eSocketType_wss, &url)) {
+        g_pDebugConsole->Output("Unable to parse WebSocket URL '%s'\n", text ? text : "");
+        return -1;
+    }
+    if (kind == eSocketType_wss && !url.secure) {
+        g_pDebugConsole->Output("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n", text);
+        url.secure = true;
+        if (url.port == 80) url.port = 443;
+    }
+    if (portNumber != 0) url.port = portNumber;
+    std::snprintf(addressText, sizeof addressText, "%s", url.host.c_str());
+    port = url.port;
+    webSocketClient = std::make_unique<WebSocketClient>(id, url, webSocketProtocol);
+    webSocketConnectPending = true;
+    if (g_network_async_connect) return 0;
+    g_pDebugConsole->Output("Socket(%d): Waiting for synchronous connection to %s to complete...\n", int(id), url.host.c_str());
+    int state = 0;
+    while ((state = webSocketClient->ConnectStatus()) == 0 && MillisecondsSince(connectStart) <= g_network_connect_timeout) {
+        Network_PollServers();
+        ::poll(nullptr, 0, 2);
+    }
+    webSocketConnectPending = false;
+    if (state != 1) {
+        webSocketClient.reset();
+        return -1;
+    }
+    if (handshake) {
+        handshakeState = 0;
+        for (;;) {
+            const int step = ProcessKXSHandshake();
+            if (step == 2) break;
+            if (step == 0) {
+                webSocketClient.reset();
+                return -1;
+            }
+            Network_PollServers();
+            ::poll(nullptr, 0, 2);
+        }
+    }
+    g_pDebugConsole->Output("Socket(%d): Synchronous connection completed\n", int(id));
+    return 0;
+}
+
 void qvSocket::PollConnection() {
+    if (webSocketConnectPending && webSocketClient) {
+        const int state = webSocketClient->ConnectStatus();
+        if (state == 0) {
+            if (MillisecondsSince(connectStart) <= g_network_connect_timeout) return;
+            g_pDebugConsole->Output("Socket(%d): WebSocket connection timed out (start=%lld, now=%lld)\n", int(id),
+                                    (long long)connectStart, (long long)Timing_Now());
+        }
+        webSocketConnectPending = false;
+        if (state != 1) {
+            webSocketClient.reset();
+            Network_PostConnectResultEvent(id, false);
+            return;
+        }
+        if (handshakeWanted) {
+            handshakeState = 0;
+            handshakePending = true;
+        } else {
+            Network_PostConnectResultEvent(id, true);
+        }
+    }
     if (connectPending) {
         const int state = PollConnect();
         if (state == 0) {
@@ -435,12 +497,24 @@ void qvSocket::PollConnection() {
         const int step = ProcessKXSHandshake();
         if (step == 1) return;
         handshakePending = false;
-        if (step == 0) Close();
+        if (step == 0) {
+            Close();
+            webSocketClient.reset();
+        }
         Network_PostConnectResultEvent(id, step == 2);
     }
 }
 
 int qvSocket::ReadExact(void* destination, int n) {
+    if (kind == eSocketType_ws || kind == eSocketType_wss) {
+        if (!webSocketClient) return 0;
+        std::vector<uint8_t> message;
+        bool text = false;
+        if (!webSocketClient->Receive(&message, &text)) return webSocketClient->Closed() ? 0 : 1;
+        if (message.size() != size_t(n)) return 0;
+        std::memcpy(destination, message.data(), size_t(n));
+        return 2;
+    }
     if (Available() < n) {
         // A peer that closed will never send the rest.
         pollfd check{handle, POLLIN, 0};
@@ -479,7 +553,8 @@ int qvSocket::ProcessKXSHandshake() {
         const uint32_t words[4] = {NetWire::kConnectorProof1, NetWire::kConnectorProof2, uint32_t(NetWire::kLoginSize), 0};
         for (int w = 0; w < 4; ++w)
             for (int b = 0; b < 4; ++b) login[w * 4 + b] = uint8_t(words[w] >> (8 * b));
-        Send(login, int(sizeof login));
+        if (webSocketClient) webSocketClient->Send(login, int(sizeof login), false);
+        else Send(login, int(sizeof login));
         g_pDebugConsole->Output("Socket(%d): Handshake step 1 completed.\n", int(id));
         handshakeStepStart = Timing_Now();
         handshakeState = 3;
@@ -658,6 +733,21 @@ bool qvSocket::UnpackKXS(const uint8_t** cursor, const uint8_t** end, const uint
 }
 
 bool qvSocket::ReceiveStream(qvServer* owner) {
+    if (!owner && webSocketClient) {
+        std::vector<uint8_t> message;
+        bool text = false;
+        while (webSocketClient->Receive(&message, &text)) {
+            const uint8_t* cursor = message.data();
+            const uint8_t* end = message.data() + message.size();
+            const uint8_t* packet = nullptr;
+            int length = 0;
+            if (UnpackKXS(&cursor, &end, &packet, &length) || (raw && message.empty()))
+                DeliverPacket(length, packet ? packet : message.data(), text ? 2 : 1);
+            else
+                g_pDebugConsole->Output("Got a WebSocket message, but UnpackKXS() didn't like it, dropping!\n");
+        }
+        return !webSocketClient->Closed() && !broken;
+    }
     if (handle < 0 || receive.empty()) return false;
     bool closed = false, gotAny = false;
     for (size_t reads = 0; reads < kReadsPerStep; ++reads) {
@@ -763,7 +853,7 @@ bool qvSocket::ReceiveWebSocketClient(qvServer* owner) {
 }
 
 int qvSocket::SendWebSocket(const void* payload, int count, bool framed, bool text) {
-    if (!server || count < 0) return -1;
+    if ((!server && !webSocketClient) || count < 0) return -1;
     std::vector<uint8_t> body;
     const uint8_t* bytes = static_cast<const uint8_t*>(payload);
     if (framed) {
@@ -773,6 +863,7 @@ int qvSocket::SendWebSocket(const void* payload, int count, bool framed, bool te
         bytes = body.data();
     }
     const uint64_t length = framed ? body.size() : uint64_t(count);
+    if (!server) return webSocketClient->Send(bytes, int(length), text) ? count : -1;
     uint64_t capacity = sendScratch.size();
     if (!WriteWebSocketFrame(sendScratch.data(), &capacity, bytes, length, text)) {
         sendScratch.resize(size_t(capacity));

@@ -18,6 +18,7 @@
 
 class qvServer;
 struct WebSocketDecoder;
+class WebSocketClient;
 
 enum eSocketType : int32_t {
     eSocketType_tcp = 0,
@@ -157,9 +158,14 @@ public:
     qvServer* server = nullptr;
     // A kind-6 server's client: its frames, decoded.
     std::unique_ptr<WebSocketDecoder> webSocket;
+    // The connecting side of a kind-6 socket, and its sub-protocol.
+    std::unique_ptr<WebSocketClient> webSocketClient;
+    bool webSocketConnectPending = false;
+    std::string webSocketProtocol;
 
 private:
     bool ReceiveWebSocketClient(qvServer* owner);
+    int ConnectWebSocket(const char* url, int port, bool handshake);
 
     std::vector<uint8_t> m_sendQueue;
     size_t m_sendQueueHead = 0;

@@ -13,6 +13,7 @@
 #include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
+#include "runtime/net/net_websocket_client.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
 #include "runtime/world/run_world.h"
@@ -127,14 +128,17 @@ void Network_Update() {
         if (!socket || slot.isServerClient) continue;
         socket->PollConnection();
         if (!g_slots[i].inUse || g_slots[i].socket != socket) continue;
-        if (socket->receive.empty() || socket->connectPending || socket->handshakePending) continue;
+        if (socket->receive.empty() || socket->connectPending || socket->handshakePending ||
+            socket->webSocketConnectPending)
+            continue;
         if (Socket_IsStreamKind(socket->kind)) {
-            if (socket->handle < 0) continue;
+            if (socket->handle < 0 && !socket->webSocketClient) continue;
             const bool alive = socket->ReceiveStream(nullptr) && socket->FlushSendQueue();
             // A connection whose peer has gone, or that broke a bound, is closed;
             // its id stays the script's until it destroys it.
             if (!alive) {
                 socket->Close();
+                socket->webSocketClient.reset();
                 socket->pending.clear();
             }
         } else if (Socket_IsDatagramKind(socket->kind)) {

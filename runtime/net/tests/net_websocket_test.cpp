@@ -14,6 +14,7 @@
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_table.h"
 #include "runtime/net/net_websocket.h"
+#include "runtime/net/net_websocket_client.h"
 #include "runtime/net/tests/net_test_support.h"
 
 namespace {
@@ -143,6 +144,36 @@ TEST(WebSocketUpgrade, HeaderNamesAreReadExactly) {
         const WebSocketUpgrade result = WebSocket_Upgrade(c.request);
         EXPECT_FALSE(result.ok) << c.request;
         EXPECT_EQ(result.reason, c.reason) << c.request;
+    }
+}
+
+TEST(WebSocketURL, AddressesAreReadAsTheyAreWritten) {
+    const struct {
+        const char* text;
+        bool ok, secure;
+        const char* host;
+        int port;
+        const char* path;
+    } cases[] = {
+        {"ws://example:8080/chat?x=1", true, false, "example", 8080, "/chat?x=1"},
+        {"wss://example", true, true, "example", 443, "/"},
+        {"example:9000", true, false, "example", 9000, "/"},
+        {"ws:///host/p", true, false, "host", 80, "/p"},
+        {"http://example/", false, false, "", 0, ""},
+        {"ws://", false, false, "", 0, ""},
+        {"ws://host:", false, false, "", 0, ""},
+        {"ws://host:70000", false, false, "", 0, ""},
+        {"ws://host:80x", false, false, "", 0, ""},
+        {"ws://host?x", true, false, "host?x", 80, "/"},
+    };
+    for (const auto& c : cases) {
+        WebSocketURL url;
+        ASSERT_EQ(ParseWebSocketURL(c.text, false, &url), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(url.secure, c.secure) << c.text;
+        EXPECT_EQ(url.host, c.host) << c.text;
+        EXPECT_EQ(url.port, c.port) << c.text;
+        EXPECT_EQ(url.path, c.path) << c.text;
     }
 }
 
@@ -318,6 +349,45 @@ TEST_F(WebSocketServerTest, LeavingBeforeTheUpgradeGivesADisconnectWithoutAConne
     ASSERT_GE(StepUntil([](const NetEvent& e) { return e.at("type") == "2"; }), 0);
     EXPECT_EQ(ServerMessage(huge).size(), 18u);  // the greeting came before
     EXPECT_EQ(ServerMessage(huge), "<closed>");
+}
+
+// Our own client against our own server: the handshake inside WebSocket
+// messages, then packets and text both ways.
+TEST_F(WebSocketServerTest, OurClientTalksToOurServer) {
+    const int32_t server = StartServer(false);
+    const int32_t id = AllocSocket();
+    qvSocket* socket = new qvSocket(eSocketType_ws);
+    SocketTable()[id].socket = socket;
+    socket->id = id;
+    socket->AllocReceiveBuffer(65536);
+    g_network_async_connect = true;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(m_port) + "/game";
+    ASSERT_EQ(socket->ConnectWrap(url.c_str(), 0, true), 0);
+    g_network_async_connect = false;
+    ASSERT_GE(StepUntil([](const NetEvent& e) { return e.at("type") == "4"; }), 0);
+    const int connected = StepUntil([](const NetEvent& e) { return e.at("type") == "1"; });
+    ASSERT_GE(connected, 0);
+    for (const NetEvent& e : DeliveredEvents()) {
+        if (e.at("type") == "4") {
+            EXPECT_EQ(e.at("succeeded"), "1");
+        }
+    }
+    const int32_t accepted = std::stoi(DeliveredEvents()[size_t(connected)].at("socket"));
+    ASSERT_NE(accepted, id);
+    EXPECT_EQ(socket->SendWebSocket("up", 2, true, false), 2);
+    EXPECT_EQ(SocketTable()[accepted].socket->SendWebSocket("down", 4, true, false), 4);
+    auto arrived = [](int32_t at, const char* bytes) {
+        return [at, bytes](const NetEvent& e) {
+            return e.at("type") == "3" && e.at("id") == std::to_string(at) && e.at("bytes") == bytes;
+        };
+    };
+    ASSERT_GE(StepUntil(arrived(accepted, "up")), 0);
+    ASSERT_GE(StepUntil(arrived(id, "down")), 0);
+    for (const NetEvent& e : DeliveredEvents())
+        if (e.at("type") == "3") {
+            EXPECT_EQ(e.at("message_type"), "1");
+        }
+    (void)server;
 }
 
 }  // namespace
