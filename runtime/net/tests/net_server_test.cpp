@@ -7,6 +7,9 @@
 #include <poll.h>
 
 #include <chrono>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
 #include <thread>
 
 #include "runtime/core/error_report.h"
@@ -232,6 +235,54 @@ TEST_F(NetServerTest, DescriptorsAbove1023Work) {
     ASSERT_GE(StepUntil(Type(3)), 0);
     EXPECT_EQ(DeliveredEvents().back().at("bytes"), "high");
     for (int handle : filler) ::close(handle);
+}
+
+// Resident memory of this process in KiB.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A thousand connections at once, each sending random bytes instead of a
+// login: each is closed without an event, memory stays bounded, and the
+// server then serves a proper client.
+TEST_F(NetServerTest, AThousandClientsSendingRandomBytesAreClosedAndTheServerGoesOn) {
+    Socket_Startup();
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2200) GTEST_SKIP() << "the limit of open files is below 2200";
+    StartServer(false, 1013);
+    const long before = ResidentKiB();
+    std::mt19937 random(7);
+    std::vector<int> peers;
+    for (int i = 0; i < 1000; ++i) {
+        peers.push_back(Peer());
+        ASSERT_GE(peers.back(), 0) << i;
+        if (i % 50 == 0) Steps(1);  // the kernel's queue of waiting clients is not endless
+    }
+    for (int round = 0; round < 200 && SocketTable()[0].server->ClientCount() + 0 < 1000; ++round) Steps(1);
+    long peak = ResidentKiB();
+    for (int peer : peers) {
+        std::string bytes(64, '\0');
+        for (char& c : bytes) c = char(random());
+        SendAll(peer, bytes);
+    }
+    for (int round = 0; round < 2000 && SocketTable()[0].server->ClientCount() > 0; ++round) {
+        Steps(1);
+        peak = std::max(peak, ResidentKiB());
+    }
+    EXPECT_EQ(SocketTable()[0].server->ClientCount(), 0);
+    EXPECT_EQ(DeliveredEvents().size(), 0u);
+    // 1,000 clients with their buffers: well under 64 MiB.
+    RecordProperty("resident_growth_kib", std::to_string(peak - before));
+    EXPECT_LT(peak - before, 64 * 1024) << "KiB";
+    for (int i = 1; i < kSocketTableSize; ++i) EXPECT_FALSE(SocketTable()[i].inUse) << i;
+    const int peer = LoggedInPeer();
+    SendAll(peer, Framed("still serving"));
+    ASSERT_GE(StepUntil(Type(3)), 0);
+    EXPECT_EQ(DeliveredEvents().back().at("bytes"), "still serving");
 }
 
 // Our own connecting side against our own server in the same step: the
