@@ -1,8 +1,9 @@
 // A whole run of a packed game that talks to a second process, a small
 // Python peer, on 127.0.0.1. The game serves framed TCP on one port, connects
-// raw TCP to the peer's port, and keeps a plain and a reliable UDP socket;
-// the peer logs in, sends a framed packet in three writes, raw bytes, a plain
-// and a reliable datagram, and checks each reply. Every arrival reaches the game's networking event
+// raw TCP to the peer's port, keeps a plain and a reliable UDP socket and a
+// raw WebSocket server; the peer logs in, sends a framed packet in three
+// writes, raw bytes, a plain and a reliable datagram and a text and a binary
+// WebSocket message, and checks each reply. Every arrival reaches the game's networking event
 // (Other 68), whose keys the game records.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,8 +32,8 @@ namespace {
 
 using Event = std::map<std::string, std::string>;
 std::vector<Event> g_events;
-int g_serverPort = 0, g_peerPort = 0, g_udpPort = 0, g_relyPort = 0;
-double g_server = -1, g_client = -1, g_udp = -1, g_rely = -1;
+int g_serverPort = 0, g_peerPort = 0, g_udpPort = 0, g_relyPort = 0, g_wsPort = 0;
+double g_server = -1, g_client = -1, g_udp = -1, g_rely = -1, g_ws = -1;
 std::string g_rawFromPeer;
 int g_frames = 0;
 
@@ -46,6 +47,7 @@ RValue TextBuffer(CInstance* self, const std::string& text) {
 void NetCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_server = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_serverPort)), RValue(4.0)}));
     g_udp = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_udpPort))}));
+    g_ws = double(Call(self, "network_create_server_raw", {RValue(6.0), RValue(double(g_wsPort)), RValue(4.0)}));
     g_rely = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_relyPort))}));
     Call(self, "network_set_config", {RValue(2.0), RValue(g_rely)});
     g_client = double(Call(self, "network_create_socket", {RValue(0.0)}));
@@ -88,6 +90,13 @@ void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
         Call(self, "network_send_udp_raw",
              {RValue(g_udp), Text(event["ip"]), RValue(std::stod(event["port"])), out, RValue(13.0)});
         Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event.count("message_type")) {
+        // A WebSocket message: answered in the same kind, text with the text option.
+        const bool text = event["message_type"] == "2";
+        RValue out = TextBuffer(self, text ? "ws text from game" : "ws binary from game");
+        Call(self, "network_send_raw",
+             {RValue(std::stod(event["id"])), out, RValue(text ? 17.0 : 19.0), RValue(text ? 2.0 : 1.0)});
+        Call(self, "buffer_delete", {out});
     } else if (type == "3" && event["id"] == std::to_string(int(g_rely))) {
         RValue out = TextBuffer(self, "rely from game");
         Call(self, "network_send_udp",
@@ -116,8 +125,8 @@ const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEn
 // The peer: its steps in order, each reply checked; what it saw goes to the
 // results file, one "name=value" a line (texts as hex).
 const char* kPeer = R"PY(
-import socket, struct, sys, time, zlib
-server_port, peer_port, udp_port, rely_port, results = [int(a) for a in sys.argv[1:5]] + [sys.argv[5]]
+import base64, hashlib, os, socket, struct, sys, time, zlib
+server_port, peer_port, udp_port, rely_port, ws_port, results = [int(a) for a in sys.argv[1:6]] + [sys.argv[6]]
 def rely(kind, sequence, body):
     rest = struct.pack("<II", kind, sequence) + body
     return struct.pack("<I", zlib.crc32(rest) ^ 0xFFFFFFFF) + rest
@@ -165,6 +174,24 @@ while "rely" not in out or not acked:
         reliable.sendto(rely(2, 2, d[8:12]), sender)
     elif d[4] == 2:
         acked = acked or 1 in struct.unpack("<%dI" % ((len(d) - 12) // 4), d[12:])
+ws = socket.create_connection(("127.0.0.1", ws_port), timeout=30)
+key = base64.b64encode(os.urandom(16)).decode()
+ws.sendall(("GET /game HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: " + key + "\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+answer = b""
+while b"\r\n\r\n" not in answer: answer += ws.recv(1)
+expected = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+out["ws_accept"] = "1" if b"Sec-WebSocket-Accept: " + expected + b"\r\n" in answer else "0"
+def frame(first, payload):
+    mask = os.urandom(4)
+    return bytes([first, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+def message(s):
+    head = exact(s, 2)
+    return head[0], exact(s, head[1] & 0x7F)
+ws.sendall(frame(0x01, b"ws text ") + frame(0x80, b"from python"))
+first, payload = message(ws); out["ws_text"] = ("%02x" % first) + payload.hex()
+ws.sendall(frame(0x82, b"\x00ws binary\xff"))
+first, payload = message(ws); out["ws_binary"] = ("%02x" % first) + payload.hex()
 raw, _ = listener.accept(); raw.settimeout(30)
 raw.sendall(b"raw from python")
 out["raw"] = exact(raw, 13).hex()
@@ -221,6 +248,7 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     g_peerPort = FreePort(SOCK_STREAM);
     g_udpPort = FreePort(SOCK_DGRAM);
     g_relyPort = FreePort(SOCK_DGRAM);
+    g_wsPort = FreePort(SOCK_STREAM);
     const std::string script = (m_data.Dir() / "peer.py").string();
     const std::string results = (m_data.Dir() / "peer.txt").string();
     std::ofstream(script) << kPeer;
@@ -228,8 +256,9 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     ASSERT_GE(peer, 0);
     if (peer == 0) {
         const std::string a = std::to_string(g_serverPort), b = std::to_string(g_peerPort), c = std::to_string(g_udpPort),
-                          d = std::to_string(g_relyPort);
-        execlp("python3", "python3", script.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), results.c_str(), nullptr);
+                          d = std::to_string(g_relyPort), e = std::to_string(g_wsPort);
+        execlp("python3", "python3", script.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str(),
+               results.c_str(), nullptr);
         _exit(127);
     }
     // The peer listens before the game connects to it.
@@ -251,12 +280,19 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     // Reliable data both ways, and the game acknowledged the peer's.
     EXPECT_EQ(seen["rely"], Hex("rely from game"));
     EXPECT_EQ(seen.count("rely_bad_crc"), 0u);
+    // WebSocket: our kind-6 server's answers, each one final frame of its kind.
+    EXPECT_EQ(seen["ws_accept"], "1");
+    EXPECT_EQ(seen["ws_text"], "81" + Hex("ws text from game"));
+    EXPECT_EQ(seen["ws_binary"], "82" + Hex("ws binary from game"));
 
     const std::string server = std::to_string(int(g_server)), client = std::to_string(int(g_client)),
                       udp = std::to_string(int(g_udp));
     std::vector<Event> connected, data, results4;
     for (const Event& e : g_events) {
-        if (e.at("type") == "1") connected.push_back(e);
+        if (e.at("type") == "1" && e.at("id") != std::to_string(int(g_ws))) connected.push_back(e);
+        if (e.at("type") == "1" && e.at("id") == std::to_string(int(g_ws))) {
+            EXPECT_EQ(e.at("port"), std::to_string(g_wsPort));
+        }
         if (e.at("type") == "3") data.push_back(e);
         if (e.at("type") == "4") results4.push_back(e);
     }
@@ -274,8 +310,12 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(results4[0].at("port"), std::to_string(g_peerPort));
     // The framed packet arrived once, whole; the datagram with its sender.
     std::vector<std::string> framed, datagrams, reliable;
+    std::vector<std::string> webSocket;
     for (const Event& e : data) {
-        EXPECT_EQ(e.count("message_type"), 0u);
+        if (e.count("message_type")) {
+            webSocket.push_back(e.at("message_type") + ":" + e.at("bytes"));
+            continue;
+        }
         EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
         if (e.at("id") == accepted) framed.push_back(e.at("bytes"));
         if (e.at("id") == std::to_string(int(g_rely))) reliable.push_back(e.at("bytes"));
@@ -288,6 +328,7 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(datagrams, std::vector<std::string>{"udp from python"});
     EXPECT_EQ(reliable, std::vector<std::string>{"rely from python"});
     EXPECT_EQ(g_rawFromPeer, "raw from pythonbye");
+    EXPECT_EQ(webSocket, (std::vector<std::string>{"2:ws text from python", std::string("1:\0ws binary\xff", 13)}));
 }
 
 }  // namespace
