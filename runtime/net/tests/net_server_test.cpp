@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_table.h"
@@ -235,6 +237,36 @@ TEST_F(NetServerTest, DescriptorsAbove1023Work) {
     ASSERT_GE(StepUntil(Type(3)), 0);
     EXPECT_EQ(DeliveredEvents().back().at("bytes"), "high");
     for (int handle : filler) ::close(handle);
+}
+
+double Builtin(const char* name, std::vector<RValue> args) {
+    RValue result;
+    const int index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(index, result, nullptr, nullptr, int(args.size()), args.data());
+    return result.val;
+}
+
+// The send builtins never read past a buffer's memory nor use an id that is
+// not a socket's: a size above the buffer's, a negative size, an id of 1024
+// or more, a free slot and a server's slot all send nothing and answer -1.
+TEST_F(NetServerTest, SendBuiltinsRefuseSizesAndIdsOutsideWhatExists) {
+    const int32_t server = StartServer(true, 4);
+    const int peer = Peer();
+    ASSERT_GE(StepUntil(Type(1)), 0);
+    const double client = std::stod(DeliveredEvents().back().at("socket"));
+    const int buffer = Buffer_Create(8, 0, 1);
+    std::memcpy(Buffer_Get(buffer)->data, "12345678", 8);
+    const struct {
+        double id, size;
+    } refused[] = {{client, 9}, {client, -1}, {1024, 4}, {1000, 4}, {double(server), 4}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(Builtin("network_send_raw", {RValue(c.id), RValue(double(buffer)), RValue(c.size)}), -1) << c.id;
+        EXPECT_EQ(Builtin("network_send_packet", {RValue(c.id), RValue(double(buffer)), RValue(c.size)}), -1) << c.id;
+    }
+    EXPECT_EQ(Builtin("network_send_raw", {RValue(client), RValue(double(buffer)), RValue(8.0)}), 8);
+    EXPECT_EQ(ReceiveBytes(peer, 8), "12345678");
+    EXPECT_EQ(Builtin("network_connect", {RValue(1024.0), RValue(), RValue(80.0)}), -1);
 }
 
 // Resident memory of this process in KiB.
