@@ -404,6 +404,7 @@ void Runner_Shutdown() {
     // while those objects still live, and no view outlives its game.
     DbgOverlay_Reset();
     g_RunWorld.videoShutdown();
+    g_RunWorld.networkShutdown();
     // Particles first: their systems stand on the current room's layers.
     Particle_Shutdown();
     Physics_Shutdown();

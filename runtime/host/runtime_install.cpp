@@ -56,6 +56,7 @@
 #include "runtime/io/zip_unzip.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
+#include "runtime/net/net_table.h"
 #include "runtime/particles/particle_install.h"
 #include "runtime/physics/physics_install.h"
 #include "runtime/platform/platform_builtins.h"
@@ -471,6 +472,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // builtins; after the game's end so its reset chains onto that one.
         {"collisions", Collision_Install},
         {"extensions", ExtensionsRow},
+        // Sockets and servers, their builtins and the networking pass after the begin step.
+        {"net", Net_Install},
         // After every other asset family in the resource module's chain.
         {"assets", AssetsRow},
     };

@@ -187,6 +187,8 @@ struct RunWorld {
     // decoding thread joined (no video: nothing).
     void (*videoProcess)() = [] {};
     void (*videoShutdown)() = [] {};
+    // The end of the run: every socket and server closed, without events.
+    void (*networkShutdown)() = [] {};
     // While the window-size countdown runs, and when it reaches its end.
     void (*applyWindowSize)() = [] {};
     void (*resizeSwapChain)() = [] {};

@@ -189,7 +189,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_GAMEPAD, "gamepad", true},
         {BUILTIN_MODULE_BUFFERS, "buffers", true},
         {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
-        {BUILTIN_MODULE_NETWORKING, "networking", false},
+        {BUILTIN_MODULE_NETWORKING, "networking", true},
         {BUILTIN_MODULE_SHADERS, "shaders", true},
         {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", true},
         {BUILTIN_MODULE_PLATFORM, "platform", true},
@@ -313,7 +313,6 @@ TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
 // default is a service the program needs and nothing installed.
 TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
     const auto Entry = [](auto member) { return ServiceCensus_Position(member); };
-    const auto Pass = [](RunPass pass) { return ServiceCensus_Position(&RunWorld::pass) + size_t(pass); };
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     const std::map<std::string, std::set<size_t>> kWaiting = {
@@ -352,7 +351,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RunWorld",
          {
              Entry(&RunWorld::removePendingActivation),
-             Pass(RUN_PASS_ASYNC_NETWORK),  // networking
              Entry(&RunWorld::pollDebugger),     // the debugger
          }},
         {"ScriptWorldServices", {}},

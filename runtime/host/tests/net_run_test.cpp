@@ -1,0 +1,334 @@
+// A whole run of a packed game that talks to a second process, a small
+// Python peer, on 127.0.0.1. The game serves framed TCP on one port, connects
+// raw TCP to the peer's port, keeps a plain and a reliable UDP socket and a
+// raw WebSocket server; the peer logs in, sends a framed packet in three
+// writes, raw bytes, a plain and a reliable datagram and a text and a binary
+// WebSocket message, and checks each reply. Every arrival reaches the game's networking event
+// (Other 68), whose keys the game records.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/runner.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_world.h"
+
+namespace {
+
+using Event = std::map<std::string, std::string>;
+std::vector<Event> g_events;
+int g_serverPort = 0, g_peerPort = 0, g_udpPort = 0, g_relyPort = 0, g_wsPort = 0;
+double g_server = -1, g_client = -1, g_udp = -1, g_rely = -1, g_ws = -1;
+std::string g_rawFromPeer;
+int g_frames = 0;
+
+// A buffer holding the text's bytes (no terminator), made by the game.
+RValue TextBuffer(CInstance* self, const std::string& text) {
+    RValue buffer = Call(self, "buffer_create", {RValue(double(text.size())), RValue(1.0), RValue(1.0)});
+    Call(self, "buffer_write", {buffer, RValue(13.0), Text(text)});  // buffer_text
+    return buffer;
+}
+
+void NetCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_server = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_serverPort)), RValue(4.0)}));
+    g_udp = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_udpPort))}));
+    g_ws = double(Call(self, "network_create_server_raw", {RValue(6.0), RValue(double(g_wsPort)), RValue(4.0)}));
+    g_rely = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_relyPort))}));
+    Call(self, "network_set_config", {RValue(2.0), RValue(g_rely)});
+    g_client = double(Call(self, "network_create_socket", {RValue(0.0)}));
+    Call(self, "network_connect_raw_async", {RValue(g_client), Text("127.0.0.1"), RValue(double(g_peerPort))});
+}
+
+void NetStep(CInstance*, CInstance*, CCode*, RValue*) {
+    static std::chrono::steady_clock::time_point deadline;
+    if (++g_frames == 1) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (std::chrono::steady_clock::now() > deadline) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue load;
+    Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
+    Event event;
+    for (const char* key : {"type", "id", "socket", "port", "other_port", "ip", "buffer", "size", "succeeded",
+                            "message_type"}) {
+        RValue value = Call(self, "ds_map_find_value", {load, Text(key)});
+        if (value.Kind() == VALUE_STRING) event[key] = value.CStrOrEmpty();
+        else if (value.Kind() == VALUE_NUMBER) event[key] = std::to_string(int64_t(value.val));
+    }
+    if (event.count("buffer")) {
+        // What the script reads from the buffer, byte by byte.
+        RValue buffer = Call(self, "ds_map_find_value", {load, Text("buffer")});
+        const int size = int(double(Call(self, "buffer_get_size", {buffer})));
+        std::string bytes;
+        for (int i = 0; i < size; ++i)
+            bytes += char(int(double(Call(self, "buffer_peek", {buffer, RValue(double(i)), RValue(1.0)}))));
+        event["bytes"] = bytes;
+    }
+    g_events.push_back(event);
+    const std::string type = event["type"];
+    if (type == "4") {
+        RValue out = TextBuffer(self, "raw from game");
+        Call(self, "network_send_raw", {RValue(g_client), out, RValue(13.0)});
+        Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event["id"] == std::to_string(int(g_udp))) {
+        RValue out = TextBuffer(self, "udp from game");
+        Call(self, "network_send_udp_raw",
+             {RValue(g_udp), Text(event["ip"]), RValue(std::stod(event["port"])), out, RValue(13.0)});
+        Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event.count("message_type")) {
+        // A WebSocket message: answered in the same kind, text with the text option.
+        const bool text = event["message_type"] == "2";
+        RValue out = TextBuffer(self, text ? "ws text from game" : "ws binary from game");
+        Call(self, "network_send_raw",
+             {RValue(std::stod(event["id"])), out, RValue(text ? 17.0 : 19.0), RValue(text ? 2.0 : 1.0)});
+        Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event["id"] == std::to_string(int(g_rely))) {
+        RValue out = TextBuffer(self, "rely from game");
+        Call(self, "network_send_udp",
+             {RValue(g_rely), Text(event["ip"]), RValue(std::stod(event["port"])), out, RValue(14.0)});
+        Call(self, "buffer_delete", {out});
+    } else if (type == "3" && event["id"] == std::to_string(int(g_client))) {
+        g_rawFromPeer += event["bytes"];
+        if (g_rawFromPeer.size() >= 3 && g_rawFromPeer.compare(g_rawFromPeer.size() - 3, 3, "bye") == 0)
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+    } else if (type == "3") {
+        RValue out = TextBuffer(self, "hello from game");
+        Call(self, "network_send_packet", {RValue(std::stod(event["id"])), out, RValue(15.0)});
+        Call(self, "buffer_delete", {out});
+    }
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(NetCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(NetEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(NetStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// The peer: its steps in order, each reply checked; what it saw goes to the
+// results file, one "name=value" a line (texts as hex).
+const char* kPeer = R"PY(
+import base64, hashlib, os, socket, struct, sys, time, zlib
+server_port, peer_port, udp_port, rely_port, ws_port, results = [int(a) for a in sys.argv[1:6]] + [sys.argv[6]]
+def rely(kind, sequence, body):
+    rest = struct.pack("<II", kind, sequence) + body
+    return struct.pack("<I", zlib.crc32(rest) ^ 0xFFFFFFFF) + rest
+out = {}
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", peer_port)); listener.listen(4); listener.settimeout(60)
+open(results + ".ready", "w").close()
+def exact(s, n):
+    data = b""
+    while len(data) < n:
+        part = s.recv(n - len(data))
+        if not part: break
+        data += part
+    return data
+deadline = time.time() + 60
+while True:
+    try:
+        game = socket.create_connection(("127.0.0.1", server_port), timeout=5); break
+    except OSError:
+        if time.time() > deadline: raise
+        time.sleep(0.05)
+game.settimeout(30)
+game.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+out["greeting"] = exact(game, 18).hex()
+game.sendall(struct.pack("<IIII", 0x4F52564E, 0x1B2C3D4E, 16, 0))
+out["welcome"] = exact(game, 12).hex()
+packet = struct.pack("<III", 0xDEADC0DE, 12, 17) + b"hello from python"
+for piece in (packet[:5], packet[5:20], packet[20:]):
+    game.sendall(piece); time.sleep(0.05)
+header = exact(game, 12)
+out["reply_header"] = header.hex()
+out["reply"] = exact(game, struct.unpack("<III", header)[2]).hex()
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); udp.settimeout(30)
+udp.sendto(b"udp from python", ("127.0.0.1", udp_port))
+out["udp"] = udp.recvfrom(100)[0].hex()
+reliable = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); reliable.settimeout(30)
+reliable.sendto(rely(1, 1, b"rely from python"), ("127.0.0.1", rely_port))
+acked = False
+while "rely" not in out or not acked:
+    d, sender = reliable.recvfrom(1000)
+    if struct.unpack("<I", d[:4])[0] != zlib.crc32(d[4:]) ^ 0xFFFFFFFF: out["rely_bad_crc"] = "1"; continue
+    if d[4] == 1:
+        out["rely"] = d[12:].hex()
+        reliable.sendto(rely(2, 2, d[8:12]), sender)
+    elif d[4] == 2:
+        acked = acked or 1 in struct.unpack("<%dI" % ((len(d) - 12) // 4), d[12:])
+ws = socket.create_connection(("127.0.0.1", ws_port), timeout=30)
+key = base64.b64encode(os.urandom(16)).decode()
+ws.sendall(("GET /game HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: " + key + "\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+answer = b""
+while b"\r\n\r\n" not in answer: answer += ws.recv(1)
+expected = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+out["ws_accept"] = "1" if b"Sec-WebSocket-Accept: " + expected + b"\r\n" in answer else "0"
+def frame(first, payload):
+    mask = os.urandom(4)
+    return bytes([first, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+def message(s):
+    head = exact(s, 2)
+    return head[0], exact(s, head[1] & 0x7F)
+ws.sendall(frame(0x01, b"ws text ") + frame(0x80, b"from python"))
+first, payload = message(ws); out["ws_text"] = ("%02x" % first) + payload.hex()
+ws.sendall(frame(0x82, b"\x00ws binary\xff"))
+first, payload = message(ws); out["ws_binary"] = ("%02x" % first) + payload.hex()
+raw, _ = listener.accept(); raw.settimeout(30)
+raw.sendall(b"raw from python")
+out["raw"] = exact(raw, 13).hex()
+time.sleep(0.1)
+raw.sendall(b"bye")
+with open(results, "w") as f:
+    for k, v in out.items(): f.write(k + "=" + v + "\n")
+time.sleep(0.5)
+)PY";
+
+int FreePort(int type) {
+    const int s = ::socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+std::string Hex(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class NetRunTest : public ProgramRunTest {
+protected:
+    NetRunTest() : ProgramRunTest("net_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_rawFromPeer.clear();
+        g_frames = 0;
+    }
+    std::string PackGame() {
+        GameSpec game;
+        game.name = "networked";
+        game.room = "rm_net";
+        game.objects = {{"obj_net", {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}}}};
+        return PackOneRoomGame(game);
+    }
+};
+
+TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) {
+    if (std::system("python3 -c 'import socket' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+    g_serverPort = FreePort(SOCK_STREAM);
+    g_peerPort = FreePort(SOCK_STREAM);
+    g_udpPort = FreePort(SOCK_DGRAM);
+    g_relyPort = FreePort(SOCK_DGRAM);
+    g_wsPort = FreePort(SOCK_STREAM);
+    const std::string script = (m_data.Dir() / "peer.py").string();
+    const std::string results = (m_data.Dir() / "peer.txt").string();
+    std::ofstream(script) << kPeer;
+    const pid_t peer = fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        const std::string a = std::to_string(g_serverPort), b = std::to_string(g_peerPort), c = std::to_string(g_udpPort),
+                          d = std::to_string(g_relyPort), e = std::to_string(g_wsPort);
+        execlp("python3", "python3", script.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str(),
+               results.c_str(), nullptr);
+        _exit(127);
+    }
+    // The peer listens before the game connects to it.
+    for (int i = 0; i < 3000 && !std::filesystem::exists(results + ".ready"); ++i) usleep(10000);
+    EXPECT_EQ(RunGame(PackGame()), 0);
+    int status = 0;
+    waitpid(peer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::map<std::string, std::string> seen;
+    std::ifstream in(results);
+    for (std::string line; std::getline(in, line);) seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    EXPECT_EQ(seen["greeting"], Hex(std::string("KX:Studio-Connect", 18)));
+    EXPECT_EQ(seen["welcome"], "56454e418b7a6f5e0c000000");
+    EXPECT_EQ(seen["reply_header"], "dec0adde0c0000000f000000");
+    EXPECT_EQ(seen["reply"], Hex("hello from game"));
+    EXPECT_EQ(seen["udp"], Hex("udp from game"));
+    EXPECT_EQ(seen["raw"], Hex("raw from game"));
+    // Reliable data both ways, and the game acknowledged the peer's.
+    EXPECT_EQ(seen["rely"], Hex("rely from game"));
+    EXPECT_EQ(seen.count("rely_bad_crc"), 0u);
+    // WebSocket: our kind-6 server's answers, each one final frame of its kind.
+    EXPECT_EQ(seen["ws_accept"], "1");
+    EXPECT_EQ(seen["ws_text"], "81" + Hex("ws text from game"));
+    EXPECT_EQ(seen["ws_binary"], "82" + Hex("ws binary from game"));
+
+    const std::string server = std::to_string(int(g_server)), client = std::to_string(int(g_client)),
+                      udp = std::to_string(int(g_udp));
+    std::vector<Event> connected, data, results4;
+    for (const Event& e : g_events) {
+        if (e.at("type") == "1" && e.at("id") != std::to_string(int(g_ws))) connected.push_back(e);
+        if (e.at("type") == "1" && e.at("id") == std::to_string(int(g_ws))) {
+            EXPECT_EQ(e.at("port"), std::to_string(g_wsPort));
+        }
+        if (e.at("type") == "3") data.push_back(e);
+        if (e.at("type") == "4") results4.push_back(e);
+    }
+    ASSERT_EQ(connected.size(), 1u);
+    EXPECT_EQ(connected[0].at("id"), server);
+    EXPECT_EQ(connected[0].at("port"), std::to_string(g_serverPort));
+    EXPECT_EQ(connected[0].at("ip"), "127.0.0.1");
+    EXPECT_NE(connected[0].at("other_port"), "0");
+    const std::string accepted = connected[0].at("socket");
+    ASSERT_EQ(results4.size(), 1u);
+    EXPECT_EQ(results4[0].at("socket"), client);
+    EXPECT_EQ(results4[0].at("id"), client);
+    EXPECT_EQ(results4[0].at("succeeded"), "1");
+    EXPECT_EQ(results4[0].at("ip"), "127.0.0.1:" + std::to_string(g_peerPort));
+    EXPECT_EQ(results4[0].at("port"), std::to_string(g_peerPort));
+    // The framed packet arrived once, whole; the datagram with its sender.
+    std::vector<std::string> framed, datagrams, reliable;
+    std::vector<std::string> webSocket;
+    for (const Event& e : data) {
+        if (e.count("message_type")) {
+            webSocket.push_back(e.at("message_type") + ":" + e.at("bytes"));
+            continue;
+        }
+        EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
+        if (e.at("id") == accepted) framed.push_back(e.at("bytes"));
+        if (e.at("id") == std::to_string(int(g_rely))) reliable.push_back(e.at("bytes"));
+        if (e.at("id") == udp) {
+            datagrams.push_back(e.at("bytes"));
+            EXPECT_EQ(e.at("ip"), "127.0.0.1");
+        }
+    }
+    EXPECT_EQ(framed, std::vector<std::string>{"hello from python"});
+    EXPECT_EQ(datagrams, std::vector<std::string>{"udp from python"});
+    EXPECT_EQ(reliable, std::vector<std::string>{"rely from python"});
+    EXPECT_EQ(g_rawFromPeer, "raw from pythonbye");
+    EXPECT_EQ(webSocket, (std::vector<std::string>{"2:ws text from python", std::string("1:\0ws binary\xff", 13)}));
+}
+
+}  // namespace
