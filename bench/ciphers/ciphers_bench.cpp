@@ -22,7 +22,7 @@
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/statements_state.h"
-#include "bench/bench_game.h"
+#include "bench/bench_app_game.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
@@ -136,25 +136,10 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
 std::vector<CompiledScriptEntry> g_entries;
 CompiledCodeInfo g_program;
 
-uint32_t EntryIndex(const char* name) {
-    for (int k = 0; k < compiled_entries::kCount; ++k)
-        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
-    return 0;
-}
-
 std::string PackGame(const fs::path& folder) {
     GameHeader header = Bench_Header("ciphers_bench", 320, 240, 60);
     std::vector<RoomRecord> rooms{Bench_Room("main_room", 320, 240, 60, 0, kObjectMainCodeCtrl)};
-    std::vector<ObjectSource> objects(size_t(kObjectMainCodeCtrl) + 1);
-    for (ObjectSource& object : objects) {
-        object.present = true;
-        object.name = "obj_unused";
-    }
-    ObjectSource& ctrl = objects[size_t(kObjectMainCodeCtrl)];
-    ctrl.name = "main_code_ctrl";
-    ctrl.events.resize(8);
-    ctrl.events[0].push_back(Bench_Handler(0, EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
-    ctrl.events[3].push_back(Bench_Handler(0, uint32_t(compiled_entries::kCount)));
+    std::vector<ObjectSource> objects = Bench_ControllerObjects();
     return Bench_WriteGame(folder, "ciphers_bench.win", header, objects, rooms);
 }
 
