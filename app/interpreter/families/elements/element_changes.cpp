@@ -457,11 +457,7 @@ void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
     }
 }
 
-struct Command {
-    std::string_view name;
-    void (*run)(CInstance*, CInstance*, int);
-};
-const Command kCommands[] = {
+const ElementCommand kCommands[] = {
     {"modifica_un_elemento", ChangeElements},
     {"imposta_elemento_trascinabile", SetDraggable},
     {"distruggi_questi_elementi_quando_collidono_tra_loro",
@@ -475,11 +471,5 @@ const Command kCommands[] = {
 
 bool ElementChange_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementChange_Commands", 0);
-    const std::string_view named = Stmt_Tok(self, j);
-    for (const Command& command : kCommands) {
-        if (command.name != named) continue;
-        command.run(self, other, j);
-        return true;
-    }
-    return false;
+    return Elem_RunNamedCommand(kCommands, self, other, j);
 }

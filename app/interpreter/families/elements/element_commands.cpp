@@ -326,3 +326,13 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
         Elem_RunQuery(self, other, j);
     return result;
 }
+
+bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* self, CInstance* other, int j) {
+    const std::string_view named = Stmt_Tok(self, j);
+    for (const ElementCommand& command : commands) {
+        if (command.name != named) continue;
+        command.run(self, other, j);
+        return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,3 +63,13 @@ bool ElementChange_Commands(CInstance* self, CInstance* other, int j);
 // The commands that draw beside or with elements: speech and thought
 // balloons, and stamps on the run controller's stamp layer. True when one ran.
 bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j);
+
+// A statement command of the family: the phrase it answers and what it does.
+struct ElementCommand {
+    std::string_view name;
+    void (*run)(CInstance*, CInstance*, int);
+};
+
+// Runs the command of `commands` whose phrase statement j names; false when
+// none does.
+bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* self, CInstance* other, int j);

@@ -189,11 +189,7 @@ void ClearStamps(CInstance* self, CInstance*, int) {
     if (StampLayer(self, &layer)) Stmt_Builtin(g_fn_surface_free, self, {layer});
 }
 
-struct Command {
-    std::string_view name;
-    void (*run)(CInstance*, CInstance*, int);
-};
-const Command kCommands[] = {
+const ElementCommand kCommands[] = {
     {"fai_parlare_un_elemento", [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Speech); }},
     {"fai_pensare_un_elemento", [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Thought); }},
     {"timbra_con_questo_elemento", Stamp},
@@ -204,11 +200,5 @@ const Command kCommands[] = {
 
 bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDrawing_Commands", 0);
-    const std::string_view named = Stmt_Tok(self, j);
-    for (const Command& command : kCommands) {
-        if (command.name != named) continue;
-        command.run(self, other, j);
-        return true;
-    }
-    return false;
+    return Elem_RunNamedCommand(kCommands, self, other, j);
 }
