@@ -63,7 +63,9 @@ void ScriptCall(CInstance* w, RValue& (*script)(CInstance*, CInstance*, RValue&,
     script(w, w, ignored, 1, args);
 }
 
-void Redraw(CInstance* w) {
+// What both redraws begin with: the selection surface redrawn, then the text
+// surface made the target and cleared.
+void BeginRedraw(CInstance* w) {
     Rh_Set(w, g_var_update_surfaces, RValue(false));
     Call(w, "draw_set_font", {Rh_Get(w, g_var_font)});
     Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
@@ -78,6 +80,10 @@ void Redraw(CInstance* w) {
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
     ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
     Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+}
+
+void Redraw(CInstance* w) {
+    BeginRedraw(w);
     Call(w, "draw_set_halign", {Rh_Get(w, g_var_h_align)});
     Call(w, "draw_set_valign", {RValue(0)});
     Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
@@ -141,19 +147,7 @@ void DrawCursor(CInstance* w) {
 // and its markup drawn over it (a line inside a block comment that does not
 // close it keeps the plain text's colour).
 void EditorRedraw(CInstance* w) {
-    Rh_Set(w, g_var_update_surfaces, RValue(false));
-    Call(w, "draw_set_font", {Rh_Get(w, g_var_font)});
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
-    if (Tb_Flag(w, g_var_selection_enabled)) {
-        EnsureSurface(w, g_var_sf_selection);
-        if (SelectionShown(w)) Tb_DrawSelectionRectangles(w, w);
-    }
-    EnsureSurface(w, g_var_sf_main);
-    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_main)});
-    ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
-    ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
-    ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
-    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+    BeginRedraw(w);
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
     Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
