@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/statements_state.h"
 #include "bench/bench_game.h"
+#include "runtime/script/compiled_code.h"
 
 // The compiled-code entry of the application named `name` (0 if none).
 inline uint32_t Bench_EntryIndex(const char* name) {
@@ -31,4 +33,20 @@ inline std::vector<ObjectSource> Bench_ControllerObjects() {
     ctrl.events[0].push_back(Bench_Handler(0, Bench_EntryIndex("kxl_Object_main_code_ctrl_Create_0")));
     ctrl.events[3].push_back(Bench_Handler(0, uint32_t(compiled_entries::kCount)));
     return objects;
+}
+
+// The application's compiled code with `step` appended as the run
+// controller's step event, the entry Bench_ControllerObjects names. The
+// table lives as long as the program.
+inline const CompiledCodeInfo* Bench_ProgramWithStep(PFUNC_COMPILED_EVENT step) {
+    static std::vector<CompiledScriptEntry> entries;
+    static CompiledCodeInfo program;
+    const CompiledCodeInfo* app = App_CompiledCode();
+    entries.assign(app->entries, app->entries + app->entryCount);
+    entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(step), nullptr});
+    entries.push_back({nullptr, nullptr, nullptr});
+    program = *app;
+    program.entries = entries.data();
+    program.entryCount = app->entryCount + 1;
+    return &program;
 }

@@ -133,8 +133,6 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-std::vector<CompiledScriptEntry> g_entries;
-CompiledCodeInfo g_program;
 
 std::string PackGame(const fs::path& folder) {
     GameHeader header = Bench_Header("ciphers_bench", 320, 240, 60);
@@ -146,13 +144,7 @@ std::string PackGame(const fs::path& folder) {
 }  // namespace
 
 int main() {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 1;
+    const CompiledCodeInfo* code = Bench_ProgramWithStep(ControllerStep);
 
     fs::path folder = fs::temp_directory_path() / ("orvena_ciphers_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -160,7 +152,7 @@ int main() {
     fs::current_path(folder);
     std::ofstream(folder / "code.txt") << "INIZIA\nCICLO CONTINUO\n";
     const std::string game = PackGame(folder);
-    Code_SetCompiledCode(&g_program);
+    Code_SetCompiledCode(code);
     Runtime_InstallAll();
     std::string gameArgument = game;
     char name[] = "ciphers_bench", gameOption[] = "-game", noAudio[] = "-noaudio";

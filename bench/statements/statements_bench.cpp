@@ -71,8 +71,6 @@ void ControllerStep(CInstance* self, CInstance* other, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-std::vector<CompiledScriptEntry> g_entries;
-CompiledCodeInfo g_program;
 
 std::string PackGame(const fs::path& folder) {
     GameHeader header = Bench_Header("statements_bench", 320, 240, 60);
@@ -94,13 +92,7 @@ std::string PackGame(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 1;
+    const CompiledCodeInfo* code = Bench_ProgramWithStep(ControllerStep);
 
     fs::path folder = fs::temp_directory_path() / ("orvena_statements_bench_" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -113,7 +105,7 @@ int main(int argc, char** argv) {
         std::ofstream(folder / "code.txt")
             << "INIZIA\nx = 0\ny = 2\nX = 3\nz = 0\nCICLO CONTINUO\nripeti per " << program.count
             << " volte allora\n" << program.body << "\n.\n";
-        Code_SetCompiledCode(&g_program);
+        Code_SetCompiledCode(code);
         Runtime_InstallAll();
         std::string gameArgument = game;
         char name[] = "statements_bench", gameOption[] = "-game", noAudio[] = "-noaudio";
