@@ -24,21 +24,12 @@ BUILTIN_ROUTINE(F_date_current_datetime) {
 
 BUILTIN_ROUTINE(F_date_create_datetime) {
     Args a{argc, args};
-    std::tm fields{};
-    // Worked in 64 bits: the least year or month would wrap below the int range.
-    int64_t year = (int64_t)a.Int32(0) - 1900;
-    fields.tm_year = year < 0 ? 0 : (int)year;
-    int64_t month = (int64_t)a.Int32(1) - 1;
-    if (month < INT_MIN) return Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
-    fields.tm_mon = (int)month;
-    fields.tm_mday = a.Int32(2);
-    fields.tm_hour = a.Int32(3);
-    fields.tm_min = a.Int32(4);
-    fields.tm_sec = a.Int32(5);
-    double date;
-    if (!Date_Together(&fields, &date))
+    const int32_t year = a.Int32(0), month = a.Int32(1), day = a.Int32(2), hour = a.Int32(3), minute = a.Int32(4),
+                  second = a.Int32(5);
+    const int64_t seconds = Date_SecondsOfParts(year, month, day, hour, minute, second);
+    if (!Date_SecondsInRange(seconds))
         return Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
-    result = date;
+    result = Date_FromSeconds(seconds);
 }
 
 BUILTIN_ROUTINE(F_date_valid_datetime) {

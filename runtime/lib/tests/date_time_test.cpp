@@ -82,7 +82,8 @@ TEST_F(DateBuiltins, IncrementsNormaliseAndComparisons) {
 // carry into the larger fields, or give the failure result where no calendar
 // holds the date.
 TEST_F(DateBuiltins, ExtremeAmountsCarryOrFailCleanly) {
-    double d = Make(2023, 6, 15, 12, 30, 30);
+    // Late enough that 2^31 seconds back still lies after 1970.
+    double d = Make(2040, 6, 15, 12, 30, 30);
     struct Case {
         const char* name;
         double amount;
@@ -90,13 +91,54 @@ TEST_F(DateBuiltins, ExtremeAmountsCarryOrFailCleanly) {
     } cases[] = {
         {"date_inc_second", 2147483647, 2147483647 / 86400.0},
         {"date_inc_second", -2147483648.0, -2147483648.0 / 86400.0},
-        {"date_inc_minute", 2147483647, 2147483647 / 1440.0},
-        {"date_inc_hour", 2147483647, 2147483647 / 24.0},
+        {"date_inc_minute", 500000000, 500000000 / 1440.0},
+        {"date_inc_hour", -500000, -500000 / 24.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(Number(c.name, {RValue(d), RValue(c.amount)}), d + c.days, 1e-4) << c.name;
+    // 2^31 minutes or hours carry past the year 3001, the end of the range.
+    EXPECT_EQ(Number("date_inc_minute", {RValue(d), RValue(2147483647)}), -1);
+    EXPECT_EQ(Number("date_inc_hour", {RValue(d), RValue(2147483647)}), -1);
     EXPECT_EQ(Number("date_inc_week", {RValue(d), RValue(2147483647)}), -1);
     EXPECT_EQ(Number("date_inc_day", {RValue(std::nan("")), RValue(1)}), -1);
     EXPECT_EQ(Number("date_get_day", {RValue(HUGE_VAL)}), -1);
+}
+
+// The builtins keep to one range of instants, from 1970-01-01 00:00:00 UTC
+// to 3001-01-19 07:59:59 UTC, whatever the library beneath could convert.
+TEST_F(DateBuiltins, InstantsOutsideTheRangeAreRefusedOrAnswerMinusOne) {
+    const std::string refused = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
+    struct Case {
+        int parts[6];
+        bool accepted;
+    } cases[] = {
+        {{1970, 1, 1, 0, 0, 0}, true},
+        {{1970, 1, 0, 0, 0, 0}, false},        // day 0 carries back into 1969
+        {{1970, 1, 1, 0, 0, -1}, false},
+        {{1969, 6, 1, 0, 0, 0}, false},
+        {{3001, 1, 19, 7, 59, 59}, true},
+        {{3001, 1, 19, 7, 59, 60}, false},
+        {{2499, 1, 2147483647, 0, 0, 0}, false},  // the days carry millions of years on
+        {{1900, -2147483647 - 1, 1, 0, 0, 0}, false},
+        {{2000, 1, 1, 0, 0, 2147483647}, true},   // 68 years of seconds carry into 2068
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        for (int part : c.parts) args.push_back(RValue(part));
+        EXPECT_EQ(Error("date_create_datetime", args), c.accepted ? "" : refused) << c.parts[0] << "-" << c.parts[2];
+    }
+    const double first = 25569.0, last = 25569.0 + double(kDateLastSecond) / 86400.0;
+    struct Read {
+        double date;
+        double year;
+    } reads[] = {
+        {first, 1970}, {first - 0.5 / 86400, 1970}, {first - 2.0 / 86400, -1},
+        {last + 0.5 / 86400, 3001}, {last + 2.0 / 86400, -1}, {-1e300, -1},
+    };
+    for (const Read& r : reads) EXPECT_EQ(Number("date_get_year", {RValue(r.date)}), r.year) << r.date;
+    EXPECT_EQ(Number("date_get_week", {RValue(first - 1)}), -1);
+    EXPECT_EQ(Number("date_is_today", {RValue(first - 1)}), 0);
+    // The seconds of the last instant: 07:59:59.
+    EXPECT_EQ(Number("date_get_second", {RValue(Date_FromSeconds(kDateLastSecond))}), 59);
 }
 
 }  // namespace
