@@ -30,7 +30,7 @@ const Handler kHandlers[] = {
     {"funzioni_sul_suono", RecognisesNothing},
     {"funzioni_sui_tasti_virtuali", RecognisesNothing},
     {"funzioni_sulle_interfacce", RecognisesNothing},
-    {"funzioni_sulle_stringhe", RecognisesNothing},
+    {"funzioni_sulle_stringhe", kxl_Script_funzioni_sulle_stringhe},
     {"funzioni_di_casualita", kxl_Script_funzioni_di_casualita},
     {"funzioni_matematiche", kxl_Script_funzioni_matematiche},
     {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali},

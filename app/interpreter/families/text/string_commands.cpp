@@ -1,0 +1,174 @@
+// The text family: eleven value commands on texts (digits, the character at
+// a position, occurrences, length, replacing, inserting, cutting, finding,
+// capitals and small letters).
+//
+// Each command chooses how each argument is read, and the choice is part of
+// the language: "evaluated" (calculate_string: a quoted text stays as
+// written, a bare name gives its variable's value), "expanded" (the parts
+// written between "<" and ">" filled in), "unquoted" (every double quote
+// dropped) and "as a number" (string_is_real). So a bare variable name is a
+// value for some commands and the name itself for others, and a text value
+// keeps, loses or gains its quotes as each command says.
+//
+// Positions inside a quoted TESTO count from 1 at the first character after
+// its opening quote; the piece cut out of a quoted text never takes one of
+// its quotes, and an unquoted TESTO (a number, say) counts from its own first
+// character.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+// Expansion of "ottieni numero da testo" stops at a pass that changes
+// nothing and after this many passes in any case: a variable whose text
+// holds its own part would otherwise fill itself in for ever.
+constexpr int kMostExpansions = 10;
+
+std::string Evaluated(const BlockArgs& a, const std::string& text) {
+    return Expr_ValueText(Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {Stmt_Text(text)}));
+}
+std::string Expanded(const BlockArgs& a, const std::string& text) { return Expr_FillInText(a.self, a.other, text); }
+std::string Unquoted(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+}
+std::string Written(const BlockArgs& a, int slot) { return Expr_ValueText(a.Text(slot)); }
+double AsNumber(const std::string& text) { return Expr_StringIsReal(text); }
+bool Has(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+RValue Call(const BlockArgs& a, const NameIdRecord& builtin, std::vector<RValue> values) {
+    return a.CallWith(builtin, std::move(values));
+}
+RValue T(const std::string& text) { return Stmt_Text(text); }
+std::string TextOf(const RValue& value) { return Expr_ValueText(value); }
+BlockOutcome Stored(const std::string& text) { return {Stmt_Text(text), BlockResult::Text}; }
+BlockOutcome Quoted(const std::string& text) { return Stored("\"" + text + "\""); }
+
+// A position or count as the builtins read it, held inside their 32-bit
+// range so a huge number is past the end rather than wrapped around.
+RValue Whole(double number) { return RValue(std::clamp(std::trunc(number), -2147483648.0, 2147483647.0)); }
+
+bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+// 1. The digits of a text, without quotes.
+BlockOutcome Digits(const BlockArgs& a) {
+    std::string text = Evaluated(a, Written(a, 1));
+    for (int pass = 0; pass < kMostExpansions && Has(text, '<') && Has(text, '>'); ++pass) {
+        std::string next = Expanded(a, text);
+        if (next == text) break;
+        text = std::move(next);
+    }
+    return Stored(TextOf(Call(a, g_fn_string_digits, {T(Evaluated(a, text))})));
+}
+
+// 2. The character at a position, in new quotes.
+BlockOutcome CharacterAt(const BlockArgs& a) {
+    const std::string text = Unquoted(Evaluated(a, Written(a, 1)));
+    const double position = AsNumber(Evaluated(a, Written(a, 2)));
+    return Quoted(TextOf(Call(a, g_fn_string_char_at, {T(text), Whole(position)})));
+}
+
+// 3. How many times a word begins in the text (overlaps count).
+BlockOutcome Occurrences(const BlockArgs& a) {
+    std::string text = Written(a, 1);
+    for (int pass = 0; pass < 3; ++pass) text = Expanded(a, Evaluated(a, text));
+    const std::string word = Unquoted(Evaluated(a, Written(a, 2)));
+    return {Call(a, g_fn_string_count, {T(word), T(text)}), BlockResult::Number};
+}
+
+// 4. The number of characters, parts counted as written.
+BlockOutcome Length(const BlockArgs& a) {
+    return {Call(a, g_fn_string_length, {T(Unquoted(Evaluated(a, Written(a, 1))))}), BlockResult::Number};
+}
+
+// 5 and 6. TESTO, PAROLA and NUOVA_PAROLA are expanded, never evaluated: a
+// bare name stands for itself.
+template <bool every>
+BlockOutcome Replace(const BlockArgs& a) {
+    const std::string text = Expanded(a, Written(a, 1));
+    const std::string word = Unquoted(Expanded(a, Written(a, 2)));
+    const std::string with = Unquoted(Expanded(a, Written(a, 3)));
+    return Stored(TextOf(Call(a, every ? g_fn_string_replace_all : g_fn_string_replace, {T(text), T(word), T(with)})));
+}
+
+// 7. Insert one text into another; here a bare name gives its value.
+BlockOutcome Insert(const BlockArgs& a) {
+    const std::string text = Unquoted(Evaluated(a, Expanded(a, Written(a, 1))));
+    const std::string inserted = Unquoted(Evaluated(a, Expanded(a, Written(a, 2))));
+    const double position = AsNumber(Evaluated(a, Written(a, 3)));
+    return Quoted(TextOf(Call(a, g_fn_string_insert, {T(inserted), T(text), Whole(position)})));
+}
+
+// 8. LUNGHEZZA characters from POSIZIONE on, in new quotes. On a quoted
+// text the window is clipped to the characters between its quotes.
+BlockOutcome Piece(const BlockArgs& a) {
+    const std::string text = Expanded(a, Written(a, 1));
+    const double position = AsNumber(Evaluated(a, Written(a, 3)));
+    const double count = AsNumber(Evaluated(a, Written(a, 2)));
+    if (!IsQuoted(text)) return Quoted(TextOf(Call(a, g_fn_string_copy, {T(text), Whole(position), Whole(count)})));
+    const std::string inner = text.substr(1, text.size() - 2);
+    // Whole positions as the builtins cut them, worked in doubles so no
+    // count can wrap: the window [first, last] of the inner text.
+    const double first = std::trunc(position), last = first + std::trunc(count) - 1;
+    const double from = std::max(first, 1.0);
+    if (last < from || from > 2147483647.0) return Quoted("");
+    return Quoted(TextOf(Call(a, g_fn_string_copy, {T(inner), Whole(from), Whole(last - from + 1)})));
+}
+
+// 9. Where the word first begins inside TESTO's quotes, -1 when absent.
+BlockOutcome Find(const BlockArgs& a) {
+    const std::string text = Expanded(a, Written(a, 1));
+    const std::string word = Unquoted(Evaluated(a, Expanded(a, Written(a, 2))));
+    if (word.empty()) return {RValue(0.0), BlockResult::String};
+    const double found = Call(a, g_fn_string_pos, {T(word), T(text)}).val;
+    const bool quoted = !text.empty() && text.front() == '"';
+    return {RValue(quoted ? found - 1 : (found == 0 ? -1.0 : found)), BlockResult::String};
+}
+
+// 10 and 11. Capitals and small letters through the runtime's own case
+// tables, whatever the locale.
+template <bool upper>
+BlockOutcome Case(const BlockArgs& a) {
+    const std::string text = Expanded(a, Evaluated(a, Written(a, 1)));
+    return Stored(TextOf(Call(a, upper ? g_fn_string_upper : g_fn_string_lower, {T(text)})));
+}
+
+const std::vector<BlockLabel> kText = {{"(TESTO:", 1, "0"}};
+const std::vector<BlockLabel> kTextWord = {{"(TESTO:", 1, "0"}, {"(PAROLA:", 2, "0"}};
+const std::vector<BlockLabel> kReplace = {{"(TESTO:", 1, "0"}, {"(PAROLA:", 2, "0"}, {"(NUOVA_PAROLA:", 3, "0"}};
+
+// phrase | labels (slot, default) | operation; tried in this order
+const std::vector<BlockCommand> kStrings = {
+    {"ottieni_numero_da_testo", kText, Digits},
+    {"ottieni_il_simbolo_di_un_testo_a_una_determinata_posizione", {{"(TESTO:", 1, "0"}, {"(POSIZIONE:", 2, "0"}},
+     CharacterAt},
+    {"ottieni_il_numero_di_parole_specificate_in_un_testo", kTextWord, Occurrences},
+    {"ottieni_lunghezza_testo", kText, Length},
+    {"ottieni_testo_con_parola_sostituita", kReplace, Replace<true>},
+    {"ottieni_testo_con_parola_sostituita_solo_la_prima_volta", kReplace, Replace<false>},
+    {"ottieni_testo_con_inserito_altro_testo_a_una_determinata_posizione",
+     {{"(TESTO:", 1, "0"}, {"(TESTO_INSERITO:", 2, "0"}, {"(POSIZIONE:", 3, "0"}}, Insert},
+    {"ottieni_un_pezzo_di_questo_testo", {{"(TESTO:", 1, "0"}, {"(LUNGHEZZA:", 2, "0"}, {"(POSIZIONE:", 3, "0"}},
+     Piece},
+    {"ottieni_posizione_parola", kTextWord, Find},
+    {"ottieni_testo_maiuscolo", kText, Case<true>},
+    {"ottieni_testo_minuscolo", kText, Case<false>},
+};
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_sulle_stringhe(CInstance* self, CInstance* other, RValue& result, int argc,
+                                           RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_sulle_stringhe", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kStrings, self, other, j);
+    return result;
+}
