@@ -39,7 +39,7 @@ const Handler kHandlers[] = {
     {"funzioni_sulle_date", RecognisesNothing},
     {"funzioni_giochi_extra", RecognisesNothing},
     {"funzioni_sui_file_di_testo", RecognisesNothing},
-    {"funzioni_crittografiche", RecognisesNothing},
+    {"funzioni_crittografiche", kxl_Script_funzioni_crittografiche},
     {"funzioni_arduino", RecognisesNothing},
     {"funzioni_particelle", RecognisesNothing},
     {"funzioni_sulle_tabelle", RecognisesNothing},
