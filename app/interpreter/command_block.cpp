@@ -82,7 +82,7 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
                 if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
         });
         Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, command.form)));
-    } else {
+    } else if (command.reading == BlockReading::FirstTripleOnly) {
         const int at = Block_FirstLabel(j, command.form);
         for (const BlockLabel& label : command.labels)
             if (Stmt_Tok(self, at) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);

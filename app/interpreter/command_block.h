@@ -68,10 +68,11 @@ struct BlockLabel {
     const char* defaultText;
 };
 
-// How a command finds its labels: by the walk over every triple, or (the
-// two rounding commands) only as the first triple's label, with no count
-// taken and `arg_count` and `fai` left as they were.
-enum class BlockReading { Walk, FirstTripleOnly };
+// How a command finds its labels: by the walk over every triple, (the
+// two rounding commands) only as the first triple's label, or (commands
+// without arguments) not at all; the last two take no count and leave
+// `arg_count` and `fai` as they were.
+enum class BlockReading { Walk, FirstTripleOnly, None };
 
 // What `output_result` holds once the operation is done: `string` of the
 // result (an integral number without decimals, any other with two), the

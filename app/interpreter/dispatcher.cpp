@@ -36,7 +36,7 @@ const Handler kHandlers[] = {
     {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali},
     {"funzioni_sui_percorsi", RecognisesNothing},
     {"funzioni_miste", RecognisesNothing},
-    {"funzioni_sulle_date", RecognisesNothing},
+    {"funzioni_sulle_date", kxl_Script_funzioni_sulle_date},
     {"funzioni_giochi_extra", RecognisesNothing},
     {"funzioni_sui_file_di_testo", RecognisesNothing},
     {"funzioni_crittografiche", kxl_Script_funzioni_crittografiche},

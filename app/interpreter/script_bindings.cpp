@@ -74,6 +74,7 @@ KXL_BINDER(funzioni_logiche)
 KXL_BINDER(funzioni_di_casualita)
 KXL_BINDER(funzioni_matematiche)
 KXL_BINDER(funzioni_trigonometriche_e_vettoriali)
+KXL_BINDER(funzioni_sulle_date)
 KXL_BINDER(funzioni_crittografiche)
 KXL_BINDER(funzioni_sulle_stringhe)
 
