@@ -18,7 +18,8 @@ protected:
 TEST_F(NumberFamiliesRun, EachFamilyIsPublishedUnderItsNameAtStart) {
     const NameIdRecord* const families[] = {&g_var_funzioni_logiche, &g_var_funzioni_di_casualita,
                                             &g_var_funzioni_matematiche, &g_var_funzioni_trigonometriche_e_vettoriali,
-                                            &g_var_funzioni_di_disegno};
+                                            &g_var_funzioni_di_disegno, &g_var_funzioni_sulle_stringhe,
+                                            &g_var_funzioni_crittografiche, &g_var_funzioni_sulle_date};
     std::vector<bool> methods;
     const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
         if (frames != 2) return;

@@ -1,0 +1,241 @@
+// The text, cipher and date command families on the real program: each
+// statement runs through the dispatcher and the target variable holds the
+// text a user's program would read back.
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+#include "app/interpreter/tests/statements_test_support.h"
+
+namespace {
+
+using namespace stmt_test;
+
+std::map<std::string, std::string> g_after;
+
+const std::string kMark = "§CRIPTO§";
+std::string Number30(const char* whole) { return std::string(whole) + "." + std::string(30, '0'); }
+
+// The zone of a run, one hour east of UTC unless a test says otherwise,
+// given as a POSIX zone string so no zone files are needed.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+struct Case {
+    const char* statement;  // what follows "target = "
+    std::string stored;
+};
+
+// The program's first lines, which the cases read.
+const char* const kSetup =
+    "t = \"la palla\"\n"
+    "eco = \"x<eco>1\"\n"
+    "d6 = ottieni una data --> (GIORNO: 6) (MESE: 1) (ANNO: 2026)\n"
+    "d7 = ottieni una data --> (GIORNO: 7) (MESE: 1) (ANNO: 2026)\n"
+    "agosto = ottieni una data --> (GIORNO: 15) (MESE: 8) (ANNO: 2026)\n"
+    "cifrato = ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: \"abc\")\n";
+
+// The worked examples, one statement each; target vN for case N.
+const Case kCases[] = {
+    // Characters at a position.
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 2)", "\"i\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 2.9)", "\"i\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 0)", "\"c\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 9)", "\"\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: \"3\")", "\"c\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"città\") (POSIZIONE: 5)", "\"à\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 4294967298)",
+     "\"\""},
+    // Digits; the expansion of a text that holds its own part stops after
+    // ten passes (eleven ones), and a "<" that nothing closes is left alone.
+    {"ottieni numero da testo --> (TESTO: \"abc12.5\")", "125"},
+    {"ottieni numero da testo --> (TESTO: \"ciao\")", ""},
+    {"ottieni numero da testo", "0"},
+    {"ottieni numero da testo --> (TESTO: eco)", "11111111111"},
+    {"ottieni numero da testo --> (TESTO: \"a>1<2\")", "12"},
+    {"ottieni numero da testo --> (TESTO: \"a<1\")", "1"},
+    // Occurrences and lengths are numbers, stored with thirty decimals.
+    {"ottieni il numero di parole specificate in un testo --> (TESTO: \"la palla\") (PAROLA: \"la\")", Number30("2")},
+    {"ottieni il numero di parole specificate in un testo --> (TESTO: \"aaa\") (PAROLA: \"aa\")", Number30("2")},
+    {"ottieni il numero di parole specificate in un testo --> (TESTO: \"ciao\") (PAROLA: \"\")", Number30("6")},
+    {"ottieni il numero di parole specificate in un testo --> (TESTO: \"<t>\") (PAROLA: \"la\")", Number30("2")},
+    {"ottieni lunghezza testo --> (TESTO: \"città\")", Number30("5")},
+    {"ottieni lunghezza testo", Number30("1")},
+    // Replacing: a bare name is the name itself, a part gives the value.
+    {"ottieni testo con parola sostituita --> (TESTO: \"la palla\") (PAROLA: \"la\") (NUOVA PAROLA: \"lo\")",
+     "\"lo pallo\""},
+    {"ottieni testo con parola sostituita solo la prima volta --> (TESTO: \"la palla\") (PAROLA: \"la\") "
+     "(NUOVA PAROLA: \"lo\")",
+     "\"lo palla\""},
+    {"ottieni testo con parola sostituita --> (TESTO: \"la palla\") (PAROLA: \"\") (NUOVA PAROLA: \"lo\")",
+     "\"la palla\""},
+    {"ottieni testo con parola sostituita --> (TESTO: t) (PAROLA: \"t\") (NUOVA PAROLA: \"zz\")", "zz"},
+    {"ottieni testo con parola sostituita --> (TESTO: \"<t>!\") (PAROLA: \"la\") (NUOVA PAROLA: \"lo\")",
+     "\"lo pallo!\""},
+    // Inserting: here a bare name gives its value.
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: 3)",
+     "\"ciXXao\""},
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: 10)",
+     "\"ciaoXX\""},
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: t) (TESTO INSERITO: \"XX\")",
+     "\"XXla palla\""},
+    // Pieces stop at TESTO's quotes.
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 2) (LUNGHEZZA: 2)", "\"ia\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 2) (LUNGHEZZA: 0)", "\"\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 9) (LUNGHEZZA: 2)", "\"\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 3) (LUNGHEZZA: 5)", "\"ao\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 0) (LUNGHEZZA: 2)", "\"c\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: 12345) (POSIZIONE: 2) (LUNGHEZZA: 2)", "\"23\""},
+    // Positions.
+    {"ottieni posizione parola --> (TESTO: \"la palla\") (PAROLA: \"palla\")", "4"},
+    {"ottieni posizione parola --> (TESTO: \"la palla\") (PAROLA: \"gatto\")", "-1"},
+    {"ottieni posizione parola --> (TESTO: \"la palla\") (PAROLA: \"\")", "0"},
+    // Case, and the mark of a cipher text filled into another text.
+    {"ottieni testo maiuscolo --> (TESTO: \"città\")", "\"CITTÀ\""},
+    {"ottieni testo minuscolo --> (TESTO: \"CIAO Mondo\")", "\"ciao mondo\""},
+    {"ottieni testo minuscolo --> (TESTO: \"<cifrato>?\")", "\"def?\""},
+    // Ciphers: the name in small letters, the mark on every result.
+    {"ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: \"abc\")", "DEF" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"Cesare\") (CHIAVE: 3) (TESTO: \"abc\")", "DEF" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"CESARE\") (CHIAVE: 3) (TESTO: \"abc\")", "DEF" + kMark},
+    {"ottieni testo decifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: \"DEF\")", "ABC" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"atbash\") (CHIAVE: 7) (TESTO: \"abc\")", "ZYX" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"Vigenère\") (CHIAVE: \"chiave\") (TESTO: \"abc\")",
+     "Errore: controlla il nome del cifrario utilizzato" + kMark},
+    {"ottieni testo cifrato --> (CHIAVE: 3) (TESTO: \"abc\")", "Errore: controlla il nome del cifrario utilizzato" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"vigenere\") (CHIAVE: \"\") (TESTO: \"abc\")",
+     "Errore: non puoi usare numeri all'interno della chiave per questo cifrario!" + kMark},
+    {"ottieni testo decifrato --> (CIFRARIO: \"vernam\") (CHIAVE: \"b\") (TESTO: \"bcd\")", "ABC" + kMark},
+    {"ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 1)", "2000" + kMark},
+    // Building dates (in a zone one hour east of UTC).
+    {"ottieni una data --> (GIORNO: 16) (MESE: 12) (ANNO: 2026) (ORA: 9) (MINUTO: 30) (SECONDO: 0)", "46372.35"},
+    {"ottieni una data", "36526.00"},
+    {"ottieni una data --> (GIORNO: 5.9) (MESE: 1) (ANNO: 2026) (ORA: 12)", "46027.46"},
+    {"ottieni una data --> (GIORNO: 1) (MESE: 6) (ANNO: \"2026\") (ORA: 12)", "25720.46"},
+    // Dates the runtime refuses give the nearest it accepts.
+    {"ottieni una data --> (GIORNO: 0) (MESE: 1) (ANNO: 1970)", "25569.00"},
+    {"ottieni una data --> (GIORNO: 1) (MESE: 1) (ANNO: 1970) (ORA: 0) (MINUTO: 30)", "25569.00"},
+    {"ottieni una data --> (GIORNO: 2000000000) (MESE: 1) (ANNO: 2499)", "402152.33"},
+    // Elements; a date read back at its hundredth of a day: 09:30 is written
+    // 46372.35, which the runtime's truncation of its seconds reads 09:23:59.
+    {"ottieni elemento da questa data --> (DATA: d6) (ELEMENTO: \"settimana\")", "0"},
+    {"ottieni elemento da questa data --> (DATA: d7) (ELEMENTO: \"settimana\")", "1"},
+    {"ottieni elemento da questa data --> (DATA: agosto) (ELEMENTO: \"nome del mese\")", "\"Agosto\""},
+    {"ottieni elemento da questa data --> (DATA: d7) (ELEMENTO: \"nome del giorno\")", "\"Mercoledì\""},
+    {"ottieni elemento da questa data --> (DATA: 46372.35) (ELEMENTO: \"minuto\")", "23"},
+    {"ottieni elemento da questa data --> (DATA: 46372.35) (ELEMENTO: \"ora\")", "9"},
+    {"ottieni elemento da questa data --> (DATA: 46372.35)", "59"},
+    {"ottieni elemento da questa data --> (DATA: 0) (ELEMENTO: \"anno\")", "-1"},
+    {"ottieni elemento da questa data --> (DATA: 0) (ELEMENTO: \"nome del giorno\")", "Errore!"},
+    // Comparing and subtracting.
+    {"ottieni risultato confronto date --> (DATA 1: d7) (DATA 2: d7)", "\"DATA 1 è uguale a DATA 2\""},
+    {"ottieni risultato confronto date --> (DATA 1: d6) (DATA 2: d7)", "\"DATA 1 è precedente a DATA 2\""},
+    {"ottieni differenza tra due date --> (DATA 1: 46365.25) (DATA 2: 46000) (UNITA: \"in anni\")", "1"},
+    {"ottieni differenza tra due date --> (DATA 1: 46372.85) (DATA 2: 46372.35) (UNITA: \"in ore\")", "12"},
+    {"ottieni differenza tra due date --> (DATA 1: 46372.35) (DATA 2: 46372.85) (UNITA: \"in giorni\")", "0.50"},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2)", "86400"},
+    // Keys that are none of the table's store 0, not what the last command
+    // left; the seconds key is "in second".
+    {"ottieni testo cifrato --> (CIFRARIO: \"atbash\") (TESTO: \"abc\")", "ZYX" + kMark},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2) (UNITA: \"in secondi\")", "0"},
+    {"ottieni testo cifrato --> (CIFRARIO: \"atbash\") (TESTO: \"abc\")", "ZYX" + kMark},
+    {"ottieni elemento da questa data --> (DATA: d7) (ELEMENTO: giorno)", "0"},
+};
+
+TEST_F(StatementsRun, TextCipherAndDateCommandsStoreTheirWorkedTexts) {
+    ZoneScope zone("ORV-1");
+    std::string program = std::string("INIZIA\n") + kSetup;
+    for (size_t k = 0; k < std::size(kCases); ++k)
+        program += "v" + std::to_string(k) + " = " + kCases[k].statement + "\n";
+    program += "CICLO CONTINUO\n";
+    RunProgram(program, [](CInstance* self) {
+        RunStart(self);
+        g_after = Variables(self);
+    });
+    for (size_t k = 0; k < std::size(kCases); ++k)
+        EXPECT_EQ(g_after["v" + std::to_string(k)], kCases[k].stored) << kCases[k].statement;
+    EXPECT_EQ(g_after["cifrato"], "DEF" + kMark);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// The clock commands against the clock the test reads around the run.
+TEST_F(StatementsRun, ClockCommandsReadTheCurrentLocalTime) {
+    ZoneScope zone("ORV-1");
+    static const char* const kMonths[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                          "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    std::tm before{}, after{};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::time_t now = std::time(nullptr);
+        localtime_r(&now, &before);
+        RunProgram("INIZIA\n"
+                   "anno = ottieni anno attuale --> (A: 1)\n"
+                   "mese = ottieni nome del mese attuale\n"
+                   "data = ottieni data attuale\n"
+                   "oggi = ottieni risultato controllo se la data è oggi --> (DATA: data)\n"
+                   "testo = ottieni data attuale come testo\n"
+                   "CICLO CONTINUO\n",
+                   [](CInstance* self) {
+                       RunStart(self);
+                       g_after = Variables(self);
+                   });
+        now = std::time(nullptr);
+        localtime_r(&now, &after);
+        // Read again when the run straddled midnight.
+        if (before.tm_yday == after.tm_yday) break;
+    }
+    EXPECT_EQ(g_after["anno"], std::to_string(after.tm_year + 1900));
+    EXPECT_EQ(g_after["mese"], std::string("\"") + kMonths[after.tm_mon] + "\"");
+    EXPECT_TRUE(std::regex_match(g_after["data"], std::regex("[0-9]+\\.[0-9]{2}"))) << g_after["data"];
+    EXPECT_EQ(g_after["oggi"], "1");
+    const std::string day = std::to_string(after.tm_mday) + "/" + std::to_string(after.tm_mon + 1) + "/" +
+                            std::to_string(after.tm_year + 1900) + " - ";
+    EXPECT_EQ(g_after["testo"].substr(0, day.size()), day);
+    EXPECT_TRUE(std::regex_match(g_after["testo"].substr(day.size()), std::regex("[0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2}")))
+        << g_after["testo"];
+}
+
+// Nine capitals of cipher text, then the key the shared generator drew;
+// deciphering the cipher text with that key as Vernam gives the message.
+TEST_F(StatementsRun, AVernamTextCarriesItsKeyAndDecipheresWithIt) {
+    std::string stored, key, cipher;
+    RunProgram("INIZIA\nc = ottieni testo cifrato --> (CIFRARIO: \"vernam\") (CHIAVE: \"abc\") (TESTO: \"ciao mondo\")\n"
+               "CICLO CONTINUO\n",
+               [&](CInstance* self) {
+                   RunStart(self);
+                   stored = Variables(self)["c"];
+               });
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(stored, parts,
+                                 std::regex("Messaggio cifrato: \n([A-Z]{9})\nChiave casuale: \n([A-Z]{9})§CRIPTO§")))
+        << stored;
+    cipher = parts[1];
+    key = parts[2];
+    RunProgram("INIZIA\nm = ottieni testo decifrato --> (CIFRARIO: \"vernam\") (CHIAVE: \"" + key + "\") (TESTO: \"" +
+                   cipher + "\")\nCICLO CONTINUO\n",
+               [&](CInstance* self) {
+                   RunStart(self);
+                   stored = Variables(self)["m"];
+               });
+    EXPECT_EQ(stored, "CIAOMONDO" + kMark);
+}
+
+}  // namespace
