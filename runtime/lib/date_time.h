@@ -10,10 +10,10 @@
 extern bool g_DateUseUtc;
 
 // The instants the date builtins convert, in whole seconds since 1 January
-// 1970 00:00:00 UTC: from that moment to the last second a 64-bit calendar
-// conversion of the platforms we answer like holds (3001-01-19 07:59:59 UTC).
-// Every conversion between dates and calendar fields keeps to it, so a date
-// reads the same on every platform.
+// 1970 00:00:00 UTC: from that moment to 3001-01-19 07:59:59 UTC, the end of
+// the 64-bit calendar conversion programs were first written against. Every
+// conversion between dates and calendar fields keeps to it, whatever the C
+// library beneath could take, so a date reads the same on every platform.
 constexpr int64_t kDateFirstSecond = 0;
 constexpr int64_t kDateLastSecond = 32536799999;
 inline bool Date_SecondsInRange(int64_t seconds) { return seconds >= kDateFirstSecond && seconds <= kDateLastSecond; }
