@@ -289,6 +289,7 @@ const char* arduino_read_line(double handle) {
 // The text wrappers. The second number of read_text and read_to_new is
 // accepted and not used.
 double arduino_read_text_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(Field<double>(record, 0));
     std::string message;
     if (port) Pull(*port);
@@ -297,6 +298,7 @@ double arduino_read_text_raw(char* record, double) {
 
 // Everything kept so far.
 double arduino_read_to_new_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(Field<double>(record, 0));
     if (port) Pull(*port);
     if (!port || port->pending.empty()) return PrepareText(false, "");
@@ -306,6 +308,7 @@ double arduino_read_to_new_raw(char* record, double) {
 }
 
 double arduino_read_line_new_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(Field<double>(record, 0));
     if (!port) return PrepareText(false, "");
     Pull(*port);
@@ -315,6 +318,7 @@ double arduino_read_line_new_raw(char* record, double) {
 
 // A text the board ended with its NUL.
 double arduino_read_string_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(Field<double>(record, 0));
     if (!port) return PrepareText(false, "");
     Pull(*port);
@@ -330,25 +334,26 @@ static double WriteTextRecord(char* record, double size) {
     std::memcpy(record, g_textRecord.data(), g_textRecord.size());
     return 1;
 }
-double arduino_read_text_raw_post(char* record, double size) { return WriteTextRecord(record, size); }
-double arduino_read_to_new_raw_post(char* record, double size) { return WriteTextRecord(record, size); }
-double arduino_read_line_new_raw_post(char* record, double size) { return WriteTextRecord(record, size); }
-double arduino_read_string_raw_post(char* record, double size) { return WriteTextRecord(record, size); }
+double arduino_read_text_raw_post(char* record, double size) { return record ? WriteTextRecord(record, size) : 0; }
+double arduino_read_to_new_raw_post(char* record, double size) { return record ? WriteTextRecord(record, size) : 0; }
+double arduino_read_line_new_raw_post(char* record, double size) { return record ? WriteTextRecord(record, size) : 0; }
+double arduino_read_string_raw_post(char* record, double size) { return record ? WriteTextRecord(record, size) : 0; }
 
 // The number wrappers: the board's little-endian bytes of the type. The
 // 64-bit float is handed back as a 32-bit one and the signed 64-bit integer
 // as its bits, as the wrappers read them.
-double arduino_read_s8_raw(char* record, double) { return ReadNumber<int8_t, int8_t>(record); }
-double arduino_read_u8_raw(char* record, double) { return ReadNumber<uint8_t, uint8_t>(record); }
-double arduino_read_s16_raw(char* record, double) { return ReadNumber<int16_t, int16_t>(record); }
-double arduino_read_u16_raw(char* record, double) { return ReadNumber<uint16_t, uint16_t>(record); }
-double arduino_read_s32_raw(char* record, double) { return ReadNumber<int32_t, int32_t>(record); }
-double arduino_read_u32_raw(char* record, double) { return ReadNumber<uint32_t, uint32_t>(record); }
-double arduino_read_s64_raw(char* record, double) { return ReadNumber<int64_t, int64_t>(record); }
-double arduino_read_f32_raw(char* record, double) { return ReadNumber<float, float>(record); }
-double arduino_read_f64_raw(char* record, double) { return ReadNumber<double, float>(record); }
+double arduino_read_s8_raw(char* record, double) { return record ? ReadNumber<int8_t, int8_t>(record) : 0; }
+double arduino_read_u8_raw(char* record, double) { return record ? ReadNumber<uint8_t, uint8_t>(record) : 0; }
+double arduino_read_s16_raw(char* record, double) { return record ? ReadNumber<int16_t, int16_t>(record) : 0; }
+double arduino_read_u16_raw(char* record, double) { return record ? ReadNumber<uint16_t, uint16_t>(record) : 0; }
+double arduino_read_s32_raw(char* record, double) { return record ? ReadNumber<int32_t, int32_t>(record) : 0; }
+double arduino_read_u32_raw(char* record, double) { return record ? ReadNumber<uint32_t, uint32_t>(record) : 0; }
+double arduino_read_s64_raw(char* record, double) { return record ? ReadNumber<int64_t, int64_t>(record) : 0; }
+double arduino_read_f32_raw(char* record, double) { return record ? ReadNumber<float, float>(record) : 0; }
+double arduino_read_f64_raw(char* record, double) { return record ? ReadNumber<double, float>(record) : 0; }
 
 double arduino_write_s64_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(Field<double>(record, 0));
     if (!port) return 0;
     const uint64_t value = Field<uint64_t>(record, 8);
@@ -373,17 +378,20 @@ static double ReadInto(Port* port, Described buffer, int32_t offset, int32_t cou
 }
 
 double arduino_read_buffer_raw(char* record, double) {
+    if (!record) return 0;
     return ReadInto(PortOf(Field<double>(record, 0)), Descriptor(record, 8), Field<int32_t>(record, 24),
                     Field<int32_t>(record, 28), -1);
 }
 
 double arduino_read_buffer_to_raw(char* record, double) {
+    if (!record) return 0;
     return ReadInto(PortOf(Field<double>(record, 0)), Descriptor(record, 8), Field<int32_t>(record, 24),
                     Field<int32_t>(record, 28), Field<int32_t>(record, 32) & 0xFF);
 }
 
 // `count` bytes of the script buffer from `offset`; answers how many went.
 double arduino_write_buffer_raw(char* record, double) {
+    if (!record) return 0;
     Port* port = PortOf(double(Field<int32_t>(record, 0)));
     const Described buffer = Descriptor(record, 4);
     const int32_t offset = Field<int32_t>(record, 20), count = Field<int32_t>(record, 24);
