@@ -42,6 +42,12 @@ struct Wrapper {
     std::vector<ArgumentField> fields;
 };
 
+RValue Undefined() {
+    RValue value;
+    value.SetUndefined();
+    return value;
+}
+
 RValue Write(CInstance* self, CInstance* other, const RValue& buffer, Type type, const RValue& value) {
     return Rh_Call(self, other, "buffer_write", {buffer, RValue(double(type)), value});
 }
@@ -73,16 +79,16 @@ RValue Run(const Wrapper& w, CInstance* self, CInstance* other, int argc, RValue
     const RValue answered = Rh_Call(self, other, w.raw, {Address(self, other, buffer), RValue(w.size)});
     if (w.result == Result::Direct) return answered;
     if (w.result == Result::Text) {
-        if (Rh_Equals(answered, 0)) return RValue();
+        if (Rh_Equals(answered, 0)) return Undefined();
         if (Rh_Number(Rh_Call(self, other, "buffer_get_size", {buffer})) < Rh_Number(answered))
             Rh_Call(self, other, "buffer_resize", {buffer, answered});
         Rh_Call(self, other, "buffer_set_used_size", {buffer, answered});
         Rh_Call(self, other, w.post, {Address(self, other, buffer), answered});
     } else if (!Rh_True(answered)) {
-        return RValue();
+        return Undefined();
     }
     Rh_Call(self, other, "buffer_seek", {buffer, RValue(0), RValue(0)});
-    if (!Rh_True(Rh_Call(self, other, "buffer_read", {buffer, RValue(double(Type::Bool))}))) return RValue();
+    if (!Rh_True(Rh_Call(self, other, "buffer_read", {buffer, RValue(double(Type::Bool))}))) return Undefined();
     const Type type = w.result == Result::Text ? Type::String : w.resultType;
     return Rh_Call(self, other, "buffer_read", {buffer, RValue(double(type))});
 }

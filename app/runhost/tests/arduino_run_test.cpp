@@ -1,0 +1,165 @@
+// The Arduino commands on the application's game data with our serial-port
+// extension, a pseudo-terminal standing in for the board: the test holds
+// the board's end and writes what the board sends between frames.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/runhost/tests/elements_run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace elements_run;
+
+// A pseudo-terminal: the program opens `path`, the test is the board.
+class Board {
+public:
+    Board() {
+        char name[256] = {};
+        if (openpty(&m_board, &m_port, name, nullptr, nullptr) != 0) return;
+        path = name;
+        // Raw from the start, so what the board sends before the program
+        // opens the port is kept as it is.
+        termios mode;
+        tcgetattr(m_port, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(m_port, TCSANOW, &mode);
+        fcntl(m_board, F_SETFL, fcntl(m_board, F_GETFL) | O_NONBLOCK);
+    }
+    ~Board() {
+        if (m_board >= 0) close(m_board);
+        if (m_port >= 0) close(m_port);
+    }
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    void Send(const std::string& bytes) const { EXPECT_EQ(write(m_board, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Everything the program sent so far.
+    std::string Received() const {
+        std::string bytes;
+        char chunk[256];
+        for (ssize_t got; (got = read(m_board, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(got));
+        return bytes;
+    }
+
+    std::string path;
+
+private:
+    int m_board = -1, m_port = -1;
+};
+
+class ArduinoRun : public ElementsRun {
+protected:
+    ArduinoRun() : ElementsRun("arduino_run") {}
+    void SetUp() override {
+        ElementsRun::SetUp();
+        fs::copy_file(ORVENA_ARDUINO_LIBRARY, RunDir() / "libarduino.so", fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        unsetenv("ORVENA_SERIAL_DEVICE_DIR");
+        ElementsRun::TearDown();
+    }
+    // A folder of serial devices, each a link to a path.
+    fs::path Devices(const std::vector<std::pair<std::string, std::string>>& links) {
+        const fs::path folder = m_data.Dir() / "dispositivi";
+        fs::create_directories(folder);
+        for (const auto& [name, target] : links) fs::create_symlink(target, folder / name);
+        setenv("ORVENA_SERIAL_DEVICE_DIR", folder.c_str(), 1);
+        return folder;
+    }
+};
+
+const std::string kConnected = "\"è connesso\"", kNotConnected = "\"connessione non riuscita\"";
+
+// Connected by the path of its port, the board is told "Riavvia" and the
+// text sent, each whole with its NUL; the framed messages it sends, in
+// pieces over frames, reach the variable one by one.
+TEST_F(ArduinoRun, ABoardOnItsPortIsConnectedAndExchangesTexts) {
+    Board board;
+    ASSERT_FALSE(board.path.empty());
+    // What the board sends before each frame, and what `m` holds after the
+    // frames up to the next step.
+    struct Step {
+        int frame;
+        const char* sent;
+        const char* held;
+    } steps[] = {
+        {6, "[inizio]ci", "|not_set|"},
+        {8, "ao[fine]", "\"ciao\""},
+        {10, "\r\n", "\"ciao\""},
+        // Text before "[inizio]" stays, the first line feed goes.
+        {12, "ab[inizio]c\nd[fine]\r\n", "\"abcd\""},
+        // A "[fine]" that closes nothing, as when the board was mid-message.
+        {14, "lo[fine][inizio]x[fine]\n", "\"x\""},
+        // Two "[inizio]": no message, the variable keeps its value.
+        {16, "[inizio]a[inizio]b[fine]\n", "\"x\""},
+        {18, "[inizio]ultimo[fine]\n", "\"ultimo\""},
+    };
+    const std::string program = "INIZIA\na = ottieni connessione con Arduino --> (PORTA: \"" + board.path +
+                                "\")\ninvia testo ad Arduino --> (TESTO: \"città\")\n"
+                                "CICLO CONTINUO\nm = ottieni testo da Arduino\nultima = 0\n";
+    std::string connection;
+    std::vector<std::string> held;
+    const ProgramRunResult result = Run(program, 21, [&](int frame) {
+        if (frame == 6) connection = ProgramValue("a");
+        for (const Step& step : steps) {
+            if (frame == step.frame + 2) held.push_back(ProgramValue("m"));
+            if (frame == step.frame) board.Send(step.sent);
+        }
+    });
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(connection, kConnected);
+    std::vector<std::string> expected;
+    for (const Step& step : steps) expected.push_back(step.held);
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(board.Received(), std::string("Riavvia\0città\0", 15));
+}
+
+// Without "(PORTA:" the ports COM1, COM2 ... are opened in turn: the devices
+// that cannot be opened are passed over, and once the fourth connects no
+// later one is opened.
+TEST_F(ArduinoRun, TheScanConnectsTheFirstBoardThatAnswers) {
+    Board fourth, fifth;
+    const fs::path missing = m_data.Dir() / "nessuno";
+    Devices({{"ttyACM0", missing.string()},
+             {"ttyACM1", missing.string()},
+             {"ttyACM2", missing.string()},
+             {"ttyACM3", fourth.path},
+             {"ttyUSB0", fifth.path}});
+    std::string connection;
+    Run("INIZIA\na = ottieni connessione con Arduino\nultima = 0\nCICLO CONTINUO\n", 6, [&](int frame) {
+        if (frame == 5) connection = ProgramValue("a");
+    });
+    EXPECT_EQ(connection, kConnected);
+    EXPECT_EQ(fourth.Received(), std::string("Riavvia", 8));
+    EXPECT_EQ(fifth.Received(), "");
+}
+
+// No board: on a port that is not there, or on none of COM1 to COM29, the
+// command answers at once, within the frame.
+TEST_F(ArduinoRun, WithNoBoardTheConnectionFails) {
+    Devices({});
+    for (const char* command : {"ottieni connessione con Arduino --> (PORTA: \"COM3\")",
+                                "ottieni connessione con Arduino"}) {
+        SCOPED_TRACE(command);
+        std::string connection;
+        const ProgramRunResult result =
+            Run("INIZIA\na = " + std::string(command) + "\nultima = 0\nCICLO CONTINUO\n", 6, [&](int frame) {
+                if (frame == 5) connection = ProgramValue("a");
+            });
+        EXPECT_EQ(connection, kNotConnected);
+        EXPECT_EQ(result.lastRoom, "main_room");
+    }
+}
+
+}  // namespace
