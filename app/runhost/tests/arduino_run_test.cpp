@@ -8,7 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +163,50 @@ TEST_F(ArduinoRun, WithNoBoardTheConnectionFails) {
         EXPECT_EQ(connection, kNotConnected);
         EXPECT_EQ(result.lastRoom, "main_room");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// orvena-run as a user runs it, the board's first message already waiting:
+// what the program shows and what the board received.
+struct UserRun {
+    std::string output;
+    int exitCode = -1;
+};
+UserRun RunAsUser(const fs::path& folder, const std::string& program) {
+    const fs::path file = folder / "programma.txt";
+    std::ofstream(file) << program;
+    UserRun run;
+    FILE* pipe = popen((std::string(ORVENA_RUN) + " " + file.string() + " --frames 4 2>/dev/null").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(ArduinoOrvenaRun, AProgramTalksToItsBoardAndToldWhenThereIsNone) {
+    const fs::path folder = fs::temp_directory_path() / ("arduino_orvena_run_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    Board board;
+    ASSERT_FALSE(board.path.empty());
+    board.Send("[inizio]ciao[fine]\r\n");
+    const std::string loop = "CICLO CONTINUO\nm = ottieni testo da Arduino\ndebug m\n";
+    const UserRun connected = RunAsUser(folder, "INIZIA\na = ottieni connessione con Arduino --> (PORTA: \"" + board.path +
+                                                    "\")\ndebug a\ninvia testo ad Arduino --> (TESTO: \"città\")\n" + loop);
+    EXPECT_EQ(connected.exitCode, 0) << connected.output;
+    EXPECT_NE(connected.output.find("MESSAGE: è connesso\n"), std::string::npos) << connected.output;
+    EXPECT_NE(connected.output.find("MESSAGE: ciao\n"), std::string::npos) << connected.output;
+    EXPECT_EQ(board.Received(), std::string("Riavvia\0città\0", 15));
+
+    const UserRun alone = RunAsUser(folder, "INIZIA\na = ottieni connessione con Arduino --> (PORTA: \"" +
+                                                (folder / "nessuna").string() + "\")\ndebug a\n" + loop);
+    EXPECT_EQ(alone.exitCode, 0) << alone.output;
+    EXPECT_NE(alone.output.find("MESSAGE: connessione non riuscita\n"), std::string::npos) << alone.output;
+    fs::remove_all(folder);
 }
 
 }  // namespace

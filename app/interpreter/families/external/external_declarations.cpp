@@ -12,9 +12,12 @@
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/ext/external_functions.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
 
 namespace {
 
@@ -47,7 +50,17 @@ std::string NormalisePart(std::string part) {
 
 struct Declaration {
     std::string path = "0", exported = "0", signature = "0";
+    // The library file's name as the program folder holds it: "estensioni/"
+    // is a folder of the program's working directory, whatever folder the
+    // process was started from.
+    std::string file;
 };
+
+std::string WorkingDirectory(CInstance* self) {
+    RValue folder;
+    Variable_BuiltIn_Get(self, g_var_working_directory.id, ARRAY_INDEX_NONE, &folder);
+    return std::string(Stmt_TextOf(&folder));
+}
 
 // The labelled values of the declaration at word t; a label given twice
 // keeps its later value, others are skipped.
@@ -84,7 +97,7 @@ double Define(CInstance* self, const Declaration& declaration, const ExternalSig
                          signature.callName + ")!");
         return -1;
     }
-    std::vector<RValue> args = {Stmt_Text(Stmt_ReplaceAll(declaration.path, "\"", "")),
+    std::vector<RValue> args = {Stmt_Text(Stmt_ReplaceAll(declaration.file, "\"", "")),
                                 Stmt_Text(Stmt_ReplaceAll(declaration.exported, "\"", "")), RValue(0), RValue(0),
                                 RValue(count)};
     for (const ExternalArgument& argument : signature.arguments) args.emplace_back(argument.text ? 1 : 0);
@@ -96,7 +109,7 @@ double Define(CInstance* self, const Declaration& declaration, const ExternalSig
         refused = quiet.Pending();
     }
     if (!refused) return RValue_ToReal(&index);
-    const std::string file = DLL_ProgramFile(declaration.path.c_str());
+    const std::string file = DLL_ProgramFile(declaration.file.c_str());
     if (!DLL_InspectFile(file.c_str()).empty())
         Refuse(self, "il file specificato (" + declaration.path + ") non è una libreria!");
     else
@@ -180,11 +193,13 @@ RValue& kxl_Script_parsing_funzioni_esterne(CInstance* self, CInstance*, RValue&
         word = Stmt_ReplaceAll(word, "§chiudi_tonda§", ")");
         words.push_back(Stmt_ReplaceAll(word, "§space§", " "));
     }
+    const std::string folder = WorkingDirectory(self);
     int total = 0;
     for (int t = 0; t <= ap; ++t) {
         if (words[size_t(t)] != kDeclaration) continue;
-        const Declaration declaration = ReadDeclaration(words, t);
-        const bool found = !DLL_ProgramFile(declaration.path.c_str()).empty();
+        Declaration declaration = ReadDeclaration(words, t);
+        declaration.file = folder + declaration.path;
+        const bool found = !DLL_ProgramFile(declaration.file.c_str()).empty();
         if (!found) Refuse(self, "il file specificato (" + declaration.path + ") non è stato trovato!");
         const ExternalSignature signature = External_ParseSignature(declaration.signature);
         const int count = int(signature.arguments.size());
