@@ -165,6 +165,58 @@ TEST_F(ArduinoRun, WithNoBoardTheConnectionFails) {
     }
 }
 
+// The wrappers over the shared buffer, against our extension and a board:
+// the buffer made at the first record's size and grown only for a larger
+// record or text; a number record read as its wrapper's type (the 64-bit
+// float through a 32-bit one); nothing arrived, undefined; script buffers
+// reached through their descriptors.
+TEST_F(ArduinoRun, TheWrappersCarryRecordsThroughTheSharedBuffer) {
+    Board board;
+    ASSERT_FALSE(board.path.empty());
+    std::vector<double> sizes;
+    std::vector<std::string> answers;
+    std::string intoBuffer;
+    Run("INIZIA\nCICLO CONTINUO\n", 4, [&](int frame) {
+        if (frame != 3) return;
+        CInstance* c = Controller();
+        const RValue handle = Rh_Call(c, c, "arduino_create", {Rh_Text(board.path), RValue(9600)});
+        auto size = [&] { sizes.push_back(Rh_Number(Rh_Call(c, c, "buffer_get_size", {Rh_GetGlobal(g_var___Arduino_buffer)}))); };
+        auto answer = [&](const RValue& value) {
+            answers.push_back(value.Kind() == VALUE_UNDEFINED ? "undefined" : Rh_String(value));
+        };
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_s16, {handle}));
+        size();
+        const double number = 1.5;
+        board.Send(std::string(reinterpret_cast<const char*>(&number), sizeof number));
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_f64, {handle}));
+        board.Send(std::string("\xfe\xff", 2));
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_s16, {handle}));
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_text, {handle, RValue(100)}));
+        size();
+        board.Send("[inizio]" + std::string(40, 'x') + "[fine]");
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_text, {handle, RValue(100)}));
+        size();
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_s8, {handle}));
+        size();
+
+        const RValue script = Rh_Call(c, c, "buffer_create", {RValue(8), RValue(1), RValue(1)});
+        Rh_Call(c, c, "buffer_write", {script, RValue(13), Rh_Text("ehi!")});
+        answer(Rh_Script(c, c, kxl_Script_arduino_write_buffer, {handle, script, RValue(1), RValue(3)}));
+        board.Send("abc");
+        answer(Rh_Script(c, c, kxl_Script_arduino_read_buffer, {handle, script, RValue(4), RValue(3)}));
+        Rh_Call(c, c, "buffer_seek", {script, RValue(0), RValue(0)});
+        intoBuffer = Rh_String(Rh_Call(c, c, "buffer_read", {script, RValue(11)}));
+        // A value that is no buffer: a descriptor of zeros, nothing moved.
+        answer(Rh_Script(c, c, kxl_Script_arduino_write_buffer, {handle, RValue(999), RValue(0), RValue(3)}));
+    });
+    EXPECT_EQ(sizes, (std::vector<double>{8, 16, 56, 56}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"undefined", "1.50", "-2", "undefined",
+                                                 "[inizio]" + std::string(40, 'x') + "[fine]", "undefined", "3", "3",
+                                                 "0"}));
+    EXPECT_EQ(intoBuffer, "ehi!abc");
+    EXPECT_EQ(board.Received(), "hi!");
+}
+
 }  // namespace
 
 namespace {
