@@ -81,6 +81,11 @@ KXL_BINDER(funzioni_sulle_stringhe)
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
 
+// External functions and the Arduino board.
+KXL_BINDER(parsing_funzioni_esterne)
+KXL_BINDER(funzioni_esterne)
+KXL_BINDER(funzioni_arduino)
+
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)
 KXL_BINDER(input_text_create_singleline)

@@ -15,6 +15,7 @@
 #include "runtime/script/instance_select.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
 
 RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
     if (!self || variable.id < 0) return nullptr;
@@ -149,6 +150,17 @@ bool Stmt_CallByName(CInstance* self, const char* name, std::initializer_list<RV
     for (RValue& value : values) pointers.push_back(&value);
     script->m_pEntry->function(self, self, ignored, int(pointers.size()), pointers.data());
     return true;
+}
+
+RValue Stmt_CallExtension(CInstance* self, const char* name, std::initializer_list<RValue> args) {
+    RValue result(0.0);
+    int32_t id = FUNCTION_ID_NONE;
+    if (!Code_Function_Find(name, &id) || id < FUNCTION_ID_EXTENSION_BASE) return result;
+    std::vector<RValue> values(args);
+    std::vector<RValue*> pointers;
+    for (RValue& value : values) pointers.push_back(&value);
+    VM_CallExtensionFunction(self, self, &result, int(pointers.size()), id, pointers.data());
+    return result;
 }
 
 bool Stmt_TryReal(const RValue& value, double* number) {

@@ -75,6 +75,9 @@ RValue Stmt_Builtin(const NameIdRecord& function, CInstance* self, std::initiali
 // done, where the game has none. Services that lie outside the interpreter,
 // such as the window-close capture, are reached this way.
 bool Stmt_CallByName(CInstance* self, const char* name, std::initializer_list<RValue> args);
+// A function of a native extension the game data declares, called by its
+// name as compiled code calls one; the number 0 where the game has none.
+RValue Stmt_CallExtension(CInstance* self, const char* name, std::initializer_list<RValue> args);
 // The runtime's number reading of a value, without its error: false for a
 // text that spells no number.
 bool Stmt_TryReal(const RValue& value, double* number);

@@ -120,6 +120,23 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     handOffs.userFunctions = [&](std::string& text, std::vector<std::string>& words) {
         ObjectCode_PublishFunctions(self, UserFunctions_Expand(text, words));
     };
+    // The declaration pass reads the word list as `tok_p` and `ap`; each
+    // call name it recorded is joined into one word of the text.
+    handOffs.externalFunctions = [&](std::string&, std::vector<std::string>& words) {
+        SetVar(self, g_var_tok_p, RValue(0));
+        for (int k = int(words.size()) - 1; k >= 0; --k) SetElement(self, g_var_tok_p, k, Text(words[size_t(k)]));
+        SetVar(self, g_var_ap, RValue(int(words.size()) - 1));
+        RValue ignored;
+        kxl_Script_parsing_funzioni_esterne(self, other, ignored, 0, nullptr);
+        std::vector<std::string> names;
+        const int declared = int(Stmt_Number(self, g_var_tot_funzioni_esterne));
+        for (int i = 1; i <= declared; ++i) {
+            const RValue* row = Stmt_ElementAt(self, g_var_funzione_esterna, i);
+            const RValue* name = row && row->Kind() == VALUE_ARRAY ? RValue_ArrayElementPtr(row, 0) : nullptr;
+            names.push_back(name && name->Kind() == VALUE_STRING ? name->CStrOrEmpty() : "");
+        }
+        return names;
+    };
     handOffs.objectBlocks = [&](std::string& text, std::vector<std::string>& words) {
         ObjectCode_PublishBlocks(self, ObjectBlocks_Extract(text, words));
     };

@@ -5,6 +5,7 @@
 #include <ffi.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -72,18 +73,39 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A name written for Windows ("calcoli.dll") stands for the same name with
+// ".so" in place of ".dll"; empty for any other name.
+std::string SharedObjectName(const std::string& name) {
+    static const char kWindows[] = ".dll";
+    const size_t suffix = sizeof kWindows - 1;
+    if (name.size() <= suffix) return {};
+    for (size_t i = 0; i < suffix; ++i)
+        if (std::tolower((unsigned char)name[name.size() - suffix + i]) != kWindows[i]) return {};
+    return name.substr(0, name.size() - suffix) + ".so";
+}
+
+// The program folder's file of one spelling: found at its read path, and
+// still inside the folder once links are followed. `found` tells whether the
+// name names a file there at all (a refused one included).
+std::string FolderFile(const std::string& name, bool* found) {
+    *found = false;
+    if (!LoadSave_BundleFileExists(name.c_str())) return {};
+    std::string path = LoadSave_ReadPath(name.c_str());
+    if (path.empty()) return {};
+    *found = true;
+    return StaysInProgramFolder(path) ? path : std::string();
+}
+
 // The program folder, then a bare name for the system's library search;
 // empty when the name is refused. The save area is never searched.
 std::string ResolveLibrary(const char* name, bool* inFolder) {
     *inFolder = false;
     std::string text = name ? name : "";
     if (text.empty() || ClimbsOut(text)) return {};
-    if (LoadSave_BundleFileExists(name)) {
-        std::string path = LoadSave_ReadPath(name);
-        if (!path.empty()) {
-            *inFolder = true;
-            return StaysInProgramFolder(path) ? path : std::string();
-        }
+    for (const std::string& spelling : {text, SharedObjectName(text)}) {
+        if (spelling.empty()) continue;
+        std::string path = FolderFile(spelling, inFolder);
+        if (*inFolder) return path;
     }
     for (char c : text)
         if (IsSeparator(c)) return {};
@@ -173,6 +195,12 @@ void CloseModule(void* module) {
 }
 
 }  // namespace
+
+std::string DLL_ProgramFile(const char* name) {
+    bool inFolder = false;
+    std::string path = ResolveLibrary(name, &inFolder);
+    return inFolder ? path : std::string();
+}
 
 std::string DLL_InspectFile(const char* path) {
     struct stat info;

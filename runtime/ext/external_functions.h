@@ -7,7 +7,8 @@
 // scripts call. Libraries are found in the program folder, then (a bare name
 // only) through the system's own library search. The save area is never
 // searched: what a game wrote or downloaded there must not become code it
-// runs. A name that climbs out of the program folder through ".." or a
+// runs. A name written for Windows ("x.dll") also finds "x.so" there. A
+// name that climbs out of the program folder through ".." or a
 // symbolic link is refused. The path loaded is logged on the runner console.
 //
 // A call passes exactly the declared arguments, converted to their declared
@@ -63,6 +64,14 @@ void* DLL_LoadLibrary(const char* dllName, const char* functionName, bool reuse,
 // failure is logged only when argument kinds are given.
 void* DLL_FindProc(void* module, const char* path, const char* functionName, DllCallForm* form,
                    int32_t argumentCount, const int32_t* argumentKinds);
+
+// The file of the program folder that a library name loads from: the name
+// as written, then a name written for Windows ("calcoli.dll") with ".so" in
+// place of ".dll". Empty when neither is a file there, or the file is
+// refused (it climbs out through ".." or a link, or lies in the save area).
+// The loader resolves names through the same rule, so a file this finds is
+// the file a definition of the name loads.
+std::string DLL_ProgramFile(const char* name);
 
 // What a library that cannot be loaded looks like, for the log; empty when
 // nothing is wrong with the file itself.

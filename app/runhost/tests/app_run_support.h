@@ -31,6 +31,9 @@ protected:
         return m_game;
     }
 
+    // Runs on a game the test packed itself instead of the application's own.
+    void UseGame(std::string game) { m_game = std::move(game); }
+
     ProgramRunResult Run(const std::string& program, int frames, std::function<void(int)> beforeFrame = {}) {
         ProgramRunOptions options;
         options.program = program;

@@ -235,10 +235,24 @@ TEST_F(NativeExtensionsRun, TheStartUpCodeLeavesBothBuffersUndefinedBeforeTheFir
     EXPECT_EQ(windowBufferSize, 12);
 }
 
-// The serial-port extension is declared without its library: every function
-// of it answers the number 0, so a handle reads as not connected, and the
-// end of a run deletes the connection and forgets it as -99.
+// The serial-port extension is declared without its library (the game
+// names a file nowhere to be found): every function of it answers the
+// number 0, so a handle reads as not connected, and the end of a run deletes
+// the connection and forgets it as -99.
 TEST_F(NativeExtensionsRun, TheSerialPortExtensionAnswersZeroWithoutItsLibrary) {
+    const fs::path folder = RunDir() / "gamedata";
+    fs::copy(ORVENA_GAMEDATA_DIR, folder, fs::copy_options::recursive);
+    std::string manifest = ReadText(folder / "game.json");
+    const std::string from = "\"file\": \"arduino.so\"";
+    const size_t at = manifest.find(from);
+    ASSERT_NE(at, std::string::npos);
+    manifest.replace(at, from.size(), "\"file\": \"arduino_absent.so\"");
+    std::ofstream(folder / "game.json", std::ios::binary) << manifest;
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Manifest_Pack(folder.string(), image, error)) << error;
+    UseGame(WriteGame(image, "data.win"));
+
     struct Answer {
         const char* name;
         std::vector<RValue> args;

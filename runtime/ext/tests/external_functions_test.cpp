@@ -170,12 +170,47 @@ TEST_F(ExternalFunctionsTest, NameVariantsBesideTheNameAreTried) {
     EXPECT_TRUE(Logged("Loaded native library \"" + fs::canonical(Program()).string() + "/plugin_x64.so\""));
 }
 
+// A name written for Windows is tried as written, then with ".so" for
+// ".dll"; the file the program-folder lookup answers is the one loaded.
+TEST_F(ExternalFunctionsTest, ANameWrittenForWindowsFindsItsSharedObject) {
+    fs::create_directories(Program() + "sub");
+    fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Program() + "sub/calcoli.so");
+    WriteFile(Program() + "both.dll", "not a library at all, but long enough to be inspected properly......");
+    fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Program() + "both.so");
+    struct Case {
+        const char* name;
+        const char* file;  // empty: none, and the definition is refused
+    } cases[] = {
+        {"sub/calcoli.dll", "sub/calcoli.so"},
+        {"sub/calcoli.DLL", "sub/calcoli.so"},
+        {"sub/calcoli.so", "sub/calcoli.so"},
+        {"both.dll", "both.dll"},  // as written first, even when it is no library
+        {"sub/calcoli.dl", ""},
+        {"sub/manca.dll", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string found = DLL_ProgramFile(c.name);
+        if (!*c.file) {
+            EXPECT_EQ(found, "");
+            EXPECT_EQ(Raised([&] { Define(c.name, "ext_none", 0, {}); }), "Error defining an external function.");
+            continue;
+        }
+        ASSERT_NE(found, "");
+        EXPECT_EQ(fs::canonical(found), fs::canonical(Program() + c.file));
+    }
+    const double none = Define("sub/calcoli.dll", "ext_none", 0, {});
+    EXPECT_EQ(double(CallExternal(none, {})), 42);
+    EXPECT_EQ(fs::canonical(DLL_GetEntry(int32_t(none))->path), fs::canonical(Program() + "sub/calcoli.so"));
+}
+
 TEST_F(ExternalFunctionsTest, NamesThatLeaveTheFoldersAreRefused) {
     fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Root() + "/outside.so");
     fs::create_symlink(Root() + "/outside.so", Program() + "linked.so");
     fs::create_directories(Program() + "sub");
     for (const char* name : {"linked.so", "sub/../../outside.so", "../outside.so"}) {
         EXPECT_EQ(Raised([&] { Define(name, "ext_none", 0, {}); }), "Error defining an external function.") << name;
+        EXPECT_EQ(DLL_ProgramFile(name), "") << name;
     }
     EXPECT_TRUE(Logged("refused"));
 }
@@ -187,8 +222,10 @@ TEST_F(ExternalFunctionsTest, TheSaveAreaIsNeverSearchedForLibraries) {
     fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "native.so");
     fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "only_saved.so");
     fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Save() + "saved_x64.so");
-    for (const char* name : {"only_saved.so", "saved.so"})
+    for (const char* name : {"only_saved.so", "saved.so"}) {
         EXPECT_EQ(Raised([&] { Define(name, "ext_none", 0, {}); }), "Error defining an external function.") << name;
+        EXPECT_EQ(DLL_ProgramFile(name), "") << name;
+    }
     EXPECT_EQ(Extension_PreGraphicsInit("only_saved.so", "PreGraphicsInitialisation", "x"), -1);
     EXPECT_EQ(DLL_Count(), 0);
     // The same name in both places: the program folder's is the one loaded.
