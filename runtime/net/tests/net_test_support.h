@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
+#include "runtime/script/console.h"
 #include "runtime/script/game_variables.h"
 
 // One delivered event 68: its keys as texts ("buffer" replaced by the bytes it held).
@@ -49,6 +52,35 @@ inline void CollectEvent(int32_t eventNumber) {
 inline void DeliverNetworkEvents() {
     Async_DeliverRequests(CollectEvent);
 }
+
+// Keeps the debug console's lines.
+struct RecordingConsole final : tagIConsole {
+    bool Active() override { return true; }
+    char* OutputV(const char* format, va_list args) override {
+        char line[1024];
+        std::vsnprintf(line, sizeof line, format, args);
+        lines.push_back(line);
+        return nullptr;
+    }
+    // The lines that start with the text.
+    int Count(const std::string& start) const {
+        int n = 0;
+        for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
+        return n;
+    }
+    // Whether any line holds the text.
+    bool Contains(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string All() const {
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        return all;
+    }
+    std::vector<std::string> lines;
+};
 
 // A framed packet as it travels.
 inline std::string Framed(const std::string& payload) {
