@@ -4,7 +4,8 @@
 // raw WebSocket server; the peer logs in, sends a framed packet in three
 // writes, raw bytes, a plain and a reliable datagram and a text and a binary
 // WebSocket message, and checks each reply. Every arrival reaches the game's networking event
-// (Other 68), whose keys the game records.
+// (Other 68), whose keys the game records. A second game connects our own
+// WebSocket client, plain and over TLS, to the Python WebSocket server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/net/tests/net_peer_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -60,7 +62,8 @@ void NetStep(CInstance*, CInstance*, CCode*, RValue*) {
     if (std::chrono::steady_clock::now() > deadline) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+// The keys of the event being run (the buffer's bytes as "bytes"), kept in g_events.
+const Event& RecordEvent(CInstance* self) {
     RValue load;
     Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
     Event event;
@@ -80,6 +83,11 @@ void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
         event["bytes"] = bytes;
     }
     g_events.push_back(event);
+    return g_events.back();
+}
+
+void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    Event event = RecordEvent(self);
     const std::string type = event["type"];
     if (type == "4") {
         RValue out = TextBuffer(self, "raw from game");
@@ -224,6 +232,15 @@ std::string Hex(const std::string& text) {
     return out;
 }
 
+// One room with obj_net: its create event, networking event and step.
+GameSpec NetGame() {
+    GameSpec game;
+    game.name = "networked";
+    game.room = "rm_net";
+    game.objects = {{"obj_net", {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}}}};
+    return game;
+}
+
 class NetRunTest : public ProgramRunTest {
 protected:
     NetRunTest() : ProgramRunTest("net_run", &kProgram) {}
@@ -232,13 +249,6 @@ protected:
         g_events.clear();
         g_rawFromPeer.clear();
         g_frames = 0;
-    }
-    std::string PackGame() {
-        GameSpec game;
-        game.name = "networked";
-        game.room = "rm_net";
-        game.objects = {{"obj_net", {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}}}};
-        return PackOneRoomGame(game);
     }
 };
 
@@ -263,7 +273,7 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     }
     // The peer listens before the game connects to it.
     for (int i = 0; i < 3000 && !std::filesystem::exists(results + ".ready"); ++i) usleep(10000);
-    EXPECT_EQ(RunGame(PackGame()), 0);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
     int status = 0;
     waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -329,6 +339,97 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(reliable, std::vector<std::string>{"rely from python"});
     EXPECT_EQ(g_rawFromPeer, "raw from pythonbye");
     EXPECT_EQ(webSocket, (std::vector<std::string>{"2:ws text from python", std::string("1:\0ws binary\xff", 13)}));
+}
+
+// ---- Our WebSocket client in a game ------------------------------------------------------
+
+int g_wsPeerPort = 0, g_wssPeerPort = 0;
+double g_wsClient = -1, g_wssClient = -1, g_wssByAddress = -1;
+
+void ClientCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "network_set_config", {RValue(1.0), RValue(1.0)});  // connects go on asynchronously
+    g_wsClient = double(Call(self, "network_create_socket", {RValue(6.0)}));
+    Call(self, "network_set_config", {RValue(5.0), RValue(g_wsClient), Text("game.v1")});
+    Call(self, "network_connect_raw", {RValue(g_wsClient), Text("ws://127.0.0.1:" + std::to_string(g_wsPeerPort) + "/echo"),
+                                       RValue(0.0)});
+    g_wssClient = double(Call(self, "network_create_socket", {RValue(7.0)}));
+    Call(self, "network_connect_raw", {RValue(g_wssClient), Text("localhost:" + std::to_string(g_wssPeerPort)), RValue(0.0)});
+    // The certificate names localhost, not this address.
+    g_wssByAddress = double(Call(self, "network_create_socket", {RValue(7.0)}));
+    Call(self, "network_connect_raw",
+         {RValue(g_wssByAddress), Text("wss://127.0.0.1:" + std::to_string(g_wssPeerPort)), RValue(0.0)});
+}
+
+void ClientEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event& event = RecordEvent(self);
+    if (event.at("type") == "4" && event.at("succeeded") == "1") {
+        for (const bool text : {true, false}) {
+            RValue out = TextBuffer(self, text ? "text from game" : "binary from game");
+            Call(self, "network_send_raw", {RValue(std::stod(event.at("socket"))), out, RValue(text ? 14.0 : 16.0),
+                                            RValue(text ? 2.0 : 1.0)});
+            Call(self, "buffer_delete", {out});
+        }
+    }
+    int answers = 0;
+    for (const Event& e : g_events) answers += e.at("type") == "3";
+    if (answers == 4) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kClientEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(ClientCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(ClientEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(NetStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kClientProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kClientEntries, nullptr};
+
+class NetClientRunTest : public ProgramRunTest {
+protected:
+    NetClientRunTest() : ProgramRunTest("net_client_run", &kClientProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+    }
+    void TearDown() override {
+        unsetenv("ORVENA_TLS_CA_FILE");
+        ProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(NetClientRunTest, OurWebSocketClientPlainAndSecureTalksToAPythonServer) {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed";
+    const std::filesystem::path dir = m_data.Dir();
+    const std::string cert = (dir / "local.pem").string(), key = (dir / "local.key").string();
+    ASSERT_TRUE(MakeSelfSignedCertificate("localhost", cert, key));
+    ChildProcess plain, secure;
+    g_wsPeerPort = StartWebSocketPeer(plain, dir);
+    g_wssPeerPort = StartWebSocketPeer(secure, dir, cert, key);
+    ASSERT_GT(g_wsPeerPort, 0);
+    ASSERT_GT(g_wssPeerPort, 0);
+    // The game's trust store: the system's and the test's certificate.
+    setenv("ORVENA_TLS_CA_FILE", cert.c_str(), 1);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+
+    std::map<std::string, std::string> results;
+    std::vector<std::string> data;
+    const std::string ws = std::to_string(int(g_wsClient)), wss = std::to_string(int(g_wssClient)),
+                      byAddress = std::to_string(int(g_wssByAddress));
+    for (const Event& e : g_events) {
+        if (e.at("type") == "4") {
+            EXPECT_EQ(results.count(e.at("socket")), 0u) << "a second connect result for " << e.at("socket");
+            results[e.at("socket")] = e.at("succeeded");
+        }
+        if (e.at("type") == "3") {
+            EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
+            data.push_back((e.at("id") == ws ? "ws " : e.at("id") == wss ? "wss " : "? ") + e.at("message_type") + ":" +
+                           e.at("bytes"));
+        }
+    }
+    EXPECT_EQ(results, (std::map<std::string, std::string>{{ws, "1"}, {wss, "1"}, {byAddress, "0"}}));
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (std::vector<std::string>{"ws 1:echo binary from game", "ws 2:echo text from game",
+                                              "wss 1:echo binary from game", "wss 2:echo text from game"}));
 }
 
 }  // namespace
