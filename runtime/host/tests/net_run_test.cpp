@@ -5,8 +5,10 @@
 // writes, raw bytes, a plain and a reliable datagram and a text and a binary
 // WebSocket message, and checks each reply. Every arrival reaches the game's networking event
 // (Other 68), whose keys the game records. A second game connects our own
-// WebSocket client, plain and over TLS, to the Python WebSocket server.
+// WebSocket client, plain and over TLS, to the Python WebSocket server; a
+// third switches multicast on and off and broadcasts to itself.
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -23,7 +25,9 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/net/net_interfaces.h"
 #include "runtime/net/tests/net_peer_support.h"
+#include "runtime/net/tests/net_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -430,6 +434,80 @@ TEST_F(NetClientRunTest, OurWebSocketClientPlainAndSecureTalksToAPythonServer) {
     std::sort(data.begin(), data.end());
     EXPECT_EQ(data, (std::vector<std::string>{"ws 1:echo binary from game", "ws 2:echo text from game",
                                               "wss 1:echo binary from game", "wss 2:echo text from game"}));
+}
+
+// ---- Multicast and broadcast in a game -----------------------------------------------------
+
+int g_linkPort = 0;
+double g_linkReceiver = -1, g_linkSender = -1, g_broadcastResult = 0, g_multicastOnResult = -9;
+int g_membershipsJoined = -1, g_membershipsLeft = -1;
+
+void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_linkReceiver = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_linkPort))}));
+    g_linkSender = double(Call(self, "network_create_socket", {RValue(1.0)}));
+    g_multicastOnResult = double(Call(self, "network_set_config", {RValue(6.0), RValue(g_linkReceiver)}));
+}
+
+void LinkStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    NetStep(self, other, code, result);
+    if (g_frames != 2) return;
+    g_membershipsJoined = AllNodesMemberships("lo");
+    RValue out = TextBuffer(self, "to everyone");
+    g_broadcastResult =
+        double(Call(self, "network_send_broadcast", {RValue(g_linkSender), RValue(double(g_linkPort)), out, RValue(11.0)}));
+    Call(self, "buffer_delete", {out});
+}
+
+void LinkEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event& event = RecordEvent(self);
+    if (event.at("type") != "3") return;
+    Call(self, "network_set_config", {RValue(7.0), RValue(g_linkReceiver)});
+    g_membershipsLeft = AllNodesMemberships("lo");
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kLinkEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(LinkCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(LinkEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(LinkStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kLinkProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kLinkEntries, nullptr};
+
+class NetLinkRunTest : public ProgramRunTest {
+protected:
+    NetLinkRunTest() : ProgramRunTest("net_link_run", &kLinkProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+        // The machine's own links would carry the group's traffic off this
+        // machine: the game sees only lo, and broadcasts on loopback.
+        Net_LinkHooks().scan = [](InterfaceSet* out) {
+            out->insert(if_nametoindex("lo"));
+            return true;
+        };
+        Net_LinkHooks().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255
+    }
+    void TearDown() override {
+        Net_LinkHooks() = NetLinkHooks{};
+        ProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(NetLinkRunTest, AGameJoinsTheGroupOnItsInterfacesAndHearsItsOwnBroadcast) {
+    const int before = AllNodesMemberships("lo");
+    if (before < 0 || if_nametoindex("lo") == 0) GTEST_SKIP() << "no loopback interface or no /proc/net/igmp6";
+    g_linkPort = FreePort(SOCK_DGRAM);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+    EXPECT_EQ(g_multicastOnResult, 0.0);
+    EXPECT_EQ(g_membershipsJoined, before + 1);
+    EXPECT_EQ(g_membershipsLeft, before);
+    EXPECT_EQ(g_broadcastResult, 11.0);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].at("id"), std::to_string(int(g_linkReceiver)));
+    EXPECT_EQ(g_events[0].at("bytes"), "to everyone");
+    EXPECT_EQ(g_events[0].at("ip"), "127.0.0.1");
 }
 
 }  // namespace

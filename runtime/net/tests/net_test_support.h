@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,4 +127,17 @@ inline std::string ReceiveBytes(int handle, size_t n) {
         out.append(chunk, size_t(r));
     }
     return out;
+}
+
+// How many memberships the kernel counts for FF02::1 on the interface (from
+// /proc/net/igmp6), or -1 when that cannot be read.
+inline int AllNodesMemberships(const std::string& interfaceName) {
+    std::ifstream in("/proc/net/igmp6");
+    if (!in) return -1;
+    std::string index, name, group;
+    int users = 0;
+    std::string rest;
+    while (in >> index >> name >> group >> users && std::getline(in, rest))
+        if (name == interfaceName && group == "ff020000000000000000000000000001") return users;
+    return 0;
 }
