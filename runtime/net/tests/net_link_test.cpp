@@ -140,4 +140,43 @@ TEST_F(LinkTest, AMulticastSocketJoinsAndLeavesTheGroupAsTheSetChanges) {
     EXPECT_EQ(AllNodesMemberships("lo"), before);
 }
 
+TEST_F(LinkTest, TheBroadcastReachesALoopbackReceiverAndMulticastGoesToEachInterface) {
+    Net_LinkHooks().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255
+    const uint32_t lo = if_nametoindex("lo");
+    g_scan = {lo};
+    Socket_WatchInterfaces();
+    int port = 0;
+    qvSocket* receiver = Udp(&port);
+    qvSocket* sender = Udp();
+    const struct {
+        bool multicast;
+        int result;
+        int failedMulticastLines;
+    } cases[] = {
+        {false, 0, 0},
+        // lo carries no multicast route: that send fails and says where it went, the IPv4 one still arrives.
+        {true, -2, 1},
+    };
+    for (const auto& c : cases) {
+        m_recording.lines.clear();
+        DeliveredEvents().clear();
+        sender->SetMulticast(c.multicast);
+        const std::string message = c.multicast ? "with multicast" : "broadcast only";
+        EXPECT_EQ(sender->Broadcast(port, message.data(), int(message.size())), c.result);
+        EXPECT_EQ(m_recording.Count("Failed to send multicast message to [FF02::1%" + std::to_string(lo) + "]:" +
+                                    std::to_string(port) + ": "),
+                  c.failedMulticastLines)
+            << m_recording.All();
+        for (int i = 0; i < 2000 && DeliveredEvents().empty(); ++i) {
+            Network_Update();
+            DeliverNetworkEvents();
+            usleep(1000);
+        }
+        ASSERT_EQ(DeliveredEvents().size(), 1u);
+        EXPECT_EQ(DeliveredEvents()[0].at("id"), std::to_string(receiver->id));
+        EXPECT_EQ(DeliveredEvents()[0].at("bytes"), message);
+        EXPECT_EQ(DeliveredEvents()[0].at("ip"), "127.0.0.1");
+    }
+}
+
 }  // namespace
