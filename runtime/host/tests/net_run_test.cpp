@@ -6,10 +6,12 @@
 // WebSocket message, and checks each reply. Every arrival reaches the game's networking event
 // (Other 68), whose keys the game records. A second game connects our own
 // WebSocket client, plain and over TLS, to the Python WebSocket server; a
-// third switches multicast on and off and broadcasts to itself.
+// third switches multicast on and off and broadcasts to itself; a fourth
+// serves while a Python attacker sends it everything a hostile peer might.
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -508,6 +510,142 @@ TEST_F(NetLinkRunTest, AGameJoinsTheGroupOnItsInterfacesAndHearsItsOwnBroadcast)
     EXPECT_EQ(g_events[0].at("id"), std::to_string(int(g_linkReceiver)));
     EXPECT_EQ(g_events[0].at("bytes"), "to everyone");
     EXPECT_EQ(g_events[0].at("ip"), "127.0.0.1");
+}
+
+// ---- A game under attack -------------------------------------------------------------------
+
+int g_attackTcpPort = 0, g_attackWsPort = 0;
+double g_attackServer = -1, g_attackWsServer = -1, g_floodBuffer = -1;
+int32_t g_floodSocket = -1;
+bool g_floodClosed = false, g_floodRefused = false, g_endedByPeer = false;
+std::vector<std::chrono::steady_clock::time_point> g_stepTimes;
+long g_residentAtStart = 0, g_residentPeak = 0;
+int g_attackConnects = 0, g_attackDisconnects = 0;
+
+void AttackCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_attackServer = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_attackTcpPort)), RValue(1013.0)}));
+    g_attackWsServer = double(Call(self, "network_create_server_raw", {RValue(6.0), RValue(double(g_attackWsPort)), RValue(8.0)}));
+    g_floodBuffer = double(Call(self, "buffer_create", {RValue(262144.0), RValue(1.0), RValue(1.0)}));
+}
+
+void AttackStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    NetStep(self, other, code, result);
+    g_stepTimes.push_back(std::chrono::steady_clock::now());
+    const long resident = ResidentKiB();
+    if (g_frames == 1) g_residentAtStart = resident;
+    g_residentPeak = std::max(g_residentPeak, resident);
+    if (g_floodSocket < 0 || g_floodClosed || g_floodRefused) return;
+    // A peer that asked for a flood and never reads: a quarter MiB a step
+    // until the connection's queue refuses more.
+    const double sent = double(Call(self, "network_send_packet", {RValue(double(g_floodSocket)), RValue(g_floodBuffer),
+                                                                  RValue(262144.0)}));
+    if (sent < 0) g_floodRefused = true;
+}
+
+void Reply(CInstance* self, double socket, const std::string& text) {
+    RValue out = TextBuffer(self, text);
+    Call(self, "network_send_packet", {RValue(socket), out, RValue(double(text.size()))});
+    Call(self, "buffer_delete", {out});
+}
+
+void AttackEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event event = RecordEvent(self);
+    g_events.pop_back();  // a thousand connections' events are counted, not kept
+    if (event.at("type") == "1") ++g_attackConnects;
+    if (event.at("type") == "2") {
+        ++g_attackDisconnects;
+        if (event.at("socket") == std::to_string(g_floodSocket)) g_floodClosed = true;
+    }
+    if (event.at("type") != "3") return;
+    const double socket = std::stod(event.at("id"));
+    const std::string& bytes = event.at("bytes");
+    if (bytes == "frames?") Reply(self, socket, std::to_string(g_frames));
+    else if (bytes == "flood me") g_floodSocket = int32_t(socket);
+    else if (bytes == "flooded?") Reply(self, socket, g_floodClosed ? "closed" : "open");
+    else if (bytes.rfind("echo:", 0) == 0) Reply(self, socket, bytes.substr(5));
+    else if (bytes == "bye") {
+        g_endedByPeer = true;
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+const CompiledScriptEntry kAttackEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(AttackCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(AttackEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(AttackStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kAttackProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kAttackEntries, nullptr};
+
+class NetAttackRunTest : public ProgramRunTest {
+protected:
+    NetAttackRunTest() : ProgramRunTest("net_attack_run", &kAttackProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+        g_floodSocket = -1;
+        g_floodClosed = g_floodRefused = g_endedByPeer = false;
+        g_stepTimes.clear();
+        g_residentAtStart = g_residentPeak = 0;
+        g_attackConnects = g_attackDisconnects = 0;
+    }
+};
+
+// Every attack gets a clean close or service, the game steps on throughout,
+// and its resident memory grows by less than the bound the README states.
+TEST_F(NetAttackRunTest, HostilePeersAreClosedOrServedWhileTheGameStepsOnInBoundedMemory) {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed";
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 2200) GTEST_SKIP() << "the hard limit of open files is below 2200";
+    g_attackTcpPort = FreePort(SOCK_STREAM);
+    g_attackWsPort = FreePort(SOCK_STREAM);
+    const std::string results = (m_data.Dir() / "attack.txt").string();
+    ChildProcess attacker;
+    ASSERT_TRUE(attacker.Start({"python3", NET_TEST_ATTACKER, std::to_string(g_attackTcpPort),
+                                std::to_string(g_attackWsPort), results}));
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+    EXPECT_EQ(attacker.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_TRUE(g_endedByPeer);
+
+    std::map<std::string, std::string> seen;
+    std::ifstream in(results);
+    for (std::string line; std::getline(in, line);) seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    const std::map<std::string, std::string> expected = {
+        {"random_before_login", "20"},  // each closed after its failed login
+        {"random_after_login", "5"},    // the garbage dropped, each served after it
+        {"truncated", "1"},             // the rest of the frame came, the packet arrived whole
+        {"header_2gb", "1"},
+        {"websocket_2_63", "1"},
+        {"never_reads", "1"},
+        // A thousand served at once; of thirty more, those past the limit of 1,013
+        // (the probe holds one place) get the refusal and a close.
+        {"thousand", "1012/18"},
+        {"probe", "still here"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(seen[name], value) << name;
+    for (const auto& [name, value] : seen)
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, "_frames") == 0) {
+            EXPECT_GT(std::stoi(value), 0) << name;
+        }
+    EXPECT_TRUE(g_floodRefused);
+    // Every client that logged in (the probe, five, the two truncated, the
+    // flood target, the 2 GB header, the thousand) or upgraded (the WebSocket
+    // one) was counted, and each but the probe, still there at the end, left.
+    EXPECT_EQ(g_attackConnects, 1 + 5 + 2 + 1 + 1 + 1000 + 1);
+    EXPECT_EQ(g_attackDisconnects, g_attackConnects - 1);
+
+    // No step waited on a peer: the longest gap between two steps stays far
+    // below the attack's length (a generous bound for a loaded machine).
+    ASSERT_GT(g_stepTimes.size(), 2u);
+    std::chrono::steady_clock::duration longest{};
+    for (size_t i = 1; i < g_stepTimes.size(); ++i) longest = std::max(longest, g_stepTimes[i] - g_stepTimes[i - 1]);
+    const long longestMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+    RecordProperty("longest_step_gap_ms", std::to_string(longestMs));
+    RecordProperty("resident_growth_kib", std::to_string(g_residentPeak - g_residentAtStart));
+    EXPECT_LT(longestMs, 5000);
+    EXPECT_LT(g_residentPeak - g_residentAtStart, 48 * 1024) << "KiB";
 }
 
 }  // namespace

@@ -141,3 +141,11 @@ inline int AllNodesMemberships(const std::string& interfaceName) {
         if (name == interfaceName && group == "ff020000000000000000000000000001") return users;
     return 0;
 }
+
+// This process's resident memory in KiB.
+inline long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
