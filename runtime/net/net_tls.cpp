@@ -65,7 +65,8 @@ std::unique_ptr<TlsClientSession> TlsClientSession::Create(const std::string& ho
     X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
     X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     const bool byAddress = IsAddressText(host);
-    if ((byAddress ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) : X509_VERIFY_PARAM_set1_host(check, host.c_str(), 0)) != 1) {
+    if ((byAddress ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str())
+                   : X509_VERIFY_PARAM_set1_host(check, host.c_str(), 0)) != 1) {
         *error = "cannot check the certificate against " + host;
         ERR_clear_error();
         return nullptr;

@@ -28,8 +28,8 @@ TEST(LinkInterfaces, TheScanFindsEveryInterfaceWithALinkLocalAddress) {
     InterfaceSet expected;
     std::string address, index, prefix, scope, flags, name;
     while (in >> address >> index >> prefix >> scope >> flags >> name)
-        if (address.compare(0, 3, "fe8") == 0 || address.compare(0, 3, "fe9") == 0 || address.compare(0, 3, "fea") == 0 ||
-            address.compare(0, 3, "feb") == 0)
+        if (address.compare(0, 3, "fe8") == 0 || address.compare(0, 3, "fe9") == 0 ||
+            address.compare(0, 3, "fea") == 0 || address.compare(0, 3, "feb") == 0)
             expected.insert(uint32_t(std::stoul(index, nullptr, 16)));
     InterfaceSet scanned = {12345};
     ASSERT_TRUE(Socket_ScanInterfaces(&scanned));
@@ -88,7 +88,7 @@ TEST_F(LinkTest, ARescanRaisesTheChangeFlagOnlyWhenTheSetChanged) {
     const struct {
         int64_t advance;  // microseconds since the row before
         InterfaceSet scan;
-        bool notified;    // Socket_OnInterfaceChange before the step
+        bool notified;  // Socket_OnInterfaceChange before the step
         bool refreshed;
         InterfaceSet set;
     } steps[] = {
@@ -120,7 +120,9 @@ TEST_F(LinkTest, AMulticastSocketJoinsAndLeavesTheGroupAsTheSetChanges) {
     joining->SetMulticast(true);
     EXPECT_EQ(joining->joinedInterfaces, InterfaceSet{lo});
     EXPECT_EQ(AllNodesMemberships("lo"), before + 1);
-    EXPECT_EQ(m_recording.Count("[Socket " + std::to_string(joining->id) + "] Failed to join multicast group FF02::1%999999"), 1);
+    EXPECT_EQ(m_recording.Count("[Socket " + std::to_string(joining->id) +
+                                "] Failed to join multicast group FF02::1%999999"),
+              1);
     // The interfaces go and come back: each step after a rescan follows them.
     const struct {
         InterfaceSet scan;
@@ -163,8 +165,8 @@ TEST_F(LinkTest, TheBroadcastReachesALoopbackReceiverAndMulticastGoesToEachInter
         sender->SetMulticast(c.multicast);
         const std::string message = c.multicast ? "with multicast" : "broadcast only";
         EXPECT_EQ(sender->Broadcast(port, message.data(), int(message.size())), c.result);
-        EXPECT_EQ(m_recording.Count("Failed to send multicast message to [FF02::1%" + std::to_string(lo) + "]:" +
-                                    std::to_string(port) + ": "),
+        EXPECT_EQ(m_recording.Count("Failed to send multicast message to [FF02::1%" + std::to_string(lo) +
+                                    "]:" + std::to_string(port) + ": "),
                   c.failedMulticastLines)
             << m_recording.All();
         for (int i = 0; i < 2000 && DeliveredEvents().empty(); ++i) {

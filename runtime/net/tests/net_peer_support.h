@@ -30,13 +30,14 @@ inline bool MakeSelfSignedCertificate(const std::string& dnsName, const std::str
     bool ok = key && cert;
     if (ok) {
         X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), long(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF));
+        ASN1_INTEGER_set(X509_get_serialNumber(cert),
+                         long(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF));
         X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
         X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 86400);
         X509_set_pubkey(cert, key);
         X509_NAME* subject = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(dnsName.c_str()),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(dnsName.c_str()), -1, -1, 0);
         X509_set_issuer_name(cert, subject);
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
@@ -53,7 +54,8 @@ inline bool MakeSelfSignedCertificate(const std::string& dnsName, const std::str
     if (ok) {
         FILE* c = std::fopen(certPath.c_str(), "w");
         FILE* k = std::fopen(keyPath.c_str(), "w");
-        ok = c && k && PEM_write_X509(c, cert) == 1 && PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        ok = c && k && PEM_write_X509(c, cert) == 1 &&
+             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
         if (c) std::fclose(c);
         if (k) std::fclose(k);
     }
@@ -123,10 +125,11 @@ inline std::string WaitForFile(const std::filesystem::path& path, std::chrono::s
 
 // The Python WebSocket server in `dir`: its port, or 0. With a certificate and
 // key it speaks TLS.
-inline int StartWebSocketPeer(ChildProcess& child, const std::filesystem::path& dir, const std::string& cert = "",
-                              const std::string& key = "") {
+inline int StartWebSocketPeer(ChildProcess& child, const std::filesystem::path& dir,
+                              const std::string& cert = "", const std::string& key = "") {
     static int started = 0;
-    const std::filesystem::path ready = dir / ("ws_peer_" + std::to_string(getpid()) + "_" + std::to_string(++started));
+    const std::filesystem::path ready =
+        dir / ("ws_peer_" + std::to_string(getpid()) + "_" + std::to_string(++started));
     std::filesystem::remove(ready);
     std::vector<std::string> arguments = {"python3", NET_TEST_WS_PEER, ready.string()};
     if (!cert.empty()) arguments.insert(arguments.end(), {cert, key});

@@ -67,15 +67,18 @@ protected:
     }
     // The connect's one type 4 event: its "succeeded".
     std::string ConnectResult(int32_t id) {
-        const int at = StepUntil([id](const NetEvent& e) { return e.at("type") == "4" && e.at("socket") == std::to_string(id); });
+        const int at = StepUntil(
+            [id](const NetEvent& e) { return e.at("type") == "4" && e.at("socket") == std::to_string(id); });
         return at < 0 ? "<none>" : DeliveredEvents()[size_t(at)].at("succeeded");
     }
     // Sends one message and waits for the answer of the same socket.
     std::string RoundTrip(int32_t id, const std::string& message, bool text, std::string* kind = nullptr) {
         const size_t before = DeliveredEvents().size();
         qvSocket* socket = SocketTable()[id].socket;
-        EXPECT_EQ(socket->SendWebSocket(message.data(), int(message.size()), false, text), int(message.size()));
-        const int at = StepUntil([&](const NetEvent& e) { return &e >= &DeliveredEvents()[before] && e.at("type") == "3"; });
+        EXPECT_EQ(socket->SendWebSocket(message.data(), int(message.size()), false, text),
+                  int(message.size()));
+        const int at = StepUntil(
+            [&](const NetEvent& e) { return &e >= &DeliveredEvents()[before] && e.at("type") == "3"; });
         if (at < 0) return "<none>";
         const NetEvent& e = DeliveredEvents()[size_t(at)];
         EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
@@ -102,8 +105,8 @@ TEST_F(WebSocketClientTest, MessagesOfEveryKindAndSizeGoBothWaysWithAPythonServe
     } cases[] = {
         {"hello", true},
         {std::string("\0binary\xff", 8), false},
-        {std::string(200, 't'), true},           // a 16-bit length
-        {std::string(70000, '\x7f'), false},     // a 64-bit length, answered in two fragments
+        {std::string(200, 't'), true},        // a 16-bit length
+        {std::string(70000, '\x7f'), false},  // a 64-bit length, answered in two fragments
     };
     for (const auto& c : cases) {
         std::string kind;
@@ -139,7 +142,8 @@ TEST_F(WebSocketClientTest, SecureConnectionsNeedATrustedCertificateForTheHostNa
          "WebSocket connection failed (certificate refused: self-signed certificate)"},
         {eSocketType_wss, "wss://localhost:" + std::to_string(local), bothCertificates, "1", ""},
         // A kind-7 socket given ws:// still speaks TLS.
-        {eSocketType_wss, "ws://localhost:" + std::to_string(local), bothCertificates, "1", "upgrading to wss://"},
+        {eSocketType_wss, "ws://localhost:" + std::to_string(local), bothCertificates, "1",
+         "upgrading to wss://"},
         {eSocketType_ws, "wss://localhost:" + std::to_string(local), bothCertificates, "1", ""},
         // Trusted, but issued to another name, or reached by an address it does not carry.
         {eSocketType_wss, "wss://localhost:" + std::to_string(other), bothCertificates, "0",
@@ -147,7 +151,8 @@ TEST_F(WebSocketClientTest, SecureConnectionsNeedATrustedCertificateForTheHostNa
         {eSocketType_wss, "wss://127.0.0.1:" + std::to_string(local), bothCertificates, "0",
          "WebSocket connection failed (certificate refused: IP address mismatch)"},
         // Plain WebSocket to a TLS server fails instead of hanging.
-        {eSocketType_ws, "ws://localhost:" + std::to_string(local), bothCertificates, "0", "WebSocket connection failed"},
+        {eSocketType_ws, "ws://localhost:" + std::to_string(local), bothCertificates, "0",
+         "WebSocket connection failed"},
     };
     for (const auto& c : cases) {
         m_recording.lines.clear();
@@ -162,7 +167,8 @@ TEST_F(WebSocketClientTest, SecureConnectionsNeedATrustedCertificateForTheHostNa
             EXPECT_FALSE(m_recording.Contains("failed")) << c.url << "\n" << m_recording.All();
             std::string kind;
             EXPECT_EQ(RoundTrip(id, "over tls", true, &kind), "echo over tls") << c.url;
-            EXPECT_EQ(RoundTrip(id, std::string(70000, 'b'), false), "echo " + std::string(70000, 'b')) << c.url;
+            EXPECT_EQ(RoundTrip(id, std::string(70000, 'b'), false), "echo " + std::string(70000, 'b'))
+                << c.url;
         }
         FreeSocket(id);
         DeliveredEvents().clear();
