@@ -344,10 +344,11 @@ BUILTIN_ROUTINE(F_NetworkSetConfig) {
         return;
     }
     case 6:
-    case 7:
-        // Link-local multicast is not part of this build yet.
-        if (SendingSocket(QVGetInt32(args, 1))) result = -1.0;
+    case 7: {
+        qvSocket* socket = SendingSocket(QVGetInt32(args, 1));
+        if (socket) socket->SetMulticast(option == 6);
         return;
+    }
     default:
         result = -1.0;
         Error_Report("network_set_config : unknown parameter");
@@ -383,6 +384,8 @@ const Row kBuiltins[] = {
 }  // namespace
 
 void InitNetworkFunctions() {
+    // A new run starts networking afresh (Network_Shutdown ended the last one's).
+    g_networkStarted = false;
     {
         SocketMutexLock lock;
         for (int32_t i = 0; i < kSocketTableSize; ++i) SocketTable()[i] = SocketSlot{};

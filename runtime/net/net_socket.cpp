@@ -24,6 +24,7 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/net/net_framing.h"
+#include "runtime/net/net_interfaces.h"
 #include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_table.h"
@@ -38,6 +39,8 @@ int32_t g_network_connect_timeout = 50000;
 namespace {
 
 constexpr size_t kReadsPerStep = 16;
+// The link-local all-nodes group.
+const in6_addr kAllNodes = {{{0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}};
 // An upgrade request longer than this is not one.
 constexpr size_t kMaxUpgradeRequest = 16384;
 
@@ -139,6 +142,7 @@ int Socket_Startup() {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
+    Socket_WatchInterfaces();
     return 0;
 }
 
@@ -682,24 +686,69 @@ int qvSocket::Broadcast(int portNumber, const void* bytes, int count) {
     int result = 0;
     if (broadcastHandle < 0) {
         broadcastHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-        if (broadcastHandle < 0) return -1;
-        if (SetInt(broadcastHandle, SOL_SOCKET, SO_BROADCAST, 1) != 0) {
+        if (broadcastHandle < 0) result = -1;
+        else if (SetInt(broadcastHandle, SOL_SOCKET, SO_BROADCAST, 1) != 0) {
             g_pDebugConsole->Output("Error setting SO_BROADCAST option (%u)\n", unsigned(errno));
             result = -1;
         }
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(portNumber));
-    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    const ssize_t r = ::sendto(broadcastHandle, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
-                               sizeof to);
-    if (r < 0) {
-        g_pDebugConsole->Output("Error sending broadcast message to 255.255.255.255:%d (%u)\n", portNumber,
-                                unsigned(errno));
-        return -2;
+    if (broadcastHandle >= 0) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(portNumber));
+        to.sin_addr.s_addr = htonl(Net_LinkHooks().broadcastAddress);
+        const ssize_t r = ::sendto(broadcastHandle, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                                   sizeof to);
+        if (r < 0) {
+            g_pDebugConsole->Output("Error sending broadcast message to 255.255.255.255:%d (%u)\n", portNumber,
+                                    unsigned(errno));
+            result = -2;
+        } else if (r < count) {
+            result = -3;
+        }
     }
-    return r < count ? -3 : result;
+    if (!multicast) return result;
+    for (const uint32_t index : Socket_GetInterfaceSet()) {
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(uint16_t(portNumber));
+        to.sin6_addr = kAllNodes;
+        to.sin6_scope_id = index;
+        if (::sendto(handle, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+            g_pDebugConsole->Output("Failed to send multicast message to [FF02::1%%%u]:%d: (%u)\n", unsigned(index),
+                                    portNumber, unsigned(errno));
+            result = -2;
+        }
+    }
+    return result;
+}
+
+void qvSocket::SetMulticast(bool on) {
+    multicast = on;
+    if (kind == eSocketType_udp) SyncMulticastGroups(on ? Socket_GetInterfaceSet() : std::set<uint32_t>{});
+}
+
+void qvSocket::SyncMulticastGroups(const std::set<uint32_t>& target) {
+    for (auto joined = joinedInterfaces.begin(); joined != joinedInterfaces.end();) {
+        if (target.count(*joined)) {
+            ++joined;
+            continue;
+        }
+        const ipv6_mreq group{kAllNodes, *joined};
+        if (setsockopt(handle, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &group, sizeof group) != 0)
+            g_pDebugConsole->Output("[Socket %d] Failed to leave multicast group FF02::1%%%u (error code %u)\n", int(id),
+                                    unsigned(*joined), unsigned(errno));
+        joined = joinedInterfaces.erase(joined);
+    }
+    for (const uint32_t index : target) {
+        if (joinedInterfaces.count(index)) continue;
+        const ipv6_mreq group{kAllNodes, index};
+        if (setsockopt(handle, IPPROTO_IPV6, IPV6_JOIN_GROUP, &group, sizeof group) != 0)
+            g_pDebugConsole->Output("[Socket %d] Failed to join multicast group FF02::1%%%u (error code %u)\n", int(id),
+                                    unsigned(index), unsigned(errno));
+        else
+            joinedInterfaces.insert(index);
+    }
 }
 
 // ---- Receiving ---------------------------------------------------------------------------

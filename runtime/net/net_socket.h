@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,13 @@ public:
     void FetchPeerName();
     int SetTimeouts(uint32_t receiveMs, uint32_t sendMs);
     int SetAbortiveClose();
+    // The IPv4 broadcast and, with multicast on, FF02::1 on every interface
+    // of the link-local set: 0, or -1 / -2 / -3 as the send went.
     int Broadcast(int port, const void* bytes, int count);
+    // Multicast on a datagram socket joins FF02::1 on the interface set; off leaves it.
+    void SetMulticast(bool on);
+    // Leaves the joined interfaces not in target, joins those of target not joined.
+    void SyncMulticastGroups(const std::set<uint32_t>& target);
     void Close();
 
     int handle = -1;
@@ -141,6 +148,8 @@ public:
     bool handshakePending = false;
     bool reliableUdp = false;
     bool raw = false;
+    bool multicast = false;
+    std::set<uint32_t> joinedInterfaces;  // where this socket joined FF02::1
     bool broken = false;  // the peer broke the protocol or a bound: close it
     int32_t handshakeState = 0;
     int64_t handshakeStepStart = 0;
@@ -172,7 +181,8 @@ private:
 };
 
 // Networking start: raises the soft limit of open files to the hard limit,
-// so a server can hold a thousand clients beside the program's own files.
+// so a server can hold a thousand clients beside the program's own files,
+// and starts watching the link-local interfaces.
 int Socket_Startup();
 // An IPv6 address (IPv4 peers mapped), or false. "localhost" is 127.0.0.1.
 bool Socket_Resolve(const char* host, sockaddr_in6* out);

@@ -10,6 +10,7 @@
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
+#include "runtime/net/net_interfaces.h"
 #include "runtime/net/net_reliable.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
@@ -116,16 +117,23 @@ void Network_PollServers() {
 }
 
 void Network_Update() {
+    const bool interfacesChanged = Socket_RefreshInterfaces();
     SocketMutexLock lock;
     for (int32_t i = 0; i < kSocketTableSize; ++i) {
         SocketSlot& slot = g_slots[i];
         if (!slot.inUse) continue;
         if (slot.server) {
+            qvSocket* listener = slot.server->Listener();
+            if (interfacesChanged && listener && listener->multicast && listener->kind == eSocketType_udp)
+                listener->SyncMulticastGroups(Socket_GetInterfaceSet());
             slot.server->Process();
             continue;
         }
         qvSocket* socket = slot.socket;
         if (!socket || slot.isServerClient) continue;
+        // Only datagram sockets join groups (as switching multicast on does).
+        if (interfacesChanged && socket->multicast && socket->kind == eSocketType_udp)
+            socket->SyncMulticastGroups(Socket_GetInterfaceSet());
         socket->PollConnection();
         if (!g_slots[i].inUse || g_slots[i].socket != socket) continue;
         if (socket->receive.empty() || socket->connectPending || socket->handshakePending ||
@@ -155,6 +163,7 @@ void Network_Shutdown() {
     }
     SocketMutexLock lock;
     Rely_Reset();
+    Socket_ResetInterfaces();
 }
 
 void Network_PostConnectionEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,

@@ -1,6 +1,8 @@
 // The connecting side of WebSocket. Frames we send are masked with a fresh
 // key each; frames the server sends are decoded by the same decoder the
-// server uses for its clients, with the same cap.
+// server uses for its clients, with the same cap. For wss every byte passes
+// through the TLS session, which only ever sees memory: the socket calls and
+// the bound on what waits to be sent stay here.
 #include "runtime/net/net_websocket_client.h"
 
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 
 #include "runtime/core/support.h"
 #include "runtime/net/net_socket.h"
+#include "runtime/net/net_tls.h"
 #include "runtime/script/console.h"
 
 namespace {
@@ -87,8 +90,12 @@ bool ParseWebSocketURL(const std::string& text, bool defaultSecure, WebSocketURL
 WebSocketClient::WebSocketClient(int32_t socketId, const WebSocketURL& url, const std::string& protocol)
     : m_id(socketId), m_url(url), m_protocol(protocol) {
     if (url.secure) {
-        Fail("secure WebSocket connections are not available");
-        return;
+        std::string error;
+        m_tls = TlsClientSession::Create(url.host, &error);
+        if (!m_tls) {
+            Fail(error.c_str());
+            return;
+        }
     }
     sockaddr_in6 address{};
     if (!Socket_Resolve(url.host.c_str(), &address)) {
@@ -118,7 +125,18 @@ WebSocketClient::WebSocketClient(int32_t socketId, const WebSocketURL& url, cons
                           "\r\nSec-WebSocket-Version: 13\r\n";
     if (!m_protocol.empty()) request += "Sec-WebSocket-Protocol: " + m_protocol + "\r\n";
     request += "\r\n";
-    m_out.assign(request.begin(), request.end());
+    if (m_tls) {
+        // The client's first handshake message goes out as the connect ends.
+        m_state = State::Securing;
+        m_plainWaiting.assign(request.begin(), request.end());
+        if (m_tls->Handshake() == TlsStatus::Failed) {
+            Fail(m_tls->Error().c_str());
+            return;
+        }
+        m_tls->TakeCiphertext(&m_out);
+    } else {
+        m_out.assign(request.begin(), request.end());
+    }
 }
 
 WebSocketClient::~WebSocketClient() {
@@ -147,65 +165,115 @@ bool WebSocketClient::Flush() {
     return m_out.size() <= size_t(Net_Limits().maxSendQueue);
 }
 
+bool WebSocketClient::SendPlain(const uint8_t* bytes, size_t count) {
+    if (!m_tls) {
+        m_out.insert(m_out.end(), bytes, bytes + count);
+        return true;
+    }
+    if (!m_tls->Write(bytes, count)) return false;
+    m_tls->TakeCiphertext(&m_out);
+    return true;
+}
+
+bool WebSocketClient::Absorb(const uint8_t* bytes, size_t count) {
+    if (m_state == State::Connecting) m_state = State::Upgrading;
+    if (m_state != State::Upgrading) {
+        m_decoder.Feed(bytes, count);
+        return true;
+    }
+    m_answer.append(reinterpret_cast<const char*>(bytes), count);
+    const size_t end = m_answer.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        if (m_answer.size() <= kMaxAnswer) return true;
+        Fail("upgrade answer too long");
+        return false;
+    }
+    const std::string head = m_answer.substr(0, end + 2);
+    const std::string accept = "Sec-WebSocket-Accept: " + WebSocket_AcceptKey(m_key) + "\r\n";
+    if (head.compare(0, 12, "HTTP/1.1 101") != 0 || head.find(accept) == std::string::npos) {
+        Fail("upgrade refused");
+        return false;
+    }
+    m_decoder.Feed(reinterpret_cast<const uint8_t*>(m_answer.data()) + end + 4, m_answer.size() - end - 4);
+    m_answer.clear();
+    m_state = State::Open;
+    return true;
+}
+
 void WebSocketClient::Pump() {
     if (m_handle < 0) return;
     if (!Flush()) return Fail("send failed");
     uint8_t chunk[16384];
+    bool fed = false, ended = false;
     for (int reads = 0; reads < 16; ++reads) {
         const ssize_t r = ::recv(m_handle, chunk, sizeof chunk, 0);
-        if (r == 0) return Fail("closed by the server");
+        if (r == 0) {
+            ended = true;
+            break;
+        }
         if (r < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
             return Fail("receive failed");
         }
-        if (m_state == State::Connecting) m_state = State::Upgrading;
-        if (m_state == State::Upgrading) {
-            m_answer.append(reinterpret_cast<const char*>(chunk), size_t(r));
-            const size_t end = m_answer.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (m_answer.size() > kMaxAnswer) return Fail("upgrade answer too long");
-                continue;
-            }
-            const std::string head = m_answer.substr(0, end + 2);
-            const std::string accept = "Sec-WebSocket-Accept: " + WebSocket_AcceptKey(m_key) + "\r\n";
-            if (head.compare(0, 12, "HTTP/1.1 101") != 0 || head.find(accept) == std::string::npos)
-                return Fail("upgrade refused");
-            m_decoder.Feed(reinterpret_cast<const uint8_t*>(m_answer.data()) + end + 4, m_answer.size() - end - 4);
-            m_answer.clear();
-            m_state = State::Open;
-        } else {
-            m_decoder.Feed(chunk, size_t(r));
-        }
-    }
-    if (m_state != State::Open) return;
-    for (;;) {
-        const WsDecode result = m_decoder.Next(Net_Limits().maxPacket);
-        if (result == WsDecode::Message) {
-            m_messages.emplace_back(m_decoder.message, m_decoder.text);
+        if (!m_tls) {
+            if (!Absorb(chunk, size_t(r))) return;
             continue;
         }
-        if (result == WsDecode::Closed) {
-            m_state = State::Closed;
-            ::close(m_handle);
-            m_handle = -1;
-        } else if (result == WsDecode::Bad) {
-            Fail(m_decoder.error.c_str());
-        }
-        break;
+        m_tls->FeedCiphertext(chunk, size_t(r));
+        fed = true;
     }
-    if (!m_decoder.replies.empty()) {
-        // Our pongs go masked, as every frame of a client must.
-        const std::vector<uint8_t> replies = std::move(m_decoder.replies);
-        m_decoder.replies.clear();
-        size_t at = 0;
-        while (at + 2 <= replies.size()) {
-            const size_t length = replies[at + 1] & 0x7F;  // pings carry at most 125 bytes
-            const auto frame = MaskedFrame(replies[at], replies.data() + at + 2, length);
-            m_out.insert(m_out.end(), frame.begin(), frame.end());
-            at += 2 + length;
+    std::string tlsEnd;
+    if (fed) {
+        if (m_state == State::Securing) {
+            const TlsStatus status = m_tls->Handshake();
+            m_tls->TakeCiphertext(&m_out);
+            if (status == TlsStatus::Failed) return Fail(m_tls->Error().c_str());
+            if (status == TlsStatus::Done) {
+                m_state = State::Upgrading;
+                const std::vector<uint8_t> request = std::move(m_plainWaiting);
+                m_plainWaiting.clear();
+                if (!SendPlain(request.data(), request.size())) return Fail(m_tls->Error().c_str());
+            }
         }
-        if (!Flush()) Fail("send failed");
+        if (m_state != State::Securing) {
+            std::vector<uint8_t> plain;
+            if (m_tls->Read(&plain) == TlsStatus::Failed) tlsEnd = m_tls->Error();
+            m_tls->TakeCiphertext(&m_out);
+            if (!plain.empty() && !Absorb(plain.data(), plain.size())) return;
+        }
+        if (!Flush()) return Fail("send failed");
     }
+    if (m_state == State::Open) {
+        for (;;) {
+            const WsDecode result = m_decoder.Next(Net_Limits().maxPacket);
+            if (result == WsDecode::Message) {
+                m_messages.emplace_back(m_decoder.message, m_decoder.text);
+                continue;
+            }
+            if (result == WsDecode::Closed) {
+                m_state = State::Closed;
+                ::close(m_handle);
+                m_handle = -1;
+                return;
+            }
+            if (result == WsDecode::Bad) return Fail(m_decoder.error.c_str());
+            break;
+        }
+    }
+    if (ended) return Fail("closed by the server");
+    if (!tlsEnd.empty()) return Fail(tlsEnd.c_str());
+    if (m_state != State::Open || m_decoder.replies.empty()) return;
+    // Our pongs go masked, as every frame of a client must.
+    const std::vector<uint8_t> replies = std::move(m_decoder.replies);
+    m_decoder.replies.clear();
+    size_t at = 0;
+    while (at + 2 <= replies.size()) {
+        const size_t length = replies[at + 1] & 0x7F;  // pings carry at most 125 bytes
+        const auto frame = MaskedFrame(replies[at], replies.data() + at + 2, length);
+        if (!SendPlain(frame.data(), frame.size())) return Fail(m_tls->Error().c_str());
+        at += 2 + length;
+    }
+    if (!Flush()) Fail("send failed");
 }
 
 int WebSocketClient::ConnectStatus() {
@@ -220,7 +288,10 @@ bool WebSocketClient::Send(const void* bytes, int count, bool isText) {
         return false;
     }
     const auto frame = MaskedFrame(isText ? 0x81 : 0x82, static_cast<const uint8_t*>(bytes), uint64_t(count));
-    m_out.insert(m_out.end(), frame.begin(), frame.end());
+    if (!SendPlain(frame.data(), frame.size())) {
+        Fail(m_tls->Error().c_str());
+        return false;
+    }
     if (!Flush()) {
         Fail("send queue past its bound");
         return false;

@@ -4,9 +4,14 @@
 // raw WebSocket server; the peer logs in, sends a framed packet in three
 // writes, raw bytes, a plain and a reliable datagram and a text and a binary
 // WebSocket message, and checks each reply. Every arrival reaches the game's networking event
-// (Other 68), whose keys the game records.
+// (Other 68), whose keys the game records. A second game connects our own
+// WebSocket client, plain and over TLS, to the Python WebSocket server; a
+// third switches multicast on and off and broadcasts to itself; a fourth
+// serves while a Python attacker sends it everything a hostile peer might.
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +27,9 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/net/net_interfaces.h"
+#include "runtime/net/tests/net_peer_support.h"
+#include "runtime/net/tests/net_test_support.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -60,7 +68,8 @@ void NetStep(CInstance*, CInstance*, CCode*, RValue*) {
     if (std::chrono::steady_clock::now() > deadline) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+// The keys of the event being run (the buffer's bytes as "bytes"), kept in g_events.
+const Event& RecordEvent(CInstance* self) {
     RValue load;
     Variable_BuiltIn_Get(self, Variable_BuiltIn_Find("async_load"), INT32_MIN, &load);
     Event event;
@@ -80,6 +89,11 @@ void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
         event["bytes"] = bytes;
     }
     g_events.push_back(event);
+    return g_events.back();
+}
+
+void NetEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    Event event = RecordEvent(self);
     const std::string type = event["type"];
     if (type == "4") {
         RValue out = TextBuffer(self, "raw from game");
@@ -224,6 +238,15 @@ std::string Hex(const std::string& text) {
     return out;
 }
 
+// One room with obj_net: its create event, networking event and step.
+GameSpec NetGame() {
+    GameSpec game;
+    game.name = "networked";
+    game.room = "rm_net";
+    game.objects = {{"obj_net", {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}}}};
+    return game;
+}
+
 class NetRunTest : public ProgramRunTest {
 protected:
     NetRunTest() : ProgramRunTest("net_run", &kProgram) {}
@@ -232,13 +255,6 @@ protected:
         g_events.clear();
         g_rawFromPeer.clear();
         g_frames = 0;
-    }
-    std::string PackGame() {
-        GameSpec game;
-        game.name = "networked";
-        game.room = "rm_net";
-        game.objects = {{"obj_net", {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}}}};
-        return PackOneRoomGame(game);
     }
 };
 
@@ -263,7 +279,7 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     }
     // The peer listens before the game connects to it.
     for (int i = 0; i < 3000 && !std::filesystem::exists(results + ".ready"); ++i) usleep(10000);
-    EXPECT_EQ(RunGame(PackGame()), 0);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
     int status = 0;
     waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -329,6 +345,307 @@ TEST_F(NetRunTest, FramedRawAndDatagramTrafficWithASecondProcessReachesEvent68) 
     EXPECT_EQ(reliable, std::vector<std::string>{"rely from python"});
     EXPECT_EQ(g_rawFromPeer, "raw from pythonbye");
     EXPECT_EQ(webSocket, (std::vector<std::string>{"2:ws text from python", std::string("1:\0ws binary\xff", 13)}));
+}
+
+// ---- Our WebSocket client in a game ------------------------------------------------------
+
+int g_wsPeerPort = 0, g_wssPeerPort = 0;
+double g_wsClient = -1, g_wssClient = -1, g_wssByAddress = -1;
+
+void ClientCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "network_set_config", {RValue(1.0), RValue(1.0)});  // connects go on asynchronously
+    g_wsClient = double(Call(self, "network_create_socket", {RValue(6.0)}));
+    Call(self, "network_set_config", {RValue(5.0), RValue(g_wsClient), Text("game.v1")});
+    Call(self, "network_connect_raw", {RValue(g_wsClient), Text("ws://127.0.0.1:" + std::to_string(g_wsPeerPort) + "/echo"),
+                                       RValue(0.0)});
+    g_wssClient = double(Call(self, "network_create_socket", {RValue(7.0)}));
+    Call(self, "network_connect_raw", {RValue(g_wssClient), Text("localhost:" + std::to_string(g_wssPeerPort)), RValue(0.0)});
+    // The certificate names localhost, not this address.
+    g_wssByAddress = double(Call(self, "network_create_socket", {RValue(7.0)}));
+    Call(self, "network_connect_raw",
+         {RValue(g_wssByAddress), Text("wss://127.0.0.1:" + std::to_string(g_wssPeerPort)), RValue(0.0)});
+}
+
+void ClientEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event& event = RecordEvent(self);
+    if (event.at("type") == "4" && event.at("succeeded") == "1") {
+        for (const bool text : {true, false}) {
+            RValue out = TextBuffer(self, text ? "text from game" : "binary from game");
+            Call(self, "network_send_raw", {RValue(std::stod(event.at("socket"))), out, RValue(text ? 14.0 : 16.0),
+                                            RValue(text ? 2.0 : 1.0)});
+            Call(self, "buffer_delete", {out});
+        }
+    }
+    int answers = 0;
+    for (const Event& e : g_events) answers += e.at("type") == "3";
+    if (answers == 4) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kClientEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(ClientCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(ClientEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(NetStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kClientProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kClientEntries, nullptr};
+
+class NetClientRunTest : public ProgramRunTest {
+protected:
+    NetClientRunTest() : ProgramRunTest("net_client_run", &kClientProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+    }
+    void TearDown() override {
+        unsetenv("ORVENA_TLS_CA_FILE");
+        ProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(NetClientRunTest, OurWebSocketClientPlainAndSecureTalksToAPythonServer) {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed";
+    const std::filesystem::path dir = m_data.Dir();
+    const std::string cert = (dir / "local.pem").string(), key = (dir / "local.key").string();
+    ASSERT_TRUE(MakeSelfSignedCertificate("localhost", cert, key));
+    ChildProcess plain, secure;
+    g_wsPeerPort = StartWebSocketPeer(plain, dir);
+    g_wssPeerPort = StartWebSocketPeer(secure, dir, cert, key);
+    ASSERT_GT(g_wsPeerPort, 0);
+    ASSERT_GT(g_wssPeerPort, 0);
+    // The game's trust store: the system's and the test's certificate.
+    setenv("ORVENA_TLS_CA_FILE", cert.c_str(), 1);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+
+    std::map<std::string, std::string> results;
+    std::vector<std::string> data;
+    const std::string ws = std::to_string(int(g_wsClient)), wss = std::to_string(int(g_wssClient)),
+                      byAddress = std::to_string(int(g_wssByAddress));
+    for (const Event& e : g_events) {
+        if (e.at("type") == "4") {
+            EXPECT_EQ(results.count(e.at("socket")), 0u) << "a second connect result for " << e.at("socket");
+            results[e.at("socket")] = e.at("succeeded");
+        }
+        if (e.at("type") == "3") {
+            EXPECT_EQ(e.at("size"), std::to_string(e.at("bytes").size()));
+            data.push_back((e.at("id") == ws ? "ws " : e.at("id") == wss ? "wss " : "? ") + e.at("message_type") + ":" +
+                           e.at("bytes"));
+        }
+    }
+    EXPECT_EQ(results, (std::map<std::string, std::string>{{ws, "1"}, {wss, "1"}, {byAddress, "0"}}));
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (std::vector<std::string>{"ws 1:echo binary from game", "ws 2:echo text from game",
+                                              "wss 1:echo binary from game", "wss 2:echo text from game"}));
+}
+
+// ---- Multicast and broadcast in a game -----------------------------------------------------
+
+int g_linkPort = 0;
+double g_linkReceiver = -1, g_linkSender = -1, g_broadcastResult = 0, g_multicastOnResult = -9;
+int g_membershipsJoined = -1, g_membershipsLeft = -1;
+
+void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_linkReceiver = double(Call(self, "network_create_socket_ext", {RValue(1.0), RValue(double(g_linkPort))}));
+    g_linkSender = double(Call(self, "network_create_socket", {RValue(1.0)}));
+    g_multicastOnResult = double(Call(self, "network_set_config", {RValue(6.0), RValue(g_linkReceiver)}));
+}
+
+void LinkStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    NetStep(self, other, code, result);
+    if (g_frames != 2) return;
+    g_membershipsJoined = AllNodesMemberships("lo");
+    RValue out = TextBuffer(self, "to everyone");
+    g_broadcastResult =
+        double(Call(self, "network_send_broadcast", {RValue(g_linkSender), RValue(double(g_linkPort)), out, RValue(11.0)}));
+    Call(self, "buffer_delete", {out});
+}
+
+void LinkEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event& event = RecordEvent(self);
+    if (event.at("type") != "3") return;
+    Call(self, "network_set_config", {RValue(7.0), RValue(g_linkReceiver)});
+    g_membershipsLeft = AllNodesMemberships("lo");
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+const CompiledScriptEntry kLinkEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(LinkCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(LinkEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(LinkStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kLinkProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kLinkEntries, nullptr};
+
+class NetLinkRunTest : public ProgramRunTest {
+protected:
+    NetLinkRunTest() : ProgramRunTest("net_link_run", &kLinkProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+        // The machine's own links would carry the group's traffic off this
+        // machine: the game sees only lo, and broadcasts on loopback.
+        Net_LinkHooks().scan = [](InterfaceSet* out) {
+            out->insert(if_nametoindex("lo"));
+            return true;
+        };
+        Net_LinkHooks().broadcastAddress = 0x7FFFFFFFu;  // 127.255.255.255
+    }
+    void TearDown() override {
+        Net_LinkHooks() = NetLinkHooks{};
+        ProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(NetLinkRunTest, AGameJoinsTheGroupOnItsInterfacesAndHearsItsOwnBroadcast) {
+    const int before = AllNodesMemberships("lo");
+    if (before < 0 || if_nametoindex("lo") == 0) GTEST_SKIP() << "no loopback interface or no /proc/net/igmp6";
+    g_linkPort = FreePort(SOCK_DGRAM);
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+    EXPECT_EQ(g_multicastOnResult, 0.0);
+    EXPECT_EQ(g_membershipsJoined, before + 1);
+    EXPECT_EQ(g_membershipsLeft, before);
+    EXPECT_EQ(g_broadcastResult, 11.0);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].at("id"), std::to_string(int(g_linkReceiver)));
+    EXPECT_EQ(g_events[0].at("bytes"), "to everyone");
+    EXPECT_EQ(g_events[0].at("ip"), "127.0.0.1");
+}
+
+// ---- A game under attack -------------------------------------------------------------------
+
+int g_attackTcpPort = 0, g_attackWsPort = 0;
+double g_attackServer = -1, g_attackWsServer = -1, g_floodBuffer = -1;
+int32_t g_floodSocket = -1;
+bool g_floodClosed = false, g_floodRefused = false, g_endedByPeer = false;
+std::vector<std::chrono::steady_clock::time_point> g_stepTimes;
+long g_residentAtStart = 0, g_residentPeak = 0;
+int g_attackConnects = 0, g_attackDisconnects = 0;
+
+void AttackCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_attackServer = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_attackTcpPort)), RValue(1013.0)}));
+    g_attackWsServer = double(Call(self, "network_create_server_raw", {RValue(6.0), RValue(double(g_attackWsPort)), RValue(8.0)}));
+    g_floodBuffer = double(Call(self, "buffer_create", {RValue(262144.0), RValue(1.0), RValue(1.0)}));
+}
+
+void AttackStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    NetStep(self, other, code, result);
+    g_stepTimes.push_back(std::chrono::steady_clock::now());
+    const long resident = ResidentKiB();
+    if (g_frames == 1) g_residentAtStart = resident;
+    g_residentPeak = std::max(g_residentPeak, resident);
+    if (g_floodSocket < 0 || g_floodClosed || g_floodRefused) return;
+    // A peer that asked for a flood and never reads: a quarter MiB a step
+    // until the connection's queue refuses more.
+    const double sent = double(Call(self, "network_send_packet", {RValue(double(g_floodSocket)), RValue(g_floodBuffer),
+                                                                  RValue(262144.0)}));
+    if (sent < 0) g_floodRefused = true;
+}
+
+void Reply(CInstance* self, double socket, const std::string& text) {
+    RValue out = TextBuffer(self, text);
+    Call(self, "network_send_packet", {RValue(socket), out, RValue(double(text.size()))});
+    Call(self, "buffer_delete", {out});
+}
+
+void AttackEvent68(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Event event = RecordEvent(self);
+    g_events.pop_back();  // a thousand connections' events are counted, not kept
+    if (event.at("type") == "1") ++g_attackConnects;
+    if (event.at("type") == "2") {
+        ++g_attackDisconnects;
+        if (event.at("socket") == std::to_string(g_floodSocket)) g_floodClosed = true;
+    }
+    if (event.at("type") != "3") return;
+    const double socket = std::stod(event.at("id"));
+    const std::string& bytes = event.at("bytes");
+    if (bytes == "frames?") Reply(self, socket, std::to_string(g_frames));
+    else if (bytes == "flood me") g_floodSocket = int32_t(socket);
+    else if (bytes == "flooded?") Reply(self, socket, g_floodClosed ? "closed" : "open");
+    else if (bytes.rfind("echo:", 0) == 0) Reply(self, socket, bytes.substr(5));
+    else if (bytes == "bye") {
+        g_endedByPeer = true;
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+
+const CompiledScriptEntry kAttackEntries[] = {
+    {"kxl_Object_obj_net_Create_0", Code_EventAsEntry(AttackCreate), nullptr},
+    {"kxl_Object_obj_net_Other_68", Code_EventAsEntry(AttackEvent68), nullptr},
+    {"kxl_Object_obj_net_Step_0", Code_EventAsEntry(AttackStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+const CompiledCodeInfo kAttackProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kAttackEntries, nullptr};
+
+class NetAttackRunTest : public ProgramRunTest {
+protected:
+    NetAttackRunTest() : ProgramRunTest("net_attack_run", &kAttackProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_events.clear();
+        g_frames = 0;
+        g_floodSocket = -1;
+        g_floodClosed = g_floodRefused = g_endedByPeer = false;
+        g_stepTimes.clear();
+        g_residentAtStart = g_residentPeak = 0;
+        g_attackConnects = g_attackDisconnects = 0;
+    }
+};
+
+// Every attack gets a clean close or service, the game steps on throughout,
+// and its resident memory grows by less than the bound the README states.
+TEST_F(NetAttackRunTest, HostilePeersAreClosedOrServedWhileTheGameStepsOnInBoundedMemory) {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed";
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 2200) GTEST_SKIP() << "the hard limit of open files is below 2200";
+    g_attackTcpPort = FreePort(SOCK_STREAM);
+    g_attackWsPort = FreePort(SOCK_STREAM);
+    const std::string results = (m_data.Dir() / "attack.txt").string();
+    ChildProcess attacker;
+    ASSERT_TRUE(attacker.Start({"python3", NET_TEST_ATTACKER, std::to_string(g_attackTcpPort),
+                                std::to_string(g_attackWsPort), results}));
+    EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+    EXPECT_EQ(attacker.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_TRUE(g_endedByPeer);
+
+    std::map<std::string, std::string> seen;
+    std::ifstream in(results);
+    for (std::string line; std::getline(in, line);) seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    const std::map<std::string, std::string> expected = {
+        {"random_before_login", "20"},  // each closed after its failed login
+        {"random_after_login", "5"},    // the garbage dropped, each served after it
+        {"truncated", "1"},             // the rest of the frame came, the packet arrived whole
+        {"header_2gb", "1"},
+        {"websocket_2_63", "1"},
+        {"never_reads", "1"},
+        // A thousand served at once; of thirty more, those past the limit of 1,013
+        // (the probe holds one place) get the refusal and a close.
+        {"thousand", "1012/18"},
+        {"probe", "still here"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(seen[name], value) << name;
+    for (const auto& [name, value] : seen)
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, "_frames") == 0) {
+            EXPECT_GT(std::stoi(value), 0) << name;
+        }
+    EXPECT_TRUE(g_floodRefused);
+    // Every client that logged in (the probe, five, the two truncated, the
+    // flood target, the 2 GB header, the thousand) or upgraded (the WebSocket
+    // one) was counted, and each but the probe, still there at the end, left.
+    EXPECT_EQ(g_attackConnects, 1 + 5 + 2 + 1 + 1 + 1000 + 1);
+    EXPECT_EQ(g_attackDisconnects, g_attackConnects - 1);
+
+    // No step waited on a peer: the longest gap between two steps stays far
+    // below the attack's length (a generous bound for a loaded machine).
+    ASSERT_GT(g_stepTimes.size(), 2u);
+    std::chrono::steady_clock::duration longest{};
+    for (size_t i = 1; i < g_stepTimes.size(); ++i) longest = std::max(longest, g_stepTimes[i] - g_stepTimes[i - 1]);
+    const long longestMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+    RecordProperty("longest_step_gap_ms", std::to_string(longestMs));
+    RecordProperty("resident_growth_kib", std::to_string(g_residentPeak - g_residentAtStart));
+    EXPECT_LT(longestMs, 5000);
+    EXPECT_LT(g_residentPeak - g_residentAtStart, 48 * 1024) << "KiB";
 }
 
 }  // namespace

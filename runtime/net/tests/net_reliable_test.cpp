@@ -2,7 +2,6 @@
 // the test moves and a filter that loses datagrams on the way out.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <thread>
 
 #include "runtime/core/support.h"
@@ -17,23 +16,6 @@ namespace {
 
 int64_t g_clock = 0;
 int g_outgoing = 0;
-
-// Keeps the debug console's lines.
-struct RecordingConsole final : tagIConsole {
-    bool Active() override { return true; }
-    char* OutputV(const char* format, va_list args) override {
-        char line[1024];
-        std::vsnprintf(line, sizeof line, format, args);
-        lines.push_back(line);
-        return nullptr;
-    }
-    int Count(const std::string& start) const {
-        int n = 0;
-        for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
 
 class NetReliableTest : public ::testing::Test {
 protected:

@@ -270,13 +270,6 @@ TEST_F(NetServerTest, SendBuiltinsRefuseSizesAndIdsOutsideWhatExists) {
 }
 
 // Resident memory of this process in KiB.
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // A thousand connections at once, each sending random bytes instead of a
 // login: each is closed without an event, memory stays bounded, and the
 // server then serves a proper client.

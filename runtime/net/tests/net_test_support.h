@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
+#include "runtime/script/console.h"
 #include "runtime/script/game_variables.h"
 
 // One delivered event 68: its keys as texts ("buffer" replaced by the bytes it held).
@@ -49,6 +53,35 @@ inline void CollectEvent(int32_t eventNumber) {
 inline void DeliverNetworkEvents() {
     Async_DeliverRequests(CollectEvent);
 }
+
+// Keeps the debug console's lines.
+struct RecordingConsole final : tagIConsole {
+    bool Active() override { return true; }
+    char* OutputV(const char* format, va_list args) override {
+        char line[1024];
+        std::vsnprintf(line, sizeof line, format, args);
+        lines.push_back(line);
+        return nullptr;
+    }
+    // The lines that start with the text.
+    int Count(const std::string& start) const {
+        int n = 0;
+        for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
+        return n;
+    }
+    // Whether any line holds the text.
+    bool Contains(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string All() const {
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        return all;
+    }
+    std::vector<std::string> lines;
+};
 
 // A framed packet as it travels.
 inline std::string Framed(const std::string& payload) {
@@ -94,4 +127,25 @@ inline std::string ReceiveBytes(int handle, size_t n) {
         out.append(chunk, size_t(r));
     }
     return out;
+}
+
+// How many memberships the kernel counts for FF02::1 on the interface (from
+// /proc/net/igmp6), or -1 when that cannot be read.
+inline int AllNodesMemberships(const std::string& interfaceName) {
+    std::ifstream in("/proc/net/igmp6");
+    if (!in) return -1;
+    std::string index, name, group;
+    int users = 0;
+    std::string rest;
+    while (in >> index >> name >> group >> users && std::getline(in, rest))
+        if (name == interfaceName && group == "ff020000000000000000000000000001") return users;
+    return 0;
+}
+
+// This process's resident memory in KiB.
+inline long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
