@@ -38,7 +38,7 @@ const Handler kHandlers[] = {
     {"funzioni_miste", RecognisesNothing},
     {"funzioni_sulle_date", RecognisesNothing},
     {"funzioni_giochi_extra", RecognisesNothing},
-    {"funzioni_sui_file_di_testo", RecognisesNothing},
+    {"funzioni_sui_file_di_testo", kxl_Script_funzioni_sui_file_di_testo},
     {"funzioni_crittografiche", RecognisesNothing},
     {"funzioni_arduino", RecognisesNothing},
     {"funzioni_particelle", RecognisesNothing},

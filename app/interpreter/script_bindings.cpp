@@ -113,3 +113,6 @@ KXL_BINDER(atbash_decoding)
 KXL_BINDER(keyword_encoding)
 KXL_BINDER(keyword_decoding)
 KXL_BINDER(modular_power)
+
+// The text-file family.
+KXL_BINDER(funzioni_sui_file_di_testo)
