@@ -42,7 +42,7 @@ const Handler kHandlers[] = {
     {"funzioni_crittografiche", RecognisesNothing},
     {"funzioni_arduino", RecognisesNothing},
     {"funzioni_particelle", RecognisesNothing},
-    {"funzioni_sulle_tabelle", RecognisesNothing},
+    {"funzioni_sulle_tabelle", kxl_Script_funzioni_sulle_tabelle},
     {"funzioni_logiche", kxl_Script_funzioni_logiche},
     {"funzioni_esterne", RecognisesNothing},
     {"debug_function", kxl_Script_debug_function},

@@ -114,5 +114,6 @@ KXL_BINDER(keyword_encoding)
 KXL_BINDER(keyword_decoding)
 KXL_BINDER(modular_power)
 
-// The text-file family.
+// The text-file and table families.
 KXL_BINDER(funzioni_sui_file_di_testo)
+KXL_BINDER(funzioni_sulle_tabelle)
