@@ -16,6 +16,7 @@ TEST_F(StatementsRun, WrittenTextsFillInTheirEmbeddedParts) {
     const Case cases[] = {
         {"risultato < 2+3 > ok", "risultato5ok"},
         {"a < n > b", "a5b"},
+        {"a < zz > b", "a0b"},
         {"a < t > b", "a ciao b"},
         {"a < vuoto > b", "a  b"},
         {"x < n > y < n > z", "x5y5z"},

@@ -19,6 +19,7 @@
 #include "app/runhost/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
+#include "runtime/core/array.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,7 @@ struct Outcome {
     double tables = -1;                           // tables alive then
     std::vector<uint8_t> frame;                   // the loop section's picture
     bool slowFrameWarning = false;                // drawn at the top left of that picture
+    std::map<std::string, std::vector<std::string>> cells;  // row 2, column 3 of each table, by name
 };
 
 class TablesFilesRun : public AppRunTest {
@@ -63,6 +65,12 @@ protected:
                 outcome.variables[Rh_String(Rh_Get(self, g_var_vari, k))] = Rh_String(Rh_Get(self, g_var_val, k));
             outcome.slowFrameWarning = Rh_Real(self, g_var_alert_time) > 0;
             outcome.tables = Rh_Number(Rh_Call(self, self, "instance_number", {RValue(double(kTables))}));
+            for (int k = 0; k < int(outcome.tables); ++k) {
+                CInstance* table = Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(double(kTables)), RValue(k)}));
+                const RValue row = Rh_Get(table, g_var_arr, 2);
+                const RValue* cell = RValue_ArrayElementPtr(&row, 3);
+                outcome.cells[Rh_String(Rh_Get(table, g_var_nome))].push_back(cell ? Rh_String(*cell) : "none");
+            }
             outcome.frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
             if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, outcome.frame.data())) outcome.frame.clear();
         };
@@ -189,6 +197,8 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
         "crea tabella --> (NOME: due)\n"
         "crea tabella --> (NOME: due)\n"
         "modifica tabella --> (NOME: due) (RIGA: 2) (COLONNA: 3) (NUOVO VALORE: \"ciao\")\n"
+        "punti = 4\n"
+        "modifica tabella --> (NOME: due) (RIGA: 1+2) (COLONNA: 3) (NUOVO VALORE: punti)\n"
         "modifica tabella --> (NOME: due) (RIGA: -1) (COLONNA: 1) (NUOVO VALORE: 9)\n"
         "modifica tabella --> (NOME: due) (RIGA: 1000000000) (COLONNA: 1) (NUOVO VALORE: 9)\n"
         "modifica tabella --> (NOME: due) (RIGA: 300) (COLONNA: 20) (NUOVO VALORE: 8)\n"
@@ -203,19 +213,23 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
         "c8 = ottieni dato da tabella --> (NOME: due) (RIGA: 500) (COLONNA: 1)\n"
         "c9 = ottieni dato da tabella --> (NOME: due) (RIGA: -1) (COLONNA: 1)\n"
         "c10 = ottieni dato da tabella --> (NOME: due) (RIGA: \"2\") (COLONNA: 3)\n"
+        "c11 = ottieni dato da tabella --> (NOME: due) (RIGA: 3) (COLONNA: 3)\n"
         "crea tabella --> (NOME: via)\n"
         "crea tabella --> (NOME: via)\n"
         "distruggi tabella --> (NOME: via)\n"
-        "andata = ottieni dato da tabella --> (NOME: via) (RIGA: 1) (COLONNA: 1)\n");
+        "andata = ottieni dato da tabella --> (NOME: via) (RIGA: 1) (COLONNA: 1)\n",
+        // Drawn every frame: a grid far past the limits walks no further.
+        "disegna tabella --> (NOME: due) (RIGHE: 1000000000) (COLONNE: 1000000000)\n");
     EXPECT_EQ(o.run.exitCode, 0);
     EXPECT_TRUE(o.run.messages.empty());
     const std::map<std::string, std::string> expected = {
         {"nudo", kZero}, {"citato", ""},       {"c1", "\"ciao\""}, {"c2", "5"}, {"c3", ""},
         {"c4", ""},      {"c5", "b"},          {"c6", "8"},        {"c7", "0"}, {"c8", ""},
-        {"c9", ""},      {"c10", ""},          {"andata", kZero},
+        {"c9", ""},      {"c10", ""},          {"c11", "4"},       {"andata", kZero},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
     EXPECT_EQ(o.tables, 3) << "voti and the two of due";
+    EXPECT_EQ(o.cells.at("due"), std::vector<std::string>(2, "\"ciao\"")) << "both tables of the name changed";
 }
 
 // Import: ";" or "," between fields, the first line sets the width, a field
@@ -245,18 +259,26 @@ TEST_F(TablesFilesRun, ImportedFilesFillOneNewTable) {
         "crea tabella --> (NOME: persa)\n"
         "modifica tabella --> (NOME: persa) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 7)\n"
         "importa tabella --> (NOME: persa) (PERCORSO: manca)\n"
-        "p1 = ottieni dato da tabella --> (NOME: persa) (RIGA: 1) (COLONNA: 1)\n");
+        "p1 = ottieni dato da tabella --> (NOME: persa) (RIGA: 1) (COLONNA: 1)\n"
+        "crea tabella --> (NOME: sotto)\n"
+        "modifica tabella --> (NOME: sotto) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 5)\n"
+        "esporta tabella --> (NOME: sotto) (PERCORSO: \"dati/sotto.csv\")\n"
+        "importa tabella --> (NOME: sotto) (PERCORSO: \"dati/sotto.csv\")\n"
+        "s1 = ottieni dato da tabella --> (NOME: sotto) (RIGA: 1) (COLONNA: 1)\n");
     EXPECT_EQ(o.run.exitCode, 0);
     const std::vector<std::string> messages = {
         "corta.csv", "\"vuota.csv\"", "giro.csv", "manca.csv",
-        "ATTENZIONE: Il file .csv specificato nella funzione importa tabella (manca.csv) non esiste!"};
+        "ATTENZIONE: Il file .csv specificato nella funzione importa tabella (manca.csv) non esiste!",
+        // A "/" in the path is shown as written.
+        "\"dati/sotto.csv\""};
     EXPECT_EQ(o.run.messages, messages);
     const std::map<std::string, std::string> expected = {
         {"k1", "\"a\""}, {"k2", "12abc"},   {"k3", "2"},     {"k4", "0"},    {"v1", ""},   {"g1", "\"Mario\""},
-        {"g2", "\"x\""}, {"g3", "\"y\""},   {"g4", "\"\""},  {"g5", ""},     {"p1", ""},
+        {"g2", "\"x\""}, {"g3", "\"y\""},   {"g4", "\"\""},  {"g5", ""},     {"p1", ""},   {"s1", "5"},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
-    EXPECT_EQ(o.tables, 4) << "one table for each name imported";
+    EXPECT_EQ(o.tables, 5) << "one table for each name imported";
+    EXPECT_EQ(Lines(Saved("dati/sotto.csv")).size(), 199u);
     EXPECT_FALSE(fs::exists(SaveArea() / "temp_tab.csv"));
 }
 
