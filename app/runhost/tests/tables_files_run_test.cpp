@@ -97,6 +97,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 const std::string kZero = "0.000000000000000000000000000000";
 
+// The game data's start-up codes publish both families under their names.
+TEST_F(TablesFilesRun, BothFamiliesArePublishedUnderTheirNamesAtStart) {
+    std::vector<bool> methods;
+    const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
+        if (frames != 2) return;
+        for (const NameIdRecord* family : {&g_var_funzioni_sui_file_di_testo, &g_var_funzioni_sulle_tabelle})
+            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(methods, std::vector<bool>(2, true));
+}
+
 // The program of the table and text-file step: a table made, changed,
 // filled, exported and imported under another name, a text with a variable
 // embedded written and read back, the grid drawn and a disc shown when the
