@@ -34,15 +34,16 @@ std::string Bytes(const fs::path& path) {
 }
 
 CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(
+        Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 struct Outcome {
     ProgramRunResult run;
-    std::map<std::string, std::string> variables;  // the program's, after the start section
-    double tables = -1;                           // tables alive then
-    std::vector<uint8_t> frame;                   // the loop section's picture
-    bool slowFrameWarning = false;                // drawn at the top left of that picture
+    std::map<std::string, std::string> variables;           // the program's, after the start section
+    double tables = -1;                                     // tables alive then
+    std::vector<uint8_t> frame;                             // the loop section's picture
+    bool slowFrameWarning = false;                          // drawn at the top left of that picture
     std::map<std::string, std::vector<std::string>> cells;  // row 2, column 3 of each table, by name
 };
 
@@ -62,17 +63,21 @@ protected:
             CInstance* self = Controller();
             if (!self) return;
             for (int k = 0; k < int(Rh_Real(self, g_var_vari_size)); ++k)
-                outcome.variables[Rh_String(Rh_Get(self, g_var_vari, k))] = Rh_String(Rh_Get(self, g_var_val, k));
+                outcome.variables[Rh_String(Rh_Get(self, g_var_vari, k))] =
+                    Rh_String(Rh_Get(self, g_var_val, k));
             outcome.slowFrameWarning = Rh_Real(self, g_var_alert_time) > 0;
             outcome.tables = Rh_Number(Rh_Call(self, self, "instance_number", {RValue(double(kTables))}));
             for (int k = 0; k < int(outcome.tables); ++k) {
-                CInstance* table = Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(double(kTables)), RValue(k)}));
+                CInstance* table =
+                    Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(double(kTables)), RValue(k)}));
                 const RValue row = Rh_Get(table, g_var_arr, 2);
                 const RValue* cell = RValue_ArrayElementPtr(&row, 3);
-                outcome.cells[Rh_String(Rh_Get(table, g_var_nome))].push_back(cell ? Rh_String(*cell) : "none");
+                outcome.cells[Rh_String(Rh_Get(table, g_var_nome))].push_back(cell ? Rh_String(*cell)
+                                                                                   : "none");
             }
             outcome.frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, outcome.frame.data())) outcome.frame.clear();
+            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, outcome.frame.data()))
+                outcome.frame.clear();
         };
         outcome.run = Program_Run(options);
         return outcome;
@@ -145,7 +150,8 @@ TEST_F(TablesFilesRun, AProgramKeepsATableInAFileAndDrawsIt) {
 
     ASSERT_EQ(o.frame.size(), size_t(kRunWidth) * kRunHeight * 4);
     // The bar, its two upper corners rounded, and the name in white on it.
-    EXPECT_EQ(Count(o.frame, 105, 105, 200, 119, kTableGreen, 8) + Count(o.frame, 280, 105, 375, 119, kTableGreen, 8),
+    EXPECT_EQ(Count(o.frame, 105, 105, 200, 119, kTableGreen, 8) +
+                  Count(o.frame, 280, 105, 375, 119, kTableGreen, 8),
               2 * 96 * 15);
     EXPECT_GT(Count(o.frame, 210, 102, 270, 118, kWhite, 8), 20) << "VOTI";
     EXPECT_EQ(Count(o.frame, 100, 100, 102, 102, kTableGreen, 8), 0) << "a rounded corner";
@@ -191,8 +197,10 @@ TEST_F(TablesFilesRun, WrittenFilesAreReadBackWholeOrByLine) {
     EXPECT_EQ(Saved("sopra.txt"), "nuovo");
     EXPECT_EQ(Bytes(RunDir() / "doppio.txt"), "accanto");
     const std::map<std::string, std::string> expected = {
-        {"tutto", "a\nb\nc\n"}, {"salvato", "salvato\n"}, {"r1", "b\n"}, {"r2", "a\n"},
-        {"r3", "a\n"},          {"r4", "c\n"},            {"r5", "\n"},
+        {"tutto", "a\nb\nc\n"}, {"salvato", "salvato\n"},
+        {"r1", "b\n"},          {"r2", "a\n"},
+        {"r3", "a\n"},          {"r4", "c\n"},
+        {"r5", "\n"},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
 }
@@ -235,13 +243,14 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
     EXPECT_EQ(o.run.exitCode, 0);
     EXPECT_TRUE(o.run.messages.empty());
     const std::map<std::string, std::string> expected = {
-        {"nudo", kZero}, {"citato", ""},       {"c1", "\"ciao\""}, {"c2", "5"}, {"c3", ""},
-        {"c4", ""},      {"c5", "b"},          {"c6", "8"},        {"c7", "0"}, {"c8", ""},
-        {"c9", ""},      {"c10", ""},          {"c11", "4"},       {"andata", kZero},
+        {"nudo", kZero}, {"citato", ""}, {"c1", "\"ciao\""}, {"c2", "5"},       {"c3", ""},
+        {"c4", ""},      {"c5", "b"},    {"c6", "8"},        {"c7", "0"},       {"c8", ""},
+        {"c9", ""},      {"c10", ""},    {"c11", "4"},       {"andata", kZero},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
     EXPECT_EQ(o.tables, 3) << "voti and the two of due";
-    EXPECT_EQ(o.cells.at("due"), std::vector<std::string>(2, "\"ciao\"")) << "both tables of the name changed";
+    EXPECT_EQ(o.cells.at("due"), std::vector<std::string>(2, "\"ciao\""))
+        << "both tables of the name changed";
 }
 
 // Import: ";" or "," between fields, the first line sets the width, a field
@@ -285,8 +294,8 @@ TEST_F(TablesFilesRun, ImportedFilesFillOneNewTable) {
         "\"dati/sotto.csv\""};
     EXPECT_EQ(o.run.messages, messages);
     const std::map<std::string, std::string> expected = {
-        {"k1", "\"a\""}, {"k2", "12abc"},   {"k3", "2"},     {"k4", "0"},    {"v1", ""},   {"g1", "\"Mario\""},
-        {"g2", "\"x\""}, {"g3", "\"y\""},   {"g4", "\"\""},  {"g5", ""},     {"p1", ""},   {"s1", "5"},
+        {"k1", "\"a\""}, {"k2", "12abc"}, {"k3", "2"},    {"k4", "0"}, {"v1", ""}, {"g1", "\"Mario\""},
+        {"g2", "\"x\""}, {"g3", "\"y\""}, {"g4", "\"\""}, {"g5", ""},  {"p1", ""}, {"s1", "5"},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
     EXPECT_EQ(o.tables, 5) << "one table for each name imported";
@@ -313,7 +322,8 @@ TEST_F(TablesFilesRun, FractionalSizesAndRowAndColumnZeroAreDrawn) {
     EXPECT_EQ(Count(plain.frame, 205, 362, 335, 368, kWhite, 8), 131 * 7);
     EXPECT_EQ(Count(plain.frame, 205, 369, 335, 371, kGrey, 8), 131) << "the frame's lower edge";
     EXPECT_EQ(Count(plain.frame, 205, 372, 335, 390, kGrey, 8), 0);
-    for (int x : {200, 340, 480, 550}) EXPECT_EQ(Count(plain.frame, x - 1, 345, x + 1, 355, kGrey, 8), 11) << x;
+    for (int x : {200, 340, 480, 550})
+        EXPECT_EQ(Count(plain.frame, x - 1, 345, x + 1, 355, kGrey, 8), 11) << x;
     EXPECT_EQ(Count(plain.frame, 410, 345, 440, 355, kWhite, 8), 31 * 11) << "no line at the half column";
     EXPECT_GT(Count(plain.frame, 70, 321, 199, 339, kTableGreen, 40), 5) << "column 0's W";
     const int title = Count(plain.frame, 320, 302, 430, 318, kWhite, 8);
@@ -338,8 +348,8 @@ protected:
     // still lands where the test looks. Standard output and error together.
     std::pair<int, std::string> Run(const std::string& program) {
         std::ofstream(m_dir / "cartella" / "programma.txt") << program;
-        const std::string command = "cd '" + (m_dir / "cartella").string() + "' && " + ORVENA_RUN +
-                                    " programma.txt --frames 3 2>&1";
+        const std::string command =
+            "cd '" + (m_dir / "cartella").string() + "' && " + ORVENA_RUN + " programma.txt --frames 3 2>&1";
         std::string output;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return {-1, output};
@@ -354,24 +364,25 @@ protected:
 
 size_t Messages(const std::string& output) {
     size_t count = 0;
-    for (size_t at = output.find("MESSAGE: "); at != std::string::npos; at = output.find("MESSAGE: ", at + 1)) ++count;
+    for (size_t at = output.find("MESSAGE: "); at != std::string::npos; at = output.find("MESSAGE: ", at + 1))
+        ++count;
     return count;
 }
 
 TEST_F(TablesFilesOrvenaRun, TheStepsProgramShowsTheImportsPathAlone) {
-    const auto [code, output] = Run(
-        "INIZIA\npunti = 4\ncrea tabella --> (NOME: voti)\n"
-        "modifica tabella --> (NOME: voti) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 12)\n"
-        "riempi tabella --> (NOME: voti) (COLONNA 2: \"5|7|\")\n"
-        "esporta tabella --> (NOME: voti) (PERCORSO: voti)\n"
-        "importa tabella --> (NOME: copia) (PERCORSO: voti)\n"
-        "cella = ottieni dato da tabella --> (NOME: copia) (RIGA: 1) (COLONNA: 1)\n"
-        "scrivi su questo file --> (NOME: \"prova.txt\") (TESTO: \"valore < punti > ok\")\n"
-        "letto = ottieni testo da questo file --> (NOME: \"prova.txt\")\n"
-        "CICLO CONTINUO\n"
-        "disegna tabella --> (NOME: voti) (X: 100) (Y: 100) (RIGHE: 3) (COLONNE: 2)\n"
-        "se cella = 12 allora\n"
-        "disegna cerchio --> (X: 20) (Y: 20) (RAGGIO: 8) (COLORE: 65280).\n");
+    const auto [code, output] =
+        Run("INIZIA\npunti = 4\ncrea tabella --> (NOME: voti)\n"
+            "modifica tabella --> (NOME: voti) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 12)\n"
+            "riempi tabella --> (NOME: voti) (COLONNA 2: \"5|7|\")\n"
+            "esporta tabella --> (NOME: voti) (PERCORSO: voti)\n"
+            "importa tabella --> (NOME: copia) (PERCORSO: voti)\n"
+            "cella = ottieni dato da tabella --> (NOME: copia) (RIGA: 1) (COLONNA: 1)\n"
+            "scrivi su questo file --> (NOME: \"prova.txt\") (TESTO: \"valore < punti > ok\")\n"
+            "letto = ottieni testo da questo file --> (NOME: \"prova.txt\")\n"
+            "CICLO CONTINUO\n"
+            "disegna tabella --> (NOME: voti) (X: 100) (Y: 100) (RIGHE: 3) (COLONNE: 2)\n"
+            "se cella = 12 allora\n"
+            "disegna cerchio --> (X: 20) (Y: 20) (RAGGIO: 8) (COLORE: 65280).\n");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("MESSAGE: voti.csv\n"), std::string::npos) << output;
     EXPECT_EQ(Messages(output), 1u) << output;
@@ -387,7 +398,8 @@ TEST_F(TablesFilesOrvenaRun, AFileThatCannotBeUsedEndsTheRunNamingIt) {
         {"x = ottieni una riga di testo da questo file --> (NOME: \"manca.txt\") (RIGA: 2)", "manca.txt"},
         {"scrivi su questo file --> (NOME: \"../fuori.txt\") (TESTO: \"no\")", "../fuori.txt"},
         {"sovrascrivi su questo file --> (NOME: \"" + outside + "\") (TESTO: \"no\")", outside},
-        {"crea tabella --> (NOME: t)\nesporta tabella --> (NOME: t) (PERCORSO: \"../fuori\")", "../fuori.csv"},
+        {"crea tabella --> (NOME: t)\nesporta tabella --> (NOME: t) (PERCORSO: \"../fuori\")",
+         "../fuori.csv"},
         {"importa tabella --> (NOME: t) (PERCORSO: \"../fuori.csv\")", "../fuori.csv"},
     };
     std::ofstream(m_dir / "fuori.csv") << "a;b\n";

@@ -13,22 +13,28 @@
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 
-bool Files_NameAllowed(const std::string& name) { return Draw_NameStaysInside(name); }
+bool Files_NameAllowed(const std::string& name) {
+    return Draw_NameStaysInside(name);
+}
 
 void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault) {
     std::string cause;
     switch (fault) {
-    case FileFault::Refused:
-        cause = "Il nome del file non può essere un percorso assoluto né contenere '..': i file del programma "
+        case FileFault::Refused:
+            cause =
+                "Il nome del file non può essere un percorso assoluto né contenere '..': i file del "
+                "programma "
                 "restano nella sua cartella.";
-        break;
-    case FileFault::NotFound:
-        cause = "Il file non esiste: controlla di averlo scritto prima di leggerlo o che si trovi nella cartella "
+            break;
+        case FileFault::NotFound:
+            cause =
+                "Il file non esiste: controlla di averlo scritto prima di leggerlo o che si trovi nella "
+                "cartella "
                 "del programma.";
-        break;
-    case FileFault::NotWritten:
-        cause = "Il file non può essere scritto: controlla il nome del file.";
-        break;
+            break;
+        case FileFault::NotWritten:
+            cause = "Il file non può essere scritto: controlla il nome del file.";
+            break;
     }
     Stmt_ReportRunError(self,
                         "Errore nell'uso di un file:\r\n\t" + Stmt_Rule() + "\r\n\r\n\t" + name + "\r\n\t" +
@@ -36,7 +42,9 @@ void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault
                         kRoomEditor);
 }
 
-std::string Files_WithoutQuotes(const std::string& text) { return Stmt_ReplaceAll(text, "\"", ""); }
+std::string Files_WithoutQuotes(const std::string& text) {
+    return Stmt_ReplaceAll(text, "\"", "");
+}
 
 std::string Files_WorkingDirectory(CInstance* self) {
     RValue folder;

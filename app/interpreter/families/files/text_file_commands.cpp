@@ -2,7 +2,7 @@
 // file of the program's save area (append, overwrite, append after a line
 // end) and two value commands that read a file back, whole or one line.
 // Reads look in the save area first and then beside the program. A file
-// that cannot be opened is a fault of the program (file_faults.cpp).
+// that cannot be opened is a fault of the program (program_files.cpp).
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -30,7 +30,9 @@ const WriteCommand kWrites[] = {
 constexpr char kReadWhole[] = "ottieni_testo_da_questo_file";
 constexpr char kReadLine[] = "ottieni_una_riga_di_testo_da_questo_file";
 
-std::string TokText(CInstance* self, int at) { return std::string(Stmt_Tok(self, at)); }
+std::string TokText(CInstance* self, int at) {
+    return std::string(Stmt_Tok(self, at));
+}
 
 void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
     std::string name = "senza nome " + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
@@ -43,7 +45,8 @@ void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
     });
     text = Files_FillWrittenParts(self, other, Files_WithoutQuotes(text));
     if (!Files_NameAllowed(name)) return Files_ReportFault(self, name, FileFault::Refused);
-    const int file = Files_Open(self, mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append, name);
+    const int file = Files_Open(
+        self, mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append, name);
     if (file < 0) return Files_ReportFault(self, name, FileFault::NotWritten);
     if (mode == WriteMode::NewLine) Stmt_Builtin(g_fn_file_text_writeln, self, {RValue(file)});
     Stmt_Builtin(g_fn_file_text_write_string, self, {RValue(file), Stmt_Text(text)});
@@ -118,19 +121,23 @@ void ReadLine(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
-RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other, RValue& result, int argc,
+                                              RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sui_file_di_testo", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "file") && !Stmt_Contains(Stmt_Tok(self, j), "file")) return result;
+    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "file") && !Stmt_Contains(Stmt_Tok(self, j), "file"))
+        return result;
     for (const WriteCommand& command : kWrites)
         if (Stmt_Tok(self, j) == command.phrase) {
             Write(self, other, j, command.mode);
             return result;
         }
     if (Stmt_Tok(self, j + 1) != "f=") return result;
-    if (Stmt_Tok(self, j + 2) == kReadWhole) ReadWhole(self, other, j);
-    else if (Stmt_Tok(self, j + 2) == kReadLine) ReadLine(self, other, j);
+    if (Stmt_Tok(self, j + 2) == kReadWhole)
+        ReadWhole(self, other, j);
+    else if (Stmt_Tok(self, j + 2) == kReadLine)
+        ReadLine(self, other, j);
     return result;
 }

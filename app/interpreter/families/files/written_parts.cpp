@@ -36,7 +36,8 @@ std::string Files_FillWrittenParts(CInstance* self, CInstance* other, const std:
         // An opening mark with no ">" after it is kept as written: the rest
         // of the text is no expression to evaluate.
         if (!part.closed) continue;
-        const std::string expression = Stmt_ReplaceAll(Stmt_ReplaceFirst(part.written, kOpening, ""), " ", "");
+        const std::string expression =
+            Stmt_ReplaceAll(Stmt_ReplaceFirst(part.written, kOpening, ""), " ", "");
         const std::string held = Expr_CalculateVar(self, other, expression);
         if (held.empty() || held[0] != '"') {
             std::string value;

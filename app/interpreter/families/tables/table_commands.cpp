@@ -85,7 +85,8 @@ void Change(const TableArgs& a) {
             return;
         value = Expr_FillInText(table, a.self, value);
         int r = 0, c = 0;
-        if (Index(Expr_StringIsReal(column), kTableColumnLimit, &c) && Index(Expr_StringIsReal(row), kTableRowLimit, &r))
+        if (Index(Expr_StringIsReal(column), kTableColumnLimit, &c) &&
+            Index(Expr_StringIsReal(row), kTableRowLimit, &r))
             Table_SetCell(table, r, c, Stmt_Text(value));
     }
 }
@@ -103,7 +104,8 @@ void Read(const TableArgs& a) {
     RValue output(0.0);
     for (CInstance* table : Table_Named(a.slot[1])) {
         int r = 0, c = 0;
-        const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
+        const RValue* cell =
+            LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
         output = cell ? Block_String(a.self, *cell) : Stmt_Text("");
     }
     Stmt_Set(a.self, g_var_output_result, output);
@@ -120,8 +122,10 @@ void Fill(const TableArgs& a) {
         if (text == "0") continue;
         std::vector<std::string> pieces(1);
         for (char c : text) {
-            if (c == '|') pieces.emplace_back();
-            else pieces.back().push_back(c);
+            if (c == '|')
+                pieces.emplace_back();
+            else
+                pieces.back().push_back(c);
         }
         pieces.pop_back();  // the text after the last "|"
         for (CInstance* table : tables)
@@ -143,7 +147,10 @@ std::vector<TableLabel> FillLabels() {
 // phrase | form | labels (slot, default) | operation, in the order the
 // blocks are tried.
 const std::vector<TableCommand> kTables = {
-    {"crea_tabella", BlockForm::Statement, {{"(NOME:", 1, nullptr}, {"(RIGHE:", 2, "150"}, {"(COLONNE:", 3, "100"}}, Create},
+    {"crea_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, nullptr}, {"(RIGHE:", 2, "150"}, {"(COLONNE:", 3, "100"}},
+     Create},
     {"disegna_tabella",
      BlockForm::Statement,
      {{"(NOME:", 1, nullptr},
@@ -165,8 +172,14 @@ const std::vector<TableCommand> kTables = {
      {{"(NOME:", 1, "senza nome"}, {"(RIGA:", 3, "0"}, {"(COLONNA:", 2, "0"}},
      Read},
     {"riempi_tabella", BlockForm::Statement, FillLabels(), Fill},
-    {"esporta_tabella", BlockForm::Statement, {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}}, Table_Export},
-    {"importa_tabella", BlockForm::Statement, {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}}, Table_Import},
+    {"esporta_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
+     Table_Export},
+    {"importa_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
+     Table_Import},
 };
 
 bool Matches(const TableCommand& command, CInstance* self, int j) {
@@ -204,14 +217,16 @@ std::vector<CInstance*> Table_Named(const std::string& name) {
 }
 
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name) {
-    const RValue id =
-        Stmt_Call(kxl_Script_instance_create, self, other, {RValue(x), RValue(y), RValue(double(kObjectTabella))});
+    const RValue id = Stmt_Call(kxl_Script_instance_create, self, other,
+                                {RValue(x), RValue(y), RValue(double(kObjectTabella))});
     CInstance* table = Instance_FindById(RValue_ToInt32(&id));
     if (table) Stmt_Set(table, g_var_nome, Stmt_Text(name));
     return table;
 }
 
-int Table_Rows(CInstance* table) { return Stmt_ArrayLength(table, g_var_arr); }
+int Table_Rows(CInstance* table) {
+    return Stmt_ArrayLength(table, g_var_arr);
+}
 
 int Table_Columns(CInstance* table, int row) {
     const RValue* line = Stmt_ElementAt(table, g_var_arr, row);
@@ -226,18 +241,21 @@ const RValue* Table_Cell(CInstance* table, int row, int column) {
 void Table_SetCell(CInstance* table, int row, int column, const RValue& value) {
     if (row < 0 || row >= kTableRowLimit || column < 0 || column >= kTableColumnLimit) return;
     RValue line;
-    if (const RValue* held = Stmt_ElementAt(table, g_var_arr, row); held && held->Kind() == VALUE_ARRAY) line = *held;
+    if (const RValue* held = Stmt_ElementAt(table, g_var_arr, row); held && held->Kind() == VALUE_ARRAY)
+        line = *held;
     // The runtime's element write: copy on write, the cells skipped hold 0.
     RValue_SetArrayElement(&line, &value, nullptr, column);
     Stmt_SetElement(table, g_var_arr, row, line);
 }
 
-RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RValue& result, int argc,
+                                          RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_tabelle", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "tabella") && !Stmt_Contains(Stmt_Tok(self, j), "tabella")) return result;
+    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "tabella") && !Stmt_Contains(Stmt_Tok(self, j), "tabella"))
+        return result;
     for (const TableCommand& command : kTables)
         if (Matches(command, self, j)) {
             Run(command, self, other, j);

@@ -59,7 +59,8 @@ void Table_Export(const TableArgs& a) {
         for (int row = 1; row < rows; ++row) {
             std::string line;
             const int columns = std::min(Table_Columns(table, row), kTableColumnLimit);
-            for (int column = 1; column < columns; ++column) line += Files_TextOf(a.self, *Table_Cell(table, row, column)) + ";";
+            for (int column = 1; column < columns; ++column)
+                line += Files_TextOf(a.self, *Table_Cell(table, row, column)) + ";";
             Stmt_Builtin(g_fn_file_text_write_string, a.self, {RValue(file), Stmt_Text(line)});
             Stmt_Builtin(g_fn_file_text_writeln, a.self, {RValue(file)});
         }
@@ -83,8 +84,8 @@ void Table_Import(const TableArgs& a) {
     const bool here = Exists(a.self, path);
     if (!here && !Exists(a.self, folder + path)) {
         Stmt_Builtin(g_fn_show_message, a.self,
-                     {Stmt_Text("ATTENZIONE: Il file .csv specificato nella funzione importa tabella (" + path +
-                                ") non esiste!")});
+                     {Stmt_Text("ATTENZIONE: Il file .csv specificato nella funzione importa tabella (" +
+                                path + ") non esiste!")});
         return;
     }
     const int file = Files_Open(a.self, g_fn_file_text_open_read, here ? path : folder + path);
@@ -97,7 +98,8 @@ void Table_Import(const TableArgs& a) {
     Stmt_Builtin(g_fn_file_text_close, a.self, {RValue(file)});
     const int copy = Files_Open(a.self, g_fn_file_text_open_write, kTemporary);
     if (copy < 0) return Files_ReportFault(a.self, kTemporary, FileFault::NotWritten);
-    Stmt_Builtin(g_fn_file_text_write_string, a.self, {RValue(copy), Stmt_Text(Stmt_ReplaceAll(text, ";", ","))});
+    Stmt_Builtin(g_fn_file_text_write_string, a.self,
+                 {RValue(copy), Stmt_Text(Stmt_ReplaceAll(text, ";", ","))});
     Stmt_Builtin(g_fn_file_text_close, a.self, {RValue(copy)});
     // A file of no line gives no grid: the new table stays empty.
     const RValue grid = Stmt_Builtin(g_fn_load_csv, table, {Stmt_Text(kTemporary)});
@@ -108,8 +110,9 @@ void Table_Import(const TableArgs& a) {
         const int lines = std::min(int(RValue_ToReal(&height)), kTableRowLimit - 1);
         for (int i = 0; i < lines; ++i)
             for (int k = 0; k < fields; ++k)
-                Table_SetCell(table, i + 1, k + 1,
-                              Cell(a.self, Stmt_Builtin(g_fn_ds_grid_get, table, {grid, RValue(k), RValue(i)})));
+                Table_SetCell(
+                    table, i + 1, k + 1,
+                    Cell(a.self, Stmt_Builtin(g_fn_ds_grid_get, table, {grid, RValue(k), RValue(i)})));
         Stmt_Builtin(g_fn_ds_grid_destroy, table, {grid});
     }
     Stmt_Builtin(g_fn_file_delete, a.self, {Stmt_Text(folder + kTemporary)});

@@ -25,23 +25,26 @@ struct Pen {
         current = colour;
         Stmt_Builtin(g_fn_draw_set_colour, self, {RValue(colour)});
     }
-    void Call(const NameIdRecord& builtin, std::initializer_list<RValue> args) const { Stmt_Builtin(builtin, self, args); }
+    void Call(const NameIdRecord& builtin, std::initializer_list<RValue> args) const {
+        Stmt_Builtin(builtin, self, args);
+    }
 };
 
-double Colour(const std::string& written) { return std::trunc(Expr_StringIsReal(written)); }
+double Colour(const std::string& written) {
+    return std::trunc(Expr_StringIsReal(written));
+}
 
 RValue Font(const NameIdRecord& variable) {
     const RValue font = Draw_Global(variable);
     return font.Kind() == VALUE_UNDEFINED ? RValue(-1.0) : font;
 }
 
-void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double columns, double back, double ink,
-             double lines) {
+void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double columns, double back,
+             double ink, double lines) {
     const double right = x + kCellWidth * columns, bottom = y + kRowHeight + kRowHeight * rows;
     pen.Colour(ink);
-    pen.Call(g_fn_draw_roundrect_ext,
-             {RValue(x), RValue(y), RValue(right), RValue(y + kTitleHeight), RValue(kTitleRadius), RValue(kTitleRadius),
-              RValue(0.0)});
+    pen.Call(g_fn_draw_roundrect_ext, {RValue(x), RValue(y), RValue(right), RValue(y + kTitleHeight),
+                                       RValue(kTitleRadius), RValue(kTitleRadius), RValue(0.0)});
     pen.Colour(back);
     pen.Call(g_fn_draw_set_font, {Font(g_var_font_bold)});
     pen.Call(g_fn_draw_set_halign, {RValue(1.0)});
@@ -50,7 +53,8 @@ void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double
                               Stmt_Builtin(g_fn_string_upper, pen.self, {Stmt_Text(name)})});
     pen.Call(g_fn_draw_set_halign, {RValue(0.0)});
     pen.Call(g_fn_draw_set_font, {Font(g_var_font)});
-    pen.Call(g_fn_draw_rectangle, {RValue(x), RValue(bottom), RValue(right), RValue(y + kRowHeight), RValue(0.0)});
+    pen.Call(g_fn_draw_rectangle,
+             {RValue(x), RValue(bottom), RValue(right), RValue(y + kRowHeight), RValue(0.0)});
     // A RIGHE or COLONNE far past what a table can hold walks no further
     // than the limits: what lies beyond has no cell to draw.
     const double lastColumn = std::min(columns, double(kTableColumnLimit));
@@ -65,8 +69,8 @@ void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double
                 const RValue text = cell->Kind() == VALUE_STRING ? *cell : Block_String(pen.self, *cell);
                 if (!Stmt_TextOf(&text).empty()) {
                     pen.Colour(ink);
-                    pen.Call(g_fn_draw_text,
-                             {RValue(x + kCellWidth * (b - 1) + kTextLeft), RValue(y + kRowHeight * r + kTextDown), text});
+                    pen.Call(g_fn_draw_text, {RValue(x + kCellWidth * (b - 1) + kTextLeft),
+                                              RValue(y + kRowHeight * r + kTextDown), text});
                 }
             }
             if (b == 1) {
@@ -77,11 +81,12 @@ void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double
         }
         // In the lines' colour whenever a row was visited.
         if (lastRow >= 0 && pen.current != lines) pen.Colour(lines);
-        pen.Call(g_fn_draw_line, {RValue(x + kCellWidth * b), RValue(y + kRowHeight), RValue(x + kCellWidth * b),
-                                  RValue(bottom)});
+        pen.Call(g_fn_draw_line, {RValue(x + kCellWidth * b), RValue(y + kRowHeight),
+                                  RValue(x + kCellWidth * b), RValue(bottom)});
     }
     pen.Colour(lines);
-    pen.Call(g_fn_draw_rectangle, {RValue(x), RValue(bottom), RValue(right), RValue(y + kRowHeight), RValue(1.0)});
+    pen.Call(g_fn_draw_rectangle,
+             {RValue(x), RValue(bottom), RValue(right), RValue(y + kRowHeight), RValue(1.0)});
     pen.Colour(0);
 }
 
@@ -96,5 +101,6 @@ void Table_Draw(const TableArgs& a) {
     }
     const double back = Colour(a.slot[6]), ink = Colour(a.slot[7]), lines = Colour(a.slot[8]);
     Pen pen{a.self};
-    for (CInstance* table : Table_Named(a.slot[1])) DrawOne(pen, table, v[0], v[1], v[2], v[3], back, ink, lines);
+    for (CInstance* table : Table_Named(a.slot[1]))
+        DrawOne(pen, table, v[0], v[1], v[2], v[3], back, ink, lines);
 }
