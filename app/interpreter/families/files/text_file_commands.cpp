@@ -72,6 +72,7 @@ void Store(CInstance* self, CInstance* other, int j, const std::string& text) {
 // Every line, each followed by a line feed.
 void ReadWhole(CInstance* self, CInstance* other, int j) {
     std::string name = "0";
+    bool evaluated = true;
     Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
         if (label != "(NOME:") return;
         const std::string written = TokText(self, at);
@@ -80,12 +81,13 @@ void ReadWhole(CInstance* self, CInstance* other, int j) {
         if (!written.empty() && written[0] == '"') {
             name = Files_WithoutQuotes(written);
         } else {
-            std::string value;
-            name = Expr_CalculateString(self, other, Files_WithoutQuotes(written), &value) ? value : "";
+            evaluated = Expr_CalculateString(self, other, Files_WithoutQuotes(written), &name);
         }
         name = Files_WithoutQuotes(name);
         if (!Stmt_Contains(name, ".txt")) name += ".txt";
     });
+    // A name that could not be evaluated has been reported already.
+    if (!evaluated) return;
     const int file = OpenForReading(self, name);
     if (file < 0) return;
     std::string text;
