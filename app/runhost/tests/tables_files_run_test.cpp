@@ -419,4 +419,15 @@ TEST_F(TablesFilesOrvenaRun, AFileThatCannotBeUsedEndsTheRunNamingIt) {
     }
 }
 
+// A name given as an expression that cannot be evaluated ends the run with
+// the evaluator's report alone: no file is looked for.
+TEST_F(TablesFilesOrvenaRun, ANameThatCannotBeEvaluatedIsReportedOnce) {
+    const auto [code, output] =
+        Run("INIZIA\nx = ottieni testo da questo file --> (NOME: [2+3)\nCICLO CONTINUO\n");
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_NE(output.find("MESSAGE: Errore nell'espressione:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("un file"), std::string::npos) << output;
+    EXPECT_NE(output.find("ROOM: Editor\n"), std::string::npos) << output;
+}
+
 }  // namespace
