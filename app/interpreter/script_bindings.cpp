@@ -121,3 +121,7 @@ KXL_BINDER(atbash_decoding)
 KXL_BINDER(keyword_encoding)
 KXL_BINDER(keyword_decoding)
 KXL_BINDER(modular_power)
+
+// The text-file and table families.
+KXL_BINDER(funzioni_sui_file_di_testo)
+KXL_BINDER(funzioni_sulle_tabelle)

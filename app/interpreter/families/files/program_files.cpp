@@ -1,0 +1,72 @@
+// The runtime's text files as the text-file and table families use them,
+// and the one way a program's file fault reaches the user: the run-time
+// error report, naming the file, and back to the Editor room. The runtime's
+// own failed open (handle -1) would let the next file call raise an error
+// that ends the whole application.
+#include <string>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/files/text_files.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/object.h"
+#include "runtime/script/builtin_variable.h"
+
+bool Files_NameAllowed(const std::string& name) {
+    return Draw_NameStaysInside(name);
+}
+
+void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault) {
+    std::string cause;
+    switch (fault) {
+        case FileFault::Refused:
+            cause =
+                "Il nome del file non può essere un percorso assoluto né contenere '..': i file del "
+                "programma "
+                "restano nella sua cartella.";
+            break;
+        case FileFault::NotFound:
+            cause =
+                "Il file non esiste: controlla di averlo scritto prima di leggerlo o che si trovi nella "
+                "cartella "
+                "del programma.";
+            break;
+        case FileFault::NotWritten:
+            cause = "Il file non può essere scritto: controlla il nome del file.";
+            break;
+    }
+    Stmt_ReportRunError(self,
+                        "Errore nell'uso di un file:\r\n\t" + Stmt_Rule() + "\r\n\r\n\t" + name + "\r\n\t" +
+                            Stmt_Rule() + "\r\n\r\n\tEsecuzione fallita: " + cause,
+                        kRoomEditor);
+}
+
+std::string Files_WithoutQuotes(const std::string& text) {
+    return Stmt_ReplaceAll(text, "\"", "");
+}
+
+std::string Files_WorkingDirectory(CInstance* self) {
+    RValue folder;
+    Variable_BuiltIn_Get(self, g_var_working_directory.id, ARRAY_INDEX_NONE, &folder);
+    return folder.Kind() == VALUE_STRING ? folder.CStrOrEmpty() : "";
+}
+
+int Files_Open(CInstance* self, const NameIdRecord& opener, const std::string& name) {
+    const RValue handle = Stmt_Builtin(opener, self, {Stmt_Text(name)});
+    return int(RValue_ToReal(&handle));
+}
+
+bool Files_AtEnd(CInstance* self, int file) {
+    const RValue end = Stmt_Builtin(g_fn_file_text_eof, self, {RValue(file)});
+    return RValue_ToBool(&end);
+}
+
+std::string Files_ReadString(CInstance* self, int file) {
+    return Files_TextOf(self, Stmt_Builtin(g_fn_file_text_read_string, self, {RValue(file)}));
+}
+
+std::string Files_TextOf(CInstance* self, const RValue& value) {
+    const RValue text = value.Kind() == VALUE_STRING ? value : Block_String(self, value);
+    return std::string(Stmt_TextOf(&text));
+}

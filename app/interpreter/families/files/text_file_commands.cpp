@@ -1,0 +1,145 @@
+// The text-file family: three statement commands that write a text to a
+// file of the program's save area (append, overwrite, append after a line
+// end) and two value commands that read a file back, whole or one line.
+// Reads look in the save area first and then beside the program. A file
+// that cannot be opened is a fault of the program (program_files.cpp).
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
+#include "app/interpreter/families/files/text_files.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+enum class WriteMode { Append, Overwrite, NewLine };
+
+struct WriteCommand {
+    const char* phrase;
+    WriteMode mode;
+};
+
+const WriteCommand kWrites[] = {
+    {"scrivi_su_questo_file", WriteMode::Append},
+    {"sovrascrivi_su_questo_file", WriteMode::Overwrite},
+    {"scrivi_una_nuova_linea_su_questo_file", WriteMode::NewLine},
+};
+
+constexpr char kReadWhole[] = "ottieni_testo_da_questo_file";
+constexpr char kReadLine[] = "ottieni_una_riga_di_testo_da_questo_file";
+
+std::string TokText(CInstance* self, int at) {
+    return std::string(Stmt_Tok(self, at));
+}
+
+void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
+    std::string name = "senza nome " + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
+    std::string text = "testo";
+    // Neither argument is evaluated: a variable's name is written as it stands.
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+        if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
+        if (label == "(TESTO:")
+            text = Stmt_ReplaceAll(Files_WithoutQuotes(TokText(self, at)), "/carriage_return/", "\n");
+    });
+    text = Files_FillWrittenParts(self, other, Files_WithoutQuotes(text));
+    if (!Files_NameAllowed(name)) return Files_ReportFault(self, name, FileFault::Refused);
+    const int file = Files_Open(
+        self, mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append, name);
+    if (file < 0) return Files_ReportFault(self, name, FileFault::NotWritten);
+    if (mode == WriteMode::NewLine) Stmt_Builtin(g_fn_file_text_writeln, self, {RValue(file)});
+    Stmt_Builtin(g_fn_file_text_write_string, self, {RValue(file), Stmt_Text(text)});
+    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+}
+
+// Opens the named file for reading; -1, after the report, when it cannot be.
+int OpenForReading(CInstance* self, const std::string& name) {
+    if (!Files_NameAllowed(name)) {
+        Files_ReportFault(self, name, FileFault::Refused);
+        return -1;
+    }
+    const int file = Files_Open(self, g_fn_file_text_open_read, Files_WorkingDirectory(self) + name);
+    if (file < 0) Files_ReportFault(self, name, FileFault::NotFound);
+    return file;
+}
+
+void Store(CInstance* self, CInstance* other, int j, const std::string& text) {
+    Stmt_Set(self, g_var_output_result, Stmt_Text(text));
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+}
+
+// Every line, each followed by a line feed.
+void ReadWhole(CInstance* self, CInstance* other, int j) {
+    std::string name = "0";
+    bool evaluated = true;
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+        if (label != "(NOME:") return;
+        const std::string written = TokText(self, at);
+        // A quoted name is the name; anything else is evaluated, so a
+        // variable or an expression supplies it.
+        if (!written.empty() && written[0] == '"') {
+            name = Files_WithoutQuotes(written);
+        } else {
+            evaluated = Expr_CalculateString(self, other, Files_WithoutQuotes(written), &name);
+        }
+        name = Files_WithoutQuotes(name);
+        if (!Stmt_Contains(name, ".txt")) name += ".txt";
+    });
+    // A name that could not be evaluated has been reported already.
+    if (!evaluated) return;
+    const int file = OpenForReading(self, name);
+    if (file < 0) return;
+    std::string text;
+    while (!Files_AtEnd(self, file)) {
+        text += Files_ReadString(self, file) + "\n";
+        Stmt_Builtin(g_fn_file_text_readln, self, {RValue(file)});
+    }
+    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+    Store(self, other, j, text);
+}
+
+// One line: RIGA is read as written (a word counts as 0), and every line
+// before it is skipped.
+void ReadLine(CInstance* self, CInstance* other, int j) {
+    std::string name = "0";
+    RValue line(1.0);
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+        if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
+        if (label == "(RIGA:") line = Stmt_TokValue(self, at);
+    });
+    const int file = OpenForReading(self, name);
+    if (file < 0) return;
+    const double skip = std::trunc(Expr_StringIsReal(line) - 1);
+    for (double n = 0; n < skip; ++n) {
+        // Past the end every line is empty: no need to go on skipping.
+        if (Files_AtEnd(self, file)) break;
+        Stmt_Builtin(g_fn_file_text_readln, self, {RValue(file)});
+    }
+    const std::string text = Files_ReadString(self, file) + "\n";
+    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+    Store(self, other, j, text);
+}
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other, RValue& result, int argc,
+                                              RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_sui_file_di_testo", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "file") && !Stmt_Contains(Stmt_Tok(self, j), "file"))
+        return result;
+    for (const WriteCommand& command : kWrites)
+        if (Stmt_Tok(self, j) == command.phrase) {
+            Write(self, other, j, command.mode);
+            return result;
+        }
+    if (Stmt_Tok(self, j + 1) != "f=") return result;
+    if (Stmt_Tok(self, j + 2) == kReadWhole)
+        ReadWhole(self, other, j);
+    else if (Stmt_Tok(self, j + 2) == kReadLine)
+        ReadLine(self, other, j);
+    return result;
+}

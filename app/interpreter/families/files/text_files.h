@@ -1,0 +1,51 @@
+// The text-file family's pieces that the table family shares: the parts a
+// written text embeds, the runtime's text-file calls as both families make
+// them, and the one way a file a program names is refused or cannot be
+// opened.
+#pragma once
+
+#include <string>
+
+#include "app/compiled_code.h"
+
+class CInstance;
+struct RValue;
+
+// The text a write command writes: every part opened by "< " and closed by
+// the next ">" replaced by its value. A number, an expression or a name that
+// is no variable is computed, and its key takes the blank before the "<"
+// and the one after the ">" with it; a variable holding a text goes in
+// without its double quotes and leaves both blanks. A part written with
+// blanks inside matches no key and stays; so does an opening "< " that no
+// ">" follows, which is never evaluated.
+std::string Files_FillWrittenParts(CInstance* self, CInstance* other, const std::string& text);
+
+// Why a file a program names cannot be used.
+enum class FileFault {
+    Refused,     // an absolute path or a ".." step out of the program's folders
+    NotFound,    // a read of a file that is neither saved nor beside the program
+    NotWritten,  // the save area would not take the file
+};
+
+// True when the name may be opened. A program's file names stay inside the
+// save area and the program folder.
+bool Files_NameAllowed(const std::string& name);
+
+// A file a program named could not be used: the run-time error report (the
+// error sound, an Italian message naming the file, the Editor room). The
+// command that meets it does nothing more.
+void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault);
+
+// Every double-quote character of the text taken out.
+std::string Files_WithoutQuotes(const std::string& text);
+
+// The program folder's path, which the file sandbox maps to the save area
+// for a file saved there: reads put it before a name.
+std::string Files_WorkingDirectory(CInstance* self);
+// A text-file handle from one of the runtime's open calls; -1 when it failed.
+int Files_Open(CInstance* self, const NameIdRecord& opener, const std::string& name);
+bool Files_AtEnd(CInstance* self, int file);
+// The rest of the current line, without its line end.
+std::string Files_ReadString(CInstance* self, int file);
+// A value's text as `string` writes it (a text as it is).
+std::string Files_TextOf(CInstance* self, const RValue& value);

@@ -1,0 +1,265 @@
+// The table family's frame (guard, the order its blocks are tried in, the
+// label walk into slots), the table record's cells, and the commands that
+// create, change, read, fill and destroy tables. Drawing is in
+// table_drawing.cpp, export and import in table_csv.cpp.
+#include "app/interpreter/families/tables/table_commands.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/expressions.h"
+#include "app/interpreter/families/files/text_files.h"
+#include "runtime/core/array.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/error_report.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/vm_exec.h"
+
+namespace {
+
+// One label of a command: its token, the slot it fills and the default
+// text; no default text means "senza nome " and a random number, the name
+// a table gets when the program gives none.
+struct TableLabel {
+    const char* label;
+    int slot;
+    const char* defaultText;
+};
+
+struct TableCommand {
+    const char* phrase;
+    BlockForm form;
+    std::vector<TableLabel> labels;
+    void (*operate)(const TableArgs&);
+};
+
+std::string RandomName(CInstance* self) {
+    const RValue text = Block_String(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
+    return "senza nome " + std::string(Stmt_TextOf(&text));
+}
+
+// The evaluator run with the table as self, as the per-table steps run it;
+// false after it reported a malformed expression.
+bool Evaluate(CInstance* self, CInstance* other, const std::string& text, std::string* value) {
+    return Expr_CalculateString(self, other, text, value);
+}
+
+// A row or column the program gave as a number: truncated toward zero, and
+// false where no cell can be (negative, at a limit or past it).
+bool Index(double number, int limit, int* index) {
+    const double whole = std::trunc(number);
+    if (!(whole >= 0 && whole < limit)) return false;
+    *index = int(whole);
+    return true;
+}
+
+// A row or column read as the runtime reads an index from a text: its
+// leading whole number ("2.7" is 2); false for a text that begins with none.
+bool LeadingWhole(const std::string& text, int* index) {
+    const RValue value = Stmt_Text(text);
+    ErrorSuppressScope quiet;
+    const int whole = RValue_ToInt32(&value);
+    if (quiet.Pending()) return false;
+    *index = whole;
+    return true;
+}
+
+void Create(const TableArgs& a) {
+    CInstance* table = Table_Create(a.self, a.other, 0, 0, a.slot[1]);
+    if (!table) return;
+    // Kept as written; nothing reads them.
+    Stmt_Set(table, g_var_righe, Stmt_Text(a.slot[2]));
+    Stmt_Set(table, g_var_colonne, Stmt_Text(a.slot[3]));
+}
+
+// Every table of the name evaluates the arguments itself, value first.
+void Change(const TableArgs& a) {
+    for (CInstance* table : Table_Named(a.slot[1])) {
+        std::string value, row, column;
+        if (!Evaluate(table, a.self, a.slot[4], &value) || !Evaluate(table, a.self, a.slot[3], &row) ||
+            !Evaluate(table, a.self, a.slot[2], &column))
+            return;
+        value = Expr_FillInText(table, a.self, value);
+        int r = 0, c = 0;
+        if (Index(Expr_StringIsReal(column), kTableColumnLimit, &c) &&
+            Index(Expr_StringIsReal(row), kTableRowLimit, &r))
+            Table_SetCell(table, r, c, Stmt_Text(value));
+    }
+}
+
+void Destroy(const TableArgs& a) {
+    for (CInstance* table : Table_Named(a.slot[1])) Stmt_Builtin(g_fn_instance_destroy, table, {});
+}
+
+// The cell as held, or the number 0 when no table has the name; a cell the
+// table does not have reads as the empty text. The last table visited gives
+// the value.
+void Read(const TableArgs& a) {
+    std::string column, row;
+    if (!Evaluate(a.self, a.other, a.slot[2], &column) || !Evaluate(a.self, a.other, a.slot[3], &row)) return;
+    RValue output(0.0);
+    for (CInstance* table : Table_Named(a.slot[1])) {
+        int r = 0, c = 0;
+        const RValue* cell =
+            LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
+        output = cell ? Block_String(a.self, *cell) : Stmt_Text("");
+    }
+    Stmt_Set(a.self, g_var_output_result, output);
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, a.self, a.other, {RValue(a.j)});
+}
+
+// Columns 1 to 15 from row 1 down: each value is stored only when a "|"
+// follows it, so "5|7" stores the 5 and drops the 7. A column whose text is
+// "0" was not given.
+void Fill(const TableArgs& a) {
+    const std::vector<CInstance*> tables = Table_Named(a.slot[1]);
+    for (int column = 1; column <= 15; ++column) {
+        const std::string text = Files_WithoutQuotes(a.slot[size_t(column) + 1]);
+        if (text == "0") continue;
+        std::vector<std::string> pieces(1);
+        for (char c : text) {
+            if (c == '|')
+                pieces.emplace_back();
+            else
+                pieces.back().push_back(c);
+        }
+        pieces.pop_back();  // the text after the last "|"
+        for (CInstance* table : tables)
+            for (size_t n = 0; n < pieces.size() && int(n) + 1 < kTableRowLimit; ++n)
+                Table_SetCell(table, int(n) + 1, column, Stmt_Text(pieces[n]));
+    }
+}
+
+std::vector<TableLabel> FillLabels() {
+    static const char* const kColumns[15] = {
+        "(COLONNA_1:",  "(COLONNA_2:",  "(COLONNA_3:",  "(COLONNA_4:",  "(COLONNA_5:",
+        "(COLONNA_6:",  "(COLONNA_7:",  "(COLONNA_8:",  "(COLONNA_9:",  "(COLONNA_10:",
+        "(COLONNA_11:", "(COLONNA_12:", "(COLONNA_13:", "(COLONNA_14:", "(COLONNA_15:"};
+    std::vector<TableLabel> labels = {{"(NOME:", 1, "senza nome"}};
+    for (int n = 1; n <= 15; ++n) labels.push_back({kColumns[n - 1], n + 1, "0"});
+    return labels;
+}
+
+// phrase | form | labels (slot, default) | operation, in the order the
+// blocks are tried.
+const std::vector<TableCommand> kTables = {
+    {"crea_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, nullptr}, {"(RIGHE:", 2, "150"}, {"(COLONNE:", 3, "100"}},
+     Create},
+    {"disegna_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, nullptr},
+      {"(X:", 2, "150"},
+      {"(Y:", 3, "100"},
+      {"(RIGHE:", 4, "10"},
+      {"(COLONNE:", 5, "1"},
+      {"(COLORE_SFONDO:", 6, "16777215"},
+      {"(COLORE_TESTO:", 7, "32768"},
+      {"(COLORE_LINEE:", 8, "8421504"}},
+     Table_Draw},
+    {"modifica_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, "senza nome"}, {"(RIGA:", 3, "1"}, {"(COLONNA:", 2, "1"}, {"(NUOVO_VALORE:", 4, "10"}},
+     Change},
+    {"distruggi_tabella", BlockForm::Statement, {{"(NOME:", 1, "senza nome"}}, Destroy},
+    {"ottieni_dato_da_tabella",
+     BlockForm::Value,
+     {{"(NOME:", 1, "senza nome"}, {"(RIGA:", 3, "0"}, {"(COLONNA:", 2, "0"}},
+     Read},
+    {"riempi_tabella", BlockForm::Statement, FillLabels(), Fill},
+    {"esporta_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
+     Table_Export},
+    {"importa_tabella",
+     BlockForm::Statement,
+     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
+     Table_Import},
+};
+
+bool Matches(const TableCommand& command, CInstance* self, int j) {
+    if (command.form == BlockForm::Statement) return Stmt_Tok(self, j) == command.phrase;
+    return Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == command.phrase;
+}
+
+void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) {
+    TableArgs a{self, other, j, std::vector<std::string>(17)};
+    for (const TableLabel& label : command.labels)
+        a.slot[size_t(label.slot)] = label.defaultText ? label.defaultText : RandomName(self);
+    // The values are taken as written: each command evaluates what it needs.
+    Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
+        for (const TableLabel& label : command.labels)
+            if (token == label.label) a.slot[size_t(label.slot)] = std::string(Stmt_Tok(self, at));
+    });
+    command.operate(a);
+}
+
+}  // namespace
+
+std::vector<CInstance*> Table_Named(const std::string& name) {
+    std::vector<CInstance*> tables;
+    CInstance* visited = nullptr;
+    CInstance* previous = nullptr;
+    RValue target{double(kObjectTabella)};
+    WithIterator iterator;
+    if (VM_WithBegin(&iterator, &visited, &previous, &target) > 0) {
+        do {
+            if (Stmt_TextOf(Stmt_Member(visited, g_var_nome)) == name) tables.push_back(visited);
+        } while (VM_WithNext(&iterator, &visited));
+    }
+    VM_WithEnd(&iterator, &visited, &previous);
+    return tables;
+}
+
+CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name) {
+    const RValue id = Stmt_Call(kxl_Script_instance_create, self, other,
+                                {RValue(x), RValue(y), RValue(double(kObjectTabella))});
+    CInstance* table = Instance_FindById(RValue_ToInt32(&id));
+    if (table) Stmt_Set(table, g_var_nome, Stmt_Text(name));
+    return table;
+}
+
+int Table_Rows(CInstance* table) {
+    return Stmt_ArrayLength(table, g_var_arr);
+}
+
+int Table_Columns(CInstance* table, int row) {
+    const RValue* line = Stmt_ElementAt(table, g_var_arr, row);
+    return line && line->Kind() == VALUE_ARRAY && line->pArray ? Array_Length(line->pArray) : 0;
+}
+
+const RValue* Table_Cell(CInstance* table, int row, int column) {
+    const RValue* line = Stmt_ElementAt(table, g_var_arr, row);
+    return line ? RValue_ArrayElementPtr(line, column) : nullptr;
+}
+
+void Table_SetCell(CInstance* table, int row, int column, const RValue& value) {
+    if (row < 0 || row >= kTableRowLimit || column < 0 || column >= kTableColumnLimit) return;
+    RValue line;
+    if (const RValue* held = Stmt_ElementAt(table, g_var_arr, row); held && held->Kind() == VALUE_ARRAY)
+        line = *held;
+    // The runtime's element write: copy on write, the cells skipped hold 0.
+    RValue_SetArrayElement(&line, &value, nullptr, column);
+    Stmt_SetElement(table, g_var_arr, row, line);
+}
+
+RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RValue& result, int argc,
+                                          RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_sulle_tabelle", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "tabella") && !Stmt_Contains(Stmt_Tok(self, j), "tabella"))
+        return result;
+    for (const TableCommand& command : kTables)
+        if (Matches(command, self, j)) {
+            Run(command, self, other, j);
+            break;
+        }
+    return result;
+}

@@ -1,0 +1,51 @@
+// The table family: named grids of cell texts that a program creates, fills,
+// changes, reads, draws, exports to a CSV file, imports from one and
+// destroys. A table is an instance of the object `tabella`, whose `nome` is
+// the name exactly as the program wrote it and whose `arr[row][column]`
+// holds the cells: 200 rows of 16 columns at creation, used from row 1 and
+// column 1. A command acts on every table of its name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/interpreter/command_block.h"
+
+class CInstance;
+
+constexpr int kObjectTabella = 37;
+// No command grows or walks a table past these, whatever a program asks:
+// far above the cells a table is made with, far below what would exhaust
+// memory or hold a frame.
+constexpr int kTableRowLimit = 10000;
+constexpr int kTableColumnLimit = 1000;
+
+// The statement being run, as a command reads its arguments: each label's
+// value token as written, or the default, by slot (1 ...).
+struct TableArgs {
+    CInstance* self;
+    CInstance* other;
+    int j;
+    std::vector<std::string> slot;
+};
+
+// The tables of a name, in the order a with-statement over `tabella`
+// visits them; collected first, so a command may destroy the one it visits.
+std::vector<CInstance*> Table_Named(const std::string& name);
+// A new, empty table of the name, as the table object's create event makes it.
+CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name);
+
+// The number of rows of the table's cell array, and of cells in one row (0
+// for a row a write past the end left as a number).
+int Table_Rows(CInstance* table);
+int Table_Columns(CInstance* table, int row);
+// The cell, or null where the table has none.
+const RValue* Table_Cell(CInstance* table, int row, int column);
+// Writes the cell, growing the row or the table; a negative row or column,
+// or one at a limit or past it, changes nothing.
+void Table_SetCell(CInstance* table, int row, int column, const RValue& value);
+
+// The commands in other files.
+void Table_Draw(const TableArgs& a);
+void Table_Export(const TableArgs& a);
+void Table_Import(const TableArgs& a);
