@@ -41,7 +41,7 @@ const Handler kHandlers[] = {
     {"funzioni_sui_file_di_testo", RecognisesNothing},
     {"funzioni_crittografiche", RecognisesNothing},
     {"funzioni_arduino", RecognisesNothing},
-    {"funzioni_particelle", RecognisesNothing},
+    {"funzioni_particelle", kxl_Script_funzioni_particelle},
     {"funzioni_sulle_tabelle", RecognisesNothing},
     {"funzioni_logiche", kxl_Script_funzioni_logiche},
     {"funzioni_esterne", RecognisesNothing},
