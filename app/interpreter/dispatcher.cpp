@@ -34,7 +34,7 @@ const Handler kHandlers[] = {
     {"funzioni_di_casualita", kxl_Script_funzioni_di_casualita},
     {"funzioni_matematiche", kxl_Script_funzioni_matematiche},
     {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali},
-    {"funzioni_sui_percorsi", RecognisesNothing},
+    {"funzioni_sui_percorsi", kxl_Script_funzioni_sui_percorsi},
     {"funzioni_miste", RecognisesNothing},
     {"funzioni_sulle_date", RecognisesNothing},
     {"funzioni_giochi_extra", RecognisesNothing},

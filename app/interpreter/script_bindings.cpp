@@ -75,8 +75,9 @@ KXL_BINDER(funzioni_di_casualita)
 KXL_BINDER(funzioni_matematiche)
 KXL_BINDER(funzioni_trigonometriche_e_vettoriali)
 
-// The particle and effect command family.
+// The particle and path command families.
 KXL_BINDER(funzioni_particelle)
+KXL_BINDER(funzioni_sui_percorsi)
 
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
