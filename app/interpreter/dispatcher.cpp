@@ -37,7 +37,7 @@ const Handler kHandlers[] = {
     {"funzioni_sui_percorsi", kxl_Script_funzioni_sui_percorsi},
     {"funzioni_miste", RecognisesNothing},
     {"funzioni_sulle_date", RecognisesNothing},
-    {"funzioni_giochi_extra", RecognisesNothing},
+    {"funzioni_giochi_extra", kxl_Script_funzioni_giochi_extra},
     {"funzioni_sui_file_di_testo", RecognisesNothing},
     {"funzioni_crittografiche", RecognisesNothing},
     {"funzioni_arduino", RecognisesNothing},

@@ -75,9 +75,10 @@ KXL_BINDER(funzioni_di_casualita)
 KXL_BINDER(funzioni_matematiche)
 KXL_BINDER(funzioni_trigonometriche_e_vettoriali)
 
-// The particle and path command families.
+// The particle, path and direction-game command families.
 KXL_BINDER(funzioni_particelle)
 KXL_BINDER(funzioni_sui_percorsi)
+KXL_BINDER(funzioni_giochi_extra)
 
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
