@@ -35,9 +35,13 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
             Rh_SetGlobal(g_var_part, RValue(0), i);
             Rh_SetGlobal(g_var_gen, RValue(0), i);
         }
+        // A run back from a pause has had its system taken already: the
+        // emitters of a system that is gone would raise instead of ending.
         RValue system = Rh_GetGlobal(g_var_pt_system);
-        Rh_Call(self, other, "part_emitter_destroy_all", {system});
-        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) Rh_Call(self, other, "part_system_destroy", {system});
+        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) {
+            Rh_Call(self, other, "part_emitter_destroy_all", {system});
+            Rh_Call(self, other, "part_system_destroy", {system});
+        }
         Rh_SetGlobal(g_var_pt_system, RValue(0));
     }
     // The images a program loaded go with its run, but stay for a pause,

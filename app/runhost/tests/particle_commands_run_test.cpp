@@ -12,6 +12,7 @@
 #include "runtime/input/io_messages.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/particles/particle_types.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 
@@ -272,6 +273,91 @@ TEST_F(ParticleCommandsRun, MovesWaitForTheCharacterAndAreQueuedOnce) {
     EXPECT_EQ(words, (std::vector<std::string>{"destra", "giu", ""}));
     EXPECT_EQ(cells, (std::vector<double>{100, 2, 100}));
     EXPECT_EQ(eyes, 16776960);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs of one program in one start of the application: the Editor is
+// left for the run room again, as the run button does. Each run stands on
+// one system of its own, whether the run before used particles or not.
+TEST_F(ParticleCommandsRun, EachRunStandsOnOneSystemOfItsOwn) {
+    const char* programs[] = {"INIZIA\nCICLO CONTINUO\n",
+                              "INIZIA\np = ottieni particella\ng = ottieni generatore di particelle\nCICLO CONTINUO\n"};
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        double systemsFirst = -1, systemsSecond = -1;
+        RValue first, second;
+        bool firstAfter = true, secondExists = false;
+        Run(program, 24, [&](int frames) {
+            if (frames == 3) {
+                systemsFirst = ResourceCount("partSystemCount");
+                first = Rh_GetGlobal(g_var_pt_system);
+            }
+            if (frames == 4) IO_OnKeyDown(27, false);
+            if (frames == 5) IO_OnKeyUp(27);
+            if (frames == 10) Rh_Call(nullptr, nullptr, "room_goto", {RValue(double(kRoomMain))});
+            if (frames == 20) {
+                systemsSecond = ResourceCount("partSystemCount");
+                second = Rh_GetGlobal(g_var_pt_system);
+                secondExists = Exists("part_system_exists", {second});
+                firstAfter = Rh_Number(first) != Rh_Number(second) && Exists("part_system_exists", {first});
+            }
+        });
+        EXPECT_EQ(systemsSecond, systemsFirst);
+        EXPECT_TRUE(secondExists);
+        EXPECT_FALSE(firstAfter);
+    }
+}
+
+// A pause ends the run's particles with the room. When the run comes back,
+// a type and a generator made by its start section are gone and stay gone,
+// quietly; those its loop section makes are made again, in a new system,
+// and stream again.
+TEST_F(ParticleCommandsRun, APauseEndsTheParticlesAndTheLoopSectionMakesThemAgain) {
+    const std::string type = "p = ottieni particella --> (DURATA MINIMA: 100) (DURATA MASSIMA: 100)\n";
+    const std::string generator = "g = ottieni generatore di particelle\n";
+    const std::string stream = "attiva generatore di particelle --> (NOME: g) (PARTICELLA: p) (NUMERO: 2)\n";
+    struct Case {
+        const char* name;
+        std::string program;
+        bool streamsAfter;
+    } cases[] = {
+        {"made in the start section", "INIZIA\n" + type + generator + stream + "CICLO CONTINUO\n", false},
+        {"made in the loop section", "INIZIA\nCICLO CONTINUO\n" + type + generator + stream, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RValue before;
+        std::string typeBefore;
+        bool paused = false, systemInPause = true, typeInPause = true, streams = false;
+        const ProgramRunResult result = Run(c.program, 30, [&](int frames) {
+            if (frames == 4) {
+                before = Rh_GetGlobal(g_var_pt_system);
+                typeBefore = Held("p");
+                CInstance* pausa = Rh_InstanceOf(
+                    Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectPausaCtrl)}));
+                Rh_Set(pausa, g_var_tasto, Rh_Text("falso"));
+                Rh_SetBuiltin(pausa, g_var_alarm, RValue(6), 0);
+            }
+            if (g_CurrentRoomIndex == kRoomPause && !paused) {
+                paused = true;
+                systemInPause = Exists("part_system_exists", {before});
+                typeInPause = Exists("part_type_exists", {RValue(double(IndexOf(typeBefore)))});
+            }
+            if (frames == 28 && g_CurrentRoomIndex == kRoomMain) {
+                const RValue now = Rh_GetGlobal(g_var_pt_system);
+                streams = Exists("part_system_exists", {now}) &&
+                          Rh_Number(Rh_Call(nullptr, nullptr, "part_particles_count", {now})) > 0;
+            }
+        });
+        EXPECT_TRUE(paused);
+        EXPECT_FALSE(systemInPause);
+        EXPECT_FALSE(typeInPause);
+        EXPECT_EQ(streams, c.streamsAfter);
+        EXPECT_EQ(result.lastRoom, "main_room");
+    }
 }
 
 }  // namespace
