@@ -117,6 +117,16 @@ TEST_F(ParticleCommandsOrvenaRun, EffectsAndParticlesShowWhereTheProgramPutsThem
          "\"esplosione\") (ELEMENTO: c) (DIMENSIONE: \"grande\") (COLORE: blu)\n"
          "distruggi un esemplare --> (ESEMPLARE: c)\n}\n",
          8, Hue::Blue, {660, 410, 740, 490}, 1000, {0, 45, 500, 699}},
+        // Sizes by how far the explosion reaches left of its centre: a
+        // large one past 430, a small one not even to 470.
+        {"DIMENSIONE naming a variable that holds \"grande\" is large",
+         "INIZIA\nd = \"grande\"\nCICLO CONTINUO\ndisegna effetto speciale animato predefinito --> (EFFETTO: "
+         "\"esplosione\") (X: 500) (Y: 350) (DIMENSIONE: d) (COLORE: rosso)\n",
+         8, Hue::Red, {425, 340, 435, 360}, 20, {0, 45, 999, 240}},
+        {"DIMENSIONE \"piccolo\" is small",
+         "INIZIA\nCICLO CONTINUO\ndisegna effetto speciale animato predefinito --> (EFFETTO: \"esplosione\") (X: 500) "
+         "(Y: 350) (DIMENSIONE: \"piccolo\") (COLORE: rosso)\n",
+         8, Hue::Red, {490, 340, 510, 360}, 100, {380, 300, 470, 400}},
         {"green discs of one type drawn directly, five times, at (200, 400)",
          "INIZIA\np = ottieni particella --> (FORMA: \"disco\") (COLORE INIZIALE: verde) (COLORE ADDITIVO: 0) "
          "(VELOCITA MINIMA: 0) (VELOCITA MASSIMA: 0) (DURATA MINIMA: 60) (DURATA MASSIMA: 60)\n"
@@ -158,17 +168,46 @@ TEST_F(ParticleCommandsOrvenaRun, ABurstEmitsOnce) {
     EXPECT_EQ(Count(Run(program, 20), region, Hue::Red), 0);
 }
 
-// An effect name that is none of the twelve is told: the error sound, the
-// message naming the text and the command, and the Editor room.
-TEST_F(ParticleCommandsOrvenaRun, AnUnknownEffectIsToldAndTheRunReturnsToTheEditor) {
-    const Outcome o = Run("INIZIA\nCICLO CONTINUO\ndisegna effetto speciale animato predefinito --> (EFFETTO: \"pixel\")\n", 5);
-    // The box's line break is "\r\n": each line is shown on its own.
-    EXPECT_NE(o.output.find("MESSAGE: Errore: tipo d'effetto speciale non riconosciuto per l'argomento \r\n"
-                            "MESSAGE: \t(EFFETTO: \"pixel\") della funzione disegna effetto speciale animato predefinito. "
-                            "L'effetto non esiste oppure è scritto sbagliato (controlla l'ortografia).\n"),
-              std::string::npos)
-        << o.output;
-    EXPECT_NE(o.output.find("ROOM: Editor\n"), std::string::npos) << o.output;
+// The family's faults are told as every run-time error of a program: the
+// error sound, a message naming the command and the argument as written,
+// and the Editor room. The element commands take only the exact name.
+TEST_F(ParticleCommandsOrvenaRun, FaultsAreToldAndTheRunReturnsToTheEditor) {
+    const std::string type = "p = ottieni particella\n";
+    const std::string generator = "g = ottieni generatore di particelle\n";
+    struct Case {
+        std::string statements;
+        std::string message;  // its lines, as the box shows them
+    } cases[] = {
+        {"disegna effetto speciale animato predefinito --> (EFFETTO: \"pixel\")\n",
+         "MESSAGE: Errore: tipo d'effetto speciale non riconosciuto per l'argomento \r\n"
+         "MESSAGE: \t(EFFETTO: \"pixel\") della funzione disegna effetto speciale animato predefinito. "
+         "L'effetto non esiste oppure è scritto sbagliato (controlla l'ortografia).\n"},
+        {"disegna effetto speciale su un elemento --> (EFFETTO: \"fuoco d' artificio\") (ELEMENTO: a)\n",
+         "MESSAGE: \t(EFFETTO: \"fuoco d' artificio\") della funzione disegna effetto speciale su un elemento. "
+         "L'effetto non esiste oppure è scritto sbagliato (controlla l'ortografia).\n"},
+        {type + "attiva generatore di particelle --> (NOME: g) (PARTICELLA: p)\n",
+         "MESSAGE: \t(NOME: g) della funzione attiva generatore di particelle. Scrivi il nome della variabile che "
+         "contiene il generatore.\n"},
+        {generator + "attiva generatore di particelle solo per un istante --> (NOME: g) (PARTICELLA: q)\n",
+         "MESSAGE: \t(PARTICELLA: q) della funzione attiva generatore di particelle solo per un istante. Scrivi il "
+         "nome della variabile che contiene la particella.\n"},
+        {type + generator + "attiva generatore di particelle --> (NOME: g) (PARTICELLA: p) (NUMERO: \"tanti\")\n",
+         "MESSAGE: \t(NUMERO: \"tanti\") della funzione attiva generatore di particelle. Il numero deve contenere "
+         "almeno una cifra.\n"},
+        {"h = ottieni generatore di particelle --> (FORMA: \"cubo\")\n",
+         "MESSAGE: Errore: forma del generatore non riconosciuta per l'argomento \r\n"
+         "MESSAGE: \t(FORMA: \"cubo\") della funzione ottieni generatore di particelle. Le forme sono \"rettangolo\", "
+         "\"ellisse\", \"rombo\" e \"linea\".\n"},
+        {"disegna direttamente delle particelle --> (NOME: nessuna)\n",
+         "MESSAGE: \t(NOME: nessuna) della funzione disegna direttamente delle particelle. Scrivi il nome della "
+         "variabile che contiene la particella.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const Outcome o = Run("INIZIA\n" + c.statements + "CICLO CONTINUO\n", 5);
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find("ROOM: Editor\n"), std::string::npos) << o.output;
+    }
 }
 
 // An element sent along a straight path of two points at 10 pixels a step
