@@ -9,6 +9,7 @@
 
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/particles/particle_types.h"
@@ -358,6 +359,66 @@ TEST_F(ParticleCommandsRun, APauseEndsTheParticlesAndTheLoopSectionMakesThemAgai
         EXPECT_EQ(streams, c.streamsAfter);
         EXPECT_EQ(result.lastRoom, "main_room");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An element on a path of (100, 100) to (400, 100) at 10 pixels a step:
+// stopped, it stands and keeps its path and its end flag; a speed sets it
+// going again; a new path clears the flag. Elements addressed by their
+// object's name all start; QUANDO FINISCE written as 2 is that end action.
+TEST_F(ParticleCommandsRun, PathsAreStoppedRestartedAndAssignedAgain) {
+    const std::string program =
+        "INIZIA\nconta = 0\ncrea un oggetto --> (NOME: palla) (IMMAGINE: 55)\n"
+        "crea un esemplare --> (NOME: a) (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: palla) (X: 100) (Y: 300)\n"
+        "p = ottieni un percorso --> (TIPO: dritto) (COORDINATE: 100,100 / 400,100)\n"
+        "r = ottieni un percorso --> (TIPO: dritto) (COORDINATE: 100,300 / 200,300)\n"
+        "assegna un percorso da seguire a un elemento --> (ELEMENTO: a) (PERCORSO: p) (VELOCITA: 10)\n"
+        "assegna un percorso da seguire a un elemento --> (ELEMENTO: b) (PERCORSO: r) (VELOCITA: 10) "
+        "(QUANDO FINISCE: 2)\n"
+        "CICLO CONTINUO\nconta = conta + 1\n"
+        "se conta = 5 allora\nferma movimento di un elemento --> (ELEMENTO: a)\n}\n"
+        "se conta = 10 allora\nimposta velocità percorrenza percorso --> (VELOCITA: 10) (ELEMENTO: a)\n}\n"
+        "se conta = 50 allora\nassegna un percorso da seguire a un elemento --> (ELEMENTO: palla) (PERCORSO: p) "
+        "(VELOCITA: 1)\n}\n"
+        "arrivo = ottieni risultato controllo se questo elemento è arrivato alla fine del percorso assegnato --> "
+        "(ELEMENTO: a)\nv = ottieni velocità percorrenza percorso --> (ELEMENTO: a)\n";
+    std::vector<double> x(70, -1);
+    std::vector<std::string> arrival(70), speed(70);
+    int endActionB = -1;
+    double bPathAfter = -1, pPath = -2;
+    Run(program, 70, [&](int frames) {
+        CInstance* a = Named("a");
+        if (!a) return;
+        x[size_t(frames)] = a->m_x;
+        arrival[size_t(frames)] = Held("arrivo");
+        speed[size_t(frames)] = Held("v");
+        if (CInstance* b = Named("b"); b && frames == 8 && b->m_pPathTimeline) endActionB = b->m_pPathTimeline->path_endaction;
+        if (CInstance* b = Named("b"); b && frames == 65 && b->m_pPathTimeline) bPathAfter = b->m_pPathTimeline->path_index;
+        if (frames == 65) pPath = IndexOf(Held("p"));
+    });
+    // Find the frame the stop took effect: from then on x stands for 5 frames.
+    int stoppedAt = -1;
+    for (int f = 2; f + 3 < 70 && stoppedAt < 0; ++f)
+        if (x[size_t(f)] > 100 && x[size_t(f)] == x[size_t(f + 1)] && x[size_t(f)] == x[size_t(f + 3)]) stoppedAt = f;
+    ASSERT_GT(stoppedAt, 0);
+    EXPECT_LT(x[size_t(stoppedAt)], 400);
+    EXPECT_EQ(speed[size_t(stoppedAt + 1)], "0");
+    int endAt = -1;
+    for (int f = stoppedAt; f < 50 && endAt < 0; ++f)
+        if (arrival[size_t(f)] == "1") endAt = f;
+    ASSERT_GT(endAt, 0) << "the restarted element reaches the end";
+    EXPECT_EQ(x[size_t(endAt)], 400);
+    EXPECT_EQ(x[size_t(endAt + 5)], 400) << "and stops there";
+    // The new path at speed 1 starts from the path's beginning and clears the flag.
+    bool cleared = false;
+    for (int f = 51; f < 70; ++f) cleared = cleared || arrival[size_t(f)] == "0";
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(endActionB, 2);
+    EXPECT_EQ(bPathAfter, pPath) << "the object's name reaches its every element";
 }
 
 }  // namespace
