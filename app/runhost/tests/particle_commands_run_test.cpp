@@ -422,3 +422,21 @@ TEST_F(ParticleCommandsRun, PathsAreStoppedRestartedAndAssignedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game data's start-up codes leave in each family's global a method
+// value of its script.
+TEST_F(ParticleCommandsRun, EachFamilyIsPublishedUnderItsNameAtStart) {
+    const NameIdRecord* const families[] = {&g_var_funzioni_particelle, &g_var_funzioni_sui_percorsi,
+                                            &g_var_funzioni_giochi_extra};
+    std::vector<bool> methods;
+    Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
+        if (frames != 2) return;
+        for (const NameIdRecord* family : families)
+            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
+    });
+    EXPECT_EQ(methods, std::vector<bool>(std::size(families), true));
+}
+
+}  // namespace
