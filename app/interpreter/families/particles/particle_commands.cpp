@@ -55,7 +55,8 @@ void EffectAtPoint(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_type_ok, RValue(kind >= 0 ? 1 : 0));
     std::string size = a.Get("(DIMENSIONE:", "\"medio\"");
     RValue named = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text(size)});
-    if (Stmt_TextOf(&named) != "no var") size = named.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&named)) : "0";
+    if (Stmt_TextOf(&named) != "no var")
+        size = named.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&named)) : Stmt_NumberText(RValue_ToReal(&named));
     if (Stmt_Contains(size, "piccolo")) size = "0";
     if (Stmt_Contains(size, "medio")) size = "1";
     if (Stmt_Contains(size, "grande")) size = "2";
