@@ -34,8 +34,7 @@ int IndexOf(const std::string& text) {
 
 // The program variable's value text; "(none)" when the table has no such
 // name. The whole table is read: its last name counts as well.
-std::string Held(const std::string& name) {
-    CInstance* controller = Controller();
+std::string Held(const std::string& name, CInstance* controller = Controller()) {
     if (!controller) return "(none)";
     const RValue names = Rh_Get(controller, g_var_vari);
     const int size = names.Kind() == VALUE_ARRAY ? Array_Length(names.pArray) : 0;
@@ -437,6 +436,44 @@ TEST_F(ParticleCommandsRun, EachFamilyIsPublishedUnderItsNameAtStart) {
             methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
     });
     EXPECT_EQ(methods, std::vector<bool>(std::size(families), true));
+}
+
+}  // namespace
+
+namespace {
+
+// Two elements run the same block every frame, whose statement stands at
+// the same token index in each: each keeps a type of its own, re-set every
+// frame, and the run's end destroys both, though `part` lists one.
+TEST_F(ParticleCommandsRun, EachElementsStatementKeepsItsOwnTypeUntilTheRunEnds) {
+    const std::string program =
+        "INIZIA\ncrea un esemplare --> (NOME: palla) (X: 100) (Y: 200)\n"
+        "crea un esemplare --> (NOME: b) (OGGETTO: palla) (X: 300) (Y: 200)\n"
+        "palla esegue al suo interno questo codice {\np = ottieni particella --> (DURATA MINIMA: 5)\n}\n"
+        "CICLO CONTINUO\n";
+    double typesAt6 = -1, typesAt30 = -1;
+    std::string first, second;
+    bool firstAfter = true, secondAfter = true;
+    Run(program, 36, [&](int frames) {
+        if (frames == 6) typesAt6 = ResourceCount("partTypeCount");
+        if (frames == 30) {
+            typesAt30 = ResourceCount("partTypeCount");
+            first = Held("p", Named("palla"));
+            second = Held("p", Named("b"));
+        }
+        if (frames == 31) IO_OnKeyDown(27, false);
+        if (frames == 32) IO_OnKeyUp(27);
+        if (frames == 35) {
+            firstAfter = Exists("part_type_exists", {RValue(double(IndexOf(first)))});
+            secondAfter = Exists("part_type_exists", {RValue(double(IndexOf(second)))});
+        }
+    });
+    EXPECT_EQ(typesAt30, typesAt6);
+    EXPECT_EQ(first.rfind("ref particle type ", 0), 0u) << first;
+    EXPECT_EQ(second.rfind("ref particle type ", 0), 0u) << second;
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(firstAfter);
+    EXPECT_FALSE(secondAfter);
 }
 
 }  // namespace
