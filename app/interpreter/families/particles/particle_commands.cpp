@@ -190,9 +190,11 @@ RValue Part_System(CInstance* self) {
     Variable_GetValueDirect(g_GlobalObject, g_var_pt_system.id, ARRAY_INDEX_NONE, &system, false, false);
     RValue exists = Stmt_Builtin(g_fn_part_system_exists, self, {system});
     if (RValue_ToReal(&exists) != 0) return system;
+    // As the run controller does: a room without the particle layer puts
+    // the system at depth 0.
     RValue layer = Stmt_Builtin(g_fn_layer_get_id, self, {Stmt_Text("part_layer")});
-    if (RValue_ToReal(&layer) < 0) return system;
-    system = Stmt_Builtin(g_fn_part_system_create_layer, self, {layer, RValue(true)});
+    system = RValue_ToReal(&layer) >= 0 ? Stmt_Builtin(g_fn_part_system_create_layer, self, {layer, RValue(true)})
+                                        : Stmt_Builtin(g_fn_part_system_create, self, {});
     Variable_SetValueDirect(g_GlobalObject, g_var_pt_system.id, ARRAY_INDEX_NONE, &system);
     return system;
 }
