@@ -78,6 +78,11 @@ KXL_BINDER(funzioni_sulle_date)
 KXL_BINDER(funzioni_crittografiche)
 KXL_BINDER(funzioni_sulle_stringhe)
 
+// The particle, path and direction-game command families.
+KXL_BINDER(funzioni_particelle)
+KXL_BINDER(funzioni_sui_percorsi)
+KXL_BINDER(funzioni_giochi_extra)
+
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
 

@@ -505,7 +505,7 @@ constexpr const char* kKeywords[] = {
     "ottieni un percorso",
     "assegna un percorso da seguire a un elemento",
     "ferma movimento di un elemento",
-    "ottieni risultato controllo se questo elemento è arrivato alla fine del percorso assegnato",
+    "ottieni risultato controllo se questo elemento è arrivato alla fine_del_percorso assegnato",
     "ottieni velocità percorrenza percorso",
     "imposta velocità percorrenza percorso",
     // 433-440, timers.

@@ -1,6 +1,7 @@
 // The roads out of a run that the controller itself takes: Escape, the room
 // end that tidies after every road (a pause included), and the debug switch.
 #include "app/compiled_code.h"
+#include "app/interpreter/run_resources.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -17,6 +18,10 @@ void kxl_Object_main_code_ctrl_KeyPress_27(CInstance* self, CInstance* other, CC
 void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_5", 0);
     ArrayOwnerScope owner;
+    const bool pausing = Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectPausaCtrl))}));
+    // Everything the run's statements made, also what `part` no longer
+    // lists (an element's statement writes the same cells as the program's).
+    RunResources_Release(self, pausing);
     if (Rh_Equals(Rh_GetGlobal(g_var_particelle), 1)) {
         RValue parts = Rh_GetGlobal(g_var_part);
         const int length = parts.Kind() == VALUE_ARRAY ? Array_Length(parts.pArray) : 0;
@@ -30,14 +35,18 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
             Rh_SetGlobal(g_var_part, RValue(0), i);
             Rh_SetGlobal(g_var_gen, RValue(0), i);
         }
+        // A run back from a pause has had its system taken already: the
+        // emitters of a system that is gone would raise instead of ending.
         RValue system = Rh_GetGlobal(g_var_pt_system);
-        Rh_Call(self, other, "part_emitter_destroy_all", {system});
-        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) Rh_Call(self, other, "part_system_destroy", {system});
+        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) {
+            Rh_Call(self, other, "part_emitter_destroy_all", {system});
+            Rh_Call(self, other, "part_system_destroy", {system});
+        }
         Rh_SetGlobal(g_var_pt_system, RValue(0));
     }
     // The images a program loaded go with its run, but stay for a pause,
     // which comes back to them.
-    if (!Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectPausaCtrl))}))) {
+    if (!pausing) {
         const double loaded = Rh_Number(Rh_GetGlobal(g_var_tot_img_load));
         const double own = Rh_Number(Rh_GetGlobal(g_var_tot_img_ide));
         for (double sprite = loaded; sprite > own; --sprite)

@@ -1,0 +1,191 @@
+// The path family: paths built from a list of coordinates, elements sent
+// along them, their arrival and their speed read, set and stopped.
+//
+// A statement that builds a path owns one path for the run: run again, it
+// re-shapes that path (same name) rather than adding one per frame, and
+// the run's end deletes every path the run built.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
+#include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/run_resources.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+constexpr const char* kAnyElement = "***";
+
+std::vector<CInstance*> Designated(CInstance* other, const std::string& name) {
+    std::vector<CInstance*> found;
+    const RValue designation = Stmt_Text(name);
+    for (CInstance* element : Elem_All())
+        if (Elem_Designates(element, other, designation, false)) found.push_back(element);
+    return found;
+}
+
+double Evaluated(CInstance* self, CInstance* other, const std::string& text) {
+    return Expr_StringIsReal(Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(text)}));
+}
+
+bool Answers(RValue answer) { return RValue_ToReal(&answer) != 0; }
+
+void Store(CInstance* self, CInstance* other, int j, const RValue& value) {
+    Stmt_Set(self, g_var_output_result, value);
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+}
+
+// The numbers of a COORDINATE text, split as the list always was: at every
+// "v" the text has after its spaces went, its points became commas and its
+// commas and slashes became "v". A decimal point therefore splits a number
+// ("1.5,2" gives 1, 5 and 2). The list grows to hold every number.
+std::vector<std::pair<double, double>> CoordinatePoints(const std::string& written) {
+    std::string text = Stmt_ReplaceAll(written, " ", "");
+    text = Stmt_ReplaceAll(text, ".", ",");
+    text = Stmt_ReplaceAll(text, ",", "v");
+    text = Stmt_ReplaceAll(text, "/", "v");
+    // Cell 0 stays unused; every cell after the first starts with its "v".
+    std::vector<std::string> cells(2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        cells.back() += text[i];
+        if (i + 1 < text.size() && text[i + 1] == 'v') cells.emplace_back();
+    }
+    auto number = [&](size_t k) { return k < cells.size() ? Expr_StringIsReal(Stmt_ReplaceFirst(cells[k], "v", "")) : 0.0; };
+    // Points take the cells in pairs: an odd count ends with a y of 0, an
+    // empty list gives the one point (0, 0).
+    std::vector<std::pair<double, double>> points;
+    for (size_t k = 1; k < cells.size(); k += 2) points.emplace_back(number(k), number(k + 1));
+    return points;
+}
+
+void BuildPath(CInstance* self, CInstance* other, int j) {
+    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
+    const std::string kindText = a.Get("(TIPO:", "1");
+    RValue path = RunResources_Held(self, j, RunResource::Path);
+    if (path.Kind() != VALUE_UNSET && Answers(Stmt_Builtin(g_fn_path_exists, self, {path}))) {
+        Stmt_Builtin(g_fn_path_clear_points, self, {path});
+    } else {
+        path = Stmt_Builtin(g_fn_path_add, self, {});
+        RunResources_Keep(self, j, RunResource::Path, path);
+    }
+    Stmt_Builtin(g_fn_path_set_closed, self, {path, RValue(Evaluated(self, other, a.Get("(CHIUSO:", "0")))});
+    double kind = 0;
+    if (kindText == "curve" || kindText == "\"curve\"") kind = 1;
+    Stmt_Builtin(g_fn_path_set_kind, self, {path, RValue(kind)});
+    for (const auto& [x, y] : CoordinatePoints(a.Get("(COORDINATE:", "")))
+        Stmt_Builtin(g_fn_path_add_point, self, {path, RValue(x), RValue(y), RValue(100)});
+    Store(self, other, j, Stmt_Builtin(g_fn_path_get_name, self, {path}));
+}
+
+struct EndAction {
+    std::string_view quoted;
+    int action;
+};
+constexpr EndAction kEndActions[] = {
+    {"\"stai fermo\"", 0},
+    {"\"torna al punto di partenza\"", 1},
+    {"\"continua a muoverti in quella direzione\"", 2},
+    {"\"torna indietro\"", 3},
+};
+
+// The path PERCORSO names: a path's name as written, or else the name held
+// by the program variable of that name (which "ottieni un percorso" filled).
+RValue PathNamed(CInstance* self, const std::string& written) {
+    RValue index = Stmt_Builtin(g_fn_asset_get_index, self, {Stmt_Text(written)});
+    if (RValue_ToReal(&index) >= 0) return index;
+    if (const RValue* held = Stmt_ProgramValue(written)) {
+        const std::string name = Stmt_ReplaceAll(Stmt_TextOf(held), "\"", "");
+        if (!name.empty()) return Stmt_Builtin(g_fn_asset_get_index, self, {Stmt_Text(name)});
+    }
+    return index;
+}
+
+void AssignPath(CInstance* self, CInstance* other, int j) {
+    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
+    const std::string velocity = a.Get("(VELOCITA:", "1"), relative = a.Get("(RELATIVO:", "0");
+    const std::string endText = a.Get("(QUANDO_FINISCE:", "0");
+    double endAction = Expr_StringIsReal(endText);
+    for (const EndAction& named : kEndActions)
+        if (named.quoted == endText) endAction = named.action;
+    const bool drawn = a.Get("(DISEGNA_PERCORSO:", "") == "1";
+    const RValue path = PathNamed(self, a.Get("(PERCORSO:", "99"));
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+        const double speed = Evaluated(element, other, velocity);
+        const bool absolute = !(Evaluated(element, other, relative) > 0.5);
+        Stmt_Builtin(g_fn_path_start, element, {path, RValue(speed), RValue(endAction), RValue(absolute)});
+        Stmt_Set(element, g_var_disegna_percorso, RValue(drawn));
+        // A new path has not been travelled yet.
+        Stmt_Set(element, g_var_end_of_path, RValue(0));
+    }
+}
+
+RValue ReadBuiltin(CInstance* element, const NameIdRecord& variable) {
+    RValue value;
+    Variable_GetValueDirect(element, variable.id, ARRAY_INDEX_NONE, &value, false, false);
+    return value;
+}
+
+// The end test and the speed: the last matching element answers; with none
+// the number 0 is stored.
+void ReadOfElement(CInstance* self, CInstance* other, int j, bool speed) {
+    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
+    RValue answer(0.0);
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+        RValue value;
+        if (speed) value = ReadBuiltin(element, g_var_path_speed);
+        else if (const RValue* flag = Stmt_Member(element, g_var_end_of_path)) value = *flag;
+        else value = RValue(0.0);
+        answer = Stmt_Builtin(g_fn_string, self, {value});
+    }
+    Store(self, other, j, answer);
+}
+
+void SetSpeed(CInstance* self, CInstance* other, int j) {
+    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
+    const std::string velocity = a.Get("(VELOCITA:", kAnyElement);
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement)))
+        Stmt_SetBuiltin(element, g_var_path_speed, Evaluated(element, other, velocity));
+}
+
+// The element keeps its path: a later speed sets it going again.
+void Stop(CInstance* self, CInstance* other, int j) {
+    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+        Stmt_SetBuiltin(element, g_var_path_speed, 0);
+        Stmt_SetBuiltin(element, g_var_speed, 0);
+    }
+}
+
+bool RunCommand(CInstance* self, CInstance* other, int j) {
+    const std::string_view first = Stmt_Tok(self, j);
+    if (Stmt_Contains(first, "percorso") || Stmt_Contains(Stmt_Tok(self, j + 2), "percorso")) {
+        const bool value = Stmt_Tok(self, j + 1) == "f=";
+        const std::string_view asked = Stmt_Tok(self, j + 2);
+        if (value && asked == "ottieni_un_percorso") return BuildPath(self, other, j), true;
+        if (first == "assegna_un_percorso_da_seguire_a_un_elemento") return AssignPath(self, other, j), true;
+        if (value && asked == "ottieni_risultato_controllo_se_questo_elemento_è_arrivato_alla_fine_del_percorso_assegnato")
+            return ReadOfElement(self, other, j, false), true;
+        if (value && asked == "ottieni_velocità_percorrenza_percorso") return ReadOfElement(self, other, j, true), true;
+        if (first == "imposta_velocità_percorrenza_percorso") return SetSpeed(self, other, j), true;
+    }
+    if (first == "ferma_movimento_di_un_elemento") return Stop(self, other, j), true;
+    return false;
+}
+
+}  // namespace
+
+// The path family: offered every statement start at j.
+RValue& kxl_Script_funzioni_sui_percorsi(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_sui_percorsi", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
+    return result;
+}
