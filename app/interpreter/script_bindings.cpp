@@ -78,6 +78,9 @@ KXL_BINDER(funzioni_trigonometriche_e_vettoriali)
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
 
+// The interface commands.
+KXL_BINDER(funzioni_sulle_interfacce)
+
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)
 KXL_BINDER(input_text_create_singleline)
