@@ -251,4 +251,70 @@ TEST_F(InterfaceWidgetsRun, StatementsGiveTheWidgetsTheirStartingStates) {
                          {"oltre", 200}, {"rovescia", 0}, {"corta", 0}, {"alta", 200}, {"alta_oltre", -100}, {"bassa", 0}}));
 }
 
+// A press reads `stato` as a number: 0.3 becomes "1", 2 becomes "0", and a
+// switch at 2, drawn without a knob, gets its white knob at the left end.
+// A vertical slider's knob dragged to its top end publishes its maximum.
+TEST_F(InterfaceWidgetsRun, PressesNegateOddStatesAndAnUprightSliderPublishesItsTopEnd) {
+    std::map<int, std::map<std::string, std::string>> seen;
+    std::map<int, std::vector<uint8_t>> shots;
+    const std::map<int, std::function<void()>> schedule = {
+        {6, [] { PushMouse(SDL_MOUSEMOTION, 60, 310), PushMouse(SDL_MOUSEBUTTONDOWN, 60, 310); }},
+        {7, [] { PushMouse(SDL_MOUSEBUTTONUP, 60, 310); }},
+        {9, [] { PushMouse(SDL_MOUSEMOTION, 160, 310), PushMouse(SDL_MOUSEBUTTONDOWN, 160, 310); }},
+        {10, [] { PushMouse(SDL_MOUSEBUTTONUP, 160, 310); }},
+        {12, [] { PushMouse(SDL_MOUSEMOTION, 325, 310), PushMouse(SDL_MOUSEBUTTONDOWN, 325, 310); }},
+        {13, [] { PushMouse(SDL_MOUSEBUTTONUP, 325, 310); }},
+        // The vertical slider at (500, 300), 200 long: its knob starts at the
+        // bottom end (513.5, 500).
+        {16, [] { PushMouse(SDL_MOUSEMOTION, 513, 500), PushMouse(SDL_MOUSEBUTTONDOWN, 513, 500); }},
+        {17, [] { PushMouse(SDL_MOUSEMOTION, 513, 400); }},
+        {19, [] { PushMouse(SDL_MOUSEMOTION, 520, 250); }},
+        {22, [] { PushMouse(SDL_MOUSEBUTTONUP, 520, 250); }},
+    };
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea casella di spunta --> (X: 50) (Y: 300) (NOME: terzi) (VALORE PREDEFINITO: 0.3)\n"
+        "crea casella di spunta --> (X: 150) (Y: 300) (NOME: due) (VALORE PREDEFINITO: 2)\n"
+        "crea interruttore --> (X: 300) (Y: 300) (NOME: leva) (VALORE PREDEFINITO: 2)\n"
+        "crea barra di controllo verticale --> (X: 500) (Y: 300) (NOME: alta)\n"
+        "CICLO CONTINUO\n",
+        26, [&](int frames) {
+            if (frames == 5 || frames == 25) shots[frames] = ReadFrame();
+            for (const char* name : {"terzi", "due", "leva", "alta"}) seen[frames][name] = Value(name);
+            if (auto action = schedule.find(frames); action != schedule.end()) action->second();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(seen[5], (std::map<std::string, std::string>{{"terzi", "0.3"}, {"due", "2"}, {"leva", "2"}, {"alta", "0"}}));
+    EXPECT_EQ(seen[25], (std::map<std::string, std::string>{{"terzi", "1"}, {"due", "0"}, {"leva", "0"}, {"alta", "100"}}));
+    EXPECT_EQ(Pixel(shots[5], 303, 313), kGrey) << "no knob on the switch at 2";
+    EXPECT_EQ(Pixel(shots[25], 303, 313), kWhite) << "the off knob at the left end";
+    EXPECT_EQ(Pixel(shots[25], 513, 300), kGreen) << "the vertical knob at its top end";
+    EXPECT_EQ(Pixel(shots[25], 513, 450), kTint) << "its filled part from the bottom end up to the knob";
+}
+
+// A widget made by a user object's own code enters the program's table,
+// never the element's.
+TEST_F(InterfaceWidgetsRun, AWidgetMadeInAUserObjectsCodeEntersTheProgramsTable) {
+    std::string value = "(none)", local = "(none)";
+    const ProgramRunResult result =
+        Run("INIZIA\n"
+            "crea un esemplare --> (NOME: n1) (X: 500) (Y: 500)\n"
+            "n1 esegue al suo interno questo codice {\n"
+            "crea casella di spunta --> (X: 50) (Y: 300) (NOME: interna) (VALORE PREDEFINITO: 1)\n"
+            "}\n"
+            "CICLO CONTINUO\n",
+            6, [&](int frames) {
+                if (frames != 5) return;
+                value = Value("interna");
+                if (CInstance* e = Named("n1")) {
+                    const int size = int(Rh_Real(e, g_var_vari_size));
+                    for (int v = 0; v < size; ++v)
+                        if (Rh_String(Rh_Get(e, g_var_vari, v)) == "interna") local = Rh_String(Rh_Get(e, g_var_val, v));
+                }
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(local, "(none)");
+}
+
 }  // namespace
