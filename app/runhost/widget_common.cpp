@@ -31,7 +31,7 @@ void Widget_Create(CInstance* self, CInstance* other, const RValue& name) {
     Rh_Set(self, g_var_colore_testo, RValue(0));
     Rh_Set(self, g_var_msenter, RValue(0));
     Rh_Set(self, g_var_p, RValue(0));
-    Rh_SetBuiltin(self, g_var_image_blend, RValue(12632256));
+    Rh_SetBuiltin(self, g_var_image_blend, RValue(kWidgetSilver));
     Rh_SetBuiltin(self, g_var_depth, RValue(-9));
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
     Rh_Set(self, g_var_vari, Rh_Text(""), 0);
@@ -98,3 +98,14 @@ void Widget_ResetStyle(CInstance* self, CInstance* other, WidgetAlign align) {
 }
 
 RValue Widget_NumberText(double value) { return Rh_Text(Rh_String(RValue(value))); }
+
+void Widget_RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double radius,
+                      double c1, double c2, bool outline) {
+    Rh_Call(self, other, "draw_roundrect_color_ext",
+            {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(radius), RValue(radius), RValue(c1), RValue(c2),
+             RValue(outline)});
+}
+
+double Widget_HalfWhite(CInstance* self, CInstance* other, double colour) {
+    return Rh_Number(Rh_Call(self, other, "merge_color", {RValue(kWidgetWhite), RValue(colour), RValue(0.5)}));
+}

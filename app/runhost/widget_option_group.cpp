@@ -13,23 +13,12 @@
 namespace {
 
 constexpr int kObjectOptionChoice = 45;
-constexpr double kWhite = 16777215, kGrey = 8421504, kSilver = 12632256;
-
-void RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double radius,
-               double c1, double c2, bool outline) {
-    Rh_Call(self, other, "draw_roundrect_color_ext",
-            {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(radius), RValue(radius), RValue(c1), RValue(c2),
-             RValue(outline)});
-}
 
 bool SameText(const RValue& a, const RValue& b) {
     return a.Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && Rh_String(a) == Rh_String(b);
 }
 
 }  // namespace
-
-#define WIDGET_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
 
 WIDGET_EVENT(option_ctrl, Create_0) {
     StackTraceFrame frame("kxl_Object_option_ctrl_Create_0", 0);
@@ -82,7 +71,7 @@ WIDGET_EVENT(option_ctrl, Draw_0) {
 WIDGET_EVENT(option_box, Create_0) {
     StackTraceFrame frame("kxl_Object_option_box_Create_0", 0);
     Widget_Create(self, other, Rh_Text(""));
-    Rh_Set(self, g_var_color, RValue(32768));
+    Rh_Set(self, g_var_color, RValue(kWidgetGreen));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(25));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(25));
 }
@@ -107,8 +96,8 @@ WIDGET_EVENT(option_box, Draw_0) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
     const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
-    RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWhite, kWhite, false);
-    RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kSilver, kGrey, true);
+    Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetWhite, kWidgetWhite, false);
+    Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);
     Rh_Call(self, other, "draw_set_valign", {RValue(1)});
     const std::string text = Rh_String(Rh_Get(self, g_var_etichetta));
@@ -120,8 +109,8 @@ WIDGET_EVENT(option_box, Draw_0) {
     Widget_ResetStyle(self, other, WidgetAlign::Vertical);
     if (Widget_StateIs(self, "1")) {
         const double colour = Rh_Real(self, g_var_color);
-        RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, colour, colour, false);
-        RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, kGrey, kGrey, true);
+        Widget_RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, colour, colour, false);
+        Widget_RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, kWidgetGrey, kWidgetGrey, true);
     }
     if (!Rh_True(Rh_Call(self, other, "instance_exists", {Rh_Get(self, g_var_father)})))
         Rh_Call(self, other, "instance_destroy");

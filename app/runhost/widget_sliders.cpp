@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kWhite = 16777215, kGrey = 8421504;
 // The knob's centre lies at 13.5 across the track, not at its middle 14.
 constexpr double kKnobAcross = 13.5;
 constexpr double kGrabDistance = 8;
@@ -26,16 +25,15 @@ double Published(CInstance* self, bool horizontal) {
     return horizontal ? index : Rh_Real(self, g_var_vmin) + Rh_Real(self, g_var_vmax) - index;
 }
 
-void RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double c, bool outline) {
-    Rh_Call(self, other, "draw_roundrect_color_ext",
-            {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(15), RValue(15), RValue(c), RValue(c),
-             RValue(outline)});
+// The track's shapes: corner radii 15.
+void Track(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double c, bool outline) {
+    Widget_RoundRect(self, other, x1, y1, x2, y2, 15, c, c, outline);
 }
 
 void Create(CInstance* self, CInstance* other, const NameIdRecord& thickness) {
     Widget_Create(self, other, Widget_CreateName(self, other, "barra_senza_nome_"));
     Rh_SetBuiltin(self, thickness, RValue(28));
-    Rh_Set(self, g_var_color, RValue(32768));
+    Rh_Set(self, g_var_color, RValue(kWidgetGreen));
     Rh_Set(self, g_var_click, RValue(0));
 }
 
@@ -69,9 +67,6 @@ void DrawLabel(CInstance* self, CInstance* other, double x, double y) {
 }
 
 }  // namespace
-
-#define WIDGET_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
 
 WIDGET_EVENT(control_bar_hor, Create_0) {
     StackTraceFrame frame("kxl_Object_control_bar_hor_Create_0", 0);
@@ -114,11 +109,11 @@ WIDGET_EVENT(control_bar_hor, Draw_0) {
     if (raw > length) raw = length;
     Rh_Set(self, g_var_raw_index, RValue(raw));
     const double colour = Rh_Real(self, g_var_color);
-    const double tint = Rh_Number(Rh_Call(self, other, "merge_color", {RValue(kWhite), RValue(colour), RValue(0.5)}));
-    RoundRect(self, other, x, y + 6, x + length, y + h - 6, kWhite, false);
-    RoundRect(self, other, x, y + 6, x + raw, y + h - 6, tint, false);
-    RoundRect(self, other, x, y + 6, x + length, y + h - 6, kGrey, true);
-    const double ring = Rh_String(Rh_Get(self, g_var_nome)) == "Colore_spec_int" ? kWhite : kGrey;
+    const double tint = Widget_HalfWhite(self, other, colour);
+    Track(self, other, x, y + 6, x + length, y + h - 6, kWidgetWhite, false);
+    Track(self, other, x, y + 6, x + raw, y + h - 6, tint, false);
+    Track(self, other, x, y + 6, x + length, y + h - 6, kWidgetGrey, true);
+    const double ring = Rh_String(Rh_Get(self, g_var_nome)) == "Colore_spec_int" ? kWidgetWhite : kWidgetGrey;
     Rh_Call(self, other, "draw_circle_colour",
             {RValue(x + raw), RValue(y + kKnobAcross), RValue(15), RValue(colour), RValue(colour), RValue(false)});
     Rh_Call(self, other, "draw_circle_colour",
@@ -139,14 +134,14 @@ WIDGET_EVENT(control_bar_ver, Draw_0) {
     // Not clamped: a default beyond the range draws the knob past the end.
     const double raw = Rh_Real(self, g_var_raw_index);
     const double colour = Rh_Real(self, g_var_color);
-    const double tint = Rh_Number(Rh_Call(self, other, "merge_color", {RValue(kWhite), RValue(colour), RValue(0.5)}));
-    RoundRect(self, other, x + 6, y, x + w - 6, y + length, kWhite, false);
-    RoundRect(self, other, x + 6, y + length, x + w - 6, y + raw, tint, false);
-    RoundRect(self, other, x + 6, y, x + w - 6, y + length, kGrey, true);
+    const double tint = Widget_HalfWhite(self, other, colour);
+    Track(self, other, x + 6, y, x + w - 6, y + length, kWidgetWhite, false);
+    Track(self, other, x + 6, y + length, x + w - 6, y + raw, tint, false);
+    Track(self, other, x + 6, y, x + w - 6, y + length, kWidgetGrey, true);
     Rh_Call(self, other, "draw_circle_colour",
             {RValue(x + kKnobAcross), RValue(y + raw), RValue(15), RValue(colour), RValue(colour), RValue(false)});
     Rh_Call(self, other, "draw_circle_colour",
-            {RValue(x + kKnobAcross), RValue(y + raw), RValue(15), RValue(kGrey), RValue(kGrey), RValue(true)});
+            {RValue(x + kKnobAcross), RValue(y + raw), RValue(15), RValue(kWidgetGrey), RValue(kWidgetGrey), RValue(true)});
     Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
     Widget_LabelStyle(self, other);
     const double width = Rh_Number(Rh_Call(self, other, "string_width", {Rh_Get(self, g_var_etichetta)}));

@@ -11,15 +11,6 @@
 
 namespace {
 
-constexpr double kWhite = 16777215, kGrey = 8421504, kSilver = 12632256;
-
-void RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double radius,
-               double c1, double c2, bool outline) {
-    Rh_Call(self, other, "draw_roundrect_color_ext",
-            {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(radius), RValue(radius), RValue(c1), RValue(c2),
-             RValue(outline)});
-}
-
 void Circle(CInstance* self, CInstance* other, double x, double y, double colour, bool outline) {
     Rh_Call(self, other, "draw_circle_colour",
             {RValue(x), RValue(y), RValue(15), RValue(colour), RValue(colour), RValue(outline)});
@@ -31,9 +22,6 @@ void Label(CInstance* self, CInstance* other, double x, double y) {
 }
 
 }  // namespace
-
-#define WIDGET_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
 
 WIDGET_EVENT(check_box, Create_0) {
     StackTraceFrame frame("kxl_Object_check_box_Create_0", 0);
@@ -57,8 +45,8 @@ WIDGET_EVENT(check_box, Draw_0) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
     const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
-    RoundRect(self, other, x, y, x + w, y + h, 3, kWhite, kWhite, false);
-    RoundRect(self, other, x, y, x + w, y + h, 3, kSilver, kGrey, true);
+    Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetWhite, kWidgetWhite, false);
+    Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);
     Rh_Call(self, other, "draw_set_valign", {RValue(1)});
     Label(self, other, x + w + 7, y + h / 2);
@@ -66,14 +54,14 @@ WIDGET_EVENT(check_box, Draw_0) {
     if (Widget_StateIs(self, "1"))
         Rh_Call(self, other, "draw_sprite_ext",
                 {RValue(kSpriteCheckMark), RValue(0), RValue(x + 12.5), RValue(y + 12.5), RValue(0.35), RValue(0.35),
-                 RValue(0), RValue(kWhite), RValue(1)});
+                 RValue(0), RValue(kWidgetWhite), RValue(1)});
     Widget_WriteBack(self, other, Rh_Get(self, g_var_stato));
 }
 
 WIDGET_EVENT(interruttore, Create_0) {
     StackTraceFrame frame("kxl_Object_interruttore_Create_0", 0);
     Widget_Create(self, other, Widget_CreateName(self, other, "interruttore_senza_nome_"));
-    Rh_Set(self, g_var_color, RValue(32768));
+    Rh_Set(self, g_var_color, RValue(kWidgetGreen));
     Rh_Set(self, g_var_raw_index, RValue(0));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(50));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(28));
@@ -101,13 +89,13 @@ WIDGET_EVENT(interruttore, Draw_0) {
     if (off && knob > 0) knob -= 10;
     Rh_Set(self, g_var_raw_index, RValue(knob));
     const double colour = Rh_Real(self, g_var_color);
-    const double tint = Rh_Number(Rh_Call(self, other, "merge_color", {RValue(kWhite), RValue(colour), RValue(0.5)}));
-    RoundRect(self, other, x, y + 6, x + w, y + h - 6, 15, kGrey, kGrey, false);
-    RoundRect(self, other, x, y + 6, x + knob, y + h - 6, 15, tint, tint, false);
-    RoundRect(self, other, x, y + 6, x + w, y + h - 6, 15, kGrey, kGrey, true);
+    const double tint = Widget_HalfWhite(self, other, colour);
+    Widget_RoundRect(self, other, x, y + 6, x + w, y + h - 6, 15, kWidgetGrey, kWidgetGrey, false);
+    Widget_RoundRect(self, other, x, y + 6, x + knob, y + h - 6, 15, tint, tint, false);
+    Widget_RoundRect(self, other, x, y + 6, x + w, y + h - 6, 15, kWidgetGrey, kWidgetGrey, true);
     if (on || off) {
-        Circle(self, other, x + knob, y + 13.5, on ? colour : kWhite, false);
-        Circle(self, other, x + knob, y + 13.5, kGrey, true);
+        Circle(self, other, x + knob, y + 13.5, on ? colour : kWidgetWhite, false);
+        Circle(self, other, x + knob, y + 13.5, kWidgetGrey, true);
     }
     Widget_LabelStyle(self, other);
     Rh_Call(self, other, "draw_set_valign", {RValue(1)});

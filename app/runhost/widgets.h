@@ -42,3 +42,16 @@ void Widget_ResetStyle(CInstance* self, CInstance* other, WidgetAlign align);
 void Widget_EditorFont(CInstance* self, CInstance* other);
 // The number `string` writes for a value ("50", "0.50").
 RValue Widget_NumberText(double value);
+// A rounded rectangle with both corner radii `radius`, filled from c1 at
+// the centre to c2 at the rim, or as its outline in c2.
+void Widget_RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double radius,
+                      double c1, double c2, bool outline);
+// The colour half-way between white and the widget's own: a track's
+// filled part.
+double Widget_HalfWhite(CInstance* self, CInstance* other, double colour);
+
+// The colours the widgets draw with.
+constexpr double kWidgetWhite = 16777215, kWidgetGrey = 8421504, kWidgetSilver = 12632256, kWidgetGreen = 32768;
+
+#define WIDGET_EVENT(object, name) \
+    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)

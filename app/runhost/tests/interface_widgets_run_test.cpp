@@ -317,4 +317,13 @@ TEST_F(InterfaceWidgetsRun, AWidgetMadeInAUserObjectsCodeEntersTheProgramsTable)
     EXPECT_EQ(local, "(none)");
 }
 
+TEST_F(InterfaceWidgetsRun, TheFamilyIsPublishedUnderItsNameAtStart) {
+    bool method = false;
+    const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
+        if (frames == 2) method = Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(g_var_funzioni_sulle_interfacce)}));
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(method);
+}
+
 }  // namespace
