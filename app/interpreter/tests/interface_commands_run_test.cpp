@@ -41,8 +41,9 @@ TEST_F(StatementsRun, EmbeddedExpressionsAreFilledInAsTheDialogShowsThem) {
 
 // The dialogs are asynchronous: the statements after them run in the same
 // frame, the questions' targets hold the request id with thirty decimals,
-// a line break reaches a message but not a question, and a question
-// written as a statement shows nothing.
+// a line break reaches a message but not a question, the text question
+// fills in no expression, and a question written as a statement shows
+// nothing.
 TEST_F(StatementsRun, DialogCommandsShowTheirTextsAndStoreTheRequestId) {
     std::map<std::string, std::string> variables;
     // Each dialog opens once the one before it is closed, a frame later.
@@ -55,7 +56,7 @@ TEST_F(StatementsRun, DialogCommandsShowTheirTextsAndStoreTheRequestId) {
                "mostra messaggio --> (TESTO: \"riga(a capo)due\")\n"
                "r = ottieni risposta da domanda --> (TESTO: \"Continuo?\")\n"
                "q = ottieni risposta da domanda\n"
-               "s = ottieni testo da utente --> (TESTO: \"Nome(a capo)?\")\n"
+               "s = ottieni testo da utente --> (TESTO: \"Nome(a capo)< punti >?\")\n"
                "ottieni risposta da domanda --> (TESTO: \"no\")\n"
                "dopo = 1\n"
                "CICLO CONTINUO\n",
@@ -63,7 +64,7 @@ TEST_F(StatementsRun, DialogCommandsShowTheirTextsAndStoreTheRequestId) {
                    if (frame == 1) variables = Variables(self);
                });
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Ciao", "Messaggio", "ciao", "b", "riga\ndue", "Continuo?", "0",
-                                                "Nome/carriage_return/?"}));
+                                                "Nome/carriage_return/ < punti > ?"}));
     const std::regex id("[0-9]+\\.0{30}");
     for (const char* target : {"r", "q", "s"}) EXPECT_TRUE(std::regex_match(variables[target], id)) << variables[target];
     EXPECT_NE(variables["r"], variables["q"]);
