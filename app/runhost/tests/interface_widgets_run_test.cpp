@@ -176,7 +176,7 @@ TEST_F(InterfaceWidgetsRun, PressesAndDragsChangeWhatTheWidgetsPublish) {
 // whose step would be 0.
 TEST_F(InterfaceWidgetsRun, StatementsGiveTheWidgetsTheirStartingStates) {
     std::map<std::string, std::vector<std::string>> entries;
-    std::vector<std::string> names;
+    std::vector<std::string> names, unnamedValues;
     std::map<std::string, std::vector<std::string>> choices;  // group -> each choice's text and state
     std::map<std::string, double> knobs;
     const ProgramRunResult result = Run(
@@ -214,7 +214,11 @@ TEST_F(InterfaceWidgetsRun, StatementsGiveTheWidgetsTheirStartingStates) {
                 entries[name] = Entries(name);
             names = {};
             if (CInstance* c = Controller())
-                for (int v = 0; v < int(Rh_Real(c, g_var_vari_size)); ++v) names.push_back(Rh_String(Rh_Get(c, g_var_vari, v)));
+                for (int v = 0; v < int(Rh_Real(c, g_var_vari_size)); ++v) {
+                    names.push_back(Rh_String(Rh_Get(c, g_var_vari, v)));
+                    if (names.back().find("senza_nome_") != std::string::npos)
+                        unnamedValues.push_back(Rh_String(Rh_Get(c, g_var_val, v)));
+                }
             for (CInstance* choice : InstancesOf(kChoice)) {
                 CInstance* group = Rh_InstanceOf(Rh_Get(choice, g_var_father));
                 if (group)
@@ -242,6 +246,7 @@ TEST_F(InterfaceWidgetsRun, StatementsGiveTheWidgetsTheirStartingStates) {
     }
     const std::regex slider("barra_senza_nome_[0-9]{1,2}\\.[0-9]{2}");
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const std::string& n) { return std::regex_match(n, slider); }), 2);
+    EXPECT_EQ(unnamedValues, std::vector<std::string>(5, "0"));
     EXPECT_EQ(choices["terzo"], (std::vector<std::string>{"!errore=0", "!errore=0", "\"c\"=0"}));
     EXPECT_EQ(choices["numero"], (std::vector<std::string>{"2=1", "1=0"}));
     EXPECT_EQ(choices["pari"], (std::vector<std::string>{"\"x\"=1", "\"x\"=1"}));
