@@ -90,6 +90,8 @@ KXL_BINDER(funzioni_sugli_oggetti)
 KXL_BINDER(parsing_funzioni_esterne)
 KXL_BINDER(funzioni_esterne)
 KXL_BINDER(funzioni_arduino)
+// The interface commands.
+KXL_BINDER(funzioni_sulle_interfacce)
 
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)

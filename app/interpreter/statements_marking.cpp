@@ -19,6 +19,7 @@ constexpr std::string_view kStems[] = {
 constexpr std::string_view kWords[] = {
     "salva_schermata", "usa_gioco_delle_direzioni", "CICLO_CONTINUO", "debug",    "invia_testo_ad_Arduino",
     "cancella_timbri", "copia_negli_appunti",       "aumenta",        "diminuisci", "finche", "ripeti", "se",
+    "mostra_messaggio",
 };
 // A token followed by one of these is the target of an assignment or of a
 // value command.

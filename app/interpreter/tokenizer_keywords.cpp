@@ -560,8 +560,10 @@ constexpr const char* kKeywords[] = {
     "copia negli appunti",
     // 476-476, external functions.
     "importa funzione esterna",
+    // 477, the message dialog: no entry before it joins the phrase.
+    "mostra messaggio",
 };
-static_assert(std::size(kKeywords) == 477);
+static_assert(std::size(kKeywords) == 478);
 
 constexpr TokRule kScaleLabels[] = {
     {"( SCALA", "(SCALA"},

@@ -77,7 +77,7 @@ TEST_F(StatementsRun, TheMarkingFindsStatementStartsByStemsWordsAndTargets) {
     double vlen = -1;
     std::vector<std::string> fe;
     RunProgram("INIZIA\nx = 1\ndisegna cerchio (X: 5)\ny = ottieni la negazione di (VALORE: 1)\n"
-               "debug x\nCICLO CONTINUO\naumenta x di 1\nscrivi testo (TESTO: \"crea_\")\n",
+               "debug x\nmostra messaggio --> (TESTO: \"a\")\nCICLO CONTINUO\naumenta x di 1\nscrivi testo (TESTO: \"crea_\")\n",
                [&](CInstance* self) {
                    tok = Texts(self, g_var_tok);
                    for (int k = 0; k < Stmt_ArrayLength(self, g_var_tok_ok); ++k)
@@ -93,7 +93,7 @@ TEST_F(StatementsRun, TheMarkingFindsStatementStartsByStemsWordsAndTargets) {
     // text literal holding a stem is marked too, as the stems match anywhere.
     const std::vector<std::string> expected = {"colore_sfondo", "altezza_finestra", "larghezza_finestra",
                                                "nome_finestra", "x", "disegna_cerchio", "y", "debug",
-                                               "CICLO_CONTINUO", "aumenta", "\"crea_\""};
+                                               "mostra_messaggio", "CICLO_CONTINUO", "aumenta", "\"crea_\""};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(vlen, 6);
     EXPECT_EQ(fe, std::vector<std::string>(21, "!@ERROR@!"));

@@ -163,9 +163,10 @@ TEST(TokenizerRules, WordComparisonsAndClickStates) {
 }
 
 TEST(TokenizerRules, TheKeywordTableJoinsCommandsAndLabels) {
-    ASSERT_EQ(Tokenizer_Keywords().size(), 477u);
+    ASSERT_EQ(Tokenizer_Keywords().size(), 478u);
     EXPECT_STREQ(Tokenizer_Keywords()[0], "X");
     EXPECT_STREQ(Tokenizer_Keywords()[476], "importa funzione esterna");
+    EXPECT_STREQ(Tokenizer_Keywords()[477], "mostra messaggio");
     EXPECT_STREQ(Tokenizer_Keywords()[422], "distruggi elementi che si trovano in quest’area rettangolare");
 
     struct Case {
@@ -182,6 +183,7 @@ TEST(TokenizerRules, TheKeywordTableJoinsCommandsAndLabels) {
         {"\"disegna§space§cerchio§space§multicolore\"", "\"disegna§space§cerchio§space§multicolore\""},
         {"ciascun terzo", "ciascun_terzo"},
         {"sovrascrivi su questo file", "sovrascrivi_su_questo_file"},
+        {"mostra messaggio --> (TESTO: 3 )", "mostra_messaggio --> (TESTO: 3 )"},
     };
     for (const Case& c : cases) {
         std::string text = c.in;

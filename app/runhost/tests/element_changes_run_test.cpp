@@ -17,6 +17,7 @@
 #include "runtime/core/timing.h"
 #include "runtime/window/game_window.h"
 #include "app/runhost/tests/elements_run_support.h"
+#include "app/runhost/tests/mouse_run_support.h"
 
 namespace {
 
@@ -182,24 +183,6 @@ struct WaitOnlyClock {
     WaitOnlyClock() { Timing_SetClock(&kWaitOnlyClock); }
     ~WaitOnlyClock() { Timing_SetClock(nullptr); }
 };
-
-void PushMouse(uint32_t type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.windowID = uint32_t(g_hWnd);
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.windowID = uint32_t(g_hWnd);
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    SDL_PushEvent(&e);
-}
 
 // A press on a, held until it is a drag, a move of 100 pixels to the right
 // in ten frames and a release: a draggable a follows the mouse by exactly
