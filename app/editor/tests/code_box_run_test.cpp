@@ -146,5 +146,69 @@ TEST_F(EditorRun, AMissingIncludedFileAddsNothingAndAsksForExactlyOneMoreScan) {
     EXPECT_EQ(requests, (std::vector<double>{0, 1, 0, 0, 0}));
 }
 
+// The boxes are drawn in the box's alpha, 0.75, over the white page: cyan
+// (16776960) shows as red 64, green and blue 255.
+bool Cyan(uint32_t p) { return Red(p) < 90 && Green(p) > 215 && Blue(p) > 215; }
+// The missing-partner box, red at its top shading to orange (red 255,
+// green 160, blue 64) at its bottom.
+bool Warm(uint32_t p) { return Red(p) > 240 && Blue(p) < 130 && Green(p) < 200; }
+
+TEST_F(EditorRun, TheBracketAtTheCursorAndItsPartnerThreeLinesLowerAreBoxedAndAnUnmatchedOneMarksTheLastLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool partner;
+    };
+    for (const Case& c : {Case{"paired", {"a {", "b", "c", "d }"}, true}, Case{"unmatched", {"a {", "b", "c", "ddd"}, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(SaveArea());
+        std::vector<uint8_t> before, frame;
+        Timeline t;
+        t.Wait(4);
+        TypeLines(t, c.lines).Wait(2).Do([&] { before = EditorFrame(); });
+        // Onto the "{": up three lines, to the line's start, two to the right.
+        for (int k = 0; k < 3; ++k) t.Tap(SDL_SCANCODE_UP);
+        t.Tap(SDL_SCANCODE_HOME).Tap(SDL_SCANCODE_RIGHT).Tap(SDL_SCANCODE_RIGHT).Wait(2).Do([&] { frame = EditorFrame(); });
+        RunEditor(t.frame + 1, t);
+        ASSERT_FALSE(frame.empty());
+        // The cursor's box: the first line's first character counts twice,
+        // so it stands one character right of the "{" (x 70 to 78).
+        EXPECT_GT(Where(frame, 68, 48, 80, 70, Cyan), 60);
+        EXPECT_EQ(Where(before, 45, 45, 200, 120, Cyan), 0) << "nothing while the cursor is at the end";
+        // Line 4: the partner box behind "}" (x 63 to 71), or the red one
+        // at the width of the last line (21 pixels from the box's left).
+        if (c.partner) {
+            EXPECT_GT(Where(frame, 62, 93, 72, 115, Cyan), 60);
+            EXPECT_EQ(Where(frame, 45, 45, 200, 120, Warm), 0);
+        } else {
+            EXPECT_EQ(Where(frame, 45, 80, 200, 120, Cyan), 0);
+            EXPECT_GT(Where(frame, 62, 93, 72, 115, Warm), 60);
+        }
+    }
+}
+
+TEST_F(EditorRun, TheSelectedTextIsOutlinedWhereverItStandsInTheBox) {
+    std::vector<uint8_t> frame, unselected;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"ab cd", "xab ab"}).Wait(2).Do([&] { unselected = EditorFrame(); });
+    t.Tap(SDL_SCANCODE_LEFT, false, true).Tap(SDL_SCANCODE_LEFT, false, true).Wait(2).Do([&] { frame = EditorFrame(); });
+    RunEditor(t.frame + 1, t);
+    ASSERT_FALSE(frame.empty());
+    // The outline: the box's green at 0.5, one pixel wide, from 7 pixels
+    // left of the occurrence's second character to 14 further, rows 1 to 14.
+    auto rim = [](uint32_t p) { return NearColour(p, 0x80C080, 24); };
+    struct Occurrence {
+        int line, column;
+    };
+    for (const Occurrence o : {Occurrence{1, 0}, Occurrence{2, 1}}) {
+        const int x1 = kLeft + o.column * kPitch, y = kTop + kLine * (o.line - 1);
+        EXPECT_GE(Where(frame, x1, y + 1, x1 + 14, y + 1, rim), 12) << "top of line " << o.line;
+        EXPECT_GE(Where(frame, x1, y + 2, x1, y + 13, rim), 10) << "left side of line " << o.line;
+        EXPECT_EQ(Where(unselected, x1, y + 1, x1 + 14, y + 1, rim), 0);
+    }
+    EXPECT_EQ(Where(frame, kLeft + 3 * kPitch, kTop + 1, kLeft + 3 * kPitch, kTop + 13, rim), 0) << "not around \"cd\"";
+}
+
 }  // namespace
 }  // namespace editor_test
