@@ -212,3 +212,140 @@ TEST_F(EditorRun, TheSelectedTextIsOutlinedWhereverItStandsInTheBox) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The menu's buttons in the order they stand, with their final offsets.
+struct MenuButton {
+    const char* name;
+    int object;
+    int offset;
+};
+constexpr MenuButton kMenu[] = {
+    {"cut", 11, 0}, {"copy", 10, 50}, {"paste", 12, 100}, {"upper case", 0, 150}, {"lower case", 3, 200}};
+
+CInstance* OnlyInstance(int object) {
+    CInstance* found = nullptr;
+    int count = 0;
+    Ed_ForEach(EditorRun::Editor(), object, [&](CInstance* w) {
+        found = w;
+        ++count;
+    });
+    return count == 1 ? found : nullptr;
+}
+int Instances(int object) {
+    int count = 0;
+    Ed_ForEach(EditorRun::Editor(), object, [&](CInstance*) { ++count; });
+    return count;
+}
+
+void RightPress(int x, int y) {
+    TextBoxRun::Move(x, y);
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, true, x, y);
+}
+void RightRelease(int x, int y) { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, false, x, y); }
+
+// Types "Abc DeF", selects "DeF" from its end and opens the menu at (100, 60).
+Timeline& OpenMenuOverSelection(Timeline& t) {
+    t.Wait(4).Type("Abc DeF");
+    for (int k = 0; k < 3; ++k) t.Tap(SDL_SCANCODE_LEFT, false, true);
+    return t.Do([] { TextBoxRun::Move(100, 60); }, 2).Do([] { RightPress(100, 60); }).Do([] { RightRelease(100, 60); });
+}
+
+TEST_F(EditorRun, TheMenuButtonsCutCopyPasteAndChangeCaseThroughTheClipboardAndCloseOnARelease) {
+    struct Case {
+        const MenuButton& button;
+        const char* text;
+        const char* clipboard;
+    };
+    const Case cases[] = {{kMenu[0], "Abc ", "DeF"},
+                          {kMenu[1], "Abc DeF", "DeF"},
+                          {kMenu[2], "Abc XYDeF", "XY"},
+                          {kMenu[3], "Abc DEF", "XY"},
+                          {kMenu[4], "Abc def", "XY"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.name);
+        std::filesystem::remove_all(SaveArea());
+        std::string text, clipboard;
+        int left = -1;
+        Timeline t;
+        t.Do([] { Builtin("clipboard_set_text", {Rh_Text("XY")}); });
+        OpenMenuOverSelection(t).Wait(9);
+        const int x = 120, y = 60 + c.button.offset + 20;
+        t.Do([=] { Press(x, y); }).Wait(2).Do([=] { Release(x, y); }).Wait(3).Do([&] {
+            text = Shown();
+            clipboard = Rh_String(Builtin("clipboard_get_text"));
+            left = 0;
+            for (const MenuButton& b : kMenu) left += Instances(b.object);
+        });
+        RunEditor(t.frame + 1, t);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(clipboard, c.clipboard);
+        EXPECT_EQ(left, 0) << "the release closes the menu";
+    }
+}
+
+TEST_F(EditorRun, TheMenuOpensAtThePointerClampedUnfoldsInEightStepsGreysWithoutSelectionAndNotOverTheToolbar) {
+    struct Place {
+        double x, y, ystart, alpha, blend;
+    };
+    std::vector<Place> unfolded, clamped, plain;
+    std::vector<double> anchor;
+    int overToolbar = -1;
+    auto look = [](std::vector<Place>& into) {
+        into.clear();
+        for (const MenuButton& b : kMenu) {
+            CInstance* w = OnlyInstance(b.object);
+            if (!w) return;
+            into.push_back({Rh_Number(Rh_GetBuiltin(w, g_var_x)), Rh_Number(Rh_GetBuiltin(w, g_var_y)),
+                            Rh_Number(Rh_GetBuiltin(w, g_var_ystart)), Rh_Number(Rh_GetBuiltin(w, g_var_image_alpha)),
+                            Rh_Number(Rh_GetBuiltin(w, g_var_image_blend))});
+        }
+    };
+    Timeline t;
+    OpenMenuOverSelection(t).Wait(8).Do([&] { look(unfolded); });
+    // The pointer rests on a button, which shows the arrow until the menu
+    // closes: a click closes it first.
+    t.Do([] { Press(600, 400); }).Do([] { Release(600, 400); }, 2);
+    t.Do([] { TextBoxRun::Move(1250, 650); }, 2).Do([] { RightPress(1250, 650); }).Do([] { RightRelease(1250, 650); });
+    t.Wait(2).Do([&] {
+        look(clamped);
+        anchor = {Var(Box(), g_var_xm), Var(Box(), g_var_ym)};
+    });
+    // Without a selection the buttons that need one grey themselves.
+    t.Do([] { Press(600, 400); }).Do([] { Release(600, 400); }, 2);
+    t.Tap(SDL_SCANCODE_END).Do([] { TextBoxRun::Move(100, 60); }, 2).Do([] { RightPress(100, 60); });
+    t.Do([] { RightRelease(100, 60); }).Wait(9).Do([&] { look(plain); });
+    t.Do([] { TextBoxRun::Move(300, 20); }, 2).Do([] { RightPress(300, 20); }).Do([] { RightRelease(300, 20); });
+    t.Wait(2).Do([&] {
+        overToolbar = 0;
+        for (const MenuButton& b : kMenu) overToolbar += Instances(b.object);
+    });
+    RunEditor(t.frame + 1, t);
+
+    ASSERT_EQ(unfolded.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(kMenu[k].name);
+        EXPECT_EQ(unfolded[k].x, 100);
+        EXPECT_EQ(unfolded[k].ystart, 60);
+        EXPECT_EQ(unfolded[k].y, 60 + kMenu[k].offset);
+        EXPECT_EQ(unfolded[k].alpha, 1);
+        EXPECT_EQ(unfolded[k].blend, 16777215);
+    }
+    EXPECT_EQ(anchor, (std::vector<double>{1100, 500}));
+    ASSERT_EQ(clamped.size(), 5u);
+    EXPECT_EQ(clamped[0].x, 1100);
+    EXPECT_EQ(clamped[0].ystart, 500);
+    ASSERT_EQ(plain.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(kMenu[k].name);
+        const bool paste = kMenu[k].object == 12;
+        EXPECT_EQ(plain[k].alpha, paste ? 1 : 0.5);
+        EXPECT_EQ(plain[k].blend, paste ? 16777215 : 12632256);
+    }
+    EXPECT_EQ(overToolbar, 0) << "a right press over the toolbar closes the menu and opens none";
+}
+
+}  // namespace
+}  // namespace editor_test
