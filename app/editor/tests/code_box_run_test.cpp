@@ -349,3 +349,119 @@ TEST_F(EditorRun, TheMenuOpensAtThePointerClampedUnfoldsInEightStepsGreysWithout
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// A program of 40 lines: the two section words and 38 discs.
+std::vector<std::string> FortyLines() {
+    std::vector<std::string> lines = {"INIZIA", "CICLO CONTINUO"};
+    for (int k = 3; k <= 40; ++k)
+        lines.push_back("disegna cerchio --> (X: " + std::to_string(10 * k) + ") (Y: 100) (RAGGIO: 5) (COLORE: rosso)");
+    return lines;
+}
+std::string Lines(const std::vector<std::string>& lines, const char* end) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? end : "") + lines[i];
+    return text;
+}
+
+struct Tab {
+    double x, y, index, yscale;
+};
+std::vector<Tab> Tabs() {
+    std::vector<Tab> tabs;
+    Ed_ForEach(EditorRun::Editor(), kObjectScheda, [&](CInstance* w) {
+        tabs.push_back({Rh_Number(Rh_GetBuiltin(w, g_var_x)), Rh_Number(Rh_GetBuiltin(w, g_var_y)), Rh_Real(w, g_var_index),
+                        Rh_Number(Rh_GetBuiltin(w, g_var_image_yscale))});
+    });
+    std::sort(tabs.begin(), tabs.end(), [](const Tab& a, const Tab& b) { return a.index < b.index; });
+    return tabs;
+}
+
+TEST_F(EditorRun, EnterInTheMiddleOfAFullBoxMovesLine40ToANewSlideWithTwoTabsAndF5RunsEveryLine) {
+    const std::vector<std::string> lines = FortyLines();
+    std::string shown, second, code;
+    std::vector<Tab> tabs;
+    double slides = 0, index = 0;
+    Timeline t;
+    t.Wait(4).Do([&] { SetText(Box(), Lines(lines, "\n")); }, 3);
+    // From the end of line 40 up to the end of line 20.
+    for (int k = 0; k < 20; ++k) t.Tap(SDL_SCANCODE_UP);
+    t.Tap(SDL_SCANCODE_END).Tap(SDL_SCANCODE_RETURN).Wait(3).Do([&] {
+        shown = Shown();
+        second = Rh_String(Rh_Get(Editor(), g_var_slide_text, 2));
+        slides = Rh_Real(Editor(), g_var_n_slide);
+        index = Rh_Real(Editor(), g_var_slide_index);
+        tabs = Tabs();
+    });
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(12).Do([&] {
+        code = SaveFile("code.txt");
+    });
+    RunEditor(t.frame + 1, t);
+
+    std::vector<std::string> expected(lines.begin(), lines.begin() + 20);
+    expected.push_back("\t\t\t");
+    expected.insert(expected.end(), lines.begin() + 20, lines.begin() + 39);
+    EXPECT_EQ(shown, Lines(expected, "\n"));
+    EXPECT_EQ(second, lines[39] + "\n");
+    EXPECT_EQ(slides, 2);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].x, 1280);
+    EXPECT_EQ(tabs[0].y, 50);
+    EXPECT_EQ(tabs[1].x, 1280);
+    EXPECT_EQ(tabs[1].y, 190);
+    expected.push_back(lines[39]);
+    EXPECT_EQ(code, Lines(expected, "\r\n") + "\r\n");
+}
+
+TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithItsCursorAtTheEndAndNoUndo) {
+    const std::vector<std::string> lines = FortyLines();
+    std::string onSlide2, onSlide1, afterUndo;
+    double cursorY = -1, cursorOn2 = -1, cursorOn1 = -1, index2 = 0, index1 = 0;
+    Timeline t;
+    t.Wait(4).Do([&] { SetText(Box(), Lines(lines, "\n")); }, 3).Do([&] { cursorY = Rh_Number(Rh_GetGlobal(g_var_cursor_y)); });
+    t.Tap(SDL_SCANCODE_RETURN).Wait(3).Do([&] {
+        onSlide2 = Shown();
+        cursorOn2 = Var(Box(), g_var_cursor_position);
+        index2 = Rh_Real(Editor(), g_var_slide_index);
+    });
+    t.Do([] { Press(1290, 80); }).Do([] { Release(1290, 80); }, 3).Do([&] {
+        onSlide1 = Shown();
+        cursorOn1 = Var(Box(), g_var_cursor_position);
+        index1 = Rh_Real(Editor(), g_var_slide_index);
+    });
+    t.Tap(SDL_SCANCODE_Z, true).Wait(2).Do([&] { afterUndo = Shown(); });
+    RunEditor(t.frame + 1, t);
+
+    EXPECT_EQ(cursorY, 585);
+    EXPECT_EQ(index2, 2);
+    EXPECT_EQ(onSlide2, lines[39] + "\n");
+    EXPECT_EQ(cursorOn2, 1);
+    EXPECT_EQ(index1, 1);
+    const std::string first = Lines(std::vector<std::string>(lines.begin(), lines.begin() + 39), "\n") + "\n\t\t\t";
+    EXPECT_EQ(onSlide1, first);
+    EXPECT_EQ(cursorOn1, double(first.size()) + 1);
+    EXPECT_EQ(afterUndo, first) << "the undo reaches no other slide";
+}
+
+TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
+    std::string copy;
+    for (int k = 1; k <= 160; ++k) copy += (k > 1 ? "\r\n" : "") + ("// riga " + std::to_string(k));
+    WriteSaveFile("backup.txt", copy);
+    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\n");
+    std::vector<Tab> tabs;
+    Timeline t;
+    t.Wait(6).Do([&] { tabs = Tabs(); });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(tabs.size(), 5u);
+    const double column[] = {50, 169, 288, 407, 526};
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(tabs[k].y, column[k]) << "tab " << k + 1;
+        EXPECT_FLOAT_EQ(float(tabs[k].yscale), 0.6f) << "tab " << k + 1;  // the runtime keeps scales as floats
+    }
+}
+
+}  // namespace
+}  // namespace editor_test
