@@ -12,11 +12,13 @@
 // the name lists (`funzione_ctext`, `funzione_esterna_ctext`) and the hints
 // (`suggerimento`).
 //
-// The token list and the name lists are instance arrays reused from scan to
-// scan: each pass empties only an estimate of the entries it will write, and
-// what lies beyond stays as an earlier scan left it (a hint whose line ends
-// the text reads on into those entries).
+// The token list and the name lists are reused from scan to scan: each pass
+// empties only an estimate of the entries it will write, and what lies
+// beyond stays as an earlier scan left it (a hint whose line ends the text
+// reads on into those entries).
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/compiled_code.h"
@@ -79,51 +81,48 @@ Codes ReadCodes(CInstance* w) {
     return c;
 }
 
-// The box's token list, mirrored here while a pass works on it and written
-// back at its end.
+// The token list of each code box. It is the scan's own working memory,
+// read by nothing else, so it is kept here rather than in an instance array:
+// a pass cuts tens of thousands of tokens on a program with an included
+// file, and as an instance array their writes alone took seconds a key. It
+// keeps what an earlier scan left beyond the tokens a pass writes, as the
+// hint of a definition on the text's last line reads on into it.
+struct TokenStore {
+    std::vector<std::u32string> tokens;
+    std::vector<bool> text;  // false: a cell that growth added, the number 0
+};
+std::unordered_map<int64_t, TokenStore>& Stores() {
+    static std::unordered_map<int64_t, TokenStore> stores;
+    return stores;
+}
+
 class Tokens {
 public:
-    explicit Tokens(CInstance* w) : m_w(w) {
-        const RValue list = Rh_Get(w, g_var_tok_c);
-        const double length = list.Kind() == VALUE_ARRAY ? Rh_Number(Call(w, "array_length_1d", {list})) : 0;
-        m_tokens.resize(size_t(length));
-        m_text.resize(size_t(length), true);
-        for (size_t k = 0; k < m_tokens.size(); ++k) {
-            const RValue v = Rh_Get(w, g_var_tok_c, int(k));
-            m_text[k] = v.Kind() == VALUE_STRING;
-            if (m_text[k]) m_tokens[k] = Tb_Decode(Rh_String(v));
-        }
-    }
+    explicit Tokens(CInstance* w) : m(Stores()[int64_t(Rh_Number(Rh_GetBuiltin(w, g_var_id)))]) {}
     void Empty(size_t count) {
         Grow(count);
-        for (size_t k = 0; k < count; ++k) m_tokens[k].clear(), m_text[k] = true;
+        for (size_t k = 0; k < count; ++k) m.tokens[k].clear(), m.text[k] = true;
     }
     std::u32string& At(size_t k) {
         Grow(k + 1);
-        m_text[k] = true;
-        return m_tokens[k];
+        m.text[k] = true;
+        return m.tokens[k];
     }
     // A read past the last token gives the empty text.
-    std::u32string Read(size_t k, size_t last) const {
-        return k <= last && k < m_tokens.size() && m_text[k] ? m_tokens[k] : std::u32string();
+    const std::u32string& Read(size_t k, size_t last) const {
+        static const std::u32string none;
+        return k <= last && k < m.tokens.size() && m.text[k] ? m.tokens[k] : none;
     }
-    bool IsText(size_t k) const { return k < m_tokens.size() && m_text[k]; }
-    size_t Length() const { return m_tokens.size(); }
-    void Store() {
-        for (size_t k = 0; k < m_tokens.size(); ++k)
-            if (m_text[k]) Rh_Set(m_w, g_var_tok_c, Tb_Text(m_tokens[k]), int(k));
-    }
+    bool IsText(size_t k) const { return k < m.tokens.size() && m.text[k]; }
+    size_t Length() const { return m.tokens.size(); }
 
 private:
     void Grow(size_t n) {
-        if (n <= m_tokens.size()) return;
-        m_tokens.resize(n);
-        // Cells that growth adds hold the number 0 until written.
-        m_text.resize(n, false);
+        if (n <= m.tokens.size()) return;
+        m.tokens.resize(n);
+        m.text.resize(n, false);
     }
-    CInstance* m_w;
-    std::vector<std::u32string> m_tokens;
-    std::vector<bool> m_text;
+    TokenStore& m;
 };
 
 // Cuts `text` into tokens; each keeps the delimiter that ended it. A token
@@ -155,9 +154,18 @@ size_t Tokenise(Tokens& tokens, const std::u32string& text, const std::vector<ch
     return ap;
 }
 
+// Empties the first `count` entries of a name list, as far as it reaches:
+// nothing reads past its count, so entries that do not exist need not be
+// made for this.
 void EmptyEntries(CInstance* w, const NameIdRecord& list, size_t count) {
+    const RValue v = Rh_Get(w, list);
+    if (v.Kind() != VALUE_ARRAY) return;
+    const size_t length = size_t(Rh_Number(Call(w, "array_length_1d", {v})));
     const RValue empty = Rh_Text("");
-    for (size_t k = 0; k < count; ++k) Rh_Set(w, list, empty, int(k));
+    for (size_t k = 0; k < std::min(count, length); ++k) {
+        const RValue entry = Rh_Get(w, list, int(k));
+        if (entry.Kind() != VALUE_STRING || !Rh_String(entry).empty()) Rh_Set(w, list, empty, int(k));
+    }
 }
 
 // An included file's lines, each followed by "#". A file that cannot be
@@ -193,7 +201,6 @@ void IncludePass(CInstance* w, std::u32string& program, const Codes& codes, size
     EmptyEntries(w, g_var_funzione_esterna_ctext, estimate);
     const size_t ap = Tokenise(tokens, Joined(program), codes.include, codes.quote, true);
     program = Parted(Joined(program));
-    tokens.Store();
     for (size_t ab = 0; ab <= ap; ++ab) {
         const std::u32string keyword = tokens.Read(ab, ap);
         if (Count(keyword, U"includi") != 1) continue;
@@ -216,13 +223,21 @@ void IncludePass(CInstance* w, std::u32string& program, const Codes& codes, size
 
 // The labels of a definition's argument list: every piece of the rest of its
 // line that holds a colon, in parentheses; a piece with "#" ends the hint.
+// The argument part runs to the first token holding a line feed, which an
+// included file's lines (joined by "#") never hold: the pieces are cut only
+// up to the first "#", where the hint ends anyway.
 std::u32string HintFromArguments(const Tokens& tokens, size_t s, const Codes& codes) {
     std::u32string base;
-    for (size_t j = 0; !Holds(base, U"\n") && s + j < tokens.Length(); ++j)
-        if (tokens.IsText(s + j)) base += tokens.Read(s + j, tokens.Length());
+    for (size_t j = 0; s + j < tokens.Length(); ++j) {
+        if (!tokens.IsText(s + j)) continue;
+        const std::u32string& token = tokens.Read(s + j, tokens.Length());
+        base += token;
+        if (Holds(token, U"\n")) break;
+    }
     std::vector<std::u32string> pieces(1);
     for (char32_t c : base) {
         pieces.back() += c;
+        if (c == U'#') break;
         const bool quoted = pieces.back()[0] == U'\'';
         if (!quoted && (c == codes.colon || c == codes.open || c == codes.close || c == codes.hash)) pieces.emplace_back();
     }
@@ -254,7 +269,6 @@ void DefinitionPass(CInstance* w, const std::u32string& program, const Codes& co
     EmptyEntries(w, g_var_funzione_ctext, estimate);
     EmptyEntries(w, g_var_suggerimento, estimate);
     const size_t ap = Tokenise(tokens, Joined(program), codes.definition, codes.quote, false);
-    tokens.Store();
     Rh_Set(w, g_var_ap, RValue(double(ap)));
     size_t functions = 0, externals = 0;
     const bool holdsText = Holds(program, U"TESTO");
@@ -283,6 +297,8 @@ void DefinitionPass(CInstance* w, const std::u32string& program, const Codes& co
 
 }  // namespace
 
+void Tb_ForgetCodeScan(CInstance* w) { Stores().erase(int64_t(Rh_Number(Rh_GetBuiltin(w, g_var_id)))); }
+
 void Tb_CodeScan(CInstance* w, CInstance* other, CInstance* editor) {
     Rh_Set(w, g_var__new_code, RValue(0));
     const Codes codes = ReadCodes(w);
@@ -293,8 +309,7 @@ void Tb_CodeScan(CInstance* w, CInstance* other, CInstance* editor) {
         EmptyEntries(w, g_var_includi_cont, kIncludeCacheEntries);
         Tokens tokens(w);
         tokens.Empty(estimate);
-        tokens.Store();
-        EmptyEntries(w, g_var_funzione_ctext, estimate);
+            EmptyEntries(w, g_var_funzione_ctext, estimate);
         EmptyEntries(w, g_var_funzione_esterna_ctext, estimate);
         RValue text;
         RValue box = Rh_Get(editor, g_var_box);

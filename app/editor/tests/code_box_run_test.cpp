@@ -4,6 +4,7 @@
 // over the lines, read back from the presented frame and the box's
 // variables.
 #include "app/editor/tests/editor_run_support.h"
+#include "app/editor/text_box.h"
 
 namespace editor_test {
 namespace {
@@ -460,6 +461,73 @@ TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
     for (size_t k = 0; k < 5; ++k) {
         EXPECT_DOUBLE_EQ(tabs[k].y, column[k]) << "tab " << k + 1;
         EXPECT_FLOAT_EQ(float(tabs[k].yscale), 0.6f) << "tab " << k + 1;  // the runtime keeps scales as floats
+    }
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The scan of the code box on a program text, called as the draw event
+// calls it, between two frames of the real editor.
+TEST_F(EditorRun, TheCodeScanFindsNamesHintsAndIncludesAsTheTokensFall) {
+    struct Case {
+        const char* what;
+        const char* before;  // scanned first, when not null
+        const char* text;
+        const char* functions;
+        const char* externals;
+        const char* hint;     // of the first function
+        const char* include;  // the cached name at token 0, when not null
+    };
+    const Case cases[] = {
+        {"a name keeps its blank", nullptr, "definisci funzione a b", "[a ]", "", "", nullptr},
+        {"underscores read as blanks", nullptr, "definisci funzione tre_passi x", "[tre passi ]", "", "", nullptr},
+        {"a brace right after the name stays", nullptr, "definisci funzione f{", "[f{]", "", "", nullptr},
+        {"a semicolon joins tokens", nullptr, "definisci funzione f;g h", "[f;g ]", "", "", nullptr},
+        {"a quoted name keeps its blanks", nullptr, "definisci funzione \"due parole\" x", "[due parole]", "", "", nullptr},
+        {"no definition keeps the lists", "definisci funzione a b", "niente qui", "[a ]", "", "", nullptr},
+        {"an external call text is cut before its arrow", nullptr,
+         "importa funzione esterna x (TESTO: \"somma --> (A: 1)\")", "", "[somma ]", "", nullptr},
+        {"no TESTO, no external", nullptr, "importa funzione esterna x y", "", "", "", nullptr},
+        {"an external keyword as the last token reads the empty text", nullptr, "TESTO\nimporta funzione esterna", "",
+         "[]", "", nullptr},
+        {"argomenti without parentheses", nullptr, "definisci funzione f argomenti a: 1\n", "[f ]", "",
+         "(argomenti a:) ", nullptr},
+        {"suggerimento with a quoted text", nullptr, "definisci funzione f suggerimento \"dice ciao\"\n", "[f ]", "",
+         "dice ciao", nullptr},
+        {"a # ends the hint", nullptr, "definisci funzione f argomenti (a: 1) # (b: 2)\n", "[f ]", "", "(a:) ", nullptr},
+        {"an unquoted include name runs across a line feed", nullptr, "includi lib\nx", "", "", "", "lib\nx.txt"},
+    };
+    std::vector<std::string> seen;
+    Timeline t;
+    t.Wait(4).Do([&] {
+        CInstance* box = Of(Box());
+        for (const Case& c : cases) {
+            for (const char* text : {c.before, c.text}) {
+                if (!text) continue;
+                Rh_Set(Editor(), g_var_message_box, Rh_Text(text));
+                Tb_CodeScan(box, box, Editor());
+            }
+            std::string s = Names(Box(), g_var_funzione_ctext, g_var_tot_funz_ctext) + "|" +
+                            Names(Box(), g_var_funzione_esterna_ctext, g_var_tot_funz_ext_ctext) + "|" +
+                            (Var(Box(), g_var_tot_funz_ctext) > 0 ? Rh_String(Rh_Get(box, g_var_suggerimento, 0)) : "");
+            if (c.include) s += "|" + Rh_String(Rh_Get(box, g_var_includi, 0));
+            seen.push_back(s);
+            // The next case starts from empty lists.
+            Rh_Set(box, g_var_tot_funz_ctext, RValue(0));
+            Rh_Set(box, g_var_tot_funz_ext_ctext, RValue(0));
+        }
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t k = 0; k < seen.size(); ++k) {
+        const Case& c = cases[k];
+        std::string expected = std::string(c.functions) + "|" + c.externals + "|" + c.hint;
+        if (c.include) expected += std::string("|") + c.include;
+        EXPECT_EQ(seen[k], expected) << c.what;
     }
 }
 
