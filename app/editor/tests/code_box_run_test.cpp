@@ -419,8 +419,8 @@ TEST_F(EditorRun, EnterInTheMiddleOfAFullBoxMovesLine40ToANewSlideWithTwoTabsAnd
 
 TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithItsCursorAtTheEndAndNoUndo) {
     const std::vector<std::string> lines = FortyLines();
-    std::string onSlide2, onSlide1, afterUndo;
-    double cursorY = -1, cursorOn2 = -1, cursorOn1 = -1, index2 = 0, index1 = 0;
+    std::string onSlide2, onSlide1, afterUndo, again;
+    double cursorY = -1, cursorOn2 = -1, cursorOn1 = -1, index2 = 0, index1 = 0, cursorAgain = -1;
     Timeline t;
     t.Wait(4).Do([&] { SetText(Box(), Lines(lines, "\n")); }, 3).Do([&] { cursorY = Rh_Number(Rh_GetGlobal(g_var_cursor_y)); });
     t.Tap(SDL_SCANCODE_RETURN).Wait(3).Do([&] {
@@ -434,6 +434,11 @@ TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithIts
         index1 = Rh_Real(Editor(), g_var_slide_index);
     });
     t.Tap(SDL_SCANCODE_Z, true).Wait(2).Do([&] { afterUndo = Shown(); });
+    // The shown slide's own tab: the text stays, the cursor goes to its end.
+    t.Tap(SDL_SCANCODE_HOME, true).Do([] { Press(1290, 80); }).Do([] { Release(1290, 80); }, 3).Do([&] {
+        again = Shown();
+        cursorAgain = Var(Box(), g_var_cursor_position);
+    });
     RunEditor(t.frame + 1, t);
 
     EXPECT_EQ(cursorY, 585);
@@ -445,6 +450,8 @@ TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithIts
     EXPECT_EQ(onSlide1, first);
     EXPECT_EQ(cursorOn1, double(first.size()) + 1);
     EXPECT_EQ(afterUndo, first) << "the undo reaches no other slide";
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(cursorAgain, double(first.size()) + 1);
 }
 
 TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
@@ -533,3 +540,112 @@ TEST_F(EditorRun, TheCodeScanFindsNamesHintsAndIncludesAsTheTokensFall) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+std::vector<std::string> Numbered(int count, const char* stem = "riga ") {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= count; ++k) lines.push_back(stem + std::to_string(k));
+    return lines;
+}
+
+// Enter at the end of the box's first line, on the only slide or on the
+// first of two whose second already holds `next`.
+TEST_F(EditorRun, EnterInAFullBoxPassesItsOverflowOnAndTheNextSlidesCascade) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> next;  // a second slide, when not empty
+        double slides;
+        const char* second;
+        const char* third;
+    };
+    std::vector<std::string> emptyLast = Numbered(39);
+    emptyLast.push_back("");
+    const Case cases[] = {
+        {"a 39-line box only breaks the line", Numbered(39), {}, 1, "", ""},
+        {"lines 40 and 41 of a 41-line box both move", Numbered(41), {}, 2, "riga 40\nriga 41\n", ""},
+        {"an empty 40th line arrives as one blank", emptyLast, {}, 2, " \n", ""},
+        {"a next slide of 40 lines passes its last on", Numbered(40), Numbered(40, "altra "), 3,
+         "riga 40\naltra 1\naltra 2\naltra 3\naltra 4\naltra 5\naltra 6\naltra 7\naltra 8\naltra 9\naltra 10\naltra 11\n"
+         "altra 12\naltra 13\naltra 14\naltra 15\naltra 16\naltra 17\naltra 18\naltra 19\naltra 20\naltra 21\naltra 22\n"
+         "altra 23\naltra 24\naltra 25\naltra 26\naltra 27\naltra 28\naltra 29\naltra 30\naltra 31\naltra 32\naltra 33\n"
+         "altra 34\naltra 35\naltra 36\naltra 37\naltra 38\naltra 39",
+         "altra 40 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SaveArea());
+        double slides = 0;
+        int tabs = -1;
+        std::string second, third, shown;
+        Timeline t;
+        t.Wait(4).Do([&] {
+            SetText(Box(), Lines(c.lines, "\n"));
+            if (c.next.empty()) return;
+            Rh_Set(Editor(), g_var_n_slide, RValue(2));
+            Rh_Set(Editor(), g_var_slide_text, Rh_Text(Lines(c.next, "\n")), 2);
+            Ed_CreateTab(Editor(), 1);
+            Ed_CreateTab(Editor(), 2);
+        }, 3);
+        t.Tap(SDL_SCANCODE_HOME, true).Tap(SDL_SCANCODE_END).Tap(SDL_SCANCODE_RETURN).Wait(3).Do([&] {
+            slides = Rh_Real(Editor(), g_var_n_slide);
+            second = slides >= 2 ? Rh_String(Rh_Get(Editor(), g_var_slide_text, 2)) : "";
+            third = slides >= 3 ? Rh_String(Rh_Get(Editor(), g_var_slide_text, 3)) : "";
+            tabs = int(Tabs().size());
+            shown = Shown();
+        });
+        RunEditor(t.frame + 1, t);
+        EXPECT_EQ(slides, c.slides);
+        EXPECT_EQ(tabs, c.slides > 1 ? int(c.slides) : 0);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(third, c.third);
+        // The box keeps lines 1 to 39 with the new line after the first.
+        std::vector<std::string> kept(c.lines.begin(), c.lines.begin() + 39);
+        kept.insert(kept.begin() + 1, c.slides > 1 ? "\t\t\t" : "");
+        EXPECT_EQ(shown, Lines(kept, "\n"));
+    }
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace text_box_test {
+namespace {
+
+// Outside the editor there is no code box to reach for: the menu opened over
+// a program's text box cuts from that box.
+TEST_F(TextBoxRun, TheMenuOverAProgramsTextBoxActsOnThatBox) {
+    RValue w;
+    std::string text, clipboard;
+    std::vector<std::string> messages;
+    Timeline t;
+    t.Do([&] {
+         w = SingleLine();
+         Enable(w);
+         SetText(w, "taglia qui");
+     })
+        .Wait(2)
+        .Tap(SDL_SCANCODE_A, true)
+        .Do([] {
+            Rh_Call(nullptr, nullptr, "window_set_cursor", {RValue(-4)});
+            Move(150, 110);
+        })
+        .Do([] { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, true, 150, 110); })
+        .Do([] { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, false, 150, 110); })
+        .Wait(9)
+        .Do([] { Press(170, 130); })
+        .Do([] { Release(170, 130); }, 3)
+        .Do([&] {
+            text = TextOf(w);
+            clipboard = Rh_String(Rh_Call(nullptr, nullptr, "clipboard_get_text", {}));
+        });
+    const ProgramRunResult result = Play(t.frame + 1, t.at);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(clipboard, "taglia qui");
+}
+
+}  // namespace
+}  // namespace text_box_test
