@@ -649,3 +649,97 @@ TEST_F(TextBoxRun, TheMenuOverAProgramsTextBoxActsOnThatBox) {
 
 }  // namespace
 }  // namespace text_box_test
+
+namespace editor_test {
+namespace {
+
+bool MarkerOrange(uint32_t p) { return Blue(p) < 110 && Red(p) > 240 && Green(p) > 130 && Green(p) < 190; }
+bool DebugMagenta(uint32_t p) { return Green(p) < 90 && Red(p) > 170 && Blue(p) > 170; }
+
+TEST_F(EditorRun, EveryRedArrowAndEveryDebugBeforeACommentIsMarked) {
+    std::vector<uint8_t> frame;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"disegna cerchio --> (X: 1) --> (Y: 2)", "debug // debug", "// debug", "x /* debug", ""}).Wait(3).Do([&] {
+        frame = EditorFrame();
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_FALSE(frame.empty());
+    // Both arrows of line 1, at columns 16 and 27: the second marker placed
+    // like the first although its working text is one character longer.
+    for (int column : {16, 27}) {
+        const Cells arrow = Span(1, column, column + 3);
+        EXPECT_GT(Where(frame, arrow.x1, arrow.y1 + 6, arrow.x2, arrow.y2 + 3, MarkerOrange), 8) << "column " << column;
+        EXPECT_EQ(Where(frame, arrow.x1 - 7, arrow.y1 + 6, arrow.x1 - 4, arrow.y2 + 3, MarkerOrange), 0) << "column " << column;
+    }
+    // Line 2: "debug" before "//" and after it; lines 3 and 4: none.
+    for (int column : {0, 9}) {
+        const Cells word = Span(2, column, column + 5);
+        EXPECT_GT(Where(frame, word.x1, word.y1 + 8, word.x2, word.y2 + 2, DebugMagenta), 20) << "column " << column;
+    }
+    // (Line 2's markers reach two rows into line 3.)
+    EXPECT_EQ(Where(frame, kLeft, kTop + 2 * kLine + 3, 300, kTop + 4 * kLine + 2, DebugMagenta), 0);
+}
+
+TEST_F(EditorRun, BlanksOfOneOrTwoAreNotOutlinedThreeAreAndOverlappingOccurrencesCountOnce) {
+    // The outline's top edge: the box's green at 0.5 over white, or over
+    // the yellow of the selection itself.
+    auto rim = [](uint32_t p) { return Red(p) > 100 && Red(p) < 160 && Green(p) > 170 && Green(p) < 215; };
+    struct Case {
+        const char* what;
+        const char* line;
+        int selected;  // characters selected back from the line's end
+        std::vector<int> outlined;  // columns where outlines begin
+    };
+    const Case cases[] = {
+        {"one blank", "ab  ", 1, {}},
+        {"two blanks", "ab  ", 2, {}},
+        {"three blanks", "ab   cd   ", 3, {2, 7}},
+        {"aa in aaa", "aaa x aa", 2, {0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SaveArea());
+        std::vector<uint8_t> frame;
+        Timeline t;
+        t.Wait(4).Type(c.line);
+        for (int k = 0; k < c.selected; ++k) t.Tap(SDL_SCANCODE_LEFT, false, true);
+        t.Wait(2).Do([&] { frame = EditorFrame(); });
+        RunEditor(t.frame + 1, t);
+        ASSERT_FALSE(frame.empty());
+        // Runs of the rim along the outlines' top row, by their first column.
+        std::vector<int> found;
+        for (int x = kLeft - 2, run = 0; x < kLeft + 120; ++x) {
+            if (rim(Pixel(frame, x, kTop + 1))) {
+                if (++run == 10) found.push_back((x - 9 - kLeft + 3) / kPitch);
+            } else {
+                run = 0;
+            }
+        }
+        EXPECT_EQ(found, c.outlined);
+    }
+}
+
+TEST_F(EditorRun, TheMenuAnchorIsClampedOnEachAxisAlone) {
+    struct Case {
+        int x, y;
+        double xm, ym;
+    };
+    const Case cases[] = {{1250, 650, 1100, 500}, {1250, 200, 1100, 200}, {60, 650, 60, 500}};
+    std::vector<std::vector<double>> anchors;
+    Timeline t;
+    t.Wait(4).Type("ab").Tap(SDL_SCANCODE_LEFT, false, true);
+    for (const Case& c : cases) {
+        t.Do([=] { TextBoxRun::Move(c.x, c.y); }, 2).Do([=] { RightPress(c.x, c.y); }).Do([=] { RightRelease(c.x, c.y); });
+        t.Wait(2).Do([&] { anchors.push_back({Var(Box(), g_var_xm), Var(Box(), g_var_ym), double(Instances(11))}); });
+        // Off the buttons, which show the arrow, a click closes the menu.
+        t.Do([] { Press(600, 300); }).Do([] { Release(600, 300); }, 2).Tap(SDL_SCANCODE_END).Tap(SDL_SCANCODE_LEFT, false, true);
+    }
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(anchors.size(), std::size(cases));
+    for (size_t k = 0; k < anchors.size(); ++k)
+        EXPECT_EQ(anchors[k], (std::vector<double>{cases[k].xm, cases[k].ym, 1})) << cases[k].x << ", " << cases[k].y;
+}
+
+}  // namespace
+}  // namespace editor_test
