@@ -743,3 +743,54 @@ TEST_F(EditorRun, TheMenuAnchorIsClampedOnEachAxisAlone) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+TEST_F(EditorRun, BracketBoxesStandWhereTheirPositionsCountThem) {
+    struct Box {
+        int x1, x2, line;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int rights;  // from the text's start
+        Box cursor, partner;
+        bool redrawn;  // the partner's glyph drawn again in magenta
+    };
+    const Case cases[] = {
+        // "}" on line 2, its "{" on line 1: the partner box counts the first
+        // line's positions from 1, so it and the redrawn "{" stand one
+        // column left of the glyph.
+        {"a partner on an earlier line", {"a {", "b }", "c"}, 6, {63, 71, 2}, {56, 64, 1}, true},
+        // The second of two "{": its box 7 pixels left of the width up to it.
+        {"two opening brackets in a row", {"x {{", "}}", "y"}, 3, {70, 78, 1}, {49, 57, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SaveArea());
+        std::vector<uint8_t> frame;
+        Timeline t;
+        t.Wait(4);
+        TypeLines(t, c.lines).Tap(SDL_SCANCODE_HOME, true);
+        for (int k = 0; k < c.rights; ++k) t.Tap(SDL_SCANCODE_RIGHT);
+        t.Wait(2).Do([&] { frame = EditorFrame(); });
+        RunEditor(t.frame + 1, t);
+        ASSERT_FALSE(frame.empty());
+        for (const Box& b : {c.cursor, c.partner}) {
+            const int base = kTop + kLine * b.line;
+            // Inside the box's columns, clear of the glyphs' rows' edges.
+            EXPECT_GT(Where(frame, b.x1 + 1, base - 17, b.x2 - 1, base + 5, Cyan), 40) << "line " << b.line << " x " << b.x1;
+            EXPECT_EQ(Where(frame, b.x2 + 2, base - 17, b.x2 + 4, base - 12, Cyan), 0) << "line " << b.line << " x " << b.x1;
+        }
+        const int magenta = Where(frame, c.partner.x1, kTop, c.partner.x2, kTop + 14,
+                                  [](uint32_t p) { return Red(p) > 200 && Blue(p) > 200 && Green(p) < 120; });
+        if (c.redrawn)
+            EXPECT_GT(magenta, 5);
+        else
+            EXPECT_EQ(magenta, 0);
+    }
+}
+
+}  // namespace
+}  // namespace editor_test
