@@ -18,6 +18,7 @@
 // reads on into those entries).
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,13 +37,13 @@ RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args =
 }
 
 // Overlapping occurrences count separately, as `string_count` counts them.
-size_t Count(const std::u32string& text, const std::u32string& sought) {
+size_t Count(std::u32string_view text, std::u32string_view sought) {
     if (sought.empty()) return 0;
     size_t n = 0;
-    for (size_t at = text.find(sought); at != std::u32string::npos; at = text.find(sought, at + 1)) ++n;
+    for (size_t at = text.find(sought); at != std::u32string_view::npos; at = text.find(sought, at + 1)) ++n;
     return n;
 }
-bool Holds(const std::u32string& text, const std::u32string& sought) { return text.find(sought) != std::u32string::npos; }
+bool Holds(std::u32string_view text, std::u32string_view sought) { return text.find(sought) != std::u32string_view::npos; }
 
 std::u32string ReplaceAll(std::u32string text, const std::u32string& from, const std::u32string& to) {
     if (from.empty()) return text;
@@ -146,7 +147,7 @@ size_t Tokenise(Tokens& tokens, const std::u32string& text, const std::vector<ch
         }
         if (includePass && ap > 2) tokens.At(ap - 1).clear();
         token = &tokens.At(ap);
-        if (!token->empty() && (*token)[0] == quote && Count(*token, std::u32string(1, quote)) == 2 && c == quote) {
+        if (c == quote && !token->empty() && (*token)[0] == quote && Count(*token, std::u32string_view(&quote, 1)) == 2) {
             ++ap;
             tokens.At(ap).clear();
         }
@@ -202,9 +203,9 @@ void IncludePass(CInstance* w, std::u32string& program, const Codes& codes, size
     const size_t ap = Tokenise(tokens, Joined(program), codes.include, codes.quote, true);
     program = Parted(Joined(program));
     for (size_t ab = 0; ab <= ap; ++ab) {
-        const std::u32string keyword = tokens.Read(ab, ap);
+        const std::u32string& keyword = tokens.Read(ab, ap);
         if (Count(keyword, U"includi") != 1) continue;
-        const std::u32string named = tokens.Read(ab + 1, ap);
+        const std::u32string& named = tokens.Read(ab + 1, ap);
         std::u32string fileName = Without(named, codes.quote);
         if (!Holds(fileName, U".txt")) fileName += U".txt";
         if (CachedText(w, g_var_includi, ab) != fileName) {
@@ -251,7 +252,7 @@ std::u32string HintFromArguments(const Tokens& tokens, size_t s, const Codes& co
 
 void Hint(CInstance* w, const Tokens& tokens, size_t ab, size_t ap, size_t k, const Codes& codes) {
     for (size_t s = ab; s < ap; ++s) {
-        const std::u32string token = tokens.Read(s, ap);
+        const std::u32string& token = tokens.Read(s, ap);
         if (Count(token, U"argomenti") == 1) {
             Rh_Set(w, g_var_suggerimento, Tb_Text(HintFromArguments(tokens, s, codes)), int(k));
             return;
@@ -274,7 +275,7 @@ void DefinitionPass(CInstance* w, const std::u32string& program, const Codes& co
     const bool holdsText = Holds(program, U"TESTO");
     for (size_t ab = 0; ab <= ap; ++ab) {
         if (!tokens.IsText(ab)) continue;
-        const std::u32string token = tokens.Read(ab, ap);
+        const std::u32string& token = tokens.Read(ab, ap);
         if (Count(token, U"definisci_funzione") == 1) {
             const std::u32string name = Without(ReplaceAll(tokens.Read(ab + 1, ap), U" ", U"_"), codes.quote);
             Rh_Set(w, g_var_funzione_ctext, Tb_Text(ReplaceAll(name, U"_", U" ")), int(functions));
