@@ -757,6 +757,7 @@ TEST_F(EditorRun, BracketBoxesStandWhereTheirPositionsCountThem) {
         int rights;  // from the text's start
         Box cursor, partner;
         bool redrawn;  // the partner's glyph drawn again in magenta
+        bool dyslexia = false;
     };
     const Case cases[] = {
         // "}" on line 2, its "{" on line 1: the partner box counts the first
@@ -765,10 +766,13 @@ TEST_F(EditorRun, BracketBoxesStandWhereTheirPositionsCountThem) {
         {"a partner on an earlier line", {"a {", "b }", "c"}, 6, {63, 71, 2}, {56, 64, 1}, true},
         // The second of two "{": its box 7 pixels left of the width up to it.
         {"two opening brackets in a row", {"x {{", "}}", "y"}, 3, {70, 78, 1}, {49, 57, 2}, false},
+        // The partner steps 9 pixels a position; the cursor's box measures.
+        {"the dyslexia-friendly font", {"x {{", "}}", "y"}, 3, {80, 88, 1}, {51, 59, 2}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(SaveArea());
+        if (c.dyslexia) WriteSaveFile("opzioni.ini", kDyslexiaOptions);
         std::vector<uint8_t> frame;
         Timeline t;
         t.Wait(4);
@@ -781,6 +785,8 @@ TEST_F(EditorRun, BracketBoxesStandWhereTheirPositionsCountThem) {
             const int base = kTop + kLine * b.line;
             // Inside the box's columns, clear of the glyphs' rows' edges.
             EXPECT_GT(Where(frame, b.x1 + 1, base - 17, b.x2 - 1, base + 5, Cyan), 40) << "line " << b.line << " x " << b.x1;
+            // Its right edge, where a box one pitch off would not reach.
+            EXPECT_GT(Where(frame, b.x2 - 2, base - 10, b.x2 - 1, base - 4, Cyan), 8) << "line " << b.line << " x " << b.x1;
             EXPECT_EQ(Where(frame, b.x2 + 2, base - 17, b.x2 + 4, base - 12, Cyan), 0) << "line " << b.line << " x " << b.x1;
         }
         const int magenta = Where(frame, c.partner.x1, kTop, c.partner.x2, kTop + 14,
