@@ -28,14 +28,7 @@ RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> arg
     return Rh_Call(self, self, name, args);
 }
 
-// Slide k's tab, from the second slide on: down the right edge, 140 apart.
-void CreateTab(CInstance* self, double slide) {
-    RValue tab = Call(self, "instance_create_depth",
-                      {RValue(1280), RValue(50 + 140 * (slide - 1)), RValue(int64_t(-100000000000)),
-                       RValue(double(kObjectScheda))});
-    if (CInstance* w = Rh_InstanceOf(tab)) Rh_Set(w, g_var_index, RValue(slide));
-    Rh_Set(self, g_var_sch, tab);
-}
+void CreateTab(CInstance* self, double slide) { Rh_Set(self, g_var_sch, Ed_CreateTab(self, slide)); }
 
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
 
@@ -49,6 +42,13 @@ CInstance* Ed_Controller() {
 
 bool Ed_Exists(CInstance* self, int object) {
     return Rh_True(Call(self, "instance_exists", {RValue(double(object))}));
+}
+
+RValue Ed_CreateTab(CInstance* self, double slide) {
+    RValue tab = Call(self, "instance_create_depth",
+                      {RValue(kTabX), RValue(50 + 140 * (slide - 1)), RValue(kTabDepth), RValue(double(kObjectScheda))});
+    if (CInstance* w = Rh_InstanceOf(tab)) Rh_Set(w, g_var_index, RValue(slide));
+    return tab;
 }
 
 RValue Ed_Create(CInstance* self, CInstance* other, double x, double y, int object) {

@@ -66,6 +66,28 @@ void DirectionGameMode(CInstance* self, CInstance* other) {
     Call(self, "instance_destroy", {RValue(double(kObjectTastoEsciTutorial))});
 }
 
+// The pointer's shape: the text beam over the code while nothing else lies
+// over it (the code box's menu opens only then), the hand over a palette
+// item the pointer is on, the arrow elsewhere.
+void MouseCursor(CInstance* self) {
+    const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));
+    const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
+    const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    if (!(my >= 50 && mx <= roomWidth - 20 && my <= roomHeight - 50)) {
+        Call(self, "window_set_cursor", {RValue(0)});
+        return;
+    }
+    bool palette = false;
+    for (int object : kPaletteItemObjects) palette = palette || Ed_Exists(self, object);
+    const RValue special = Rh_GetGlobal(g_var_special_int_ms);
+    if (palette || Rh_Equals(special, 1)) {
+        Call(self, "window_set_cursor", {RValue(Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 1) ? -21 : 0)});
+    } else if (Rh_Equals(special, 0) && !Ed_Exists(self, kObjectTastoCopia) && !Ed_Exists(self, kObjectUpdateCtrl) &&
+               !Ed_Exists(self, kObjectPopUp)) {
+        Call(self, "window_set_cursor", {RValue(-4)});
+    }
+}
+
 }  // namespace
 
 void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -147,6 +169,7 @@ void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     Call(self, "draw_set_alpha", {RValue(0.2)});
     Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
     Call(self, "draw_set_alpha", {RValue(1)});
+    MouseCursor(self);
 }
 
 void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {

@@ -4,6 +4,7 @@
 // work, the crash copy and its lock).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ constexpr int kObjectFolderInt = 21;
 constexpr int kObjectMouseSensor = 31;
 constexpr int kObjectScheda = 36;
 constexpr int kObjectGiocoMovIntCtrl = 55;
+constexpr int kObjectTastoCopia = 10;
+// The palette's items that the game data holds so far (`color_icon`,
+// `piano_key`); the other item objects and the symbol keyboard join the list
+// as the palette brings them.
+constexpr int kPaletteItemObjects[] = {29, 30};
 
 // Sprites and fonts of the editor screen.
 constexpr int kSpriteTextCursor = 0;
@@ -42,6 +48,10 @@ CInstance* Ed_Controller();
 bool Ed_Exists(CInstance* self, int object);
 // An instance made the application's way (the depth its object's row gives).
 RValue Ed_Create(CInstance* self, CInstance* other, double x, double y, int object);
+// Slide k's tab: down the right edge, 140 apart, in front of everything.
+constexpr double kTabX = 1280;
+constexpr int64_t kTabDepth = -100000000000;
+RValue Ed_CreateTab(CInstance* self, double slide);
 // Calls `visit` for every instance of an object.
 template <class Visit>
 void Ed_ForEach(CInstance* self, int object, Visit visit);

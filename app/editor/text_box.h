@@ -44,6 +44,12 @@ void Tb_WriteLines(CInstance* self, const std::vector<double>& entries);
 void Tb_Step(CInstance* self, CInstance* other);
 void Tb_DrawPlainBox(CInstance* self, CInstance* other);
 
+// The code scan of the editor's code box: the names the shown program and
+// its included files define, and the hints of its user functions.
+void Tb_CodeScan(CInstance* self, CInstance* other, CInstance* editor);
+// A destroyed box's scan state goes with it.
+void Tb_ForgetCodeScan(CInstance* self);
+
 // The selection colours split into the shader's components.
 void Tb_SplitSelectionColours(CInstance* self);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/editor/code_box_marks.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/text_box.h"
 #include "app/runhost/runhost.h"
@@ -146,7 +147,7 @@ void DrawCursor(CInstance* w) {
 // The code box's redraw: the plain text, then every line coloured in order
 // and its markup drawn over it (a line inside a block comment that does not
 // close it keeps the plain text's colour).
-void EditorRedraw(CInstance* w) {
+void EditorRedraw(CInstance* w, CInstance* editor) {
     BeginRedraw(w);
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
@@ -155,28 +156,33 @@ void EditorRedraw(CInstance* w) {
     Call(w, "draw_text_ext", {RValue(x), RValue(top), Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
 
     // Each line feed opens the line after it: line k >= 2 starts with it.
-    const std::string laid = Rh_String(Rh_Get(w, g_var_text_draw));
-    const std::u32string text = Tb_Decode(laid);
+    CodeBoxLines lines;
+    lines.drawn = Tb_Decode(Rh_String(Rh_Get(w, g_var_text_draw)));
+    const std::u32string& text = lines.drawn;
     for (int k = 0; k <= 41; ++k) Rh_Set(w, g_var_tdc, Rh_Text(""), k);
-    std::vector<std::u32string> lines(1);
+    lines.tdc.assign(2, std::u32string());
     for (size_t i = 0; i < text.size(); ++i) {
-        lines.back() += text[i];
-        if (i + 1 < text.size() && text[i + 1] == U'\n') lines.emplace_back();
+        lines.tdc.back() += text[i];
+        if (i + 1 < text.size() && text[i + 1] == U'\n') lines.tdc.emplace_back();
     }
+    const int count = int(lines.tdc.size()) - 1;
     Rh_Set(w, g_var_ct_len, RValue(double(text.size())));
-    Rh_Set(w, g_var_blc, RValue(double(lines.size())));
-    for (size_t k = 0; k < lines.size(); ++k) Rh_Set(w, g_var_tdc, Tb_Text(lines[k]), int(k + 1));
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const double zc = double(k + 1);
-        Rh_Set(w, g_var_zc, RValue(zc));
-        Rh_Set(w, g_var_ctext, Tb_Text(lines[k]));
+    Rh_Set(w, g_var_blc, RValue(double(count)));
+    for (int k = 1; k <= count; ++k) Rh_Set(w, g_var_tdc, Tb_Text(lines.tdc[size_t(k)]), k);
+    const std::u32string selected = Tb_SelectedText(w);
+    Rh_SetGlobal(g_var_selected_text, Tb_Text(selected));
+    for (int zc = 1; zc <= count; ++zc) {
+        Tb_BracketHighlight(w, lines, zc, editor);
+        Rh_Set(w, g_var_zc, RValue(double(zc)));
+        Rh_Set(w, g_var_ctext, Tb_Text(lines.tdc[size_t(zc)]));
         RValue ignored;
         kxl_Script_code_editor(w, w, ignored, 0, nullptr);
         const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
-        if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, int(zc)), 0) && markup.find("*/") == std::string::npos) continue;
+        if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) continue;
         RValue at[4] = {RValue(x), RValue(top + 15 * zc - 15), Rh_Text("[$=0]" + markup), RValue(1)};
         RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
         kxl_Script_draw_text_custom(w, w, ignored, 4, args);
+        Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
     }
     Call(w, "draw_set_alpha", {RValue(1)});
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
@@ -189,7 +195,7 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
     CInstance* editor = Rh_InstanceOf(editorRef);
     if (editor && (Rh_True(Call(w, "keyboard_check_pressed", {RValue(1)})) ||
                    Rh_True(Call(w, "mouse_check_button_pressed", {RValue(-1)})) || Tb_Is(Rh_Get(w, g_var__new_code), 1)))
-        Rh_Set(w, g_var__new_code, RValue(0));
+        Tb_CodeScan(w, other, editor);
     if (editor) {
         RValue text;
         RValue box = Rh_Get(editor, g_var_box);
@@ -201,7 +207,7 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
     Rh_Set(w, g_var_imlc, RValue(1000));
     if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))
         Rh_Set(w, g_var_update_surfaces, RValue(true));
-    if (Tb_Flag(w, g_var_update_surfaces)) EditorRedraw(w);
+    if (Tb_Flag(w, g_var_update_surfaces)) EditorRedraw(w, editor);
     Rh_Set(w, g_var_shaders, RValue(0));
     Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
     if (SelectionShown(w)) DrawSelection(w, false);

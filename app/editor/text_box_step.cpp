@@ -6,9 +6,8 @@
 // most once a step.
 //
 // The editor room runs the editor variant, the run and dialog rooms the
-// program variant; elsewhere a widget does nothing. The editor's slides on
-// Enter (a full 40-line code box passing lines to the next slide) belong to
-// the editor screen and are not here yet: `EditorEnterSeam` marks the place.
+// program variant; elsewhere a widget does nothing. In the editor an Enter in
+// a full code box first passes lines on to the next slide.
 #include <algorithm>
 #include <cmath>
 
@@ -183,10 +182,6 @@ bool DeleteBackward(TbStep& s) {
     return true;
 }
 
-// The editor's slides on Enter take their turn here once the editor screen
-// is built; the program variant has none.
-void EditorEnterSeam(TbStep&) {}
-
 void Dispatch(TbStep& s) {
     CInstance* w = s.self;
     const int key = s.key;
@@ -224,7 +219,12 @@ void Dispatch(TbStep& s) {
     }
     if (Tb_Flag(w, g_var_clipboard_pasting_enabled) && s.ctrl && key == kKeyV && Paste(s)) return;
     if (s.multiline && key == kKeyEnter) {
-        if (s.editor) EditorEnterSeam(s);
+        // A full code box passes its overflow to the next slide first; when
+        // it shows that slide the line break has nowhere to go.
+        if (s.editor && Tb_EditorEnter(s)) {
+            s.action = kActionTabOrEnter;
+            return;
+        }
         s.insert = s.editor && s.cursor == 1 ? U" \n" : U"\n";
         s.action = kActionTabOrEnter;
         return;

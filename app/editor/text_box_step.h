@@ -87,3 +87,8 @@ void TbCursor_Place(TbStep& s);
 
 // The selection after an action.
 void TbSelection_Update(TbStep& s);
+
+// Enter in the editor's code box when it is full: lines 40 on go to the next
+// slide. True when the box then shows the next slide, whose start takes the
+// cursor.
+bool Tb_EditorEnter(TbStep& s);

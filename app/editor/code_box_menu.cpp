@@ -1,0 +1,156 @@
+// The code box's context menu: a right press over the text of a box that
+// lets the user select opens five buttons at the pointer (cut, copy, paste,
+// upper case, lower case), which slide down into a column, grey themselves
+// while the box has no selection, act through the clipboard on a left press
+// and all go at the next release of the left button anywhere.
+//
+// The opener stores its box on each button and the buttons act on that box,
+// so a menu opened over a text box outside the editor edits that box rather
+// than reaching for the editor's code box, which exists only in the editor.
+// The global left press also shows the on-screen keyboard, on the one
+// platform that has it (`os_type` 4).
+#include <string>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "app/editor/text_box.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr int kObjectTastoMaiusc = 0, kObjectTastoMinusc = 3, kObjectTastoTaglia = 11,
+              kObjectTastoIncolla = 12;
+// In the order the menu is closed and opened.
+constexpr int kMenuButtons[] = {kObjectTastoTaglia, kObjectTastoCopia, kObjectTastoIncolla, kObjectTastoMaiusc,
+                                kObjectTastoMinusc};
+constexpr double kTextBeam = -4, kArrow = -2;
+constexpr double kMenuRight = 1100, kMenuBottom = 500;
+constexpr double kMenuDepth = -999;
+constexpr double kGrey = 12632256, kWhite = 16777215;
+constexpr double kVirtualKeyboardPlatform = 4;
+
+RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(w, w, name, args);
+}
+
+void CloseMenu(CInstance* self) {
+    for (int object : kMenuButtons)
+        Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, "instance_destroy", {}); });
+}
+
+enum class Action { kCut, kCopy, kPaste, kUpper, kLower };
+
+// The selected text is the characters from `selection_start_ordered` to
+// just before `selection_end_ordered`.
+void Act(CInstance* button, Action action) {
+    const RValue boxRef = Rh_Get(button, g_var_box);
+    CInstance* box = Rh_InstanceOf(boxRef);
+    if (!box) return;
+    const bool selected = !Tb_Is(Rh_Get(box, g_var_selection_start), 0);
+    if (action != Action::kPaste && !selected) return;
+    const RValue text = Rh_Get(box, g_var_text);
+    const RValue s = Rh_Get(box, g_var_selection_start_ordered);
+    const RValue n = RValue(Rh_Real(box, g_var_selection_end_ordered) - Rh_Real(box, g_var_selection_start_ordered));
+    RValue changed;
+    switch (action) {
+    case Action::kCopy:
+        Call(box, "clipboard_set_text", {Call(box, "string_copy", {text, s, n})});
+        return;
+    case Action::kCut:
+        Call(box, "clipboard_set_text", {Call(box, "string_copy", {text, s, n})});
+        changed = Call(box, "string_delete", {text, s, n});
+        break;
+    case Action::kPaste:
+        changed = Call(box, "string_insert", {Call(box, "clipboard_get_text"), text, Rh_Get(box, g_var_cursor_position)});
+        break;
+    case Action::kUpper:
+    case Action::kLower:
+        Rh_Set(box, g_var_ns,
+               Call(box, action == Action::kUpper ? "string_upper" : "string_lower", {Call(box, "string_copy", {text, s, n})}));
+        changed = Call(box, "string_insert", {Rh_Get(box, g_var_ns), Call(box, "string_delete", {text, s, n}), s});
+        break;
+    }
+    Rh_Set(box, g_var__new_text, changed);
+    Rh_Script(box, box, kxl_Script_input_text_set_text, {boxRef, changed});
+    Rh_Script(box, box, kxl_Script_input_text_set_enabled, {boxRef, RValue(false)});
+}
+
+void Create(CInstance* self) { Rh_SetBuiltin(self, g_var_depth, RValue(kMenuDepth)); }
+
+// Slides 25 pixels a step to its row; greys while its box has no selection.
+void Step(CInstance* self, double offset, bool greys) {
+    const double y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    if (y < Rh_Number(Rh_GetBuiltin(self, g_var_ystart)) + offset) Rh_SetBuiltin(self, g_var_y, RValue(y + 25));
+    if (!greys) return;
+    CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
+    const bool none = !box || Tb_Is(Rh_Get(box, g_var_selection_start), 0);
+    Rh_SetBuiltin(self, g_var_image_alpha, RValue(none ? 0.5 : 1));
+    Rh_SetBuiltin(self, g_var_image_blend, RValue(none ? kGrey : kWhite));
+}
+
+void Enter(CInstance* self) {
+    Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Call(self, "window_set_cursor", {RValue(kArrow)});
+}
+
+}  // namespace
+
+void kxl_Object_obj_input_text_Mouse_54(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_54", 0);
+    ArrayOwnerScope owner;
+    CloseMenu(self);
+    if (!Tb_Flag(self, g_var_selection_enabled) || !Rh_Equals(Call(self, "window_get_cursor"), kTextBeam)) return;
+    Rh_Set(self, g_var_ym, Rh_GetBuiltin(self, g_var_mouse_y));
+    Rh_Set(self, g_var_xm, Rh_GetBuiltin(self, g_var_mouse_x));
+    if (Rh_Real(self, g_var_ym) > kMenuBottom) Rh_Set(self, g_var_ym, RValue(kMenuBottom));
+    if (Rh_Real(self, g_var_xm) > kMenuRight) Rh_Set(self, g_var_xm, RValue(kMenuRight));
+    const RValue box = Rh_GetBuiltin(self, g_var_id);
+    for (int object : kMenuButtons) {
+        const RValue made = Ed_Create(self, other, Rh_Real(self, g_var_xm), Rh_Real(self, g_var_ym), object);
+        if (CInstance* button = Rh_InstanceOf(made)) Rh_Set(button, g_var_box, box);
+    }
+}
+
+void kxl_Object_obj_input_text_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_53", 0);
+    if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), kVirtualKeyboardPlatform)) return;
+    if (!Rh_Equals(Call(self, "keyboard_virtual_status"), 0)) return;
+    Call(self, "keyboard_virtual_show", {RValue(0), RValue(0), RValue(0), RValue(false)});
+    Rh_Set(self, g_var_enabled, RValue(1));
+}
+
+#define MENU_BUTTON(name, action, offset, greys)                                             \
+    void kxl_Object_##name##_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {        \
+        StackTraceFrame frame("kxl_Object_" #name "_Create_0", 0);                          \
+        Create(self);                                                                       \
+    }                                                                                       \
+    void kxl_Object_##name##_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {          \
+        StackTraceFrame frame("kxl_Object_" #name "_Step_0", 0);                            \
+        Step(self, offset, greys);                                                          \
+    }                                                                                       \
+    void kxl_Object_##name##_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {         \
+        StackTraceFrame frame("kxl_Object_" #name "_Mouse_4", 0);                           \
+        ArrayOwnerScope owner;                                                              \
+        Act(self, action);                                                                  \
+    }                                                                                       \
+    void kxl_Object_##name##_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {        \
+        StackTraceFrame frame("kxl_Object_" #name "_Mouse_10", 0);                          \
+        Enter(self);                                                                        \
+    }
+
+MENU_BUTTON(tasto_taglia, Action::kCut, 0, true)
+MENU_BUTTON(tasto_copia, Action::kCopy, 50, true)
+MENU_BUTTON(tasto_incolla, Action::kPaste, 100, false)
+MENU_BUTTON(tasto_maiusc, Action::kUpper, 150, true)
+MENU_BUTTON(tasto_minusc, Action::kLower, 200, true)
+
+#undef MENU_BUTTON
+
+void kxl_Object_tasto_copia_Mouse_56(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_tasto_copia_Mouse_56", 0);
+    Rh_SetGlobal(g_var_ms_enter, RValue(0));
+    Call(self, "instance_destroy", {});
+    for (int object : kMenuButtons)
+        if (object != kObjectTastoCopia)
+            Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, "instance_destroy", {}); });
+}

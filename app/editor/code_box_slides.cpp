@@ -1,0 +1,174 @@
+// Slides: the program is kept as pages of the editor controller
+// (`slide_text`), one shown in the code box at a time, each with a tab down
+// the right edge once there are two or more.
+//
+// A page fills by typing up to 40 lines: Enter in a full box keeps lines 1
+// to 39 and moves the rest, the 40th line first, to the top of the next
+// page, creating it and its tab when needed; a page that then holds more
+// than 40 lines passes its last line on, page after page. With the cursor on
+// the box's 40th line the next page is shown. (The loaders split a file
+// after every 39 lines.)
+//
+// A tab's press stores the shown text in its page and shows the tab's page,
+// with the cursor at its end and the undo history emptied, so an undo never
+// reaches into another page.
+#include <string>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "app/editor/text_box.h"
+#include "app/editor/text_box_step.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+// A full box holds 40 lines: 39 line breaks.
+constexpr double kFullLineBreaks = 39;
+constexpr int kLinesKept = 39;
+// The cursor's height on the box's 40th line.
+constexpr double kLastLineCursorY = 585;
+constexpr double kActiveTabDepth = -100000000000, kTabDepthBehind = -1000;
+
+RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(w, w, name, args);
+}
+
+std::string SlideText(CInstance* editor, double k) { return Rh_String(Rh_Get(editor, g_var_slide_text, int(k))); }
+void SetSlideText(CInstance* editor, double k, const std::string& text) {
+    Rh_Set(editor, g_var_slide_text, Rh_Text(text), int(k));
+}
+
+void ClearUndo(CInstance* box) {
+    Call(box, "ds_list_clear", {Rh_Get(box, g_var_undo_redo_text_list)});
+    Call(box, "ds_list_clear", {Rh_Get(box, g_var_undo_redo_cursor_position_list)});
+    Rh_Set(box, g_var_undo_redo_position, RValue(0));
+}
+
+void Show(CInstance* box, CInstance* editor, double k) {
+    Rh_Script(box, box, kxl_Script_input_text_set_text, {Rh_Get(editor, g_var_box), Rh_Get(editor, g_var_slide_text, int(k))});
+}
+
+void AppendSlide(CInstance* editor) {
+    const double n = Rh_Real(editor, g_var_n_slide) + 1;
+    Rh_Set(editor, g_var_n_slide, RValue(n));
+    SetSlideText(editor, n, "");
+}
+
+size_t LineBreaks(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// Each page from the shown one on that holds more than 40 lines passes its
+// last line on, with a blank at its end, to the top of the next page.
+void Cascade(CInstance* box, CInstance* editor) {
+    for (double si = Rh_Real(editor, g_var_slide_index); si <= Rh_Real(editor, g_var_n_slide); si += 1) {
+        const std::string page = SlideText(editor, si);
+        if (double(LineBreaks(page)) <= kFullLineBreaks) continue;
+        if (si >= Rh_Real(editor, g_var_n_slide)) {
+            AppendSlide(editor);
+            Rh_Set(box, g_var_sch, Ed_CreateTab(editor, Rh_Real(editor, g_var_n_slide)));
+        }
+        const size_t cut = page.rfind('\n');
+        SetSlideText(editor, si + 1, page.substr(cut + 1) + " \n" + SlideText(editor, si + 1));
+        SetSlideText(editor, si, page.substr(0, cut));
+    }
+}
+
+}  // namespace
+
+bool Tb_EditorEnter(TbStep& s) {
+    CInstance* box = s.self;
+    CInstance* editor = Ed_Controller();
+    if (!editor || Rh_Real(editor, g_var_n_line) < kFullLineBreaks) return false;
+
+    // The lines as the box last drew them: lines 1 to 39 stay, the rest go.
+    std::u32string kept, moved;
+    const int drawn = int(Rh_Real(box, g_var_blc));
+    for (int d = 1; d <= drawn; ++d) {
+        const RValue line = Rh_Get(box, g_var_tdc, d);
+        const std::u32string text = line.Kind() == VALUE_STRING ? Tb_Decode(Rh_String(line)) : std::u32string();
+        (d <= kLinesKept ? kept : moved) += text;
+    }
+    // An empty 40th line arrives as a line holding one blank.
+    if (moved.size() < 2) moved += U' ';
+    kept.insert(std::min(kept.size(), size_t(std::max(1.0, s.cursor)) - 1), U"\r\n\t\t\t");
+    s.text = kept;
+    ClearUndo(box);
+
+    const double shown = Rh_Real(editor, g_var_slide_index);
+    if (Rh_Real(editor, g_var_n_slide) == shown) {
+        if (shown == 1) Rh_Set(box, g_var_sch1, Ed_CreateTab(editor, 1));
+        AppendSlide(editor);
+        Rh_Set(box, g_var_sch, Ed_CreateTab(editor, shown + 1));
+    }
+    SetSlideText(editor, shown, Tb_Encode(s.text));
+    if (Ed_Exists(editor, kObjectScheda)) {
+        if (Rh_Number(Call(editor, "array_length_1d", {Rh_Get(editor, g_var_slide_text)})) <= shown + 1) AppendSlide(editor);
+        SetSlideText(editor, shown + 1, Tb_Encode(moved.substr(1)) + "\n" + SlideText(editor, shown + 1));
+    }
+    Rh_Set(box, g_var_cursor_special, RValue(1));
+    Show(box, editor, shown);
+
+    bool next = false;
+    if (Rh_Number(Rh_GetGlobal(g_var_cursor_y)) == kLastLineCursorY) {
+        Rh_Set(editor, g_var_slide_index, RValue(shown + 1));
+        Show(box, editor, shown + 1);
+        Rh_Set(box, g_var_slide_text_backup, Rh_Get(editor, g_var_slide_text, int(shown + 1)));
+        s.cursor = 1;
+        next = true;
+    }
+    Cascade(box, editor);
+    return next;
+}
+
+void kxl_Object_scheda_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_scheda_Create_0", 0);
+    Rh_Set(self, g_var_index, RValue(1));
+    Rh_Set(self, g_var_attiva, RValue(0));
+    Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.75));
+    Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.75));
+}
+
+void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_scheda_Mouse_4", 0);
+    ArrayOwnerScope owner;
+    CInstance* editor = Ed_Controller();
+    if (!editor) return;
+    const RValue boxRef = Rh_Get(editor, g_var_box);
+    CInstance* box = Rh_InstanceOf(boxRef);
+    const double index = Rh_Real(self, g_var_index);
+    Rh_Set(editor, g_var_slide_text, Rh_Script(self, other, kxl_Script_input_text_get_text, {boxRef}),
+           int(Rh_Real(editor, g_var_slide_index)));
+    Rh_Set(editor, g_var_slide_index, RValue(index));
+    Rh_Script(self, other, kxl_Script_input_text_set_text, {boxRef, Rh_Get(editor, g_var_slide_text, int(index))});
+    Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_Set(tab, g_var_attiva, RValue(0)); });
+    Rh_Set(self, g_var_attiva, RValue(1));
+    if (!box) return;
+    ClearUndo(box);
+    Rh_Set(box, g_var_text, Rh_Get(editor, g_var_slide_text, int(index)));
+    Rh_Set(box, g_var_cursor_position, RValue(1));
+}
+
+void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_scheda_Draw_73", 0);
+    ArrayOwnerScope owner;
+    Call(self, "draw_self");
+    CInstance* editor = Ed_Controller();
+    if (!editor) return;
+    const double index = Rh_Real(self, g_var_index);
+    const bool active = Rh_Equals(Rh_Get(editor, g_var_slide_index), index);
+    Rh_Set(self, g_var_attiva, RValue(active ? 1 : 0));
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const double labelY = y - 15 + Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) / 2;
+    Rh_SetBuiltin(self, g_var_image_alpha, RValue(active ? 1 : 0.5));
+    Rh_SetBuiltin(self, g_var_depth, active ? RValue(int64_t(kActiveTabDepth)) : RValue(kTabDepthBehind));
+    Call(self, "draw_text", {RValue(active ? x : x + 5), RValue(labelY), Call(self, "string", {RValue(index)})});
+    // From five pages on the column shrinks to fit the window.
+    const double pages = Rh_Real(editor, g_var_n_slide);
+    if (pages >= 5) {
+        Rh_SetBuiltin(self, g_var_y, RValue(50 + (140 * (index - 1)) / (pages / 4.25)));
+        Rh_SetBuiltin(self, g_var_image_yscale, RValue((1 / pages) * 3));
+    }
+}
