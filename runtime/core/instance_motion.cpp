@@ -88,7 +88,10 @@ void CInstance::AdvanceAnimation() {
     CInstanceSpriteInfo sprite{};
     bool hasSprite = g_InstanceServices.spriteInfo(m_spriteIndex, &sprite);
     CInstanceSpriteSequence sequence;
-    if (hasSprite && NewGameModel() && g_InstanceServices.spriteSequence(m_spriteIndex, &sequence)) {
+    // Most sprites carry no sequence: their info says so, which spares
+    // every instance a second lookup of the sprite each step.
+    if (hasSprite && sprite.mayHaveSequence && NewGameModel() &&
+        g_InstanceServices.spriteSequence(m_spriteIndex, &sequence)) {
         // A script that set image_index moves the playhead to that image's key.
         const float shown = g_InstanceServices.spriteSequenceImageAt(m_spriteIndex, m_sequencePlayhead);
         if (std::fabs(m_imageIndex - shown) > float(g_MathEpsilon))

@@ -23,6 +23,9 @@ struct CInstanceSpriteInfo {
     // Frames the sprite advances per unit of its speed type, at image_speed 1.
     float playbackSpeed = 1.0f;
     int32_t playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+    // False when the sprite carries no frame sequence at all, so its
+    // animation need not ask spriteSequence (true: it may, ask to be sure).
+    bool mayHaveSequence = true;
 };
 
 // A sprite's own frame sequence as its instances' animation reads it: its

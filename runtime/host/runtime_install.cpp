@@ -311,6 +311,7 @@ void SpritesRow() {
         info->yorigin = float(sprite->m_yOrigin);
         info->playbackSpeed = sprite->m_playbackSpeed;
         info->playbackSpeedType = sprite->m_playbackSpeedType;
+        info->mayHaveSequence = sprite->Sequence() != nullptr;
         return true;
     };
     g_EventPassServices.spriteExists = Sprite_Exists;
