@@ -25,7 +25,11 @@ double BackgroundColour(CInstance* self) {
     return double(int64_t(Rh_Number(Rh_Script(self, self, kxl_Script___background_get_colour, {}))));
 }
 
+int64_t g_pageDraws = 0;
+
 }  // namespace
+
+int64_t Ed_PageDraws() { return g_pageDraws; }
 
 double Ed_FirstLineNumber(CInstance* self) {
     double lines = 0;
@@ -94,6 +98,7 @@ void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RV
     StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_0", 0);
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
+    ++g_pageDraws;
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
     const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
     const bool dyslexia = Rh_True(Rh_GetGlobal(g_var_dislessia));

@@ -86,6 +86,10 @@ extern const char* const kEditorLockFile;
 bool Ed_TakeWindowLock(CInstance* self);
 void Ed_ReleaseWindowLock();
 
+// How many times the page has been drawn since the program started: an idle
+// editor rests (no frame is drawn while nothing it shows changes).
+int64_t Ed_PageDraws();
+
 // The code box's look: the cursor, the yellow selection at this alpha.
 void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);
 

@@ -30,10 +30,14 @@ namespace {
 
 enum class RefKind { Variable, Indexed, Keyed, NestedIndex };
 
+// A node names its target through a weak reference, and only that reference
+// is the overlay's root: the target's own root belongs to whoever made it (a
+// room roots its instances by address, and drops that root when it lets the
+// instance go). A target the collector has freed reads as gone.
 struct DebugRefNode {
     RefKind kind = RefKind::Variable;
     std::string name;
-    QVObjectBase* target = nullptr;
+    CWeakRef* weak = nullptr;
     int32_t slot = -1;
     int32_t arrayIndex = kDebugRefNoIndex;
     int32_t parent = -1;  // Indexed and Keyed: the node whose value is indexed
@@ -44,8 +48,13 @@ std::vector<DebugRefNode> g_DebugRefTable;
 std::vector<std::unique_ptr<DBGView>> g_views;
 bool g_changed = false;
 
-int32_t AddNode(DebugRefNode node) {
-    if (node.target) GCRoots_AddPermanent(node.target);
+QVObjectBase* Target(const DebugRefNode& node) { return node.weak ? node.weak->m_pTarget : nullptr; }
+
+int32_t AddNode(DebugRefNode node, QVObjectBase* target = nullptr) {
+    if (target) {
+        node.weak = WeakRef_Create(target);
+        GCRoots_AddPermanent(node.weak);
+    }
     g_DebugRefTable.push_back(std::move(node));
     return int32_t(g_DebugRefTable.size() - 1);
 }
@@ -73,12 +82,12 @@ bool Resolve(int32_t node, QVObjectBase** target, int32_t* slot, int32_t* index)
     if (!DebugRef_Valid(node)) return false;
     const DebugRefNode& n = g_DebugRefTable[size_t(node)];
     switch (n.kind) {
-    case RefKind::Variable: *target = n.target, *slot = n.slot, *index = n.arrayIndex; return n.target != nullptr;
+    case RefKind::Variable: *target = Target(n), *slot = n.slot, *index = n.arrayIndex; return *target != nullptr;
     case RefKind::NestedIndex: {
         RValue i;
         if (!DebugRef_Read(n.other, &i)) return false;
-        *target = n.target, *slot = n.slot, *index = RValue_ToInt32(&i);
-        return n.target != nullptr;
+        *target = Target(n), *slot = n.slot, *index = RValue_ToInt32(&i);
+        return *target != nullptr;
     }
     case RefKind::Indexed:
     case RefKind::Keyed: {
@@ -92,8 +101,8 @@ bool Resolve(int32_t node, QVObjectBase** target, int32_t* slot, int32_t* index)
             i = RValue_ToInt32(&key);
         }
         const DebugRefNode& p = g_DebugRefTable[size_t(n.parent)];
-        *target = p.target, *slot = p.slot, *index = i;
-        return p.target != nullptr && i >= 0;
+        *target = Target(p), *slot = p.slot, *index = i;
+        return *target != nullptr && i >= 0;
     }
     }
     return false;
@@ -341,10 +350,9 @@ void Render(ImDrawData* data, int32_t w, int32_t h) {
 int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex) {
     DebugRefNode node;
     node.name = name ? name : "";
-    node.target = target;
     node.slot = slot;
     node.arrayIndex = arrayIndex;
-    return AddNode(std::move(node));
+    return AddNode(std::move(node), target);
 }
 
 int32_t DebugRef_CreateGlobal(const char* name, int32_t slot, RValue* value) {
@@ -374,10 +382,9 @@ int32_t DebugRef_CreateNestedIndex(const char* name, QVObjectBase* target, int32
     DebugRefNode node;
     node.kind = RefKind::NestedIndex;
     node.name = name ? name : "";
-    node.target = target;
     node.slot = slot;
     node.other = indexNode;
-    return AddNode(std::move(node));
+    return AddNode(std::move(node), target);
 }
 
 int32_t DebugRef_Count() { return int32_t(g_DebugRefTable.size()); }
@@ -395,7 +402,7 @@ bool DebugRef_Read(int32_t node, RValue* out) {
     const DebugRefNode& n = g_DebugRefTable[size_t(node)];
     switch (n.kind) {
     case RefKind::Variable:
-        return n.target && Variable_GetValueDirect(n.target, n.slot, n.arrayIndex, out, false, false);
+        return Target(n) && Variable_GetValueDirect(Target(n), n.slot, n.arrayIndex, out, false, false);
     case RefKind::NestedIndex: {
         QVObjectBase* target;
         int32_t slot, index;
@@ -527,7 +534,7 @@ bool DbgOverlay_Changed() { return g_changed; }
 void DbgOverlay_Reset() {
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
-        if (node.target) GCRoots_RemovePermanent(node.target);
+        if (node.weak) GCRoots_RemovePermanent(node.weak);
     g_DebugRefTable.clear();
     g_changed = false;
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/gc.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/command_line.h"
 #include "runtime/host/dialogs.h"
@@ -20,7 +19,6 @@
 #include "runtime/host/runner.h"
 #include "runtime/io/async_request.h"
 #include "runtime/io/buffer_table.h"
-#include "runtime/lib/ds.h"
 #include "runtime/script/console_log.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/runner_block.h"
@@ -136,16 +134,12 @@ void Win32_GameChange(const char* program, const char* parameters, const char* w
                   "due to mode switching. Use of windowed/borderless full-screen is suggested instead.\n");
     if (!g_OwnsWindow) Host_Exit(0);
 
-    // Nothing of this game runs again here: what it held goes, and so does its
-    // window, the new game having its own. Its dialogs leave the screen, and
-    // its pending requests give their maps back before the maps go.
+    // Nothing of this game runs again here: it ends as a normal end ends it,
+    // its window with it, the new game having its own. Its dialogs leave the
+    // screen, and its pending requests give their maps back before the maps go.
     Dialog_ResetAsync();
     AsyncRequests_Reset();
     Buffer_FreeAll();
-    GC_ResetRoots();
-    Ds_FreeAll();
-    GC_CollectAll();
-    GC_ResetGenerations();
-    if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);
+    Runner_EndRunFromInside();
     HostChain(pid);
 }

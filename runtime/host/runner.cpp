@@ -125,17 +125,48 @@ void ShowSplash() {
     Splash_Draw(-1);
 }
 
+// Between a successful early initialisation and the end of the run's
+// shutdown: the runtime holds a game that must be let go in order.
+bool g_runUp = false;
+
+// The end of a game the process leaves from inside its run: its rooms and
+// instances go as at the game's end, but none of its events runs, the game
+// being over.
+void DiscardGame() {
+    Run_FreeLiveRooms();
+    g_RunWorld.resetAfterGame();
+    GC_Collect(4);
+}
+
+// The run's shutdown, once per run and on the main thread only.
+bool EndRun() {
+    if (!g_runUp || !t_isMainThread) return false;
+    g_runUp = false;  // an exit from inside the shutdown does not start it again
+    Unhandled(Runner_Shutdown);
+    return true;
+}
+
 }  // namespace
+
+void Runner_EndRunFromInside() {
+    if (!g_runUp || !t_isMainThread) return;
+    Unhandled(DiscardGame);
+    EndRun();
+    Runner_ResetGlobals();
+}
 
 // The process ends from inside a run (the game cannot be loaded, an error
 // box answered, a game change): never with threads of its own still running
 // while exit's destructors free what they read, nor with its temporary folder
-// left behind.
+// left behind. A run that is up is shut down as a normal end shuts it down,
+// so its rooms, instances and device go in their order before static
+// destructors run.
 void Runner_StopThreadsBeforeExit(int) {
     // The audio device's thread mixes the voices and streams that exit frees:
     // it stops first, then the stream, sync-group, group-loader and recording
     // threads, all joined by the audio shutdown.
     Audio_Shutdown();
+    Runner_EndRunFromInside();
     g_RunWorld.videoShutdown();
     Http_StopWorkers();
     GC_StopThread();
@@ -168,6 +199,7 @@ void RunCycle() {
         if (!error) g_RunnerFlags.gameFilePath = absolute.lexically_normal().string();
     }
     if (!Runner_EarlyInit()) return;
+    g_runUp = true;
     Win32_SetSchedulerResolution(1);
     Unhandled(Runner_StartUp);
     if (!g_RunnerFlags.headless) {
@@ -178,7 +210,7 @@ void RunCycle() {
     }
     if (!g_Running) Unhandled(Run_EndGame);
     Win32_PostQuit();
-    Unhandled(Runner_Shutdown);
+    EndRun();
     Runner_BuildRestartArguments();
     Runner_ResetGlobals();
 }
@@ -400,8 +432,8 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
-    // The overlay's references hold the game's objects as roots: they let go
-    // while those objects still live, and no view outlives its game.
+    // The overlay's references are collector roots of their own: they let go
+    // while the collector still holds them, and no view outlives its game.
     DbgOverlay_Reset();
     g_RunWorld.videoShutdown();
     g_RunWorld.networkShutdown();

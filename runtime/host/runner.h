@@ -28,9 +28,15 @@ void Runner_StartUp();
 void Runner_Shutdown();
 void Runner_BuildRestartArguments();
 void Runner_ResetGlobals();
+// Leaving a run from inside it (an exit, a game change): its game is
+// discarded without its end events, then the run is shut down as its normal
+// end shuts it down and its globals reset. Once per run, on the main thread
+// only; nothing when no run is up.
+void Runner_EndRunFromInside();
 // Host_Exit's handler while the program runs: stops and joins every thread
 // of the runtime (audio device, streams, sync groups, group loaders, video,
-// HTTP workers, collector, job workers) and removes the temporary folder.
+// HTTP workers, collector, job workers), shuts a run that is up down as its
+// normal end does, and removes the temporary folder.
 void Runner_StopThreadsBeforeExit(int code);
 
 // Moves every plain file of the folder whose name holds "@" into the nested

@@ -291,5 +291,45 @@ TEST_F(EditorRun, TheRunButtonsLabelShowsInsideHalfItsWidthOnly) {
     EXPECT_GT(CountIn(inside, 175, 10, 320, 40, 0xFFFFFF, 40), 10);
 }
 
+// An idle editor rests: with the code box let go (a click on the toolbar's
+// empty stretch) nothing it shows changes, so no frame draws the page and
+// the window keeps the last picture. The pointer over the page, and a key
+// typed into the box taken again, each draw it at once.
+TEST_F(EditorRun, AnIdleEditorDrawsNoFrameUntilSomethingItShowsChanges) {
+    std::vector<uint8_t> before, after, pointed;
+    int64_t pagesBefore = -1, pagesAfter = -1, pagesPointed = -1, pagesTyped = -1;
+    std::string typed;
+    Timeline t;
+    t.Wait(4).Do([] { Press(250, 30); }).Do([] { Release(250, 30); }).Wait(4).Do([&] {
+        before = EditorFrame();
+        pagesBefore = Ed_PageDraws();
+    });
+    t.Wait(40).Do([&] {
+        after = EditorFrame();
+        pagesAfter = Ed_PageDraws();
+        Move(600, 300);
+    });
+    t.Wait(2).Do([&] {
+        pointed = EditorFrame();
+        pagesPointed = Ed_PageDraws();
+        Press(600, 300);
+    });
+    t.Do([] { Release(600, 300); }).Wait(2).Do([] { Type("a"); }).Wait(3).Do([&] {
+        pagesTyped = Ed_PageDraws();
+        typed = Shown();
+    });
+    RunEditor(t.frame + 1, t);
+
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(pagesAfter, pagesBefore) << "forty idle frames draw no page";
+    EXPECT_TRUE(after == before) << "the window keeps the last picture";
+    EXPECT_GT(pagesPointed, pagesAfter);
+    // The band of the cursor's line shows once the pointer is over the page.
+    EXPECT_EQ(CountIn(before, 100, 53, 1000, 62, 0xCCFFEF, 12), 0);
+    EXPECT_GT(CountIn(pointed, 100, 53, 1000, 62, 0xCCFFEF, 12), 8000);
+    EXPECT_EQ(typed, "a");
+    EXPECT_GT(pagesTyped, pagesPointed);
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -100,6 +100,34 @@ TEST_F(DebugOverlayTest, ReferencesReadAndWriteAStructsVariableAndItsElements) {
     EXPECT_EQ(section.controls[1]->maximum, 100);
 }
 
+// A room roots its instances by address and drops that root when it lets one
+// go; the overlay's references are roots of their own. A reset of the
+// overlay leaves the room's root alone, so the collector does not free an
+// instance the room still holds (and a room that lets its instance go does
+// not take the overlay's root with it).
+TEST_F(DebugOverlayTest, TheOverlaysResetLeavesItsTargetsOwnRoot) {
+    GCObjectContainer* savedRoots = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    GCRoots_CreateContainer();
+    RValue target;
+    JS_NewObject(&target);
+    QVObjectBase* object = target.pObj;
+    GCRoots_AddPermanent(object);  // the room's root
+    RValue hp(7.0);
+    ASSERT_TRUE(DebugRef_Write(int32_t(uint32_t(Call("ref_create", {target, Str("hp")}).v64)), &hp));
+    const int roots = g_GCRootContainer->Count();
+    const int32_t node = int32_t(uint32_t(Call("ref_create", {target, Str("hp")}).v64));
+    EXPECT_EQ(g_GCRootContainer->Count(), roots + 1) << "each reference is a root of its own";
+    RValue seen;
+    ASSERT_TRUE(DebugRef_Read(node, &seen));
+    EXPECT_EQ(double(seen), 7);
+    DbgOverlay_Reset();
+    EXPECT_TRUE(g_GCRootContainer->Contains(object)) << "the overlay's reset leaves the room's root";
+    EXPECT_EQ(g_GCRootContainer->Count(), roots - 1);
+    GCRoots_RemovePermanent(object);
+    g_GCRootContainer = savedRoots;
+}
+
 TEST_F(DebugOverlayTest, ReferencesToArrayElements) {
     RValue target;
     JS_NewObject(&target);

@@ -1,0 +1,156 @@
+// The idle editor rests. The page, the code box and the toolbar are drawn by
+// the software renderer in full every frame they are drawn, which costs half
+// a core; a student leaves the editor open for hours. So after the step, the
+// controller takes a digest of everything the editor's picture is made from:
+// every instance of the room (its drawing fields and its variables), the
+// globals, the room's colour, the window's size and the input of the frame
+// (pointer, buttons, keys and wheel). A frame whose digest is the last
+// frame's would show the same picture: it is neither drawn nor presented,
+// and the window keeps the last presented one. Anything that changes the
+// picture changes the digest first, because the draw events read only those
+// sources: typing, the cursor's blink phase (a variable of the code box),
+// the pointer over the page, a pop-up, a resized window. What a draw event
+// itself changes (the dimming overlay's fade) differs in the next frame's
+// digest, so such a frame is drawn too, until it settles.
+//
+// The switch is the runtime's own drawing switch (draw_enable_drawevent),
+// thrown in the controller's end step, after every other step of the frame.
+// The room's end gives it back on, so no other room inherits a rest.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/input/io_state.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
+
+namespace {
+
+// The digest of the last frame; none after a room's end (or before the first).
+bool g_haveDigest = false;
+uint64_t g_lastDigest = 0;
+
+struct Digest {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Mix(uint64_t v) { h = (h ^ v) * 0x100000001b3ull ^ (h >> 29); }
+    void Bits(double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        Mix(b);
+    }
+    void Bytes(const void* data, size_t size) {
+        Mix(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)));
+        Mix(size);
+    }
+};
+
+// Arrays are followed a few levels down (the slides are an array of texts);
+// objects count by identity, their own changes show in their own variables.
+void MixValue(Digest& d, const RValue& v, int depth) {
+    const uint32_t kind = v.Kind();
+    d.Mix(kind);
+    switch (kind) {
+    case VALUE_STRING:
+        if (v.pRefString) d.Bytes(v.pRefString->m_text, v.pRefString->Length());
+        return;
+    case VALUE_ARRAY:
+        if (!v.pArray || depth >= 3) return d.Mix(uint64_t(reinterpret_cast<uintptr_t>(v.pArray)));
+        d.Mix(uint64_t(Array_Length(v.pArray)));
+        for (int i = 0; i < Array_Length(v.pArray); ++i) MixValue(d, *Array_ElementAt(v.pArray, i), depth + 1);
+        return;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+    case VALUE_NULL: return;
+    default: d.Mix(uint64_t(v.v64)); return;
+    }
+}
+
+// What the code box moves every step that no draw event reads: how many steps
+// it has been enabled (for the double click) and a pulse nothing shows.
+bool Unseen(int slot) {
+    return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id;
+}
+
+void MixVariables(Digest& d, const QVObjectBase* object) {
+    if (!object) return;
+    for (uint32_t slot = 0; object->m_pSlots && slot < object->m_slotCount; ++slot)
+        if (!Unseen(int(slot))) MixValue(d, object->m_pSlots[slot], 0);
+    object->ForEachMember([&](int slot, const RValue* value) {
+        if (Unseen(slot)) return;
+        d.Mix(uint64_t(slot));
+        if (value) MixValue(d, *value, 0);
+    });
+}
+
+// The frame an instance shows, not its image index: the index runs on with
+// the image speed whether or not the sprite has more than one frame.
+void MixInstance(Digest& d, CInstance* w) {
+    d.Mix(uint64_t(uint32_t(w->m_id)) << 32 | uint32_t(w->m_objectIndex));
+    d.Mix(w->m_instanceFlags);
+    d.Mix(uint64_t(uint32_t(w->m_spriteIndex)) << 32 | w->m_imageBlend);
+    if (w->m_spriteIndex >= 0) {
+        const int32_t frames = std::max(w->GetImageNumber(), 1);
+        d.Mix(uint64_t(int64_t(std::floor(w->m_imageIndex)) % frames));
+    }
+    for (float f : {w->m_x, w->m_y, w->m_imageXScale, w->m_imageYScale, w->m_imageAngle, w->m_imageAlpha, w->m_depth})
+        d.Bits(f);
+    d.Mix(uint64_t(uint32_t(w->m_layer)));
+    MixVariables(d, w);
+}
+
+void MixInput(Digest& d) {
+    const InputFrameState& io = g_IOFrame;
+    d.Bytes(io.keyHeld, sizeof io.keyHeld);
+    d.Bytes(io.keyPressed, sizeof io.keyPressed);
+    d.Bytes(io.keyReleased, sizeof io.keyReleased);
+    d.Bytes(io.mouseHeld, sizeof io.mouseHeld);
+    d.Bytes(io.mousePressed, sizeof io.mousePressed);
+    d.Bytes(io.mouseReleased, sizeof io.mouseReleased);
+    d.Bytes(io.wheelUp, sizeof io.wheelUp);
+    d.Bytes(io.wheelDown, sizeof io.wheelDown);
+    d.Mix(uint64_t(uint32_t(io.mouseX)) << 32 | uint32_t(io.mouseY));
+    d.Mix(uint64_t(uint32_t(io.lastChar)) << 32 | uint32_t(g_IOTypedLength));
+}
+
+uint64_t FrameDigest(CInstance* self) {
+    Digest d;
+    if (CRoom* room = g_pCurrentRoom) {
+        d.Mix(room->m_backgroundColour);
+        for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) MixInstance(d, w);
+    }
+    MixVariables(d, g_GlobalObject);
+    MixValue(d, Rh_Script(self, self, kxl_Script___background_get_colour, {}), 0);
+    MixValue(d, Rh_Call(self, self, "window_get_width"), 0);
+    MixValue(d, Rh_Call(self, self, "window_get_height"), 0);
+    MixInput(d);
+    return d.h;
+}
+
+void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, "draw_enable_drawevent", {RValue(on)}); }
+
+}  // namespace
+
+void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Step_2", 0);
+    ArrayOwnerScope owner;
+    const uint64_t digest = FrameDigest(self);
+    const bool changed = !g_haveDigest || digest != g_lastDigest;
+    g_haveDigest = true;
+    g_lastDigest = digest;
+    SetDrawing(self, changed);
+}
+
+void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
+    g_haveDigest = false;
+    SetDrawing(self, true);
+}
