@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/core/profiler.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/gfx/background.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
+#include "runtime/host/profiler_dump.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/splash.h"
@@ -177,6 +179,7 @@ void RunCycle() {
         }
     }
     if (!g_Running) Unhandled(Run_EndGame);
+    Unhandled(Profiler_DumpAtExit);
     Win32_PostQuit();
     Unhandled(Runner_Shutdown);
     Runner_BuildRestartArguments();
@@ -400,6 +403,7 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    g_Profiler.Shutdown();
     // The overlay's references hold the game's objects as roots: they let go
     // while those objects still live, and no view outlives its game.
     DbgOverlay_Reset();
