@@ -11,6 +11,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/profiler.h"
 #include "runtime/core/timing.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/profiler_dump.h"
 #include "runtime/host/room_change.h"
@@ -237,16 +238,15 @@ int Run_Tick() {
         if (stepMeasured) g_Profiler.StepBegin();
         Run_Frame();
         if (stepMeasured && g_ProfilerOn) g_Profiler.StepEnd();
-        // The frame's work without the present's wait.
-        // A frame that took less than the clock's microsecond allows the
-        // highest rate, never none: a rate of 0 would read as the slowest frame.
-        int64_t processing = std::max<int64_t>(Timing_Now() - g_frameStart, 1);
-        g_FramesPerSecondReal = 1000000.0 / double(processing);
         bool drawing = g_RunWorld.drawingEnabled();
+        const uint32_t measured = DbgTiming_FrameCount();
         {
             ProfilerScope ending(ProfilerPhase::EndFrame);
             g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
         }
+        // The overlay's measure of the frame that just ended; until a frame
+        // has been measured the highest rate stands.
+        if (DbgTiming_FrameCount() != measured) g_FramesPerSecondReal = DbgTiming_FrameRate();
         g_RunWorld.videoProcess();
         // A frame that changes the room is not counted.
         if (Run_HandleRoomChange()) return rate;
