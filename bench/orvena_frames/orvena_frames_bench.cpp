@@ -219,6 +219,12 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     options.frames = kWarmUp + measured + 1;
     options.out = quiet ? quiet : stderr;
     options.runnerArguments = {"-game", game, "-noaudio"};
+    // ORVENA_FRAMES_PROFILER=1: the frame profiler on from the start, its
+    // report written once at the end: what recording every marker costs.
+    const char* profiler = std::getenv("ORVENA_FRAMES_PROFILER");
+    const bool profiled = profiler && std::atoi(profiler) != 0;
+    const std::string report = (fs::temp_directory_path() / ("orvena_frames_profile_" + std::to_string(getpid()))).string();
+    if (profiled) options.runnerArguments.insert(options.runnerArguments.end(), {"-profiledump", report, "0"});
     // The time between two calls is one whole frame of the run.
     options.beforeFrame = [&](int) {
         wall.push_back(Seconds(CLOCK_MONOTONIC));
@@ -227,6 +233,7 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     };
     const ProgramRunResult result = Program_Run(options);
     if (quiet) std::fclose(quiet);
+    if (profiled) fs::remove(report);
     double load[3] = {};
     getloadavg(load, 3);
     if (result.exitCode != 0 || wall.size() <= size_t(kWarmUp) + 1) {
@@ -239,9 +246,9 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     const double meanCpu = (cpu.back() - cpu[size_t(kWarmUp)]) / double(frames);
     const double meanProcess = (process.back() - process[size_t(kWarmUp)]) / double(frames);
     std::printf(
-        "%-24s %-8s %4zu frames: %7.2f ms a frame (%5.1f fps), main thread %6.2f ms, all threads %6.2f ms; load %.2f "
-        "%.2f %.2f\n",
-        scene.what, paced ? "paced" : "unpaced", frames, meanWall * 1e3, 1.0 / meanWall, meanCpu * 1e3,
+        "%-24s %-8s%s %4zu frames: %7.2f ms a frame (%5.1f fps), main thread %6.2f ms, all threads %6.2f ms; load "
+        "%.2f %.2f %.2f\n",
+        scene.what, paced ? "paced" : "unpaced", profiled ? " profiled" : "", frames, meanWall * 1e3, 1.0 / meanWall, meanCpu * 1e3,
         meanProcess * 1e3, load[0], load[1], load[2]);
 }
 

@@ -40,7 +40,7 @@ struct RunnerFlags {
     bool networkDebug = false;                        // "-networkdebug"
     bool vanillaGFX = false;                          // "-vanillaGFX" (stored only)
     std::string profileDumpFile;                      // "-profiledump"
-    int32_t profileDumpFrames = 0;
+    int32_t profileDumpSeconds = 0;                   // between rewrites of the dump file
     int32_t vertexBufferMethodCommandLine = 0;  // 0 "-multivb", 1 "-novb"
     bool compressTextures = false;              // "-compresstextures" (stored only)
     bool manualVSync = false;                   // "-manualvsync"

@@ -103,9 +103,9 @@ const OptionRow kOptions[] = {
          g_GCServices.isHeadless = HeadlessQuery;
      }},
     {"-profiledump", 2,
-     [](const std::string& file, const std::string& frames) {
+     [](const std::string& file, const std::string& seconds) {
          g_RunnerFlags.profileDumpFile = file;
-         g_RunnerFlags.profileDumpFrames = Decimal(frames);
+         g_RunnerFlags.profileDumpSeconds = Decimal(seconds);
      }},
     {"-sleepmargin", 1,
      [](const std::string& ms, const std::string&) {

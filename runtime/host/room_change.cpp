@@ -11,6 +11,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/timing.h"
+#include "runtime/host/profiler_dump.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
@@ -280,6 +281,7 @@ void Run_Start() {
         Run_InitFirstRoom();
     }
     g_DebuggerPaused = false;
+    Profiler_StartForRun();
     Run_ResetPacing();
     Win32_ProcessMessages();
     Log_Runner("**********************************.\n");

@@ -6,6 +6,7 @@
 
 #include "runtime/core/gc.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/profiler.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_save.h"
@@ -41,8 +42,28 @@ std::vector<CInstance*> TakeList(PointerList& list) {
     return taken;
 }
 
+// The profiler's phase of an update pass; -1 for passes it does not name.
+int32_t PhaseOf(RunPass pass) {
+    switch (pass) {
+    case RUN_PASS_ALARMS: return int32_t(ProfilerPhase::HandleAlarm);
+    case RUN_PASS_MOUSE: return int32_t(ProfilerPhase::HandleMouse);
+    case RUN_PASS_STEP: return int32_t(ProfilerPhase::HandleStep);
+    case RUN_PASS_MOTION: return int32_t(ProfilerPhase::HandleInstanceMovement);
+    case RUN_PASS_OUTSIDE: return int32_t(ProfilerPhase::HandleOther);
+    case RUN_PASS_COLLISIONS: return int32_t(ProfilerPhase::HandleCollision);
+    case RUN_PASS_PARTICLES: return int32_t(ProfilerPhase::ParticleSystemUpdateAll);
+    default: return -1;
+    }
+}
+
 // Runs a pass when the world has it.
 void Pass(RunPass pass) {
+    const int32_t phase = g_ProfilerOn ? PhaseOf(pass) : -1;
+    if (phase < 0) {
+        g_RunWorld.pass[pass]();
+        return;
+    }
+    ProfilerScope measured(ProfilerKind::Phase, phase);
     g_RunWorld.pass[pass]();
 }
 
@@ -98,6 +119,7 @@ void Run_ClearPendingActivation() {
 }
 
 void Run_FlushPending() {
+    ProfilerScope measured(ProfilerPhase::UpdateActiveLists);
     CRoom* room = g_pCurrentRoom;
     // Activation moves only what was (de)activated since the last flush, and
     // every (de)activation is listed as pending: with none, the walk over
@@ -156,7 +178,10 @@ void Run_Frame() {
     if (room) g_RunWorld.roomRemoveDestroyed(room, false);
     if (g_RunWorld.drawingEnabled()) {
         if (room) RecordDrawnViews(room);
-        if (room) g_RunWorld.drawRoom(room);
+        if (room) {
+            ProfilerScope measured(ProfilerPhase::DrawRoom);
+            g_RunWorld.drawRoom(room);
+        }
         Run_FlushPending();
     }
     if (room) g_RunWorld.scrollFrame(room);

@@ -9,8 +9,11 @@
 #include "runtime/core/job_manager.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/object.h"
+#include "runtime/core/profiler.h"
 #include "runtime/core/timing.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/host/game_data.h"
+#include "runtime/host/profiler_dump.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/io/buffer_table.h"
@@ -44,6 +47,11 @@ constexpr int kTimerMaximum = 1000000;
 bool g_timerActive = false;
 int g_timerPeriod = 0;
 int g_savedSleepMargin = 10;
+
+// The frame's end for the profiler, and its dump file when one is due.
+void ProfileFrameEnd() {
+    if (g_Profiler.FrameEnd()) Profiler_DumpToFile();
+}
 
 }  // namespace
 
@@ -145,6 +153,7 @@ int64_t Run_DestroyFreeListObjects(int64_t budget) {
 
 int Run_Tick() {
     FrameArena_Reset();
+    g_Profiler.FrameStart();
 
     int64_t now = Timing_Now();
     int64_t sincePrevious = now - g_previousTick;
@@ -171,11 +180,14 @@ int Run_Tick() {
 
     int64_t budget = 0;
     if (fixed) {
-        float b = 1000000.0f / float(rate) - float(now - g_frameStart);
+        // The profiler's own cost is no part of the game's frame.
+        int64_t spent = now - g_frameStart - (g_ProfilerOn ? g_ProfilerLastOverhead : 0);
+        float b = 1000000.0f / float(rate) - float(spent);
         budget = int64_t(std::clamp(b, 0.0f, 1000000.0f));
     }
 
     if (g_FramePacing) {
+        ProfilerScope waiting(ProfilerPhase::RoomSpeedSync);
         // Presenting paces a frame only where there is a display to present to;
         // without one the tick sleeps, so a run without a display never spins.
         if (!g_TimingMethodChosen) {
@@ -192,7 +204,10 @@ int Run_Tick() {
         if (budget > 0) Timing_SleepUntil(deadline);
     }
 
-    if (!g_Running) return 60;
+    if (!g_Running) {
+        ProfileFrameEnd();
+        return 60;
+    }
 
     now = Timing_Now();
     g_frameStart = now;
@@ -213,20 +228,30 @@ int Run_Tick() {
             g_RunWorld.resizeSwapChain();
             g_WindowSizeCountdown = 0;
         }
-        g_RunWorld.beginFrame();
+        {
+            ProfilerScope starting(ProfilerPhase::StartFrame);
+            g_RunWorld.beginFrame();
+        }
         // Input needs no step at the frame's end: the next frame's input
         // update clears this frame's edges before anything reads them.
+        const bool stepMeasured = g_ProfilerOn;
+        if (stepMeasured) g_Profiler.StepBegin();
         Run_Frame();
-        // The frame's work without the present's wait.
-        // A frame that took less than the clock's microsecond allows the
-        // highest rate, never none: a rate of 0 would read as the slowest frame.
-        int64_t processing = std::max<int64_t>(Timing_Now() - g_frameStart, 1);
-        g_FramesPerSecondReal = 1000000.0 / double(processing);
+        if (stepMeasured && g_ProfilerOn) g_Profiler.StepEnd();
         bool drawing = g_RunWorld.drawingEnabled();
-        g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
+        const uint32_t measured = DbgTiming_FrameCount();
+        {
+            ProfilerScope ending(ProfilerPhase::EndFrame);
+            g_RunWorld.endFrame(g_NewRoom < 0 && drawing);
+        }
+        // The overlay's measure of the frame that just ended; until a frame
+        // has been measured the highest rate stands.
+        if (DbgTiming_FrameCount() != measured) g_FramesPerSecondReal = DbgTiming_FrameRate();
         g_RunWorld.videoProcess();
+        // A frame that changes the room is not counted.
         if (Run_HandleRoomChange()) return rate;
     }
+    ProfileFrameEnd();
     g_RunWorld.pollDebugger();
     ++g_TickCount;
     return rate;

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "runtime/audio/audio_front.h"
+#include "runtime/core/profiler.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/gfx/background.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
+#include "runtime/host/profiler_dump.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/splash.h"
@@ -209,6 +211,7 @@ void RunCycle() {
         }
     }
     if (!g_Running) Unhandled(Run_EndGame);
+    Unhandled(Profiler_DumpAtExit);
     Win32_PostQuit();
     EndRun();
     Runner_BuildRestartArguments();
@@ -432,6 +435,7 @@ void Runner_StartUp() {
 }
 
 void Runner_Shutdown() {
+    g_Profiler.Shutdown();
     // The overlay's references are collector roots of their own: they let go
     // while the collector still holds them, and no view outlives its game.
     DbgOverlay_Reset();

@@ -19,6 +19,7 @@
 #include "runtime/data/game_image.h"
 #include "runtime/data/game_options.h"
 #include "runtime/draw/debug_overlay.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/ext/extension.h"
 #include "runtime/ext/external_functions.h"
@@ -246,13 +247,19 @@ void GraphicsRow() {
     };
     g_WindowDisplayServices.applySize = GR_Apply_Window_Size;
     RunWorld& w = g_RunWorld;
-    w.beginFrame = [] { Start_Frame(); };
+    // The overlay's "Total" spans the frame from its start to the end before
+    // the present: fps_real is what the frame's work allows.
+    w.beginFrame = [] {
+        DebugOverlay_BeginFrame();
+        Start_Frame();
+    };
     w.endFrame = [](bool present) {
         // What the main loop chose for this tick paces the present.
         DisplayTiming& timing = Display_Timing();
         timing.gameSpeed = g_TargetFrameRate;
         timing.vsyncInterval = g_VSyncInterval;
         timing.vsync = g_VSyncWanted;
+        DebugOverlay_EndFrame();
         End_Frame(present);
         g_DisplayRefreshRate = timing.refreshRate;
     };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/profiler.h"
 #include "runtime/core/script_args.h"
 #include "runtime/core/value.h"
 
@@ -139,6 +140,7 @@ bool Builtin_Call(int index, RValue& result, CInstance* self, CInstance* other, 
     const RFunction* entry = Code_Function_Entry(index);
     if (!entry || !entry->m_routine) return false;
     RunningBuiltinScope running(entry);
+    ProfilerScope measured(ProfilerKind::Builtin, index);
     Native_CallBuiltin(entry->m_routine, entry->m_argc, result, self, other, argc, args);
     return true;
 }

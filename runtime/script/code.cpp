@@ -2,6 +2,7 @@
 #include "runtime/script/code.h"
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/profiler.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
 #include "runtime/script/vm_interp.h"
@@ -46,6 +47,7 @@ bool Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg
     // Each run starts without an error pending from an earlier one.
     g_ErrorPending = false;
     if (!code) return true;
+    ProfilerScope measured(ProfilerKind::Code, code->m_index);
     if (code->m_pVM) {
         VM_ExecCode(code, self, other, result, nullptr, argc, args, nullptr);
         return true;

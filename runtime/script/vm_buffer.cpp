@@ -180,6 +180,10 @@ bool g_BreakpointsSuspended = false;
 namespace {
 // Entries start zeroed; the start-up reset marks them free.
 bool g_breakpointsReset = false;
+// Set while the break words stand in the code. Then an entry never goes
+// without its saved word written back first: a break word whose entry is
+// gone could never be taken out again.
+bool g_breakpointsArmed = false;
 void EnsureReset() {
     if (!g_breakpointsReset) Debug_FreeAllBreakpoints();
 }
@@ -187,15 +191,14 @@ void EnsureReset() {
 
 VMBreakpoint* Debug_FindBreakpoint(const uint8_t* address) {
     EnsureReset();
-    for (int i = 0; i < VM_BREAKPOINT_COUNT - 1; ++i)
-        if (g_VMBreakpoints[i].address == address) return &g_VMBreakpoints[i];
+    for (VMBreakpoint& entry : g_VMBreakpoints)
+        if (entry.address == address) return &entry;
     return nullptr;
 }
 
 void Debug_AddBreakpoint(uint8_t* address, int32_t conditionLength, const uint8_t* condition) {
     if (Debug_FindBreakpoint(address)) return;
-    for (int i = 0; i < VM_BREAKPOINT_COUNT - 1; ++i) {
-        VMBreakpoint& entry = g_VMBreakpoints[i];
+    for (VMBreakpoint& entry : g_VMBreakpoints) {
         if (entry.address != VM_BREAKPOINT_FREE) continue;
         entry.address = address;
         entry.savedWord = ReadWord(address);
@@ -208,11 +211,13 @@ void Debug_AddBreakpoint(uint8_t* address, int32_t conditionLength, const uint8_
 void Debug_ClearBreakpoint(uint8_t* address) {
     VMBreakpoint* entry = Debug_FindBreakpoint(address);
     if (!entry) return;
+    if (g_breakpointsArmed) std::memcpy(entry->address, &entry->savedWord, 4);
     entry->address = VM_BREAKPOINT_FREE;
     entry->savedWord = 0;
 }
 
 void Debug_FreeAllBreakpoints() {
+    if (g_breakpointsReset && g_breakpointsArmed) Debug_DisarmBreakpoints();
     g_breakpointsReset = true;
     for (VMBreakpoint& entry : g_VMBreakpoints) entry = VMBreakpoint{0, VM_BREAKPOINT_FREE, 0, nullptr};
 }
@@ -224,6 +229,7 @@ void Debug_ArmBreakpoints() {
         if (entry.address == VM_BREAKPOINT_FREE) continue;
         std::memcpy(entry.address, &VM_BREAK_WORD, 4);
     }
+    g_breakpointsArmed = true;
 }
 
 void Debug_DisarmBreakpoints() {
@@ -232,4 +238,5 @@ void Debug_DisarmBreakpoints() {
         if (entry.address == VM_BREAKPOINT_FREE) continue;
         std::memcpy(entry.address, &entry.savedWord, 4);
     }
+    g_breakpointsArmed = false;
 }

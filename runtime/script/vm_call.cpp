@@ -12,6 +12,7 @@
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/profiler.h"
 #include "runtime/core/script_args.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
@@ -102,6 +103,7 @@ RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int ar
     const RFunction* entry = Code_Function_Entry(index);
     if (!entry || !entry->m_routine) return result;
     RunningBuiltinScope running(entry);
+    ProfilerScope measured(ProfilerKind::Builtin, index);
     Native_CallBuiltin(entry->m_routine, entry->m_argc, *result, self, other, argc, contiguous);
     return result;
 }

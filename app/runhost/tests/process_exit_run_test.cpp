@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,54 @@ TEST_F(ProcessExitRun, ARunKilledByAFatalSignalLeavesNoTemporaryFolder) {
         for (const auto& entry : fs::recursive_directory_iterator(tmp.Path())) left.push_back(entry.path().string());
         EXPECT_TRUE(left.empty()) << left.front();
     }
+}
+
+// The inodes of the process's sockets, and of the TCP sockets listening on
+// the machine, as anyone outside the process sees them.
+std::set<std::string> SocketsOf(pid_t pid) {
+    std::set<std::string> inodes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    return inodes;
+}
+std::set<std::string> ListeningInodes(pid_t pid) {
+    std::set<std::string> inodes;
+    for (const char* table : {"tcp", "tcp6"}) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/net/" + table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            if (state == "0A") inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// The running program opens no port: the debugger link stays closed.
+TEST_F(ProcessExitRun, TheRunningProgramListensOnNoPort) {
+    fs::path code = WriteProgram("programma.txt", "INIZIA\nconta = 0\nCICLO CONTINUO\nconta = conta + 1\n");
+    fs::path printed = m_dir.Path() / "printed.txt";
+    pid_t child = Start(ORVENA_RUN, {code.string(), "--frames", "1000000"}, printed);
+    bool running = false;
+    for (int tries = 0; tries < 1200 && !running; ++tries) {
+        running = ReadText(printed).find("Entering main loop.") != std::string::npos;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::set<std::string> listening = ListeningInodes(child);
+    std::vector<std::string> open;
+    for (const std::string& inode : SocketsOf(child))
+        if (listening.count(inode)) open.push_back(inode);
+    kill(child, SIGKILL);
+    bool hung = false;
+    Wait(child, &hung);
+    ASSERT_TRUE(running) << ReadText(printed);
+    EXPECT_TRUE(open.empty()) << "a listening socket, inode " << open.front();
 }
 
 // A program whose expression lacks its ")" ends in the error box, answered,

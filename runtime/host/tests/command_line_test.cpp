@@ -89,7 +89,7 @@ TEST_F(CommandLineTest, EachOptionSetsItsFlag) {
          }},
         {"-profiledump prof.txt 120",
          [] {
-             return g_RunnerFlags.profileDumpFile == "prof.txt" && g_RunnerFlags.profileDumpFrames == 120;
+             return g_RunnerFlags.profileDumpFile == "prof.txt" && g_RunnerFlags.profileDumpSeconds == 120;
          }},
         {"-sleepmargin 4ms", [] { return g_RunnerFlags.sleepMarginGiven && g_SleepMarginCommandLine == 4; }},
         {"-sleepmargin x", [] { return g_RunnerFlags.sleepMarginGiven && g_SleepMarginCommandLine == 0; }},

@@ -117,9 +117,33 @@ TEST(VMBuffer, ArmingAndDisarmingLeaveTheCodeAsItWas) {
 TEST(VMBuffer, AFullTableRecordsNoMore) {
     std::vector<uint8_t> bytes(4 * 300, 0);
     Debug_FreeAllBreakpoints();
-    for (int i = 0; i < 256; ++i) Debug_AddBreakpoint(bytes.data() + 4 * i, 0, nullptr);
-    EXPECT_NE(Debug_FindBreakpoint(bytes.data() + 4 * 254), nullptr);
-    EXPECT_EQ(Debug_FindBreakpoint(bytes.data() + 4 * 255), nullptr);
+    for (int i = 0; i < 257; ++i) Debug_AddBreakpoint(bytes.data() + 4 * i, 0, nullptr);
+    EXPECT_NE(Debug_FindBreakpoint(bytes.data() + 4 * 255), nullptr) << "every one of the 256 entries is used";
+    EXPECT_EQ(Debug_FindBreakpoint(bytes.data() + 4 * 256), nullptr);
+    Debug_FreeAllBreakpoints();
+}
+
+TEST(VMBuffer, NoBreakWordIsLeftWithoutItsEntry) {
+    std::vector<uint8_t> bytes = VMAssembler().PushInt(7).Exit().Exit().Bytes();
+    const std::vector<uint8_t> original = bytes;
+    // Cleared one by one, or all at once, while armed: the code is as it was.
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all freed" : "each cleared");
+        Debug_FreeAllBreakpoints();
+        Debug_AddBreakpoint(bytes.data(), 0, nullptr);
+        Debug_AddBreakpoint(bytes.data() + 8, 0, nullptr);
+        Debug_ArmBreakpoints();
+        ASSERT_NE(bytes, original);
+        if (all) {
+            Debug_FreeAllBreakpoints();
+        } else {
+            Debug_ClearBreakpoint(bytes.data());
+            Debug_ClearBreakpoint(bytes.data() + 8);
+        }
+        EXPECT_EQ(bytes, original);
+        Debug_DisarmBreakpoints();
+        EXPECT_EQ(bytes, original);
+    }
     Debug_FreeAllBreakpoints();
 }
 

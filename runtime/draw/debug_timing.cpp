@@ -1,0 +1,71 @@
+// The overlay's timed sections and the frame rate taken from them.
+#include "runtime/draw/debug_timing.h"
+
+#include <algorithm>
+
+#include "runtime/core/timing.h"
+
+namespace {
+
+// The open-section stack never holds more than the records used, so it needs
+// no more room than the records.
+struct Sections {
+    TimedSection records[kDbgTimedSectionLimit];
+    int32_t count = 0;
+    TimedSection* open[kDbgTimedSectionLimit] = {};
+    int32_t depth = 0;
+    bool inFrame = false;
+    float frameRate = 0;
+    uint32_t frames = 0;
+};
+Sections g_sections;
+
+}  // namespace
+
+void DebugOverlay_BeginFrame() {
+    Sections& s = g_sections;
+    s.inFrame = true;
+    s.depth = 0;
+    s.count = 0;
+    DbgTiming_Begin(0xff000080u, "Total");
+}
+
+void DbgTiming_Begin(uint32_t colour, const char* name) {
+    Sections& s = g_sections;
+    if (!s.inFrame) DebugOverlay_BeginFrame();
+    if (s.count >= kDbgTimedSectionLimit) return;
+    TimedSection& record = s.records[s.count++];
+    record.start = Timing_Now();
+    record.end = record.start;
+    record.colour = colour;
+    record.name = name;
+    s.open[s.depth++] = &record;
+}
+
+void DbgTiming_End() {
+    Sections& s = g_sections;
+    if (s.depth <= 0) return;
+    s.open[--s.depth]->end = Timing_Now();
+}
+
+void DebugOverlay_EndFrame() {
+    Sections& s = g_sections;
+    if (!s.inFrame) DebugOverlay_BeginFrame();
+    // Sections a phase left open end with the frame, "Total" last.
+    while (s.depth > 0) DbgTiming_End();
+    const int64_t total = std::max<int64_t>(s.records[0].end - s.records[0].start, 1);
+    s.frameRate = 1000000.0f / float(total);
+    ++s.frames;
+    s.inFrame = false;
+}
+
+float DbgTiming_FrameRate() { return g_sections.frameRate; }
+uint32_t DbgTiming_FrameCount() { return g_sections.frames; }
+bool DbgTiming_InFrame() { return g_sections.inFrame; }
+
+const TimedSection* DbgTiming_Sections(int32_t* count) {
+    if (count) *count = g_sections.count;
+    return g_sections.records;
+}
+
+void DbgTiming_Reset() { g_sections = Sections{}; }
