@@ -263,6 +263,9 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
                                      Pal_Builtin(self, g_var_room_height) / 2, kObjectPopUp);
         Rh_Set(self, g_var_pop, pop);
         if (CInstance* dialog = Rh_InstanceOf(pop)) {
+            // Until the dialog's own question box comes, it shows as the
+            // message box, whose press closes it and loads nothing.
+            Rh_SetBuiltin(dialog, g_var_sprite_index, RValue(double(kSpriteMessageBox)));
             Rh_Set(dialog, g_var_text, Rh_Text("Se apri un kit pronto il tuo\r\nlavoro attuale verrà cancellato"));
             Rh_Set(dialog, g_var_kit, RValue(1));
             Rh_Set(dialog, g_var_kit_file, file);

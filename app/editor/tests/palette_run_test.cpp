@@ -1,6 +1,9 @@
 // The palette as a user meets it in the editor: presses on the drawn icons
 // and items, read back from the code box, the instances and the options file.
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/editor/palette.h"
@@ -166,6 +169,93 @@ TEST_F(EditorRun, EveryFunctionItemOfEveryCategoryInsertsItsCallTemplate) {
         seen[name] = p.shown;
     }
     for (const auto& [name, inserted] : kSpotChecks) EXPECT_EQ(seen[name], inserted) << name;
+}
+
+
+// The kit list's last entry, "Crittografia", where it is drawn.
+constexpr int kKitX = 500, kKitY = 463;
+// Kit k of the second column (9 to 16), where it is drawn.
+Spot KitEntry(int kit) { return {500, 113 + 50 * (kit - 9)}; }
+// The kit file's name in the program's folder.
+std::string KitFile(int kit) { return std::string(palette::KitAt(kit).file).substr(std::strlen("kit pronti/")); }
+
+struct KitCase {
+    int lines;
+    std::vector<int> slides;  // lines of each slide
+};
+
+TEST_F(EditorRun, AKitPressedOverAnEmptyBoxFillsTheSlides39LinesEachWithTabs) {
+    const KitCase cases[] = {{10, {10}}, {38, {38}}, {39, {39, 0}}, {40, {39, 1}}, {100, {39, 39, 22}}};
+    int kit = 11;
+    for (const KitCase& c : cases) {
+        ++kit;
+        // Each start a first one: no crash copy of the former case to give back.
+        std::filesystem::remove_all(SaveArea());
+        SCOPED_TRACE(c.lines);
+        std::vector<std::string> lines;
+        std::string file;
+        for (int k = 1; k <= c.lines; ++k) {
+            lines.push_back("scrivi riga " + std::to_string(k));
+            file += lines.back() + "\r\n";
+        }
+        std::filesystem::create_directories(RunDir() / "kit pronti");
+        std::ofstream(RunDir() / "kit pronti" / KitFile(kit), std::ios::binary) << file;
+        std::vector<std::string> slides;
+        std::vector<double> tabs;
+        std::string shown, digest, expectedDigest;
+        double slideIndex = -1;
+        Timeline t;
+        t.Wait(6);
+        Click(t, 330, 23);
+        Click(t, KitEntry(kit).x, KitEntry(kit).y).Wait(2).Do([&] {
+            CInstance* editor = Editor();
+            for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); ++s)
+                slides.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, int(s))));
+            Ed_ForEach(editor, kObjectScheda, [&](CInstance* tab) { tabs.push_back(Rh_Number(Rh_GetBuiltin(tab, g_var_y))); });
+            slideIndex = Rh_Real(editor, g_var_slide_index);
+            shown = Shown();
+            digest = Rh_String(Rh_Get(editor, g_var_original_message));
+            expectedDigest = Rh_String(Builtin("sha1_string_utf8", {Rh_Text(Ed_JoinSlides(editor))}));
+        });
+        RunEditor(t.frame + 1, t);
+        ASSERT_EQ(slides.size(), c.slides.size());
+        size_t next = 0;
+        for (size_t s = 0; s < slides.size(); ++s) {
+            std::string expected;
+            for (int k = 0; k < c.slides[s]; ++k) expected += (k ? "\n" : "") + lines[next++];
+            if (s + 1 < slides.size()) expected += "\n";
+            EXPECT_EQ(slides[s], expected) << "slide " << s + 1;
+        }
+        std::sort(tabs.begin(), tabs.end());
+        std::vector<double> expectedTabs;
+        if (slides.size() > 1)
+            for (size_t s = 0; s < slides.size(); ++s) expectedTabs.push_back(50 + 140 * double(s));
+        EXPECT_EQ(tabs, expectedTabs);
+        EXPECT_EQ(slideIndex, 1);
+        EXPECT_EQ(shown, slides.empty() ? "" : slides[0]);
+        EXPECT_EQ(digest, expectedDigest);
+        EXPECT_FALSE(digest.empty());
+    }
+}
+
+TEST_F(EditorRun, AKitPressedOverUnsavedWorkAsksFirstAndLoadsNothing) {
+    std::filesystem::create_directories(RunDir() / "kit pronti");
+    std::ofstream(RunDir() / "kit pronti" / "crittografia.txt", std::ios::binary) << "scrivi kit\r\n";
+    double dialogs = -1, kit = -1;
+    std::string shown;
+    Timeline t;
+    t.Wait(6).Type("lavoro");
+    t.Wait(2);
+    Click(t, 330, 23);
+    Click(t, kKitX, kKitY).Wait(2).Do([&] {
+        dialogs = Instances(kObjectPopUp);
+        Ed_ForEach(Editor(), kObjectPopUp, [&](CInstance* dialog) { kit = Rh_Real(dialog, g_var_kit); });
+        shown = Shown();
+    });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(kit, 1);
+    EXPECT_EQ(shown, "lavoro");
 }
 
 }  // namespace
