@@ -30,6 +30,14 @@ Timeline& Click(Timeline& t, int x, int y) {
     return t.Do([=] { text_box_test::TextBoxRun::Release(x, y); }, 2);
 }
 
+Timeline& RightClick(Timeline& t, int x, int y) {
+    t.Do([=] {
+        text_box_test::TextBoxRun::Move(x, y);
+        PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, true, x, y);
+    });
+    return t.Do([=] { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, false, x, y); }, 2);
+}
+
 // The code box holds `text` with the cursor at `cursor` and keeps the cursor
 // an insertion writes (its flag for a cursor placed from outside).
 Timeline& Prepare(Timeline& t, const std::string& text) {
@@ -256,6 +264,93 @@ TEST_F(EditorRun, AKitPressedOverUnsavedWorkAsksFirstAndLoadsNothing) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(kit, 1);
     EXPECT_EQ(shown, "lavoro");
+}
+
+
+std::vector<int> IconFrames() {
+    std::vector<int> frames;
+    Ed_ForEach(EditorRun::Editor(), kObjectIconaGen,
+               [&](CInstance* icon) { frames.push_back(int(Rh_Number(Rh_GetBuiltin(icon, g_var_image_index)))); });
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The line of a key in the options file, "" when it has none.
+std::string OptionLine(const std::string& ini, const std::string& key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + "=", 0) == 0) return line;
+    return "";
+}
+
+TEST_F(EditorRun, CtrlAndARightPressDropOneIconForGoodAndCtrlAndUpBringTheWholeBarBack) {
+    std::vector<int> plainRight, dropped, restored;
+    std::string iniDropped, iniRestored;
+    Timeline t;
+    t.Wait(6);
+    // Without Ctrl a right press does nothing; with it, on "Annulla", neither.
+    RightClick(t, 550, 23);
+    t.Do([&] { plainRight = IconFrames(); });
+    t.Do([] { Key(SDL_SCANCODE_LCTRL, true); });
+    for (int x : {990, 550}) {
+        RightClick(t, x, 23);
+    }
+    t.Do([&] {
+        dropped = IconFrames();
+        iniDropped = SaveFile("opzioni.ini");
+    });
+    t.Do([] { Key(SDL_SCANCODE_UP, true); }).Do([] { Key(SDL_SCANCODE_UP, false); }, 2);
+    t.Do([] { Key(SDL_SCANCODE_LCTRL, false); });
+    t.Do([&] {
+        restored = IconFrames();
+        iniRestored = SaveFile("opzioni.ini");
+    });
+    RunEditor(t.frame + 1, t);
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(plainRight, all);
+    EXPECT_EQ(dropped, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_NE(OptionLine(iniDropped, "colori").find("0.000000"), std::string::npos) << iniDropped;
+    EXPECT_EQ(restored, all);
+    for (const char* key : {"costrutti", "funzioni", "colori", "note_musicali", "suoni", "caratteri_tipografici",
+                            "variabili", "kit_pronti", "esporta_immagini", "tastiera_simboli"})
+        EXPECT_NE(OptionLine(iniRestored, key).find("1.000000"), std::string::npos) << key << "\n" << iniRestored;
+}
+
+TEST_F(EditorRun, APressElsewhereClosesThePaletteOnlyAfterTenStepsAndADialogKeepsItShut) {
+    int afterEarlyPress = -1, afterLatePress = -1, underDialog = -1;
+    double selectAfter = -1;
+    Timeline t;
+    t.Wait(6);
+    Click(t, 370, 23);  // the items are made in the second of these frames
+    Click(t, 700, 650).Do([&] { afterEarlyPress = Instances(kObjectCostruttoInt); });
+    t.Wait(8);
+    Click(t, 700, 650).Do([&] {
+        afterLatePress = Instances(kObjectCostruttoInt);
+        selectAfter = Global(g_var_ico_select);
+        const RValue dialog = Ed_Create(Editor(), Editor(), 650, 350, kObjectPopUp);
+        Rh_SetBuiltin(Rh_InstanceOf(dialog), g_var_sprite_index, RValue(double(kSpriteMessageBox)));
+    });
+    Click(t, 370, 23).Do([&] { underDialog = Instances(kObjectCostruttoInt); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(afterEarlyPress, 6);
+    EXPECT_EQ(afterLatePress, 0);
+    EXPECT_EQ(selectAfter, 0);
+    EXPECT_EQ(underDialog, 0);
+}
+
+TEST_F(EditorRun, TheUndoIconDimsWhileThereIsNothingToUndo) {
+    std::vector<float> alphas;  // the instance keeps its alpha in single precision
+    Timeline t;
+    t.Wait(6);
+    for (double position : {2.0, 3.0, 0.0, 7.0})
+        t.Do([=] { SetVar(Box(), g_var_undo_redo_position, position); }, 2).Do([&] {
+            Ed_ForEach(Editor(), kObjectIconaGen, [&](CInstance* icon) {
+                if (Rh_Number(Rh_GetBuiltin(icon, g_var_image_index)) == kCategoryUndo)
+                    alphas.push_back(float(Rh_Number(Rh_GetBuiltin(icon, g_var_image_alpha))));
+            });
+        });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(alphas, (std::vector<float>{0.5f, 0.9f, 0.5f, 0.9f}));
 }
 
 }  // namespace
