@@ -353,5 +353,44 @@ TEST_F(EditorRun, TheUndoIconDimsWhileThereIsNothingToUndo) {
     EXPECT_EQ(alphas, (std::vector<float>{0.5f, 0.9f, 0.5f, 0.9f}));
 }
 
+
+// Kit k of the list, where it is drawn.
+Spot AnyKit(int kit) { return kit < 9 ? Spot{280, 113 + 50 * kit} : KitEntry(kit); }
+
+TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
+    std::filesystem::copy(std::filesystem::path(ORVENA_GAMEDATA_DIR) / "kit pronti", RunDir() / "kit pronti",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    struct Seen {
+        std::string shown, room;
+    };
+    std::vector<Seen> seen(palette::kKitCount);
+    Timeline t;
+    t.Wait(6);
+    // The direction game's kit changes the editor's mode: it goes last.
+    for (int kit = 1; kit <= palette::kKitCount; ++kit) {
+        const int k = kit % palette::kKitCount;
+        Click(t, 330, 23);
+        Click(t, AnyKit(k).x, AnyKit(k).y).Wait(2).Do([&, k] { seen[size_t(k)].shown = Shown(); });
+        t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(8);
+        t.Do([&, k] {
+            seen[size_t(k)].room = Room();
+            Key(SDL_SCANCODE_ESCAPE, true);
+        });
+        t.Do([] { Key(SDL_SCANCODE_ESCAPE, false); }).Wait(12);
+    }
+    RunEditor(t.frame + 1, t);
+    for (int k = 0; k < palette::kKitCount; ++k) {
+        SCOPED_TRACE(palette::KitAt(k).title);
+        std::ifstream in(std::filesystem::path(ORVENA_GAMEDATA_DIR) / palette::KitAt(k).file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string expected = bytes.str();
+        expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+        while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+        EXPECT_EQ(seen[size_t(k)].shown, expected);
+        EXPECT_EQ(seen[size_t(k)].room, "main_room");
+    }
+}
+
 }  // namespace
 }  // namespace editor_test
