@@ -362,6 +362,7 @@ TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     struct Seen {
         std::string shown, room;
+        int directionGame = -1;
     };
     std::vector<Seen> seen(palette::kKitCount);
     Timeline t;
@@ -370,7 +371,10 @@ TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
     for (int kit = 1; kit <= palette::kKitCount; ++kit) {
         const int k = kit % palette::kKitCount;
         Click(t, 330, 23);
-        Click(t, AnyKit(k).x, AnyKit(k).y).Wait(2).Do([&, k] { seen[size_t(k)].shown = Shown(); });
+        Click(t, AnyKit(k).x, AnyKit(k).y).Wait(2).Do([&, k] {
+            seen[size_t(k)].shown = Shown();
+            seen[size_t(k)].directionGame = Instances(kObjectGiocoMovIntCtrl);
+        });
         t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(8);
         t.Do([&, k] {
             seen[size_t(k)].room = Room();
@@ -389,7 +393,79 @@ TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
         while (!expected.empty() && expected.back() == '\n') expected.pop_back();
         EXPECT_EQ(seen[size_t(k)].shown, expected);
         EXPECT_EQ(seen[size_t(k)].room, "main_room");
+        // "Tutorial" turns the editor to the direction game.
+        EXPECT_EQ(seen[size_t(k)].directionGame, k == 0 ? 1 : 0);
     }
+}
+
+
+TEST_F(EditorRun, APressOnACategoryEntryNeverClosesTheFunctionsAndASecondIconPressMakesFreshItems) {
+    int itemsAfterEntry = -1, buttonsAfterEntry = -1, freshCount = -1;
+    std::vector<double> firstIds, secondIds;
+    auto ids = [](int object) {
+        std::vector<double> found;
+        Ed_ForEach(EditorRun::Editor(), object,
+                   [&](CInstance* w) { found.push_back(Rh_Number(Rh_GetBuiltin(w, g_var_id))); });
+        return found;
+    };
+    Timeline t;
+    t.Wait(6);
+    Click(t, 410, 23);
+    Click(t, GroupButton(0).x, GroupButton(0).y);
+    Click(t, CategoryEntry(0).x, CategoryEntry(0).y).Wait(15);
+    // The items are old enough to close on a press, but not on one that
+    // picks another category.
+    Click(t, CategoryEntry(1).x, CategoryEntry(1).y).Do([&] {
+        itemsAfterEntry = Instances(kObjectFunzioneInt);
+        buttonsAfterEntry = Instances(kObjectTastoPrincFunz);
+    });
+    Click(t, 370, 23).Do([&] { firstIds = ids(kObjectCostruttoInt); });
+    Click(t, 370, 23).Do([&] {
+        secondIds = ids(kObjectCostruttoInt);
+        freshCount = Instances(kObjectCostruttoInt);
+    });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(itemsAfterEntry, int(palette::Category(1).names.size()));
+    EXPECT_EQ(buttonsAfterEntry, 6);
+    EXPECT_EQ(freshCount, 6);
+    ASSERT_EQ(firstIds.size(), 6u);
+    for (double id : secondIds) EXPECT_EQ(std::count(firstIds.begin(), firstIds.end(), id), 0) << id;
+}
+
+TEST_F(EditorRun, TheDyslexiaOptionWidensTheKitColumnsAndMovesTheRulerButNotTheConstructs) {
+    struct Layout {
+        std::vector<double> kitXs, rulerXs, constructXs;
+    };
+    Layout layouts[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        std::filesystem::remove_all(SaveArea());
+        Layout& layout = layouts[wide];
+        auto xs = [](int object, std::vector<double>& out) {
+            Ed_ForEach(EditorRun::Editor(), object, [&](CInstance* w) {
+                const double x = Rh_Number(Rh_GetBuiltin(w, g_var_x));
+                if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+            });
+            std::sort(out.begin(), out.end());
+        };
+        Timeline t;
+        t.Wait(6).Do([=] { Rh_SetGlobal(g_var_dislessia, RValue(double(wide))); });
+        Click(t, 330, 23).Do([&] { xs(kObjectFunzioneInt, layout.kitXs); });
+        Click(t, 370, 23).Do([&] { xs(kObjectCostruttoInt, layout.constructXs); });
+        Click(t, 410, 23);
+        Click(t, GroupButton(0).x, GroupButton(0).y);
+        Click(t, CategoryEntry(0).x, CategoryEntry(0).y).Do([&] {
+            Ed_ForEach(Editor(), kObjectFunzioneInt, [&](CInstance* w) {
+                if (Rh_Real(w, g_var_i) >= 12) layout.rulerXs.push_back(Rh_Number(Rh_GetBuiltin(w, g_var_x)));
+            });
+        });
+        RunEditor(t.frame + 1, t);
+    }
+    EXPECT_EQ(layouts[0].kitXs, (std::vector<double>{270, 490}));
+    EXPECT_EQ(layouts[1].kitXs, (std::vector<double>{260, 510}));
+    EXPECT_EQ(layouts[0].rulerXs, (std::vector<double>{1030, 1030}));
+    EXPECT_EQ(layouts[1].rulerXs, (std::vector<double>{1040, 1040}));
+    EXPECT_EQ(layouts[0].constructXs, (std::vector<double>{95, 120, 420}));
+    EXPECT_EQ(layouts[1].constructXs, layouts[0].constructXs);
 }
 
 }  // namespace
