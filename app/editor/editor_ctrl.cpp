@@ -6,12 +6,13 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/palette.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kKeyControl = 17, kKeyI = 73;
+constexpr int kKeyControl = 17, kKeyI = 73, kKeyUp = 38;
 constexpr double kCodeBoxColour = 32768;
 constexpr double kSelectionYellow = 65535;
 
@@ -21,18 +22,6 @@ RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> arg
 
 // A second editor of the same user stands by: it ends and touches nothing.
 bool StandingBy(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1); }
-
-struct PaletteIcon {
-    const char* option;  // null: always shown
-    double x;
-    double image;
-};
-constexpr PaletteIcon kPaletteIcons[] = {
-    {"kit_pronti", 330, 7},         {"ico_costrutti", 370, 0},          {"ico_funzioni", 410, 1},
-    {"ico_colori", 550, 2},         {"ico_note_musicali", 590, 3},      {"ico_suoni", 630, 4},
-    {"ico_font", 670, 5},           {"ico_variabili", 710, 6},          {"ico_esporta_immagine", 910, 10},
-    {"ico_tastiera_simboli", 950, 8}, {nullptr, 990, 9},
-};
 
 void CharacterCodes(CInstance* self) {
     Rh_Set(self, g_var_spazio, RValue(32));
@@ -111,11 +100,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Ed_Create(self, other, 70, 23, kObjectTastoSalva);
     Ed_Create(self, other, 110, 23, kObjectTastoCarica);
     Ed_Create(self, other, 150, 23, kObjectTastoOpzioni);
-    for (const PaletteIcon& icon : kPaletteIcons) {
-        if (icon.option && !Rh_Equals(RValue(Ed_Option(self, icon.option, 1)), 1)) continue;
-        const RValue made = Ed_Create(self, other, icon.x, 23, kObjectIconaGen);
-        if (CInstance* w = Rh_InstanceOf(made)) Rh_SetBuiltin(w, g_var_image_index, RValue(icon.image));
-    }
+    Pal_CreateBar(self, false);
     Ed_Create(self, other, 1255, 23, kObjectFolderInt);
     Ed_SetCodeBoxLook(self, 1);
     Rh_SetGlobal(g_var_cursor_y, RValue(0));
@@ -161,6 +146,9 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_sel, Rh_Text(""));
     if (!Ed_Exists(self, kObjectUpdateCtrl) && !Ed_Exists(self, kObjectPopUp)) Ed_WriteCrashCopy(self, self);
     Ed_WriteStamp(self);
+    if (Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&
+        Rh_True(Call(self, "keyboard_check_pressed", {RValue(kKeyUp)})))
+        Pal_RestoreBar(self, other);
 }
 
 void kxl_Object_editor_ctrl_Other_3(CInstance* self, CInstance*, CCode*, RValue*) {

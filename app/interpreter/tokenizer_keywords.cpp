@@ -583,6 +583,11 @@ bool Tokenizer_UsesParticles(const std::string& message) {
 }
 
 std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
+    // The palette and the keyboard write the area commands with the plain
+    // apostrophe; the table holds the typographic one. Both are the command.
+    for (const char* shape : {"rettangolare", "circolare"})
+        Tok_ReplaceAll(message, std::string("distruggi elementi che si trovano in quest'area ") + shape,
+                       std::string("distruggi elementi che si trovano in quest\u2019area ") + shape);
     std::vector<std::string> table(std::begin(kKeywords), std::end(kKeywords));
     for (std::string& entry : table) {
         if (entry.find(' ') == std::string::npos) continue;  // nothing to join

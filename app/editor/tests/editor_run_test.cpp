@@ -38,8 +38,10 @@ TEST_F(EditorRun, TheFirstStartShowsTheCodeAreaTheGutterAndTheToolbarWithTheBoxE
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(enabled, 1);
     const uint32_t band = FrameColour(strip);
-    EXPECT_TRUE(NearColour(Pixel(frame, 600, 30), band, 2)) << std::hex << Pixel(frame, 600, 30);
-    EXPECT_TRUE(NearColour(Pixel(frame, 1000, 10), band, 2)) << std::hex << Pixel(frame, 1000, 10);
+    // Between the palette's icons, which stand 18 pixels either side of
+    // their centres.
+    EXPECT_TRUE(NearColour(Pixel(frame, 480, 30), band, 2)) << std::hex << Pixel(frame, 480, 30);
+    EXPECT_TRUE(NearColour(Pixel(frame, 1015, 10), band, 2)) << std::hex << Pixel(frame, 1015, 10);
     EXPECT_EQ(Pixel(frame, 600, 400), 0xFFFFFFu);
     // The gutter: white at 0.8 over the room's colour, left of the code area.
     uint32_t gutter = 0;
@@ -287,8 +289,9 @@ TEST_F(EditorRun, TheRunButtonsLabelShowsInsideHalfItsWidthOnly) {
     t.Wait(3).Do([] { Move(25 + 21, 23); }).Wait(2).Do([&] { atHalf = EditorFrame(); });
     t.Do([] { Move(25 + 20, 23); }).Wait(2).Do([&] { inside = EditorFrame(); });
     RunEditor(t.frame + 1, t);
-    EXPECT_EQ(CountIn(atHalf, 175, 10, 320, 40, 0xFFFFFF, 40), 0);
-    EXPECT_GT(CountIn(inside, 175, 10, 320, 40, 0xFFFFFF, 40), 10);
+    // Up to the first palette icon, whose left edge is at 312.
+    EXPECT_EQ(CountIn(atHalf, 175, 10, 305, 40, 0xFFFFFF, 40), 0);
+    EXPECT_GT(CountIn(inside, 175, 10, 305, 40, 0xFFFFFF, 40), 10);
 }
 
 // An idle editor rests: with the code box let go (a click on the toolbar's

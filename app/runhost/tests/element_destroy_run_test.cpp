@@ -213,6 +213,14 @@ TEST_F(ElementDestroyRun, TheDestroyingCommandsEndTheElementsTheyDesignate) {
          {"a", "b", "c", "d", "e"}},
         {"distruggi elementi che si trovano in quest’area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100)",
          {"a", "b", "c", "d", "e"}},
+        // Typed on a keyboard or inserted from the palette, with the plain
+        // apostrophe: the same commands.
+        {"distruggi elementi che si trovano in quest'area rettangolare --> (ESEMPLARE: tutti) (X: 100) (Y: 100) "
+         "(BASE: 201) (ALTEZZA: 200)",
+         {"d", "e"}},
+        {"distruggi elementi che si trovano in quest'area circolare --> (ESEMPLARE: tutti) (X: 300) (Y: 300) "
+         "(RAGGIO: 100)",
+         {"d"}},
         // The circle keeps what lies within it. Around (300, 300) with
         // radius 100: d (50 away) stays, a (283), b (141), c (180) and
         // e (200) go.

@@ -1,0 +1,89 @@
+// The construct items: the language's six building blocks, each inserted at
+// the code box's cursor by a press. Their create, step, global press and
+// leave events are the pattern every palette item follows: the item counts
+// its age, keeps the code box disabled, closes the whole palette on a press
+// anywhere once it has lived through the press that opened it.
+#include "app/compiled_code.h"
+#include "app/editor/palette.h"
+#include "app/editor/palette_tables.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+// The steps an item must have lived before a press anywhere closes it: the
+// press that opened the palette reaches the new items too.
+constexpr double kYoungSteps = 10;
+
+int Construct(CInstance* self) {
+    const double sprite = Pal_Builtin(self, g_var_sprite_index);
+    const double frame = Pal_Builtin(self, g_var_image_index);
+    if (sprite == kSpriteConstructStart) return 0;
+    if (sprite == kSpriteConstructStep && frame == 0) return 1;
+    if (sprite == kSpriteConstructStep && frame == 1) return 2;
+    if (sprite == kSpriteConstructCounted) return 3;
+    if (sprite == kSpriteConstructWhile) return 4;
+    if (sprite == kSpriteConstructIf) return 5;
+    return -1;
+}
+
+// What the box keeps of a template: its characters without the "\r".
+double KeptLength(CInstance* self, const std::string& text) {
+    std::string kept;
+    for (char c : text)
+        if (c != '\r') kept += c;
+    return Rh_Number(Pal_Call(self, "string_length", {Rh_Text(kept)}));
+}
+
+}  // namespace
+
+void kxl_Object_costrutto_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Create_0", 0);
+    ArrayOwnerScope owner;
+    if (CInstance* editor = Ed_Controller())
+        Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});
+    Rh_Set(self, g_var_time, RValue(0));
+    Rh_SetBuiltin(self, g_var_depth, RValue(double(-999999999999LL)));
+}
+
+void kxl_Object_costrutto_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Step_0", 0);
+    if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
+        Pal_Call(self, "instance_destroy");
+        return;
+    }
+    Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
+}
+
+void kxl_Object_costrutto_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_53", 0);
+    if (!(Rh_Real(self, g_var_time) > kYoungSteps)) return;
+    Pal_ClosePalette(self);
+    Pal_Call(self, "instance_destroy", {RValue(double(kObjectCostruttoInt))});
+}
+
+void kxl_Object_costrutto_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_11", 0);
+    Rh_SetGlobal(g_var_ms_enter, RValue(0));
+}
+
+void kxl_Object_costrutto_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_4", 0);
+    ArrayOwnerScope owner;
+    const int construct = Construct(self);
+    if (construct >= 0) {
+        const std::string& text = palette::ConstructTemplate(construct);
+        // The skeleton leaves the cursor in front of the "INIZIA" it put there.
+        Pal_InsertAtCursor(self, text, construct == 0 ? -1 : KeptLength(self, text));
+    }
+    Pal_ClosePalette(self);
+    Pal_Call(self, "instance_destroy");
+}
+
+void kxl_Object_costrutto_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_costrutto_int_Draw_0", 0);
+    Pal_Call(self, "draw_self");
+    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+                                                  RValue(double(kObjectMouseSensor))})))
+        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+}

@@ -1,0 +1,309 @@
+// The palette's texts, character for character: blanks, line breaks and
+// accented letters are part of what the student gets in the code box.
+#include "app/editor/palette_tables.h"
+
+#include <cstring>
+#include <utility>
+
+namespace palette {
+namespace {
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+std::vector<std::string> MakeConstructs() {
+    const std::string skeleton = "INIZIA" + Blanks(69) + "\r\n" +
+                                 "//inserisci qui il codice da eseguire una sola volta all'inizio\r\n" +
+                                 Blanks(69) + "\r\n" +
+                                 "CICLO CONTINUO" + Blanks(69) + "\r\n" +
+                                 "//inserisci qui il codice da eseguire in continuazione\r\n" +
+                                 Blanks(70) + "\r\n";
+    return {
+        skeleton,
+        "aumenta nome_della_variabile di 10 ",
+        "diminuisci nome_della_variabile di 10 ",
+        "\r\ni=0\r\nripeti per 10 volte\r\n{\r\n//inserisci qui il codice da ripetere\r\n\r\n\r\n"
+        "//puoi utilizzare la variabile 'i' come contatore\r\naumenta i di 1\r\n}\r\n",
+        "\r\nripeti finche x<10\r\n{\r\n//inserisci qui il codice da ripetere finche la condizione "
+        "(esempio: x<10) è vera\r\n\r\n\r\n}\r\n",
+        "\r\nse x=10\r\n{\r\n//inserisci qui il codice da eseguire se la condizione (esempio: x=10) è vera"
+        "\r\n\r\n\r\n}\r\n",
+    };
+}
+
+const std::vector<FunctionCategory> kCategories = {
+    {"Disegno geometrico",
+     {"disegna cerchio", "disegna rettangolo", "disegna triangolo", "disegna linea", "disegna punto",
+      "disegna ellisse", "disegna poligono regolare", "disegna cerchio multicolore", "disegna rettangolo multicolore",
+      "disegna triangolo multicolore", "disegna settore circolare", "disegna arco", "disegna righelli",
+      "disegna goniometro"}},
+    {"Immagini",
+     {"ottieni immagine (carica immagine)", "disegna immagine", "ottieni immagine animata (carica immagine)",
+      "disegna immagine animata", "disegna fotogramma", "elimina immagine", "timbra con questo elemento",
+      "cancella timbri", "disegna pixel art"}},
+    {"Colore",
+     {"ottieni colore rgb (rosso, verde, blu)", "ottieni colore hsv (tinta, saturazione, luminosità)",
+      "ottieni miscela colori (mischia due colori insieme)", "ottieni colore di questo pixel"}},
+    {"Scrittura", {"disegna testo", "ottieni stile testo", "fai parlare un elemento", "fai pensare un elemento "}},
+    {"Effetti speciali",
+     {"disegna effetto speciale animato predefinito", "ottieni particella", "disegna direttamente delle particelle",
+      "ottieni generatore di particelle", "attiva generatore di particelle",
+      "attiva generatore di particelle solo per un istante",
+      "disegna effetto speciale su un elemento quando viene creato", "disegna effetto speciale su un elemento",
+      "disegna effetto speciale su un elemento quando viene distrutto"}},
+    {"Matematica base",
+     {"ottieni il massimo tra", "ottieni il minimo tra", "ottieni la media tra",
+      "ottieni il valore più vicino alla media tra", "ottieni l'arrotondamento per difetto di",
+      "ottieni l'arrotondamento per eccesso di", "ottieni il quoziente della divisione tra",
+      "ottieni il resto della divisione tra", "ottieni il valore intero di", "ottieni il valore decimale di"}},
+    {"Matematica",
+     {"ottieni la radice quadrata di", "ottieni distanza tra due punti", "ottieni direzione tra due punti",
+      "ottieni il valore assoluto di", "ottieni il segno di", "ottieni l'interpolazione lineare tra",
+      "ottieni il valore limitato della variabile tra", "ottieni la funzione esponenziale di",
+      "ottieni il logaritmo naturale di ", "ottieni il logaritmo in base 2 di", "ottieni il logaritmo in base 10 di",
+      "ottieni il logaritmo in base n di"}},
+    {"Casualità",
+     {"ottieni uno a caso di questi valori", "ottieni un valore compreso tra questi",
+      "ottieni un valore intero compreso tra questi", "attiva casualità diversa per ogni avvio"}},
+    {"Trigonometria",
+     {"ottieni il seno di", "ottieni il coseno di", "ottieni la tangente di", "ottieni l'arcoseno di",
+      "ottieni l'arcotangente di", "ottieni l'arcotangente 2 di", "ottieni il valore convertito da radianti a gradi di",
+      "ottieni il valore convertito da gradi a radianti di",
+      "ottieni la componente x del vettore dato angolo e lunghezza",
+      "ottieni la componente y del vettore dato angolo e lunghezza", "ottieni differenza angolare tra"}},
+    {"Oggetti",
+     {"crea un oggetto", "crea un esemplare", "modifica un elemento", "controllo collisione tra",
+      "controllo se esistono esemplari di", "distruggi un esemplare", "distruggi tutti gli esemplari di",
+      "controllo se elemento è stato cliccato", "controllo se elemento è cliccato",
+      "controllo se elemento tocca bordo finestra", "imposta elemento trascinabile"}},
+    {"Ogggetti (avanzate)",
+     {"ottieni ultimo esemplare cliccato", "distruggi questi elementi quando collidono tra loro",
+      "distruggi elemento quando collide con", "distruggi elemento quando questa sua variabile locale equivale a",
+      "distruggi elemento quando esce dalla finestra", "distruggi elementi che si trovano in quest'area rettangolare",
+      "distruggi elementi che si trovano in quest'area circolare", "muovi un elemento verso un punto",
+      "ottieni distanza tra due elementi", "controllo se ci sono elementi in questo punto",
+      "ottieni nome esemplare più vicino a", "ottieni nome esemplare più lontano da"}},
+    {"Percorsi",
+     {"ottieni un percorso", "assegna un percorso da seguire a un elemento", "ferma movimento di un elemento",
+      "ottieni velocità percorrenza percorso", "imposta velocità percorrenza percorso"}},
+    {"Tabelle",
+     {"crea tabella", "modifica tabella", "ottieni dato da tabella", "riempi tabella", "distruggi tabella",
+      "disegna tabella", "esporta tabella", "importa tabella"}},
+    {"Arduino", {"ottieni connessione con Arduino", "invia testo ad Arduino", "ottieni testo da Arduino"}},
+    {"Varie",
+     {"imposta griglia", "imposta schermo intero", "salva schermata", "crea gif animata", "esci dal programma",
+      "riavvia il programma", "copia negli appunti", "ottieni testo dagli appunti",
+      "ottieni risultato controllo se c'è testo negli appunti"}},
+    {"Suono", {"suona", "interrompi tutti i suoni", "ottieni volume principale", "ottieni volume microfono"}},
+    {"Suono (avanzate)",
+     {"suona audio dinamico", "modifica audio dinamico", "ottieni risultato controllo se sta suonando",
+      "metti in pausa questo suono", "riprendi a suonare questo suono",
+      "ottieni risultato controllo se questo suono è in pausa", "ottieni posizione attuale traccia del suono",
+      "ottieni lunghezza traccia del suono", "modifica posizione ascoltatore"}},
+    {"Melodie", {"suona melodia"}},
+    {"Tasti virtuali", {"crea tasto virtuale", "crea classe di tasti", "distruggi interfaccia"}},
+    {"Opzioni", {"crea interruttore", "crea casella di spunta", "crea gruppo di opzioni", "distruggi interfaccia"}},
+    {"Barre di controllo",
+     {"crea barra di controllo orizzontale", "crea barra di controllo verticale", "distruggi interfaccia"}},
+    {"Caselle di testo",
+     {"crea casella di testo", "crea casella di testo multilinea", "imposta testo in una casella di testo",
+      "distruggi interfaccia"}},
+    {"Analisi testo",
+     {"ottieni il simbolo di un testo a una determinata posizione",
+      "ottieni il numero di parole specificate in un testo", "ottieni un pezzo di questo testo",
+      "ottieni posizione parola"}},
+    {"Modifica testo",
+     {"ottieni numero da testo", "ottieni testo con parola sostituita",
+      "ottieni testo con parola sostituita solo la prima volta",
+      "ottieni testo con inserito altro testo a una determinata posizione", "ottieni testo maiuscolo",
+      "ottieni testo minuscolo"}},
+    {"Crittografia", {"ottieni testo cifrato", "ottieni testo decifrato"}},
+    {"File di testo",
+     {"scrivi su questo file", "scrivi una nuova linea su questo file", "sovrascrivi su questo file",
+      "ottieni testo da questo file", "ottieni una riga di testo da questo file"}},
+    {"Date e orari",
+     {"ottieni data attuale", "ottieni data attuale come testo", "ottieni giorno attuale",
+      "ottieni nome del giorno attuale", "ottieni mese attuale", "ottieni nome del mese attuale",
+      "ottieni anno attuale", "ottieni una data", "ottieni risultato controllo se la data è oggi",
+      "ottieni elemento da questa data", "ottieni risultato confronto date", "ottieni differenza tra due date"}},
+};
+
+// Button k of the functions category opens these categories.
+constexpr FunctionGroup kGroups[kFunctionGroupCount] = {{0, 5}, {5, 4}, {18, 4}, {15, 3}, {22, 5}, {9, 6}};
+
+// Name, then what a press inserts before its blank. Names without a row
+// insert themselves.
+const std::pair<const char*, const char*> kCallTemplates[] = {
+    {"disegna cerchio", "disegna cerchio --> "},
+    {"disegna rettangolo", "disegna rettangolo --> "},
+    {"disegna ellisse", "disegna ellisse --> "},
+    {"disegna punto", "disegna punto --> "},
+    {"disegna poligono regolare", "disegna poligono regolare --> "},
+    {"disegna pixel art", "disegna pixel art --> (DISEGNO: ) "},
+    {"disegna linea", "disegna linea --> "},
+    {"disegna triangolo", "disegna triangolo --> "},
+    {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
+    {"disegna immagine", "disegna immagine --> (IMMAGINE:) "},
+    {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
+    {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
+    {"disegna fotogramma", "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )"},
+    {"elimina immagine", "elimina immagine --> (NOME: foto)"},
+    {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
+    {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
+    {"ottieni miscela colori (mischia due colori insieme)", "colore_personalizzato = ottieni miscela colori da --> "},
+    {"suona", "suona --> "},
+    {"ottieni volume principale", "volume = ottieni volume principale"},
+    {"ottieni risultato controllo se sta suonando", "sta_suonando = ottieni risultato controllo se sta suonando --> "},
+    {"suona melodia", "suona melodia --> "},
+    {"disegna testo", "disegna testo --> "},
+    {"ottieni stile testo", "stile_testo = ottieni stile testo --> "},
+    {"ottieni numero da testo", "numero = ottieni numero da testo --> "},
+    {"ottieni il simbolo di un testo a una determinata posizione",
+     "lettera = ottieni il simbolo di un testo a una determinata posizione --> "},
+    {"ottieni testo con parola sostituita", "testo = ottieni testo con parola sostituita --> "},
+    {"ottieni testo con parola sostituita solo la prima volta",
+     "testo = ottieni testo con parola sostituita solo la prima volta --> "},
+    {"ottieni l'arrotondamento per difetto di", "variabile = ottieni l'arrotondamento per difetto di --> (VALORE: )"},
+    {"ottieni l'arrotondamento per eccesso di", "variabile = ottieni l'arrotondamento per eccesso di --> (VALORE: )"},
+    {"ottieni il valore intero di", "variabile = ottieni il valore intero di --> (VALORE: )"},
+    {"ottieni il valore decimale di", "variabile = ottieni il valore decimale di --> (VALORE: )"},
+    {"ottieni il valore assoluto di", "variabile = ottieni il valore assoluto di --> (VALORE: )"},
+    {"ottieni il segno di", "variabile = ottieni il segno di  --> (VALORE: )"},
+    {"ottieni il massimo tra", "variabile = ottieni il massimo tra  --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni il minimo tra", "variabile = ottieni il minimo tra  --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni la media tra", "variabile = ottieni la media tra --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni il valore più vicino alla media tra",
+     "variabile = ottieni il valore più vicino alla media tra --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni il logaritmo naturale di ", "variabile = ottieni il logaritmo naturale di --> (VALORE: )"},
+    {"ottieni il logaritmo in base 2 di", "variabile = ottieni il logaritmo in base 2 di --> (VALORE: )"},
+    {"ottieni il logaritmo in base 10 di", "variabile = ottieni il logaritmo in base 10 di --> (VALORE: )"},
+    {"ottieni il logaritmo in base n di", "variabile = ottieni il logaritmo in base n di --> (VALORE: ) (BASE: )"},
+    {"ottieni la radice quadrata di", "variabile = ottieni la radice quadrata di --> (VALORE: )"},
+    {"ottieni il seno di", "variabile = ottieni il seno di --> (VALORE: )"},
+    {"ottieni il coseno di", "variabile = ottieni il coseno di --> (VALORE: )"},
+    {"ottieni la tangente di", "variabile = ottieni la tangente di  --> (VALORE: )"},
+    {"ottieni distanza tra due punti",
+     "variabile = ottieni distanza tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )"},
+    {"ottieni direzione tra due punti",
+     "variabile = ottieni direzione tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )"},
+    {"ottieni il quoziente della divisione tra",
+     "variabile = ottieni il quoziente della divisione tra  --> (DIVIDENDO: ) (DIVISORE: )"},
+    {"ottieni il resto della divisione tra",
+     "variabile = ottieni il resto della divisione tra --> (DIVIDENDO: ) (DIVISORE: )"},
+    {"ottieni l'interpolazione lineare tra",
+     "variabile = ottieni l'interpolazione lineare tra --> (VALORE 1: ) (VALORE 2: ) (VALORE 3: )"},
+    {"ottieni il valore limitato della variabile tra",
+     "variabile = ottieni il valore limitato della variabile tra --> (VALORE 1: ) (VALORE 2: ) (VARIABILE:)"},
+    {"ottieni la funzione esponenziale di", "variabile = ottieni la funzione esponenziale di --> (VALORE:)"},
+    {"ottieni l'arcoseno di", "variabile = ottieni l'arcoseno di --> (VALORE:)"},
+    {"ottieni l'arcotangente di", "variabile = ottieni l'arcotangente di --> (VALORE:)"},
+    {"ottieni l'arcotangente 2 di", "variabile = ottieni l'arcotangente 2 di --> (VALORE 1:) (VALORE 2:)"},
+    {"ottieni il valore convertito da radianti a gradi di",
+     "variabile = ottieni il valore convertito da radianti a gradi di --> (VALORE:)"},
+    {"ottieni il valore convertito da gradi a radianti di",
+     "variabile = ottieni il valore convertito da gradi a radianti di --> (VALORE:)"},
+    {"ottieni la componente x del vettore dato angolo e lunghezza",
+     "variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )"},
+    {"ottieni la componente y del vettore dato angolo e lunghezza",
+     "variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )"},
+    {"ottieni differenza angolare tra", "variabile = ottieni differenza angolare tra --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni uno a caso di questi valori",
+     "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni un valore compreso tra questi",
+     "variabile = ottieni un valore compreso tra questi --> (VALORE 1: ) (VALORE 2: )"},
+    {"ottieni un valore intero compreso tra questi",
+     "variabile = ottieni un valore intero compreso tra questi --> (VALORE 1: ) (VALORE 2: )"},
+    {"crea tasto virtuale", "crea tasto virtuale --> "},
+    {"crea classe di tasti", "crea classe di tasti --> "},
+    {"crea interruttore", "crea interruttore --> "},
+    {"crea casella di spunta", "crea casella di spunta --> "},
+    {"crea barra di controllo orizzontale", "crea barra di controllo orizzontale --> "},
+    {"crea barra di controllo verticale", "crea barra di controllo verticale --> "},
+    {"crea gruppo di opzioni", "crea gruppo di opzioni --> "},
+    {"crea casella di testo", "crea casella di testo--> "},
+    {"crea casella di testo multilinea", "crea casella di testo multilinea --> "},
+    {"distruggi interfaccia", "distruggi interfaccia --> (NOME: )"},
+    {"crea tabella", "crea tabella --> (NOME: )"},
+    {"modifica tabella", "modifica tabella --> (NOME: )"},
+    {"ottieni dato da tabella", "variabile = ottieni dato da tabella --> (NOME: ) (RIGA: ) (COLONNA: )"},
+    {"riempi tabella", "riempi tabella --> (NOME: ) (COLONNA 1: )"},
+    {"distruggi tabella", "distruggi tabella --> (NOME: )"},
+    {"disegna tabella", "disegna tabella --> (NOME: )"},
+    {"esporta tabella", "esporta tabella --> (NOME: )"},
+    {"importa tabella", "importa tabella --> (NOME: ) (PERCORSO: )"},
+    {"crea gif animata", "crea gif animata --> (NOME: )"},
+    {"crea un oggetto", "crea un oggetto --> (NOME: )"},
+    {"crea un esemplare", "crea un esemplare --> (NOME: )"},
+    {"modifica un elemento", "modifica un elemento --> (NOME: )"},
+    {"controllo collisione tra",
+     "variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
+    {"distruggi un esemplare", "distruggi un esemplare -->  (ESEMPLARE :)"},
+    {"ottieni distanza tra due elementi",
+     "distanza = ottieni distanza tra due elementi --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
+    {"ottieni un percorso", "percorso = ottieni un percorso --> (COORDINATE: )"},
+    {"ferma movimento di un elemento", "ferma movimento di un elemento --> (ELEMENTO:)"},
+    {"ottieni velocità percorrenza percorso", "ottieni velocità percorrenza percorso --> (ELEMENTO:)"},
+    {"imposta velocità percorrenza percorso", "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)"},
+    {"controllo se elemento è cliccato", "variabile = ottieni risultato controllo se elemento è cliccato"},
+    {"controllo se elemento è stato cliccato", "variabile = ottieni risultato controllo se elemento è stato cliccato"},
+    {"controllo se esistono esemplari di", "variabile = ottieni risultato controllo se esistono esemplari di"},
+    {"controllo se elemento tocca bordo finestra",
+     "variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra"},
+    {"controllo se ci sono elementi in questo punto",
+     "variabile = ottieni risultato controllo se ci sono elementi in questo punto"},
+    {"ottieni connessione con Arduino", "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")"},
+    {"invia testo ad Arduino", "invia testo ad Arduino --> (TESTO: )"},
+    {"ottieni testo da Arduino", "testo = ottieni testo da Arduino"},
+    {"copia negli appunti", "copia negli appunti --> (TESTO: )"},
+    {"ottieni risultato controllo se c'è testo negli appunti",
+     "variabile = ottieni risultato controllo se c'è testo negli appunti"},
+    {"ottieni testo dagli appunti", "testo = ottieni testo dagli appunti"},
+};
+
+const Kit kKits[kKitCount] = {
+    {"Tutorial", "kit pronti/gioco_direzioni.txt"},
+    {"Calcolo area rettangolo", "kit pronti/area_rettangolo.txt"},
+    {"Frazioni", "kit pronti/frazioni.txt"},
+    {"Grafico", "kit pronti/grafico.txt"},
+    {"Goniometro", "kit pronti/goniometro.txt"},
+    {"Effetto pulsante", "kit pronti/effetto_pulsante.txt"},
+    {"Operatori logici", "kit pronti/operatori_logici.txt"},
+    {"Grafica con \"Finche\"", "kit pronti/grafica_con_finche.txt"},
+    {"Trova il giorno", "kit pronti/trova_giorno.txt"},
+    {"Melodia Fra Martino", "kit pronti/fra_martino.txt"},
+    {"Gioco click a tempo", "kit pronti/gioco_click_tempo.txt"},
+    {"Gioco delle foglie", "kit pronti/gioco_foglie.txt"},
+    {"Gioco inseguimento", "kit pronti/gioco_inseguimento.txt"},
+    {"Gioco automobile", "kit pronti/gioco_automobile.txt"},
+    {"Colore RGB", "kit pronti/colore_rgb.txt"},
+    {"Colore HSV", "kit pronti/colore_hsv.txt"},
+    {"Crittografia", "kit pronti/crittografia.txt"},
+};
+
+}  // namespace
+
+const std::string& ConstructTemplate(int construct) {
+    static const std::vector<std::string> templates = MakeConstructs();
+    return templates.at(size_t(construct));
+}
+
+const FunctionCategory& Category(int category) { return kCategories.at(size_t(category)); }
+
+FunctionGroup Group(int button) {
+    return button >= 0 && button < kFunctionGroupCount ? kGroups[button] : FunctionGroup{0, 0};
+}
+
+std::string CallTemplate(const std::string& name) {
+    for (const auto& [function, call] : kCallTemplates)
+        if (name == function) return call;
+    return name;
+}
+
+const Kit& KitAt(int kit) { return kKits[kit]; }
+
+const Kit* KitTitled(const std::string& title) {
+    for (const Kit& kit : kKits)
+        if (title == kit.title) return &kit;
+    return nullptr;
+}
+
+}  // namespace palette
