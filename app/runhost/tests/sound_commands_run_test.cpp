@@ -164,3 +164,70 @@ TEST_F(SoundCommandsRun, TheStopCommandsStopWhatTheyName) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kSoundNotaPiano = 14, kObjectMelodyPlayer = 75, kObjectNote = 76;
+
+struct Note {
+    int frame;
+    float pitch;
+};
+
+// A melody on the piano note at 60 bpm: its notes sound 15 steps apart,
+// each at its ratio over Do; after each step pass no more than four note
+// instances remain. The palette's template is set on the player before it
+// reads its melody; written unquoted in a program it reaches the player as
+// the tokenizer leaves it, without its blanks.
+TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
+    struct Case {
+        const char* written;   // NOTE as the program writes it
+        const char* template_;  // or null: set on the player directly
+        int slots, cycle;
+    } cases[] = {
+        {"x", "Do-Re-Mi- - -", 6, 6 * 15},
+        // Arrives as "Do-Re-Mi---": its last two dashes close two empty notes.
+        {"Do-Re-Mi- - -", nullptr, 6, 6 * 15},
+    };
+    for (const Case& c : cases) {
+        std::vector<Note> notes;
+        std::vector<uint32_t> seen;
+        int slots = -1, mostNotes = 0;
+        std::string received;
+        Run(std::string("INIZIA\nsuona melodia --> (SUONO: suono nota piano) (NOTE: ") + c.written +
+                ") (BPM: 60)\nCICLO CONTINUO\n",
+            230, [&](int frame) {
+                const std::vector<CInstance*> players = InstancesOf(kObjectMelodyPlayer);
+                if (players.size() != 1) return;
+                if (c.template_ && Rh_Number(Rh_Get(players[0], g_var_tot_note)) == 200)
+                    Rh_Set(players[0], g_var_melodia, Rh_Text(c.template_));
+                slots = int(Rh_Number(Rh_Get(players[0], g_var_tot_note)));
+                received = Rh_String(Rh_Get(players[0], g_var_melodia));
+                mostNotes = std::max(mostNotes, int(InstancesOf(kObjectNote).size()));
+                for (int i = 0;; ++i) {
+                    const SAudioVoice* v = Audio_VoiceAt(i);
+                    if (!v) break;
+                    if (!v->active || v->soundId != kSoundNotaPiano) continue;
+                    if (std::find(seen.begin(), seen.end(), v->voiceId) != seen.end()) continue;
+                    seen.push_back(v->voiceId);
+                    notes.push_back({frame, Audio_SoundGetPitch(int32_t(v->voiceId))});
+                }
+            });
+        EXPECT_EQ(slots, c.slots) << c.written << " received " << received;
+        EXPECT_LE(mostNotes, 4) << c.written;
+        ASSERT_GE(notes.size(), 4u) << c.written;
+        const float ratios[] = {1.0f, 1.122f, 1.259f};
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_NEAR(notes[n].pitch, ratios[n], 0.001) << c.written << " note " << n;
+            if (n > 0) {
+                EXPECT_EQ(notes[n].frame - notes[n - 1].frame, 15) << c.written << " note " << n;
+            }
+        }
+        // The next cycle starts on Do again, a whole cycle after the first.
+        const auto again = std::find_if(notes.begin() + 1, notes.end(), [](const Note& n) { return n.pitch == 1.0f; });
+        ASSERT_NE(again, notes.end()) << c.written;
+        EXPECT_EQ(again->frame - notes[0].frame, c.cycle) << c.written;
+    }
+}
+
+}  // namespace

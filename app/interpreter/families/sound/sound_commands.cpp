@@ -13,6 +13,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
+#include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
@@ -91,6 +92,44 @@ BlockOutcome LoadStream(const BlockArgs& a) {
     return {RValue(Sound_StreamOf(a.self, name)), BlockResult::String};
 }
 
+// A melody player on the instrument, which the interpreter keeps in its
+// `suono` for the next melody when this one names none it can play: a sound
+// asset, a stream id, or a quoted Ogg file of the save area.
+BlockOutcome PlayMelody(const BlockArgs& a) {
+    CInstance* self = a.self;
+    std::string e = TextOf(a.Evaluate(1));
+    if (Stmt_Contains(e, "\"") && !Stmt_Contains(e, ".ogg")) {
+        e = Stmt_ReplaceAll(e, "\"", "");
+        // A name that is no file stays a quoted text, for the check below.
+        e = "\"" + e + (Answers(g_fn_file_exists, self, {Stmt_Text(e + ".ogg")}) ? ".ogg" : "") + "\"";
+    }
+    const bool quoted = Stmt_Contains(e, "\"");
+    if (!quoted && Answers(g_fn_audio_exists, self, {RValue(Expr_StringIsReal(e))})) {
+        Stmt_Set(self, g_var_suono, Stmt_Text(e));
+    } else if (quoted) {
+        const std::string name = Stmt_ReplaceAll(e, "\"", "");
+        if (Answers(g_fn_file_exists, self, {Stmt_Text(name)}))
+            Stmt_Set(self, g_var_suono, RValue(Sound_StreamOf(self, name)));
+        else
+            ReportMissing(self, name);
+    }
+    const int at = int(Stmt_Number(self, g_var_mel_index));
+    const RValue made = Stmt_Call(kxl_Script_instance_create, self, a.other,
+                                  {RValue(0), RValue(0), RValue(double(kObjectMelodiaCtrl))});
+    Stmt_SetElement(self, g_var_mel, at, made);
+    if (CInstance* player = Instance_FindById(RValue_ToInt32(&made))) {
+        Stmt_Set(player, g_var_melodia, a.Text(2));
+        Stmt_Set(player, g_var_ripeti, RValue(a.Number(3)));
+        Stmt_Set(player, g_var_bpm, RValue(a.Number(5)));
+        Stmt_Set(player, g_var_volume, RValue(a.Number(4)));
+        const RValue* instrument = Stmt_Member(self, g_var_suono);
+        Stmt_Set(player, g_var_suono, RValue(instrument ? a.Convert(*instrument) : 0.0));
+        Stmt_Set(player, g_var_tipo, RValue(0));
+    }
+    Stmt_Set(self, g_var_mel_index, RValue(at + 1));
+    return {RValue(), BlockResult::Text};
+}
+
 BlockOutcome StopSound(const BlockArgs& a) {
     const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
     Stmt_Builtin(g_fn_audio_stop_sound, a.self, {asset});
@@ -111,6 +150,9 @@ const std::vector<BlockCommand> kSound = {
     {"ottieni_suono", {{"(NOME:", 1, "Not found"}, {"(PERCORSO:", 1, "Not found"}}, LoadStream},
     {"suona", kPlayLabels, Play, BlockReading::Walk, BlockForm::Statement},
     {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
+    {"suona_melodia",
+     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
+     PlayMelody, BlockReading::Walk, BlockForm::Statement},
     {"interrompi_suono", {{"(SUONO:", 1, "0"}}, StopSound, BlockReading::Walk, BlockForm::Statement},
     {"interrompi_tutti_i_suoni", {}, StopAll, BlockReading::None, BlockForm::Statement},
 };

@@ -13,6 +13,10 @@
 
 class CInstance;
 
+// The melody player and the short-lived instance that sounds one note.
+constexpr int kObjectMelodiaCtrl = 75;
+constexpr int kObjectSoundInst = 76;
+
 // The stream of the save-area file `name`, opened on its first use in this
 // run; -1 when the audio engine is off.
 double Sound_StreamOf(CInstance* self, const std::string& name);
