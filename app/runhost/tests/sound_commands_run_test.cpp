@@ -231,3 +231,24 @@ TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main volume set by the program reads back, and scales what plays.
+TEST_F(SoundCommandsRun, TheMainVolumeIsSetAndReadBack) {
+    std::string volume;
+    float listener = -1;
+    const ProgramRunResult result = Run(
+        "INIZIA\nimposta volume principale --> (VOLUME: 0.25)\nv = ottieni volume principale\nCICLO CONTINUO\n", 4,
+        [&](int frame) {
+            if (frame != 3) return;
+            volume = Variable("v");
+            RValue gain = Rh_Call(nullptr, nullptr, "audio_get_master_gain", {RValue(0)});
+            listener = float(Rh_Number(gain));
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(volume, "0.25");
+    EXPECT_FLOAT_EQ(listener, 0.25f);
+}
+
+}  // namespace

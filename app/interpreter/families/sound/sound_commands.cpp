@@ -130,6 +130,28 @@ BlockOutcome PlayMelody(const BlockArgs& a) {
     return {RValue(), BlockResult::Text};
 }
 
+// The main volume is listener 0's gain: it scales everything that plays.
+BlockOutcome SetMainVolume(const BlockArgs& a) {
+    Stmt_Builtin(g_fn_audio_master_gain, a.self, {RValue(a.Number(1))});
+    return {RValue(), BlockResult::Text};
+}
+
+BlockOutcome MainVolume(const BlockArgs& a) {
+    return {Stmt_Builtin(g_fn_audio_get_master_gain, a.self, {RValue(0)}), BlockResult::String};
+}
+
+// A sound asset's own gain or pitch, by its name as written (not a voice's):
+// a name that is no asset answers 0.
+BlockOutcome AssetSetting(const BlockArgs& a, const NameIdRecord& builtin) {
+    Stmt_Set(a.self, g_var_arg0, Stmt_TokValue(a.self, a.j));
+    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
+    const RValue value = Stmt_Builtin(builtin, a.self, {asset});
+    return {RValue(a.Convert(value.Kind() == VALUE_STRING ? value : Stmt_Text(Expr_ValueText(value)))),
+            BlockResult::String};
+}
+BlockOutcome AssetGain(const BlockArgs& a) { return AssetSetting(a, g_fn_audio_sound_get_gain); }
+BlockOutcome AssetPitch(const BlockArgs& a) { return AssetSetting(a, g_fn_audio_sound_get_pitch); }
+
 BlockOutcome StopSound(const BlockArgs& a) {
     const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
     Stmt_Builtin(g_fn_audio_stop_sound, a.self, {asset});
@@ -153,6 +175,10 @@ const std::vector<BlockCommand> kSound = {
     {"suona_melodia",
      {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
      PlayMelody, BlockReading::Walk, BlockForm::Statement},
+    {"imposta_volume_principale", {{"(VOLUME:", 1, "1"}}, SetMainVolume, BlockReading::Walk, BlockForm::Statement},
+    {"ottieni_valore_volume_di", {{"(SUONO:", 1, "0"}}, AssetGain},
+    {"ottieni_volume_principale", {}, MainVolume, BlockReading::None},
+    {"ottieni_valore_intonazione_di", {{"(SUONO:", 1, "0"}}, AssetPitch},
     {"interrompi_suono", {{"(SUONO:", 1, "0"}}, StopSound, BlockReading::Walk, BlockForm::Statement},
     {"interrompi_tutti_i_suoni", {}, StopAll, BlockReading::None, BlockForm::Statement},
 };
