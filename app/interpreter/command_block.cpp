@@ -90,7 +90,7 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
     for (int k = 0; k < 16; ++k)
         if (written[k]) Stmt_Set(self, *kSlots[k], held[k]);
     const BlockOutcome outcome = command.operate(BlockArgs(self, other, j));
-    if (command.form == BlockForm::Statement) return;
+    if (command.form == BlockForm::Statement || outcome.form == BlockResult::Kept) return;
     Stmt_Set(self, g_var_output_result,
              outcome.form == BlockResult::String ? Block_String(self, outcome.value) : outcome.value);
     Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});

@@ -77,8 +77,9 @@ enum class BlockReading { Walk, FirstTripleOnly, None };
 // What `output_result` holds once the operation is done: `string` of the
 // result (an integral number without decimals, any other with two), the
 // number itself (which the storing step writes with thirty decimals), or a
-// text the operation made that is stored as it is.
-enum class BlockResult { String, Number, Text };
+// text the operation made that is stored as it is; or nothing at all, the
+// target keeping its value (a command that found nothing to give).
+enum class BlockResult { String, Number, Text, Kept };
 
 class BlockArgs;
 struct BlockOutcome {

@@ -27,7 +27,7 @@ struct Handler {
 // earlier one changed, `j` included).
 const Handler kHandlers[] = {
     {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno},
-    {"funzioni_sul_suono", RecognisesNothing},
+    {"funzioni_sul_suono", kxl_Script_funzioni_sul_suono},
     {"funzioni_sui_tasti_virtuali", RecognisesNothing},
     {"funzioni_sulle_interfacce", kxl_Script_funzioni_sulle_interfacce},
     {"funzioni_sulle_stringhe", kxl_Script_funzioni_sulle_stringhe},

@@ -92,6 +92,8 @@ KXL_BINDER(funzioni_esterne)
 KXL_BINDER(funzioni_arduino)
 // The interface commands.
 KXL_BINDER(funzioni_sulle_interfacce)
+// The sound commands.
+KXL_BINDER(funzioni_sul_suono)
 
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)

@@ -562,8 +562,11 @@ constexpr const char* kKeywords[] = {
     "importa funzione esterna",
     // 477, the message dialog: no entry before it joins the phrase.
     "mostra messaggio",
+    // 478-479, the sound commands that stop voices.
+    "interrompi suono",
+    "interrompi tutti i suoni",
 };
-static_assert(std::size(kKeywords) == 478);
+static_assert(std::size(kKeywords) == 480);
 
 constexpr TokRule kScaleLabels[] = {
     {"( SCALA", "(SCALA"},

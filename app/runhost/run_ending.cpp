@@ -1,6 +1,7 @@
 // The roads out of a run that the controller itself takes: Escape, the room
 // end that tidies after every road (a pause included), and the debug switch.
 #include "app/compiled_code.h"
+#include "app/interpreter/families/sound/sound_commands.h"
 #include "app/interpreter/run_resources.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
@@ -22,6 +23,8 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
     // Everything the run's statements made, also what `part` no longer
     // lists (an element's statement writes the same cells as the program's).
     RunResources_Release(self, pausing);
+    // A pause comes back to the streams its voices and variables name.
+    if (!pausing) Sound_ReleaseRun(self);
     if (Rh_Equals(Rh_GetGlobal(g_var_particelle), 1)) {
         RValue parts = Rh_GetGlobal(g_var_part);
         const int length = parts.Kind() == VALUE_ARRAY ? Array_Length(parts.pArray) : 0;

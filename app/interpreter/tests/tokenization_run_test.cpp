@@ -186,7 +186,7 @@ TEST_F(TokenizationRun, TheControllerHoldsTheTokensOfCodeTxtAndOfItsIncludedFile
     // The keyword table as the passes left it, and the global copy as listed.
     EXPECT_EQ(g_seen.keyword191, "disegna_cerchio multicolore");
     EXPECT_EQ(g_seen.globalKeyword191, "disegna cerchio multicolore");
-    EXPECT_EQ(int(g_seen.nkey), 478);
+    EXPECT_EQ(int(g_seen.nkey), 480);
     // The per-token arrays are reset well past the token count.
     EXPECT_GT(g_seen.memArgn.size(), expected.size());
 }

@@ -163,10 +163,11 @@ TEST(TokenizerRules, WordComparisonsAndClickStates) {
 }
 
 TEST(TokenizerRules, TheKeywordTableJoinsCommandsAndLabels) {
-    ASSERT_EQ(Tokenizer_Keywords().size(), 478u);
+    ASSERT_EQ(Tokenizer_Keywords().size(), 480u);
     EXPECT_STREQ(Tokenizer_Keywords()[0], "X");
     EXPECT_STREQ(Tokenizer_Keywords()[476], "importa funzione esterna");
     EXPECT_STREQ(Tokenizer_Keywords()[477], "mostra messaggio");
+    EXPECT_STREQ(Tokenizer_Keywords()[479], "interrompi tutti i suoni");
     EXPECT_STREQ(Tokenizer_Keywords()[422], "distruggi elementi che si trovano in quest’area rettangolare");
 
     struct Case {
@@ -175,6 +176,8 @@ TEST(TokenizerRules, TheKeywordTableJoinsCommandsAndLabels) {
         {"disegna cerchio multicolore --> (X: 5 )", "disegna_cerchio_multicolore --> (X: 5 )"},
         {"( X 1: 5 )", "(X_1: 5 )"},
         {"( COLORE SFONDO: 3 )", "(COLORE_SFONDO: 3 )"},
+        {"interrompi suono --> (SUONO: suono_bau )", "interrompi_suono --> (SUONO: suono_bau )"},
+        {"interrompi tutti i suoni", "interrompi_tutti_i_suoni"},
         {"( X : 4 )", "(X:  4 )"},
         {"( SCALA ASSE X: 2 )", "(SCALA_ASSE_X: 2 )"},
         {"( VARIABILE CHE CONTROLLA: v )", "( VARIABILE_CHE_CONTROLLA: v )"},

@@ -1,0 +1,205 @@
+// The sound family's frame and its playing commands: "suona" and
+// "suona v2" start voices of built-in sounds, streams and Ogg files,
+// "ottieni suono" loads a file's stream into a variable, and the two stop
+// commands end voices.
+//
+// A missing file never ends the run: the commands that name one show
+// "Errore: file NAME non trovato." and go on, leaving the target variable as
+// it was.
+#include "app/interpreter/families/sound/sound_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+// Ids from here on are streams, not sound assets.
+constexpr double kFirstStream = 300000;
+
+std::string TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Expr_ValueText(value);
+}
+
+bool Answers(const NameIdRecord& builtin, CInstance* self, std::initializer_list<RValue> args) {
+    RValue answer = Stmt_Builtin(builtin, self, args);
+    return RValue_ToReal(&answer) != 0;
+}
+
+// A sound file's name as the program wrote it: without its quotes, and with
+// ".ogg" when the program left it out and that file is there.
+std::string CompletedName(CInstance* self, const std::string& written) {
+    std::string name = Stmt_ReplaceAll(written, "\"", "");
+    if (!Stmt_Contains(name, ".ogg") && Answers(g_fn_file_exists, self, {Stmt_Text(name + ".ogg")})) name += ".ogg";
+    return name;
+}
+
+void ReportMissing(CInstance* self, const std::string& name) {
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text("Errore: file " + name + " non trovato.")});
+}
+
+// A voice of the sound with RIPETI_SUONO (slot 2) as its loop flag, VOLUME
+// (slot 4) its gain and INTONAZIONE (slot 3) its pitch, recorded in the
+// interpreting instance's `main_snd`.
+void PlayVoice(const BlockArgs& a, double sound) {
+    CInstance* self = a.self;
+    const double loop = a.Number(2);
+    const RValue voice = Stmt_Builtin(g_fn_audio_play_sound, self, {RValue(sound), RValue(1), RValue(loop)});
+    const double gain = a.Number(4);
+    Stmt_Builtin(g_fn_audio_sound_gain, self, {voice, RValue(gain), RValue(0)});
+    const double pitch = a.Number(3);
+    Stmt_Builtin(g_fn_audio_sound_pitch, self, {voice, RValue(pitch)});
+    const int at = int(Stmt_Number(self, g_var_snd_i));
+    Stmt_SetElement(self, g_var_main_snd, at, voice);
+    Stmt_Set(self, g_var_snd_i, RValue(at + 1));
+}
+
+BlockOutcome Play(const BlockArgs& a) {
+    const bool quoted = Stmt_Contains(TextOf(a.Text(1)), "\"");
+    const RValue evaluated = a.Evaluate(1);
+    const double number = a.Convert(evaluated);
+    if (!quoted && Answers(g_fn_audio_exists, a.self, {RValue(number)})) {
+        PlayVoice(a, number);
+    } else if (number >= kFirstStream) {
+        PlayVoice(a, number);
+    } else {
+        const std::string name = CompletedName(a.self, quoted ? TextOf(evaluated) : Expr_ValueText(RValue(number)));
+        if (Answers(g_fn_file_exists, a.self, {Stmt_Text(name)})) PlayVoice(a, Sound_StreamOf(a.self, name));
+        else ReportMissing(a.self, name);
+    }
+    return {RValue(), BlockResult::Text};
+}
+
+// Only a sound asset's name plays here for now.
+BlockOutcome PlayV2(const BlockArgs& a) {
+    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
+    if (Answers(g_fn_audio_exists, a.self, {asset})) PlayVoice(a, RValue_ToReal(&asset));
+    return {RValue(), BlockResult::Text};
+}
+
+// The name is the value as written: quoted or not, never a variable's.
+BlockOutcome LoadStream(const BlockArgs& a) {
+    Stmt_Set(a.self, g_var_arg0, Stmt_TokValue(a.self, a.j));
+    const std::string name = CompletedName(a.self, TextOf(a.Text(1)));
+    if (!Answers(g_fn_file_exists, a.self, {Stmt_Text(name)})) {
+        ReportMissing(a.self, name);
+        return {RValue(), BlockResult::Kept};
+    }
+    return {RValue(Sound_StreamOf(a.self, name)), BlockResult::String};
+}
+
+// A melody player on the instrument, which the interpreter keeps in its
+// `suono` for the next melody when this one names none it can play: a sound
+// asset, a stream id, or a quoted Ogg file of the save area.
+BlockOutcome PlayMelody(const BlockArgs& a) {
+    CInstance* self = a.self;
+    std::string e = TextOf(a.Evaluate(1));
+    if (Stmt_Contains(e, "\"") && !Stmt_Contains(e, ".ogg")) {
+        e = Stmt_ReplaceAll(e, "\"", "");
+        // A name that is no file stays a quoted text, for the check below.
+        e = "\"" + e + (Answers(g_fn_file_exists, self, {Stmt_Text(e + ".ogg")}) ? ".ogg" : "") + "\"";
+    }
+    const bool quoted = Stmt_Contains(e, "\"");
+    if (!quoted && Answers(g_fn_audio_exists, self, {RValue(Expr_StringIsReal(e))})) {
+        Stmt_Set(self, g_var_suono, Stmt_Text(e));
+    } else if (quoted) {
+        const std::string name = Stmt_ReplaceAll(e, "\"", "");
+        if (Answers(g_fn_file_exists, self, {Stmt_Text(name)}))
+            Stmt_Set(self, g_var_suono, RValue(Sound_StreamOf(self, name)));
+        else
+            ReportMissing(self, name);
+    }
+    const int at = int(Stmt_Number(self, g_var_mel_index));
+    const RValue made = Stmt_Call(kxl_Script_instance_create, self, a.other,
+                                  {RValue(0), RValue(0), RValue(double(kObjectMelodiaCtrl))});
+    Stmt_SetElement(self, g_var_mel, at, made);
+    if (CInstance* player = Instance_FindById(RValue_ToInt32(&made))) {
+        Stmt_Set(player, g_var_melodia, a.Text(2));
+        Stmt_Set(player, g_var_ripeti, RValue(a.Number(3)));
+        Stmt_Set(player, g_var_bpm, RValue(a.Number(5)));
+        Stmt_Set(player, g_var_volume, RValue(a.Number(4)));
+        const RValue* instrument = Stmt_Member(self, g_var_suono);
+        Stmt_Set(player, g_var_suono, RValue(instrument ? a.Convert(*instrument) : 0.0));
+        Stmt_Set(player, g_var_tipo, RValue(0));
+    }
+    Stmt_Set(self, g_var_mel_index, RValue(at + 1));
+    return {RValue(), BlockResult::Text};
+}
+
+// The main volume is listener 0's gain: it scales everything that plays.
+BlockOutcome SetMainVolume(const BlockArgs& a) {
+    Stmt_Builtin(g_fn_audio_master_gain, a.self, {RValue(a.Number(1))});
+    return {RValue(), BlockResult::Text};
+}
+
+BlockOutcome MainVolume(const BlockArgs& a) {
+    return {Stmt_Builtin(g_fn_audio_get_master_gain, a.self, {RValue(0)}), BlockResult::String};
+}
+
+// A sound asset's own gain or pitch, by its name as written (not a voice's):
+// a name that is no asset answers 0.
+BlockOutcome AssetSetting(const BlockArgs& a, const NameIdRecord& builtin) {
+    Stmt_Set(a.self, g_var_arg0, Stmt_TokValue(a.self, a.j));
+    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
+    const RValue value = Stmt_Builtin(builtin, a.self, {asset});
+    return {RValue(a.Convert(value.Kind() == VALUE_STRING ? value : Stmt_Text(Expr_ValueText(value)))),
+            BlockResult::String};
+}
+BlockOutcome AssetGain(const BlockArgs& a) { return AssetSetting(a, g_fn_audio_sound_get_gain); }
+BlockOutcome AssetPitch(const BlockArgs& a) { return AssetSetting(a, g_fn_audio_sound_get_pitch); }
+
+BlockOutcome StopSound(const BlockArgs& a) {
+    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
+    Stmt_Builtin(g_fn_audio_stop_sound, a.self, {asset});
+    return {RValue(), BlockResult::Text};
+}
+
+BlockOutcome StopAll(const BlockArgs& a) {
+    Stmt_Builtin(g_fn_audio_stop_all, a.self, {});
+    return {RValue(), BlockResult::Text};
+}
+
+const std::vector<BlockLabel> kPlayLabels = {
+    {"(SUONO:", 1, "suono_bau"}, {"(RIPETI_SUONO:", 2, "0"}, {"(INTONAZIONE:", 3, "1"}, {"(VOLUME:", 4, "1"}};
+
+// phrase | labels (slot, default) | operation | reading | form, in the
+// order the family tries them.
+const std::vector<BlockCommand> kSound = {
+    {"ottieni_suono", {{"(NOME:", 1, "Not found"}, {"(PERCORSO:", 1, "Not found"}}, LoadStream},
+    {"suona", kPlayLabels, Play, BlockReading::Walk, BlockForm::Statement},
+    {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
+    {"suona_melodia",
+     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
+     PlayMelody, BlockReading::Walk, BlockForm::Statement},
+    {"imposta_volume_principale", {{"(VOLUME:", 1, "1"}}, SetMainVolume, BlockReading::Walk, BlockForm::Statement},
+    {"ottieni_valore_volume_di", {{"(SUONO:", 1, "0"}}, AssetGain},
+    {"ottieni_volume_principale", {}, MainVolume, BlockReading::None},
+    {"ottieni_valore_intonazione_di", {{"(SUONO:", 1, "0"}}, AssetPitch},
+    {"interrompi_suono", {{"(SUONO:", 1, "0"}}, StopSound, BlockReading::Walk, BlockForm::Statement},
+    {"interrompi_tutti_i_suoni", {}, StopAll, BlockReading::None, BlockForm::Statement},
+};
+
+bool Matches(const BlockCommand& command, CInstance* self, int j) {
+    if (command.form == BlockForm::Statement) return Stmt_Tok(self, j) == command.phrase;
+    return Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == command.phrase;
+}
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_sul_suono(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_sul_suono", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    for (const BlockCommand& command : kSound) {
+        if (!Matches(command, self, j)) continue;
+        Block_Run(command, self, other, j);
+        Stmt_Set(self, g_var_exx, RValue(1));
+        return result;
+    }
+    return result;
+}
