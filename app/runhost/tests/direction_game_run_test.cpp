@@ -208,4 +208,31 @@ TEST_F(DirectionGameRun, ALostBoardIsRebuiltUntilTheGameIsWon) {
     }
 }
 
+// Two coins touched in one step score 20 with two coin sounds; each goes
+// on scoring nothing however long the character stands on it.
+TEST_F(DirectionGameRun, TwoCoinsInOneStepScoreTwiceAndNeverAgain) {
+    constexpr int kCoin = 56;
+    std::set<uint32_t> before, after;
+    double scoreBefore = -1, scoreAfter = -1;
+    Run("INIZIA\nusa gioco delle direzioni\nCICLO CONTINUO\n", 40, [&](int frame) {
+        CInstance* game = First(kGame);
+        CInstance* character = First(kCharacter);
+        if (!game || !character) return;
+        if (frame == 6) {
+            NotePlays(before, kSoundCoin);
+            scoreBefore = Rh_Real(game, g_var_punteggio);
+            const double x = Rh_Number(Rh_GetBuiltin(character, g_var_x)), y = Rh_Number(Rh_GetBuiltin(character, g_var_y));
+            // The level's own coins go, so that only the two new ones can score.
+            for (CInstance* coin : InstancesOf(kCoin)) Rh_Call(coin, coin, "instance_destroy");
+            for (int k = 0; k < 2; ++k)
+                Rh_Call(game, game, "instance_create_depth", {RValue(x), RValue(y), RValue(0), RValue(kCoin)});
+        }
+        if (frame > 6) NotePlays(after, kSoundCoin);
+        if (frame == 38) scoreAfter = Rh_Real(game, g_var_punteggio);
+    });
+    for (uint32_t voice : before) after.erase(voice);
+    EXPECT_EQ(scoreAfter - scoreBefore, 20);
+    EXPECT_EQ(after.size(), 2u);
+}
+
 }  // namespace
