@@ -47,7 +47,7 @@ const Handler kHandlers[] = {
     {"funzioni_esterne", kxl_Script_funzioni_esterne},
     {"debug_function", kxl_Script_debug_function},
     {"funzioni_sugli_oggetti", kxl_Script_funzioni_sugli_oggetti},
-    {"funzioni_pixelart", RecognisesNothing},
+    {"funzioni_pixelart", kxl_Script_funzioni_pixelart},
     {"execute_while_ext", kxl_Script_execute_while_ext},
     {"execute_repeat_ext", kxl_Script_execute_repeat_ext},
     {"execute_if_ext", kxl_Script_execute_if_ext},

@@ -8,6 +8,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/object_code.h"
 #include "app/interpreter/object_code_script.h"
+#include "app/interpreter/run_resources.h"
 #include "app/interpreter/user_functions.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -169,6 +170,8 @@ RValue& kxl_Script_tokenization_obj(CInstance* self, CInstance*, RValue& result,
 
     const int totale = Length(self, g_var_tok) - 1;
     SetMember(self, g_var_totale_tok, RValue(totale));
+    // The slots start empty: the pictures they named are freed, not left behind.
+    RunResources_FreeAllOf(self, RunResource::Surface);
     for (int t = totale - 1; t >= 1; --t) {
         SetMember(self, g_var_mem_argn, RValue(0), t);
         SetMember(self, g_var_pixel_art, Text(""), t);

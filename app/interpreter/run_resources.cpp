@@ -25,6 +25,27 @@ bool Answers(const NameIdRecord& builtin, CInstance* self, const RValue& index) 
 
 Key KeyOf(CInstance* self, int j, RunResource kind) { return {self ? self->m_id : -1, j, kind}; }
 
+// One thing made, freed where it still exists. Particle types and paths
+// are the run end's alone; emitters go with their system.
+void Destroy(CInstance* self, RunResource kind, const RValue& index) {
+    switch (kind) {
+    case RunResource::ParticleType:
+        if (Answers(g_fn_part_type_exists, self, index)) {
+            Stmt_Builtin(g_fn_part_type_clear, self, {index});
+            Stmt_Builtin(g_fn_part_type_destroy, self, {index});
+        }
+        break;
+    case RunResource::Path:
+        if (Answers(g_fn_path_exists, self, index)) Stmt_Builtin(g_fn_path_delete, self, {index});
+        break;
+    case RunResource::Surface:
+        if (Answers(g_fn_surface_exists, self, index)) Stmt_Builtin(g_fn_surface_free, self, {index});
+        break;
+    case RunResource::ParticleEmitter:
+        break;
+    }
+}
+
 }  // namespace
 
 RValue RunResources_Held(CInstance* self, int j, RunResource kind) {
@@ -36,24 +57,33 @@ void RunResources_Keep(CInstance* self, int j, RunResource kind, const RValue& m
     Made()[KeyOf(self, j, kind)] = made;
 }
 
+void RunResources_Free(CInstance* self, int j, RunResource kind) {
+    const auto found = Made().find(KeyOf(self, j, kind));
+    if (found == Made().end()) return;
+    Destroy(self, kind, found->second);
+    Made().erase(found);
+}
+
+void RunResources_FreeAllOf(CInstance* self, RunResource kind) {
+    const int32_t owner = self ? self->m_id : -1;
+    for (auto it = Made().begin(); it != Made().end();) {
+        if (std::get<0>(it->first) == owner && std::get<2>(it->first) == kind) {
+            Destroy(self, kind, it->second);
+            it = Made().erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void RunResources_Release(CInstance* self, bool pausing) {
     for (auto it = Made().begin(); it != Made().end();) {
         const RunResource kind = std::get<2>(it->first);
-        const RValue index = it->second;
-        if (kind == RunResource::ParticleType) {
-            if (Answers(g_fn_part_type_exists, self, index)) {
-                Stmt_Builtin(g_fn_part_type_clear, self, {index});
-                Stmt_Builtin(g_fn_part_type_destroy, self, {index});
-            }
-        } else if (kind == RunResource::Path) {
-            if (pausing) {
-                ++it;
-                continue;
-            }
-            if (Answers(g_fn_path_exists, self, index))
-                Stmt_Builtin(g_fn_path_delete, self, {index});
+        if (pausing && (kind == RunResource::Path || kind == RunResource::Surface)) {
+            ++it;
+            continue;
         }
-        // Emitters go with their system, which the run's end destroys.
+        Destroy(self, kind, it->second);
         it = Made().erase(it);
     }
 }

@@ -1,5 +1,5 @@
-// What the particle and path commands made during a run, kept per statement
-// of each interpreting instance.
+// What the particle, path and pixel-art commands made during a run, kept
+// per statement of each interpreting instance.
 //
 // A statement that makes a particle type, a generator or a path owns one of
 // each for the run: running it again (every frame, in the loop section)
@@ -17,7 +17,7 @@
 
 class CInstance;
 
-enum class RunResource { ParticleType, ParticleEmitter, Path };
+enum class RunResource { ParticleType, ParticleEmitter, Path, Surface };
 
 // What statement j of `self` made of that kind earlier in this run (the
 // runtime's reference or index), or undefined when it made none. Whether it
@@ -26,8 +26,16 @@ RValue RunResources_Held(CInstance* self, int j, RunResource kind);
 // Records what statement j of `self` has just made.
 void RunResources_Keep(CInstance* self, int j, RunResource kind, const RValue& made);
 
-// The run's end: every recorded type is cleared and destroyed and every
-// recorded path deleted, where they still exist; a pause keeps the paths,
-// which its elements go on following when the run comes back. The record
-// of what was destroyed is forgotten.
+// Statement j of `self` is about to make its kind again: what it made
+// before is freed (where it still exists) and forgotten.
+void RunResources_Free(CInstance* self, int j, RunResource kind);
+// The code of `self` is tokenised again, so its statements start afresh:
+// everything of that kind its statements made is freed and forgotten.
+void RunResources_FreeAllOf(CInstance* self, RunResource kind);
+
+// The run's end: every recorded type is cleared and destroyed, every
+// recorded path deleted and every surface freed, where they still exist; a
+// pause keeps the paths, which its elements go on following when the run
+// comes back, and the surfaces, whose pictures the statements still name.
+// The record of what was destroyed is forgotten.
 void RunResources_Release(CInstance* self, bool pausing);

@@ -83,6 +83,9 @@ KXL_BINDER(funzioni_particelle)
 KXL_BINDER(funzioni_sui_percorsi)
 KXL_BINDER(funzioni_giochi_extra)
 
+// The pixel-art command.
+KXL_BINDER(funzioni_pixelart)
+
 // The element commands.
 KXL_BINDER(funzioni_sugli_oggetti)
 

@@ -10,6 +10,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/object_code.h"
 #include "app/interpreter/object_code_script.h"
+#include "app/interpreter/run_resources.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/user_functions.h"
@@ -142,6 +143,8 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     };
     TokenizerResult run = Tokenizer_Run(std::move(message), handOffs);
 
+    // The slots start empty: the pictures they named are freed, not left behind.
+    RunResources_FreeAllOf(self, RunResource::Surface);
     for (int t = 0; t < run.resetCount; ++t) {
         SetElement(self, g_var_mem_argn, t, RValue(0));
         SetElement(self, g_var_pixel_art, t, Text(""));

@@ -16,6 +16,7 @@
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/interpreter/program_table.h"
+#include "app/interpreter/run_resources.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -310,6 +311,8 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
             Rh_Set(self, g_var_tkn, RValue(cached));
             const int total = Length(self, g_var_tok) - 1;
             Rh_Set(self, g_var_totale_tok, RValue(total));
+            // The slots start empty: the pictures they named are freed, not left behind.
+            RunResources_FreeAllOf(self, RunResource::Surface);
             for (int t = 1; t < total; ++t) {
                 Rh_Set(self, g_var_mem_argn, RValue(0), t);
                 Rh_Set(self, g_var_pixel_art, Rh_Text(""), t);

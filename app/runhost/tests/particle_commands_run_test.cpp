@@ -223,13 +223,13 @@ TEST_F(ParticleCommandsRun, CoordinatesBecomePointsAndTipoTheKind) {
 }
 
 // The direction game's move and colour statements in the loop section do
-// nothing while there is no character, then queue once: the test makes
-// the character and its queue as the game's objects will.
+// nothing while there is no character, then queue once: the program starts
+// the game only on its sixth frame.
 TEST_F(ParticleCommandsRun, MovesWaitForTheCharacterAndAreQueuedOnce) {
     constexpr int kCharacter = 57, kGame = 54;
     const std::string program =
-        "INIZIA\nCICLO CONTINUO\nusa gioco delle direzioni\nmuovi a destra\nmuovi in basso --> (CASELLE: 1 + 1)\n"
-        "cambia colore degli occhi del personaggio\n";
+        "INIZIA\nn = 0\nCICLO CONTINUO\nn = n + 1\nse n > 5 allora\nusa gioco delle direzioni\n}\nmuovi a destra\n"
+        "muovi in basso --> (CASELLE: 1 + 1)\ncambia colore degli occhi del personaggio\n";
     std::string before, after;
     double games = -1, queued = -1, eyes = -1;
     std::vector<std::string> words;
@@ -244,16 +244,8 @@ TEST_F(ParticleCommandsRun, MovesWaitForTheCharacterAndAreQueuedOnce) {
             }
             return std::string("(none)");
         };
-        if (frames == 4) {
-            before = moveToken();
-            CInstance* character = Rh_InstanceOf(Rh_Call(self, self, "instance_create_depth",
-                                                         {RValue(0), RValue(0), RValue(0), RValue(kCharacter)}));
-            Rh_Set(character, g_var_tot_ordini, RValue(0));
-            for (int k = 0; k < 100; ++k) {
-                Rh_Set(character, g_var_direzione, Rh_Text(""), k);
-                Rh_Set(character, g_var_caselle, RValue(100), k);
-            }
-        }
+        // The game, and with it the character, starts on the sixth frame.
+        if (frames == 4) before = moveToken();
         if (frames == 9) {
             after = moveToken();
             games = Rh_Number(Rh_Call(self, self, "instance_number", {RValue(kGame)}));

@@ -304,7 +304,8 @@ TEST(ManifestFolders, TheProgramsOwnGameDataCarriesItsBuiltInSoundsInTheirOrder)
     ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
     const char* const names[] = {"suono_beep1", "suono_beep2",  "suono_beep3", "suono_bau",    "suono_miao",
                                  "suono_squit", "suono_hiho",   "suono_hiii",  "suono_driiin", "suono_quack",
-                                 "suono_ok",    "suono_errore", "suono_muu",   "suono_huahah", "suono_nota_piano"};
+                                 "suono_ok",    "suono_errore", "suono_muu",   "suono_huahah", "suono_nota_piano",
+                                 "suono_moneta"};
     ASSERT_EQ(sounds.size(), std::size(names));
     for (size_t i = 0; i < sounds.size(); ++i) {
         EXPECT_EQ(std::string(sounds[i].file), std::string(names[i]) + ".wav");
