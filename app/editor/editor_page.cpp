@@ -7,6 +7,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/palette.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

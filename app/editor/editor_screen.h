@@ -28,10 +28,6 @@ constexpr int kObjectMouseSensor = 31;
 constexpr int kObjectScheda = 36;
 constexpr int kObjectGiocoMovIntCtrl = 55;
 constexpr int kObjectTastoCopia = 10;
-// The palette's items that the game data holds so far (`color_icon`,
-// `piano_key`); the other item objects and the symbol keyboard join the list
-// as the palette brings them.
-constexpr int kPaletteItemObjects[] = {29, 30};
 
 // Sprites and fonts of the editor screen.
 constexpr int kSpriteTextCursor = 0;
