@@ -28,7 +28,7 @@ struct Handler {
 const Handler kHandlers[] = {
     {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno},
     {"funzioni_sul_suono", RecognisesNothing},
-    {"funzioni_sui_tasti_virtuali", RecognisesNothing},
+    {"funzioni_sui_tasti_virtuali", kxl_Script_funzioni_sui_tasti_virtuali},
     {"funzioni_sulle_interfacce", kxl_Script_funzioni_sulle_interfacce},
     {"funzioni_sulle_stringhe", kxl_Script_funzioni_sulle_stringhe},
     {"funzioni_di_casualita", kxl_Script_funzioni_di_casualita},
