@@ -35,7 +35,7 @@ const Handler kHandlers[] = {
     {"funzioni_matematiche", kxl_Script_funzioni_matematiche},
     {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali},
     {"funzioni_sui_percorsi", kxl_Script_funzioni_sui_percorsi},
-    {"funzioni_miste", RecognisesNothing},
+    {"funzioni_miste", kxl_Script_funzioni_miste},
     {"funzioni_sulle_date", kxl_Script_funzioni_sulle_date},
     {"funzioni_giochi_extra", kxl_Script_funzioni_giochi_extra},
     {"funzioni_sui_file_di_testo", kxl_Script_funzioni_sui_file_di_testo},

@@ -93,6 +93,7 @@ KXL_BINDER(funzioni_arduino)
 // The interface commands.
 KXL_BINDER(funzioni_sulle_interfacce)
 KXL_BINDER(funzioni_sui_tasti_virtuali)
+KXL_BINDER(funzioni_miste)
 
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)
