@@ -97,6 +97,8 @@ KXL_BINDER(funzioni_arduino)
 KXL_BINDER(funzioni_sulle_interfacce)
 // The sound commands.
 KXL_BINDER(funzioni_sul_suono)
+KXL_BINDER(funzioni_sui_tasti_virtuali)
+KXL_BINDER(funzioni_miste)
 
 // The text-input widget, the markup renderer and their small scripts.
 KXL_BINDER(input_text_create)

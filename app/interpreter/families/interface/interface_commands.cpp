@@ -56,7 +56,7 @@ using Creation = void (*)(CInstance*, CInstance*, int);
 struct Command {
     const char* phrase;
     const BlockCommand* dialog;  // or
-    Creation create;             // null for both: a command of the text boxes, not built yet
+    Creation create;
 };
 
 // The twelve commands in the order they are tried; the first whose phrase
@@ -68,12 +68,12 @@ const Command kCommands[] = {
     {"crea_casella_di_spunta", nullptr, Interface_CreateCheckBox},
     {"crea_interruttore", nullptr, Interface_CreateSwitch},
     {"crea_gruppo_di_opzioni", nullptr, Interface_CreateOptionGroup},
-    {"crea_casella_di_testo", nullptr, nullptr},
-    {"crea_casella_di_testo_multilinea", nullptr, nullptr},
-    {"imposta_testo_in_una_casella_di_testo", nullptr, nullptr},
+    {"crea_casella_di_testo", nullptr, Interface_CreateTextBox},
+    {"crea_casella_di_testo_multilinea", nullptr, Interface_CreateTextBoxMultiline},
+    {"imposta_testo_in_una_casella_di_testo", nullptr, Interface_SetBoxText},
     {"crea_barra_di_controllo_orizzontale", nullptr, Interface_CreateSliderHorizontal},
     {"crea_barra_di_controllo_verticale", nullptr, Interface_CreateSliderVertical},
-    {"distruggi_interfaccia", nullptr, nullptr},
+    {"distruggi_interfaccia", nullptr, Interface_Destroy},
 };
 
 bool Matches(const Command& command, CInstance* self, int j) {

@@ -16,16 +16,28 @@ constexpr int kObjectSliderVertical = 42;
 constexpr int kObjectSwitch = 43;
 constexpr int kObjectOptionGroup = 44;
 constexpr int kObjectOptionChoice = 45;
+constexpr int kObjectTextBox = 46;
+constexpr int kObjectTextBoxMultiline = 47;
+constexpr int kObjectVirtualKey = 38;
 
 // A dialog text with its embedded expressions ("< punti >") replaced by
 // their values, as the message and the question show it. `text` is the
 // value as the command received it.
 std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, const std::string& text);
 
+// A text meant for a text box with its written line breaks (which reach
+// the command as a placeholder) made real: a line feed in a multi-line box,
+// a blank on a single line, where a line feed cannot be shown.
+std::string Interface_BoxLines(const std::string& text, bool multiline);
+
 // The widget-creation commands, each run on the statement at j whose
 // phrase it is.
 void Interface_CreateCheckBox(CInstance* self, CInstance* other, int j);
 void Interface_CreateSwitch(CInstance* self, CInstance* other, int j);
 void Interface_CreateOptionGroup(CInstance* self, CInstance* other, int j);
+void Interface_CreateTextBox(CInstance* self, CInstance* other, int j);
+void Interface_CreateTextBoxMultiline(CInstance* self, CInstance* other, int j);
+void Interface_SetBoxText(CInstance* self, CInstance* other, int j);
+void Interface_Destroy(CInstance* self, CInstance* other, int j);
 void Interface_CreateSliderHorizontal(CInstance* self, CInstance* other, int j);
 void Interface_CreateSliderVertical(CInstance* self, CInstance* other, int j);

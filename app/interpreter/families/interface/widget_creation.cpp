@@ -121,6 +121,32 @@ void PlaceKnob(CInstance* self, CInstance* other, int j, int object, const char*
     Done(self);
 }
 
+// A text box: its text is never evaluated on the single line, while the
+// multi-line box fills in the expressions embedded in it. Width and height
+// are evaluated like X, so a variable or an expression sizes the box.
+void CreateTextBox(CInstance* self, CInstance* other, int j, bool multiline) {
+    enum { kText = 7, kWidth = 8, kHeight = 9 };
+    std::initializer_list<Label> single = {{"(COLORE:", kColour}, {"(TESTO:", kText}, {"(LARGHEZZA:", kWidth}};
+    std::initializer_list<Label> both = {
+        {"(COLORE:", kColour}, {"(TESTO:", kText}, {"(LARGHEZZA:", kWidth}, {"(ALTEZZA:", kHeight}};
+    CInstance* box = Create(self, other, j, multiline ? kObjectTextBoxMultiline : kObjectTextBox,
+                            "casella_di_testo_senza_nome_", multiline ? both : single,
+                            {{kColour, RValue(kGreen)}, {kText, Stmt_Literal("")}, {kWidth, Stmt_Literal("200")},
+                             {kHeight, Stmt_Literal("200")}});
+    if (box) {
+        std::string text = Interface_BoxLines(Unquoted(Slot(self, kText)), multiline);
+        if (multiline) {
+            const RValue filled = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(text)});
+            text = std::string(Stmt_TextOf(&filled));
+        }
+        const BlockArgs a(self, other, j);
+        Stmt_Set(box, g_var_testo, Stmt_Text(text));
+        Stmt_Set(box, g_var_width, RValue(a.Number(kWidth)));
+        if (multiline) Stmt_Set(box, g_var_height, RValue(a.Number(kHeight)));
+    }
+    Done(self);
+}
+
 }  // namespace
 
 void Interface_CreateCheckBox(CInstance* self, CInstance* other, int j) {
@@ -166,6 +192,14 @@ void Interface_CreateOptionGroup(CInstance* self, CInstance* other, int j) {
         Stmt_Set(group, g_var_n, RValue(count));
     }
     Done(self);
+}
+
+void Interface_CreateTextBox(CInstance* self, CInstance* other, int j) {
+    CreateTextBox(self, other, j, false);
+}
+
+void Interface_CreateTextBoxMultiline(CInstance* self, CInstance* other, int j) {
+    CreateTextBox(self, other, j, true);
 }
 
 void Interface_CreateSliderHorizontal(CInstance* self, CInstance* other, int j) {

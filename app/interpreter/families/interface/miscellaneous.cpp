@@ -1,0 +1,166 @@
+// The miscellaneous family, `funzioni_miste`: leave or restart the run, go
+// full screen, record the window into an animated GIF, use the clipboard
+// and pause. Most of it hands the work on: the run controller's restart and
+// full-screen flags, the GIF recorder and the pause object do the rest.
+//
+// The restart and full-screen flags are the run controller's, whoever runs
+// the statement: a user object's code setting them on its own instance
+// would set flags that nothing reads.
+#include <string>
+
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/families/interface/interface_commands.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/stack_trace.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
+
+namespace {
+
+constexpr int kObjectPause = 4;
+constexpr int kObjectGifRecorder = 71;
+constexpr int kRunStepsPerSecond = 30;
+
+std::string TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : "";
+}
+
+CInstance* FlagsHolder(CInstance* self) {
+    CInstance* controller = Stmt_Controller();
+    return controller ? controller : self;
+}
+
+// The label walk of a statement command into arg1..: every triple tested
+// against every label, the last of a label given twice kept.
+struct Label {
+    const char* label;
+    const NameIdRecord* slot;
+};
+void Walk(CInstance* self, CInstance* other, int j, std::initializer_list<Label> labels) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+        for (const Label& l : labels)
+            if (token == l.label) Stmt_Set(self, *l.slot, Stmt_TokValue(self, at));
+    });
+    Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
+}
+
+RValue Held(CInstance* self, const NameIdRecord& slot) {
+    const RValue* held = Stmt_Member(self, slot);
+    return held ? *held : RValue();
+}
+
+RValue BuiltinOf(CInstance* instance, const NameIdRecord& variable) {
+    RValue value;
+    Variable_BuiltIn_Get(instance, variable.id, ARRAY_INDEX_NONE, &value);
+    return value;
+}
+
+double Evaluated(CInstance* self, CInstance* other, int j, int slot) { return BlockArgs(self, other, j).Number(slot); }
+
+void SetAlarm(CInstance* instance, double steps) {
+    RValue value(steps);
+    Variable_SetValueDirect(instance, g_var_alarm.id, 0, &value);
+}
+
+void CreateGif(CInstance* self, CInstance* other, int j) {
+    Stmt_Set(self, g_var_arg1, Stmt_Literal("0"));
+    Stmt_Set(self, g_var_arg2, Stmt_Literal("0"));
+    Stmt_Set(self, g_var_arg3, Stmt_Literal("100"));
+    Stmt_Set(self, g_var_arg4, Stmt_Literal("100"));
+    Stmt_Set(self, g_var_arg5, Stmt_Literal("1"));
+    Stmt_Set(self, g_var_arg6, Stmt_Literal("animazione salvata.gif"));
+    Walk(self, other, j,
+         {{"(X:", &g_var_arg1}, {"(Y:", &g_var_arg2}, {"(LARGHEZZA:", &g_var_arg3}, {"(ALTEZZA:", &g_var_arg4},
+          {"(SECONDI:", &g_var_arg5}, {"(NOME:", &g_var_arg6}});
+    const double w = Evaluated(self, other, j, 3), h = Evaluated(self, other, j, 4), s = Evaluated(self, other, j, 5);
+    const RValue name = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Held(self, g_var_arg6)});
+    const RValue created =
+        Stmt_Call(kxl_Script_instance_create, self, other,
+                  {BuiltinOf(self, g_var_x), BuiltinOf(self, g_var_y), RValue(double(kObjectGifRecorder))});
+    Stmt_Set(self, g_var_gif, created);
+    if (CInstance* recorder = Instance_FindById(RValue_ToInt32(&created))) {
+        Stmt_Set(recorder, g_var_xx, Held(self, g_var_arg1));
+        Stmt_Set(recorder, g_var_yy, Held(self, g_var_arg2));
+        Stmt_Set(recorder, g_var_w, RValue(w));
+        Stmt_Set(recorder, g_var_h, RValue(h));
+        Stmt_Set(recorder, g_var_s, RValue(s));
+        Stmt_Set(recorder, g_var_name, name);
+    }
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+void CopyToClipboard(CInstance* self, CInstance* other, int j) {
+    Stmt_Set(self, g_var_arg1, Stmt_Literal(""));
+    Walk(self, other, j, {{"(TESTO:", &g_var_arg1}});
+    const RValue value = BlockArgs(self, other, j).Evaluate(1);
+    const std::string text = value.Kind() == VALUE_STRING ? TextOf(value) : TextOf(Block_String(self, value));
+    Stmt_Builtin(g_fn_clipboard_set_text, self, {Stmt_Text(Stmt_ReplaceAll(text, "\"", ""))});
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+void StoreResult(CInstance* self, CInstance* other, int j, const RValue& value) {
+    Stmt_Set(self, g_var_output_result, value);
+    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+bool ClipboardHasText(CInstance* self) {
+    const RValue has = Stmt_Builtin(g_fn_clipboard_has_text, self, {});
+    return RValue_ToReal(&has) > 0.5;
+}
+
+void Pause(CInstance* self, CInstance* other, int j) {
+    Stmt_Set(self, g_var_arg1, Stmt_Literal(""));
+    Stmt_Set(self, g_var_arg2, Stmt_Literal(""));
+    Walk(self, other, j, {{"(SECONDI:", &g_var_arg1}, {"(RIPRENDI_SE:", &g_var_arg2}});
+    const std::string seconds = TextOf(Held(self, g_var_arg1)), condition = TextOf(Held(self, g_var_arg2));
+    if (seconds.empty() && condition.empty()) return;
+    const double steps = seconds.empty() ? -100 : Evaluated(self, other, j, 1) * kRunStepsPerSecond;
+    Stmt_Call(kxl_Script_instance_create, self, other, {RValue(0), RValue(0), RValue(double(kObjectPause))});
+    const RValue count = Stmt_Builtin(g_fn_instance_number, self, {RValue(kObjectPause)});
+    for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+        const RValue id = Stmt_Builtin(g_fn_instance_find, self, {RValue(kObjectPause), RValue(n)});
+        CInstance* pause = Instance_FindById(RValue_ToInt32(&id));
+        if (!pause) continue;
+        SetAlarm(pause, steps);
+        if (seconds.empty()) Stmt_Set(pause, g_var_tasto, Held(self, g_var_arg2));
+    }
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+}  // namespace
+
+RValue& kxl_Script_funzioni_miste(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_funzioni_miste", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    const int j = Block_StatementIndex(argc, args);
+    const std::string_view first = Stmt_Tok(self, j);
+    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
+    const std::string_view phrase = Stmt_Tok(self, j + 2);
+    if (first == "esci_dal_programma") {
+        Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
+        Stmt_Set(self, g_var_exx, RValue(1));
+    } else if (first == "riavvia_il_programma") {
+        Stmt_Set(FlagsHolder(self), g_var_restart, RValue(1));
+        Stmt_Set(self, g_var_exx, RValue(1));
+    } else if (first == "imposta_schermo_intero") {
+        Stmt_Builtin(g_fn_window_set_fullscreen, self, {RValue(true)});
+        Stmt_Set(FlagsHolder(self), g_var_fullscreen, RValue(1));
+        Stmt_Set(self, g_var_exx, RValue(1));
+    } else if (first == "crea_gif_animata") {
+        CreateGif(self, other, j);
+    } else if (first == "copia_negli_appunti") {
+        CopyToClipboard(self, other, j);
+    } else if (valueForm && phrase == "ottieni_testo_dagli_appunti") {
+        StoreResult(self, other, j,
+                    ClipboardHasText(self) ? Block_String(self, Stmt_Builtin(g_fn_clipboard_get_text, self, {}))
+                                           : Stmt_Literal("Dati non disponibili in forma testuale"));
+    } else if (valueForm && phrase == "ottieni_risultato_controllo_se_c'è_testo_negli_appunti") {
+        StoreResult(self, other, j, Block_String(self, RValue(ClipboardHasText(self) ? 1.0 : 0.0)));
+    } else if (first == "imposta_pausa") {
+        Pause(self, other, j);
+    }
+    return result;
+}
