@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/tests/elements_run_support.h"
 
 namespace fs = std::filesystem;
@@ -230,13 +231,10 @@ struct UserRun {
 UserRun RunAsUser(const fs::path& folder, const std::string& program) {
     const fs::path file = folder / "programma.txt";
     std::ofstream(file) << program;
+    const ProcessRun done = RunCommand(std::string(ORVENA_RUN) + " " + file.string() + " --frames 4 2>/dev/null");
     UserRun run;
-    FILE* pipe = popen((std::string(ORVENA_RUN) + " " + file.string() + " --frames 4 2>/dev/null").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = done.exitCode;
+    run.output = done.output;
     return run;
 }
 

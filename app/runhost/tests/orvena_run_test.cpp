@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/runhost/tests/orvena_run_process.h"
 #include "runtime/gfx/image_decode.h"
 
 namespace fs = std::filesystem;
@@ -43,20 +44,11 @@ protected:
         const std::string start = from.empty() ? std::string() : "cd '" + from.string() + "' && ";
         const std::string command = start + std::string(ORVENA_RUN) + " " + (m_dir / "programma.txt").string() + " --frames " +
                                     std::to_string(frames) + " --png " + png.string() + " 2>/dev/null";
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return outcome;
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
-        const int status = pclose(pipe);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream file(png, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        int32_t width = 0, height = 0;
-        if (uint8_t* pixels = bytes.empty() ? nullptr : ReadPNG(bytes.data(), int32_t(bytes.size()), &width, &height, false)) {
-            if (width > 500 && height > 350) std::copy_n(pixels + (size_t(350) * size_t(width) + 500) * 4, 4, outcome.pixel);
-            ReadPNG_Release();
-        }
+        const ProcessRun run = RunCommand(command);
+        Outcome outcome{run.exitCode, run.output};
+        const KeptFrame frame = ReadKeptFrame(png);
+        if (frame.width > 500 && frame.height > 350)
+            std::copy_n(&frame.rgba[(size_t(350) * size_t(frame.width) + 500) * 4], 4, outcome.pixel);
         return outcome;
     }
 

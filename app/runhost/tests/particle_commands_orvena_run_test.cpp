@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runhost/tests/orvena_run_process.h"
 #include "runtime/gfx/image_decode.h"
 
 namespace fs = std::filesystem;
@@ -49,20 +50,9 @@ protected:
         fs::remove(png);
         const std::string command = std::string(ORVENA_RUN) + " " + (m_dir / "programma.txt").string() + " --frames " +
                                     std::to_string(frames) + " --png " + png.string() + " 2>/dev/null";
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return outcome;
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
-        const int status = pclose(pipe);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream file(png, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (uint8_t* pixels = bytes.empty() ? nullptr
-                                            : ReadPNG(bytes.data(), int32_t(bytes.size()), &outcome.width, &outcome.height, false)) {
-            outcome.rgba.assign(pixels, pixels + size_t(outcome.width) * size_t(outcome.height) * 4);
-            ReadPNG_Release();
-        }
+        const ProcessRun run = RunCommand(command);
+        KeptFrame frame = ReadKeptFrame(png);
+        Outcome outcome{run.exitCode, run.output, frame.width, frame.height, std::move(frame.rgba)};
         return outcome;
     }
 

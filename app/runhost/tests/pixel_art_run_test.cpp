@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/image_decode.h"
@@ -181,22 +182,14 @@ TEST_F(PixelArtRun, OrvenaRunDrawsTheWorkedPicture) {
            "(Y: 20) (COLORE A: 255) (COLORE B: trasparente) (COLORE C: 16711680)\n";
     const std::string command = std::string(ORVENA_RUN) + " " + (dir / "programma.txt").string() + " --frames 6 --png " +
                                 (dir / "ultimo.png").string() + " 2>/dev/null";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    std::ifstream file(dir / "ultimo.png", std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const ProcessRun run = RunCommand(command);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const KeptFrame kept = ReadKeptFrame(dir / "ultimo.png");
     std::filesystem::remove_all(dir);
-    int width = 0, height = 0;
-    uint8_t* pixels = bytes.empty() ? nullptr : ReadPNG(bytes.data(), int32_t(bytes.size()), &width, &height, false);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(width, kRunWidth);
-    const std::vector<uint8_t> frame(pixels, pixels + size_t(width) * size_t(height) * 4);
-    ReadPNG_Release();
+    ASSERT_FALSE(kept.rgba.empty());
+    ASSERT_EQ(kept.width, kRunWidth);
+    const std::vector<uint8_t>& frame = kept.rgba;
+    const int width = kept.width;
     // The red row's inner corner cells and edges, and every pixel of the
     // bottom row, where no slow-frame warning can reach.
     for (const Probe& p : std::vector<Probe>{{20, 20, kRed}, {94, 44, kRed}, {60, 30, kRed}, {19, 30, kWhite},

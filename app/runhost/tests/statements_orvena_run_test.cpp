@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/runhost/tests/orvena_run_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,12 +21,7 @@ std::string RunProgram(const fs::path& folder, const std::string& program, int f
     std::ofstream(folder / "programma.txt") << program;
     const std::string command = std::string(ORVENA_RUN) + " " + (folder / "programma.txt").string() + " --frames " +
                                 std::to_string(frames) + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string output = RunCommand(command).output;
     return output;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -350,13 +351,8 @@ protected:
         std::ofstream(m_dir / "cartella" / "programma.txt") << program;
         const std::string command =
             "cd '" + (m_dir / "cartella").string() + "' && " + ORVENA_RUN + " programma.txt --frames 3 2>&1";
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {-1, output};
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+        const ProcessRun run = RunCommand(command);
+        return {run.exitCode, run.output};
     }
 
     fs::path m_dir;
