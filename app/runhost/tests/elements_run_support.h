@@ -35,12 +35,13 @@ inline CInstance* Named(const std::string& name) {
     return nullptr;
 }
 
-// The program's variable of that name, or "(none)".
+// The program's variable of that name, or "(none)". The table starts at
+// entry 0, which the first variable a program assigns takes.
 inline std::string ProgramValue(const std::string& name) {
     CInstance* controller = Controller();
     if (!controller) return "(none)";
     const int size = int(Rh_Real(controller, g_var_vari_size));
-    for (int v = 1; v < size; ++v)
+    for (int v = 0; v < size; ++v)
         if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
     return "(none)";
 }

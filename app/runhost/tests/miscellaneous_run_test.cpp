@@ -19,16 +19,6 @@ protected:
     MiscellaneousRun() : ElementsRun("miscellaneous_run") {}
 };
 
-// The program's variable of that name (entry 0 included), or "(none)".
-std::string Value(const std::string& name) {
-    CInstance* controller = Controller();
-    if (!controller) return "(none)";
-    const int size = int(Rh_Real(controller, g_var_vari_size));
-    for (int v = 0; v < size; ++v)
-        if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
-    return "(none)";
-}
-
 int Room() { return g_CurrentRoomIndex; }
 
 TEST_F(MiscellaneousRun, ClipboardTextsAsTheProgramReadsThem) {
@@ -46,7 +36,7 @@ TEST_F(MiscellaneousRun, ClipboardTextsAsTheProgramReadsThem) {
         "CICLO CONTINUO\n",
         4, [&](int frames) {
             if (frames == 3)
-                for (const char* name : {"citato", "numero", "c", "vuoto", "ancora"}) values[name] = Value(name);
+                for (const char* name : {"citato", "numero", "c", "vuoto", "ancora"}) values[name] = ProgramValue(name);
         });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"citato", "ab"},
@@ -75,7 +65,7 @@ TEST_F(MiscellaneousRun, APauseReturnsToTheRunAsItWasAndLeavingEndsIt) {
         "esci dal programma.\n",
         60, [&](int) {
             rooms.push_back(Room());
-            counts.push_back(Value("t"));
+            counts.push_back(ProgramValue("t"));
         });
     int paused = 0;
     for (int room : rooms) paused += room == kRoomPause ? 1 : 0;

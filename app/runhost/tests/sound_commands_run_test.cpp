@@ -35,17 +35,6 @@ std::vector<Voice> LiveVoices() {
     return live;
 }
 
-// The program's variable of that name, or "(none)"; the first variable a
-// program assigns may take the table's first row.
-std::string Variable(const std::string& name) {
-    CInstance* controller = Controller();
-    if (!controller) return "(none)";
-    const int size = int(Rh_Real(controller, g_var_vari_size));
-    for (int v = 0; v < size; ++v)
-        if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
-    return "(none)";
-}
-
 int VoicesOf(const std::vector<Voice>& voices, int sound) {
     int n = 0;
     for (const Voice& v : voices) n += v.sound == sound;
@@ -108,7 +97,7 @@ TEST_F(SoundCommandsRun, AnOggFileOfTheSaveAreaPlaysAsOneStreamPerRun) {
         "suona --> (SUONO: \"cane\") (VOLUME: 0.5)\n",
         5, [&](int frame) {
             if (frame != 4) return;
-            stored = Variable("s");
+            stored = ProgramValue("s");
             std::vector<int> seen;
             for (const Voice& v : LiveVoices())
                 if (v.sound >= 300000 && std::find(seen.begin(), seen.end(), v.sound) == seen.end()) seen.push_back(v.sound);
@@ -142,8 +131,8 @@ TEST_F(SoundCommandsRun, AMissingFileIsReportedAndTheRunGoesOn) {
         "INIZIA\ns = 7\nsuona --> (SUONO: \"manca\")\ns = ottieni suono --> (NOME: \"manca\")\ndopo = 1\nCICLO CONTINUO\n", 4,
         [&](int frame) {
             if (frame != 3) return;
-            stored = Variable("s");
-            after = Variable("dopo");
+            stored = ProgramValue("s");
+            after = ProgramValue("dopo");
         });
     EXPECT_EQ(after, "1");
     EXPECT_EQ(result.messages,
@@ -242,7 +231,7 @@ TEST_F(SoundCommandsRun, TheMainVolumeIsSetAndReadBack) {
         "INIZIA\nimposta volume principale --> (VOLUME: 0.25)\nv = ottieni volume principale\nCICLO CONTINUO\n", 4,
         [&](int frame) {
             if (frame != 3) return;
-            volume = Variable("v");
+            volume = ProgramValue("v");
             RValue gain = Rh_Call(nullptr, nullptr, "audio_get_master_gain", {RValue(0)});
             listener = float(Rh_Number(gain));
         });

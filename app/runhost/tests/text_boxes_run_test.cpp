@@ -38,16 +38,6 @@ int DarkPixels(const std::vector<uint8_t>& frame, int x1, int y1, int x2, int y2
     return dark;
 }
 
-// The program's variable of that name (entry 0 included), or "(none)".
-std::string Value(const std::string& name) {
-    CInstance* controller = Controller();
-    if (!controller) return "(none)";
-    const int size = int(Rh_Real(controller, g_var_vari_size));
-    for (int v = 0; v < size; ++v)
-        if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
-    return "(none)";
-}
-
 // How many fields hold the keyboard focus.
 int FocusedFields() {
     int focused = 0;
@@ -85,10 +75,10 @@ TEST_F(TextBoxesRun, BoxesDrawTheirFramesAndTextsAndPublishThemInQuotes) {
     std::map<std::string, std::string> values;
     std::string early;
     const ProgramRunResult result = Run(kBoxes, 10, [&](int frames) {
-        if (frames == 1) early = Value("campo");
+        if (frames == 1) early = ProgramValue("campo");
         if (frames != 9) return;
         frame = ReadFrame();
-        values = {{"campo", Value("campo")}, {"note", Value("note")}};
+        values = {{"campo", ProgramValue("campo")}, {"note", ProgramValue("note")}};
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(early, "\"ciao\"") << "nothing is published before the first alarm and draw";
@@ -127,7 +117,7 @@ TEST_F(TextBoxesRun, PressesMoveTheFocusTypedTextIsPublishedAndThePointerFollows
         {23, [] { PushMouse(SDL_MOUSEBUTTONUP, 600, 500); }},
     };
     const ProgramRunResult result = Run(kBoxes, 27, [&](int frames) {
-        campo[frames] = Value("campo");
+        campo[frames] = ProgramValue("campo");
         focused[frames] = FocusedFields();
         cursor[frames] = Rh_Number(Rh_Call(nullptr, nullptr, "window_get_cursor"));
         if (auto action = schedule.find(frames); action != schedule.end()) action->second();
@@ -170,7 +160,7 @@ TEST_F(TextBoxesRun, StatementsChangeTextsAndRemoveBoxesWithTheirFields) {
         "se t = 10 allora\n"
         "distruggi interfaccia --> (NOME: campo).\n",
         14, [&](int frames) {
-            for (const char* name : {"campo", "righe", "note", "presto"}) seen[frames][name] = Value(name);
+            for (const char* name : {"campo", "righe", "note", "presto"}) seen[frames][name] = ProgramValue(name);
             fields[frames] = int(InstancesOf(kInputText).size());
             if (frames == 8 || frames == 13) shots[frames] = ReadFrame();
             if (frames == 3)

@@ -29,16 +29,6 @@ uint32_t Pixel(const std::vector<uint8_t>& frame, int x, int y) {
     return frame.empty() ? 0xFFFFFFFFu : FramePixel(frame, 1000, x, y);
 }
 
-// The program's variable of that name (entry 0 included), or "(none)".
-std::string Value(const std::string& name) {
-    CInstance* controller = Controller();
-    if (!controller) return "(none)";
-    const int size = int(Rh_Real(controller, g_var_vari_size));
-    for (int v = 0; v < size; ++v)
-        if (Rh_String(Rh_Get(controller, g_var_vari, v)) == name) return Rh_String(Rh_Get(controller, g_var_val, v));
-    return "(none)";
-}
-
 class VirtualKeysRun : public ElementsRun {
 protected:
     VirtualKeysRun() : ElementsRun("virtual_keys_run") {}
@@ -69,8 +59,8 @@ TEST_F(VirtualKeysRun, PressHoldReleaseAndLeavingGiveTheClickStates) {
         "CICLO CONTINUO\n"
         "s = ottieni stato tasto virtuale --> (NOME: su)\n",
         27, [&](int frames) {
-            state[frames] = Value("s");
-            if (frames == 3) first = Value("prima");
+            state[frames] = ProgramValue("s");
+            if (frames == 3) first = ProgramValue("prima");
             if (CInstance* key = InstancesOf(kKey).empty() ? nullptr : InstancesOf(kKey).front())
                 place[frames] = {Rh_Number(Rh_GetBuiltin(key, g_var_y)), Rh_Number(Rh_GetBuiltin(key, g_var_image_yscale))};
             if (frames == 7 || frames == 14 || frames == 19) shots[frames] = ReadFrame();
@@ -131,7 +121,7 @@ TEST_F(VirtualKeysRun, NamesClassesAndLabelsAsTheStatementsGiveThem) {
         "CICLO CONTINUO\n",
         4, [&](int frames) {
             if (frames != 3) return;
-            for (const char* name : {"tastiera", "senza", "conq", "vuoto"}) values[name] = Value(name);
+            for (const char* name : {"tastiera", "senza", "conq", "vuoto"}) values[name] = ProgramValue(name);
             for (CInstance* key : InstancesOf(kKey))
                 keys[Rh_String(Rh_Get(key, g_var_etichetta))] = {
                     Rh_String(Rh_Get(key, g_var_nome)), Rh_String(Rh_GetBuiltin(key, g_var_x)),
