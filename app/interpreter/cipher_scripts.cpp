@@ -21,20 +21,8 @@
 
 namespace {
 
-RValue Undefined() {
-    RValue value;
-    value.SetUndefinedNoRelease();
-    return value;
-}
-
-const RValue& Argument(int argc, RValue** args, int i) {
-    static const RValue undefined = Undefined();
-    return i < argc && args && args[i] ? *args[i] : undefined;
-}
-
-std::string TextArgument(int argc, RValue** args, int i) {
-    return Expr_ValueText(Argument(argc, args, i));
-}
+const RValue& Argument(int argc, RValue** args, int i) { return Expr_Argument(argc, args, i); }
+std::string TextArgument(int argc, RValue** args, int i) { return Expr_TextArgument(argc, args, i); }
 
 // A table as the scripts index it: cells 1 to n, cell 0 holding no entry
 // (the number 0, as an array grown past it holds).

@@ -19,12 +19,19 @@ RValue Undefined() {
     return value;
 }
 
-const RValue& Argument(int argc, RValue** args, int i) {
+}  // namespace
+
+const RValue& Expr_Argument(int argc, RValue** args, int i) {
     static const RValue undefined = Undefined();
     return i < argc && args && args[i] ? *args[i] : undefined;
 }
 
-std::string TextArgument(int argc, RValue** args, int i) { return Expr_ValueText(Argument(argc, args, i)); }
+std::string Expr_TextArgument(int argc, RValue** args, int i) { return Expr_ValueText(Expr_Argument(argc, args, i)); }
+
+namespace {
+
+const RValue& Argument(int argc, RValue** args, int i) { return Expr_Argument(argc, args, i); }
+std::string TextArgument(int argc, RValue** args, int i) { return Expr_TextArgument(argc, args, i); }
 
 int IntArgument(int argc, RValue** args, int i) { return int(Expr_StringIsReal(Argument(argc, args, i))); }
 

@@ -29,6 +29,11 @@ std::string Expr_NumberText(double value);
 // undefined value).
 std::string Expr_ValueText(const RValue& value);
 
+// A script's argument as the interpreter's scripts read it: one that is
+// missing reads as undefined; the text form is Expr_ValueText of it.
+const RValue& Expr_Argument(int argc, RValue** args, int i);
+std::string Expr_TextArgument(int argc, RValue** args, int i);
+
 // The value text of one operand: the interpreting element's properties,
 // operators and number forms as written, another element's property or local
 // variable ("|x_del_palla", "punti_del_palla"), program variables, and last
