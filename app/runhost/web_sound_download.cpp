@@ -152,7 +152,9 @@ void kxl_Object_obj_get_audio_Other_62(CInstance* self, CInstance* other, CCode*
     if (Rh_Number(id) != Rh_Number(Rh_Get(self, g_var_file))) return;
     if (!Rh_Equals(Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("status")}), 0)) return;
     Rh_Set(self, g_var_return_result, Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("result")}));
-    const RValue stream = Rh_Call(self, other, "audio_create_stream", {Rh_Get(self, g_var_return_result)});
+    // The stream's index as a number: the uses hand it on as a sound, and
+    // the program's variable gets its digits.
+    const RValue stream(Rh_Number(Rh_Call(self, other, "audio_create_stream", {Rh_Get(self, g_var_return_result)})));
     Rh_Set(self, g_var_stream, stream);
     HandOn(self, other, stream);
     for (const SoundWebUse& use : Sound_WebArrived(Rh_String(Rh_Get(self, g_var_index)), Rh_Number(stream))) {

@@ -15,8 +15,8 @@ std::string Sound_TextOf(const RValue& value);
 bool Sound_Answers(const NameIdRecord& builtin, CInstance* self, std::initializer_list<RValue> args);
 // A text holding "internet/" names a sound on the web.
 bool Sound_IsWeb(const std::string& text);
-// The address a web sound is fetched from: no quotes, and "http://" for
-// every "internet/".
+// The address a web sound is fetched from: no quotes, no blanks, and
+// "http://" for every "internet/".
 std::string Sound_WebAddress(const std::string& text);
 // Every instance of the object, in the order instance_find gives them.
 std::vector<CInstance*> Sound_InstancesOf(CInstance* self, int object);
