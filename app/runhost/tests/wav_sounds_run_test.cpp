@@ -166,6 +166,59 @@ TEST_F(WavSoundsRun, AFileThatIsNoPlayable16BitWaveIsRefusedWithAMessage) {
     }
 }
 
+// A player set to WAV notes plays its file at each note's pitch, the file's
+// one sound for every note, after stopping every other sound; a file that
+// is not there leaves the notes silent, one that cannot play is refused once.
+TEST_F(WavSoundsRun, AMelodyOfWavNotesPlaysItsFileAtEachNotesPitch) {
+    const Bytes samples = StereoSamples(200);
+    Write("coro.wav", Wave(1, 2, 22050, 16, samples, uint32_t(samples.size())));
+    Write("rotto.wav", Wave(1, 1, 22050, 8, samples, uint32_t(samples.size())));
+    struct Case {
+        const char* file;
+        bool sounds;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"\"coro.wav\"", true, {}},
+        {"manca.wav", false, {}},
+        {"rotto.wav", false, {"Errore: file rotto.wav non è un file WAV a 16 bit."}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, float>> notes;  // sound, its own pitch, at each new voice
+        std::set<uint32_t> seen;
+        bool okStopped = false;
+        const ProgramRunResult result = Run(
+            "INIZIA\nsuona --> (SUONO: suono ok) (RIPETI_SUONO: 1)\n"
+            "suona melodia --> (SUONO: suono nota piano) (NOTE: x) (BPM: 60)\nCICLO CONTINUO\n",
+            60, [&](int) {
+                const std::vector<CInstance*> players = InstancesOf(75);
+                if (players.size() != 1) return;
+                if (Rh_Number(Rh_Get(players[0], g_var_tot_note)) == 200) {
+                    Rh_Set(players[0], g_var_melodia, Rh_Text("Do-Re-"));
+                    Rh_Set(players[0], g_var_tipo, RValue(1));
+                    Rh_Set(players[0], g_var_suono, Rh_Text(c.file));
+                }
+                bool ok = false;
+                for (int i = 0; const SAudioVoice* v = Audio_VoiceAt(i); ++i) {
+                    if (!v->active || v->stopCountdown != 0) continue;
+                    if (v->soundId == 10) ok = true;
+                    if (v->soundId == 10 || !seen.insert(v->voiceId).second) continue;
+                    notes.push_back({int(v->soundId), Audio_SoundGetPitch(int32_t(v->soundId))});
+                }
+                if (!notes.empty() && !ok) okStopped = true;
+            });
+        EXPECT_EQ(result.messages, c.messages) << c.file;
+        if (!c.sounds) {
+            EXPECT_TRUE(notes.empty()) << c.file;
+            continue;
+        }
+        ASSERT_GE(notes.size(), 2u) << c.file;
+        EXPECT_EQ(notes[0].first, notes[1].first);
+        EXPECT_FLOAT_EQ(notes[0].second, 1.0f);
+        EXPECT_NEAR(notes[1].second, 1.122f, 0.001);
+        EXPECT_TRUE(okStopped);
+    }
+}
+
 // The export writes exactly the 44 header bytes, over the start of a file
 // already there (whose later bytes stay), and ends the program.
 TEST_F(WavSoundsRun, TheWavExportWritesAnEmptyStereoHeaderAndEndsTheProgram) {
