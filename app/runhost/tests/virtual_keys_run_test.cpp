@@ -143,4 +143,34 @@ TEST_F(VirtualKeysRun, NamesClassesAndLabelsAsTheStatementsGiveThem) {
     EXPECT_TRUE(InstancesOf(40).empty() && InstancesOf(41).empty()) << "one name removed every kind";
 }
 
+// Two keys of one name: the state read is that of the key the runtime
+// visits last, its instances' order, which is the order of creation.
+TEST_F(VirtualKeysRun, OfTwoKeysOfOneNameTheLastMadeDecidesTheState) {
+    std::map<int, std::string> state;
+    size_t keys = 0;
+    const std::map<int, std::function<void()>> schedule = {
+        {6, [] { PushMouse(SDL_MOUSEMOTION, 450, 320); }},
+        {7, [] { PushMouse(SDL_MOUSEBUTTONDOWN, 450, 320); }},
+        {10, [] { PushMouse(SDL_MOUSEBUTTONUP, 450, 320); }},
+        {12, [] { PushMouse(SDL_MOUSEMOTION, 150, 320); }},
+        {13, [] { PushMouse(SDL_MOUSEBUTTONDOWN, 150, 320); }},
+    };
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea tasto virtuale --> (NOME: doppio) (X: 100) (Y: 300) (ETICHETTA: \"1\")\n"
+        "crea tasto virtuale --> (NOME: doppio) (X: 400) (Y: 300) (ETICHETTA: \"2\")\n"
+        "CICLO CONTINUO\n"
+        "s = ottieni stato tasto virtuale --> (NOME: doppio)\n",
+        17, [&](int frames) {
+            state[frames] = ProgramValue("s");
+            if (frames == 5) keys = InstancesOf(kKey).size();
+            if (auto action = schedule.find(frames); action != schedule.end()) action->second();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(keys, 2u);
+    EXPECT_EQ(state[5], "non è cliccato");
+    EXPECT_EQ(state[9], "2") << "the second key, pressed, decides";
+    EXPECT_EQ(state[16], "0") << "the first key pressed: the second, released, still decides";
+}
+
 }  // namespace
