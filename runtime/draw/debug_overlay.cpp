@@ -15,6 +15,7 @@
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
+#include "runtime/draw/debug_text.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/texture.h"
@@ -22,6 +23,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
+#include "runtime/world/run_state.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
@@ -303,47 +305,77 @@ void DrawControl(DBGControl& c, int id) {
     ImGui::PopID();
 }
 
-// The keys held and the characters typed reach ImGui before its frame.
+// The keys held and the characters typed reach ImGui before its frame. ImGui
+// reads keys by our own virtual-key codes (its key map holds them), and the
+// modifiers are set before any key of the frame.
 void FeedKeyboard(ImGuiIO& io) {
-    for (int k = 0; k < IO_KEYS && k < int(IM_ARRAYSIZE(io.KeysDown)); ++k) io.KeysDown[k] = g_IOFrame.keyHeld[k] != 0;
-    io.KeyShift = g_IOFrame.keyHeld[VK_SHIFT] != 0;
-    io.KeyCtrl = g_IOFrame.keyHeld[VK_CONTROL] != 0;
-    io.KeyAlt = g_IOFrame.keyHeld[VK_MENU] != 0;
+    io.KeyCtrl = IO_KeyCheck(VK_CONTROL);
+    io.KeyShift = IO_KeyCheck(VK_SHIFT);
+    io.KeyAlt = IO_KeyCheck(VK_MENU);
+    io.KeySuper = IO_KeyCheck(VK_LWIN) || IO_KeyCheck(VK_RWIN);
+    for (int k = 0; k < 256 && k < int(IM_ARRAYSIZE(io.KeysDown)); ++k) io.KeysDown[k] = IO_KeyCheck(k);
     for (uint32_t character : g_typed) io.AddInputCharacter(character);
     g_typed.clear();
 }
 
-// ImGui's triangles into the batch in window pixels, each command cut to its
-// clip rectangle, so a control wider than its view is cut at the view's edge.
-void Render(ImDrawData* data, int32_t w, int32_t h) {
+// The platform side of ImGui, once per frame before its new frame: display
+// size and mouse in overlay units (window pixels over the scale), the
+// runtime's own frame time, three mouse buttons of device 0, the keys.
+void FeedPlatform(int32_t w, int32_t h) {
+    ImGuiIO& io = ImGui::GetIO();
+    const float scale = g_DebugOverlayScale > 0.0f ? g_DebugOverlayScale : 1.0f;
+    io.DisplaySize = ImVec2(float(w) / scale, float(h) / scale);
+    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    // ImGui refuses a step of zero: the first frame has none yet.
+    const double step = double(g_FrameDelta) / 1000000.0;
+    io.DeltaTime = step > 0.0 ? float(step) : 1.0f / 60.0f;
+    io.MousePos = ImVec2(float(g_IOFrame.mouseX) / scale, float(g_IOFrame.mouseY) / scale);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = IO_DeviceButtonCheck(b + 1, 0);
+    FeedKeyboard(io);
+}
+
+// ImGui's triangles into the batch, expanded from its indices (each command's
+// vertex offset added), each command cut to its clip rectangle in pixels.
+void RenderDrawData(ImDrawData* data, int32_t w, int32_t h) {
+    const int32_t fbWidth = int32_t(data->DisplaySize.x * data->FramebufferScale.x);
+    const int32_t fbHeight = int32_t(data->DisplaySize.y * data->FramebufferScale.y);
+    if (fbWidth <= 0 || fbHeight <= 0) return;
     GR_Set_Viewport(0, 0, w, h);
-    GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
-    const float z = GR_Draw_Get_Depth();
+    DebugOverlay_Begin2D();
+    const ImVec2 offset = data->DisplayPos, scale = data->FramebufferScale;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            const int32_t left = std::clamp(int32_t(cmd.ClipRect.x), 0, w), top = std::clamp(int32_t(cmd.ClipRect.y), 0, h);
-            const int32_t right = std::clamp(int32_t(cmd.ClipRect.z + 0.5f), left, w);
-            const int32_t bottom = std::clamp(int32_t(cmd.ClipRect.w + 0.5f), top, h);
-            if (right <= left || bottom <= top) continue;
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback == ImDrawCallback_ResetRenderState) DebugOverlay_Setup2D(w, h);
+                else cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const float x1 = (cmd.ClipRect.x - offset.x) * scale.x, y1 = (cmd.ClipRect.y - offset.y) * scale.y;
+            const float x2 = (cmd.ClipRect.z - offset.x) * scale.x, y2 = (cmd.ClipRect.w - offset.y) * scale.y;
+            if (x2 <= x1 || y2 <= y1 || cmd.ElemCount == 0) continue;
             // The batch draws with the scissor set when it flushes.
             Graphics::Flush();
-            GR_D3D_SetScissor(left, top, right - left, bottom - top);
+            GR_D3D_SetScissor(int32_t(x1), int32_t(y1), int32_t(x2 - x1), int32_t(y2 - y1));
             NativeTexture* texture = GR_Texture_Get_Native(int32_t(reinterpret_cast<intptr_t>(cmd.TextureId)));
             auto* v = static_cast<Vertex24*>(
                 Graphics::AllocVerts(PRIM_TRIANGLELIST, texture, VertexKind::Textured, int32_t(cmd.ElemCount)));
+            if (!v) continue;
             for (unsigned e = 0; e < cmd.ElemCount; ++e, ++v) {
-                const ImDrawVert& d = list->VtxBuffer[int(list->IdxBuffer[int(cmd.IdxOffset + e)] + cmd.VtxOffset)];
-                *v = Vertex24{d.uv.x, d.uv.y, d.col, d.pos.x, d.pos.y, z};
+                const ImDrawVert& d = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + e)])];
+                *v = Vertex24{d.uv.x, d.uv.y, d.col, d.pos.x * scale.x, d.pos.y * scale.y, 0.0f};
             }
         }
     }
+    DebugOverlay_End2D();
     Graphics::Flush();
     GR_D3D_SetScissor(0, 0, w, h);
 }
 
 }  // namespace
+
+float g_DebugOverlayScale = 1.0f;
+float g_DebugOverlayAlpha = 1.0f;
 
 // ---- References ---------------------------------------------------------------------------
 
@@ -589,23 +621,16 @@ void DrawSyncGroupLines() {
     }
 }
 
-// The debug text pass's lines: white text with a dark outline, so they read
-// over any room.
+// The debug text pass's lines: white text with a black outline in the
+// debug font, so they read over any room.
 void OverlayText(float x, float y, const char* text) {
-    ImDrawList* list = ImGui::GetForegroundDrawList();
-    const ImU32 outline = IM_COL32(0, 0, 0, 255);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (dx || dy) list->AddText(ImVec2(x + float(dx), y + float(dy)), outline, text);
-    list->AddText(ImVec2(x, y), IM_COL32(255, 255, 255, 255), text);
+    Debug_DrawTextOutlined(x, y, 0xFF000000u, 0xFFFFFFFFu, "%s", text);
 }
 
 int32_t OverlayTextWidth(const char* text, int32_t maximum) {
-    const size_t length = std::min(std::strlen(text), size_t(std::max(maximum, 0)));
-    return int32_t(std::ceil(ImGui::CalcTextSize(text, text + length).x));
+    return DebugText_Width(text, maximum);
 }
 
-constexpr int32_t kDebugTextLineHeight = 14;
 
 }  // namespace
 
@@ -635,14 +660,8 @@ void DbgOverlay_Draw() {
     const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
     if (w <= 0 || h <= 0) return;
     EnsureContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(float(w), float(h));
-    io.DeltaTime = 1.0f / 60.0f;
-    io.MousePos = ImVec2(float(g_IOFrame.mouseX), float(g_IOFrame.mouseY));
-    io.MouseDown[0] = g_IOFrame.mouseHeld[0][0] != 0;
-    FeedKeyboard(io);
+    FeedPlatform(w, h);
     ImGui::NewFrame();
-    if (textureGroups) TextureGroup_Draw_Info(OverlayText, OverlayTextWidth, kDebugTextLineHeight);
     int id = 0;
     if (audio & kAudioWindow) DrawAudioWindow();
     if (audio & kAudioSyncGroup) DrawSyncGroupLines();
@@ -664,7 +683,13 @@ void DbgOverlay_Draw() {
         ImGui::PopID();
     }
     ImGui::Render();
-    Render(ImGui::GetDrawData(), w, h);
+    RenderDrawData(ImGui::GetDrawData(), w, h);
+    if (textureGroups) {
+        GR_Set_Viewport(0, 0, w, h);
+        DebugOverlay_Begin2D();
+        TextureGroup_Draw_Info(OverlayText, OverlayTextWidth, g_DebugTextLineHeight);
+        DebugOverlay_End2D();
+    }
     g_changed = false;
     std::vector<int32_t> pressed;
     pressed.swap(g_pressed);

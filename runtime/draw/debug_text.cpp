@@ -146,6 +146,18 @@ int32_t Debug_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colo
     return Debug_DrawText(x, y, 1.0f, 1.0f, colour, text, all) + 2;
 }
 
+int32_t DebugText_Width(const char* text, int32_t max) {
+    if (!text) return 0;
+    float penX = 0;
+    for (int32_t i = 0; i < max && text[i]; ++i) {
+        const int32_t code = static_cast<unsigned char>(text[i]);
+        DebugGlyph g;
+        if (code == '\t') penX = std::trunc((penX + 63.0f) / 64.0f) * 64.0f;
+        else if (BuiltinImage_DebugGlyph(code, &g)) penX += float(g.width);
+    }
+    return int32_t(penX);
+}
+
 void Debug_DrawRect(float x, float y, float w, float h, uint32_t colour) {
     auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, VertexKind::Untextured, 4));
     if (!v) return;

@@ -31,5 +31,7 @@ int32_t Debug_DrawText(float x, float y, float sx, float sy, uint32_t colour, co
 // diagonally; the width + 2, or 0 for a null format.
 int32_t Debug_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
+// The width Debug_DrawText would give up to max characters at scale 1.
+int32_t DebugText_Width(const char* text, int32_t max);
 // A filled rectangle, untextured.
 void Debug_DrawRect(float x, float y, float w, float h, uint32_t colour);

@@ -11,6 +11,10 @@
 #include "platform/gpu.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
+#include "runtime/draw/debug_text.h"
+#include "runtime/gfx/builtin_images.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/one_sound_chunks.h"
@@ -150,6 +154,33 @@ void GroupsCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "texturegroup_set_mode", {RValue(false), RValue(true)});
 }
 
+// The debug font's primitives from a draw event: "ABC" outlined in red at
+// (40.6, 20), and the font image itself at (0, 64) as the reference its
+// glyph rectangles index.
+constexpr float kTextX = 40.6f, kTextY = 20.0f;
+constexpr int32_t kFontTop = 64;
+int32_t g_textWidth = -1, g_tabWidth = -1;
+
+void TextDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_clear", {RValue(0.0)});
+    int32_t font = GR_Texture_Create_From_Native(BuiltinImage_Decode(kBuiltinImageDebugFont), 256, 128);
+    GR_Texture_Draw(font, 0, 0, 0, float(kFontTop), 1, 1, 0, 0xFFFFFF, 1.0);
+    Graphics::Flush();
+    GR_Texture_Free(font);
+    DebugOverlay_Begin2D();
+    g_textWidth = Debug_DrawTextOutlined(kTextX, kTextY, 0xFF0000FFu, 0xFFFFFFFFu, "%s", "ABC");
+    Debug_DrawRect(200, 10, 8, 4, 0xFF00FF00u);
+    g_tabWidth = Debug_DrawText(10.7f, 40.0f, 1.0f, 1.0f, 0xFFFFFFFFu, "Hi\tA", 100);
+    DebugOverlay_End2D();
+}
+
+void TextStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps < 3) return;
+    g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -160,10 +191,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(AudioCreate), nullptr},
     {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(AudioStep), nullptr},
     {"kxl_Object_obj_groups_Create_0", Code_EventAsEntry(GroupsCreate), nullptr},
+    {"kxl_Object_obj_text_Step_0", Code_EventAsEntry(TextStep), nullptr},
+    {"kxl_Object_obj_text_Draw_0", Code_EventAsEntry(TextDraw), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 11, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -265,6 +298,66 @@ TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
         << "nothing of the sprite outside the view";
     EXPECT_GE(CountColour(g_secondFrame, kRed, 16, 24, 176, 144), 14 * 14) << "the view follows its frame reference";
     EXPECT_EQ(CountColour(g_secondFrame, kGreen, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(DebugOverlayRunTest, OutlinedDebugTextShowsEachGlyphOfTheFontWhereThePenPutsIt) {
+    GameSpec game;
+    game.name = "text";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_text";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_text", {{3, 0, 9}, {8, 0, 10}}}};
+    game.roomSetup = [](RoomRecord& room) { room.width = kWidth, room.height = kHeight; };
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_GE(g_seen.steps, 3);
+    ASSERT_FALSE(g_seen.frame.empty());
+    const uint32_t white = 0xFFFFFF, red = 0x0000FF;
+    // The pen starts at the whole pixel (40, 20) and moves by each glyph's width.
+    int32_t pen = 40, width = 0;
+    int glyphPixels = 0, outlinePixels = 0;
+    for (char c : std::string("ABC")) {
+        DebugGlyph g;
+        ASSERT_TRUE(BuiltinImage_DebugGlyph(c, &g));
+        for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = 0; x < g.width; ++x) {
+                const uint32_t reference = FramePixel(g_seen.frame, kWidth, g.x + x, kFontTop + g.y + y);
+                const uint32_t seen = FramePixel(g_seen.frame, kWidth, pen + x, int32_t(kTextY) + y);
+                if (reference == white) {
+                    ++glyphPixels;
+                    EXPECT_EQ(seen, white) << c << " at " << x << ", " << y;
+                } else if (NearColour(seen, red, 8)) {
+                    ++outlinePixels;
+                }
+            }
+        pen += g.width;
+        width += g.width;
+    }
+    EXPECT_GT(glyphPixels, 60);
+    EXPECT_GT(outlinePixels, 20) << "the red outline shows around the glyphs";
+    // The width counts from the unrounded x: 40 + width - 40.6, truncated, plus 2.
+    EXPECT_EQ(g_textWidth, width - 1 + 2);
+    // Nothing of the text left of its pen or past its end, outline aside.
+    for (int32_t y = 0; y < 40; ++y) {
+        EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 38, y), 0u) << y;
+        EXPECT_EQ(FramePixel(g_seen.frame, kWidth, pen + 2, y), 0u) << y;
+    }
+    // "Hi", a tab and "A" from (10.7, 40): H from x 10, the tab to 64, A there.
+    DebugGlyph a;
+    ASSERT_TRUE(BuiltinImage_DebugGlyph('A', &a));
+    int mismatched = 0, lit = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const bool reference = FramePixel(g_seen.frame, kWidth, a.x + x, kFontTop + a.y + y) == white;
+            lit += reference;
+            mismatched += reference != (FramePixel(g_seen.frame, kWidth, 64 + x, 40 + y) == white);
+        }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(g_tabWidth, int32_t(64 + a.width - 10.7f));
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 9, 46), 0u) << "nothing left of the truncated pen";
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 203, 12), 0x00FF00u) << "the rectangle";
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 203, 15), 0u);
 }
 
 TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {
