@@ -116,5 +116,12 @@ std::vector<std::string> DbgOverlay_AudioTexts();
 // Draws the open overlay over the window, and the audio diagnostics while
 // the audio debug flags ask for them; nothing while both are off.
 void DbgOverlay_Draw();
+// One console line into the overlay's log (any thread); the log keeps its
+// last 10240 characters, dropping whole leading lines only.
+void DebugOverlay_LogHook(const char* line);
+std::string DebugOverlay_LogText();
+void DebugOverlay_ClearLog();
+// The text at the right of the menu bar: the runtime's version and the game's.
+extern std::string (*g_DbgOverlayTitle)();
 // A character typed into the window, kept for the overlay's next frame.
 void DbgOverlay_Character(uint32_t character);
