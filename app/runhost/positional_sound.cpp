@@ -74,7 +74,8 @@ void kxl_Object_audio_dinamico_Alarm_0(CInstance* self, CInstance* other, CCode*
     // One model serves every emitter: each start sets it again.
     Rh_Call(self, other, "audio_falloff_set_model", {RValue(kExponentDistance)});
     const RValue sound = Rh_Get(self, g_var_suono);
-    if (Rh_True(Rh_Call(self, other, "file_exists", {sound})))
+    // A sound index (a web sound's stream) names no file.
+    if (sound.Kind() == VALUE_STRING && Rh_True(Rh_Call(self, other, "file_exists", {sound})))
         Rh_Set(self, g_var_suono, RValue(Sound_StreamOf(self, Rh_String(sound))));
     const RValue voice = Rh_Call(self, other, "audio_play_sound_on",
                                  {emitter, RValue(Number(self, other, g_var_suono)),

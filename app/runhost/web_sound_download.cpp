@@ -171,6 +171,7 @@ void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*,
     if (Rh_Number(stream) != kNone) {
         Rh_Call(self, other, "audio_destroy_stream", {stream});
         Rh_Set(self, g_var_stream, RValue(kNone));
+        Sound_WebGone(Rh_String(Rh_Get(self, g_var_index)));
     }
     const RValue name = Rh_Get(self, g_var_f_name);
     if (Rh_True(Rh_Call(self, other, "file_exists", {name}))) Rh_Call(self, other, "file_delete", {name});

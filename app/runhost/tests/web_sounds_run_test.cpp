@@ -153,11 +153,17 @@ TEST_F(WebSoundsRun, TwoDownloadsActOnlyOnTheirOwnArrival) {
         double placedSound = -1, instrument = -1;
         double melodyIndex = -1;
         bool placedPlays = false;
+        double againSound = -1;
     } seen;
     int released = 0;
-    Run("INIZIA\nsuona audio dinamico --> (SUONO: " + Web("/vicino.ogg") +
-            ") (NOME: voce) (X: 40) (RIPETI_SUONO: 1)\nsuona melodia --> (SUONO: " + Web("/piano.ogg") +
-            ") (NOTE: Do-Re-) (BPM: 120)\nCICLO CONTINUO\n",
+    // Once the first address is there, a positioned sound naming it again
+    // plays its stream at once.
+    const ProgramRunResult result = Run(
+        "INIZIA\nw = 0\nsuona audio dinamico --> (SUONO: " + Web("/vicino.ogg") +
+            ") (NOME: voce) (X: 40) (RIPETI_SUONO: 1)\nw = ottieni suono --> (NOME: " + Web("/vicino.ogg") +
+            ")\nsuona melodia --> (SUONO: " + Web("/piano.ogg") +
+            ") (NOTE: Do-Re-) (BPM: 120)\nCICLO CONTINUO\nse w > 0 allora\nsuona audio dinamico --> (SUONO: " +
+            Web("/vicino.ogg") + ") (NOME: dopo) (RIPETI_SUONO: 1)\nw = -1\n.\n",
         120, [&](int frame) {
             if (frame == 6) {
                 ASSERT_TRUE(AwaitRequests(2));
@@ -181,16 +187,24 @@ TEST_F(WebSoundsRun, TwoDownloadsActOnlyOnTheirOwnArrival) {
             if (seen.placedBefore > 0 && seen.players < 0 && !players.empty()) {
                 seen.players = int(players.size());
                 seen.placed = int(placed.size());
+                for (CInstance* p : placed)
+                    if (Rh_String(Rh_Get(p, g_var_nome)) == "dopo") seen.againSound = Rh_Number(Rh_Get(p, g_var_suono));
                 seen.instrument = Rh_Number(Rh_Get(players[0], g_var_suono));
                 seen.melodyIndex = Rh_Number(Rh_Get(Controller(), g_var_mel_index));
             }
         });
-    EXPECT_EQ(seen.placedBefore, 1);
+    // The arrival's own positioned sound, and the one the loop makes in the
+    // same frame, once the variable holds the stream.
+    EXPECT_EQ(seen.placedBefore, 2);
     EXPECT_EQ(seen.playersBefore, 0);
     EXPECT_GE(seen.placedSound, 300000);
     EXPECT_TRUE(seen.placedPlays);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(m_server.Requests().size(), 2u);
     EXPECT_EQ(seen.players, 1);
-    EXPECT_EQ(seen.placed, 1);
+    EXPECT_EQ(seen.placed, 2);
+    EXPECT_EQ(seen.againSound, seen.placedSound);
     EXPECT_GE(seen.instrument, 300000);
     EXPECT_NE(seen.instrument, seen.placedSound);
     // The command counted its melody, and so did the arrival.

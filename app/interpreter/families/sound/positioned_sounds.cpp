@@ -54,6 +54,9 @@ BlockOutcome Sound_PlacedPlay(const BlockArgs& a) {
         if (!Stmt_Contains(e, ".ogg") && Sound_Answers(g_fn_file_exists, self, {Stmt_Text(e + ".ogg")}))
             e = "\"" + e + ".ogg\"";
     }
+    // An address that has arrived is its stream, as a local file's.
+    if (Sound_IsWeb(e) && Sound_WebStream(Sound_WebAddress(e)) >= 0)
+        e = Expr_ValueText(RValue(Sound_WebStream(Sound_WebAddress(e))));
     if (Sound_IsWeb(e)) {
         SoundWebUse use;
         use.Set(g_var_loop, RValue(a.Number(2)));

@@ -63,6 +63,9 @@ void Sound_WebFetch(CInstance* self, CInstance* other, const std::string& addres
 // The downloader of `address` has made its stream: later commands use it,
 // and the uses attached meanwhile are handed back to be carried out.
 std::vector<SoundWebUse> Sound_WebArrived(const std::string& address, double stream);
+// The downloader of `address` has freed its stream (its room ended): a
+// later command fetches the address again.
+void Sound_WebGone(const std::string& address);
 // The run's end: no address is known any more (each downloader frees its
 // own stream and file).
 void Sound_ForgetWebSounds();

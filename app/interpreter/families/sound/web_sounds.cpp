@@ -68,4 +68,6 @@ std::vector<SoundWebUse> Sound_WebArrived(const std::string& address, double str
     return waiting;
 }
 
+void Sound_WebGone(const std::string& address) { Downloads().erase(address); }
+
 void Sound_ForgetWebSounds() { Downloads().clear(); }
