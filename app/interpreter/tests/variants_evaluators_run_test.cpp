@@ -4,6 +4,7 @@
 // program's variables, an element's properties and the built-in names).
 #include "app/interpreter/tests/statements_test_support.h"
 #include "runtime/core/chash.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
 
@@ -11,6 +12,32 @@ using namespace stmt_test;
 
 std::string Shown(const RValue& value) {
     return value.Kind() == VALUE_STRING ? value.CStrOrEmpty() : value.Kind() == VALUE_UNDEFINED ? "(undefined)" : "(other)";
+}
+
+// Their global codes, run at start, leave a method of each in the global of its name.
+TEST_F(StatementsRun, EveryUnreachedScriptIsAGlobalMethodOfItsNameAfterStart) {
+    const char* const names[] = {"parsing_funzioni_di_disegno",    "conta_argomenti_ogg",
+                                 "parsing_funzioni_sugli_oggetti", "parsing_funzioni_di_disegno_ogg",
+                                 "parsing_funzioni_sulle_stringhe", "calculate_string_boolean",
+                                 "tokenizza_stringa"};
+    for (const char* name : names) m_globals.push_back(EntryIndex(("kxl_GlobalScript_" + std::string(name)).c_str()));
+    std::vector<std::string> notMethods;
+    std::string byValue;
+    RunProgram("INIZIA\nCICLO CONTINUO\n", [&](CInstance* self) {
+        for (const char* name : names) {
+            RValue* held = g_GlobalObject->FindMemberByName(name);
+            if (!held || !bool(Call(self, "is_method", {*held}))) notMethods.push_back(name);
+        }
+        RValue* method = g_GlobalObject->FindMemberByName("calculate_string_boolean");
+        ASSERT_NE(method, nullptr);
+        RValue text = ::Text("2*3+4");
+        RValue* args[] = {&text};
+        RValue result;
+        VM_CallMethod(self, self, &result, 1, method, args);
+        byValue = Shown(result);
+    });
+    EXPECT_TRUE(notMethods.empty()) << ::testing::PrintToString(notMethods);
+    EXPECT_EQ(byValue, "10");
 }
 
 TEST_F(StatementsRun, TheExpressionEvaluatorRewritesOperationsIntoValueTexts) {
