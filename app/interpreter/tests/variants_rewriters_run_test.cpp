@@ -179,6 +179,29 @@ TEST_F(VariantsRun, OlderDrawingStatementsOfAProgramFoldByPosition) {
     });
 }
 
+// Every other command of the older form, with no triple: its defaults in its order.
+TEST_F(VariantsRun, OlderDrawingStatementsWithoutArgumentsFoldIntoTheirDefaults) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"imposta_griglia", "16777215 8421504 25 1"},
+        {"disegna_ellisse", "150 150 300 300 0 1 0"},
+        {"disegna_triangolo", "150 150 300 300 0 1 100 450 0"},
+        {"disegna_linea", "150 150 300 300 0 1 1"},
+        {"disegna_rettangolo", "150 150 100 150 0 1 0"},
+        {"ottieni_stile_testo", "Not found 0 0 12"},
+        {"elimina_stile_testo", "Not found"},
+        {"elimina_immagine", "Not found"},
+        {"disegna_immagine", "150 150 1 1 0 1 16777215 Not found 100 0"},
+        {"disegna_poligono_regolare", "150 150 5 0 0 1 0 100"},
+        {"ottieni_colore_hsv", "255 255 255"},
+        {"ottieni_miscela_colori_da", "0 0 0"},
+        {"ottieni_colore_di_questo_pixel", "0 0"},
+    };
+    std::vector<RewriteCase> cases;
+    for (const auto& [command, values] : rows)
+        cases.push_back({{command, "-->", "}", "x"}, 0, {" " + std::string(command) + " --> " + values + " ", "-->", "}", "x"}});
+    RunCases(kxl_Script_parsing_funzioni_di_disegno, g_var_tok, cases);
+}
+
 // ---- Text statements -------------------------------------------------------------------------
 
 TEST_F(VariantsRun, TextStatementsFoldWithTheirValuesAsWritten) {
