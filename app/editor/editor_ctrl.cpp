@@ -7,6 +7,8 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
+#include "app/editor/pop_up.h"
+#include "app/editor/unsaved_work.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -127,18 +129,15 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
                           : "Orvena")});
     Call(self, "window_set_fullscreen", {RValue(false)});
 
-    if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))}))) {
-        const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
-        const bool unsaved = !Rh_String(text).empty() &&
-                             Rh_String(Rh_Get(self, g_var_original_message)) != Rh_String(Call(self, "sha1_string_utf8", {text}));
-        if (!Ed_Exists(self, kObjectPopUp)) {
-            // Until the editor's dialog asks about unsaved work, the close
-            // ends the program and leaves the work to the crash copy.
-            if (!unsaved && Ed_NothingLost(self, self)) {
-                Call(self, "ini_open", {Rh_Text("setting.ini")});
-                Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
-                Call(self, "ini_close");
-            }
+    if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))})) &&
+        !Ed_Exists(self, kObjectPopUp)) {
+        if (Ed_UnsavedWork(self, self)) {
+            if (CInstance* pop = Ed_OpenDialog(self, other))
+                Ed_SetDialogMode(pop, "Se chiudi senza salvare il tuo\r\nlavoro attuale verrà cancellato", g_var_chiudi);
+        } else {
+            Call(self, "ini_open", {Rh_Text("setting.ini")});
+            Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+            Call(self, "ini_close");
             Call(self, "game_end");
         }
     }
