@@ -6,6 +6,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
 #include "app/editor/pop_up.h"
 #include "app/editor/unsaved_work.h"
@@ -141,8 +142,13 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
             Call(self, "game_end");
         }
     }
-    Rh_Set(self, g_var_pos, RValue(0));
-    Rh_Set(self, g_var_sel, Rh_Text(""));
+    if (Rh_Equals(RValue(Ed_Option(self, "ico_select", 0)), 0)) {
+        Rh_Script(self, other, kxl_Script_suggerimenti, {});
+        Rh_Set(self, g_var_pos, RValue(0));
+        Rh_Set(self, g_var_sel, Rh_Text(""));
+        if (Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) > Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) - 30)
+            Ed_HintBarStep(self, other);
+    }
     if (!Ed_Exists(self, kObjectUpdateCtrl) && !Ed_Exists(self, kObjectPopUp)) Ed_WriteCrashCopy(self, self);
     Ed_WriteStamp(self);
     if (Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&

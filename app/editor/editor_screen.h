@@ -34,6 +34,7 @@ constexpr int kObjectSaveCtrl = 61;
 // Sprites and fonts of the editor screen.
 constexpr int kSpriteTextCursor = 0;
 constexpr int kSpriteButtonPlate = 44;
+constexpr int kSpriteHintIcon = 52;
 constexpr int kSpriteProjectBox = 63;
 constexpr int kSpriteMessageBox = 64;
 constexpr int kFontDialog = 4;
