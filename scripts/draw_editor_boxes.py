@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the editor dialog's project box and the hint bar's icon into
+"""Draws the editor dialog's project box, the hint bar's icon, the toolbar's
+buttons and the palette's labels and symbol keyboard into
 gamedata/sprites/. Run it again after changing a picture here; the packer
 reads the PNG files it writes.
 """
@@ -99,6 +100,40 @@ def toolbar_icon(kind):
 def tour_plate(x, y):
     # 200 x 40, origin at the centre: the plate of "Esci dal tutorial".
     return (200, 70, 60, 255) if rounded(200, 40, 12, x, y) else CLEAR
+
+
+def label_cap(x, y):
+    # 27 x 40: the rounded left end of a palette label, white (drawn tinted).
+    return (255, 255, 255, 255) if rounded(54, 40, 12, x, y) else CLEAR
+
+
+def label_body(x, y):
+    return (255, 255, 255, 255)
+
+
+def symbol_keys(x, y):
+    # 427 x 183: three rows of seven keys; the first row and column 46
+    # pixels, the others 61 apart, as the key lookup reads them.
+    def span(v):
+        if v < 46:
+            return v, 46
+        k = (v - 61) // 61
+        return v - 61 - 61 * k, 61 if v >= 61 else 0
+    if 46 <= x < 61 or 46 <= y < 61:
+        return CLEAR
+    cx, wx = span(x)
+    cy, wy = span(y)
+    if wx == 0 or wy == 0:
+        return CLEAR
+    if cx < 2 or cy < 2 or cx >= wx - 2 or cy >= wy - 2:
+        return CLEAR
+    inner = min(cx - 2, cy - 2, wx - 3 - cx, wy - 3 - cy)
+    return (150, 160, 170, 255) if inner < 2 else (245, 245, 245, 255)
+
+
+write_png("spr_etichetta_capo.png", 27, 40, label_cap)
+write_png("spr_etichetta_striscia.png", 1, 40, label_body)
+write_png("spr_tastiera_simboli.png", 427, 183, symbol_keys)
 
 
 for name, kind in (("spr_salva", "save"), ("spr_apri", "open"), ("spr_nuovo", "new"), ("spr_cartella", "folder")):
