@@ -138,5 +138,33 @@ TEST_F(EditorRun, TheSearchFindsTheCallBeforeTheCursorWithinItsReach) {
     EXPECT_EQ(found[std::size(cases) + 1], "");
 }
 
+// The older search, which nothing calls: the stretch up to the character
+// after the cursor, a known phrase without its arrow sets `ok`.
+TEST_F(EditorRun, TheArrowCheckFindsAPhraseStillWaitingForItsArrow) {
+    struct ArrowCase {
+        const char* code;
+        double ok;
+    };
+    const ArrowCase cases[] = {{"disegna cerchio", 1}, {"disegna cerchio -->", 0}, {"disegna arco", 0}, {"scrivi", 0}};
+    std::vector<double> found;
+    Timeline t;
+    t.Wait(4).Do([&] {
+        CInstance* editor = Editor();
+        CInstance* box = Rh_InstanceOf(Box());
+        for (const ArrowCase& c : cases) {
+            Rh_Set(editor, g_var_ok, RValue(0));
+            Rh_Set(editor, g_var_message_box, Rh_Text(c.code));
+            Rh_Set(box, g_var_cursor_position, RValue(double(std::string(c.code).size()) + 1));
+            Rh_Set(editor, g_var_sugg_time, RValue(5));
+            Rh_Script(editor, editor, kxl_Script_aggiungi_freccia, {});
+            found.push_back(Rh_Real(editor, g_var_ok));
+        }
+        Rh_Set(box, g_var_cursor_position, RValue(1));
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k], cases[k].ok) << cases[k].code;
+}
+
 }  // namespace
 }  // namespace editor_test
