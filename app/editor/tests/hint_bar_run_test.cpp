@@ -166,5 +166,35 @@ TEST_F(EditorRun, TheArrowCheckFindsAPhraseStillWaitingForItsArrow) {
     for (size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k], cases[k].ok) << cases[k].code;
 }
 
+// A click on a label puts it where the cursor's call or line ends: in front
+// of the next "}", "(" or line feed at or after the cursor, with a blank
+// before it after a ")".
+TEST_F(EditorRun, AClickedLabelGoesInFrontOfTheNextBraceBracketOrLineEnd) {
+    struct InsertCase {
+        const char* code;
+        double cursor;
+        const char* result;
+    };
+    const InsertCase cases[] = {
+        {"disegna cerchio -->\n}", 20, "disegna cerchio -->(X:) \n}"},
+        {"disegna cerchio --> (X: 1)}", 27, "disegna cerchio --> (X: 1) (X:) }"},
+        {"disegna cerchio --> x(Y: 2)", 21, "disegna cerchio --> x(X:) (Y: 2)"},
+    };
+    std::vector<std::string> results;
+    Timeline t;
+    t.Wait(4);
+    for (const InsertCase& c : cases) {
+        t.Do([&] { text_box_test::TextBoxRun::SetText(Box(), c.code); }, 3);
+        t.Do([&] { Rh_Set(Rh_InstanceOf(Box()), g_var_cursor_position, RValue(c.cursor)); }, 2);
+        // The X of "(X:)", the 22nd character of the hint.
+        t.Do([] { text_box_test::TextBoxRun::Press(185, 685); })
+            .Do([] { text_box_test::TextBoxRun::Release(185, 685); }, 3)
+            .Do([&] { results.push_back(Shown()); });
+    }
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], cases[k].result) << cases[k].code;
+}
+
 }  // namespace
 }  // namespace editor_test
