@@ -94,7 +94,7 @@ TEST_F(EditorRun, EachSwatchShowsTheColourItsNameDrawsWithItsNumbersAndPressingO
         EXPECT_EQ(seen[n].pixel, Rgb(c.r, c.g, c.b));
     }
     // The white tooltip panel at alpha 0.85 from (950, 375) over what was there.
-    for (const auto [x, y] : {std::pair{951, 376}, std::pair{1020, 380}, std::pair{955, 496}}) {
+    for (const auto& [x, y] : {std::pair{951, 376}, std::pair{1020, 380}, std::pair{955, 496}}) {
         const uint32_t under = Pixel(rest, x, y), over = Pixel(hovered, x, y);
         for (int shift : {0, 8, 16}) {
             const int expected = int(255 * 0.85 + ((under >> shift) & 0xFF) * 0.15 + 0.5);
