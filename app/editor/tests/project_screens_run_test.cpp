@@ -4,6 +4,7 @@
 // system's dialogs answered from a list; the project files, the index, the
 // editor's slides and its variables read back.
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/editor/project_store.h"
@@ -124,6 +125,8 @@ Timeline& OpenLoadScreen(Timeline& t) {
     return t.Do([] { Ed_Create(EditorRun::Editor(), EditorRun::Editor(), 0, 0, kObjectLoadCtrl); }, 4);
 }
 
+uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+
 std::string Digest(const std::string& text) { return Rh_String(EditorRun::Builtin("sha1_string_utf8", {Rh_Text(text)})); }
 
 TEST_F(ProjectsRun, SavingTwoSlidesUnderACleanedTitleWritesTheFileAndTheIndexAndMarksTheTextSaved) {
@@ -232,6 +235,197 @@ TEST_F(ProjectsRun, ASaveThatCannotReachTheDiskSaysSoAndChangesNothing) {
     EXPECT_EQ(shown, "lavoro");
     EXPECT_EQ(baselineAfter, baseline);
     EXPECT_NE(baselineAfter, digest);
+}
+
+
+// Twelve projects, newest first: "p12" is the first row, "p1" the last.
+void TwelveProjects(const ProjectsRun& run, std::vector<std::tuple<int, std::string, double>>& entries) {
+    for (int k = 1; k <= 12; ++k) entries.emplace_back(k, "p" + std::to_string(k), 45000 + k);
+    (void)run;
+}
+
+TEST_F(ProjectsRun, TwelveProjectsFillThreeColumnsAndAPressOnTheFirstRowLoadsItsFileSplitIntoSlides) {
+    std::vector<std::tuple<int, std::string, double>> entries;
+    TwelveProjects(*this, entries);
+    WriteIndex(entries);
+    std::string text;
+    for (int k = 1; k <= 40; ++k) text += "scrivi " + std::to_string(k) + "\r\n";
+    WriteStoreFile("p12.txt", text);
+    struct Hover {
+        uint32_t inside = 0, outside = 0;
+        double cursor = 0, cursorOutside = 0;
+    };
+    std::vector<Hover> hovers(3);
+    std::vector<std::string> slides;
+    std::string room, shown, title, baseline, digest, edgeRoom;
+    double slideIndex = -1;
+    int screens = -1;
+    Timeline t;
+    t.Wait(6);
+    Slides(t, {"uno\n", "due"}, 2);
+    OpenLoadScreen(t);
+    const int left[] = {40, 590, 1140};
+    // The hand shows over a row and the arrow beside it; the lifted fill is
+    // read where the headless window draws (its first 1024 columns).
+    for (int k = 0; k < 3; ++k) {
+        t.Do([=] { text_box_test::TextBoxRun::Move(left[k] - 3, 275); }, 2).Do([&, k] {
+            hovers[size_t(k)].outside = Pixel(EditorFrame(), left[k] - 3, 275) & 0xFFFFFF;
+            hovers[size_t(k)].cursorOutside = Rh_Number(Builtin("window_get_cursor"));
+        });
+        t.Do([=] { text_box_test::TextBoxRun::Move(left[k] + 3, 275); }, 2).Do([&, k] {
+            hovers[size_t(k)].inside = Pixel(EditorFrame(), left[k] + 3, 275) & 0xFFFFFF;
+            hovers[size_t(k)].cursor = Rh_Number(Builtin("window_get_cursor"));
+        });
+    }
+    // Exactly on the first row's left edge: outside it.
+    Click(t, 40, 240).Do([&] { edgeRoom = Room(); });
+    Click(t, 300, 275).Wait(2).Do([&] {
+        room = Room();
+        screens = Instances(kObjectLoadCtrl);
+        CInstance* editor = Editor();
+        for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); ++s)
+            slides.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, int(s))));
+        slideIndex = Rh_Real(editor, g_var_slide_index);
+        shown = Shown();
+        title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
+        baseline = Rh_String(Rh_Get(editor, g_var_original_message));
+        digest = Digest(Ed_JoinSlides(editor));
+    });
+    RunProjects(t);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(left[k]);
+        if (k < 2) {
+            EXPECT_EQ(hovers[size_t(k)].inside, Rgb(105, 193, 255));
+            EXPECT_NE(hovers[size_t(k)].outside, Rgb(105, 193, 255));
+        }
+        EXPECT_EQ(hovers[size_t(k)].cursor, -21);
+        EXPECT_EQ(hovers[size_t(k)].cursorOutside, -2);
+    }
+    EXPECT_EQ(edgeRoom, "dialog_room");
+    EXPECT_EQ(room, "Editor");
+    EXPECT_EQ(screens, 0);
+    std::string first;
+    for (int k = 1; k <= 39; ++k) first += "scrivi " + std::to_string(k) + "\n";
+    EXPECT_EQ(slides, (std::vector<std::string>{first, "scrivi 40"}));
+    EXPECT_EQ(slideIndex, 1);
+    EXPECT_EQ(shown, first);
+    EXPECT_EQ(title, "p12");
+    EXPECT_EQ(baseline, digest);
+    EXPECT_NE(SaveFile("setting.ini").find("nome_ultimo_progetto=\"p12\""), std::string::npos);
+}
+
+struct ListCase {
+    std::vector<std::tuple<int, std::string, double>> entries;
+    double files;
+    std::vector<double> order;
+};
+
+TEST_F(ProjectsRun, TheOpenScreenCountsSectionsFromOneWithoutAGapAndListsThemNewestFirst) {
+    const ListCase cases[] = {
+        {{}, -1, {}},
+        {{{1, "a", 10}, {2, "b", 30}, {4, "d", 50}}, 2, {2, 1}},
+        {{{2, "b", 10}, {3, "c", 20}}, -1, {}},
+        {{{1, "a", 5}, {2, "b", 5}, {3, "c", 5}, {4, "d", 5}}, 4, {1, 4, 3, 2}},
+        {{{1, "a", -1}, {2, "b", 7}, {3, "c", 9}}, 3, {3, 2, 1}},
+    };
+    std::vector<double> files(std::size(cases));
+    std::vector<std::vector<double>> order(std::size(cases));
+    Timeline t;
+    t.Wait(6);
+    for (size_t k = 0; k < std::size(cases); ++k)
+        t.Do([&, k] {
+            WriteIndex(cases[k].entries);
+            const RValue made = Ed_Create(Editor(), Editor(), 0, 0, kObjectLoadCtrl);
+            CInstance* screen = Rh_InstanceOf(made);
+            files[k] = Rh_Real(screen, g_var_files);
+            for (int i = 1; i <= int(files[k]); ++i) order[k].push_back(Rh_Real(screen, g_var_progetto, i));
+            Builtin("instance_destroy", {made});
+        });
+    RunProjects(t);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(files[k], cases[k].files);
+        EXPECT_EQ(order[k], cases[k].order);
+    }
+}
+
+TEST_F(ProjectsRun, ARowWhoseFileIsGoneSaysSoAndKeepsTheTitle) {
+    WriteIndex({{1, "perso", 100}});
+    std::string room, title;
+    Timeline t;
+    t.Wait(6).Do([] { Rh_SetGlobal(g_var_nome_progetto, Rh_Text("prima")); });
+    OpenLoadScreen(t);
+    Click(t, 300, 275).Wait(2).Do([&] {
+        room = Room();
+        title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
+    });
+    RunProjects(t);
+    EXPECT_EQ(answers.Messages(), std::vector<std::string>{"Impossibile aprire il progetto."});
+    EXPECT_EQ(room, "dialog_room");
+    EXPECT_EQ(title, "prima");
+}
+
+TEST_F(ProjectsRun, AFileChosenElsewhereLoadsAndKeepsTheTitleAndACancelledChoiceChangesNothing) {
+    std::ofstream(RunDir() / "altrove.txt", std::ios::binary) << "disegna\r\naltro\r\n";
+    answers.paths = {(RunDir() / "altrove.txt").string()};
+    std::string shown, title, room, shownAfter, roomAfter, baseline, digest;
+    int screens = -1;
+    Timeline t;
+    t.Wait(6).Do([] { Rh_SetGlobal(g_var_nome_progetto, Rh_Text("mio")); });
+    OpenLoadScreen(t);
+    Click(t, 1220, 75).Wait(3).Do([&] {
+        room = Room();
+        shown = Shown();
+        title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
+        baseline = Rh_String(Rh_Get(Editor(), g_var_original_message));
+        digest = Digest("disegna\naltro");
+    });
+    OpenLoadScreen(t);
+    Click(t, 1220, 75).Wait(3).Do([&] {
+        roomAfter = Room();
+        shownAfter = Shown();
+        screens = Instances(kObjectLoadCtrl);
+    });
+    RunProjects(t);
+    EXPECT_EQ(room, "Editor");
+    EXPECT_EQ(shown, "disegna\naltro");
+    EXPECT_EQ(title, "mio");
+    EXPECT_EQ(baseline, digest);
+    EXPECT_NE(SaveFile("setting.ini").find("nome_ultimo_progetto=\"mio\""), std::string::npos);
+    EXPECT_EQ(roomAfter, "Editor");
+    EXPECT_EQ(shownAfter, "disegna\naltro");
+    EXPECT_EQ(screens, 0);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(answers.asked[0].kind, DialogKind::OpenFile);
+    EXPECT_EQ(answers.asked[0].filter, "text |*.txt");
+}
+
+TEST_F(ProjectsRun, ElevenProjectsScrollAtTheRightEdgeAndBackAtTheLeftTenNever) {
+    std::vector<double> right, back, ten;
+    Timeline t;
+    t.Wait(6).Do([&] {
+        std::vector<std::tuple<int, std::string, double>> entries;
+        for (int k = 1; k <= 11; ++k) entries.emplace_back(k, "p" + std::to_string(k), 45000 + k);
+        WriteIndex(entries);
+    });
+    OpenLoadScreen(t).Do([] { text_box_test::TextBoxRun::Move(1290, 400); });
+    for (int f = 0; f < 7; ++f) t.Do([&] { right.push_back(Rh_Real(Screen(kObjectLoadCtrl), g_var_cc)); });
+    t.Do([] { text_box_test::TextBoxRun::Move(10, 400); });
+    for (int f = 0; f < 7; ++f) t.Do([&] { back.push_back(Rh_Real(Screen(kObjectLoadCtrl), g_var_cc)); });
+    // Above the heading's line nothing moves.
+    t.Do([] { text_box_test::TextBoxRun::Move(1290, 150); }, 3).Do([&] { back.push_back(Rh_Real(Screen(kObjectLoadCtrl), g_var_cc)); });
+    Click(t, 1040, 70).Wait(2).Do([&] {
+        std::vector<std::tuple<int, std::string, double>> entries;
+        for (int k = 1; k <= 10; ++k) entries.emplace_back(k, "p" + std::to_string(k), 45000 + k);
+        WriteIndex(entries);
+    });
+    OpenLoadScreen(t).Do([] { text_box_test::TextBoxRun::Move(1290, 400); }, 4).Do([&] {
+        ten.push_back(Rh_Real(Screen(kObjectLoadCtrl), g_var_cc));
+    });
+    RunProjects(t);
+    EXPECT_EQ(right, (std::vector<double>{0, -90, -180, -270, -360, -450, -450}));
+    EXPECT_EQ(back, (std::vector<double>{-450, -360, -270, -180, -90, 0, 0, 0}));
+    EXPECT_EQ(ten, std::vector<double>{0});
 }
 
 }  // namespace
