@@ -57,7 +57,7 @@ void CaptionsEnd(CInstance* self, const RValue& font) {
 void CloseCommand(CInstance* self, CInstance* other) {
     if (!Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {Num(kWindowCommandClose)}))) return;
     Call(self, "room_goto", {Num(kRoomEditor)});
-    Rh_SetBuiltin(self, g_var_alarm, Num(2), 2);
+    Rh_SetBuiltin(self, g_var_alarm, Num(1), 2);
 }
 
 void ProjectIcon(CInstance* self, double x, double y, double angle, double alpha) {

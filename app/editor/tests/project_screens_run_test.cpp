@@ -428,5 +428,125 @@ TEST_F(ProjectsRun, ElevenProjectsScrollAtTheRightEdgeAndBackAtTheLeftTenNever) 
     EXPECT_EQ(ten, std::vector<double>{0});
 }
 
+struct DateCase {
+    int year, month, day, hour, minute;
+    const char* date;
+    const char* time;
+};
+constexpr DateCase kDates[] = {
+    {2025, 3, 3, 9, 7, "Lunedì 3 Marzo 2025", "09:07"},     {2025, 3, 4, 14, 30, "Martedì 4 Marzo 2025", "14:30"},
+    {2025, 3, 5, 0, 0, "Mercoledì 5 Marzo 2025", "00:00"},  {2025, 3, 6, 10, 10, "Giovedì 6 Marzo 2025", "10:10"},
+    {2025, 3, 7, 23, 59, "Venerdì 7 Marzo 2025", "23:59"},  {2025, 3, 8, 12, 5, "Sabato 8 Marzo 2025", "12:05"},
+    {2025, 3, 9, 7, 45, "Domenica 9 Marzo 2025", "07:45"},  {2024, 1, 15, 8, 0, "Lunedì 15 Gennaio 2024", "08:00"},
+    {2024, 2, 29, 8, 0, "Giovedì 29 Febbraio 2024", "08:00"}, {2024, 4, 15, 8, 0, "Lunedì 15 Aprile 2024", "08:00"},
+    {2024, 5, 15, 8, 0, "Mercoledì 15 Maggio 2024", "08:00"}, {2024, 6, 15, 8, 0, "Sabato 15 Giugno 2024", "08:00"},
+    {2024, 7, 15, 8, 0, "Lunedì 15 Luglio 2024", "08:00"},   {2024, 8, 15, 8, 0, "Giovedì 15 Agosto 2024", "08:00"},
+    {2024, 9, 15, 8, 0, "Domenica 15 Settembre 2024", "08:00"}, {2024, 10, 15, 8, 0, "Martedì 15 Ottobre 2024", "08:00"},
+    {2024, 11, 15, 8, 0, "Venerdì 15 Novembre 2024", "08:00"}, {2024, 12, 15, 8, 0, "Domenica 15 Dicembre 2024", "08:00"},
+};
+
+TEST_F(ProjectsRun, ARowShowsTheWeekdayDayMonthAndYearOfItsSaveAndItsTimeInTwoDigitsAndCutsALongTitle) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string drawnDate, drawnTime, wide, cut, exact, exactDrawn;
+    double exactWidth = 0;
+    Timeline t;
+    t.Wait(6).Do([&] {
+        for (const DateCase& c : kDates) {
+            const double date = Rh_Number(Builtin("date_create_datetime", {RValue(c.year), RValue(c.month), RValue(c.day),
+                                                                           RValue(c.hour), RValue(c.minute), RValue(0)}));
+            lines.emplace_back(Store_DateLine(Editor(), date), Store_TimeLine(Editor(), date));
+        }
+        // A title exactly 390 pixels wide in the titles' font: "W" and "i"
+        // in some mixture.
+        Builtin("draw_set_font", {RValue(double(kFontTitles))});
+        for (int w = 0; w < 30 && exact.empty(); ++w)
+            for (int i = 0; i < 80 && exact.empty(); ++i) {
+                const std::string title = std::string(size_t(w), 'W') + std::string(size_t(i), 'i');
+                if (Rh_Number(Builtin("string_width", {Rh_Text(title)})) == 390) exact = title;
+            }
+        Builtin("draw_set_font", {Rh_GetGlobal(g_var_font)});
+        const double monday = Rh_Number(Builtin("date_create_datetime", {RValue(2025), RValue(3), RValue(3), RValue(9), RValue(7), RValue(0)}));
+        wide = std::string(60, 'W');
+        WriteIndex({{1, wide, monday}});
+    });
+    OpenLoadScreen(t).Wait(2).Do([&] {
+        CInstance* screen = Screen(kObjectLoadCtrl);
+        drawnDate = Rh_String(Rh_Get(screen, g_var_giorno));
+        drawnTime = Rh_String(Rh_Get(screen, g_var_ora));
+        cut = Rh_String(Rh_Get(screen, g_var_t));
+        Builtin("draw_set_font", {RValue(double(kFontTitles))});
+        exactWidth = Rh_Number(Builtin("string_width", {Rh_Text(cut.substr(0, cut.size() - 3))}));
+        Builtin("draw_set_font", {Rh_GetGlobal(g_var_font)});
+        if (!exact.empty()) WriteIndex({{1, exact, 45000}});
+    }, 2).Do([&] { exactDrawn = Rh_String(Rh_Get(Screen(kObjectLoadCtrl), g_var_t)); });
+    RunProjects(t);
+    for (size_t k = 0; k < std::size(kDates); ++k) {
+        EXPECT_EQ(lines[k].first, kDates[k].date);
+        EXPECT_EQ(lines[k].second, kDates[k].time);
+    }
+    EXPECT_EQ(drawnDate, "Lunedì 3 Marzo 2025");
+    EXPECT_EQ(drawnTime, "09:07");
+    ASSERT_GT(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_EQ(cut.substr(0, cut.size() - 3), wide.substr(0, cut.size() - 3));
+    EXPECT_LE(exactWidth, 390);
+    ASSERT_FALSE(exact.empty());
+    EXPECT_EQ(exactDrawn, exact);
+}
+
+// What the save screen's background shows at (x, y), under what is drawn on it.
+uint32_t Blend(uint32_t over, uint32_t under, double alpha) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const double c = ((over >> shift) & 0xFF) * alpha + ((under >> shift) & 0xFF) * (1 - alpha);
+        out |= uint32_t(int(c + 0.5)) << shift;
+    }
+    return out;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) return false;
+    return true;
+}
+
+TEST_F(ProjectsRun, TheSaveScreenGreysItsButtonsWhileTheTitleIsEmptyAndMarksTheRowItWouldReplace) {
+    WriteIndex({{1, "ab", 45000}, {2, "Ab", 45001}});
+    std::vector<uint8_t> empty, typed;
+    uint32_t background = 0;
+    std::string room, roomAfterClose;
+    int screens = -1;
+    Timeline t;
+    t.Wait(6);
+    // The background alone, before the title box (and so the plates) comes.
+    t.Do([] {
+        CInstance* editor = EditorRun::Editor();
+        Ed_Create(editor, editor, 0, 0, kObjectSaveCtrl);
+    }, 2).Do([&] { background = Pixel(EditorFrame(), 1000, 55) & 0xFFFFFF; }, 5);
+    t.Do([] { text_box_test::TextBoxRun::Move(600, 650); }, 2).Do([&] { empty = EditorFrame(); });
+    t.Type("ab").Wait(2).Do([&] { typed = EditorFrame(); });
+    t.Do([&] {
+        room = Room();
+        EditorRun::CloseButton();
+    }, 3).Do([&] {
+        roomAfterClose = Room();
+        screens = Instances(kObjectSaveCtrl);
+    });
+    RunProjects(t);
+    EXPECT_EQ(room, "dialog_room");
+    // Plates: "Annulla" red, "Salva progetto" grey and faint until a title is typed, then green.
+    EXPECT_EQ(Pixel(empty, 760, 55) & 0xFFFFFF, Rgb(210, 45, 45));
+    EXPECT_TRUE(Near(Pixel(empty, 1000, 55) & 0xFFFFFF, Blend(Rgb(210, 210, 210), background, 0.25)))
+        << std::hex << (Pixel(empty, 1000, 55) & 0xFFFFFF) << " over " << background;
+    EXPECT_EQ(Pixel(typed, 1000, 55) & 0xFFFFFF, Rgb(45, 210, 103));
+    // Rows: "Ab" (newest) first and unmarked, "ab" second and marked once typed.
+    EXPECT_TRUE(Near(Pixel(empty, 520, 375) & 0xFFFFFF, Pixel(empty, 520, 275) & 0xFFFFFF));
+    EXPECT_EQ(Pixel(typed, 520, 375) & 0xFFFFFF, Rgb(255, 246, 105));
+    EXPECT_EQ(Pixel(typed, 520, 275) & 0xFFFFFF, Pixel(empty, 520, 275) & 0xFFFFFF);
+    // The window's close button leaves the screen as "Annulla" does.
+    EXPECT_EQ(roomAfterClose, "Editor");
+    EXPECT_EQ(screens, 0);
+}
+
 }  // namespace
 }  // namespace editor_test
