@@ -14,13 +14,15 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
+#include "app/editor/pop_up.h"
+#include "app/editor/project_index.h"
 #include "app/editor/project_store.h"
+#include "app/editor/project_title.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kSpriteDialogPicture = 63;
 constexpr const char* kTextFilter = "text |*.txt";
 constexpr const char* kSaveFailed = "Impossibile salvare il progetto: il file non è stato scritto.";
 constexpr const char* kOpenFailed = "Impossibile aprire il progetto.";
@@ -55,20 +57,11 @@ void BackToEditor(CInstance* self) {
 }
 
 RValue TitleAt(CInstance* self, double position) {
-    Call(self, "ini_open", {Rh_Text(Store_IndexName(self))});
+    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
     const RValue section = Rh_Text(Rh_String(Rh_Get(self, g_var_progetto, int(position))));
     const RValue title = Rh_Text(Rh_String(Call(self, "ini_read_string", {section, Rh_Text("titolo"), Rh_Text("?")})));
     Call(self, "ini_close");
     return title;
-}
-
-// A title as the store keeps it: the characters a file name cannot hold
-// taken out.
-std::string CleanTitle(const std::string& typed) {
-    std::string clean;
-    for (char c : typed)
-        if (c != ':' && c != '/' && c != '?' && c != '>' && c != '<' && c != '|') clean += c;
-    return clean;
 }
 
 // After a write that reached the disk the text in the editor is the saved
@@ -88,21 +81,17 @@ void HandOverBaseline(CInstance* self) {
 void RenameOrDelete(CInstance* self, CInstance* other, double position, bool rename) {
     const RValue name = TitleAt(self, position);
     Rh_Set(self, g_var_name, name);
-    const RValue pop = Ed_Create(self, other, Mouse(self, g_var_room_width) / 2, Mouse(self, g_var_room_height) / 2, kObjectPopUp);
-    Rh_Set(self, g_var_pop, pop);
-    CInstance* dialog = Rh_InstanceOf(pop);
+    CInstance* dialog = Ed_OpenDialog(self, other);
     if (!dialog) return;
-    Rh_SetBuiltin(dialog, g_var_sprite_index, RValue(double(kSpriteDialogPicture)));
+    Rh_SetBuiltin(dialog, g_var_sprite_index, RValue(double(kSpriteProjectBox)));
     Rh_Set(dialog, g_var_file_index, RValue(position));
     if (!rename) {
-        Rh_Set(dialog, g_var_text, Rh_Text("Sei sicuro di voler eliminare \r\nquesto progetto?"));
+        Ed_SetDialogMode(dialog, "Sei sicuro di voler eliminare \r\nquesto progetto?", g_var_elimina_file);
         Rh_Set(dialog, g_var_text2, name);
-        Rh_Set(dialog, g_var_elimina_file, RValue(1));
         return;
     }
-    Rh_Set(dialog, g_var_text, Rh_Text("Stai per rinominare il progetto \r\n'" + Rh_String(name) + "' in:"));
+    Ed_SetDialogMode(dialog, "Stai per rinominare il progetto \r\n'" + Rh_String(name) + "' in:", g_var_rinomina_file);
     Rh_Set(dialog, g_var_text2, Rh_Text(""));
-    Rh_Set(dialog, g_var_rinomina_file, RValue(1));
     const double x = Mouse(dialog, g_var_x), y = Mouse(dialog, g_var_y);
     const RValue box = Rh_Script(self, other, kxl_Script_input_text_create_singleline_ext,
                                  {RValue(x - 190), RValue(y + 80), RValue(380), RValue(3), RValue(kColourDarkGrey), RValue(1),
@@ -165,7 +154,7 @@ void kxl_Object_load_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
         if (!rename && !remove) {
             const RValue name = TitleAt(self, i);
             Rh_Set(self, g_var_name, name);
-            const RValue file = Call(self, "file_text_open_read", {Rh_Text(Store_ProjectName(self, Rh_String(name)))});
+            const RValue file = Call(self, "file_text_open_read", {Rh_Text(Prj_FilePath(self, Rh_String(name)))});
             Rh_Set(self, g_var_file, file);
             // A project whose file is gone leaves the title as it was.
             if (Rh_Equals(file, -1)) {
@@ -269,9 +258,16 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
     }
     const bool save = Inside(self, 950, 40, 1130, 100), elsewhere = Inside(self, 1175, 55, 1265, 93);
     if (!save && !elsewhere) return;
-    const std::string title = CleanTitle(Rh_String(Rh_Script(self, other, kxl_Script_input_text_get_text, {box})));
+    // Saving over a title the index holds refreshes that project.
+    const TitleCheck check = Prj_CheckTitle(Rh_String(Rh_Script(self, other, kxl_Script_input_text_get_text, {box})),
+                                            TitleUse::Save, Prj_Titles(self));
+    const std::string& title = check.title;
     Rh_Set(self, g_var_titolo_safe, Rh_Text(title));
     if (title.empty()) return;
+    if (!check.refusal.empty()) {
+        Call(self, "show_message", {Rh_Text(check.refusal)});
+        return;
+    }
     if (elsewhere) {
         SetAlarm(self, 4, 1);
         return;
@@ -280,7 +276,7 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
         Call(self, "show_message", {Rh_Text(kSaveFailed)});
         return;
     }
-    Call(self, "ini_open", {Rh_Text(Store_IndexName(self))});
+    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
     Rh_Set(self, g_var_exist, RValue(0));
     double files = Rh_Real(self, g_var_files);
     for (double i = 1; i < files; ++i) {

@@ -9,6 +9,7 @@
 // window's close command leaves either screen as "Annulla" does.
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/project_index.h"
 #include "app/editor/project_store.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -155,7 +156,7 @@ void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     Caption(self, 1040, "Annulla");
     Caption(self, 1220, ". . .");
     CaptionsEnd(self, font);
-    Call(self, "ini_open", {Rh_Text(Store_IndexName(self))});
+    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
     double c = 0, ii = 0;
     Call(self, "window_set_cursor", {Num(-2)});
     const double cc = Rh_Real(self, g_var_cc), files = Rh_Real(self, g_var_files);
@@ -221,7 +222,7 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     const double mx = Builtin(self, g_var_mouse_x), my = Builtin(self, g_var_mouse_y);
     if (mx < 50 || mx > 375 || my < 55 || my > 93) Call(self, "window_set_cursor", {Num(-2)});
     if (mx > 50 && mx < 375 && my > 55 && my < 93) Call(self, "window_set_cursor", {Num(-4)});
-    Call(self, "ini_open", {Rh_Text(Store_IndexName(self))});
+    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
     double c = 0, ii = 0;
     const double cc = Rh_Real(self, g_var_cc), files = Rh_Real(self, g_var_files);
     for (double i = 1; i < files; ++i) {

@@ -2,6 +2,7 @@
 #include "app/editor/project_store.h"
 
 #include "app/compiled_code.h"
+#include "app/editor/project_index.h"
 #include "app/runhost/runhost_glue.h"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
     return Rh_Call(self, self, name, args);
 }
-
-RValue Section(double number) { return Rh_Text(Rh_String(RValue(number))); }
 
 constexpr const char* kWeekdays[] = {"Domenica", "Lunedì", "Martedì", "Mercoledì", "Giovedì", "Venerdì", "Sabato"};
 constexpr const char* kMonths[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
@@ -23,35 +22,14 @@ std::string TwoDigits(double value) {
 
 }  // namespace
 
-std::string Store_IndexName(CInstance* self) {
-    return Rh_String(Rh_GetBuiltin(self, g_var_working_directory)) + "/Progetti salvati/Progetti salvati.ini";
-}
-
-std::string Store_ProjectName(CInstance* self, const std::string& title) {
-    return Rh_String(Rh_GetBuiltin(self, g_var_working_directory)) + "/Progetti salvati/" + title + ".txt";
-}
-
-int Store_ReadIndex(CInstance* self, bool openScreen) {
-    Call(self, "ini_open", {Rh_Text(Store_IndexName(self))});
-    double files = 0;
-    if (Rh_True(Call(self, "ini_section_exists", {Rh_Text("1")}))) files = 1;
-    while (Rh_True(Call(self, "ini_section_exists", {Section(files)}))) files += 1;
-    const int n = files > 0 ? int(files) - 1 : 0;
-    Rh_Set(self, g_var_files, RValue(openScreen ? files - 1 : files));
-    const RValue ds = Call(self, "ds_priority_create");
-    Rh_Set(self, g_var_ds, ds);
-    for (int i = 1; i <= n; ++i)
-        Call(self, "ds_priority_add",
-             {ds, RValue(double(i)), Call(self, "ini_read_real", {Section(i), Rh_Text("data"), RValue(0)})});
-    Call(self, "ini_close");
-    // The list starts whole, so a screen with no projects still has one.
-    Rh_Set(self, g_var_progetto, RValue(0), 0);
-    for (int i = 1; i <= n; ++i) {
-        Rh_Set(self, g_var_progetto, Call(self, "ds_priority_find_max", {ds}), i);
-        Call(self, "ds_priority_delete_max", {ds});
+void Store_ReadIndex(CInstance* self, bool openScreen) {
+    Prj_RebuildList(self);
+    const double n = Rh_Real(self, g_var_files);
+    if (openScreen) {
+        if (n == 0) Rh_Set(self, g_var_files, RValue(-1));
+    } else {
+        Rh_Set(self, g_var_files, RValue(n == 0 ? 0 : n + 1));
     }
-    Call(self, "ds_priority_clear", {ds});
-    return n;
 }
 
 StoreRow Store_Row(double c, double cc, double ii) {

@@ -1,9 +1,7 @@
-// The project store: one text file per project in "Progetti salvati" and an
-// INI index beside them whose sections "1", "2", ... give each project its
-// title and the moment of its last save. What the open and save screens
-// share of it: where its files are, how the index is counted and listed
-// newest first, the row geometry both screens draw and hit-test, and the
-// date lines a row shows.
+// What the open and save screens share of the project store
+// (project_index.h): how each keeps the index's list, the row geometry both
+// draw and hit-test, the date lines a row shows, and the write that tells
+// whether a text reached the disk.
 #pragma once
 
 #include <string>
@@ -12,24 +10,15 @@
 
 class CInstance;
 
-constexpr int kObjectLoadCtrl = 2;
-constexpr int kObjectSaveCtrl = 61;
 constexpr int kSpriteScreenBackground = 102;
 constexpr int kSpriteRowActions = 103;  // frame 0 delete, frame 1 rename
 constexpr int kSpriteProjectIcon = 104;
 constexpr int kFontTitles = 2, kFontDates = 3;
 
-// Full names through the working directory, as the screens read them; the
-// save screen writes a project under the relative "Progetti salvati/" name,
-// which the file sandbox takes to the same folder.
-std::string Store_IndexName(CInstance* self);
-std::string Store_ProjectName(CInstance* self, const std::string& title);
-
-// Counts the sections standing from "1" without a gap and lists them newest
-// "data" first into the screen's `progetto` (entries 1 to n) through its
-// priority queue `ds`. The open screen keeps n in `files` (-1 without
-// section "1"), the save screen n + 1 (0 without it). Returns n.
-int Store_ReadIndex(CInstance* self, bool openScreen);
+// Lists the index newest first into the screen's `progetto` (project_index.h).
+// The open screen keeps the number of projects in `files` (-1 without
+// section "1"), the save screen the first free section (0 without "1").
+void Store_ReadIndex(CInstance* self, bool openScreen);
 
 // The rows: five to a column, 100 apart, columns 550 apart, all shifted by
 // the scroll offset; every test of them is strict.

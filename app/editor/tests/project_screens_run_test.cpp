@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 
+#include "app/editor/project_index.h"
 #include "app/editor/project_store.h"
+#include "app/editor/unsaved_work.h"
 #include "app/editor/tests/editor_run_support.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/io/load_save.h"
@@ -101,29 +103,24 @@ Timeline& Click(Timeline& t, int x, int y) {
     return t.Do([=] { text_box_test::TextBoxRun::Release(x, y); }, 2);
 }
 
-// The program in the editor's slides, slide `shown` in the code box.
-Timeline& Slides(Timeline& t, std::vector<std::string> slides, int shown = 1) {
+// The program in the editor's slides, slide `shown` in the code box; saved
+// work when `saved`.
+Timeline& Slides(Timeline& t, std::vector<std::string> slides, int shown = 1, bool saved = false) {
     return t.Do([=] {
         CInstance* editor = EditorRun::Editor();
         for (size_t s = 0; s < slides.size(); ++s) Rh_Set(editor, g_var_slide_text, Rh_Text(slides[s]), int(s + 1));
         Rh_Set(editor, g_var_n_slide, RValue(double(slides.size())));
         Rh_Set(editor, g_var_slide_index, RValue(double(shown)));
         text_box_test::TextBoxRun::SetText(EditorRun::Box(), slides[size_t(shown - 1)]);
+        if (saved) Ed_MarkSaved(editor, editor);
     }, 2);
 }
 
-// The save screen as the toolbar's button opens it, its title box made.
-Timeline& OpenSaveScreen(Timeline& t) {
-    return t.Do([] {
-        CInstance* editor = EditorRun::Editor();
-        const RValue screen = Ed_Create(editor, editor, 0, 0, kObjectSaveCtrl);
-        if (CInstance* w = Rh_InstanceOf(screen)) Rh_Set(w, g_var_str, Rh_Text(Ed_JoinSlides(editor)));
-    }, 7);
-}
+// The toolbar's "Salva progetto": the save screen, its title box made.
+Timeline& OpenSaveScreen(Timeline& t) { return Click(t, 70, 23).Wait(5); }
 
-Timeline& OpenLoadScreen(Timeline& t) {
-    return t.Do([] { Ed_Create(EditorRun::Editor(), EditorRun::Editor(), 0, 0, kObjectLoadCtrl); }, 4);
-}
+// The toolbar's "Apri progetto" over saved (or no) work: the open screen.
+Timeline& OpenLoadScreen(Timeline& t) { return Click(t, 110, 23).Wait(2); }
 
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
 
@@ -149,7 +146,16 @@ TEST_F(ProjectsRun, SavingTwoSlidesUnderACleanedTitleWritesTheFileAndTheIndexAnd
         lastDigest = Digest("a\nb");
         title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
     });
+    // The saved text is lost by nothing: "Nuovo progetto" clears at once.
+    int dialogs = -1;
+    std::string cleared = "<unread>";
+    Click(t, 150, 23).Wait(2).Do([&] {
+        dialogs = Instances(kObjectPopUp);
+        cleared = Ed_ProgramText(Editor(), Editor());
+    });
     RunProjects(t);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(cleared, "");
     EXPECT_EQ(room, "dialog_room");
     EXPECT_TRUE(box);
     EXPECT_EQ(StoreFile("ab.txt"), "a\r\nb");
@@ -262,7 +268,7 @@ TEST_F(ProjectsRun, TwelveProjectsFillThreeColumnsAndAPressOnTheFirstRowLoadsIts
     int screens = -1;
     Timeline t;
     t.Wait(6);
-    Slides(t, {"uno\n", "due"}, 2);
+    Slides(t, {"uno\n", "due"}, 2, true);
     OpenLoadScreen(t);
     const int left[] = {40, 590, 1140};
     // The hand shows over a row and the arrow beside it; the lifted fill is
@@ -291,7 +297,15 @@ TEST_F(ProjectsRun, TwelveProjectsFillThreeColumnsAndAPressOnTheFirstRowLoadsIts
         baseline = Rh_String(Rh_Get(editor, g_var_original_message));
         digest = Digest(Ed_JoinSlides(editor));
     });
+    int dialogs = -1;
+    std::string cleared = "<unread>";
+    Click(t, 150, 23).Wait(2).Do([&] {
+        dialogs = Instances(kObjectPopUp);
+        cleared = Ed_ProgramText(Editor(), Editor());
+    });
     RunProjects(t);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(cleared, "");
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(left[k]);
         if (k < 2) {
@@ -546,6 +560,61 @@ TEST_F(ProjectsRun, TheSaveScreenGreysItsButtonsWhileTheTitleIsEmptyAndMarksTheR
     // The window's close button leaves the screen as "Annulla" does.
     EXPECT_EQ(roomAfterClose, "Editor");
     EXPECT_EQ(screens, 0);
+}
+
+TEST_F(ProjectsRun, ATitleThatWouldLeaveTheFolderIsRefusedWithAMessageAndWritesNothing) {
+    std::string crashBefore, crashAfter, room;
+    int screens = -1;
+    Timeline t;
+    t.Wait(6);
+    Slides(t, {"lavoro"});
+    OpenSaveScreen(t).Do([&] { crashBefore = SaveFile("backup.txt"); }).Type("..\\backup");
+    Click(t, 1040, 70).Wait(2).Do([&] {
+        crashAfter = SaveFile("backup.txt");
+        room = Room();
+        screens = Instances(kObjectSaveCtrl);
+    });
+    RunProjects(t);
+    EXPECT_EQ(answers.Messages(), std::vector<std::string>{"Il titolo del progetto non può contenere il carattere \\."});
+    EXPECT_EQ(crashAfter, crashBefore);
+    EXPECT_EQ(room, "dialog_room");
+    EXPECT_EQ(screens, 1);
+    EXPECT_FALSE(fs::exists(Store() / "..\\backup.txt"));
+    EXPECT_EQ(ReadIndex().size(), 0u);
+}
+
+TEST_F(ProjectsRun, ARowsRenameIconOpensTheDialogWithItsTitleAndRinominaMovesFileAndEntry) {
+    WriteIndex({{1, "vecchio", 45001}, {2, "altro", 45000}});
+    WriteStoreFile("vecchio.txt", "testo");
+    std::string boxText, question;
+    double renameFlag = -1;
+    std::string rowTitle;
+    Timeline t;
+    t.Wait(6);
+    OpenLoadScreen(t).Do([] { text_box_test::TextBoxRun::Move(490, 260); }, 2);
+    Click(t, 490, 260).Do([&] {
+        CInstance* screen = Screen(kObjectLoadCtrl);
+        boxText = TextOf(Rh_Get(screen, g_var_box_titolo));
+        if (CInstance* pop = Screen(kObjectPopUp)) {
+            question = Rh_String(Rh_Get(pop, g_var_text));
+            renameFlag = Rh_Real(pop, g_var_rinomina_file);
+        }
+        text_box_test::TextBoxRun::SetText(Rh_Get(screen, g_var_box_titolo), "nuovo");
+    }, 2);
+    Click(t, 550, 550).Wait(2).Do([&] {
+        CInstance* screen = Screen(kObjectLoadCtrl);
+        Builtin("ini_open", {Rh_Text(Prj_IndexPath(screen))});
+        rowTitle = Rh_String(Builtin("ini_read_string", {Rh_Text(Rh_String(Rh_Get(screen, g_var_progetto, 1))), Rh_Text("titolo"), Rh_Text("?")}));
+        Builtin("ini_close");
+    });
+    RunProjects(t);
+    EXPECT_EQ(boxText, "vecchio");
+    EXPECT_EQ(question, "Stai per rinominare il progetto \r\n'vecchio' in:");
+    EXPECT_EQ(renameFlag, 1);
+    EXPECT_EQ(StoreFile("nuovo.txt"), "testo");
+    EXPECT_FALSE(fs::exists(Store() / "vecchio.txt"));
+    EXPECT_EQ(ReadIndex().at("1").at("titolo"), "nuovo");
+    EXPECT_EQ(rowTitle, "nuovo");
 }
 
 }  // namespace
