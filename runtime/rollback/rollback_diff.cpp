@@ -66,7 +66,7 @@ void RollbackStateDiff::CompareVarMaps(int32_t index, const char* object, const 
     const auto left = Entries(a), right = Entries(b);
     size_t i = 0;
     for (; i < left.size() && i < right.size(); ++i) {
-        const char* name = Code_Variable_GetName(left[i].first);
+        const char* name = g_QVObjectServices.slotName(left[i].first);
         const std::string extended = path + "." + (name ? name : "");
         if (left[i].first != right[i].first) {
             Rollback_DebugPrint("Instance %d (%s) diff in variable ids %s: %d %d\n", int(index), object,

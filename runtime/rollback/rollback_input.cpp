@@ -69,7 +69,7 @@ struct InputStore {
 InputStore g_input;
 
 const char* LabelOf(int32_t slot) {
-    const char* name = Code_Variable_GetName(slot);
+    const char* name = g_QVObjectServices.slotName(slot);
     return name ? name : "";
 }
 

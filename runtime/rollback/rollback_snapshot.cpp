@@ -63,7 +63,7 @@ void StoreObject(RValue* slot, QVObjectBase* object, QVObjectBase* owner) {
 }
 
 const char* SlotName(int32_t slot) {
-    const char* name = Code_Variable_GetName(slot);
+    const char* name = g_QVObjectServices.slotName(slot);
     return name ? name : "";
 }
 
@@ -442,7 +442,7 @@ void RollbackReader::ReadMembers(RollbackByteReader& in, QVObjectBase* object, Q
         // a pending instance reference can land there later.
         RValue* cell = &scratch;
         if (object && (object->m_flags & OBJECT_FLAG_EXTENSIBLE) && !name.empty())
-            cell = object->GetMemberRef(Code_Variable_FindAllocSlot(name.c_str()));
+            cell = object->GetMemberRef(g_QVObjectServices.findAllocSlot(name.c_str()));
         ReadValue(in, root, object, cell);
         if (cell != &scratch) cell->flags = 0;
     }
