@@ -6,6 +6,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
+#include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
 #include "runtime/lib/math_ops.h"
 #include "runtime/rollback/rollback_input.h"
@@ -24,6 +25,7 @@
 
 RollbackState g_Rollback;
 RollbackFrameServices g_RollbackFrameServices;
+const bool g_rollbackFrameServicesListed = (ServiceCensus_Add("RollbackFrameServices", g_RollbackFrameServices), true);
 
 namespace {
 

@@ -21,13 +21,11 @@ void Rollback_SetLogClock(uint32_t (*milliseconds)());
 void Rollback_ResetLog();
 
 // What the assertion needs of the program: a message box that waits for the
-// user (the dialog host, filled in by the composition root) and the process's
-// end. Neutral: no box, std::exit.
-struct RollbackPlatform {
+// user (the dialog host, filled in by the composition root). Neutral: no box.
+struct RollbackPlatformServices {
     void (*messageBox)(const char* title, const char* text) = [](const char*, const char*) {};
-    void (*exitProcess)(int code) = nullptr;
 };
-extern RollbackPlatform g_RollbackPlatform;
+extern RollbackPlatformServices g_RollbackPlatform;
 
 // A broken invariant: the trace line, the message box "GGPO Assertion
 // Failed", then the process ends with exit code 1 through the normal exit

@@ -12,11 +12,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/service_census.h"
 #include "runtime/rollback/rollback_log.h"
 #include "runtime/rollback/rollback_session.h"
 #include "runtime/script/console.h"
 
-RollbackPlatform g_RollbackPlatform;
+RollbackPlatformServices g_RollbackPlatform;
+const bool g_rollbackPlatformListed = (ServiceCensus_Add("RollbackPlatformServices", g_RollbackPlatform), true);
 
 namespace {
 
@@ -97,7 +99,6 @@ void Rollback_Assert(bool condition, const char* expression, const char* file, i
     std::snprintf(text, sizeof text, "Assertion: %s @ %s:%d (pid:%d)", expression, file, line, int(getpid()));
     Rollback_Log("%s\n\n\n\n", text);
     g_RollbackPlatform.messageBox("GGPO Assertion Failed", text);
-    if (g_RollbackPlatform.exitProcess) g_RollbackPlatform.exitProcess(kRollbackAssertExitCode);
     std::exit(kRollbackAssertExitCode);
 }
 

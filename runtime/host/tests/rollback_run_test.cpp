@@ -12,6 +12,8 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
+#include "runtime/host/error_runtime.h"
+#include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/builtin_variable.h"
@@ -147,6 +149,34 @@ void RunnerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->SetPosition(self->m_x + 2, self->m_y);
 }
 
+// ---- What the builtins refuse ----------------------------------------------------------
+
+std::vector<std::string> g_answers;
+int g_refusal = 0;
+// One refusal per run: the first error ends the game.
+void RefuseCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+    switch (g_refusal) {
+    case 0:
+        g_answers.push_back(std::to_string(double(Builtin(self, "rollback_confirmed_frame"))));
+        g_answers.push_back(Builtin(self, "rollback_api_server").CStrOrEmpty());
+        Call(self, "rollback_create_game", {RValue(0.0)});
+        break;
+    case 1: Call(self, "rollback_create_game", {RValue(5.0)}); break;
+    case 2: Call(self, "rollback_create_game", {RValue(2.0), RValue(false)}); break;
+    case 3:
+        g_answers.push_back(std::to_string(double(Call(self, "rollback_join_game"))));
+        Call(self, "rollback_define_player", {RValue(-1.0)});  // the same object: accepted
+        Call(self, "rollback_define_input_frame_delay", {RValue(3.0)});  // allowed at any time
+        Call(self, "rollback_define_input", {Struct({{"a", RValue(65.0)}})});
+        break;
+    case 4:
+        Call(self, "rollback_join_game");
+        Call(self, "rollback_define_player", {RValue(0.0)});
+        break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_ctrl_Create_0", Code_EventAsEntry(CtrlCreate), nullptr},
     {"kxl_Object_obj_ctrl_Step_0", Code_EventAsEntry(CtrlStep), nullptr},
@@ -160,10 +190,11 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_leave_ctrl_Create_0", Code_EventAsEntry(LeaveCtrlCreate), nullptr},
     {"kxl_Object_obj_leave_ctrl_Step_0", Code_EventAsEntry(LeaveCtrlStep), nullptr},
     {"kxl_Object_obj_runner_Step_0", Code_EventAsEntry(RunnerStep), nullptr},
+    {"kxl_Object_obj_refuse_Create_0", Code_EventAsEntry(RefuseCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 12, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 13, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // Standard error of the run, kept in a file while this lives.
 class CapturedStderr {
@@ -319,5 +350,42 @@ TEST_F(RollbackRunTest, ASinglePlayerGameSimulatesEachFrameOnceAndLeavingResetsA
     // Back on the ordinary frame: no session, frame 0, not running.
     EXPECT_EQ(g_seen.afterLeave, (std::vector<double>{0, 0, 0, 0, 0}));
 }
+
+const char* const kRefusals[] = {
+    "rollback_create_game, number of players set to 0 but must be in the range 1 to 4.",
+    "rollback_create_game, number of players set to 5 but must be in the range 1 to 4.",
+    "Multiplayer rollback is only supported in the zentrix target.",
+    "rollback_define_input must be called before rollback_create_game and rollback_join_game.",
+    "rollback_define_player must be called before rollback_create_game and rollback_join_game.",
+};
+
+class RollbackRefusalTest : public RollbackRunTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override {
+        Error_ResetState();  // the error that ended this run is not the next run's
+        g_QuitPosted = false;
+        RollbackRunTest::TearDown();
+    }
+};
+
+// Each refusal is a script error, shown in the error dialog; it ends the game.
+TEST_P(RollbackRefusalTest, MultiplayerAndOutOfOrderDefinitionsAreRefused) {
+    g_refusal = GetParam();
+    g_answers.clear();
+    std::string game = Pack("refuse", {{"obj_refuse", {{0, 0, 12}}}}, {0});
+    EXPECT_EQ(RunArguments({"-game", game, "-noaudio"}), 1);
+    ASSERT_FALSE(m_dialogs.requests.empty());
+    EXPECT_EQ(m_dialogs.requests[0].kind, DialogKind::Error);
+    EXPECT_NE(m_dialogs.requests[0].text.find(kRefusals[g_refusal]), std::string::npos) << m_dialogs.requests[0].text;
+    if (g_refusal == 0) {
+        EXPECT_EQ(g_answers, (std::vector<std::string>{"-1.000000", "https://api.orvena.invalid"}))
+            << "no session: no confirmed frame";
+    }
+    if (g_refusal == 3) {
+        EXPECT_EQ(g_answers, std::vector<std::string>{"0.000000"}) << "rollback_join_game answers false";
+        EXPECT_TRUE(LineStarts("Warning: You can only join multiplayer games in the zentrix target."));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(EachRefusal, RollbackRefusalTest, ::testing::Range(0, int(std::size(kRefusals))));
 
 }  // namespace
