@@ -632,7 +632,12 @@ bool Rollback_ReadInstances(RollbackByteReader& in, const std::vector<int32_t>& 
     }
     // Made after the frame loaded (or marked destroyed after it): gone with
     // their clean-up event, whatever the managed deferral would say.
-    for (CInstance* instance : doomed) Instance_Destroy(instance, instance, instance->m_id, false, true);
+    for (CInstance* instance : doomed) {
+        // One still awaiting its managed destruction is no longer live: the
+        // mark goes first, so the destruction finds it.
+        instance->m_instanceFlags &= ~uint32_t(INSTANCE_AWAITING_MANAGED_DESTROY | INSTANCE_MANAGED_DESTROY_EVENT);
+        Instance_Destroy(instance, instance, instance->m_id, false, true);
+    }
 
     RollbackReader reader(ids);
     const int32_t count = in.S32();

@@ -149,6 +149,32 @@ void RunnerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->SetPosition(self->m_x + 2, self->m_y);
 }
 
+// ---- Instances made inside the simulation -----------------------------------------------
+
+int g_sparkCreates = 0, g_sparkCleanUps = 0, g_cleanUpsInGame = -1;
+double g_sparksLeft = -1;
+void SpawnCtrlCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "rollback_create_game", {RValue(1.0)});
+}
+// Every tenth frame from frame 5 a spark; at frame 30 the game ends.
+void SpawnerStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!Running(self)) return;
+    const int frame = int(Frame(self));
+    g_seen.lastFrame = frame;
+    if (frame % 10 == 5) Call(self, "instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(2.0)});
+    if (frame >= 30) {
+        g_sparksLeft = double(Call(self, "instance_number", {RValue(2.0)}));
+        g_cleanUpsInGame = g_sparkCleanUps;
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+    }
+}
+void SparkCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_sparkCreates;
+}
+void SparkCleanUp(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_sparkCleanUps;
+}
+
 // ---- What the builtins refuse ----------------------------------------------------------
 
 std::vector<std::string> g_answers;
@@ -191,10 +217,14 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_leave_ctrl_Step_0", Code_EventAsEntry(LeaveCtrlStep), nullptr},
     {"kxl_Object_obj_runner_Step_0", Code_EventAsEntry(RunnerStep), nullptr},
     {"kxl_Object_obj_refuse_Create_0", Code_EventAsEntry(RefuseCreate), nullptr},
+    {"kxl_Object_obj_spawn_ctrl_Create_0", Code_EventAsEntry(SpawnCtrlCreate), nullptr},
+    {"kxl_Object_obj_spawner_Step_0", Code_EventAsEntry(SpawnerStep), nullptr},
+    {"kxl_Object_obj_spark_Create_0", Code_EventAsEntry(SparkCreate), nullptr},
+    {"kxl_Object_obj_spark_CleanUp_0", Code_EventAsEntry(SparkCleanUp), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 13, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 17, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // Standard error of the run, kept in a file while this lives.
 class CapturedStderr {
@@ -349,6 +379,31 @@ TEST_F(RollbackRunTest, ASinglePlayerGameSimulatesEachFrameOnceAndLeavingResetsA
     EXPECT_EQ(LinesStarting("Resetting the game state"), 1);
     // Back on the ordinary frame: no session, frame 0, not running.
     EXPECT_EQ(g_seen.afterLeave, (std::vector<double>{0, 0, 0, 0, 0}));
+}
+
+// A spark made in a frame the sync test then loads again: the load destroys
+// the first copy with its clean-up event and the second simulation makes it
+// anew, so each spark is made twice and one of each is left.
+TEST_F(RollbackRunTest, AnInstanceMadeAfterALoadedFrameGoesWithItsCleanUpAndIsMadeAgain) {
+    g_sparkCreates = g_sparkCleanUps = 0;
+    g_cleanUpsInGame = -1;
+    g_sparksLeft = -1;
+    std::vector<ObjectSpec> objects = {
+        {"obj_spawn_ctrl", {{0, 0, 13}}},
+        {"obj_spawner", {{3, 0, 14}}, -1, true},
+        {"obj_spark", {{0, 0, 15}, {12, 0, 16}}, -1, true},
+    };
+    std::string game = Pack("spawn", objects, {0, 1});
+    CapturedStderr err((RunDir() / "stderr.txt").string());
+    ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+    const std::string stderrText = err.Text();
+    for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
+    EXPECT_EQ(g_seen.lastFrame, 30);
+    EXPECT_EQ(g_sparkCreates, 6) << "frames 5, 15 and 25, each simulated twice";
+    EXPECT_EQ(g_cleanUpsInGame, 3) << "the first copy of each, destroyed by the load of its frame";
+    EXPECT_EQ(g_sparksLeft, 3);
+    EXPECT_EQ(g_sparkCleanUps, 6) << "and the three left at the game's end";
+    EXPECT_EQ(stderrText.find("does not match"), std::string::npos) << stderrText;
 }
 
 const char* const kRefusals[] = {
