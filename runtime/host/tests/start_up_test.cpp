@@ -351,7 +351,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RunWorld",
          {
              Entry(&RunWorld::removePendingActivation),
-             Entry(&RunWorld::pollDebugger),     // the debugger
          }},
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
@@ -377,6 +376,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"ResourceCountServices", {}},
         {"PhysicsServices", {}},
         {"DbgOverlayAudioServices", {}},
+        {"DebugLinkServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);
