@@ -376,6 +376,8 @@ TEST_F(EditorRun, DeletingAProjectRenumbersTheOnesAfterItAndRemovesOnlyItsFile) 
          {{"Uno", 46001}, {"Tre", 46003}, {"Quattro", 46004}},
          {"Quattro.txt", "Tre.txt", "Uno.txt"}},
         {{{"Solo", 46010}}, {1}, 1, {}, {}},
+        // Another entry still names the file: it stays.
+        {{{"Gioco", 46001}, {"Gioco", 46002}}, {2, 1}, 1, {{"Gioco", 46001}}, {"Gioco.txt"}},
     };
     for (const DeleteCase& c : cases) {
         SCOPED_TRACE(c.before.size());
