@@ -2,7 +2,9 @@
 // step after the sound command made it, starts ten steps later and sounds
 // one note per unit (half a beat), cycle after cycle, for as long as the run
 // lasts. Each note is a short-lived `sound_inst` that plays the instrument
-// at the note's pitch ratio; no more than four of them outlive a step.
+// at the note's pitch ratio; no more than four of them outlive a step. A
+// player set to WAV notes (`tipo` 1, which no command sets) plays its WAV
+// file itself instead, stopping every other sound at each note.
 //
 // The melody text is notes each followed by "-": a note closes at the "-"
 // after it, which then opens the next slot and is cleaned away when that
@@ -13,6 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/sound/sound_commands.h"
+#include "app/interpreter/families/sound/wav_files.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -43,6 +46,23 @@ RValue Evaluated(CInstance* other, const std::string& note) {
         value = result;
     }
     return value;
+}
+
+// A WAV note: the file's one sound of the run (read and checked on its first
+// note) plays alone, at the note's pitch and the melody's gain. A file that
+// is not there, or that the buffer sounds cannot play, leaves the note silent.
+void PlayWavNote(CInstance* self, CInstance* other, const RValue& note) {
+    const RValue instrument = Rh_Get(self, g_var_suono);
+    if (instrument.Kind() == VALUE_STRING && Rh_String(instrument) == "no sound") return;
+    std::string name;
+    for (char c : Rh_String(instrument))
+        if (c != '"') name += c;
+    const double list = Wav_SoundOf(self, name);
+    if (list < 0) return;
+    Rh_Set(self, g_var_snd, RValue(list));
+    Rh_Call(self, other, "audio_stop_all");
+    Rh_Script(self, other, kxl_Script_WAV_play,
+              {RValue(list), RValue(10), RValue(0), RValue(NumberOf(note)), RValue(NumberOf(Rh_Get(self, g_var_volume)))});
 }
 
 }  // namespace
@@ -108,7 +128,10 @@ void kxl_Object_melodia_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, R
     if (time >= unit) {
         const RValue note = Rh_Get(self, g_var_nota, i);
         const bool rest = note.Kind() == VALUE_STRING && Rh_String(note) == " ";
-        if (!rest && Rh_Number(Rh_Get(self, g_var_tipo)) == 0) {
+        const double tipo = Rh_Number(Rh_Get(self, g_var_tipo));
+        if (!rest && tipo == 1) {
+            PlayWavNote(self, other, note);
+        } else if (!rest && tipo == 0) {
             const RValue made =
                 Rh_Script(self, other, kxl_Script_instance_create, {RValue(0), RValue(0), RValue(double(kObjectSoundInst))});
             Rh_Set(self, g_var__new_sound, made);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -173,16 +174,22 @@ TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
         const char* written;   // NOTE as the program writes it
         const char* template_;  // or null: set on the player directly
         int slots, cycle;
+        std::vector<std::string> tail;  // slots 4 to 6
+        std::vector<Note> firstCycle;   // steps after its Do, pitch
     } cases[] = {
-        {"x", "Do-Re-Mi- - -", 6, 6 * 15},
-        // Arrives as "Do-Re-Mi---": its last two dashes close two empty notes.
-        {"Do-Re-Mi- - -", nullptr, 6, 6 * 15},
+        // Two rests, then the empty tail at pitch 0 (the engine's least, 0.0039).
+        {"x", "Do-Re-Mi- - -", 6, 6 * 15, {" ", " ", ""}, {{0, 1}, {15, 1.122f}, {30, 1.259f}, {75, 0.0039f}}},
+        // Arrives as "Do-Re-Mi---": its last two dashes close two empty notes,
+        // which evaluate to 0 and sound at pitch 0.
+        {"Do-Re-Mi- - -", nullptr, 6, 6 * 15, {"0", "0", ""},
+         {{0, 1}, {15, 1.122f}, {30, 1.259f}, {45, 0.0039f}, {60, 0.0039f}, {75, 0.0039f}}},
     };
     for (const Case& c : cases) {
         std::vector<Note> notes;
         std::vector<uint32_t> seen;
         int slots = -1, mostNotes = 0;
         std::string received;
+        std::vector<std::string> tail;  // slots 4 to 6 once read
         Run(std::string("INIZIA\nsuona melodia --> (SUONO: suono nota piano) (NOTE: ") + c.written +
                 ") (BPM: 60)\nCICLO CONTINUO\n",
             230, [&](int frame) {
@@ -192,6 +199,8 @@ TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
                     Rh_Set(players[0], g_var_melodia, Rh_Text(c.template_));
                 slots = int(Rh_Number(Rh_Get(players[0], g_var_tot_note)));
                 received = Rh_String(Rh_Get(players[0], g_var_melodia));
+                if (slots != 200 && tail.empty())
+                    for (int slot = 4; slot <= 6; ++slot) tail.push_back(Rh_String(Rh_Get(players[0], g_var_nota, slot)));
                 mostNotes = std::max(mostNotes, int(InstancesOf(kObjectNote).size()));
                 for (int i = 0;; ++i) {
                     const SAudioVoice* v = Audio_VoiceAt(i);
@@ -203,19 +212,67 @@ TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
                 }
             });
         EXPECT_EQ(slots, c.slots) << c.written << " received " << received;
-        EXPECT_LE(mostNotes, 4) << c.written;
-        ASSERT_GE(notes.size(), 4u) << c.written;
-        const float ratios[] = {1.0f, 1.122f, 1.259f};
-        for (int n = 0; n < 3; ++n) {
-            EXPECT_NEAR(notes[n].pitch, ratios[n], 0.001) << c.written << " note " << n;
-            if (n > 0) {
-                EXPECT_EQ(notes[n].frame - notes[n - 1].frame, 15) << c.written << " note " << n;
-            }
+        EXPECT_EQ(tail, c.tail) << c.written;
+        EXPECT_EQ(mostNotes, 4) << c.written;
+        ASSERT_GT(notes.size(), c.firstCycle.size()) << c.written;
+        for (size_t n = 0; n < c.firstCycle.size(); ++n) {
+            EXPECT_EQ(notes[n].frame - notes[0].frame, c.firstCycle[n].frame) << c.written << " note " << n;
+            EXPECT_NEAR(notes[n].pitch, c.firstCycle[n].pitch, 0.001) << c.written << " note " << n;
         }
+        EXPECT_EQ(notes[c.firstCycle.size()].frame - notes[0].frame, c.cycle) << c.written;
         // The next cycle starts on Do again, a whole cycle after the first.
         const auto again = std::find_if(notes.begin() + 1, notes.end(), [](const Note& n) { return n.pitch == 1.0f; });
         ASSERT_NE(again, notes.end()) << c.written;
         EXPECT_EQ(again->frame - notes[0].frame, c.cycle) << c.written;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The parse of melodies set on the player before it reads them, and the
+// unit a tempo gives: 0 bpm never sounds, 1 bpm waits 900 steps a note.
+TEST_F(SoundCommandsRun, AMelodyIsReadIntoItsSlotsAndItsTempoGivesTheUnit) {
+    struct Case {
+        const char* melody;
+        const char* bpm;
+        int slots;
+        std::vector<std::string> notes;  // slots from 1
+        double unit;
+        bool sounds;
+    } cases[] = {
+        // No final dash: the tail "-M" is kept as written and Mi never sounds.
+        {"Do-Re-Mi", "60", 3, {"1", "1.122137404580153", "-M"}, 15, true},
+        {"Do-", "60", 2, {"1", ""}, 15, true},
+        // Two dashes in a row close an empty note.
+        {"Do--Re-", "60", 4, {"1", "0", "1.122137404580153", ""}, 15, true},
+        {"Do-", "0", 2, {"1", ""}, INFINITY, false},
+        {"Do-", "1", 2, {"1", ""}, 900, false},
+    };
+    for (const Case& c : cases) {
+        int slots = -1, notes = 0;
+        double unit = -1;
+        std::vector<std::string> read;
+        Run(std::string("INIZIA\nsuona melodia --> (SUONO: suono nota piano) (NOTE: x) (BPM: ") + c.bpm +
+                ")\nCICLO CONTINUO\n",
+            45, [&](int) {
+                const std::vector<CInstance*> players = InstancesOf(kObjectMelodyPlayer);
+                if (players.size() != 1) return;
+                if (Rh_Number(Rh_Get(players[0], g_var_tot_note)) == 200) {
+                    Rh_Set(players[0], g_var_melodia, Rh_Text(c.melody));
+                    return;
+                }
+                slots = int(Rh_Number(Rh_Get(players[0], g_var_tot_note)));
+                read.clear();
+                for (int slot = 1; slot <= slots; ++slot) read.push_back(Rh_String(Rh_Get(players[0], g_var_nota, slot)));
+                unit = Rh_Number(Rh_Get(players[0], g_var_unit));
+                notes = int(InstancesOf(kObjectNote).size());
+            });
+        EXPECT_EQ(slots, c.slots) << c.melody;
+        EXPECT_EQ(read, c.notes) << c.melody;
+        EXPECT_EQ(unit, c.unit) << c.melody;
+        EXPECT_EQ(notes > 0, c.sounds) << c.melody;
     }
 }
 

@@ -1,12 +1,15 @@
 // The sound family's frame and its playing commands: "suona" and
-// "suona v2" start voices of built-in sounds, streams and Ogg files,
-// "ottieni suono" loads a file's stream into a variable, and the two stop
-// commands end voices.
+// "suona v2" start voices of built-in sounds, streams, Ogg and WAV files and
+// sounds on the web, "ottieni suono" loads a file's stream into a variable,
+// and the two stop commands end voices. The positioned sounds, the listener
+// and the microphone live in positioned_sounds.cpp.
 //
 // A missing file never ends the run: the commands that name one show
 // "Errore: file NAME non trovato." and go on, leaving the target variable as
 // it was.
 #include "app/interpreter/families/sound/sound_commands.h"
+#include "app/interpreter/families/sound/sound_family.h"
+#include "app/interpreter/families/sound/wav_files.h"
 
 #include <string>
 #include <vector>
@@ -14,20 +17,20 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/script/variable_access.h"
 
 namespace {
 
 // Ids from here on are streams, not sound assets.
 constexpr double kFirstStream = 300000;
 
-std::string TextOf(const RValue& value) {
-    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Expr_ValueText(value);
-}
+std::string TextOf(const RValue& value) { return Sound_TextOf(value); }
 
 bool Answers(const NameIdRecord& builtin, CInstance* self, std::initializer_list<RValue> args) {
-    RValue answer = Stmt_Builtin(builtin, self, args);
-    return RValue_ToReal(&answer) != 0;
+    return Sound_Answers(builtin, self, args);
 }
 
 // A sound file's name as the program wrote it: without its quotes, and with
@@ -66,6 +69,18 @@ BlockOutcome Play(const BlockArgs& a) {
         PlayVoice(a, number);
     } else if (number >= kFirstStream) {
         PlayVoice(a, number);
+    } else if (const std::string s = quoted ? TextOf(evaluated) : Expr_ValueText(RValue(number)); Sound_IsWeb(s)) {
+        const std::string address = Sound_WebAddress(s);
+        const double arrived = Sound_WebStream(address);
+        if (arrived >= 0) {
+            PlayVoice(a, arrived);
+        } else {
+            SoundWebUse use;
+            use.Set(g_var_loop, RValue(a.Number(2)));
+            use.Set(g_var_pitch, RValue(a.Number(3)));
+            use.Set(g_var_gain, RValue(a.Number(4)));
+            Sound_WebFetch(a.self, a.other, address, use, g_var_web_snd);
+        }
     } else {
         const std::string name = CompletedName(a.self, quoted ? TextOf(evaluated) : Expr_ValueText(RValue(number)));
         if (Answers(g_fn_file_exists, a.self, {Stmt_Text(name)})) PlayVoice(a, Sound_StreamOf(a.self, name));
@@ -74,16 +89,46 @@ BlockOutcome Play(const BlockArgs& a) {
     return {RValue(), BlockResult::Text};
 }
 
-// Only a sound asset's name plays here for now.
+// A sound asset by its name, or a 16-bit WAV file of the save area. The
+// file's one sound of the run plays a voice of its own at priority 10, with
+// the gain and pitch on that voice, so a later command never retunes one
+// still playing; that voice is not kept in `main_snd`.
 BlockOutcome PlayV2(const BlockArgs& a) {
-    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, a.self, {a.Text(1)});
-    if (Answers(g_fn_audio_exists, a.self, {asset})) PlayVoice(a, RValue_ToReal(&asset));
+    CInstance* self = a.self;
+    const RValue asset = Stmt_Builtin(g_fn_asset_get_index, self, {a.Text(1)});
+    if (Answers(g_fn_audio_exists, self, {asset})) {
+        PlayVoice(a, RValue_ToReal(&asset));
+        return {RValue(), BlockResult::Text};
+    }
+    const std::string name = Stmt_ReplaceAll(TextOf(a.Text(1)), "\"", "");
+    if (!Answers(g_fn_file_exists, self, {Stmt_Text(name)})) return {RValue(), BlockResult::Text};
+    const double list = Wav_SoundOf(self, name);
+    if (list < 0) return {RValue(), BlockResult::Text};
+    const double loop = a.Number(2), pitch = a.Number(3), gain = a.Number(4);
+    const RValue sound = Stmt_Builtin(g_fn_ds_list_find_value, self, {RValue(list), RValue(0)});
+    const RValue voice = Stmt_Builtin(g_fn_audio_play_sound, self, {sound, RValue(10), RValue(loop)});
+    Stmt_Builtin(g_fn_audio_sound_pitch, self, {voice, RValue(pitch)});
+    Stmt_Builtin(g_fn_audio_sound_gain, self, {voice, RValue(gain), RValue(0)});
     return {RValue(), BlockResult::Text};
 }
 
 // The name is the value as written: quoted or not, never a variable's.
 BlockOutcome LoadStream(const BlockArgs& a) {
     Stmt_Set(a.self, g_var_arg0, Stmt_TokValue(a.self, a.j));
+    if (const std::string written = TextOf(a.Text(1)); Sound_IsWeb(written)) {
+        // The download stores the stream into the variable when it arrives.
+        const std::string address = Sound_WebAddress(written);
+        const double arrived = Sound_WebStream(address);
+        if (arrived >= 0) return {RValue(arrived), BlockResult::String};
+        SoundWebUse use;
+        use.Set(g_var_loop, RValue(0));
+        use.Set(g_var_pitch, RValue(1));
+        use.Set(g_var_gain, RValue(1));
+        use.Set(g_var_suona_ora, RValue(0));
+        use.Set(g_var_var_name, Stmt_TokValue(a.self, a.j));
+        Sound_WebFetch(a.self, a.other, address, use, g_var_web_snd);
+        return {RValue(), BlockResult::Kept};
+    }
     const std::string name = CompletedName(a.self, TextOf(a.Text(1)));
     if (!Answers(g_fn_file_exists, a.self, {Stmt_Text(name)})) {
         ReportMissing(a.self, name);
@@ -104,7 +149,25 @@ BlockOutcome PlayMelody(const BlockArgs& a) {
         e = "\"" + e + (Answers(g_fn_file_exists, self, {Stmt_Text(e + ".ogg")}) ? ".ogg" : "") + "\"";
     }
     const bool quoted = Stmt_Contains(e, "\"");
-    if (!quoted && Answers(g_fn_audio_exists, self, {RValue(Expr_StringIsReal(e))})) {
+    const int at = int(Stmt_Number(self, g_var_mel_index));
+    if (Sound_IsWeb(e)) {
+        const std::string address = Sound_WebAddress(e);
+        const double arrived = Sound_WebStream(address);
+        if (arrived < 0) {
+            // The downloader makes the player once the instrument is there.
+            SoundWebUse use;
+            use.Set(g_var_note, a.Text(2));
+            use.Set(g_var_gain, a.Text(4));
+            use.Set(g_var_bpm, a.Text(5));
+            use.Set(g_var_suono, Stmt_Text(address));
+            use.Set(g_var_suona_ora, RValue(0));
+            use.Set(g_var_suona_melodia, RValue(1));
+            Sound_WebFetch(self, a.other, address, use, g_var_mel_web_snd);
+            Stmt_Set(self, g_var_mel_index, RValue(at + 1));
+            return {RValue(), BlockResult::Text};
+        }
+        Stmt_Set(self, g_var_suono, RValue(arrived));
+    } else if (!quoted && Answers(g_fn_audio_exists, self, {RValue(Expr_StringIsReal(e))})) {
         Stmt_Set(self, g_var_suono, Stmt_Text(e));
     } else if (quoted) {
         const std::string name = Stmt_ReplaceAll(e, "\"", "");
@@ -113,7 +176,6 @@ BlockOutcome PlayMelody(const BlockArgs& a) {
         else
             ReportMissing(self, name);
     }
-    const int at = int(Stmt_Number(self, g_var_mel_index));
     const RValue made = Stmt_Call(kxl_Script_instance_create, self, a.other,
                                   {RValue(0), RValue(0), RValue(double(kObjectMelodiaCtrl))});
     Stmt_SetElement(self, g_var_mel, at, made);
@@ -170,7 +232,28 @@ const std::vector<BlockLabel> kPlayLabels = {
 // order the family tries them.
 const std::vector<BlockCommand> kSound = {
     {"ottieni_suono", {{"(NOME:", 1, "Not found"}, {"(PERCORSO:", 1, "Not found"}}, LoadStream},
+    {"ottieni_volume_microfono", {}, Sound_MicrophoneLevel, BlockReading::None},
     {"suona", kPlayLabels, Play, BlockReading::Walk, BlockForm::Statement},
+    {"suona_audio_dinamico",
+     {{"(SUONO:", 1, "suono_bau"}, {"(RIPETI_SUONO:", 2, "0"}, {"(INTONAZIONE:", 3, "1"}, {"(VOLUME:", 4, "1"},
+      {"(X:", 5, "0"}, {"(Y:", 6, "0"}, {"(Z:", 7, "0"}, {"(NOME:", 8, "audio senza nome"},
+      {"(POSIZIONE_TRACCIA:", 9, "0"}},
+     Sound_PlacedPlay, BlockReading::Walk, BlockForm::Statement},
+    {"modifica_audio_dinamico",
+     {{"(INTONAZIONE:", 3, "*"}, {"(VOLUME:", 4, "*"}, {"(X:", 5, "*"}, {"(Y:", 6, "*"}, {"(Z:", 7, "*"},
+      {"(NOME:", 8, "*"}, {"(POSIZIONE_TRACCIA:", 9, "*"}},
+     Sound_PlacedChange, BlockReading::Walk, BlockForm::Statement},
+    // The palette writes this one with "(SUONO:": both name what is asked about.
+    {"ottieni_risultato_controllo_se_sta_suonando", {{"(NOME:", 1, "???"}, {"(SUONO:", 1, "???"}}, Sound_IsPlaying},
+    {"metti_in_pausa_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedPause, BlockReading::Walk, BlockForm::Statement},
+    {"riprendi_a_suonare_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedResume, BlockReading::Walk,
+     BlockForm::Statement},
+    {"ferma_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedStop, BlockReading::Walk, BlockForm::Statement},
+    {"ottieni_risultato_controllo_se_questo_suono_è_in_pausa", {{"(NOME:", 1, "???"}}, Sound_PlacedPaused},
+    {"ottieni_posizione_attuale_traccia_del_suono", {{"(NOME:", 1, "???"}}, Sound_PlacedTrackPosition},
+    {"ottieni_lunghezza_traccia_del_suono", {{"(NOME:", 1, "???"}}, Sound_PlacedLength},
+    {"modifica_posizione_ascoltatore", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}, {"(Z:", 3, "0"}}, Sound_MoveListener,
+     BlockReading::Walk, BlockForm::Statement},
     {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
     {"suona_melodia",
      {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
@@ -189,6 +272,45 @@ bool Matches(const BlockCommand& command, CInstance* self, int j) {
 }
 
 }  // namespace
+
+std::string Sound_TextOf(const RValue& value) {
+    return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Expr_ValueText(value);
+}
+
+bool Sound_Answers(const NameIdRecord& builtin, CInstance* self, std::initializer_list<RValue> args) {
+    RValue answer = Stmt_Builtin(builtin, self, args);
+    return RValue_ToReal(&answer) != 0;
+}
+
+bool Sound_IsWeb(const std::string& text) { return Stmt_Contains(text, "internet/"); }
+
+// The tokenizer writes a blank after every colon, inside quoted texts too,
+// so an address with a port arrives as "host: port"; no address holds a
+// blank of its own.
+std::string Sound_WebAddress(const std::string& text) {
+    return Stmt_ReplaceAll(Stmt_ReplaceAll(Stmt_ReplaceAll(text, "\"", ""), " ", ""), "internet/", "http://");
+}
+
+std::vector<CInstance*> Sound_InstancesOf(CInstance* self, int object) {
+    std::vector<CInstance*> found;
+    const RValue count = Stmt_Builtin(g_fn_instance_number, self, {RValue(double(object))});
+    for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+        const RValue instance = Stmt_Builtin(g_fn_instance_find, self, {RValue(double(object)), RValue(n)});
+        if (CInstance* i = Instance_FindById(RValue_ToInt32(&instance))) found.push_back(i);
+    }
+    return found;
+}
+
+void Sound_SetGlobal(const NameIdRecord& variable, const RValue& value) {
+    RValue copy = value;
+    Variable_SetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &copy);
+}
+
+RValue Sound_Global(const NameIdRecord& variable) {
+    RValue value;
+    Variable_GetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &value, false, false);
+    return value;
+}
 
 RValue& kxl_Script_funzioni_sul_suono(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sul_suono", 0);

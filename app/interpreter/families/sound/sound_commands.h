@@ -10,12 +10,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "runtime/core/value.h"
 
 class CInstance;
+struct NameIdRecord;
 
 // The melody player and the short-lived instance that sounds one note.
 constexpr int kObjectMelodiaCtrl = 75;
 constexpr int kObjectSoundInst = 76;
+// The microphone's level, a positioned sound, and a web sound's download.
+constexpr int kObjectMic = 70;
+constexpr int kObjectAudioDinamico = 77;
+constexpr int kObjectObjGetAudio = 78;
 
 // The stream of the save-area file `name`, opened on its first use in this
 // run; -1 when the audio engine is off.
@@ -23,3 +31,41 @@ double Sound_StreamOf(CInstance* self, const std::string& name);
 
 // The run's end: stops and frees every stream the run's commands opened.
 void Sound_ReleaseRun(CInstance* self);
+
+// Sounds on the web. A run fetches each address once: the first command
+// that names it makes an `obj_get_audio` downloader carrying that command's
+// use (the variables it sets on the downloader), later commands while it
+// travels attach their own uses to it, and once it has arrived they use its
+// stream as they would a local file's.
+class SoundWebUse {
+public:
+    void Set(const NameIdRecord& variable, const RValue& value);
+    // Writes the settings on the downloader, in the order they were made.
+    void ApplyTo(CInstance* downloader) const;
+
+private:
+    struct Setting {
+        const NameIdRecord* variable;
+        bool text;
+        double number;
+        std::string chars;
+    };
+    std::vector<Setting> m_settings;
+};
+
+// The stream of an address that has arrived in this run, or -1.
+double Sound_WebStream(const std::string& address);
+// Starts the run's download of `address` with the use, or attaches the use
+// to the download on its way; the downloader made is kept in the
+// interpreting instance's `holder` (`web_snd`, or `mel_web_snd` for a melody).
+void Sound_WebFetch(CInstance* self, CInstance* other, const std::string& address, const SoundWebUse& use,
+                    const NameIdRecord& holder);
+// The downloader of `address` has made its stream: later commands use it,
+// and the uses attached meanwhile are handed back to be carried out.
+std::vector<SoundWebUse> Sound_WebArrived(const std::string& address, double stream);
+// The downloader of `address` has freed its stream (its room ended): a
+// later command fetches the address again.
+void Sound_WebGone(const std::string& address);
+// The run's end: no address is known any more (each downloader frees its
+// own stream and file).
+void Sound_ForgetWebSounds();

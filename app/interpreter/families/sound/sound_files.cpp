@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/interpreter/families/sound/sound_commands.h"
+#include "app/interpreter/families/sound/wav_files.h"
 #include "app/interpreter/statements_state.h"
 
 namespace {
@@ -32,4 +33,6 @@ void Sound_ReleaseRun(CInstance* self) {
         Stmt_Builtin(g_fn_audio_destroy_stream, self, {RValue(stream)});
     }
     Streams().clear();
+    Wav_ReleaseRun(self);
+    Sound_ForgetWebSounds();
 }
