@@ -25,6 +25,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
+#include "runtime/world/event_passes.h"
 #include "runtime/world/run_state.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
@@ -251,11 +252,15 @@ void DrawControl(DBGControl& c, int id) {
         ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
         DrawSpritePreview(c);
         break;
-    case DbgControlKind::Button:
-        // Called once ImGui's frame is over: a script error unwinding from
-        // the call must not leave ImGui inside a frame.
-        if (ImGui::Button(label, ImVec2(c.width, c.height))) g_pressed.push_back(c.node);
+    case DbgControlKind::Button: {
+        // Enabled only while the reference holds something callable.
+        RValue callable;
+        const bool callableNow = DebugRef_Read(c.node, &callable) && RValue_IsFunction(&callable);
+        ImGui::BeginDisabled(!callableNow);
+        if (ImGui::Button(label, ImVec2(c.width, c.height)) && callableNow) g_pressed.push_back(c.node);
+        ImGui::EndDisabled();
         break;
+    }
     case DbgControlKind::CheckBox: {
         bool on = ReadReal(c.node) > 0.5;
         if (ImGui::Checkbox(label, &on)) Write(c.node, RValue(on));
@@ -896,7 +901,19 @@ void DebugOverlay_ClearLog() {
     g_DebugLogText.clear();
 }
 
+namespace {
+bool g_drawing = false;
+}  // namespace
+
+bool DbgOverlay_IsDrawing() {
+    return g_drawing;
+}
+
 void DbgOverlay_Draw() {
+    struct Drawing {
+        Drawing() { g_drawing = true; }
+        ~Drawing() { g_drawing = false; }
+    } drawing;
     const uint32_t mask = g_RunnerFlags.debugOverlayFlags;
     const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
     // texturegroup_set_mode's debug switch shows the groups and their states.
@@ -930,11 +947,13 @@ void DbgOverlay_Draw() {
         DebugOverlay_End2D();
     }
     g_changed = false;
+    // A pressed button's function runs in a following frame's asynchronous
+    // pass, never inside the overlay's drawing.
     std::vector<int32_t> pressed;
     pressed.swap(g_pressed);
     for (int32_t node : pressed) {
-        RValue callable, result;
+        RValue callable;
         if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
-            JS_CallValue(nullptr, &result, &callable, 0, nullptr);
+            Async_QueueDeferredCall(callable, RValue(0.0));
     }
 }

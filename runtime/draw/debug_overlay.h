@@ -116,6 +116,8 @@ std::vector<std::string> DbgOverlay_AudioTexts();
 // Draws the open overlay over the window, and the audio diagnostics while
 // the audio debug flags ask for them; nothing while both are off.
 void DbgOverlay_Draw();
+// True while the overlay draws (its controls' effects wait until it is done).
+bool DbgOverlay_IsDrawing();
 // One console line into the overlay's log (any thread); the log keeps its
 // last 10240 characters, dropping whole leading lines only.
 void DebugOverlay_LogHook(const char* line);

@@ -12,6 +12,7 @@
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/debug_text.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/gfx/builtin_images.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
@@ -21,6 +22,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sprites.h"
 
@@ -222,6 +224,44 @@ void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
+// A view with one button bound to a function: a click on it queues the call,
+// which runs in a following frame's asynchronous pass with the argument 0.
+struct ButtonSeen {
+    int calls = 0;
+    int stepAtCall = -1;
+    double argument = -1;
+    // Overlay frames completed at the call, and at step 3 (the release).
+    uint32_t framesAtCall = 0, framesAtRelease = 0;
+    bool calledWhileDrawing = true;
+} g_button;
+
+RValue& Pressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    ++g_button.calls;
+    g_button.stepAtCall = g_seen.steps;
+    g_button.framesAtCall = DbgTiming_FrameCount();
+    g_button.calledWhileDrawing = DbgOverlay_IsDrawing();
+    if (argc >= 1) g_button.argument = double(*args[0]);
+    return result;
+}
+
+void ButtonCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "dbg_view", {Text("Act"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
+    RValue function;
+    VM_CreateScriptRef(&function, Pressed, self);
+    Call(self, "dbg_button", {Text("Go"), function});
+}
+
+void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
+    switch (++g_seen.steps) {
+        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 3:
+            IO_OnMouseUp(1, 60, 58);
+            g_button.framesAtRelease = DbgTiming_FrameCount();
+            break;
+        case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -237,10 +277,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_menu_Create_0", Code_EventAsEntry(MenuCreate), nullptr},
     {"kxl_Object_obj_menu_Step_0", Code_EventAsEntry(MenuStep), nullptr},
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
+    {"kxl_Object_obj_button_Create_0", Code_EventAsEntry(ButtonCreate), nullptr},
+    {"kxl_Object_obj_button_Step_0", Code_EventAsEntry(ButtonStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 14, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 16, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
 
@@ -472,6 +514,26 @@ TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindo
     const int covered = NotRoom(g_seen.frame, 0, 24, kWidth, kHeight);
     EXPECT_GT(covered, 500);
     EXPECT_LT(covered, kWidth * (kHeight - 24) / 2);
+}
+
+TEST_F(DebugOverlayRunTest, AButtonsFunctionRunsInAFollowingFramesAsynchronousPass) {
+    GameSpec game;
+    game.name = "button";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_button";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_button", {{0, 0, 14}, {3, 0, 15}}}};
+    g_button = ButtonSeen{};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_seen.steps, 8);
+    EXPECT_EQ(g_button.calls, 1);
+    // The press is seen as a frame draws after the release; the call comes
+    // in a later frame, outside the overlay's drawing.
+    EXPECT_FALSE(g_button.calledWhileDrawing);
+    EXPECT_GT(g_button.framesAtCall, g_button.framesAtRelease);
+    EXPECT_LE(g_button.framesAtCall, g_button.framesAtRelease + 2);
+    EXPECT_EQ(g_button.argument, 0.0);
 }
 
 TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {
