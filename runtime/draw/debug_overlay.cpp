@@ -16,6 +16,8 @@
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
+#include "runtime/draw/debug_console.h"
+#include "runtime/script/console.h"
 #include "runtime/draw/debug_text.h"
 #include "runtime/draw/debug_timing.h"
 #include "runtime/gfx/display.h"
@@ -334,7 +336,7 @@ void FeedKeyboard(ImGuiIO& io) {
 // runtime's own frame time, three mouse buttons of device 0, the keys.
 void FeedPlatform(int32_t w, int32_t h) {
     ImGuiIO& io = ImGui::GetIO();
-    const float scale = g_DebugOverlayScale > 0.0f ? g_DebugOverlayScale : 1.0f;
+    const float scale = g_RunnerFlags.debugOverlayScale > 0.0f ? g_RunnerFlags.debugOverlayScale : 1.0f;
     io.DisplaySize = ImVec2(float(w) / scale, float(h) / scale);
     io.DisplayFramebufferScale = ImVec2(scale, scale);
     // ImGui refuses a step of zero: the first frame has none yet.
@@ -384,9 +386,6 @@ void RenderDrawData(ImDrawData* data, int32_t w, int32_t h) {
 }
 
 }  // namespace
-
-float g_DebugOverlayScale = 1.0f;
-float g_DebugOverlayAlpha = 1.0f;
 
 // ---- References ---------------------------------------------------------------------------
 
@@ -684,7 +683,7 @@ struct KXDebugWindowBase {
     virtual void PreDraw() {
         ImGui::SetNextWindowCollapsed((bit & g_RunnerFlags.debugOverlayWindowFlags & ~kOverlayOpen) != 0,
                                       ImGuiCond_Always);
-        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
+        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
     }
     virtual void Draw() = 0;
     virtual void AfterDraw() {}
@@ -709,7 +708,7 @@ struct KXDebugWindowBase {
 struct KXFPSWindow final : KXDebugWindowBase {
     KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
     void Draw() override {
-        ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_DebugOverlayScale, 0.01f), -1),
+        ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_RunnerFlags.debugOverlayScale, 0.01f), -1),
                                  ImGuiCond_FirstUseEver);
         char title[256];
         std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", int(g_FrameTextureSwaps),
@@ -774,6 +773,15 @@ struct KXLogWindow final : KXDebugWindowBase {
             ImGui::PopStyleVar();
             ImGui::EndChild();
             ImGui::Separator();
+            if (ImGui::IsWindowAppearing() || reclaimFocus) {
+                ImGui::SetKeyboardFocusHere();
+                reclaimFocus = false;
+            }
+            ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
+            const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
+            if (ImGui::InputText("##Console", line, sizeof line, flags, History, this)) Run();
+            ImGui::PopItemWidth();
+            ImGui::SameLine();
             if (ImGui::Button("Clear")) {
                 std::lock_guard<std::mutex> hold(g_logLock);
                 g_DebugLogText.clear();
@@ -782,7 +790,36 @@ struct KXLogWindow final : KXDebugWindowBase {
         StoreCollapsed();
         ImGui::End();
     }
+    // Enter: the line is echoed after ">" and run; an empty one only clears.
+    void Run() {
+        const std::vector<std::string> words = DebugConsole_SplitLine(line);
+        if (!words.empty()) {
+            history.push_back(line);
+            g_pDebugConsole->Output(">%s\n", line);
+            DebugConsole_Execute(words);
+        }
+        line[0] = 0;
+        scrollToBottom = true;
+        reclaimFocus = true;
+        cursor = -1;
+    }
+    // Up and Down walk the lines run so far, wrapping at either end.
+    static int History(ImGuiInputTextCallbackData* data) {
+        auto* self = static_cast<KXLogWindow*>(data->UserData);
+        const int count = int(self->history.size());
+        if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || count == 0) return 0;
+        if (self->cursor < 0) self->cursor = count - 1;
+        else if (data->EventKey == ImGuiKey_UpArrow) self->cursor = self->cursor > 0 ? self->cursor - 1 : count - 1;
+        else if (data->EventKey == ImGuiKey_DownArrow) self->cursor = self->cursor + 1 < count ? self->cursor + 1 : 0;
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, self->history[size_t(self->cursor)].c_str());
+        return 0;
+    }
     bool scrollToBottom = true;
+    bool reclaimFocus = true;
+    char line[1024] = {};
+    std::vector<std::string> history;
+    int cursor = -1;
 };
 
 struct KXAudioWindow final : KXDebugWindowBase {
@@ -812,7 +849,7 @@ void KXDebugViewControl::Draw() {
         if (!view->visible) continue;
         if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
         ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
-        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
+        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
         ImGui::PushID(view.get());
         const std::string title = view->title.empty() ? "##view" : view->title;
         if (ImGui::Begin(title.c_str(), &view->visible)) {
@@ -842,17 +879,17 @@ void DrawMenuBar() {
     }
     if (ImGui::BeginMenu("System")) {
         if (ImGui::BeginMenu("Scale")) {
-            if (ImGui::MenuItem("x0.5", nullptr, g_DebugOverlayScale <= 0.5f)) g_DebugOverlayScale = 0.5f;
+            if (ImGui::MenuItem("x0.5", nullptr, g_RunnerFlags.debugOverlayScale <= 0.5f)) g_RunnerFlags.debugOverlayScale = 0.5f;
             for (int k = 1; k <= 4; ++k) {
                 const std::string label = "x" + std::to_string(k);
-                if (ImGui::MenuItem(label.c_str(), nullptr, g_DebugOverlayScale == float(k))) g_DebugOverlayScale = float(k);
+                if (ImGui::MenuItem(label.c_str(), nullptr, g_RunnerFlags.debugOverlayScale == float(k))) g_RunnerFlags.debugOverlayScale = float(k);
             }
             ImGui::EndMenu();
         }
         if (ImGui::BeginMenu("Alpha")) {
-            if (ImGui::MenuItem("0.5", nullptr, g_DebugOverlayAlpha <= 0.5f)) g_DebugOverlayAlpha = 0.5f;
-            if (ImGui::MenuItem("0.8", nullptr, g_DebugOverlayAlpha == 0.8f)) g_DebugOverlayAlpha = 0.8f;
-            if (ImGui::MenuItem("1.0", nullptr, g_DebugOverlayAlpha == 1.0f)) g_DebugOverlayAlpha = 1.0f;
+            if (ImGui::MenuItem("0.5", nullptr, g_RunnerFlags.debugOverlayAlpha <= 0.5f)) g_RunnerFlags.debugOverlayAlpha = 0.5f;
+            if (ImGui::MenuItem("0.8", nullptr, g_RunnerFlags.debugOverlayAlpha == 0.8f)) g_RunnerFlags.debugOverlayAlpha = 0.8f;
+            if (ImGui::MenuItem("1.0", nullptr, g_RunnerFlags.debugOverlayAlpha == 1.0f)) g_RunnerFlags.debugOverlayAlpha = 1.0f;
             ImGui::EndMenu();
         }
         ImGui::EndMenu();

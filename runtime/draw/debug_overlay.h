@@ -21,9 +21,6 @@ class QVObjectBase;
 
 constexpr int32_t kDebugRefNoIndex = int32_t(0x80000000);
 
-// The overlay's scale (overlay units are window pixels over it) and alpha.
-extern float g_DebugOverlayScale;
-extern float g_DebugOverlayAlpha;
 
 int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex);
 // Stores the value in the global object's variable and names it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/virtual_keys.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/debug_text.h"
@@ -262,6 +263,33 @@ void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
     }
 }
 
+// The Log window's command line: a builtin run with a quoted two-word
+// argument, then a word that names nothing.
+std::string g_consoleLog;
+
+void ConsoleCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_log", {RValue(true)});
+}
+
+void ConsoleStep(CInstance*, CInstance*, CCode*, RValue*) {
+    auto type = [](const std::string& text) {
+        for (char c : text) IO_OnChar(uint32_t(static_cast<unsigned char>(c)));
+    };
+    switch (++g_seen.steps) {
+        case 3: type("show_debug_message \"two words\""); break;
+        case 4: IO_OnKeyDown(VK_RETURN, false); break;
+        case 5: IO_OnKeyUp(VK_RETURN); break;
+        // The line takes the keyboard again in the frames after it ran.
+        case 9: type("nothing_here"); break;
+        case 10: IO_OnKeyDown(VK_RETURN, false); break;
+        case 11: IO_OnKeyUp(VK_RETURN); break;
+        case 14:
+            g_consoleLog = DebugOverlay_LogText();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+            break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -279,10 +307,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {"kxl_Object_obj_button_Create_0", Code_EventAsEntry(ButtonCreate), nullptr},
     {"kxl_Object_obj_button_Step_0", Code_EventAsEntry(ButtonStep), nullptr},
+    {"kxl_Object_obj_console_Create_0", Code_EventAsEntry(ConsoleCreate), nullptr},
+    {"kxl_Object_obj_console_Step_0", Code_EventAsEntry(ConsoleStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 16, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 18, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
 
@@ -534,6 +564,27 @@ TEST_F(DebugOverlayRunTest, AButtonsFunctionRunsInAFollowingFramesAsynchronousPa
     EXPECT_GT(g_button.framesAtCall, g_button.framesAtRelease);
     EXPECT_LE(g_button.framesAtCall, g_button.framesAtRelease + 2);
     EXPECT_EQ(g_button.argument, 0.0);
+}
+
+TEST_F(DebugOverlayRunTest, TheLogWindowsCommandLineRunsABuiltinAndNamesAnUnknownCommand) {
+    GameSpec game;
+    game.name = "console";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_console";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_console", {{0, 0, 16}, {3, 0, 17}}}};
+    DebugOverlay_ClearLog();
+    g_consoleLog.clear();
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_seen.steps, 14);
+    const std::string echoed = ">show_debug_message \"two words\"\n";
+    const size_t at = g_consoleLog.find(echoed);
+    ASSERT_NE(at, std::string::npos) << g_consoleLog;
+    // The builtin ran with one argument holding both words, unquoted.
+    EXPECT_EQ(g_consoleLog.substr(at + echoed.size(), 20), "two words\nundefined\n") << g_consoleLog;
+    EXPECT_NE(g_consoleLog.find(">nothing_here\nERROR : unknown command \"nothing_here\"\n"), std::string::npos)
+        << g_consoleLog;
 }
 
 TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {
