@@ -468,6 +468,8 @@ bool DebugRef_Write(int32_t node, RValue* value) {
     return Resolve(node, &target, &slot, &index) && Variable_SetValueDirect(target, slot, index, value);
 }
 
+void DbgOverlay_ResetWindows();
+
 // ---- The overlay's model ---------------------------------------------------------------------
 
 DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, float width, float height) {
@@ -576,6 +578,7 @@ const std::vector<std::unique_ptr<DBGView>>& DbgOverlay_Views() { return g_views
 bool DbgOverlay_Changed() { return g_changed; }
 
 void DbgOverlay_Reset() {
+    DbgOverlay_ResetWindows();
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
         if (node.weak) GCRoots_RemovePermanent(node.weak);
@@ -707,7 +710,16 @@ struct KXDebugWindowBase {
 // over one fifteenth of a second, drawn over the title line.
 struct KXFPSWindow final : KXDebugWindowBase {
     KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
+    // While counting down no window begins, so nothing is set for the next one.
+    void PreDraw() override {
+        if (countdown == 0) KXDebugWindowBase::PreDraw();
+    }
     void Draw() override {
+        // The first five frames it is open give the frame measure time to settle.
+        if (countdown > 0) {
+            --countdown;
+            return;
+        }
         ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_RunnerFlags.debugOverlayScale, 0.01f), -1),
                                  ImGuiCond_FirstUseEver);
         char title[256];
@@ -750,6 +762,7 @@ struct KXFPSWindow final : KXDebugWindowBase {
         }
         draw->PopClipRect();
     }
+    int countdown = 5;
 };
 
 // The console output since the last clear, kept to the last 10240
@@ -842,6 +855,16 @@ KXLogWindow g_logWindow;
 KXAudioWindow g_audioWindow;
 KXDebugViewControl g_debugViewWindow;
 KXDebugWindowBase* const g_windows[] = {&g_fpsWindow, &g_logWindow, &g_audioWindow, &g_debugViewWindow};
+
+}  // namespace
+
+// Each run starts its windows afresh: closed, the FPS window's countdown full.
+void DbgOverlay_ResetWindows() {
+    g_fpsWindow = KXFPSWindow{};
+    for (KXDebugWindowBase* window : g_windows) window->open = false;
+}
+
+namespace {
 
 void KXDebugViewControl::Draw() {
     int id = 0;

@@ -218,8 +218,16 @@ void MenuStep(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 
 // Only the step event: the overlay comes from the command line's -debug.
+// Frame 2 is read before the FPS window shows (its first five open frames
+// draw nothing), frame 8 after.
+std::vector<uint8_t> g_earlyFrame;
+
 void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
-    if (++g_seen.steps < 3) return;
+    if (++g_seen.steps == 2) {
+        g_earlyFrame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_earlyFrame.data())) g_earlyFrame.clear();
+    }
+    if (g_seen.steps < 8) return;
     g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
     if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -535,8 +543,11 @@ TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindo
         room.width = kWidth, room.height = kHeight;
         room.colour = kRoomColour, room.showColour = true;
     };
+    g_earlyFrame.clear();
     EXPECT_EQ(RunArguments({"-debug", "-game", PackOneRoomGame(game)}), 0);
     ASSERT_FALSE(g_seen.frame.empty());
+    ASSERT_FALSE(g_earlyFrame.empty());
+    EXPECT_EQ(NotRoom(g_earlyFrame, 0, 24, kWidth, kHeight), 0) << "the menu bar alone at first";
     const uint32_t bar = FramePixel(g_seen.frame, kWidth, kWidth - 2, 2);
     EXPECT_FALSE(NearColour(bar, kRoomColour, 24));
     // The FPS window, collapsed to its title bar, sits below the menu bar; the
