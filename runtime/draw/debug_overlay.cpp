@@ -1007,8 +1007,8 @@ void DbgOverlay_Draw() {
         DebugOverlay_End2D();
     }
     g_changed = false;
-    // A pressed button's function runs in a following frame's asynchronous
-    // pass, never inside the overlay's drawing.
+    // No script runs while the overlay draws: a pressed button's function is
+    // queued, and the next frame's asynchronous pass calls it with 0.
     std::vector<int32_t> pressed;
     pressed.swap(g_pressed);
     for (int32_t node : pressed) {

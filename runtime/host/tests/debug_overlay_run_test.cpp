@@ -233,39 +233,65 @@ void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-// A view with one button bound to a function: a click on it queues the call,
-// which runs in a following frame's asynchronous pass with the argument 0.
-struct ButtonSeen {
-    int calls = 0;
-    int stepAtCall = -1;
-    double argument = -1;
-    // Overlay frames completed at the call, and at step 3 (the release).
-    uint32_t framesAtCall = 0, framesAtRelease = 0;
-    bool calledWhileDrawing = true;
-} g_button;
+// A panel with one button, clicked in steps 2 and 3: its function runs
+// once, queued from the overlay's drawing to the next asynchronous pass,
+// with the number 0 for its argument.
+std::vector<std::string> g_buttonCalls;
 
-RValue& Pressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
-    ++g_button.calls;
-    g_button.stepAtCall = g_seen.steps;
-    g_button.framesAtCall = DbgTiming_FrameCount();
-    g_button.calledWhileDrawing = DbgOverlay_IsDrawing();
-    if (argc >= 1) g_button.argument = double(*args[0]);
+RValue& ButtonPressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    std::string argument = "(none)";
+    if (argc >= 1) argument = args[0]->Kind() == VALUE_NUMBER ? std::to_string(int(args[0]->val)) : "(not a number)";
+    g_buttonCalls.push_back("after step " + std::to_string(g_seen.steps) + ": " + argument);
     return result;
 }
 
 void ButtonCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_overlay", {RValue(true)});
+    Call(self, "dbg_view", {Text("Do"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
+    RValue pressed;
+    VM_CreateScriptRef(&pressed, ButtonPressed, self);
+    Call(self, "dbg_button", {Text("Go"), pressed});
+}
+
+void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
+    switch (++g_seen.steps) {
+        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 3: IO_OnMouseUp(1, 60, 58); break;
+        case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
+    }
+}
+
+// The same click, watched from the call: it comes in a later overlay frame
+// than the release, and never while the overlay draws.
+struct PressSeen {
+    int calls = 0;
+    double argument = -1;
+    // Overlay frames completed at the call, and at step 3 (the release).
+    uint32_t framesAtCall = 0, framesAtRelease = 0;
+    bool calledWhileDrawing = true;
+} g_press;
+
+RValue& Pressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    ++g_press.calls;
+    g_press.framesAtCall = DbgTiming_FrameCount();
+    g_press.calledWhileDrawing = DbgOverlay_IsDrawing();
+    if (argc >= 1) g_press.argument = double(*args[0]);
+    return result;
+}
+
+void PressCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "dbg_view", {Text("Act"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
     RValue function;
     VM_CreateScriptRef(&function, Pressed, self);
     Call(self, "dbg_button", {Text("Go"), function});
 }
 
-void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
+void PressStep(CInstance*, CInstance*, CCode*, RValue*) {
     switch (++g_seen.steps) {
         case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
         case 3:
             IO_OnMouseUp(1, 60, 58);
-            g_button.framesAtRelease = DbgTiming_FrameCount();
+            g_press.framesAtRelease = DbgTiming_FrameCount();
             break;
         case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
     }
@@ -315,12 +341,14 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {"kxl_Object_obj_button_Create_0", Code_EventAsEntry(ButtonCreate), nullptr},
     {"kxl_Object_obj_button_Step_0", Code_EventAsEntry(ButtonStep), nullptr},
+    {"kxl_Object_obj_press_Create_0", Code_EventAsEntry(PressCreate), nullptr},
+    {"kxl_Object_obj_press_Step_0", Code_EventAsEntry(PressStep), nullptr},
     {"kxl_Object_obj_console_Create_0", Code_EventAsEntry(ConsoleCreate), nullptr},
     {"kxl_Object_obj_console_Step_0", Code_EventAsEntry(ConsoleStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 18, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 20, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
 
@@ -340,6 +368,7 @@ protected:
         g_seen = Seen{};
         g_secondFrame.clear();
         g_audio = AudioSeen{};
+        g_buttonCalls.clear();
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -385,6 +414,22 @@ TEST_F(DebugOverlayRunTest, APanelOfTheGameShowsOverTheRoomWhereItWasPut) {
     // objects the end frees, and a next game starts with no overlay.
     EXPECT_TRUE(DbgOverlay_Views().empty());
     EXPECT_EQ(DebugRef_Count(), 0);
+}
+
+TEST_F(DebugOverlayRunTest, AClickedButtonsFunctionRunsOnceInALaterFramesAsynchronousPass) {
+    GameSpec game;
+    game.name = "button";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_button";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_button", {{0, 0, 14}, {3, 0, 15}}}};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_buttonCalls.size(), 1u);
+    // Pressed when released in step 3's frame; called after a later step, with 0.
+    const std::string& call = g_buttonCalls[0];
+    EXPECT_EQ(call.substr(call.find(':')), ": 0");
+    EXPECT_GE(std::stoi(call.substr(11)), 4) << call;
 }
 
 TEST_F(DebugOverlayRunTest, TypingIntoATextInputChangesItsVariable) {
@@ -557,24 +602,24 @@ TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindo
     EXPECT_LT(covered, kWidth * (kHeight - 24) / 2);
 }
 
-TEST_F(DebugOverlayRunTest, AButtonsFunctionRunsInAFollowingFramesAsynchronousPass) {
+TEST_F(DebugOverlayRunTest, AButtonsCallComesInALaterOverlayFrameNeverWhileItDraws) {
     GameSpec game;
-    game.name = "button";
+    game.name = "press";
     game.windowWidth = kWidth;
     game.windowHeight = kHeight;
-    game.room = "rm_button";
+    game.room = "rm_press";
     game.instances = {InstanceOf(0, 100001)};
-    game.objects = {{"obj_button", {{0, 0, 14}, {3, 0, 15}}}};
-    g_button = ButtonSeen{};
+    game.objects = {{"obj_press", {{0, 0, 16}, {3, 0, 17}}}};
+    g_press = PressSeen{};
     EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
     ASSERT_EQ(g_seen.steps, 8);
-    EXPECT_EQ(g_button.calls, 1);
+    EXPECT_EQ(g_press.calls, 1);
     // The press is seen as a frame draws after the release; the call comes
     // in a later frame, outside the overlay's drawing.
-    EXPECT_FALSE(g_button.calledWhileDrawing);
-    EXPECT_GT(g_button.framesAtCall, g_button.framesAtRelease);
-    EXPECT_LE(g_button.framesAtCall, g_button.framesAtRelease + 2);
-    EXPECT_EQ(g_button.argument, 0.0);
+    EXPECT_FALSE(g_press.calledWhileDrawing);
+    EXPECT_GT(g_press.framesAtCall, g_press.framesAtRelease);
+    EXPECT_LE(g_press.framesAtCall, g_press.framesAtRelease + 2);
+    EXPECT_EQ(g_press.argument, 0.0);
 }
 
 TEST_F(DebugOverlayRunTest, TheLogWindowsCommandLineRunsABuiltinAndNamesAnUnknownCommand) {
@@ -584,7 +629,7 @@ TEST_F(DebugOverlayRunTest, TheLogWindowsCommandLineRunsABuiltinAndNamesAnUnknow
     game.windowHeight = kHeight;
     game.room = "rm_console";
     game.instances = {InstanceOf(0, 100001)};
-    game.objects = {{"obj_console", {{0, 0, 16}, {3, 0, 17}}}};
+    game.objects = {{"obj_console", {{0, 0, 18}, {3, 0, 19}}}};
     DebugOverlay_ClearLog();
     g_consoleLog.clear();
     EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
