@@ -311,7 +311,9 @@ void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
     }
     GoToEditor(self);
     EndTour(self);
-    SetAlarm(self, 5, 1);
+    // The alarm pass counts a later alarm down in the step that sets it: two
+    // steps bring it to the editor's room.
+    SetAlarm(self, 5, 2);
 }
 
 // Back in the editor after a write to a file elsewhere (or none): the

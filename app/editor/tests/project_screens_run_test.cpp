@@ -617,5 +617,55 @@ TEST_F(ProjectsRun, ARowsRenameIconOpensTheDialogWithItsTitleAndRinominaMovesFil
     EXPECT_EQ(rowTitle, "nuovo");
 }
 
+TEST_F(ProjectsRun, DotsWriteTheProgramToAChosenFileUnderTheTypedTitleAndACancelledChoiceWritesNothing) {
+    // Beside the program's folder, not in it: the file layer takes a name in
+    // the working folder into the save area.
+    fs::create_directories(RunDir().parent_path() / "altrove");
+    const std::string elsewhere = (RunDir().parent_path() / "altrove" / "fuori.txt").string();
+    answers.paths = {elsewhere, ""};
+    std::string title, titleAfter, room, unsaved = "<unread>";
+    int screens = -1;
+    Timeline t;
+    t.Wait(6).Do([] { Rh_SetGlobal(g_var_nome_progetto, Rh_Text("A")); });
+    Slides(t, {"x\n", "y"});
+    OpenSaveScreen(t).Do([] { text_box_test::TextBoxRun::SetText(Rh_Get(Screen(kObjectSaveCtrl), g_var_box_titolo), "B"); }, 2);
+    Click(t, 1220, 75).Wait(3).Do([&] {
+        title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
+        room = Room();
+        screens = Instances(kObjectSaveCtrl);
+        unsaved = Ed_UnsavedWork(Editor(), Editor()) ? "unsaved" : "saved";
+    });
+    OpenSaveScreen(t).Do([] { text_box_test::TextBoxRun::SetText(Rh_Get(Screen(kObjectSaveCtrl), g_var_box_titolo), "C"); }, 2);
+    Click(t, 1220, 75).Wait(3).Do([&] { titleAfter = Rh_String(Rh_GetGlobal(g_var_nome_progetto)); });
+    RunProjects(t);
+    std::ifstream in(elsewhere, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), "x\r\ny");
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(answers.asked[0].kind, DialogKind::SaveFile);
+    EXPECT_EQ(answers.asked[0].defaultText, "A");
+    EXPECT_EQ(answers.asked[1].defaultText, "B");
+    EXPECT_EQ(title, "B");
+    EXPECT_EQ(room, "Editor");
+    EXPECT_EQ(screens, 0);
+    EXPECT_EQ(unsaved, "saved");
+    EXPECT_EQ(titleAfter, "B");
+    EXPECT_EQ(ReadIndex().size(), 0u);
+}
+
+TEST_F(ProjectsRun, WithTheDimmingOptionBothScreensLieUnderAnAmberVeil) {
+    std::vector<uint8_t> plain, veiled;
+    Timeline t;
+    t.Wait(6);
+    OpenLoadScreen(t).Do([] { text_box_test::TextBoxRun::Move(600, 650); }, 2).Do([&] { plain = EditorFrame(); });
+    t.Do([] { Rh_SetGlobal(g_var_attenua_colori, RValue(1)); }, 2).Do([&] { veiled = EditorFrame(); });
+    RunProjects(t);
+    for (const auto& [x, y] : {std::pair{300, 120}, std::pair{700, 650}}) {
+        const uint32_t expected = Blend(Rgb(200, 172, 43), Pixel(plain, x, y) & 0xFFFFFF, 0.25);
+        EXPECT_TRUE(Near(Pixel(veiled, x, y) & 0xFFFFFF, expected)) << x << "," << y << std::hex << " " << (Pixel(veiled, x, y) & 0xFFFFFF);
+    }
+}
+
 }  // namespace
 }  // namespace editor_test
