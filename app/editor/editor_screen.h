@@ -95,4 +95,8 @@ void Ed_StartupChecks(CInstance* self, CInstance* other);
 // Loads an open text file into the slides, 39 lines a slide, with tabs.
 void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
 
+// Ctrl+B's rewrite of a program from the phrase form into the symbol form,
+// text literals and comments left as they stand.
+std::string Ed_PhrasesToSymbols(const std::string& text);
+
 #include "app/editor/editor_screen_inl.h"
