@@ -34,9 +34,11 @@ constexpr int kSpriteMarkList = 74;
 constexpr int kSpriteGroupPanel = 77;
 constexpr int kSpriteFunctionLabel = 78;
 constexpr int kSpriteFunctionLabelBody = 79;
+constexpr int kSpriteFontItem = 88;
+constexpr int kSpriteFontList = 89;
 
 // The palette categories of the bar, by the icon's frame.
-constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryKits = 7, kCategoryUndo = 9,
+constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryFonts = 5, kCategoryKits = 7, kCategoryUndo = 9,
               kCategoryExport = 10;
 
 // Every palette item object, in the order a category press removes them.
@@ -59,6 +61,9 @@ void Pal_ClosePalette(CInstance* self);
 void Pal_CreateBar(CInstance* self, bool every);
 // Ctrl and Up: every icon shown again, in "opzioni.ini" and in the bar.
 void Pal_RestoreBar(CInstance* self, CInstance* other);
+
+// The font category's ten items below its icon at (x, y).
+void Pal_LayOutFonts(CInstance* self, double x, double y);
 
 // Loads a kit file opened for reading into the slides, slide 1 shown.
 void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);
