@@ -99,4 +99,8 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
 // text literals and comments left as they stand.
 std::string Ed_PhrasesToSymbols(const std::string& text);
 
+// An export's title made fit for a file name: ":", "/", "?", ">", "<" and
+// "|" removed, nothing else.
+std::string Ed_SafeTitle(const std::string& title);
+
 #include "app/editor/editor_screen_inl.h"
