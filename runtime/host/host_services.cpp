@@ -1,6 +1,7 @@
 #include "runtime/host/host_services.h"
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
@@ -27,6 +28,8 @@
 #include "runtime/input/io_state.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
+#include "runtime/script/code.h"
+#include "runtime/script/debug_info.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_variable.h"
 #include "runtime/window/game_window.h"
@@ -58,6 +61,28 @@ void StackOverflowReport(const char* codeName) {
     }
     Host_ShowMessage("Stack overflow...", codeName);
 }
+// Where the running bytecode is, for the runtime error report: its code's
+// name and, with debug information, the line and its text.
+bool InterpretedErrorInfo(InterpreterErrorInfo* info) {
+    const VMFrame* frame = g_VMCurrentFrame;
+    if (!frame) return false;
+    static std::string lineText;
+    info->codeName = frame->code && frame->code->m_name ? frame->code->m_name : frame->name;
+    info->scriptName = frame->name;
+    info->debugInfo = frame->debugInfo != nullptr;
+    if (info->debugInfo) {
+        const VMBuffer* table = frame->debugInfo;
+        const LineTableEntry* entry =
+            table->m_code ? DebugInfo_FindLineEntry(reinterpret_cast<const LineTableEntry*>(table->m_code),
+                                                    table->m_size / int32_t(sizeof(LineTableEntry)),
+                                                    uint32_t(frame->currentInstruction))
+                          : nullptr;
+        info->line = DebugInfo_GetLineNumber(entry, frame->debugText, nullptr);
+        lineText = DebugInfo_GetLineText(entry, frame->debugText);
+        info->sourceLine = lineText.c_str();
+    }
+    return true;
+}
 }  // namespace
 
 void HostServices_Install() {
@@ -71,6 +96,8 @@ void HostServices_Install() {
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;
     g_VMServices.exitProcess = Host_Exit;
+    g_VMServices.codeDebugInfo = DebugSymbols_CodeInfo;
+    Error_SetInterpreterQuery(InterpretedErrorInfo);
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();
