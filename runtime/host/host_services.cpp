@@ -9,6 +9,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/timing.h"
+#include "runtime/debug/debug_link.h"
 #include "runtime/draw/gif_recording.h"
 #include "runtime/gfx/display.h"
 #include "runtime/host/crash_dump.h"
@@ -22,6 +23,7 @@
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_builtins.h"
 #include "runtime/host/room_change.h"
+#include "runtime/script/script.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/input/input_builtins.h"
@@ -33,6 +35,7 @@
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_variable.h"
 #include "runtime/window/game_window.h"
+#include "runtime/window/window_services.h"
 #include "runtime/window/runner_block.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
@@ -98,6 +101,24 @@ void HostServices_Install() {
     g_VMServices.exitProcess = Host_Exit;
     g_VMServices.codeDebugInfo = DebugSymbols_CodeInfo;
     Error_SetInterpreterQuery(InterpretedErrorInfo);
+    // The debugger link stays closed in the program; served once per tick
+    // all the same, so a link a test opens behaves as the program would.
+    g_RunWorld.pollDebugger = Debug_NetworkPoll;
+    g_DebugLinkServices.setPaused = [](bool paused) { g_DebuggerPaused = paused; };
+    g_DebugLinkServices.processMessages = Win32_ProcessMessages;
+    g_DebugLinkServices.bringToFront = [] {
+        if (!Window_IsFullscreen()) Win32_BringWindowToFront();
+    };
+    g_DebugLinkServices.requestRestart = [] { g_NewRoom = ROOM_CHANGE_RESTART; };
+    g_DebugLinkServices.quitting = [] { return g_QuitPosted; };
+    // A runtime error while a tool is connected pauses for the tool in place
+    // of the dialog; with no tool the dialog shows as ever.
+    Error_SetDebuggerHandOver([](const char* text) {
+        if (!Debug_IsConnected()) return false;
+        Debug_HoldAtError(text);
+        return true;
+    });
+    g_DebugLinkServices.debugFile = []() -> const std::vector<uint8_t>& { return g_DebugSymbols.file; };
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();

@@ -376,6 +376,10 @@ void RunLoop(VMFrame* frame, RValue* result, bool stepping);
 
 VMDebugLink g_VMDebugLink;
 
+int VM_TotalCallDepth() {
+    return TotalCallDepth();
+}
+
 int VM_SourceLine(const VMFrame* frame, int32_t offset) {
     const VMBuffer* info = frame->debugInfo;
     if (!info || !info->m_code || offset < 0) return -1;

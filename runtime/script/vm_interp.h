@@ -158,6 +158,8 @@ struct VMDebugLink {
     bool (*evaluate)(const uint8_t* condition, int32_t length, double* value) = nullptr;
 };
 extern VMDebugLink g_VMDebugLink;
+// For each frame of the current chain, one plus the calls nested inside it.
+int VM_TotalCallDepth();
 // The source line of a code offset from the frame's debug info (pairs of
 // code offset and line), -1 when there is none.
 int VM_SourceLine(const VMFrame* frame, int32_t offset);
