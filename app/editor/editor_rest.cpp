@@ -74,10 +74,11 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     }
 }
 
-// What the code box moves every step that no draw event reads: how many steps
-// it has been enabled (for the double click) and a pulse nothing shows.
+// What moves every step that no draw event reads: how many steps the code
+// box has been enabled (for the double click), a pulse nothing shows, and the
+// hint search's own counter of calls.
 bool Unseen(int slot) {
-    return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id;
+    return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id || slot == g_var_sugg_time.id;
 }
 
 void MixVariables(Digest& d, const QVObjectBase* object) {
