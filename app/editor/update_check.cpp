@@ -183,11 +183,6 @@ void kxl_Object_update_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});
 }
 
-void kxl_Object_update_ctrl_Destroy_0(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Destroy_0", 0);
-    Rh_SetGlobal(g_var_prima_volta, RValue(0));
-}
-
 // The panel's buttons: the change log, yes and no.
 
 namespace {
