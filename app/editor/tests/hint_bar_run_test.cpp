@@ -196,5 +196,27 @@ TEST_F(EditorRun, AClickedLabelGoesInFrontOfTheNextBraceBracketOrLineEnd) {
     for (size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], cases[k].result) << cases[k].code;
 }
 
+// A hint longer than 180 characters scrolls left by two pixels a frame while
+// the pointer rests on the bar's right end, and jumps back when it leaves.
+TEST_F(EditorRun, ALongHintScrollsWhileThePointerRestsOnTheBarsRightEnd) {
+    double resting = 1, rested = 1, left = -1;
+    std::string hint;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"disegna pixel art --"}).Wait(2).Do([] { text_box_test::TextBoxRun::Type(">"); }, 3);
+    t.Do([] { text_box_test::TextBoxRun::Move(1250, 690); }, 2).Do([&] {
+        hint = Hint();
+        resting = Rh_Real(Editor(), g_var_sugg_span);
+    });
+    // Ten frames after the one read above.
+    t.Wait(9).Do([&] { rested = Rh_Real(Editor(), g_var_sugg_span); });
+    t.Do([] { text_box_test::TextBoxRun::Move(600, 690); }, 2).Do([&] { left = Rh_Real(Editor(), g_var_sugg_span); });
+    RunEditor(t.frame + 1, t);
+    ASSERT_GT(hint.size(), 180u);
+    EXPECT_LT(resting, 0);
+    EXPECT_EQ(rested, resting - 20);
+    EXPECT_EQ(left, 0);
+}
+
 }  // namespace
 }  // namespace editor_test
