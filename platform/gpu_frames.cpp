@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -324,6 +322,12 @@ bool PlatGpu_EndFrame(bool presented) {
     if (!presented) window.written = GpuSerial_Next(), window.producer.known = false;
     f.model.swap(f.digests);
     return false;
+}
+
+void PlatGpu_ForgetWindowPicture() {
+    GpuContent& window = GpuWindow_Content();
+    window.written = GpuSerial_Next();
+    window.producer.known = false;
 }
 
 int64_t PlatGpu_FramesKept() { return g_frames.kept; }
