@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
@@ -15,6 +16,8 @@
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
+#include "runtime/draw/debug_text.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/texture.h"
@@ -22,6 +25,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
+#include "runtime/world/run_state.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
@@ -108,6 +112,9 @@ bool Resolve(int32_t node, QVObjectBase** target, int32_t* slot, int32_t* index)
     return false;
 }
 
+// The control builtins open the DebugView window (and with it the overlay).
+constexpr uint32_t kDebugViewWindowBit = 0x40000100u;
+
 // ---- Controls of the model -----------------------------------------------------------------
 
 DBGView* LastView() {
@@ -130,6 +137,7 @@ DBGControl* AddControl(DbgControlKind kind, const char* label, int32_t node, boo
     DBGControl* added = control.get();
     LastSection()->controls.push_back(std::move(control));
     g_changed = true;
+    g_RunnerFlags.debugOverlayFlags |= kDebugViewWindowBit;
     return added;
 }
 
@@ -303,47 +311,77 @@ void DrawControl(DBGControl& c, int id) {
     ImGui::PopID();
 }
 
-// The keys held and the characters typed reach ImGui before its frame.
+// The keys held and the characters typed reach ImGui before its frame. ImGui
+// reads keys by our own virtual-key codes (its key map holds them), and the
+// modifiers are set before any key of the frame.
 void FeedKeyboard(ImGuiIO& io) {
-    for (int k = 0; k < IO_KEYS && k < int(IM_ARRAYSIZE(io.KeysDown)); ++k) io.KeysDown[k] = g_IOFrame.keyHeld[k] != 0;
-    io.KeyShift = g_IOFrame.keyHeld[VK_SHIFT] != 0;
-    io.KeyCtrl = g_IOFrame.keyHeld[VK_CONTROL] != 0;
-    io.KeyAlt = g_IOFrame.keyHeld[VK_MENU] != 0;
+    io.KeyCtrl = IO_KeyCheck(VK_CONTROL);
+    io.KeyShift = IO_KeyCheck(VK_SHIFT);
+    io.KeyAlt = IO_KeyCheck(VK_MENU);
+    io.KeySuper = IO_KeyCheck(VK_LWIN) || IO_KeyCheck(VK_RWIN);
+    for (int k = 0; k < 256 && k < int(IM_ARRAYSIZE(io.KeysDown)); ++k) io.KeysDown[k] = IO_KeyCheck(k);
     for (uint32_t character : g_typed) io.AddInputCharacter(character);
     g_typed.clear();
 }
 
-// ImGui's triangles into the batch in window pixels, each command cut to its
-// clip rectangle, so a control wider than its view is cut at the view's edge.
-void Render(ImDrawData* data, int32_t w, int32_t h) {
+// The platform side of ImGui, once per frame before its new frame: display
+// size and mouse in overlay units (window pixels over the scale), the
+// runtime's own frame time, three mouse buttons of device 0, the keys.
+void FeedPlatform(int32_t w, int32_t h) {
+    ImGuiIO& io = ImGui::GetIO();
+    const float scale = g_DebugOverlayScale > 0.0f ? g_DebugOverlayScale : 1.0f;
+    io.DisplaySize = ImVec2(float(w) / scale, float(h) / scale);
+    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    // ImGui refuses a step of zero: the first frame has none yet.
+    const double step = double(g_FrameDelta) / 1000000.0;
+    io.DeltaTime = step > 0.0 ? float(step) : 1.0f / 60.0f;
+    io.MousePos = ImVec2(float(g_IOFrame.mouseX) / scale, float(g_IOFrame.mouseY) / scale);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = IO_DeviceButtonCheck(b + 1, 0);
+    FeedKeyboard(io);
+}
+
+// ImGui's triangles into the batch, expanded from its indices (each command's
+// vertex offset added), each command cut to its clip rectangle in pixels.
+void RenderDrawData(ImDrawData* data, int32_t w, int32_t h) {
+    const int32_t fbWidth = int32_t(data->DisplaySize.x * data->FramebufferScale.x);
+    const int32_t fbHeight = int32_t(data->DisplaySize.y * data->FramebufferScale.y);
+    if (fbWidth <= 0 || fbHeight <= 0) return;
     GR_Set_Viewport(0, 0, w, h);
-    GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
-    const float z = GR_Draw_Get_Depth();
+    DebugOverlay_Begin2D();
+    const ImVec2 offset = data->DisplayPos, scale = data->FramebufferScale;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            const int32_t left = std::clamp(int32_t(cmd.ClipRect.x), 0, w), top = std::clamp(int32_t(cmd.ClipRect.y), 0, h);
-            const int32_t right = std::clamp(int32_t(cmd.ClipRect.z + 0.5f), left, w);
-            const int32_t bottom = std::clamp(int32_t(cmd.ClipRect.w + 0.5f), top, h);
-            if (right <= left || bottom <= top) continue;
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback == ImDrawCallback_ResetRenderState) DebugOverlay_Setup2D(w, h);
+                else cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const float x1 = (cmd.ClipRect.x - offset.x) * scale.x, y1 = (cmd.ClipRect.y - offset.y) * scale.y;
+            const float x2 = (cmd.ClipRect.z - offset.x) * scale.x, y2 = (cmd.ClipRect.w - offset.y) * scale.y;
+            if (x2 <= x1 || y2 <= y1 || cmd.ElemCount == 0) continue;
             // The batch draws with the scissor set when it flushes.
             Graphics::Flush();
-            GR_D3D_SetScissor(left, top, right - left, bottom - top);
+            GR_D3D_SetScissor(int32_t(x1), int32_t(y1), int32_t(x2 - x1), int32_t(y2 - y1));
             NativeTexture* texture = GR_Texture_Get_Native(int32_t(reinterpret_cast<intptr_t>(cmd.TextureId)));
             auto* v = static_cast<Vertex24*>(
                 Graphics::AllocVerts(PRIM_TRIANGLELIST, texture, VertexKind::Textured, int32_t(cmd.ElemCount)));
+            if (!v) continue;
             for (unsigned e = 0; e < cmd.ElemCount; ++e, ++v) {
-                const ImDrawVert& d = list->VtxBuffer[int(list->IdxBuffer[int(cmd.IdxOffset + e)] + cmd.VtxOffset)];
-                *v = Vertex24{d.uv.x, d.uv.y, d.col, d.pos.x, d.pos.y, z};
+                const ImDrawVert& d = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + e)])];
+                *v = Vertex24{d.uv.x, d.uv.y, d.col, d.pos.x * scale.x, d.pos.y * scale.y, 0.0f};
             }
         }
     }
+    DebugOverlay_End2D();
     Graphics::Flush();
     GR_D3D_SetScissor(0, 0, w, h);
 }
 
 }  // namespace
+
+float g_DebugOverlayScale = 1.0f;
+float g_DebugOverlayAlpha = 1.0f;
 
 // ---- References ---------------------------------------------------------------------------
 
@@ -435,6 +473,7 @@ DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, f
     view->x = x, view->y = y, view->width = width, view->height = height;
     g_views.push_back(std::move(view));
     g_changed = true;
+    g_RunnerFlags.debugOverlayFlags |= kDebugViewWindowBit;
     return g_views.back().get();
 }
 
@@ -444,6 +483,7 @@ DBGSection* DbgOverlay_AddSection(const char* name) {
     section->name = name ? name : "";
     view->sections.push_back(std::move(section));
     g_changed = true;
+    g_RunnerFlags.debugOverlayFlags |= kDebugViewWindowBit;
     return view->sections.back().get();
 }
 
@@ -541,7 +581,7 @@ void DbgOverlay_Reset() {
 
 void DbgOverlay_Character(uint32_t character) {
     // Only while the overlay shows; a bound keeps a long hidden stretch from piling up.
-    if ((g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) != DEBUG_OVERLAY_ON || g_typed.size() >= 256) return;
+    if (g_RunnerFlags.debugOverlayFlags == 0 || g_typed.size() >= 256) return;
     g_typed.push_back(character);
 }
 
@@ -589,23 +629,16 @@ void DrawSyncGroupLines() {
     }
 }
 
-// The debug text pass's lines: white text with a dark outline, so they read
-// over any room.
+// The debug text pass's lines: white text with a black outline in the
+// debug font, so they read over any room.
 void OverlayText(float x, float y, const char* text) {
-    ImDrawList* list = ImGui::GetForegroundDrawList();
-    const ImU32 outline = IM_COL32(0, 0, 0, 255);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (dx || dy) list->AddText(ImVec2(x + float(dx), y + float(dy)), outline, text);
-    list->AddText(ImVec2(x, y), IM_COL32(255, 255, 255, 255), text);
+    Debug_DrawTextOutlined(x, y, 0xFF000000u, 0xFFFFFFFFu, "%s", text);
 }
 
 int32_t OverlayTextWidth(const char* text, int32_t maximum) {
-    const size_t length = std::min(std::strlen(text), size_t(std::max(maximum, 0)));
-    return int32_t(std::ceil(ImGui::CalcTextSize(text, text + length).x));
+    return DebugText_Width(text, maximum);
 }
 
-constexpr int32_t kDebugTextLineHeight = 14;
 
 }  // namespace
 
@@ -626,30 +659,155 @@ std::vector<std::string> DbgOverlay_AudioTexts() {
     return texts;
 }
 
-void DbgOverlay_Draw() {
-    const bool overlay = (g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_ON) == DEBUG_OVERLAY_ON;
-    const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
-    // texturegroup_set_mode's debug switch shows the groups and their states.
-    const bool textureGroups = TextureLoadManager::g_Debug;
-    if (!overlay && !audio && !textureGroups) return;
-    const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
-    if (w <= 0 || h <= 0) return;
-    EnsureContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(float(w), float(h));
-    io.DeltaTime = 1.0f / 60.0f;
-    io.MousePos = ImVec2(float(g_IOFrame.mouseX), float(g_IOFrame.mouseY));
-    io.MouseDown[0] = g_IOFrame.mouseHeld[0][0] != 0;
-    FeedKeyboard(io);
-    ImGui::NewFrame();
-    if (textureGroups) TextureGroup_Draw_Info(OverlayText, OverlayTextWidth, kDebugTextLineHeight);
+namespace {
+
+// ---- The overlay's built-in windows ---------------------------------------------------------
+//
+// Each window owns one bit of the mask (with the open bit 0x40000000): the
+// frame reads its open state from the mask before drawing and writes it back
+// after, so the menu, the close buttons and the builtins act on one mask.
+
+constexpr uint32_t kFpsBit = 0x40000002u, kLogBit = 0x40000004u, kAudioBit = 0x40000010u,
+                   kDebugViewBit = 0x40000100u;
+
+struct KXDebugWindowBase {
+    KXDebugWindowBase(const char* name, uint32_t bit) : name(name), bit(bit) {}
+    virtual ~KXDebugWindowBase() = default;
+    virtual void SyncOpen() {
+        if (bit) open = (bit & g_RunnerFlags.debugOverlayFlags & ~kOverlayOpen) != 0;
+    }
+    virtual void PreDraw() {
+        ImGui::SetNextWindowCollapsed((bit & g_RunnerFlags.debugOverlayWindowFlags & ~kOverlayOpen) != 0,
+                                      ImGuiCond_Always);
+        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
+    }
+    virtual void Draw() = 0;
+    virtual void AfterDraw() {}
+    void StoreCollapsed() {
+        uint32_t& collapsed = g_RunnerFlags.debugOverlayWindowFlags;
+        if (ImGui::IsWindowCollapsed()) collapsed |= bit;
+        else collapsed &= ~(bit & ~kOverlayOpen);
+    }
+    virtual void WriteBackOpen() {
+        if (!bit) return;
+        if (open) g_RunnerFlags.debugOverlayFlags |= bit;
+        else g_RunnerFlags.debugOverlayFlags &= ~(bit & ~kOverlayOpen);
+    }
+    static constexpr uint32_t kOverlayOpen = 0x40000000u;
+    std::string name;
+    bool open = false;
+    uint32_t bit;
+};
+
+// Frame rate, the batch counters and a bar of this frame's timed sections
+// over one fifteenth of a second, drawn over the title line.
+struct KXFPSWindow final : KXDebugWindowBase {
+    KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
+    void Draw() override {
+        ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_DebugOverlayScale, 0.01f), -1),
+                                 ImGuiCond_FirstUseEver);
+        char title[256];
+        std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", int(g_FrameTextureSwaps),
+                      int(g_FrameVertexBatches), int(DbgTiming_FrameRate()), name.c_str());
+        const bool shown = ImGui::Begin(title, &open);
+        DrawTimingBar(title);
+        if (shown && !ImGui::IsWindowCollapsed()) {
+            int32_t count = 0;
+            const TimedSection* sections = DbgTiming_Sections(&count);
+            for (int32_t k = 1; k < count; ++k)
+                ImGui::Text("%s: %.3f ms", sections[k].name ? sections[k].name : "",
+                            double(sections[k].end - sections[k].start) / 1000.0);
+        }
+        StoreCollapsed();
+        ImGui::End();
+    }
+    static void DrawTimingBar(const char* title) {
+        int32_t count = 0;
+        const TimedSection* sections = DbgTiming_Sections(&count);
+        if (count < 1) return;
+        const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        const float textWidth = ImGui::CalcTextSize(title, nullptr, false).x;
+        const float left = std::trunc((std::trunc(textWidth) + 50.0f) / 50.0f) * 50.0f;
+        const float width = std::trunc(size.x - 50.0f - left);
+        if (width <= 0) return;
+        const float x0 = std::trunc(position.x + left);
+        const float y0 = position.y + ImGui::GetStyle().FramePadding.y;
+        const float y1 = y0 + std::trunc(ImGui::GetTextLineHeight());
+        const int64_t origin = sections[0].start;
+        constexpr float kSpan = 66666.664f;
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->PushClipRect(position, ImVec2(position.x + size.x, position.y + size.y), false);
+        for (int32_t k = 1; k < count; ++k)
+            draw->AddRectFilled(ImVec2(x0 + float(sections[k].start - origin) / kSpan * width, y0),
+                                ImVec2(x0 + float(sections[k].end - origin) / kSpan * width, y1), sections[k].colour);
+        for (int i = 0; i <= 4; ++i) {
+            const float x = x0 + float(i * (int32_t(width) / 4));
+            draw->AddLine(ImVec2(x, y0), ImVec2(x, y1), IM_COL32(255, 255, 255, 255), 1.0f);
+        }
+        draw->PopClipRect();
+    }
+};
+
+// The console output since the last clear, kept to the last 10240
+// characters by whole lines. Console lines may come from any thread.
+std::mutex g_logLock;
+std::string g_DebugLogText;
+
+struct KXLogWindow final : KXDebugWindowBase {
+    KXLogWindow() : KXDebugWindowBase("Log", kLogBit) {}
+    void Draw() override {
+        ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("console", &open)) {
+            const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
+            ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
+            {
+                std::lock_guard<std::mutex> hold(g_logLock);
+                ImGui::TextUnformatted(g_DebugLogText.c_str(), g_DebugLogText.c_str() + g_DebugLogText.size());
+            }
+            if (scrollToBottom) ImGui::SetScrollHereY(1.0f), scrollToBottom = false;
+            ImGui::PopStyleVar();
+            ImGui::EndChild();
+            ImGui::Separator();
+            if (ImGui::Button("Clear")) {
+                std::lock_guard<std::mutex> hold(g_logLock);
+                g_DebugLogText.clear();
+            }
+        }
+        StoreCollapsed();
+        ImGui::End();
+    }
+    bool scrollToBottom = true;
+};
+
+struct KXAudioWindow final : KXDebugWindowBase {
+    KXAudioWindow() : KXDebugWindowBase("Audio", kAudioBit) {}
+    // The audio engine keeps its own switch (audio_debug); the menu shows it.
+    void SyncOpen() override { open = (g_DbgOverlayAudioServices.flags() & 0x10) != 0; }
+    void WriteBackOpen() override {}
+    void Draw() override {}
+};
+
+// The host of the script-defined views: each visible view is a window of its own.
+struct KXDebugViewControl final : KXDebugWindowBase {
+    KXDebugViewControl() : KXDebugWindowBase("DebugView", kDebugViewBit) {}
+    void PreDraw() override {}
+    void Draw() override;
+};
+
+KXFPSWindow g_fpsWindow;
+KXLogWindow g_logWindow;
+KXAudioWindow g_audioWindow;
+KXDebugViewControl g_debugViewWindow;
+KXDebugWindowBase* const g_windows[] = {&g_fpsWindow, &g_logWindow, &g_audioWindow, &g_debugViewWindow};
+
+void KXDebugViewControl::Draw() {
     int id = 0;
-    if (audio & kAudioWindow) DrawAudioWindow();
-    if (audio & kAudioSyncGroup) DrawSyncGroupLines();
     for (auto& view : g_views) {
-        if (!overlay || !view->visible) continue;
+        if (!view->visible) continue;
         if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
         ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
+        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
         ImGui::PushID(view.get());
         const std::string title = view->title.empty() ? "##view" : view->title;
         if (ImGui::Begin(title.c_str(), &view->visible)) {
@@ -663,8 +821,114 @@ void DbgOverlay_Draw() {
         ImGui::End();
         ImGui::PopID();
     }
+}
+
+void DrawMenuBar() {
+    if (!ImGui::BeginMainMenuBar()) return;
+    if (ImGui::BeginMenu("Debug")) {
+        for (KXDebugWindowBase* window : g_windows)
+            if (ImGui::MenuItem(window->name.c_str(), nullptr, window->open)) window->open = !window->open;
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Views")) {
+        for (auto& view : g_views)
+            if (ImGui::MenuItem(view->title.c_str(), nullptr, view->visible)) view->visible = !view->visible;
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("System")) {
+        if (ImGui::BeginMenu("Scale")) {
+            if (ImGui::MenuItem("x0.5", nullptr, g_DebugOverlayScale <= 0.5f)) g_DebugOverlayScale = 0.5f;
+            for (int k = 1; k <= 4; ++k) {
+                const std::string label = "x" + std::to_string(k);
+                if (ImGui::MenuItem(label.c_str(), nullptr, g_DebugOverlayScale == float(k))) g_DebugOverlayScale = float(k);
+            }
+            ImGui::EndMenu();
+        }
+        if (ImGui::BeginMenu("Alpha")) {
+            if (ImGui::MenuItem("0.5", nullptr, g_DebugOverlayAlpha <= 0.5f)) g_DebugOverlayAlpha = 0.5f;
+            if (ImGui::MenuItem("0.8", nullptr, g_DebugOverlayAlpha == 0.8f)) g_DebugOverlayAlpha = 0.8f;
+            if (ImGui::MenuItem("1.0", nullptr, g_DebugOverlayAlpha == 1.0f)) g_DebugOverlayAlpha = 1.0f;
+            ImGui::EndMenu();
+        }
+        ImGui::EndMenu();
+    }
+    ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
+    ImGui::TextUnformatted(g_DbgOverlayTitle().c_str());
+    ImGui::EndMainMenuBar();
+}
+
+}  // namespace
+
+std::string (*g_DbgOverlayTitle)() = [] { return std::string("Tessaron v1.0.0.0"); };
+
+void DebugOverlay_LogHook(const char* line) {
+    if (!line) return;
+    constexpr size_t kKept = 10240;
+    std::lock_guard<std::mutex> hold(g_logLock);
+    std::string& text = g_DebugLogText;
+    text += line;
+    if (text.size() <= kKept) return;
+    // The first line that begins after the excess; a text with none stays whole.
+    const size_t excess = text.size() - kKept;
+    size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c != '\r' && c != '\n') {
+            ++at;
+            continue;
+        }
+        const char next = at + 1 < text.size() ? text[at + 1] : 0;
+        at += (next != c && (next == '\r' || next == '\n')) ? 2 : 1;
+        if (at >= excess) {
+            if (at < text.size()) text.erase(0, at);
+            return;
+        }
+    }
+}
+
+std::string DebugOverlay_LogText() {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    return g_DebugLogText;
+}
+
+void DebugOverlay_ClearLog() {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_DebugLogText.clear();
+}
+
+void DbgOverlay_Draw() {
+    const uint32_t mask = g_RunnerFlags.debugOverlayFlags;
+    const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
+    // texturegroup_set_mode's debug switch shows the groups and their states.
+    const bool textureGroups = TextureLoadManager::g_Debug;
+    if (!mask && !audio && !textureGroups) return;
+    const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
+    if (w <= 0 || h <= 0) return;
+    EnsureContext();
+    FeedPlatform(w, h);
+    ImGui::NewFrame();
+    if (audio & kAudioWindow) DrawAudioWindow();
+    if (audio & kAudioSyncGroup) DrawSyncGroupLines();
+    if (mask) {
+        for (KXDebugWindowBase* window : g_windows) window->SyncOpen();
+        DrawMenuBar();
+        for (KXDebugWindowBase* window : g_windows) {
+            if (!window->open) continue;
+            window->PreDraw();
+            window->Draw();
+            window->AfterDraw();
+        }
+    }
     ImGui::Render();
-    Render(ImGui::GetDrawData(), w, h);
+    RenderDrawData(ImGui::GetDrawData(), w, h);
+    if (mask)
+        for (KXDebugWindowBase* window : g_windows) window->WriteBackOpen();
+    if (textureGroups) {
+        GR_Set_Viewport(0, 0, w, h);
+        DebugOverlay_Begin2D();
+        TextureGroup_Draw_Info(OverlayText, OverlayTextWidth, g_DebugTextLineHeight);
+        DebugOverlay_End2D();
+    }
     g_changed = false;
     std::vector<int32_t> pressed;
     pressed.swap(g_pressed);

@@ -21,6 +21,10 @@ class QVObjectBase;
 
 constexpr int32_t kDebugRefNoIndex = int32_t(0x80000000);
 
+// The overlay's scale (overlay units are window pixels over it) and alpha.
+extern float g_DebugOverlayScale;
+extern float g_DebugOverlayAlpha;
+
 int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex);
 // Stores the value in the global object's variable and names it.
 int32_t DebugRef_CreateGlobal(const char* name, int32_t slot, RValue* value);
@@ -112,5 +116,12 @@ std::vector<std::string> DbgOverlay_AudioTexts();
 // Draws the open overlay over the window, and the audio diagnostics while
 // the audio debug flags ask for them; nothing while both are off.
 void DbgOverlay_Draw();
+// One console line into the overlay's log (any thread); the log keeps its
+// last 10240 characters, dropping whole leading lines only.
+void DebugOverlay_LogHook(const char* line);
+std::string DebugOverlay_LogText();
+void DebugOverlay_ClearLog();
+// The text at the right of the menu bar: the runtime's version and the game's.
+extern std::string (*g_DbgOverlayTitle)();
 // A character typed into the window, kept for the overlay's next frame.
 void DbgOverlay_Character(uint32_t character);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/core/timing.h"
+#include "runtime/gfx/vertex_batch.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void DebugOverlay_BeginFrame() {
     s.inFrame = true;
     s.depth = 0;
     s.count = 0;
+    g_FrameTextureSwaps = 0;
+    g_FrameVertexBatches = 0;
     DbgTiming_Begin(0xff000080u, "Total");
 }
 

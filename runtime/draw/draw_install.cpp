@@ -3,6 +3,7 @@
 // back end reads through its hooks.
 #include "runtime/data/game_image.h"
 #include "runtime/draw/debug_overlay.h"
+#include "runtime/script/console.h"
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/surfaces.h"
@@ -61,5 +62,6 @@ void Draw_InstallHooks() {
     g_DisplayServices.freeAllSurfaces = GR_Surface_Free_All;
     g_BufferSurfaceServices = kBufferSurfaces;
     g_InputServices.overlayCharacter = DbgOverlay_Character;
+    g_ConsoleOutputHook = DebugOverlay_LogHook;
     GR_Draw_Init_Circle_Precision();
 }

@@ -65,6 +65,10 @@ RingRecord* g_ringCurrent = nullptr;
 int32_t g_ringCount = 0;
 int64_t g_frame = 0;
 Graphics::BatchStats g_stats;
+}  // namespace
+uint32_t g_FrameTextureSwaps = 0;
+uint32_t g_FrameVertexBatches = 0;
+namespace {
 int64_t g_verticesSinceHandOver = 0;
 uint32_t g_lastClearColour = 0;
 // The clear's drawing path puts a user shader aside.
@@ -242,6 +246,7 @@ void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t coun
     if (fresh) {
         int32_t previous = g_batch.count;
         Graphics::Flush();
+        if (texture != g_batch.texture) ++g_FrameTextureSwaps;
         g_batch.type = type;
         g_batch.texture = texture;
         g_batch.layout = layout;
@@ -320,6 +325,8 @@ void Flush() {
                             record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout));
             record->writeOffset += bytes;
             ++g_stats.batches;
+    ++g_FrameVertexBatches;
+            ++g_FrameVertexBatches;
         }
         EmptyBatch();
         g_batch.noMerge = true;

@@ -117,6 +117,12 @@ int32_t BatchVertexCount();
 // The vertices batched so far (tests, debugging).
 const void* BatchVertices();
 
+}  // namespace Graphics
+// This frame's texture changes of the batch and the batches drawn; the
+// overlay's frame begin resets them and its FPS window shows them.
+extern uint32_t g_FrameTextureSwaps;
+extern uint32_t g_FrameVertexBatches;
+namespace Graphics {
 struct BatchStats {
     int64_t reservations = 0;
     int64_t batches = 0;

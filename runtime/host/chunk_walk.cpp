@@ -53,6 +53,12 @@ bool Chunk_Options(const GameChunk& chunk) {
 bool Chunk_TexturePageEntries(const GameChunk& chunk) {
     std::vector<TexturePageEntry> entries;
     if (!GameChunk_Read(chunk, entries, TPAG_Layout<ChunkIn>)) return false;
+    // Entries are read in place as int16 fields, so each must start on an even byte.
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        if (Image_ReadU32(chunk.data + 4 + 4 * i) % 2 != 0) {
+            GameData_Reject("Malformed game data: TPAG chunk: a texture page entry that does not start on an even byte");
+            return false;
+        }
     g_GameImage.tpag = chunk.data;
     g_GameImage.tpagSize = chunk.size;
     return true;

@@ -41,6 +41,11 @@ struct DebugSymbols {
     const uint8_t* instData = nullptr;
 };
 extern DebugSymbols g_DebugSymbols;
+// The line table (bytes, a whole number of {offset, position} pairs) and the
+// source text of a code index, from the debug symbols. False without a table;
+// the text is null when the SCPT chunk gives none. Every offset is checked
+// against the file, and a text must end inside it.
+bool DebugSymbols_CodeInfo(int32_t codeIndex, const uint8_t** table, int32_t* bytes, const char** text);
 
 // The default game file: "data.win" in the folder of the program at
 // programPath, taken as the game file path when it opens for reading;

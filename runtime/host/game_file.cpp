@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/runner_flags.h"
 #include "runtime/host/game_data.h"
@@ -121,6 +122,34 @@ void ReadDebugSymbols(const std::string& path) {
 }
 
 }  // namespace
+
+bool DebugSymbols_CodeInfo(int32_t codeIndex, const uint8_t** table, int32_t* bytes, const char** text) {
+    const DebugSymbols& d = g_DebugSymbols;
+    const uint8_t* file = d.file.data();
+    const uint64_t size = d.file.size();
+    if (codeIndex < 0 || uint32_t(codeIndex) >= d.entries.size()) return false;
+    const uint32_t entry = d.entries[size_t(codeIndex)];
+    if (entry >= d.offsets.size()) return false;
+    const uint32_t at = d.offsets[entry];
+    if (at == 0 || uint64_t(at) + 4 > size) return false;
+    const uint32_t words = Image_ReadU32(file + at) & ~1u;
+    if (uint64_t(at) + 4 + uint64_t(words) * 4 > size) return false;
+    *table = file + at + 4;
+    *bytes = int32_t(words * 4);
+    *text = nullptr;
+    // SCPT: count, record offsets by code index; a record starts with the
+    // file offset of its zero-terminated text.
+    if (d.scpt && d.scptSize >= 4 && uint32_t(codeIndex) < Image_ReadU32(d.scpt) &&
+        4 + 4 * uint64_t(codeIndex) + 4 <= d.scptSize) {
+        const uint32_t record = Image_ReadU32(d.scpt + 4 + 4 * codeIndex);
+        if (record != 0 && uint64_t(record) + 4 <= size) {
+            const uint32_t textAt = Image_ReadU32(file + record);
+            if (textAt != 0 && textAt < size && std::memchr(file + textAt, 0, size_t(size - textAt)))
+                *text = reinterpret_cast<const char*>(file + textAt);
+        }
+    }
+    return true;
+}
 
 void GameData_SetImage(std::vector<uint8_t> image) {
     g_image = std::move(image);

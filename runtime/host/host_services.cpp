@@ -1,6 +1,7 @@
 #include "runtime/host/host_services.h"
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
@@ -8,6 +9,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/timing.h"
+#include "runtime/debug/debug_link.h"
 #include "runtime/draw/gif_recording.h"
 #include "runtime/gfx/display.h"
 #include "runtime/host/crash_dump.h"
@@ -21,15 +23,19 @@
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_builtins.h"
 #include "runtime/host/room_change.h"
+#include "runtime/script/script.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/input/input_builtins.h"
 #include "runtime/input/io_state.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds.h"
+#include "runtime/script/code.h"
+#include "runtime/script/debug_info.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_variable.h"
 #include "runtime/window/game_window.h"
+#include "runtime/window/window_services.h"
 #include "runtime/window/runner_block.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
@@ -58,6 +64,28 @@ void StackOverflowReport(const char* codeName) {
     }
     Host_ShowMessage("Stack overflow...", codeName);
 }
+// Where the running bytecode is, for the runtime error report: its code's
+// name and, with debug information, the line and its text.
+bool InterpretedErrorInfo(InterpreterErrorInfo* info) {
+    const VMFrame* frame = g_VMCurrentFrame;
+    if (!frame) return false;
+    static std::string lineText;
+    info->codeName = frame->code && frame->code->m_name ? frame->code->m_name : frame->name;
+    info->scriptName = frame->name;
+    info->debugInfo = frame->debugInfo != nullptr;
+    if (info->debugInfo) {
+        const VMBuffer* table = frame->debugInfo;
+        const LineTableEntry* entry =
+            table->m_code ? DebugInfo_FindLineEntry(reinterpret_cast<const LineTableEntry*>(table->m_code),
+                                                    table->m_size / int32_t(sizeof(LineTableEntry)),
+                                                    uint32_t(frame->currentInstruction))
+                          : nullptr;
+        info->line = DebugInfo_GetLineNumber(entry, frame->debugText, nullptr);
+        lineText = DebugInfo_GetLineText(entry, frame->debugText);
+        info->sourceLine = lineText.c_str();
+    }
+    return true;
+}
 }  // namespace
 
 void HostServices_Install() {
@@ -71,6 +99,26 @@ void HostServices_Install() {
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;
     g_VMServices.exitProcess = Host_Exit;
+    g_VMServices.codeDebugInfo = DebugSymbols_CodeInfo;
+    Error_SetInterpreterQuery(InterpretedErrorInfo);
+    // The debugger link stays closed in the program; served once per tick
+    // all the same, so a link a test opens behaves as the program would.
+    g_RunWorld.pollDebugger = Debug_NetworkPoll;
+    g_DebugLinkServices.setPaused = [](bool paused) { g_DebuggerPaused = paused; };
+    g_DebugLinkServices.processMessages = Win32_ProcessMessages;
+    g_DebugLinkServices.bringToFront = [] {
+        if (!Window_IsFullscreen()) Win32_BringWindowToFront();
+    };
+    g_DebugLinkServices.requestRestart = [] { g_NewRoom = ROOM_CHANGE_RESTART; };
+    g_DebugLinkServices.quitting = [] { return g_QuitPosted; };
+    // A runtime error while a tool is connected pauses for the tool in place
+    // of the dialog; with no tool the dialog shows as ever.
+    Error_SetDebuggerHandOver([](const char* text) {
+        if (!Debug_IsConnected()) return false;
+        Debug_HoldAtError(text);
+        return true;
+    });
+    g_DebugLinkServices.debugFile = []() -> const std::vector<uint8_t>& { return g_DebugSymbols.file; };
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();

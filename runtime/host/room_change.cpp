@@ -19,6 +19,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
+#include "runtime/debug/debug_link.h"
 #include "runtime/world/run_world.h"
 #include "runtime/world/value_scope.h"
 
@@ -133,6 +134,7 @@ bool Run_HandleRoomChange() {
         case ROOM_CHANGE_NONE:
             return false;
         case ROOM_CHANGE_RESTART:
+            Debug_OnRoomChange();
             Run_EndGame();
             g_RunWorld.announceGamepads();
             Run_InitFirstRoom();
@@ -145,6 +147,7 @@ bool Run_HandleRoomChange() {
 }
 
 void SwitchRoom(int index) {
+    Debug_OnRoomChange();
     Run_EndRoom(false);
     Run_StartRoom(index, false);
 }

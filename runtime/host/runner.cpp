@@ -63,6 +63,7 @@
 #include "runtime/host/temp_folder.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/io/http.h"
+#include "runtime/net/wallpaper_link.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_input.h"
 #include "platform/quit_signal.h"
@@ -395,7 +396,10 @@ void Runner_StartUp() {
     Runner_RecordStep("interpreter");
     VM_Init();
     g_VMTrace = g_RunnerFlags.traceOption || g_Options.ini.trace;
-    if (g_RunnerFlags.wallpaperMode) Log_Verbose("Wallpaper Network\n");
+    if (g_RunnerFlags.wallpaperMode) {
+        Log_Verbose("Wallpaper Network\n");
+        Wallpaper_StartNetwork();
+    }
     Log_Verbose("Create Load Form\n");
     Log_Verbose("Do The Work\n");
     std::srand(unsigned(std::time(nullptr)));

@@ -58,6 +58,7 @@
 #include "runtime/lib/ds_map.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/net/net_table.h"
+#include "runtime/net/wallpaper_link.h"
 #include "runtime/particles/particle_install.h"
 #include "runtime/physics/physics_install.h"
 #include "runtime/platform/platform_builtins.h"
@@ -468,6 +469,10 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"layers", LayersRow},
         // After the world's passes, which the sequence pass runs beside.
         {"sequences", SequencesRow},
+        // The companion link of wallpaper mode ends the update: its pass sits
+        // in the particles' slot before they join, so they chain onto it and
+        // run first.
+        {"wallpaper", Wallpaper_Install},
         // After the input row, whose room end the particles' room end runs before.
         {"particles", ParticlesRow},
         {"fonts", FontsRow},

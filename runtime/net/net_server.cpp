@@ -33,6 +33,8 @@ int OpenReserve() {
 
 }  // namespace
 
+NetDebuggerHooks g_NetDebuggerHooks;
+
 qvServer::qvServer(bool raw) : m_raw(raw) {
     Socket_Startup();
 }
@@ -257,7 +259,8 @@ void qvServer::HandleClientData(qvSocket* client, const uint8_t* bytes, int leng
             if (m_kind == eSocketType_ws) client->SendWebSocket(welcome, int(sizeof welcome), false, false);
             else client->Send(welcome, int(sizeof welcome));
             client->clientState = ClientState::Connected;
-            Network_PostConnectionEvent(m_id, client->id, client->port, client->remotePort, client->addressText, true);
+            if (client->debugger) g_NetDebuggerHooks.connected(client);
+            else Network_PostConnectionEvent(m_id, client->id, client->port, client->remotePort, client->addressText, true);
         } else {
             g_pDebugConsole->Output("ERROR: login failed\n");
             // Ended by the server once the receive returns: no event.
@@ -266,6 +269,12 @@ void qvServer::HandleClientData(qvSocket* client, const uint8_t* bytes, int leng
         return;
     }
     if (client->clientState != ClientState::Connected) return;
+    if (client->debugger) {
+        // Only whole debugger frames reach the link; anything else is dropped.
+        if (length >= 16 && Word(bytes) == NetWire::kDebuggerMagic && Word(bytes + 4) == NetWire::kDebuggerHeaderSize)
+            g_NetDebuggerHooks.request(client, bytes, length);
+        return;
+    }
     client->DeliverPacket(length, bytes, messageKind);
 }
 
@@ -281,6 +290,7 @@ void qvServer::Disconnect(qvSocket* client) {
     client->Close();
     client->clientState = ClientState::Disconnected;
     if (client->debugger) {
+        if (before == ClientState::Connected) g_NetDebuggerHooks.disconnected(client);
         delete client;
         return;
     }

@@ -14,6 +14,17 @@
 
 class qvSocket;
 
+// What a server opened with the debugger mark hands on, for the debugger
+// link to fill in: a client that passed the handshake, each debugger frame
+// it sends (header included), and its going away. Such clients take no slot
+// of the scripts' socket table and raise no networking event.
+struct NetDebuggerHooks {
+    void (*connected)(qvSocket* client) = [](qvSocket*) {};
+    void (*request)(qvSocket* client, const uint8_t* bytes, int length) = [](qvSocket*, const uint8_t*, int) {};
+    void (*disconnected)(qvSocket* client) = [](qvSocket*) {};
+};
+extern NetDebuggerHooks g_NetDebuggerHooks;
+
 class qvServer {
 public:
     explicit qvServer(bool raw);

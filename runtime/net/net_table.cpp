@@ -15,6 +15,7 @@
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_websocket_client.h"
+#include "runtime/net/wallpaper_link.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
 #include "runtime/world/run_world.h"
@@ -211,5 +212,9 @@ void Network_PostConnectResultEvent(int32_t socketId, bool succeeded) {
 void Net_Install() {
     Builtin_SetModuleInit(BUILTIN_MODULE_NETWORKING, InitNetworkFunctions);
     g_RunWorld.pass[RUN_PASS_ASYNC_NETWORK] = Network_Update;
-    g_RunWorld.networkShutdown = Network_Shutdown;
+    // The wallpaper link's socket goes with the table's at the end of a run.
+    g_RunWorld.networkShutdown = [] {
+        Network_Shutdown();
+        Wallpaper_Shutdown();
+    };
 }

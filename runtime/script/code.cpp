@@ -5,6 +5,7 @@
 #include "runtime/core/profiler.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
+#include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_interp.h"
 
 CCode* g_pFirstCode = nullptr;
@@ -19,6 +20,15 @@ CCode::CCode(int index, int kind) {
         m_scriptStyle = Code_IsScriptStyleName(entry->name);
     }
     m_kind = kind + 1;
+    // The debug information's line table (copied, so its entries are read
+    // aligned) and source text; a code without a text has an empty one.
+    const uint8_t* table = nullptr;
+    int32_t bytes = 0;
+    const char* text = nullptr;
+    if (g_VMServices.codeDebugInfo(m_index, &table, &bytes, &text)) {
+        m_pVMDebug = VMBuffer::CopyOf(table, bytes, 0, 0);
+        m_text = text ? text : Text_Empty();
+    }
     if (index >= 0) {
         m_pNext = g_pFirstCode;
         g_pFirstCode = this;

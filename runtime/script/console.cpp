@@ -74,6 +74,8 @@ char* tagIConsole::Output(const char* format, ...) {
     return appended;
 }
 
+ConsoleOutputHook g_ConsoleOutputHook = nullptr;
+
 char* TConsole::OutputV(const char* format, va_list args) {
     if (!format) return nullptr;
     FILE* out = StandardOutput();
@@ -84,6 +86,7 @@ char* TConsole::OutputV(const char* format, va_list args) {
     va_end(again);
     if (!g_newGameModel) std::vfprintf(out, format, args);
     if (g_logCallback) g_logCallback(line);
+    if (g_ConsoleOutputHook) g_ConsoleOutputHook(line);
     if (g_OutputDebugString) std::fputs(line, stderr);
     AppendLine(m_debug ? g_debugFile : g_runnerFile, line);
     if (g_newGameModel) WriteWithPlainBreaks(line, out);

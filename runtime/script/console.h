@@ -66,6 +66,12 @@ private:
     char* m_text;
 };
 
+// Every formatted line of the debug and runner consoles (at most 4095
+// bytes) also goes here when set: the debug overlay's log. It may be called
+// from any thread that writes to a console.
+using ConsoleOutputHook = void (*)(const char* line);
+extern ConsoleOutputHook g_ConsoleOutputHook;
+
 extern tagIConsole* g_pDebugConsole;
 extern tagIConsole* g_pRunnerConsole;
 extern tagIConsole* g_pVerboseConsole;

@@ -53,6 +53,8 @@ VMBuffer* VMBuffer::CopyOf(const uint8_t* code, int32_t size, int32_t localsCoun
 }
 
 VMBuffer::~VMBuffer() {
+    // No entry may outlive the bytes it patches.
+    if (m_code) Debug_DropBreakpointsIn(m_code, m_code + m_size);
     ReleaseDecoded();
     if (m_ownsCode) MemoryManager::Free(m_code);
 }
@@ -214,6 +216,18 @@ void Debug_ClearBreakpoint(uint8_t* address) {
     if (g_breakpointsArmed) std::memcpy(entry->address, &entry->savedWord, 4);
     entry->address = VM_BREAKPOINT_FREE;
     entry->savedWord = 0;
+}
+
+void (*g_VMBreakpointDropped)(const uint8_t* condition) = nullptr;
+
+void Debug_DropBreakpointsIn(const uint8_t* begin, const uint8_t* end) {
+    if (!g_breakpointsReset) return;
+    for (VMBreakpoint& entry : g_VMBreakpoints) {
+        if (entry.address == VM_BREAKPOINT_FREE || entry.address < begin || entry.address >= end) continue;
+        if (g_breakpointsArmed) std::memcpy(entry.address, &entry.savedWord, 4);
+        if (g_VMBreakpointDropped && entry.condition) g_VMBreakpointDropped(entry.condition);
+        entry = VMBreakpoint{0, VM_BREAKPOINT_FREE, 0, nullptr};
+    }
 }
 
 void Debug_FreeAllBreakpoints() {

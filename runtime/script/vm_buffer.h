@@ -170,5 +170,10 @@ void Debug_ClearBreakpoint(uint8_t* address);
 void Debug_FreeAllBreakpoints();
 void Debug_ArmBreakpoints();
 void Debug_DisarmBreakpoints();
+// Frees every entry inside [begin, end), its saved word written back first
+// while armed: bytes that go away take their breakpoints with them. The
+// owner of the conditions hears of each one dropped here.
+void Debug_DropBreakpointsIn(const uint8_t* begin, const uint8_t* end);
+extern void (*g_VMBreakpointDropped)(const uint8_t* condition);
 // The used entry for an address, or null.
 VMBreakpoint* Debug_FindBreakpoint(const uint8_t* address);

@@ -17,6 +17,9 @@
 #include "runtime/core/service_census.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
+#include "runtime/script/debug_info.h"
+#include "runtime/script/console.h"
+#include "runtime/script/vm_lister.h"
 #include "runtime/script/object_services.h"
 #include "runtime/script/vm_handlers.h"
 #include "runtime/script/vm_interp.h"
@@ -373,16 +376,18 @@ void RunLoop(VMFrame* frame, RValue* result, bool stepping);
 
 VMDebugLink g_VMDebugLink;
 
+int VM_TotalCallDepth() {
+    return TotalCallDepth();
+}
+
 int VM_SourceLine(const VMFrame* frame, int32_t offset) {
     const VMBuffer* info = frame->debugInfo;
-    if (!info || !info->m_code) return -1;
-    int line = -1;
-    for (int32_t at = 0; at + 8 <= info->m_size; at += 8) {
-        int32_t codeOffset = VM_Read<int32_t>(info->m_code + at);
-        if (codeOffset > offset) break;
-        line = VM_Read<int32_t>(info->m_code + at + 4);
-    }
-    return line;
+    if (!info || !info->m_code || offset < 0) return -1;
+    // The table's bytes are a memory-manager copy: its entries are aligned.
+    const LineTableEntry* entry = DebugInfo_FindLineEntry(reinterpret_cast<const LineTableEntry*>(info->m_code),
+                                                          info->m_size / int32_t(sizeof(LineTableEntry)),
+                                                          uint32_t(offset));
+    return DebugInfo_GetLineNumber(entry, frame->debugText, nullptr);
 }
 
 void VM_ExecLoop(VMFrame* frame, RValue* result) {
@@ -576,6 +581,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
     CheckNativeStack(code);
     VM_InstallFrames();
     if (g_VMTrace) Debug_Printf("script = %s\n", code->m_name ? code->m_name : "");
+    if (g_VMListCode) VM_ListCode(code->m_name, code->m_pVM, g_pDebugConsole);
     if (argc < 0) argc = 0;
     int count = argc > code->m_argCount ? argc : code->m_argCount;
 

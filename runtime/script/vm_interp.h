@@ -121,6 +121,10 @@ struct VMServices {
     // The game data's string table: the text of entry `index` (a file
     // offset), or null (no game data: none).
     const char* (*gameString)(int32_t index) = [](int32_t) -> const char* { return nullptr; };
+    // The line table bytes and source text the debug information gives a code
+    // index (no debug information: false).
+    bool (*codeDebugInfo)(int32_t codeIndex, const uint8_t** table, int32_t* bytes, const char** text) =
+        [](int32_t, const uint8_t**, int32_t*, const char**) { return false; };
 };
 extern VMServices g_VMServices;
 
@@ -154,6 +158,8 @@ struct VMDebugLink {
     bool (*evaluate)(const uint8_t* condition, int32_t length, double* value) = nullptr;
 };
 extern VMDebugLink g_VMDebugLink;
+// For each frame of the current chain, one plus the calls nested inside it.
+int VM_TotalCallDepth();
 // The source line of a code offset from the frame's debug info (pairs of
 // code offset and line), -1 when there is none.
 int VM_SourceLine(const VMFrame* frame, int32_t offset);

@@ -3,7 +3,9 @@
 
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/core/array.h"
 #include "runtime/io/async_request.h"
+#include "runtime/lib/ds_json.h"
 #include "runtime/script/vm_exec.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_pass_walk.h"
@@ -20,18 +22,28 @@ struct DeferredCall {
 };
 std::deque<DeferredCall> g_deferredCalls;
 
+// The collected object that keeps a value alive: a struct itself, an array
+// its owner; null for values that hold nothing collected.
+QVObjectBase* Holder(const RValue& value) {
+    switch (value.kind & KIND_MASK) {
+    case VALUE_STRUCT: return value.pObj;
+    case VALUE_ARRAY: return value.pArray ? value.pArray->m_owner : nullptr;
+    default: return nullptr;
+    }
+}
+
 // A collected value held by the queue lives in the root container until it is
-// called; one that was a root already (an instance, the global struct) stays
+// called (a JSON argument is often a fresh struct or array that nothing else
+// holds); one that was a root already (an instance, the global struct) stays
 // one, so only what the queue added is taken out again.
 bool Root(const RValue& value) {
-    if ((value.kind & KIND_MASK) != VALUE_STRUCT || !value.pObj || !g_GCRootContainer ||
-        g_GCRootContainer->Contains(value.pObj))
-        return false;
-    GCRoots_AddPermanent(value.pObj);
+    QVObjectBase* holder = Holder(value);
+    if (!holder || !g_GCRootContainer || g_GCRootContainer->Contains(holder)) return false;
+    GCRoots_AddPermanent(holder);
     return true;
 }
 void Unroot(const RValue& value, bool rooted) {
-    if (rooted) GCRoots_RemovePermanent(value.pObj);
+    if (rooted) GCRoots_RemovePermanent(Holder(value));
 }
 
 }  // namespace
@@ -40,6 +52,13 @@ void Async_QueueDeferredCall(const RValue& callable, const RValue& argument) {
     DeferredCall& call = g_deferredCalls.emplace_back(DeferredCall{callable, argument, false, false});
     call.rootedCallable = Root(call.callable);
     call.rootedArgument = Root(call.argument);
+}
+
+void DeferredCallback_Queue(const RValue& callback, const char* argumentText) {
+    RValue argument(0.0);
+    // A text that does not parse leaves the argument undefined.
+    if (argumentText) Json_ParseToValue(&argument, argumentText);
+    Async_QueueDeferredCall(callback, argument);
 }
 
 int32_t Async_DeferredCallCount() {

@@ -57,6 +57,10 @@ void Run_AsyncPass();
 // pass, with the global struct as self and other (the debug overlay's buttons).
 // Both values are kept alive until the call.
 void Async_QueueDeferredCall(const RValue& callable, const RValue& argument);
+// The same with the argument given as JSON text: the value the text describes
+// (objects become structs, arrays arrays), undefined when it does not parse,
+// and the number 0 without a text. The text stays the caller's.
+void DeferredCallback_Queue(const RValue& callback, const char* argumentText);
 int32_t Async_DeferredCallCount();
 // Asynchronous event n (60-64, 66-75, 80) to the instances of the objects that have it.
 void Async_DispatchEvent(int32_t number);

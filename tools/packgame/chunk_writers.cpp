@@ -39,8 +39,11 @@ void Pack_EXTN(FormWriter& writer, std::vector<ExtensionPackageSource>& packages
     Pack_Chunk(writer, ChunkTag("EXTN"), packages, EXTN_Layout<ChunkOut>);
 }
 
+// The runtime reads entries in place as int16 fields: the chunk starts on a
+// word, so every 22-byte record after the offset table lands on an even byte.
 void Pack_TPAG(FormWriter& writer, std::vector<TexturePageEntry>& entries) {
-    Pack_Chunk(writer, ChunkTag("TPAG"), entries, TPAG_Layout<ChunkOut>);
+    ChunkOut out = writer.AddAlignedChunk(ChunkTag("TPAG"));
+    TPAG_Layout(out, entries);
 }
 
 void Pack_FONT(FormWriter& writer, std::vector<FontRecord>& fonts, uint32_t formatVersion) {

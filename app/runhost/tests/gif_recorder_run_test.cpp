@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 
@@ -118,6 +119,34 @@ TEST_F(GifRecorderRun, ACutShortOrEscapingRecordingWritesNothing) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(SaveArea() / "lunga.gif"));
     EXPECT_FALSE(std::filesystem::exists(SaveArea().parent_path() / "fuori.gif"));
+}
+
+// The program leaves the run while the recorder is at work: no file, and the
+// window's caption no longer shows the recording's progress.
+TEST_F(GifRecorderRun, LeavingTheRunWhileRecordingPutsTheCaptionBack) {
+    std::vector<std::string> captions;
+    std::vector<int> rooms;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "t = 0\n"
+        "crea gif animata --> (SECONDI: 5) (NOME: \"interrotta.gif\")\n"
+        "CICLO CONTINUO\n"
+        "t = t + 1\n"
+        "se t = 10 allora\n"
+        "esci dal programma.\n",
+        20, [&](int) {
+            captions.push_back(Rh_String(Rh_Call(nullptr, nullptr, "window_get_caption")));
+            rooms.push_back(g_CurrentRoomIndex);
+        });
+    EXPECT_EQ(result.lastRoom, "Editor");
+    const auto recording = [](const std::string& caption) {
+        return caption.find("Creazione immagine animata") != std::string::npos;
+    };
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), recording)) << "the progress was shown while recording";
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_EQ(rooms.back(), kRoomEditor);
+    EXPECT_FALSE(recording(captions.back())) << captions.back();
+    EXPECT_FALSE(std::filesystem::exists(SaveArea() / "interrotta.gif"));
 }
 
 }  // namespace

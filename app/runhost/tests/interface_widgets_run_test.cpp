@@ -322,6 +322,42 @@ TEST_F(InterfaceWidgetsRun, AWidgetMadeInAUserObjectsCodeEntersTheProgramsTable)
     EXPECT_EQ(local, "(none)");
 }
 
+// "distruggi interfaccia" takes an option group at once and leaves its
+// choices alone: each draws once more, finds its group gone and goes.
+TEST_F(InterfaceWidgetsRun, ARemovedOptionGroupsChoicesDrawOnceMoreAndGo) {
+    std::vector<std::pair<size_t, size_t>> counts;  // groups, choices, read before each frame
+    // Pixels over the choices' boxes, off the run room's 25-pixel grid, that
+    // are not white in the frame shown.
+    std::vector<int> marks;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "t = 0\n"
+        "crea gruppo di opzioni --> (X: 400) (Y: 50) (NOME: via) (VALORE 1: \"a\") (VALORE 2: \"b\") (VALORE 3: \"c\")\n"
+        "CICLO CONTINUO\n"
+        "t = t + 1\n"
+        "se t = 6 allora\n"
+        "distruggi interfaccia --> (NOME: via).\n",
+        12, [&](int) {
+            counts.emplace_back(InstancesOf(44).size(), InstancesOf(45).size());
+            const std::vector<uint8_t> frame = ReadFrame();
+            int marked = 0;
+            for (int y = 82; y <= 178; ++y)
+                for (int x = 400; x <= 430; ++x)
+                    if (x % 25 != 0 && y % 25 != 0) marked += Pixel(frame, x, y) != kWhite ? 1 : 0;
+            marks.push_back(marked);
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    size_t gone = 0;
+    while (gone < counts.size() && counts[gone].second == 0) ++gone;
+    ASSERT_LT(gone, counts.size()) << "the choices were never made";
+    EXPECT_EQ(counts[gone], std::make_pair(size_t(1), size_t(3)));
+    while (gone < counts.size() && counts[gone].first == 1) ++gone;
+    ASSERT_LT(gone + 1, counts.size()) << "the group was never removed";
+    EXPECT_EQ(counts[gone], std::make_pair(size_t(0), size_t(0)));
+    EXPECT_GT(marks[gone], 0) << "the frame that removed the group still shows its choices";
+    EXPECT_EQ(marks[gone + 1], 0) << "and the next one nothing of them";
+}
+
 TEST_F(InterfaceWidgetsRun, TheFamilyIsPublishedUnderItsNameAtStart) {
     bool method = false;
     const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {

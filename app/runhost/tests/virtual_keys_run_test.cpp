@@ -143,4 +143,40 @@ TEST_F(VirtualKeysRun, NamesClassesAndLabelsAsTheStatementsGiveThem) {
     EXPECT_TRUE(InstancesOf(40).empty() && InstancesOf(41).empty()) << "one name removed every kind";
 }
 
+// Two keys of one name: the state read is that of the key the runtime
+// visits last, its instances' order, which is the order of creation. A
+// release on one key reaches every key: an untouched one reads "0" then.
+TEST_F(VirtualKeysRun, OfTwoKeysOfOneNameTheLastMadeDecidesAndAReleaseReachesEveryKey) {
+    std::map<int, std::string> state, untouched;
+    size_t keys = 0;
+    const std::map<int, std::function<void()>> schedule = {
+        {6, [] { PushMouse(SDL_MOUSEMOTION, 450, 320); }},
+        {7, [] { PushMouse(SDL_MOUSEBUTTONDOWN, 450, 320); }},
+        {10, [] { PushMouse(SDL_MOUSEBUTTONUP, 450, 320); }},
+        {12, [] { PushMouse(SDL_MOUSEMOTION, 150, 320); }},
+        {13, [] { PushMouse(SDL_MOUSEBUTTONDOWN, 150, 320); }},
+    };
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea tasto virtuale --> (NOME: doppio) (X: 100) (Y: 300) (ETICHETTA: \"1\")\n"
+        "crea tasto virtuale --> (NOME: doppio) (X: 400) (Y: 300) (ETICHETTA: \"2\")\n"
+        "crea tasto virtuale --> (NOME: altro) (X: 700) (Y: 300) (ETICHETTA: \"3\")\n"
+        "CICLO CONTINUO\n"
+        "s = ottieni stato tasto virtuale --> (NOME: doppio)\n"
+        "a = ottieni stato tasto virtuale --> (NOME: altro)\n",
+        17, [&](int frames) {
+            state[frames] = ProgramValue("s");
+            untouched[frames] = ProgramValue("a");
+            if (frames == 5) keys = InstancesOf(kKey).size();
+            if (auto action = schedule.find(frames); action != schedule.end()) action->second();
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(keys, 3u);
+    EXPECT_EQ(state[5], "non è cliccato");
+    EXPECT_EQ(state[9], "2") << "the second key, pressed, decides";
+    EXPECT_EQ(state[16], "0") << "the first key pressed: the second, released, still decides";
+    EXPECT_EQ(untouched[9], "non è cliccato");
+    EXPECT_EQ(untouched[12], "0") << "the release on the second key reached the third";
+}
+
 }  // namespace

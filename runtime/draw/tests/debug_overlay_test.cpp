@@ -1,4 +1,5 @@
 // The debug-overlay builtins against the overlay's model: where views,
+#include <string>
 // sections and controls go, what references read and write, and the
 // arguments that add nothing or raise.
 #include "runtime/core/array.h"
@@ -176,6 +177,32 @@ TEST_F(DebugOverlayTest, DropDownsTakeNamesFromAnArrayOrTheValues) {
     EXPECT_EQ(section.controls[0]->names, (std::vector<std::string>{"one", "two", ""}));
     EXPECT_EQ(section.controls[1]->label, "Plain");
     EXPECT_EQ(section.controls[1]->names, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugOverlayLog, TheLogDropsWholeLeadingLinesOnlyAndKeepsOneLongLineWhole) {
+    DebugOverlay_ClearLog();
+    const std::string line(99, 'a');
+    for (int i = 0; i < 103; ++i) DebugOverlay_LogHook((std::to_string(i % 10) + line.substr(1) + "\n").c_str());
+    // 103 lines of 100 characters: 10300 > 10240, so line 0 goes and the rest stay whole.
+    std::string text = DebugOverlay_LogText();
+    EXPECT_EQ(text.size(), 10200u);
+    EXPECT_EQ(text[0], '1');
+    EXPECT_EQ(text.back(), '\n');
+    // "\r\n" counts as one break: the cut never leaves a stray "\n" in front.
+    DebugOverlay_ClearLog();
+    for (int i = 0; i < 103; ++i) DebugOverlay_LogHook((std::to_string(i % 10) + line.substr(2) + "\r\n").c_str());
+    text = DebugOverlay_LogText();
+    EXPECT_EQ(text[0], '1');
+    // A single line longer than what is kept, with no break, stays whole.
+    DebugOverlay_ClearLog();
+    const std::string longLine(10300, 'x');
+    DebugOverlay_LogHook(longLine.c_str());
+    EXPECT_EQ(DebugOverlay_LogText(), longLine);
+    DebugOverlay_ClearLog();
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "platform/gpu.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
+#include "runtime/draw/debug_text.h"
+#include "runtime/gfx/builtin_images.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/one_sound_chunks.h"
@@ -33,7 +37,7 @@ struct Seen {
 
 void PanelCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "variable_instance_set", {RValue(-1.0), Text("hp"), RValue(42.0)});
-    Call(self, "show_debug_overlay", {RValue(true)});
+    // The control builtins open the overlay themselves, with no FPS window.
     Call(self, "dbg_view", {Text("Stats"), RValue(true), RValue(16.0), RValue(24.0), RValue(160.0), RValue(100.0)});
     Call(self, "dbg_section", {Text("Player")});
     RValue ref = Call(self, "ref_create", {RValue(-1.0), Text("hp")});
@@ -150,6 +154,74 @@ void GroupsCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "texturegroup_set_mode", {RValue(false), RValue(true)});
 }
 
+// The debug font's primitives from a draw event: "ABC" outlined in red at
+// (40.6, 20), and the font image itself at (0, 64) as the reference its
+// glyph rectangles index.
+constexpr float kTextX = 40.6f, kTextY = 20.0f;
+constexpr int32_t kFontTop = 64;
+int32_t g_textWidth = -1, g_tabWidth = -1;
+
+void TextDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_clear", {RValue(0.0)});
+    int32_t font = GR_Texture_Create_From_Native(BuiltinImage_Decode(kBuiltinImageDebugFont), 256, 128);
+    GR_Texture_Draw(font, 0, 0, 0, float(kFontTop), 1, 1, 0, 0xFFFFFF, 1.0);
+    Graphics::Flush();
+    GR_Texture_Free(font);
+    DebugOverlay_Begin2D();
+    g_textWidth = Debug_DrawTextOutlined(kTextX, kTextY, 0xFF0000FFu, 0xFFFFFFFFu, "%s", "ABC");
+    Debug_DrawRect(200, 10, 8, 4, 0xFF00FF00u);
+    g_tabWidth = Debug_DrawText(10.7f, 40.0f, 1.0f, 1.0f, 0xFFFFFFFFu, "Hi\tA", 100);
+    DebugOverlay_End2D();
+}
+
+void TextStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps < 3) return;
+    g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
+// The overlay's own frame: its menu bar, the FPS window show_debug_overlay
+// opens and the Log window with a line of show_debug_message. Frame 3 is read
+// with the overlay open, frame 6 after show_debug_overlay(false) with the Log
+// window still open.
+std::vector<uint8_t> g_closedFrame;
+std::string g_logText;
+bool g_openAfterClose = true;
+
+void MenuCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_overlay", {RValue(true)});
+    Call(self, "show_debug_log", {RValue(true)});
+    Call(self, "show_debug_message", {Text("hello overlay")});
+}
+
+void MenuStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    auto read = [](std::vector<uint8_t>& into) {
+        into.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, into.data())) into.clear();
+    };
+    switch (++g_seen.steps) {
+    case 3:
+        read(g_seen.frame);
+        g_logText = DebugOverlay_LogText();
+        Call(self, "show_debug_overlay", {RValue(false)});
+        g_openAfterClose = Call(self, "is_debug_overlay_open", {}).val != 0;
+        break;
+    case 6:
+        read(g_closedFrame);
+        g_NewRoom = ROOM_CHANGE_END_GAME;
+        break;
+    }
+}
+
+// Only the step event: the overlay comes from the command line's -debug.
+void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps < 3) return;
+    g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -160,10 +232,25 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(AudioCreate), nullptr},
     {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(AudioStep), nullptr},
     {"kxl_Object_obj_groups_Create_0", Code_EventAsEntry(GroupsCreate), nullptr},
+    {"kxl_Object_obj_text_Step_0", Code_EventAsEntry(TextStep), nullptr},
+    {"kxl_Object_obj_text_Draw_0", Code_EventAsEntry(TextDraw), nullptr},
+    {"kxl_Object_obj_menu_Create_0", Code_EventAsEntry(MenuCreate), nullptr},
+    {"kxl_Object_obj_menu_Step_0", Code_EventAsEntry(MenuStep), nullptr},
+    {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 14, kNoRecords, kNoRecords, kEntries, nullptr};
+
+constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
+
+// Pixels of a frame's rectangle that are not the room's colour.
+int NotRoom(const std::vector<uint8_t>& frame, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += !NearColour(FramePixel(frame, kWidth, x, y), kRoomColour, 24);
+    return count;
+}
 
 class DebugOverlayRunTest : public ProgramRunTest {
 protected:
@@ -205,11 +292,15 @@ TEST_F(DebugOverlayRunTest, APanelOfTheGameShowsOverTheRoomWhereItWasPut) {
     int inside = 0, outside = 0;
     for (int y = 26; y < 122; ++y)
         for (int x = 18; x < 174; ++x) inside += differs(x, y);
-    for (int y = 0; y < kHeight; ++y)
+    // Below the menu bar (19 pixels high).
+    for (int y = 20; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if (x < 14 || x > 178 || y < 22 || y > 126) outside += differs(x, y);
     EXPECT_GT(inside, (156 * 96) / 2) << "the panel covers its rectangle";
-    EXPECT_EQ(outside, 0) << "nothing of the overlay outside the panel";
+    EXPECT_EQ(outside, 0) << "nothing of the overlay outside the panel and the menu bar";
+    int bar = 0;
+    for (int x = 0; x < kWidth; ++x) bar += differs(x, 2);
+    EXPECT_GT(bar, kWidth * 9 / 10) << "the menu bar";
     // The game's end takes its panel and references with it: they pointed at
     // objects the end frees, and a next game starts with no overlay.
     EXPECT_TRUE(DbgOverlay_Views().empty());
@@ -265,6 +356,122 @@ TEST_F(DebugOverlayRunTest, ASpriteViewDrawsTheFrameItsReferenceNames) {
         << "nothing of the sprite outside the view";
     EXPECT_GE(CountColour(g_secondFrame, kRed, 16, 24, 176, 144), 14 * 14) << "the view follows its frame reference";
     EXPECT_EQ(CountColour(g_secondFrame, kGreen, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(DebugOverlayRunTest, OutlinedDebugTextShowsEachGlyphOfTheFontWhereThePenPutsIt) {
+    GameSpec game;
+    game.name = "text";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_text";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_text", {{3, 0, 9}, {8, 0, 10}}}};
+    game.roomSetup = [](RoomRecord& room) { room.width = kWidth, room.height = kHeight; };
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_GE(g_seen.steps, 3);
+    ASSERT_FALSE(g_seen.frame.empty());
+    const uint32_t white = 0xFFFFFF, red = 0x0000FF;
+    // The pen starts at the whole pixel (40, 20) and moves by each glyph's width.
+    int32_t pen = 40, width = 0;
+    int glyphPixels = 0, outlinePixels = 0;
+    for (char c : std::string("ABC")) {
+        DebugGlyph g;
+        ASSERT_TRUE(BuiltinImage_DebugGlyph(c, &g));
+        for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = 0; x < g.width; ++x) {
+                const uint32_t reference = FramePixel(g_seen.frame, kWidth, g.x + x, kFontTop + g.y + y);
+                const uint32_t seen = FramePixel(g_seen.frame, kWidth, pen + x, int32_t(kTextY) + y);
+                if (reference == white) {
+                    ++glyphPixels;
+                    EXPECT_EQ(seen, white) << c << " at " << x << ", " << y;
+                } else if (NearColour(seen, red, 8)) {
+                    ++outlinePixels;
+                }
+            }
+        pen += g.width;
+        width += g.width;
+    }
+    EXPECT_GT(glyphPixels, 60);
+    EXPECT_GT(outlinePixels, 20) << "the red outline shows around the glyphs";
+    // The width counts from the unrounded x: 40 + width - 40.6, truncated, plus 2.
+    EXPECT_EQ(g_textWidth, width - 1 + 2);
+    // Nothing of the text left of its pen or past its end, outline aside.
+    for (int32_t y = 0; y < 40; ++y) {
+        EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 38, y), 0u) << y;
+        EXPECT_EQ(FramePixel(g_seen.frame, kWidth, pen + 2, y), 0u) << y;
+    }
+    // "Hi", a tab and "A" from (10.7, 40): H from x 10, the tab to 64, A there.
+    DebugGlyph a;
+    ASSERT_TRUE(BuiltinImage_DebugGlyph('A', &a));
+    int mismatched = 0, lit = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const bool reference = FramePixel(g_seen.frame, kWidth, a.x + x, kFontTop + a.y + y) == white;
+            lit += reference;
+            mismatched += reference != (FramePixel(g_seen.frame, kWidth, 64 + x, 40 + y) == white);
+        }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(g_tabWidth, int32_t(64 + a.width - 10.7f));
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 9, 46), 0u) << "nothing left of the truncated pen";
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 203, 12), 0x00FF00u) << "the rectangle";
+    EXPECT_EQ(FramePixel(g_seen.frame, kWidth, 203, 15), 0u);
+}
+
+TEST_F(DebugOverlayRunTest, TheMenuBarAndTheWindowsShowAndTheLogKeepsDrawingWhenTheOverlayCloses) {
+    GameSpec game;
+    game.name = "menu";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_menu";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_menu", {{0, 0, 11}, {3, 0, 12}}}};
+    game.roomSetup = [](RoomRecord& room) {
+        room.width = kWidth, room.height = kHeight;
+        room.colour = kRoomColour, room.showColour = true;
+    };
+    DebugOverlay_ClearLog();
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_GE(g_seen.steps, 6);
+    ASSERT_FALSE(g_seen.frame.empty());
+    ASSERT_FALSE(g_closedFrame.empty());
+    // The menu bar spans the top of the window in one colour that is not the room's.
+    const uint32_t bar = FramePixel(g_seen.frame, kWidth, kWidth - 2, 2);
+    EXPECT_FALSE(NearColour(bar, kRoomColour, 24));
+    int barPixels = 0;
+    for (int x = 0; x < kWidth; ++x) barPixels += FramePixel(g_seen.frame, kWidth, x, 1) == bar;
+    EXPECT_GT(barPixels, kWidth * 9 / 10);
+    // Below it the windows (the FPS title bar, the console) cover part of the room.
+    EXPECT_GT(NotRoom(g_seen.frame, 0, 24, kWidth, kHeight), 2000);
+    EXPECT_NE(g_logText.find("hello overlay\n"), std::string::npos) << g_logText;
+    // Closing the overlay leaves the Log window's bit: the bar and the console stay.
+    EXPECT_FALSE(g_openAfterClose);
+    EXPECT_EQ(FramePixel(g_closedFrame, kWidth, kWidth - 2, 2), bar);
+    EXPECT_GT(NotRoom(g_closedFrame, 0, 24, kWidth, kHeight), 2000);
+    EXPECT_EQ(g_RunnerFlags.debugOverlayFlags & 0x4u, 0x4u);
+}
+
+TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindow) {
+    GameSpec game;
+    game.name = "plain";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_plain";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_plain", {{3, 0, 13}}}};
+    game.roomSetup = [](RoomRecord& room) {
+        room.width = kWidth, room.height = kHeight;
+        room.colour = kRoomColour, room.showColour = true;
+    };
+    EXPECT_EQ(RunArguments({"-debug", "-game", PackOneRoomGame(game)}), 0);
+    ASSERT_FALSE(g_seen.frame.empty());
+    const uint32_t bar = FramePixel(g_seen.frame, kWidth, kWidth - 2, 2);
+    EXPECT_FALSE(NearColour(bar, kRoomColour, 24));
+    // The FPS window, collapsed to its title bar, sits below the menu bar; the
+    // rest of the room shows.
+    const int covered = NotRoom(g_seen.frame, 0, 24, kWidth, kHeight);
+    EXPECT_GT(covered, 500);
+    EXPECT_LT(covered, kWidth * (kHeight - 24) / 2);
 }
 
 TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {

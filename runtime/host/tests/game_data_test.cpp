@@ -230,6 +230,12 @@ TEST_F(GameDataTest, MalformedFilesEndWithAClearError) {
              PutU32(image, FindChunk(image, "TPAG") + 12, uint32_t(image.size() - 10));
          },
          "TPAG chunk: a record"},
+        {"texture page entry on an odd byte",
+         [](std::vector<uint8_t>& image) {
+             const size_t slot = FindChunk(image, "TPAG") + 12;
+             PutU32(image, slot, Image_ReadU32(image.data() + slot) + 1);
+         },
+         "does not start on an even byte"},
         {"header chunk too short for its fields",
          [](std::vector<uint8_t>& image) {
              // GEN8 keeps 4 bytes; the rest of its place becomes a chunk of its own.

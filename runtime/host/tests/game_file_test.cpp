@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <cstring>
 
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/script/code.h"
+#include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_interp.h"
 #include "runtime/host/tests/host_test_support.h"
 
 namespace {
@@ -238,3 +243,69 @@ TEST_F(GameFileTest, PreGraphicsLibraryIsLoadedFromTheProgramFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A debug-information file by hand: code 0's line table {0 -> 0, 8 -> 2} and
+// its source text "a\nb"; the table and the text sit in an ignored chunk.
+std::vector<uint8_t> DebugFileForCodeZero(const char* text) {
+    std::vector<uint8_t> f;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) { f.insert(f.end(), t, t + 4); };
+    tag("QVDB"), u32(0);
+    const uint32_t dataAt = 8 + 8 + 16 + 8 + 8 + 8;  // after DBGI, SCPT and the DATA chunk's header
+    tag("DBGI"), u32(16), u32(1), u32(0), u32(1), u32(dataAt);
+    tag("SCPT"), u32(8), u32(1), u32(dataAt + 20);
+    const uint32_t textLength = uint32_t(std::strlen(text)) + 1;
+    tag("DATA"), u32(24 + textLength);
+    u32(4), u32(0), u32(0), u32(8), u32(2);  // the table: w = 4 words
+    u32(dataAt + 24);                          // SCPT's record: where the text is
+    f.insert(f.end(), text, text + textLength);
+    const uint32_t rest = uint32_t(f.size()) - 8;
+    std::memcpy(f.data() + 4, &rest, 4);
+    return f;
+}
+
+}  // namespace
+
+TEST_F(GameFileTest, ACodeObjectTakesItsLineTableAndTextAndAnErrorNamesItsLine) {
+    Write("data.win", SmallGame());
+    Write("data.qvdebug", DebugFileForCodeZero("a\nb"));
+    g_RunnerFlags.gameFilePath = Path("data.win");
+    RunnerLoadGame();
+    CCode code(0, 0);
+    ASSERT_NE(code.m_pVMDebug, nullptr);
+    EXPECT_EQ(code.m_pVMDebug->m_size, 16);
+    EXPECT_STREQ(code.m_text, "a\nb");
+    // A code index the file has no entry for gets neither.
+    CCode other(1, 0);
+    EXPECT_EQ(other.m_pVMDebug, nullptr);
+
+    // The error report's question, asked while that code runs at offsets 4 and 8.
+    const InterpreterErrorQuery query = Error_SetInterpreterQuery(nullptr);
+    Error_SetInterpreterQuery(query);
+    ASSERT_NE(query, nullptr);
+    VMFrame frame;
+    frame.code = &code;
+    frame.debugInfo = code.m_pVMDebug;
+    frame.debugText = code.m_text;
+    g_VMCurrentFrame = &frame;
+    struct Case {
+        int32_t offset;
+        int32_t line;
+        const char* text;
+    };
+    for (const Case& c : {Case{4, 1, "a"}, Case{8, 2, "b"}}) {
+        frame.currentInstruction = c.offset;
+        InterpreterErrorInfo info;
+        ASSERT_TRUE(query(&info));
+        EXPECT_TRUE(info.debugInfo);
+        EXPECT_EQ(info.line, c.line) << c.offset;
+        EXPECT_STREQ(info.sourceLine, c.text) << c.offset;
+    }
+    g_VMCurrentFrame = nullptr;
+    InterpreterErrorInfo none;
+    EXPECT_FALSE(query(&none));
+}

@@ -645,7 +645,14 @@ TEST_F(NetAttackRunTest, HostilePeersAreClosedOrServedWhileTheGameStepsOnInBound
     RecordProperty("longest_step_gap_ms", std::to_string(longestMs));
     RecordProperty("resident_growth_kib", std::to_string(g_residentPeak - g_residentAtStart));
     EXPECT_LT(longestMs, 5000);
-    EXPECT_LT(g_residentPeak - g_residentAtStart, 48 * 1024) << "KiB";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks in quarantine and pads every
+    // block: resident memory says nothing of the program's own there.
+    constexpr long kResidentBoundKiB = 256 * 1024;
+#else
+    constexpr long kResidentBoundKiB = 48 * 1024;
+#endif
+    EXPECT_LT(g_residentPeak - g_residentAtStart, kResidentBoundKiB) << "KiB";
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", true},
         {BUILTIN_MODULE_LAYERS, "layers", true},
         {BUILTIN_MODULE_ROLLBACK, "rollback", false},
-        {BUILTIN_MODULE_WALLPAPER, "wallpaper", false},
+        {BUILTIN_MODULE_WALLPAPER, "wallpaper", true},
         {BUILTIN_MODULE_CAMERA, "camera", true},
     };
     static_assert(std::size(kModules) == BUILTIN_MODULE_COUNT, "one row per module slot");
@@ -299,7 +299,7 @@ TEST_F(StartUpTest, EveryServiceEntryStartsAtAWorkingDefault) {
 // accessors.
 TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
     Runtime_InstallAll();
-    const std::set<std::string> kLaterAreas = {"rollback", "wallpaper"};
+    const std::set<std::string> kLaterAreas = {"rollback"};
     std::set<std::string> waiting;
     for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i) {
         BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
@@ -351,7 +351,6 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"RunWorld",
          {
              Entry(&RunWorld::removePendingActivation),
-             Entry(&RunWorld::pollDebugger),     // the debugger
          }},
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
@@ -383,6 +382,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"ResourceCountServices", {}},
         {"PhysicsServices", {}},
         {"DbgOverlayAudioServices", {}},
+        {"DebugLinkServices", {}},
     };
     for (const ServiceTableView& table : ServiceCensus_Tables()) {
         auto waiting = kWaiting.find(table.name);

@@ -531,9 +531,10 @@ TEST_F(VMExec, SteppingStopsAtPauseRequestsAndNewLines) {
     int32_t line2 = a.Here();
     a.Op(VM_OP_ADD, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE).Ret(VM_TYPE_DOUBLE);
     CCode* code = MakeCode(a);
-    const int32_t lines[] = {0, 1, line2, 2};
+    // Offsets to source positions: line 1 at character 0, line 2 at character 2.
+    const int32_t lines[] = {0, 0, line2, 2};
     code->m_pVMDebug = VMBuffer::CopyOf(reinterpret_cast<const uint8_t*>(lines), sizeof lines, 0, 0);
-    code->m_text = "source";
+    code->m_text = "a\nb";
 
     g_VMDebugLink.pauseRequested = true;
     RValue result;

@@ -163,9 +163,11 @@ TEST(ManifestRooms, APhysicsRoomPacksItsWorldGravityAndScale) {
     EXPECT_EQ(back[0].gravityX, -2.0f);
     EXPECT_EQ(back[0].gravityY, 9.5f);
     EXPECT_EQ(back[0].pixelsToMetres, 0.05f);
+    // The record's texts point into the JSON: it lives until the record is packed.
     RoomRecord plain;
-    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r"})", plain), "");
+    ASSERT_EQ(ReadRoom(R"({"index": 0, "name": "r"})", plain, &keep), "");
     EXPECT_FALSE(PackAndRead(plain)[0].physics);
+    json_object_put(keep);
     RoomRecord ignored;
     EXPECT_NE(ReadRoom(R"({"index": 0, "name": "r", "physics": {"wrld": true}})", ignored).find("wrld"),
               std::string::npos);

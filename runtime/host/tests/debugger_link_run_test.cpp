@@ -1,0 +1,378 @@
+// A whole run of a packed game with the debugger link opened on loopback by
+// the test, and a peer on a thread of its own that speaks the link's wire:
+// the handshake, pausing and resuming between frames, breakpoints that the
+// runner refuses (unaligned, an operand, code it never reported) and one it
+// takes, a step by line from it, a batch, a request cut into three sends,
+// and a disconnection while paused. The game's begin-step event runs
+// interpreted code with a line table; its step event counts frames.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/debug/debug_link.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/script/code.h"
+#include "runtime/script/script.h"
+#include "runtime/script/tests/vm_assembler.h"
+#include "runtime/world/game_object.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0xBE11C0DEu;
+
+std::atomic<int> g_steps{0};
+std::atomic<bool> g_finish{false};
+// The begin-step code's bytes and a code object that no reply names.
+std::atomic<uint8_t*> g_code{nullptr};
+std::atomic<uint8_t*> g_unreported{nullptr};
+int32_t g_codeSize = 0;
+CCode* g_hidden = nullptr;
+
+// Line 1: push 1.0 and drop it (offsets 0 and 12); line 2: the same with 2.0
+// (16 and 28); line 3: exit (32).
+std::vector<uint8_t> BeginStepCode() {
+    VMAssembler a;
+    a.PushDouble(1).PopNull(VM_TYPE_DOUBLE).PushDouble(2).PopNull(VM_TYPE_DOUBLE).Exit();
+    return a.Bytes();
+}
+
+void LinkCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    CObject* found = nullptr;
+    Object_ForEach(
+        [](CObject* o, void* context) {
+            if (o->m_pName && std::strcmp(o->m_pName, "obj_link") == 0) *static_cast<CObject**>(context) = o;
+        },
+        &found);
+    if (!found) return;
+    CEvent* event = found->GetOwnEvent(3, 1);
+    if (!event || !event->m_pCode) return;
+    CCode* code = event->m_pCode;
+    const std::vector<uint8_t> bytes = BeginStepCode();
+    code->m_pVM = VMBuffer::CopyOf(bytes.data(), int32_t(bytes.size()), 0, 0);
+    const uint32_t lines[] = {0, 0, 16, 2, 32, 4};
+    code->m_pVMDebug = VMBuffer::CopyOf(reinterpret_cast<const uint8_t*>(lines), sizeof lines, 0, 0);
+    code->m_text = "a\nb\nc";
+    g_codeSize = int32_t(bytes.size());
+    g_code = code->m_pVM->m_code;
+    // Interpreted code on the program's code list that no event or script holds.
+    g_hidden = new CCode(5000, 0);
+    g_hidden->m_pVM = VMBuffer::CopyOf(bytes.data(), int32_t(bytes.size()), 0, 0);
+    g_unreported = g_hidden->m_pVM->m_code;
+}
+
+void LinkBeginStep(CInstance*, CInstance*, CCode*, RValue*) {}
+
+void LinkStep(CInstance*, CInstance*, CCode*, RValue*) {
+    // The peer ends the run; a bound keeps a broken peer from holding it.
+    if (++g_steps <= 6000 && !g_finish) return;
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+    delete g_hidden;
+    g_hidden = nullptr;
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_link_Create_0", Code_EventAsEntry(LinkCreate), nullptr},
+    {"kxl_Object_obj_link_Step_1", Code_EventAsEntry(LinkBeginStep), nullptr},
+    {"kxl_Object_obj_link_Step_0", Code_EventAsEntry(LinkStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// The tool's side of the wire, blocking, each read bounded by a receive timeout.
+class Peer {
+public:
+    bool Connect(int port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval limit{20, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+        std::vector<uint8_t> greeting = Read(18);
+        if (greeting.size() != 18 || std::memcmp(greeting.data(), "KX:Studio-Connect", 18) != 0) return false;
+        SendWords({0x4F52564Eu, 0x1B2C3D4Eu, 16, 0});
+        std::vector<uint8_t> welcome = Read(12);
+        return welcome.size() == 12 && Word(welcome, 0) == 0x414E4556u && Word(welcome, 4) == 0x5E6F7A8Bu;
+    }
+    void Close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    ~Peer() { Close(); }
+
+    static std::vector<uint8_t> Request(uint32_t command, const std::vector<uint8_t>& body = {}) {
+        std::vector<uint8_t> r;
+        Put(r, kMagic), Put(r, 44), Put(r, uint32_t(16 + body.size())), Put(r, command);
+        r.insert(r.end(), body.begin(), body.end());
+        return r;
+    }
+    void Send(const std::vector<uint8_t>& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void SendWords(std::initializer_list<uint32_t> words) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t w : words) Put(bytes, w);
+        Send(bytes);
+    }
+    // One reply: magic, total length, then the rest.
+    std::vector<uint8_t> Reply() {
+        std::vector<uint8_t> head = Read(8);
+        if (head.size() != 8 || Word(head, 0) != kMagic || Word(head, 4) < 8) return {};
+        std::vector<uint8_t> rest = Read(Word(head, 4) - 8);
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head.size() == Word(head, 4) ? head : std::vector<uint8_t>{};
+    }
+    // The mouse-instance request as a round trip: one more service has passed.
+    uint32_t RoundTrip() {
+        Send(Request(15));
+        std::vector<uint8_t> reply = Reply();
+        return reply.size() == 16 && Word(reply, 8) == 15 ? Word(reply, 12) : 0x12345678u;
+    }
+
+    static uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+        uint32_t v = 0;
+        if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+        return v;
+    }
+    template <typename T>
+    static void Put(std::vector<uint8_t>& out, T v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), p, p + sizeof v);
+    }
+
+private:
+    std::vector<uint8_t> Read(size_t n) {
+        std::vector<uint8_t> bytes(n);
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::recv(m_fd, bytes.data() + got, n - got, 0);
+            if (r <= 0) return {};
+            got += size_t(r);
+        }
+        return bytes;
+    }
+    int m_fd = -1;
+};
+
+// Reads the debug-information reply as far as the objects' events and
+// answers the code address of obj_link's begin-step event (0 for none).
+uint64_t BeginStepAddress(const std::vector<uint8_t>& reply) {
+    size_t at = 12;
+    auto u32 = [&] {
+        const uint32_t v = Peer::Word(reply, at);
+        at += 4;
+        return v;
+    };
+    auto u64 = [&] {
+        uint64_t v = 0;
+        if (at + 8 <= reply.size()) std::memcpy(&v, reply.data() + at, 8);
+        at += 8;
+        return v;
+    };
+    auto text = [&] {
+        const uint32_t n = u32();
+        std::string s = at + n <= reply.size() && n > 0 ? std::string(reinterpret_cast<const char*>(&reply[at]), n - 1) : "";
+        at += n;
+        return s;
+    };
+    if (u32() != 0x5645525Fu || u32() != 17) return 0;
+    u32();
+    if (u32() != 0x434F4445u) return 0;
+    for (uint32_t i = 0, n = u32(); i < n && at < reply.size(); ++i) u32(), text();
+    if (u32() != 0x4F424A5Fu) return 0;
+    uint64_t found = 0;
+    for (uint32_t i = 0, n = u32(); i < n && at < reply.size(); ++i) {
+        for (int k = 0; k < 6; ++k) u32();
+        const std::string name = text();
+        for (uint32_t type = 0; type < 15; ++type)
+            for (uint32_t e = 0, m = u32(); e < m && at < reply.size(); ++e) {
+                const uint32_t number = u32();
+                u32();
+                const uint64_t address = u64();
+                text();
+                if (name == "obj_link" && type == 3 && number == 1) found = address;
+            }
+    }
+    return found;
+}
+
+std::vector<uint8_t> BreakpointBody(std::initializer_list<std::pair<uint64_t, uint32_t>> points) {
+    std::vector<uint8_t> body;
+    Peer::Put(body, uint32_t(points.size()));
+    for (const auto& [address, set] : points) {
+        Peer::Put(body, address);
+        Peer::Put(body, set);
+        Peer::Put(body, uint32_t(0));  // no condition
+    }
+    return body;
+}
+
+// What the peer saw; the test checks it once the run is over.
+struct Seen {
+    bool connected = false;
+    uint32_t mouseBeforePick = 0;
+    uint64_t reportedAddress = 0;
+    int pausedBefore = -1, pausedAfter = -1, resumedTo = -1;
+    bool refusedLeftCodeAlone = false, refusedLeftProgramRunning = false;
+    int32_t breakOffset = -2, stepOffset = -2;
+    int stalledBefore = -1, stalledAfter = -1;
+    std::vector<uint8_t> batch;
+    bool splitAnsweredOnce = false;
+    bool resumedAfterDisconnect = false, codeRestored = false;
+} g_peer;
+
+void WaitFor(const std::function<bool()>& condition, Peer& peer) {
+    for (int i = 0; i < 2000 && !condition(); ++i) peer.RoundTrip();
+}
+
+void RunPeer(int port) {
+    Peer peer;
+    Seen& s = g_peer;
+    s.connected = peer.Connect(port);
+    if (!s.connected) {
+        g_finish = true;
+        return;
+    }
+    WaitFor([] { return g_code.load() != nullptr && g_steps > 2; }, peer);
+    s.mouseBeforePick = peer.RoundTrip();
+
+    peer.Send(Peer::Request(2));
+    s.reportedAddress = BeginStepAddress(peer.Reply());
+    uint8_t* code = g_code;
+    const std::vector<uint8_t> original(code, code + g_codeSize);
+
+    // Paused between frames: round trips go on, frames do not.
+    peer.Send(Peer::Request(3));
+    peer.RoundTrip();
+    s.pausedBefore = g_steps;
+    for (int i = 0; i < 5; ++i) peer.RoundTrip();
+    s.pausedAfter = g_steps;
+    peer.Send(Peer::Request(4));
+    WaitFor([&] { return g_steps > s.pausedAfter + 2; }, peer);
+    s.resumedTo = g_steps;
+
+    // Addresses the runner does not own as instruction words: nothing changes.
+    const uint64_t base = uint64_t(reinterpret_cast<uintptr_t>(code));
+    const uint64_t hidden = uint64_t(reinterpret_cast<uintptr_t>(g_unreported.load()));
+    int local = 0;
+    peer.Send(Peer::Request(9, BreakpointBody({{base + 2, 1}, {base + 4, 1}, {hidden, 1},
+                                               {uint64_t(reinterpret_cast<uintptr_t>(&local)), 1}})));
+    const int before = g_steps;
+    bool same = true;
+    for (int i = 0; i < 5; ++i) {
+        peer.RoundTrip();
+        same = same && std::memcmp(code, original.data(), original.size()) == 0 && local == 0;
+    }
+    WaitFor([&] { return g_steps > before + 2; }, peer);
+    s.refusedLeftCodeAlone = same;
+    s.refusedLeftProgramRunning = g_steps > before + 2;
+
+    // A breakpoint at line 2 of the reported code stops the frame there.
+    if (s.reportedAddress == base) {
+        peer.Send(Peer::Request(9, BreakpointBody({{base + 16, 1}})));
+        WaitFor([] { return Debug_PausedOffset() >= 0; }, peer);
+        s.breakOffset = Debug_PausedOffset();
+        s.stalledBefore = g_steps;
+        // Step into: the next line is line 3, at offset 32.
+        std::vector<uint8_t> mode;
+        Peer::Put(mode, uint32_t(0));
+        peer.Send(Peer::Request(6, mode));
+        WaitFor([] { return Debug_PausedOffset() == 32; }, peer);
+        s.stepOffset = Debug_PausedOffset();
+        s.stalledAfter = g_steps;
+    }
+
+    // A batch: the mouse instance, then a command with no body here.
+    std::vector<uint8_t> batch;
+    Peer::Put(batch, uint32_t(2)), Peer::Put(batch, uint32_t(15)), Peer::Put(batch, uint32_t(3));
+    peer.Send(Peer::Request(19, batch));
+    s.batch = peer.Reply();
+
+    // One request sent in three pieces, then a batch: two replies, in order.
+    const std::vector<uint8_t> request = Peer::Request(15);
+    for (size_t from : {size_t(0), size_t(5), size_t(11)}) {
+        const size_t to = from == 11 ? request.size() : (from == 0 ? 5 : 11);
+        peer.Send(std::vector<uint8_t>(request.begin() + long(from), request.begin() + long(to)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    peer.Send(Peer::Request(19, batch));
+    const std::vector<uint8_t> first = peer.Reply(), second = peer.Reply();
+    s.splitAnsweredOnce = Peer::Word(first, 8) == 15 && Peer::Word(second, 8) == 19;
+
+    // Going away while paused at the breakpoint lets the program run on with
+    // its own code back.
+    const int atDisconnect = g_steps;
+    peer.Close();
+    for (int i = 0; i < 4000 && g_steps <= atDisconnect + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s.resumedAfterDisconnect = g_steps > atDisconnect + 3;
+    s.codeRestored = std::memcmp(code, original.data(), original.size()) == 0;
+    g_finish = true;
+}
+
+class DebuggerLinkRunTest : public ProgramRunTest {
+protected:
+    DebuggerLinkRunTest() : ProgramRunTest("debugger_link_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_steps = 0;
+        g_finish = false;
+        g_code = nullptr;
+        g_peer = Seen{};
+    }
+    void TearDown() override {
+        Debug_CloseLink();
+        delete g_hidden;
+        g_hidden = nullptr;
+        g_unreported = nullptr;
+        ProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
+    GameSpec game;
+    game.name = "link";
+    game.room = "rm_link";
+    game.objects = {{"obj_link", {{0, 0, 0}, {3, 1, 1}, {3, 0, 2}}}};
+    const std::string packed = PackOneRoomGame(game);
+    const int port = Debug_OpenLinkForTests();
+    ASSERT_GT(port, 0);
+    std::thread peer(RunPeer, port);
+    const int exit = RunGame(packed);
+    g_finish = true;
+    peer.join();
+    EXPECT_EQ(exit, 0);
+
+    const Seen& s = g_peer;
+    ASSERT_TRUE(s.connected);
+    EXPECT_EQ(s.mouseBeforePick, 0xFFFFFFFFu) << "no instance picked yet";
+    EXPECT_EQ(s.reportedAddress, uint64_t(reinterpret_cast<uintptr_t>(g_code.load())));
+    EXPECT_EQ(s.pausedBefore, s.pausedAfter) << "no frame while paused";
+    EXPECT_GT(s.resumedTo, s.pausedAfter) << "frames again after resuming";
+    EXPECT_TRUE(s.refusedLeftCodeAlone);
+    EXPECT_TRUE(s.refusedLeftProgramRunning);
+    EXPECT_EQ(s.breakOffset, 16);
+    EXPECT_EQ(s.stepOffset, 32) << "the step stops at the first instruction of the next line";
+    EXPECT_EQ(s.stalledBefore, s.stalledAfter) << "the frame waits at the breakpoint and after the step";
+    // {magic, length 28, 19, 2, 15, -1, 3}: the unknown sub-command has no body.
+    const std::vector<uint32_t> batch = {kMagic, 28, 19, 2, 15, 0xFFFFFFFFu, 3};
+    ASSERT_EQ(s.batch.size(), batch.size() * 4);
+    for (size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(Peer::Word(s.batch, 4 * i), batch[i]) << i;
+    EXPECT_TRUE(s.splitAnsweredOnce);
+    EXPECT_TRUE(s.resumedAfterDisconnect);
+    EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
+}
+
+}  // namespace
