@@ -139,3 +139,12 @@ KXL_BINDER(modular_power)
 // The text-file and table families.
 KXL_BINDER(funzioni_sui_file_di_testo)
 KXL_BINDER(funzioni_sulle_tabelle)
+
+// Scripts nothing calls yet.
+KXL_BINDER(parsing_funzioni_di_disegno)
+KXL_BINDER(conta_argomenti_ogg)
+KXL_BINDER(parsing_funzioni_sugli_oggetti)
+KXL_BINDER(parsing_funzioni_di_disegno_ogg)
+KXL_BINDER(parsing_funzioni_sulle_stringhe)
+KXL_BINDER(calculate_string_boolean)
+KXL_BINDER(tokenizza_stringa)

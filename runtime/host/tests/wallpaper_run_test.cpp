@@ -2,7 +2,7 @@
 // Python companion listening on localhost:38183. The game declares its
 // settings; the companion checks the declaration and the configuration the
 // game sends, sends an update split over two receives, then an update and a
-// "connected" in one receive, and finally the update that ends the game. The
+// "connected" in one receive, a reset, and finally the update that ends the game. The
 // game's wallpaper event records wallpaper_config each time. The run goes on
 // a test clock that only the frames' pacing moves, so the pings' 10 s pass
 // in a fraction of a second.
@@ -120,6 +120,8 @@ game.sendall(split[3:])
 game.sendall(frame({"type": "config_update", "value": {"title": "two"}}) + frame({"type": "connected"}))
 out["definition_again"] = next_text()
 out["config_again"] = next_text()
+game.sendall(frame({"type": "config_reset", "value": 0}))
+out["config_reset"] = next_text()
 pings = out["pings"]
 while out["pings"] < pings + 2: next_ping()
 game.sendall(frame({"type": "config_update", "value": {"done": 1}}))
@@ -193,15 +195,19 @@ TEST_F(WallpaperRunTest, TheCompanionGetsTheDeclarationAndItsUpdatesReachWallpap
     EXPECT_EQ(seen["definition_again"], definition);
     EXPECT_EQ(seen["config_again"],
               R"({"value":{"speed":5.0,"audio":{"volume":0.25,"muted":0.0},"title":"two"},"type":"config"})");
+    // A reset merges the first values back and sends the result.
+    EXPECT_EQ(seen["config_reset"],
+              R"({"value":{"speed":2.0,"audio":{"volume":0.5,"muted":0.0},"title":"hi"},"type":"config"})");
     EXPECT_GE(std::stoi(seen["pings"]), 3);
     EXPECT_EQ(seen.count("unexpected"), 0u);
-    // The declaration's own event, the split update, the update of the pair
-    // and the last one; "connected" without a value raises none.
+    // The declaration's own event, the split update, the update of the pair,
+    // the reset and the last one; "connected" without a value raises none.
     EXPECT_EQ(g_configs, (std::vector<std::string>{
                              R"({"speed":2.0,"audio":{"volume":0.5,"muted":0.0},"title":"hi"})",
                              R"({"speed":5.0,"audio":{"volume":0.25,"muted":0.0},"title":"hi"})",
                              R"({"speed":5.0,"audio":{"volume":0.25,"muted":0.0},"title":"two"})",
-                             R"({"speed":5.0,"audio":{"volume":0.25,"muted":0.0},"title":"two","done":1.0})",
+                             R"({"speed":2.0,"audio":{"volume":0.5,"muted":0.0},"title":"hi"})",
+                             R"({"speed":2.0,"audio":{"volume":0.5,"muted":0.0},"title":"hi","done":1.0})",
                          }));
 }
 
