@@ -14,6 +14,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/unsaved_work.h"
 #include "platform/file_lock.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -60,10 +61,9 @@ double Ed_Option(CInstance* self, const char* name, double fallback) {
     return Rh_Number(Call(self, "variable_global_get", {Rh_Text(name)}));
 }
 
-std::string Ed_JoinSlides(CInstance* editor) {
+std::string Ed_JoinTexts(const std::vector<std::string>& slides) {
     std::string joined;
-    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) {
-        const std::string slide = Rh_String(Rh_Get(editor, g_var_slide_text, int(s)));
+    for (const std::string& slide : slides) {
         // A slide whose last line has no line end (typed on a loaded slide's
         // empty last line, or split by Enter) would glue it to the next one.
         if (!slide.empty() && !joined.empty() && joined.back() != '\n') joined += '\n';
@@ -72,13 +72,15 @@ std::string Ed_JoinSlides(CInstance* editor) {
     return joined;
 }
 
+std::string Ed_JoinSlides(CInstance* editor) {
+    std::vector<std::string> slides;
+    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) slides.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, int(s))));
+    return Ed_JoinTexts(slides);
+}
+
 bool Ed_NothingLost(CInstance* self, CInstance* editor) {
-    if (!HoldsText(Ed_JoinSlides(editor))) {
-        const std::string shown = Rh_String(Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)}));
-        if (shown.empty()) return true;
-    }
-    const RValue shown = Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)});
-    return Rh_String(Call(self, "sha1_string_utf8", {shown})) == Rh_String(Rh_Get(editor, g_var_original_message));
+    // A program of line ends only is no work: its copy would not come back.
+    return !HoldsText(Ed_ProgramText(self, editor)) || !Ed_UnsavedWork(self, editor);
 }
 
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
@@ -149,6 +151,8 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     Rh_Set(self, g_var_s, RValue(s));
     Rh_Set(self, g_var_line, RValue(line));
     Call(self, "file_text_close", {file});
+    // Slide 1 is shown, its tab active, whichever slide was shown before.
+    Rh_Set(self, g_var_slide_index, RValue(1));
     // The box takes the text at its next step; what is read now is the text
     // before it, so the digest is that of the empty text and the restored
     // work counts as unsaved.

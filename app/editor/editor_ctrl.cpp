@@ -6,7 +6,10 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
+#include "app/editor/pop_up.h"
+#include "app/editor/unsaved_work.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -127,23 +130,25 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
                           : "Orvena")});
     Call(self, "window_set_fullscreen", {RValue(false)});
 
-    if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))}))) {
-        const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
-        const bool unsaved = !Rh_String(text).empty() &&
-                             Rh_String(Rh_Get(self, g_var_original_message)) != Rh_String(Call(self, "sha1_string_utf8", {text}));
-        if (!Ed_Exists(self, kObjectPopUp)) {
-            // Until the editor's dialog asks about unsaved work, the close
-            // ends the program and leaves the work to the crash copy.
-            if (!unsaved && Ed_NothingLost(self, self)) {
-                Call(self, "ini_open", {Rh_Text("setting.ini")});
-                Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
-                Call(self, "ini_close");
-            }
+    if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))})) &&
+        !Ed_Exists(self, kObjectPopUp)) {
+        if (Ed_UnsavedWork(self, self)) {
+            if (CInstance* pop = Ed_OpenDialog(self, other))
+                Ed_SetDialogMode(pop, "Se chiudi senza salvare il tuo\r\nlavoro attuale verrà cancellato", g_var_chiudi);
+        } else {
+            Call(self, "ini_open", {Rh_Text("setting.ini")});
+            Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+            Call(self, "ini_close");
             Call(self, "game_end");
         }
     }
-    Rh_Set(self, g_var_pos, RValue(0));
-    Rh_Set(self, g_var_sel, Rh_Text(""));
+    if (Rh_Equals(RValue(Ed_Option(self, "ico_select", 0)), 0)) {
+        Rh_Script(self, other, kxl_Script_suggerimenti, {});
+        Rh_Set(self, g_var_pos, RValue(0));
+        Rh_Set(self, g_var_sel, Rh_Text(""));
+        if (Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) > Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) - 30)
+            Ed_HintBarStep(self, other);
+    }
     if (!Ed_Exists(self, kObjectUpdateCtrl) && !Ed_Exists(self, kObjectPopUp)) Ed_WriteCrashCopy(self, self);
     Ed_WriteStamp(self);
     if (Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&

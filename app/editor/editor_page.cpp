@@ -7,6 +7,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -93,6 +94,25 @@ void MouseCursor(CInstance* self) {
     }
 }
 
+// The window keeps the room's 13 : 7 proportions when the user resizes it,
+// unless it is as wide as the display. It asks once for each size it finds:
+// a window manager that refuses the height must not make the code box
+// redraw its surface on every frame.
+int g_askedWidth = -1, g_askedHeight = -1;
+
+void KeepProportions(CInstance* self) {
+    const double width = Rh_Number(Call(self, "window_get_width")), height = Rh_Number(Call(self, "window_get_height"));
+    if (std::floor(height) == std::floor(Rh_Real(self, g_var_w_height)) || width == Rh_Number(Call(self, "display_get_width")))
+        return;
+    if (int(width) == g_askedWidth && int(height) == g_askedHeight) return;
+    g_askedWidth = int(width);
+    g_askedHeight = int(height);
+    Rh_Set(self, g_var_w_height, RValue(width / 100 * 53.84615384615385));
+    Call(self, "window_set_size", {RValue(width), Rh_Get(self, g_var_w_height)});
+    if (CInstance* box = Rh_InstanceOf(Call(self, "instance_find", {RValue(double(kObjectInputText)), RValue(0)})))
+        Call(self, "surface_free", {Rh_Get(box, g_var_sf_main)});
+}
+
 }  // namespace
 
 void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -176,6 +196,9 @@ void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
     Call(self, "draw_set_alpha", {RValue(1)});
     MouseCursor(self);
+    Ed_DrawHintBar(self);
+    KeepProportions(self);
+    if (!Rh_String(Rh_Get(self, g_var_sel)).empty()) Call(self, "window_set_cursor", {RValue(-21)});
 }
 
 void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {

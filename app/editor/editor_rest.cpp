@@ -84,12 +84,13 @@ void MixValue(Digest& d, const RValue& v, int depth) {
 // How many bands a fading cursor's alpha is seen in between hidden and shown.
 constexpr double kFadeBands = 4;
 
-// What the code box moves every step that no draw event reads: how many steps
-// it has been enabled (for the double click) and a pulse nothing shows; and
-// the cursor's timer, which the digest takes as the cursor it shows.
+// What moves every step that no draw event reads: how many steps the code
+// box has been enabled (for the double click), a pulse nothing shows, the
+// hint search's own counter of calls; and the cursor's timer, which the
+// digest takes as the cursor it shows.
 bool Unseen(int slot) {
     return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id ||
-           slot == g_var_cursor_timer.id;
+           slot == g_var_sugg_time.id || slot == g_var_cursor_timer.id;
 }
 
 // What a text box's cursor shows: hidden (its alpha draws as no byte at

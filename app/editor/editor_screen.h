@@ -28,10 +28,14 @@ constexpr int kObjectMouseSensor = 31;
 constexpr int kObjectScheda = 36;
 constexpr int kObjectGiocoMovIntCtrl = 55;
 constexpr int kObjectTastoCopia = 10;
+constexpr int kObjectLoadCtrl = 2;
+constexpr int kObjectSaveCtrl = 61;
 
 // Sprites and fonts of the editor screen.
 constexpr int kSpriteTextCursor = 0;
 constexpr int kSpriteButtonPlate = 44;
+constexpr int kSpriteHintIcon = 52;
+constexpr int kSpriteProjectBox = 63;
 constexpr int kSpriteMessageBox = 64;
 constexpr int kFontDialog = 4;
 
@@ -60,13 +64,14 @@ double Ed_Option(CInstance* self, const char* name, double fallback);
 // two of them when the text so far has text and does not end with one, so
 // the text run, copied and saved is the text shown.
 std::string Ed_JoinSlides(CInstance* editor);
+std::string Ed_JoinTexts(const std::vector<std::string>& slides);
 
 // The number of the shown slide's first line: one more than the real lines
 // of the slides before it, as the join lays them one after another.
 double Ed_FirstLineNumber(CInstance* editor);
 
-// Nothing is lost by ending now: every slide is empty, or the shown text's
-// digest is the one taken when it was last saved or loaded.
+// Nothing is lost by ending now: the program holds no text, or there is no
+// unsaved work (unsaved_work.h).
 bool Ed_NothingLost(CInstance* self, CInstance* editor);
 
 // The crash copy of the joined slides, and the stamp that says an editor runs
@@ -92,7 +97,9 @@ void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);
 // The start-up checks after the screen is built: options, the running mark,
 // the copy and, after a crash, its recovery into the slides.
 void Ed_StartupChecks(CInstance* self, CInstance* other);
-// Loads an open text file into the slides, 39 lines a slide, with tabs.
+// Loads an open text file into the slides, 39 lines a slide, with tabs, and
+// shows slide 1. The baseline stays that of the text shown before: a caller
+// whose text counts as saved marks it so (unsaved_work.h).
 void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
 
 #include "app/editor/editor_screen_inl.h"

@@ -34,10 +34,13 @@ constexpr int kSpriteMarkList = 74;
 constexpr int kSpriteGroupPanel = 77;
 constexpr int kSpriteFunctionLabel = 78;
 constexpr int kSpriteFunctionLabelBody = 79;
+constexpr int kSpriteLabelCap = 93;
+constexpr int kSpriteLabelBody = 94;
+constexpr int kSpriteSymbolKeys = 95;
 
 // The palette categories of the bar, by the icon's frame.
-constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryKits = 7, kCategoryUndo = 9,
-              kCategoryExport = 10;
+constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategorySounds = 4, kCategoryVariables = 6, kCategoryKits = 7,
+              kCategoryKeyboard = 8, kCategoryUndo = 9, kCategoryExport = 10;
 
 // Every palette item object, in the order a category press removes them.
 constexpr int kPaletteItemObjects[] = {kObjectCostruttoInt,    kObjectFunzioneInt, kObjectFunzioniInt,
@@ -59,6 +62,14 @@ void Pal_ClosePalette(CInstance* self);
 void Pal_CreateBar(CInstance* self, bool every);
 // Ctrl and Up: every icon shown again, in "opzioni.ini" and in the bar.
 void Pal_RestoreBar(CInstance* self, CInstance* other);
+
+// The pages of the symbol keyboard, the sounds and the variables, opened
+// below their category icon at (x, y) (palette_pages.cpp).
+void Pal_LayOutKeyboard(CInstance* self, double x, double y);
+void Pal_LayOutSounds(CInstance* self, double x, double y);
+void Pal_LayOutVariables(CInstance* self, double x, double y);
+// The variable assignment template "Altra variabile..." inserts.
+const char* Pal_VariableTemplate();
 
 // Loads a kit file opened for reading into the slides, slide 1 shown.
 void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);

@@ -159,7 +159,8 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     // The categories whose items come later stand in the bar and draw, but
     // a press on them must not leave the palette open with nothing in it.
     if (category != kCategoryConstructs && category != kCategoryFunctions && category != kCategoryKits &&
-        category != kCategoryUndo)
+        category != kCategoryUndo && category != kCategorySounds && category != kCategoryVariables &&
+        category != kCategoryKeyboard)
         return;
     for (int object : kPaletteItemObjects) Pal_Call(self, "instance_destroy", {RValue(double(object))});
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
@@ -170,6 +171,9 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     case kCategoryConstructs: LayOutConstructs(self, x, y); break;
     case kCategoryFunctions: LayOutGroups(self, x, y); break;
     case kCategoryKits: LayOutKits(self, x, y); break;
+    case kCategorySounds: Pal_LayOutSounds(self, x, y); break;
+    case kCategoryVariables: Pal_LayOutVariables(self, x, y); break;
+    case kCategoryKeyboard: Pal_LayOutKeyboard(self, x, y); break;
     case kCategoryUndo: Rh_SetGlobal(g_var_ico_select, RValue(0)); break;
     default: break;
     }

@@ -5,6 +5,8 @@
 // ready-made program into the slides instead.
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
+#include "app/editor/pop_up.h"
+#include "app/editor/unsaved_work.h"
 #include "app/editor/palette_tables.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -253,22 +255,13 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     const RValue file = Rh_Get(self, g_var_file);
     CInstance* editor = Ed_Controller();
     if (!editor) return;
-    const RValue shown = Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)});
-    const bool unsaved = !Rh_String(shown).empty() &&
-                         Rh_String(Rh_Get(editor, g_var_original_message)) !=
-                             Rh_String(Pal_Call(self, "sha1_string_utf8", {shown}));
-    if (unsaved) {
+    if (Ed_UnsavedWork(self, editor)) {
         // The dialog asks first, and owns the open file from here.
-        const RValue pop = Ed_Create(self, other, Pal_Builtin(self, g_var_room_width) / 2,
-                                     Pal_Builtin(self, g_var_room_height) / 2, kObjectPopUp);
-        Rh_Set(self, g_var_pop, pop);
-        if (CInstance* dialog = Rh_InstanceOf(pop)) {
-            // Until the dialog's own question box comes, it shows as the
-            // message box, whose press closes it and loads nothing.
-            Rh_SetBuiltin(dialog, g_var_sprite_index, RValue(double(kSpriteMessageBox)));
-            Rh_Set(dialog, g_var_text, Rh_Text("Se apri un kit pronto il tuo\r\nlavoro attuale verrà cancellato"));
-            Rh_Set(dialog, g_var_kit, RValue(1));
+        if (CInstance* dialog = Ed_OpenDialog(self, other)) {
+            Ed_SetDialogMode(dialog, "Se apri un kit pronto il tuo\r\nlavoro attuale verrà cancellato", g_var_kit);
             Rh_Set(dialog, g_var_kit_file, file);
+        } else if (!Rh_Equals(file, -1)) {
+            Pal_Call(self, "file_text_close", {file});
         }
         return;
     }
@@ -308,12 +301,9 @@ void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
     CInstance* editor = Ed_Controller();
     if (!editor) return;
     Ed_LoadSlides(editor, other, file);
-    Rh_Set(editor, g_var_slide_index, RValue(1));
-    const RValue first = Rh_Get(editor, g_var_slide_text, 1);
-    Rh_Set(editor, g_var_message_box, first);
+    Rh_Set(editor, g_var_message_box, Rh_Get(editor, g_var_slide_text, 1));
     // The kit counts as saved: the baseline is the whole program loaded.
-    Rh_Set(editor, g_var_original_message, Pal_Call(self, "sha1_string_utf8", {Rh_Text(Ed_JoinSlides(editor))}));
-    Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
+    Ed_MarkSaved(self, editor);
     Destroy(self, kObjectTutorialCtrl);
     Destroy(self, kObjectTastoEsciTutorial);
 }

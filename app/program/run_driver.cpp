@@ -34,10 +34,19 @@ constexpr int kFramesToReachTheRunRoom = 300;
 // Writes each box's text out and answers it with its default button.
 class PrintedDialogs final : public DialogHost {
 public:
-    PrintedDialogs(FILE* out, ProgramRunResult& result) : m_out(out), m_result(result), m_previous(Dialog_SetHost(this)) {}
+    PrintedDialogs(FILE* out, ProgramRunResult& result, const std::vector<std::string>& fileChoices)
+        : m_out(out), m_result(result), m_fileChoices(fileChoices), m_previous(Dialog_SetHost(this)) {}
     ~PrintedDialogs() override { Dialog_SetHost(m_previous); }
 
     void Begin(const DialogRequest& request) override {
+        if (request.kind == DialogKind::OpenFile || request.kind == DialogKind::SaveFile) {
+            m_result.filePicks.push_back(request.filter);
+            const std::string path = m_nextChoice < m_fileChoices.size() ? m_fileChoices[m_nextChoice++] : std::string();
+            m_answer = {};
+            m_answer.button = path.empty() ? 0 : 1;
+            m_answer.text = path;
+            return;
+        }
         m_result.messages.push_back(request.text);
         std::istringstream lines(request.text);
         std::string line;
@@ -60,6 +69,8 @@ public:
 private:
     FILE* m_out;
     ProgramRunResult& m_result;
+    const std::vector<std::string>& m_fileChoices;
+    size_t m_nextChoice = 0;
     DialogHost* m_previous;
     DialogAnswer m_answer;
 };
@@ -171,7 +182,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
         fs::create_directories(area, failed);
         std::ofstream(area / "code.txt", std::ios::binary) << options.program;
     }
-    PrintedDialogs dialogs(options.out, result);
+    PrintedDialogs dialogs(options.out, result, options.fileChoices);
     Drive drive{&options, &result};
     Run_SetFrameFunction(options.editor ? EditorFrame : RunFrame, &drive);
     std::vector<std::string> arguments{"orvena-run"};

@@ -27,6 +27,9 @@ struct ProgramRunOptions {
     // Called before each frame of the run, with the frames run so far (tests
     // press keys and look at the run's state here).
     std::function<void(int runFrames)> beforeFrame;
+    // What the file pickers answer, in turn: a path is chosen, the empty
+    // text cancels; once none is left a picker is cancelled.
+    std::vector<std::string> fileChoices;
 };
 
 struct ProgramRunResult {
@@ -35,6 +38,7 @@ struct ProgramRunResult {
     // not start.
     int exitCode = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> filePicks;  // the filter of each file picker shown
     std::string lastRoom;         // the room the run stopped in
     bool frameWritten = false;
 };

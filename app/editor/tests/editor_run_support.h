@@ -23,8 +23,9 @@ constexpr int kEditorWidth = 1300, kEditorHeight = 700;
 
 class EditorRun : public text_box_test::TextBoxRun {
 public:
-    ProgramRunResult RunEditor(int frames, const Timeline& timeline) {
+    ProgramRunResult RunEditor(int frames, const Timeline& timeline, std::vector<std::string> fileChoices = {}) {
         ProgramRunOptions options;
+        options.fileChoices = std::move(fileChoices);
         options.editor = true;
         options.frames = frames;
         options.out = stderr;

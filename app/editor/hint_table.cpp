@@ -1,0 +1,249 @@
+// The usage templates of the built-in functions, as one ordered table that
+// one matcher walks. A group is entered only when the examined code holds
+// its key (the two top groups split the value functions, whose code holds
+// "ottieni", from the statements); inside, the first row whose phrase the
+// code holds gives the template, and a group that gives none lets the walk
+// go on after it. Templates are the texts the hint bar shows, byte for byte.
+#include "app/editor/hint_table.h"
+
+#include <iterator>
+
+namespace {
+
+struct HintEntry {
+    enum Kind { Group, GroupWithout, Row };
+    int depth;
+    Kind kind;
+    const char* phrase;     // a row's phrase, a group's key
+    const char* usage;      // a row's template
+    const char* unless;     // a row that does not match while the code holds this
+};
+
+constexpr HintEntry kHints[] = {
+    {0, HintEntry::Group, "ottieni", nullptr, nullptr},
+    {1, HintEntry::Group, "testo", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni stile testo", "nome_variabile = ottieni stile testo --> (CARATTERE:) (DIMENSIONE:)", nullptr},
+    {2, HintEntry::Row, "simbolo di un testo a una determinata posizione", "nome_variabile = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \" \") (POSIZIONE:)", nullptr},
+    {2, HintEntry::Row, "con parola sostituita solo la prima volta", "nome_variabile = ottieni testo con parola sostituita solo la prima volta --> (TESTO: \" \") (PAROLA:) (NUOVA PAROLA:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo con parola sostituita", "nome_variabile = ottieni testo con parola sostituita --> (TESTO: \" \") (PAROLA:) (NUOVA PAROLA:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo minuscolo", "nome_variabile = ottieni testo minuscolo --> (TESTO: \" \")", nullptr},
+    {2, HintEntry::Row, "ottieni testo maiuscolo", "nome_variabile = ottieni testo maiuscolo --> (TESTO: \" \")", nullptr},
+    {2, HintEntry::Row, "ottieni numero da testo", "nome_variabile = ottieni numero da testo --> (TESTO: \" \")", nullptr},
+    {2, HintEntry::Row, "numero di parole specificate in un testo", "nome_variabile = ottieni il numero di parole specificate in un testo --> (TESTO: \" \") (PAROLA: \" \")", nullptr},
+    {2, HintEntry::Row, "ottieni lunghezza testo", "nome_variabile = ottieni lunghezza testo --> (TESTO:)", nullptr},
+    {2, HintEntry::Row, "inserito altro testo a una determinata posizione", "nome_variabile = ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \" \") (TESTO INSERITO: \" \") (POSIZIONE:)", nullptr},
+    {2, HintEntry::Row, "ottieni un pezzo di questo testo", "nome_variabile = ottieni un pezzo di questo testo --> (TESTO: \" \") (POSIZIONE:) (LUNGHEZZA:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo cifrato", "nome_variabile = ottieni testo cifrato --> (TESTO:\"scrivi qui il testo da cifrare\") (CIFRARIO: \" \") (CHIAVE:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo decifrato", "nome_variabile = ottieni testo decifrato --> (TESTO:\"scrivi qui il testo da decifrare\") (CIFRARIO: \" \") (CHIAVE:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo da questo file", "ottieni testo da questo file --> (NOME: \"percorso e nome del file\")", nullptr},
+    {2, HintEntry::Row, "ottieni una riga di testo da questo file", "ottieni una riga di testo da questo file --> (NOME: \"percorso e nome del file\") (RIGA:)", nullptr},
+    {2, HintEntry::Row, "ottieni risultato espressione da testo", "ottieni risultato espressione da testo --> (TESTO: )", nullptr},
+    {1, HintEntry::Group, "esemplar", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni nome dell'esemplare più vicino a", "nome_variabile = ottieni nome dell'esemplare più vicino a --> (X:) (Y:) (OGGETTO:)", nullptr},
+    {2, HintEntry::Row, "ottieni nome dell'esemplare più lontano da", "nome_variabile = ottieni nome dell'esemplare più lontano da --> (X:) (Y:) (OGGETTO:)", nullptr},
+    {2, HintEntry::Row, "ottieni risultato controllo se esistono esemplari di", "ottieni risultato controllo se esistono esemplari di --> (OGGETTO:)", nullptr},
+    {1, HintEntry::Group, "element", nullptr, nullptr},
+    {2, HintEntry::Row, "controllo se elemento è stato cliccato", "nome_variabile = ottieni risultato controllo se elemento è stato cliccato --> (ELEMENTO:) (TASTO:)", nullptr},
+    {2, HintEntry::Row, "risultato controllo se elemento è cliccato", "nome_variabile = ottieni risultato controllo se elemento è cliccato --> (ELEMENTO:)  (TASTO:)", nullptr},
+    {2, HintEntry::Row, "se elemento ha toccato il bordo della finestra", "nome_variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra --> (ELEMENTO:)", nullptr},
+    {2, HintEntry::Row, "controllo se ci sono elementi in questo punto", "nome_variabile = ottieni risultato controllo se ci sono elementi in questo punto --> (X:) (Y:)", nullptr},
+    {2, HintEntry::Row, "ottieni distanza tra due elementi", "nome_variabile = ottieni distanza tra due elementi --> (ELEMENTO 1:) (ELEMENTO 2:)", nullptr},
+    {1, HintEntry::Row, "ottieni ultimo esemplare cliccato", "nome_variabile = ottieni ultimo esemplare cliccato", nullptr},
+    {1, HintEntry::Group, "suon", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni suono", "nome_variabile = ottieni suono --> (NOME: \"percorso e nome del file\")", nullptr},
+    {2, HintEntry::Row, "ottieni risultato controllo se sta suonando", "nome_variabile = ottieni risultato controllo se sta suonando --> (SUONO:)", nullptr},
+    {2, HintEntry::Row, "controllo se questo suono è in pausa", "pausa = ottieni risultato controllo se questo suono è in pausa --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "ottieni posizione attuale traccia del suono", "posizione = ottieni posizione attuale traccia del suono --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "ottieni lunghezza traccia del suono", "durata = ottieni lunghezza traccia del suono --> (NOME:)", nullptr},
+    {1, HintEntry::Group, "color", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni colore rgb", "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)", nullptr},
+    {2, HintEntry::Row, "ottieni colore hsv", "nome_variabile = ottieni colore hsv --> (LUMINOSITA:) (SATURAZIONE:) (TINTA:)", nullptr},
+    {2, HintEntry::Row, "ottieni miscela colori", "nome_variabile = ottieni miscela colori da --> (COLORE 1:) (COLORE 2:) (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni differenza colori", "nome_variabile = ottieni differenza colori --> (COLORE 1:) (COLORE 2:)", nullptr},
+    {1, HintEntry::Row, "ottieni immagine", "nome_variabile = ottieni immagine --> (NOME: \"percorso e nome del file\") (ORIGINE X:) (ORIGINE Y:) (FOTOGRAMMI:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr},
+    {1, HintEntry::Row, "ottieni posizione parola", "nome_variabile = ottieni posizione parola --> (TESTO: \" \") (PAROLA: \" \")", nullptr},
+    {1, HintEntry::Group, "dat", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni una data", "nome_variabile = ottieni una data -->  (GIORNO: ) (MESE: ) (ANNO: ) (ORA: ) (MINUTO: ) (SECONDO: )", nullptr},
+    {2, HintEntry::Row, "ottieni risultato controllo se la data è oggi", "nome_variabile = ottieni risultato controllo se la data è oggi --> (DATA: )", nullptr},
+    {2, HintEntry::Row, "ottieni elemento da questa data", "nome_variabile = ottieni elemento da questa data --> (ELEMENTO: \"nome del giorno\") (DATA: )", nullptr},
+    {2, HintEntry::Row, "ottieni risultato confronto date", "nome_variabile = ottieni risultato confronto date --> (DATA 1: ) (DATA 2: )", nullptr},
+    {2, HintEntry::Row, "ottieni differenza tra due date", "nome_variabile = ottieni differenza tra due date --> (DATA 1: ) (DATA 2: ) (UNITA: )", nullptr},
+    {2, HintEntry::Row, "ottieni dato da tabella", "nome_variabile = ottieni dato da tabella --> (NOME:) (RIGA:) (COLONNA:)", nullptr},
+    {2, HintEntry::Row, "x del vettore dato angolo e lunghezza", "nome_variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)", nullptr},
+    {2, HintEntry::Row, "y del vettore dato angolo e lunghezza", "nome_variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)", nullptr},
+    {1, HintEntry::Group, " di", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni l'arrotondamento per difetto di", "nome_variabile = ottieni l'arrotondamento per difetto di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il valore intero di", "nome_variabile = ottieni il valore intero di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il valore decimale di", "nome_variabile = ottieni il valore decimale di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il valore assoluto di", "nome_variabile = ottieni il valore assoluto di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il segno di", "nome_variabile = ottieni il segno di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il logaritmo naturale di", "nome_variabile = ottieni il logaritmo naturale di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il logaritmo in base 2 di", "nome_variabile = ottieni il logaritmo in base 2 di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il logaritmo in base 10 di", "nome_variabile = ottieni il logaritmo in base 10 di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il logaritmo in base n di", "nome_variabile = ottieni il logaritmo in base n di --> (VALORE:) (BASE:)", nullptr},
+    {2, HintEntry::Row, "ottieni la radice quadrata di", "nome_variabile = ottieni la radice quadrata di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il seno di", "nome_variabile = ottieni il seno di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni il coseno di", "nome_variabile = ottieni il coseno di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni la tangente di", "nome_variabile = ottieni la tangente di --> (VALORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni uno a caso di questi valori", "nome_variabile = ottieni uno a caso di questi valori --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr},
+    {2, HintEntry::Row, "ottieni valore intonazione di", "nome_variabile = ottieni valore intonazione di --> (SUONO:)", nullptr},
+    {2, HintEntry::Row, "ottieni potenza modulare di", "nome_variabile = ottieni potenza modulare di--> (VALORE:) (ESPONENTE:) (DIVISORE:)", nullptr},
+    {1, HintEntry::Group, " tra", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni il massimo tra", "nome_variabile = ottieni il massimo tra  --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr},
+    {2, HintEntry::Row, "ottieni la media tra", "nome_variabile = ttieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr},
+    {2, HintEntry::Row, "ottieni l'interpolazione lineare tra", "nome_variabile = ottieni l'interpolazione linerare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr},
+    {2, HintEntry::Row, "ottieni il valore limitato della variabile tra", "nome_variabile = ottieni il valore limitato della variabile tra --> (VALORE 1:) (VALORE 2:) (VARIABILE:)", nullptr},
+    {2, HintEntry::Row, "ottieni distanza tra due punti", "nome_variabile = ottieni distanza tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr},
+    {2, HintEntry::Row, "ottieni direzione tra due punti", "nome_variabile = ottieni direzione tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr},
+    {2, HintEntry::Row, "ottieni un valore compreso tra questi", "nome_variabile = ottieni un valore compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr},
+    {2, HintEntry::Row, "un valore intero compreso tra questi", "nome_variabile = ottieni un valore intero compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr},
+    {2, HintEntry::Row, "ottieni il resto della divisione tra", "nome_variabile = ottieni il resto della divisione tra --> (DIVIDENDO:) (DIVISORE:)", nullptr},
+    {2, HintEntry::Row, "il quoziente della divisione tra", "nome_variabile = ottieni il quoziente della divisione tra --> (DIVIDENDO:) (DIVISORE:)", nullptr},
+    {2, HintEntry::Row, "ottieni risultato controllo collisione tra", "nome_variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1:) (ELEMENTO 2:)", nullptr},
+    {1, HintEntry::Group, "attuale", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni data attuale come testo", "nome_variabile = ottieni data attuale come testo", nullptr},
+    {2, HintEntry::Row, "ottieni data attuale", "nome_variabile = ottieni data attuale", nullptr},
+    {2, HintEntry::Row, "ottieni giorno attuale", "nome_variabile = ottieni giorno attuale", nullptr},
+    {2, HintEntry::Row, "ottieni nome del giorno attuale", "nome_variabile = ottieni nome del giorno attuale", nullptr},
+    {2, HintEntry::Row, "ottieni mese attuale", "nome_variabile = ottieni mese attuale", nullptr},
+    {2, HintEntry::Row, "ottieni nome del mese attuale", "nome_variabile = ottieni nome del mese attuale", nullptr},
+    {2, HintEntry::Row, "ottieni anno attuale", "nome_variabile = ottieni anno attuale", nullptr},
+    {1, HintEntry::Group, "Arduino", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni connessione con Arduino", "arduino = ottieni connessione con Arduino --> (PORTA:) (BAUD:)", nullptr},
+    {2, HintEntry::Row, "ottieni testo da Arduino", "nome_variabile = ottieni testo da Arduino", nullptr},
+    {1, HintEntry::Group, "appunt", nullptr, nullptr},
+    {2, HintEntry::Row, "ottieni testo dagli appunti", "ottieni testo dagli appunti", nullptr},
+    {2, HintEntry::Row, "ottieni risultato controllo se c'è testo negli appunti", "ottieni risultato controllo se c'è testo negli appunti", nullptr},
+    {1, HintEntry::Row, "ottieni volume microfono", "rumore = ottieni volume microfono", nullptr},
+    {1, HintEntry::Row, "ottieni un percorso", "percorso = ottieni un percorso --> (TIPO:) (CHIUSO:) (COORDINATE: x,y / x,y / …,… )", nullptr},
+    {1, HintEntry::Row, "ottieni velocità percorrenza percorso", "ottieni velocità percorrenza percorso --> (ELEMENTO:)", nullptr},
+    {1, HintEntry::Row, "ottieni generatore di particelle", "generatore = ottieni generatore di particelle --> (X:) (Y:) (ALTEZZA:) (LARGHEZZA:) (FORMA: \"rettangolo\",\"ellisse\",\"rombo\",\"linea\") (DISTRIBUZIONE: \"omogenea\",\"verso il centro\",\"verso il bordo\")", nullptr},
+    {1, HintEntry::Row, "ottieni particella", "particella = ottieni particella --> (FORMA:\"pixel\"|\"nuovola\"|\"cerchio\"|\"disco\"|\"esplosione|\"bagliore|\"linea\"|\"anello\"|\"fumo|\"neve\"|\"scintilla\"|\"sfera\"|\"quadrato\"|\"stella\") (DIMENSIONE MINIMA/MASSIMA:) (DIREZIONE MINIMA/MASSIMA:) (ROTAZIONE MINIMA/MASSIMA:) (VELOCITA MINIMA/MASSIMA:) (SCALA ASSE X/Y:) (TRASPARENZA INIZIALE/MEDIANA/FINALE:) (COLORE INIZIALE/MEDIANO/FINALE:) (CRESCITA:) (ACCELERAZIONE:) (DURATA MASSIMA/MINIMA:) (VARIAZIONE VELOCITA:) (VARIAZIONE DIREZIONE:) (VARIAZIONE ROTAZIONE:) (INCREMENTO ROTAZIONE:) (INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr},
+    {0, HintEntry::GroupWithout, "ottieni", nullptr, nullptr},
+    {1, HintEntry::Group, "disegna", nullptr, nullptr},
+    {2, HintEntry::Group, "mult", nullptr, nullptr},
+    {3, HintEntry::Row, "disegna testo", "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr},
+    {3, HintEntry::Row, "disegna cerchio", "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {3, HintEntry::Row, "disegna rettangolo", "disegna rettangolo multicolore --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:)  (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {3, HintEntry::Row, "disegna ellisse", "disegna ellisse multicolore --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {3, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare multicolore --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {3, HintEntry::Row, "disegna linea", "disegna linea multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:)", nullptr},
+    {3, HintEntry::Row, "disegna triangolo", "disegna triangolo multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {3, HintEntry::Row, "disegna settore circolare", "disegna settore circolare multicolore --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna testo", "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr},
+    {2, HintEntry::Row, "disegna cerchio", "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna rettangolo", "disegna rettangolo --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna ellisse", "disegna ellisse --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna punto", "disegna punto --> (X:) (Y:) (COLORE:) (TRASPARENZA:)", nullptr},
+    {2, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna linea", "disegna linea -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE:) (TRASPARENZA:)", nullptr},
+    {2, HintEntry::Row, "disegna triangolo", "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna immagine", "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)", nullptr},
+    {2, HintEntry::Row, "disegna fotogramma", "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr},
+    {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:) (SCALA:)", nullptr},
+    {2, HintEntry::Row, "disegna pixel art", "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) (TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) (COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) (COLORE N:) (COLORE O:) (COLORE P:)", nullptr},
+    {2, HintEntry::Row, "disegna righelli", "disegna righelli --> (VISIBILE:)", nullptr},
+    {2, HintEntry::Row, "disegna goniometro", "disegna goniometro --> (VISIBILE:)", nullptr},
+    {2, HintEntry::Row, "disegna settore circolare", "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Row, "disegna arco", "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr},
+    {2, HintEntry::Group, "eff", nullptr, nullptr},
+    {3, HintEntry::Row, "disegna effetto speciale animato predefinito", "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")", nullptr},
+    {3, HintEntry::Row, "su un elemento quando viene creato", "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr},
+    {3, HintEntry::Row, "su un elemento quando viene distrutto", "disegna effetto speciale su un elemento quando viene distrutto --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr},
+    {3, HintEntry::Row, "disegna effetto speciale su un elemento", "disegna effetto speciale su un elemento --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr},
+    {1, HintEntry::Group, "suon", nullptr, nullptr},
+    {2, HintEntry::Row, "suona melodia", "suona melodia --> (NOTE: Do-Re-Mi- - -) (SUONO:) (BPM:) (RIPETI MELODIA:) (VOLUME:)", nullptr},
+    {2, HintEntry::Row, "riprendi a suonare questo suono", "riprendi a suonare questo suono --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "suona", "suona --> (SUONO:) (RIPETI SUONO:) (INTONAZIONE:) (VOLUME:)", "audio dinamico"},
+    {2, HintEntry::Row, "ferma questo suono", "ferma questo suono --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "elimina suono", "elimina suono --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "interrompi suono", "interrompi suono --> (SUONO:)", nullptr},
+    {2, HintEntry::Row, "suona audio dinamico", "suona audio dinamico --> (NOME:) (SUONO:) (INOTNAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) (POSIZIONE TRACCIA:)", nullptr},
+    {2, HintEntry::Row, "metti in pausa questo suono", "metti in pausa questo suono --> (NOME:)", nullptr},
+    {1, HintEntry::Group, "element", nullptr, nullptr},
+    {2, HintEntry::Group, "distruggi", nullptr, nullptr},
+    {3, HintEntry::Row, "distruggi elemento quando questa sua variabile locale equivale a", "distruggi elemento quando questa sua variabile locale equivale a --> (ELEMENTO:) (VARIABILE:) (VALORE:);", nullptr},
+    {3, HintEntry::Row, "distruggi elemento quando collide con", "distruggi elemento quando collide con --> (ELEMENTO:) (ELEMENTO COINVOLTO:)", nullptr},
+    {3, HintEntry::Row, "distruggi elementi che si trovano in quest'area rettangolare", "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO:) (X:) (Y:) (BASE:) (ALTEZZA:)", nullptr},
+    {3, HintEntry::Row, "distruggi elementi che si trovano in quest'area circolare", "distruggi elementi che si trovano in quest'area circolare --> (ELEMENTO:) (X:) (Y:) (RAGGIO:)", nullptr},
+    {3, HintEntry::Row, "distruggi elemento quando esce dalla finestra", "distruggi elemento quando esce dalla finestra --> (ELEMENTO:)", nullptr},
+    {2, HintEntry::Row, "modifica un elemento", "modifica un elemento --> (NOME:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:) (Z:)", nullptr},
+    {2, HintEntry::Row, "muovi un elemento verso un punto", "muovi un elemento verso un punto --> (ELEMENTO:) (X:) (Y:) (VELOCITA:)", nullptr},
+    {2, HintEntry::Row, "assegna un percorso da seguire a un elemento", "assegna un percorso da seguire a un elemento --> (ELEMENTO:) (PERCORSO:) (VELOCITA:) (RELATIVO:) (QUANDO FINISCE:) (DISEGNA PERCORSO:)", nullptr},
+    {2, HintEntry::Row, "ferma movimento di un elemento", "ferma movimento di un elemento --> (ELEMENTO:)", nullptr},
+    {2, HintEntry::Row, "al lato opposto quando esce dalla finestra", "trasporta elemento al lato opposto quando esce dalla finestra --> (ELEMENTO:)", nullptr},
+    {2, HintEntry::Row, "questi elementi quando collidono tra loro", "distruggi questi elementi quando collidono tra loro --> (ELEMENTO 1:) (ELEMENTO 2:)", nullptr},
+    {2, HintEntry::Row, "timbra con questo elemento", "timbra con questo elemento --> (ELEMENTO:)", nullptr},
+    {2, HintEntry::Row, "fai parlare un elemento", "fai parlare un elemento --> (NOME: ) (DICE:)", nullptr},
+    {2, HintEntry::Row, "fai pensare un elemento", "fai pensare un elemento --> (NOME: ) (PENSA:)", nullptr},
+    {2, HintEntry::Row, "imposta elemento trascinabile", "imposta elemento trascinabile --> (ELEMENTO: ) (VALORE:)", nullptr},
+    {1, HintEntry::Row, "imposta velocità percorrenza percorso", "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)", nullptr},
+    {1, HintEntry::Group, "esemplar", nullptr, nullptr},
+    {2, HintEntry::Row, "crea un esemplare", "crea un esemplare --> (NOME:) (OGGETTO:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)", nullptr},
+    {2, HintEntry::Row, "distruggi un esemplare", "distruggi un esemplare -->  (ESEMPLARE:)", nullptr},
+    {2, HintEntry::Row, "distruggi tutti gli esemplari di", "distruggi tutti gli esemplari di --> (OGGETTO:)", nullptr},
+    {1, HintEntry::Group, "crea", nullptr, nullptr},
+    {2, HintEntry::Row, "crea gif animata", "crea gif animata --> (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SECONDI:) (NOME:)", nullptr},
+    {2, HintEntry::Row, "crea classe di tasti", "crea classe di tasti --> (NOME:) (ETICHETTA: \" \") (X: 300) (Y: 20) (COLORE SFONDO:) (COLORE TESTO:) (TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:)", nullptr},
+    {2, HintEntry::Row, "crea tabella", "crea tabella --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "crea tasto virtuale", "crea tasto virtuale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE SFONDO:) (COLORE TESTO:) (TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:) (CLASSE:)", nullptr},
+    {2, HintEntry::Row, "crea interruttore", "crea interruttore --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr},
+    {2, HintEntry::Row, "crea casella di spunta", "crea casella di spunta --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr},
+    {2, HintEntry::Row, "crea barra di controllo orizzontale", "crea barra di controllo orizzontale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) (VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)", nullptr},
+    {2, HintEntry::Row, "crea barra di controllo verticale", "crea barra di controllo verticale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) (VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)", nullptr},
+    {2, HintEntry::Row, "crea gruppo di opzioni", "crea gruppo di opzioni --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE 1:) (VALORE PREDEFINITO:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr},
+    {2, HintEntry::Row, "crea casella di testo multilinea", "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) (ALTEZZA)", nullptr},
+    {2, HintEntry::Row, "crea casella di testo", "crea casella di testo--> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO: \" \") (LARGHEZZA:)", nullptr},
+    {2, HintEntry::Row, "crea un oggetto", "crea un oggetto --> (NOME:) (GENITORE:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)", nullptr},
+    {1, HintEntry::Row, "elimina immagine", "elimina immagine --> (NOME:)", nullptr},
+    {1, HintEntry::Row, "modifica audio dinamico", "modifica audio dinamico --> (NOME:) (INTONAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (POSIZIONE TRACCIA:)", nullptr},
+    {1, HintEntry::Row, "modifica posizione ascoltatore", "modifica posizione ascoltatore --> (X:) (Y:) (Z:)", nullptr},
+    {1, HintEntry::Row, "invia testo ad Arduino", "invia testo ad Arduino --> (TESTO: \" \")", nullptr},
+    {1, HintEntry::Row, "imposta pausa", "imposta pausa --> (SECONDI:) (RIPRENDI SE:)", nullptr},
+    {1, HintEntry::Group, "tabel", nullptr, nullptr},
+    {2, HintEntry::Row, "modifica tabella", "modifica tabella --> (NOME:) (RIGA:) (COLONNA:) (NUOVO VALORE:)", nullptr},
+    {2, HintEntry::Row, "riempi tabella", "riempi tabella --> (NOME:) (COLONNA 1:) (COLONNA 2:)", nullptr},
+    {2, HintEntry::Row, "distruggi tabella", "distruggi tabella --> (NOME:)", nullptr},
+    {2, HintEntry::Row, "esporta tabella", "esporta tabella --> (NOME:", nullptr},
+    {2, HintEntry::Row, "importa tabella", "importa_tabella --> (NOME:) (PERCORSO:)", nullptr},
+    {1, HintEntry::Group, "file", nullptr, nullptr},
+    {2, HintEntry::Row, "sovrascrivi su questo file", "sovrascrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr},
+    {2, HintEntry::Row, "scrivi su questo file", "scrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr},
+    {2, HintEntry::Row, "scrivi una nuova linea su questo file", "scrivi una nuova linea su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr},
+    {1, HintEntry::Group, "pa", nullptr, nullptr},
+    {2, HintEntry::Row, "disegna direttamente delle particelle", "disegna direttamente delle particelle --> (NOME:) (X:) (Y:) (NUMERO:)", nullptr},
+    {2, HintEntry::Row, "di particelle solo per un istante", "attiva generatore di particelle solo per un istante --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr},
+    {2, HintEntry::Row, "attiva generatore di particelle", "attiva generatore di particelle --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr},
+    {1, HintEntry::Row, "copia negli appunti", "copia negli appunti --> (TESTO:\"\")", nullptr},
+    {1, HintEntry::Row, "imposta griglia", "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr},
+    {1, HintEntry::Row, "imposta schermo intero", "imposta schermo intero", nullptr},
+    {1, HintEntry::Row, "imposta testo in una casella di testo", "imposta testo in una casella di testo --> (NOME:) (TESTO: \" \")", nullptr},
+    {1, HintEntry::Row, "distruggi interfaccia", "distruggi interfaccia --> (NOME:)", nullptr},
+    {1, HintEntry::Row, "cancella timbri", "cancella timbri", nullptr},
+};
+
+bool Holds(std::string_view text, const char* phrase) { return text.find(phrase) != std::string_view::npos; }
+
+}  // namespace
+
+std::vector<HintRow> Hint_Rows() {
+    std::vector<HintRow> rows;
+    for (const HintEntry& e : kHints)
+        if (e.kind == HintEntry::Row) rows.push_back({e.phrase, e.usage});
+    return rows;
+}
+
+const char* Hint_Template(std::string_view text) {
+    const size_t count = std::size(kHints);
+    for (size_t i = 0; i < count;) {
+        const HintEntry& e = kHints[i++];
+        if (e.kind == HintEntry::Row) {
+            if (Holds(text, e.phrase) && !(e.unless && Holds(text, e.unless))) return e.usage;
+            continue;
+        }
+        const bool enter = Holds(text, e.phrase) != (e.kind == HintEntry::GroupWithout);
+        if (!enter)
+            while (i < count && kHints[i].depth > e.depth) ++i;
+    }
+    return nullptr;
+}
