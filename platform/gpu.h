@@ -199,9 +199,6 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
 // and nothing is dropped).
 void PlatGpu_BeginFrame();
 bool PlatGpu_EndFrame(bool presented);
-// The window's picture may be lost (uncovered, shown again, resized): the
-// next frame is drawn and presented whatever it repeats.
-void PlatGpu_ForgetWindowPicture();
 // How many frames were not drawn again so far.
 int64_t PlatGpu_FramesKept();
 

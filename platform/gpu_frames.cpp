@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -322,12 +324,6 @@ bool PlatGpu_EndFrame(bool presented) {
     if (!presented) window.written = GpuSerial_Next(), window.producer.known = false;
     f.model.swap(f.digests);
     return false;
-}
-
-void PlatGpu_ForgetWindowPicture() {
-    GpuContent& window = GpuWindow_Content();
-    window.written = GpuSerial_Next();
-    window.producer.known = false;
 }
 
 int64_t PlatGpu_FramesKept() { return g_frames.kept; }
