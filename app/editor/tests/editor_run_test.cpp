@@ -358,7 +358,9 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
     EXPECT_GE(drawn, 6) << "each blink shows the cursor, its fade and its absence";
     std::vector<std::vector<uint8_t>> pictures;
     for (size_t k = 1; k < frames.size(); ++k) {
-        if (pages[k] == pages[k - 1]) EXPECT_TRUE(frames[k] == frames[k - 1]) << "frame " << k << " keeps its picture";
+        if (pages[k] == pages[k - 1]) {
+            EXPECT_TRUE(frames[k] == frames[k - 1]) << "frame " << k << " keeps its picture";
+        }
         if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
     }
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
