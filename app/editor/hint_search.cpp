@@ -5,7 +5,10 @@
 // the hint follows the cursor. Each pass looks at the stretch of code that
 // ends one character further back, from just after the nearest ")", "}", "{"
 // or "=" before it; the reach grows at each ":" or ")" the scan crosses, so a
-// call's hint still shows while one of its later arguments is typed.
+// call's hint still shows while one of its later arguments is typed. The
+// older `aggiungi_freccia`, which nothing calls, asks the same table (as it
+// was before its latest rows) whether the phrase at the cursor still waits
+// for its arrow.
 #include <algorithm>
 #include <string>
 
@@ -62,23 +65,25 @@ std::string UserFunctionHint(CInstance* box, const std::string& text) {
     return "";
 }
 
-}  // namespace
+// One search as both scripts make it. The current one examines the stretch
+// ending one character further back at each pass and leaves the template
+// found; the older one examines the same stretch, ending at the character
+// after the cursor, at every pass, and only says that one was found.
+enum class Search { Hint, Arrow };
 
-RValue& kxl_Script_suggerimenti(CInstance* self, CInstance*, RValue& result, int, RValue**) {
-    StackTraceFrame frame("kxl_Script_suggerimenti", 0);
-    ArrayOwnerScope owner;
-    result.SetUndefined();
+void RunSearch(CInstance* self, Search kind) {
+    const bool arrowCheck = kind == Search::Arrow;
     Rh_Set(self, g_var_sugg_time, RValue(Rh_Real(self, g_var_sugg_time) + 1));
     bool arrow = Rh_True(Call(self, "keyboard_check_pressed", {RValue(kKeyOem102)})) &&
-                       Rh_True(Call(self, "keyboard_check", {RValue(kKeyShift)}));
+                 Rh_True(Call(self, "keyboard_check", {RValue(kKeyShift)}));
     // Shift and that key is ">" on an Italian keyboard; other layouts type it
     // elsewhere, so the typed character counts too.
     for (int k = 0; k < g_IOTypedLength && !arrow; ++k) arrow = g_IOFrame.typedText[k] == '>';
     if (arrow || Rh_True(Call(self, "mouse_check_button_pressed", {RValue(1)}))) Rh_Set(self, g_var_sugg_time, RValue(101));
-    if (!(Rh_Real(self, g_var_sugg_time) > 100)) return result;
+    if (!(Rh_Real(self, g_var_sugg_time) > (arrowCheck ? 1 : 100))) return;
 
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
-    if (!box) return result;
+    if (!box) return;
     Rh_Set(self, g_var_suggerimento, Rh_Text(""));
     double sugg = -5, limit = kReachStep;
     const double cursor = Rh_Real(box, g_var_cursor_position);
@@ -90,28 +95,49 @@ RValue& kxl_Script_suggerimenti(CInstance* self, CInstance*, RValue& result, int
     };
     while (cursor - 5 - sugg > 0 && sugg < limit) {
         const double q = cursor - sugg - 6;
-        if (StopsAt(code, q)) return keep(), result;
+        if (StopsAt(code, q)) return keep();
         sugg += 1;
         const char32_t before = code.At(q - 1);
         if (before == U':' || before == U')') limit = std::min(limit + kReachStep, kReachMost);
-        if (Slow(self)) return keep(), result;
+        if (Slow(self)) return keep();
         std::u32string stretch;
         // Past the end there is nothing to collect.
-        for (double i = std::min(q, double(code.text.size())); i > 0 && !Bounds(code.At(i)); i -= 1)
+        const double end = arrowCheck ? cursor : q;
+        for (double i = std::min(end, double(code.text.size())); i > 0 && !Bounds(code.At(i)); i -= 1)
             stretch.insert(stretch.begin(), code.At(i));
         const std::string text = Tb_Encode(stretch);
         Rh_Set(self, g_var_text, Rh_Text(text));
-        if (const char* usage = Hint_Template(text)) {
-            Rh_Set(self, g_var_suggerimento, Rh_Text(usage));
-            return keep(), result;
-        }
-        const std::string own = UserFunctionHint(box, text);
-        if (!own.empty()) {
-            Rh_Set(self, g_var_suggerimento, Rh_Text(own));
-            return keep(), result;
+        if (arrowCheck && text.find('-') != std::string::npos) return keep();
+        const char* usage = Hint_Template(text, arrowCheck ? HintTable::Older : HintTable::Current);
+        const std::string found = usage ? std::string(usage) : UserFunctionHint(box, text);
+        if (!found.empty()) {
+            if (arrowCheck)
+                Rh_Set(self, g_var_ok, RValue(1));
+            else
+                Rh_Set(self, g_var_suggerimento, Rh_Text(found));
+            return keep();
         }
     }
     keep();
     Rh_Set(self, g_var_sugg_time, RValue(0));
+}
+
+}  // namespace
+
+RValue& kxl_Script_suggerimenti(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceFrame frame("kxl_Script_suggerimenti", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    RunSearch(self, Search::Hint);
+    return result;
+}
+
+// Whether the phrase at the cursor is a known function still waiting for its
+// arrow; nothing calls it.
+RValue& kxl_Script_aggiungi_freccia(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceFrame frame("kxl_Script_aggiungi_freccia", 0);
+    ArrayOwnerScope owner;
+    result.SetUndefined();
+    RunSearch(self, Search::Arrow);
     return result;
 }

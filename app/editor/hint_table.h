@@ -5,7 +5,12 @@
 #include <string_view>
 #include <vector>
 
-const char* Hint_Template(std::string_view text);
+enum class HintTable {
+    Current,
+    Older,  // the arrow check's: without the rows added after it
+};
+
+const char* Hint_Template(std::string_view text, HintTable table = HintTable::Current);
 struct HintRow {
     const char* phrase;
     const char* usage;

@@ -25,6 +25,7 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "platform/virtual_keys.h"
 #include "runtime/input/io_state.h"
+#include "runtime/world/event_passes.h"
 #include "runtime/world/run_state.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
@@ -930,11 +931,12 @@ void DbgOverlay_Draw() {
         DebugOverlay_End2D();
     }
     g_changed = false;
+    // No script runs while the overlay draws: a pressed button's function is
+    // queued, and the next frame's asynchronous pass calls it with 0.
     std::vector<int32_t> pressed;
     pressed.swap(g_pressed);
     for (int32_t node : pressed) {
-        RValue callable, result;
-        if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
-            JS_CallValue(nullptr, &result, &callable, 0, nullptr);
+        RValue callable;
+        if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable)) DeferredCallback_Queue(callable, nullptr);
     }
 }

@@ -11,6 +11,7 @@
 #include "app/editor/palette_tables.h"
 #include "app/editor/pop_up.h"
 #include "app/editor/tests/editor_run_support.h"
+#include "app/editor/unsaved_work.h"
 
 namespace editor_test {
 namespace {
@@ -375,6 +376,8 @@ TEST_F(EditorRun, DeletingAProjectRenumbersTheOnesAfterItAndRemovesOnlyItsFile) 
          {{"Uno", 46001}, {"Tre", 46003}, {"Quattro", 46004}},
          {"Quattro.txt", "Tre.txt", "Uno.txt"}},
         {{{"Solo", 46010}}, {1}, 1, {}, {}},
+        // Another entry still names the file: it stays.
+        {{{"Gioco", 46001}, {"Gioco", 46002}}, {2, 1}, 1, {{"Gioco", 46001}}, {"Gioco.txt"}},
     };
     for (const DeleteCase& c : cases) {
         SCOPED_TRACE(c.before.size());
@@ -504,6 +507,33 @@ TEST_F(EditorRun, TheFolderButtonHandsTheSaveAreaToTheOpenerAsItsOneArgument) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(opened, "1\n" + saveArea + "\n");
+}
+
+// Work on a slide that is not shown counts: a kit's second slide changed
+// while slide 1 shows makes the close ask; the kit as loaded does not.
+TEST_F(EditorRun, UnsavedWorkCountsEverySlideNotOnlyTheShownOne) {
+    constexpr int kKit = 12;
+    const fs::path kitFile = RunDir() / palette::KitAt(kKit).file;
+    fs::create_directories(kitFile.parent_path());
+    {
+        std::ofstream out(kitFile, std::ios::binary);
+        for (int k = 1; k <= 50; ++k) out << "scrivi riga " << k << "\r\n";
+    }
+    bool unsavedAsLoaded = true, unsavedAfterEdit = false, asked = false;
+    Timeline t;
+    t.Wait(6);
+    Click(t, 330, 23);
+    Click(t, 500, 113 + 50 * (kKit - 9)).Wait(3).Do([&] {
+        unsavedAsLoaded = Ed_UnsavedWork(Editor(), Editor());
+        Rh_Set(Editor(), g_var_slide_text, Rh_Text(Rh_String(Rh_Get(Editor(), g_var_slide_text, 2)) + "scrivi fine"), 2);
+        unsavedAfterEdit = Ed_UnsavedWork(Editor(), Editor());
+        CloseButton();
+    });
+    t.Wait(3).Do([&] { asked = Dialog() && Rh_Equals(Rh_Get(Dialog(), g_var_chiudi), 1); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_FALSE(unsavedAsLoaded);
+    EXPECT_TRUE(unsavedAfterEdit);
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

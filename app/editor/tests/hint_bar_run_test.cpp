@@ -138,5 +138,85 @@ TEST_F(EditorRun, TheSearchFindsTheCallBeforeTheCursorWithinItsReach) {
     EXPECT_EQ(found[std::size(cases) + 1], "");
 }
 
+// The older search, which nothing calls: the stretch up to the character
+// after the cursor, a known phrase without its arrow sets `ok`.
+TEST_F(EditorRun, TheArrowCheckFindsAPhraseStillWaitingForItsArrow) {
+    struct ArrowCase {
+        const char* code;
+        double ok;
+    };
+    const ArrowCase cases[] = {{"disegna cerchio", 1}, {"disegna cerchio -->", 0}, {"disegna arco", 0}, {"scrivi", 0}};
+    std::vector<double> found;
+    Timeline t;
+    t.Wait(4).Do([&] {
+        CInstance* editor = Editor();
+        CInstance* box = Rh_InstanceOf(Box());
+        for (const ArrowCase& c : cases) {
+            Rh_Set(editor, g_var_ok, RValue(0));
+            Rh_Set(editor, g_var_message_box, Rh_Text(c.code));
+            Rh_Set(box, g_var_cursor_position, RValue(double(std::string(c.code).size()) + 1));
+            Rh_Set(editor, g_var_sugg_time, RValue(5));
+            Rh_Script(editor, editor, kxl_Script_aggiungi_freccia, {});
+            found.push_back(Rh_Real(editor, g_var_ok));
+        }
+        Rh_Set(box, g_var_cursor_position, RValue(1));
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k], cases[k].ok) << cases[k].code;
+}
+
+// A click on a label puts it where the cursor's call or line ends: in front
+// of the next "}", "(" or line feed at or after the cursor, with a blank
+// before it after a ")".
+TEST_F(EditorRun, AClickedLabelGoesInFrontOfTheNextBraceBracketOrLineEnd) {
+    struct InsertCase {
+        const char* code;
+        double cursor;
+        const char* result;
+    };
+    const InsertCase cases[] = {
+        {"disegna cerchio -->\n}", 20, "disegna cerchio -->(X:) \n}"},
+        {"disegna cerchio --> (X: 1)}", 27, "disegna cerchio --> (X: 1) (X:) }"},
+        {"disegna cerchio --> x(Y: 2)", 21, "disegna cerchio --> x(X:) (Y: 2)"},
+    };
+    std::vector<std::string> results;
+    Timeline t;
+    t.Wait(4);
+    for (const InsertCase& c : cases) {
+        t.Do([&] { text_box_test::TextBoxRun::SetText(Box(), c.code); }, 3);
+        t.Do([&] { Rh_Set(Rh_InstanceOf(Box()), g_var_cursor_position, RValue(c.cursor)); }, 2);
+        // The X of "(X:)", the 22nd character of the hint.
+        t.Do([] { text_box_test::TextBoxRun::Press(185, 685); })
+            .Do([] { text_box_test::TextBoxRun::Release(185, 685); }, 3)
+            .Do([&] { results.push_back(Shown()); });
+    }
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], cases[k].result) << cases[k].code;
+}
+
+// A hint longer than 180 characters scrolls left by two pixels a frame while
+// the pointer rests on the bar's right end, and jumps back when it leaves.
+TEST_F(EditorRun, ALongHintScrollsWhileThePointerRestsOnTheBarsRightEnd) {
+    double resting = 1, rested = 1, left = -1;
+    std::string hint;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"disegna pixel art --"}).Wait(2).Do([] { text_box_test::TextBoxRun::Type(">"); }, 3);
+    t.Do([] { text_box_test::TextBoxRun::Move(1250, 690); }, 2).Do([&] {
+        hint = Hint();
+        resting = Rh_Real(Editor(), g_var_sugg_span);
+    });
+    // Ten frames after the one read above.
+    t.Wait(9).Do([&] { rested = Rh_Real(Editor(), g_var_sugg_span); });
+    t.Do([] { text_box_test::TextBoxRun::Move(600, 690); }, 2).Do([&] { left = Rh_Real(Editor(), g_var_sugg_span); });
+    RunEditor(t.frame + 1, t);
+    ASSERT_GT(hint.size(), 180u);
+    EXPECT_LT(resting, 0);
+    EXPECT_EQ(rested, resting - 20);
+    EXPECT_EQ(left, 0);
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -73,6 +73,27 @@ TEST(HintTable, BranchesGroupsAndTheConditionalRowChooseTheTemplate) {
     }
 }
 
+TEST(HintTable, TheOlderTableLacksTheLaterRowsAndItsSuonaTakesEverySuona) {
+    const LookupCase cases[] = {
+        {"suona audio dinamico --> ", "suona --> (SUONO:) (RIPETI SUONO:) (INTONAZIONE:) (VOLUME:)"},
+        {"disegna cerchio multicolore --> ", "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)"},
+        {" ottieni differenza colori --> ", nullptr},
+        {"disegna arco --> ", nullptr},
+        {"imposta pausa --> ", nullptr},
+        {" ottieni colore rgb --> ", "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)"},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* usage = Hint_Template(c.text, HintTable::Older);
+        if (!c.usage) {
+            EXPECT_EQ(usage, nullptr) << usage;
+        } else {
+            ASSERT_NE(usage, nullptr);
+            EXPECT_STREQ(usage, c.usage);
+        }
+    }
+}
+
 TEST(ArgumentLabels, EveryLabelHasItsOwnDescriptionAndTheThreeSpecialTestsHold) {
     const auto rows = Hint_Labels();
     ASSERT_EQ(rows.size(), 166u);

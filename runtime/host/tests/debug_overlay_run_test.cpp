@@ -21,6 +21,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_sprites.h"
 
@@ -222,6 +223,34 @@ void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
+// A panel with one button, clicked in steps 2 and 3: its function runs
+// once, queued from the overlay's drawing to the next asynchronous pass,
+// with the number 0 for its argument.
+std::vector<std::string> g_buttonCalls;
+
+RValue& ButtonPressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    std::string argument = "(none)";
+    if (argc >= 1) argument = args[0]->Kind() == VALUE_NUMBER ? std::to_string(int(args[0]->val)) : "(not a number)";
+    g_buttonCalls.push_back("after step " + std::to_string(g_seen.steps) + ": " + argument);
+    return result;
+}
+
+void ButtonCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_overlay", {RValue(true)});
+    Call(self, "dbg_view", {Text("Do"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
+    RValue pressed;
+    VM_CreateScriptRef(&pressed, ButtonPressed, self);
+    Call(self, "dbg_button", {Text("Go"), pressed});
+}
+
+void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
+    switch (++g_seen.steps) {
+        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 3: IO_OnMouseUp(1, 60, 58); break;
+        case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -237,10 +266,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_menu_Create_0", Code_EventAsEntry(MenuCreate), nullptr},
     {"kxl_Object_obj_menu_Step_0", Code_EventAsEntry(MenuStep), nullptr},
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
+    {"kxl_Object_obj_button_Create_0", Code_EventAsEntry(ButtonCreate), nullptr},
+    {"kxl_Object_obj_button_Step_0", Code_EventAsEntry(ButtonStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 14, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 16, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
 
@@ -260,6 +291,7 @@ protected:
         g_seen = Seen{};
         g_secondFrame.clear();
         g_audio = AudioSeen{};
+        g_buttonCalls.clear();
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -305,6 +337,22 @@ TEST_F(DebugOverlayRunTest, APanelOfTheGameShowsOverTheRoomWhereItWasPut) {
     // objects the end frees, and a next game starts with no overlay.
     EXPECT_TRUE(DbgOverlay_Views().empty());
     EXPECT_EQ(DebugRef_Count(), 0);
+}
+
+TEST_F(DebugOverlayRunTest, AClickedButtonsFunctionRunsOnceInALaterFramesAsynchronousPass) {
+    GameSpec game;
+    game.name = "button";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_button";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_button", {{0, 0, 14}, {3, 0, 15}}}};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_buttonCalls.size(), 1u);
+    // Pressed when released in step 3's frame; called after a later step, with 0.
+    const std::string& call = g_buttonCalls[0];
+    EXPECT_EQ(call.substr(call.find(':')), ": 0");
+    EXPECT_GE(std::stoi(call.substr(11)), 4) << call;
 }
 
 TEST_F(DebugOverlayRunTest, TypingIntoATextInputChangesItsVariable) {
