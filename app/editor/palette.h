@@ -34,13 +34,18 @@ constexpr int kSpriteMarkList = 74;
 constexpr int kSpriteGroupPanel = 77;
 constexpr int kSpriteFunctionLabel = 78;
 constexpr int kSpriteFunctionLabelBody = 79;
+constexpr int kSpritePalettePanel = 26;   // behind the colour and note pages, origin top centre
+constexpr int kSpriteNotePictures = 28;   // one frame per note, by the key's index
+constexpr int kSpriteLabelEnd = 29;       // the name label's rounded end, mirrored on the right
+constexpr int kSpriteLabelMiddle = 46;    // its middle, one column stretched by the name's width
 constexpr int kSpriteLabelCap = 93;
 constexpr int kSpriteLabelBody = 94;
 constexpr int kSpriteSymbolKeys = 95;
 
 // The palette categories of the bar, by the icon's frame.
-constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategorySounds = 4, kCategoryVariables = 6, kCategoryKits = 7,
-              kCategoryKeyboard = 8, kCategoryUndo = 9, kCategoryExport = 10;
+constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryColours = 2, kCategoryNotes = 3,
+              kCategorySounds = 4, kCategoryVariables = 6, kCategoryKits = 7, kCategoryKeyboard = 8,
+              kCategoryUndo = 9, kCategoryExport = 10;
 
 // Every palette item object, in the order a category press removes them.
 constexpr int kPaletteItemObjects[] = {kObjectCostruttoInt,    kObjectFunzioneInt, kObjectFunzioniInt,
@@ -54,6 +59,9 @@ double Pal_Builtin(CInstance* self, const NameIdRecord& variable);
 // Inserts `text` at the code box's cursor and writes the cursor right after
 // it, `advance` characters on (what the box keeps of the text).
 void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance);
+
+// White text five times a quarter pixel apart around (x, y): a bolder name.
+void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text);
 
 // No category open: every icon unselected, `ico_select` 0.
 void Pal_ClosePalette(CInstance* self);

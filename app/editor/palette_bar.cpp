@@ -92,7 +92,44 @@ void LayOutKits(CInstance* self, double x, double y) {
     }
 }
 
+void LayOutColours(CInstance* self, double x, double y) {
+    for (int n = 0; n < palette::kColourCount; ++n) {
+        const RValue item = Create(self, x - 305 + 100 * (n % 6), y + 80 + 100 * (n / 6), kObjectColorIcon);
+        SetBuiltin(item, g_var_image_blend, RValue(palette::ColourNumber(n)));
+    }
+}
+
+// The names by the creator's index: white keys 0 to 6, black keys 7 to 11.
+void LayOutPiano(CInstance* self, double x, double y) {
+    constexpr double kBlackX[] = {-251.875, -160.875, 15.125, 103.125, 191.125};
+    std::vector<const palette::Note*> byIndex(palette::kNoteCount);
+    for (int k = 0; k < palette::kNoteCount; ++k) byIndex[palette::NoteAt(k).index] = &palette::NoteAt(k);
+    for (int k = 0; k < palette::kNoteCount; ++k) {
+        Rh_Set(self, g_var_nota, Rh_Text(byIndex[k]->name), k);
+        const bool white = k < 7;
+        const RValue made = white ? Create(self, x - 305 + 88 * k, y + 60, kObjectPianoKey)
+                                  : Create(self, x + kBlackX[k - 7], y + 58, kObjectPianoKey);
+        CInstance* key = Rh_InstanceOf(made);
+        if (!key) continue;
+        Rh_Set(key, g_var_text, Rh_Get(self, g_var_nota, k));
+        Rh_Set(key, g_var_i, RValue(double(k)));
+        if (white) continue;
+        Rh_SetBuiltin(key, g_var_image_blend, RValue(kColourDarkGrey));
+        Rh_SetBuiltin(key, g_var_depth, RValue(-9999));
+        Rh_SetBuiltin(key, g_var_image_xscale, RValue(0.75));
+        Rh_SetBuiltin(key, g_var_image_yscale, RValue(0.67));
+    }
+}
+
 }  // namespace
+
+void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text) {
+    for (double a = 0; a < 360; a += 72)
+        Pal_Call(self, "draw_text_transformed",
+                 {RValue(x + Rh_Number(Pal_Call(self, "lengthdir_x", {RValue(0.25), RValue(a)}))),
+                  RValue(y + Rh_Number(Pal_Call(self, "lengthdir_y", {RValue(0.25), RValue(a)}))), text, RValue(1),
+                  RValue(1), RValue(0)});
+}
 
 RValue Pal_Call(CInstance* self, const char* name, std::initializer_list<RValue> args) {
     return Rh_Call(self, self, name, args);
@@ -158,9 +195,9 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     const int category = Frame(self);
     // The categories whose items come later stand in the bar and draw, but
     // a press on them must not leave the palette open with nothing in it.
-    if (category != kCategoryConstructs && category != kCategoryFunctions && category != kCategoryKits &&
-        category != kCategoryUndo && category != kCategorySounds && category != kCategoryVariables &&
-        category != kCategoryKeyboard)
+    if (category != kCategoryConstructs && category != kCategoryFunctions && category != kCategoryColours &&
+        category != kCategoryNotes && category != kCategoryKits && category != kCategoryUndo &&
+        category != kCategorySounds && category != kCategoryVariables && category != kCategoryKeyboard)
         return;
     for (int object : kPaletteItemObjects) Pal_Call(self, "instance_destroy", {RValue(double(object))});
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
@@ -170,6 +207,8 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     switch (category) {
     case kCategoryConstructs: LayOutConstructs(self, x, y); break;
     case kCategoryFunctions: LayOutGroups(self, x, y); break;
+    case kCategoryColours: LayOutColours(self, x, y); break;
+    case kCategoryNotes: LayOutPiano(self, x, y); break;
     case kCategoryKits: LayOutKits(self, x, y); break;
     case kCategorySounds: Pal_LayOutSounds(self, x, y); break;
     case kCategoryVariables: Pal_LayOutVariables(self, x, y); break;

@@ -2,6 +2,9 @@
 // accented letters are part of what the student gets in the code box.
 #include "app/editor/palette_tables.h"
 
+#include "app/interpreter/colour_words.h"
+
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -279,7 +282,76 @@ const Kit kKits[kKitCount] = {
     {"Crittografia", "kit pronti/crittografia.txt"},
 };
 
+constexpr ColourItem kColours[kColourCount] = {
+    {" rosso ", "ROSSO: 255\nVERDE: 0\nBLU: 0"},
+    {" rosso vermiglione ", "ROSSO: 227\nVERDE: 66\nBLU: 52"},
+    {" corallo ", "ROSSO: 255\nVERDE: 127\nBLU: 80"},
+    {" arancione ", "ROSSO: 255\nVERDE: 160\nBLU: 64"},
+    {" oro ", "ROSSO: 255\nVERDE: 215\nBLU: 0"},
+    {" giallo ", "ROSSO: 255\nVERDE: 255\nBLU: 0"},
+    {" castagno ", "ROSSO: 205\nVERDE: 92\nBLU: 92"},
+    {" castagno scuro ", "ROSSO: 152\nVERDE: 105\nBLU: 96"},
+    {" rosa ", "ROSSO: 255\nVERDE: 192\nBLU: 203"},
+    {" bronzo ", "ROSSO: 205\nVERDE: 127\nBLU: 50"},
+    {" verde oliva ", "ROSSO: 128\nVERDE: 128\nBLU: 0"},
+    {" verde ", "ROSSO: 0\nVERDE: 255\nBLU: 0"},
+    {" marrone ", "ROSSO: 128\nVERDE: 0\nBLU: 0"},
+    {" rosa vivo ", "ROSSO: 255\nVERDE: 0\nBLU: 127"},
+    {" malva ", "ROSSO: 224\nVERDE: 176\nBLU: 255"},
+    {" blu ardesia ", "ROSSO: 112\nVERDE: 152\nBLU: 192"},
+    {" verde acqua ", "ROSSO: 0\nVERDE: 128\nBLU: 128"},
+    {" giada ", "ROSSO: 0\nVERDE: 210\nBLU: 134"},
+    {" magenta ", "ROSSO: 255\nVERDE: 0\nBLU: 255"},
+    {" viola ", "ROSSO: 143\nVERDE: 0\nBLU: 255"},
+    {" blu ", "ROSSO: 0\nVERDE: 0\nBLU: 255"},
+    {" azzurro ", "ROSSO: 0\nVERDE: 127\nBLU: 255"},
+    {" ciano ", "ROSSO: 0\nVERDE: 255\nBLU: 255"},
+    {" verde scuro ", "ROSSO: 0\nVERDE: 128\nBLU: 0"},
+    {" bianco ", "ROSSO: 255\nVERDE: 255\nBLU: 255"},
+    {" argento ", "ROSSO: 220\nVERDE: 220\nBLU: 220"},
+    {" grigio chiaro ", "ROSSO: 192\nVERDE: 192\nBLU: 192"},
+    {" grigio ", "ROSSO: 128\nVERDE: 128\nBLU: 128"},
+    {" grigio scuro ", "ROSSO: 64\nVERDE: 64\nBLU: 64"},
+    {" nero ", "ROSSO: 0\nVERDE: 0\nBLU: 0"},
+};
+
+// 131 Hz is Do; each factor is the note's whole frequency over 131.
+constexpr Note kNotes[kNoteCount] = {
+    {"Do", false, 0, 1.0},
+    {"Do diesis", true, 7, 1.061068702290076},
+    {"Re", false, 1, 1.122137404580153},
+    {"Re diesis", true, 8, 1.190839694656489},
+    {"Mi", false, 2, 1.259541984732824},
+    {"Fa", false, 3, 1.33587786259542},
+    {"Fa diesis", true, 9, 1.412213740458015},
+    {"Sol", false, 4, 1.49618320610687},
+    {"Sol diesis", true, 10, 1.587786259541985},
+    {"La", false, 5, 1.679389312977099},
+    {"La diesis", true, 11, 1.778625954198473},
+    {"Si", false, 6, 1.885496183206107},
+};
+
 }  // namespace
+
+const ColourItem& ColourAt(int item) { return kColours[item]; }
+
+double ColourNumber(int item) {
+    // The language's word: the name without its blanks, inner ones as "_".
+    std::string word = kColours[item].text;
+    word = word.substr(1, word.size() - 2);
+    for (char& c : word)
+        if (c == ' ') c = '_';
+    const char* number = ColourWord_Number(word);
+    return number ? std::strtod(number, nullptr) : -1;
+}
+
+int ColourOfNumber(double number) {
+    for (int item = 0; item < kColourCount; ++item)
+        if (ColourNumber(item) == number) return item;
+    return -1;
+}
+
+const Note& NoteAt(int order) { return kNotes[order]; }
 
 const std::string& ConstructTemplate(int construct) {
     static const std::vector<std::string> templates = MakeConstructs();

@@ -36,6 +36,33 @@ FunctionGroup Group(int button);
 // the name, or the name itself when it has none.
 std::string CallTemplate(const std::string& name);
 
+// The colour page's 30 items in the order they are laid out, six a row: the
+// text a press inserts (a blank on each side) and the three lines its
+// tooltip shows. The swatch is the colour the name draws in a program, and
+// the tooltip gives that colour's numbers.
+struct ColourItem {
+    const char* text;
+    const char* tooltip;
+};
+constexpr int kColourCount = 30;
+const ColourItem& ColourAt(int item);
+// The colour number (blue × 65536 + green × 256 + red) the item's name draws
+// in a program: its swatch.
+double ColourNumber(int item);
+// The item whose swatch this colour number is, or -1.
+int ColourOfNumber(double number);
+
+// The piano's twelve notes in the order every key tests them, with the pitch
+// factor of each (its frequency over Do's, as written).
+struct Note {
+    const char* name;
+    bool black;
+    int index;     // the creator's index: the frame of the key picture
+    double pitch;
+};
+constexpr int kNoteCount = 12;
+const Note& NoteAt(int order);
+
 // The ready-made kits: the title the entry shows and the file it reads.
 struct Kit {
     const char* title;

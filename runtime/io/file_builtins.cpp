@@ -137,8 +137,12 @@ BUILTIN_ROUTINE(F_FileTextClose) {
         return;
     }
     TextFile& slot = g_TextFiles[handle];
-    if (slot.state == 1 || slot.state == 2) slot.file->Close();
+    // Whether the text reached the disk: a program's writes are kept in
+    // memory until here, so this is the one place a failed write shows.
+    bool written = true;
+    if (slot.state == 1 || slot.state == 2) written = slot.file->Close();
     slot = TextFile{};
+    result = written ? 1.0 : 0.0;
 }
 
 // Bytes up to (not including) a NUL: texts end at the first NUL.

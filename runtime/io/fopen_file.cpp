@@ -54,11 +54,12 @@ FOpenFile* FOpenFile_Open(const char* name, const char* mode) {
     return file;
 }
 
-void FOpenFile::Close() {
-    if (writeBack == 1 && name && buffer) buffer->Save(name, 0, buffer->usedSize);
+bool FOpenFile::Close() {
+    const bool saved = !(writeBack == 1 && name && buffer) || buffer->Save(name, 0, buffer->usedSize);
     if (name) MemoryManager::Free(name);
     delete buffer;
     delete this;
+    return saved;
 }
 
 int FOpenFile_Read(void* destination, int elementSize, int count, FOpenFile* file) {

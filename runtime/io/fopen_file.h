@@ -12,8 +12,9 @@ class Buffer_Standard;
 
 class FOpenFile {
 public:
-    // Writes back when writable, then frees everything.
-    void Close();
+    // Writes back when writable, then frees everything: false when the
+    // write-back did not reach the disk.
+    bool Close();
 
     // CR LF for every LF not already after a CR; the bytes written.
     int WriteText(const char* text);

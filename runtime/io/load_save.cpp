@@ -414,6 +414,12 @@ char* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
     return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
+namespace {
+LoadSave_RenameFn g_rename = nullptr;
+}  // namespace
+
+void LoadSave_SetRenameForTests(LoadSave_RenameFn rename) { g_rename = rename; }
+
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
     std::string path = LoadSave_SavePath(name);
     if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
@@ -433,7 +439,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length)
     }
     bool written = length <= 0 || !bytes || std::fwrite(bytes, 1, (size_t)length, file) == (size_t)length;
     written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || (g_rename ? g_rename : std::rename)(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }

@@ -51,6 +51,9 @@ char* LoadSave_ReadBundleFile(const char* name, int64_t* size);
 char* LoadSave_ReadSaveFile(const char* name, int64_t* size);
 // Resolves on the write side, makes the missing folders, writes all bytes.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length);
+// Tests put a failing rename in place of the system's (null: the system's).
+using LoadSave_RenameFn = int (*)(const char* from, const char* to);
+void LoadSave_SetRenameForTests(LoadSave_RenameFn rename);
 // Resolves on the read side now, reads on a job worker and calls back there;
 // the callback owns the memory (null when the file did not open).
 using LoadSaveReadCallback = void (*)(char* memory, int64_t size, void* user);

@@ -340,8 +340,11 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 }
 
 // The open-project screen's list, as that screen leaves it: newest first.
+// The screen stays in the editor's room: its move to the dialog room is
+// called off.
 CInstance* ProjectList(const std::vector<double>& order) {
     CInstance* list = Rh_InstanceOf(Ed_Create(EditorRun::Editor(), EditorRun::Editor(), 0, 0, kObjectLoadCtrl));
+    Rh_SetBuiltin(list, g_var_alarm, RValue(-1), 0);
     Rh_Set(list, g_var_files, RValue(double(order.size())));
     for (size_t i = 0; i < order.size(); ++i) Rh_Set(list, g_var_progetto, RValue(order[i]), int(i + 1));
     return list;

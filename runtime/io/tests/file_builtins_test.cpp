@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <vector>
 
 #include "runtime/core/value.h"
@@ -44,8 +45,15 @@ TEST_F(FileBuiltinsTest, WritesAndAppends) {
     Call("file_text_write_real", {out, RValue(1.5)});
     Call("file_text_write_real", {out, RValue(2)});
     EXPECT_FALSE(Exists(Save() + "dir/out.txt"));
-    Call("file_text_close", {out});
+    EXPECT_EQ(Number("file_text_close", {out}), 1);
     EXPECT_EQ(ReadFile(Save() + "dir/out.txt"), "a\r\nb\r\nc\r\n1.5 2 ");
+
+    // The text stays in memory until the close, which says whether it landed.
+    std::filesystem::create_directories(Save() + "taken.txt");
+    RValue blocked = Call("file_text_open_write", {Text("taken.txt")});
+    Call("file_text_write_string", {blocked, Text("lost")});
+    EXPECT_EQ(Number("file_text_close", {blocked}), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(Save() + "taken.txt"));
 
     WriteFile(Program() + "shipped.txt", "\xEF\xBB\xBFold");
     RValue append = Call("file_text_open_append", {Text("shipped.txt")});

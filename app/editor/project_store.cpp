@@ -1,0 +1,65 @@
+// The project store's index and files, as both project screens use them.
+#include "app/editor/project_store.h"
+
+#include "app/compiled_code.h"
+#include "app/editor/project_index.h"
+#include "app/runhost/runhost_glue.h"
+
+namespace {
+
+RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(self, self, name, args);
+}
+
+constexpr const char* kWeekdays[] = {"Domenica", "Lunedì", "Martedì", "Mercoledì", "Giovedì", "Venerdì", "Sabato"};
+constexpr const char* kMonths[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                   "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+
+std::string TwoDigits(double value) {
+    const std::string text = Rh_String(RValue(value));
+    return value < 10 ? "0" + text : text;
+}
+
+}  // namespace
+
+void Store_ReadIndex(CInstance* self, bool openScreen) {
+    Prj_RebuildList(self);
+    const double n = Rh_Real(self, g_var_files);
+    if (openScreen) {
+        if (n == 0) Rh_Set(self, g_var_files, RValue(-1));
+    } else {
+        Rh_Set(self, g_var_files, RValue(n == 0 ? 0 : n + 1));
+    }
+}
+
+StoreRow Store_Row(double c, double cc, double ii) {
+    return {40 + c + cc, 95 + 100 * ii, 540 + c + cc, 180 + 100 * ii};
+}
+
+std::string Store_DateLine(CInstance* self, double date) {
+    const int weekday = int(Rh_Number(Call(self, "date_get_weekday", {RValue(date)})));
+    const int month = int(Rh_Number(Call(self, "date_get_month", {RValue(date)})));
+    const std::string giorno = weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "";
+    const std::string mese = month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+    return giorno + " " + Rh_String(Call(self, "date_get_day", {RValue(date)})) + " " + mese + " " +
+           Rh_String(Call(self, "date_get_year", {RValue(date)}));
+}
+
+std::string Store_TimeLine(CInstance* self, double date) {
+    return TwoDigits(Rh_Number(Call(self, "date_get_hour", {RValue(date)}))) + ":" +
+           TwoDigits(Rh_Number(Call(self, "date_get_minute", {RValue(date)})));
+}
+
+bool Store_WriteText(CInstance* self, const std::string& name, const RValue& text) {
+    const RValue file = Call(self, "file_text_open_write", {Rh_Text(name)});
+    Rh_Set(self, g_var_file, file);
+    if (Rh_Equals(file, -1)) return false;
+    Call(self, "file_text_write_string", {file, text});
+    return Rh_True(Call(self, "file_text_close", {file}));
+}
+
+void Store_RecordLastProject(CInstance* self) {
+    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Call(self, "ini_write_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_GetGlobal(g_var_nome_progetto)});
+    Call(self, "ini_close");
+}
