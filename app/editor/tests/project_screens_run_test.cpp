@@ -667,5 +667,27 @@ TEST_F(ProjectsRun, WithTheDimmingOptionBothScreensLieUnderAnAmberVeil) {
     }
 }
 
+TEST_F(ProjectsRun, APressExactlyOnAButtonsEdgeDoesNothingAndTitlesDifferingInCaseAreTwoProjects) {
+    const std::pair<int, int> edges[] = {{950, 70}, {1130, 70}, {1040, 40}, {1040, 100}, {720, 70}, {900, 70}, {1175, 75}, {1220, 93}};
+    std::vector<std::string> rooms;
+    Timeline t;
+    t.Wait(6);
+    Slides(t, {"uno"});
+    OpenSaveScreen(t).Do([] { text_box_test::TextBoxRun::SetText(Rh_Get(Screen(kObjectSaveCtrl), g_var_box_titolo), "Ciao"); }, 2);
+    for (const auto& [x, y] : edges) Click(t, x, y).Do([&] { rooms.push_back(Room()); });
+    Click(t, 951, 70).Wait(2);
+    OpenSaveScreen(t).Do([] { text_box_test::TextBoxRun::SetText(Rh_Get(Screen(kObjectSaveCtrl), g_var_box_titolo), "ciao"); }, 2);
+    Click(t, 1129, 99).Wait(2);
+    RunProjects(t);
+    EXPECT_EQ(rooms, std::vector<std::string>(std::size(edges), "dialog_room"));
+    EXPECT_TRUE(answers.asked.empty());
+    const Index index = ReadIndex();
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.at("1").at("titolo"), "Ciao");
+    EXPECT_EQ(index.at("2").at("titolo"), "ciao");
+    EXPECT_EQ(StoreFile("Ciao.txt"), "uno");
+    EXPECT_EQ(StoreFile("ciao.txt"), "uno");
+}
+
 }  // namespace
 }  // namespace editor_test
