@@ -157,21 +157,20 @@ void Run_Update() {
     }
 }
 
-void Run_Frame() {
-    if (g_frameFunction) {
-        g_frameFunction(g_frameContext);
-        return;
-    }
+void Run_BeginFrame() {
     int64_t now = Timing_Now();
     g_FrameDelta = now - g_frameStart;
     g_frameStart = now;
     g_RunWorld.reapplyRenderStates();
     Game_PerformPendingLoad();
+}
+
+void Run_FrameIO() {
     FeedViewMapping(g_pCurrentRoom);
     g_RunWorld.inputUpdate();
-    if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive()) return;
+}
 
-    Run_Update();
+void Run_DrawOnlyFrame() {
     if (g_NewRoom != ROOM_CHANGE_NONE) return;
     CRoom* room = g_pCurrentRoom;
     g_RunWorld.textureLoadStep();
@@ -187,7 +186,25 @@ void Run_Frame() {
     if (room) g_RunWorld.scrollFrame(room);
     Run_FlushPending();
     ++g_FrameCounter;
+}
+
+void Run_CollectGarbage() {
     if (g_NewRoom == ROOM_CHANGE_NONE) GC_Collect(-1);
+}
+
+void Run_Frame() {
+    if (g_frameFunction) {
+        g_frameFunction(g_frameContext);
+        return;
+    }
+    Run_BeginFrame();
+    Run_FrameIO();
+    if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive()) return;
+
+    Run_Update();
+    if (g_NewRoom != ROOM_CHANGE_NONE) return;
+    Run_DrawOnlyFrame();
+    Run_CollectGarbage();
 }
 
 void Game_Prepare() {

@@ -16,7 +16,15 @@ class CInstance;
 class CRoom;
 
 void Run_Frame();
+// The frame's stages, in the order Run_Frame runs them, for a replacement
+// frame to run one by one: the frame time and render states; the input
+// devices; the update passes; the draw and scroll (only while no room change
+// is pending); a collector slice (likewise).
+void Run_BeginFrame();
+void Run_FrameIO();
 void Run_Update();
+void Run_DrawOnlyFrame();
+void Run_CollectGarbage();
 void Run_FlushPending();
 // The frame start for the frame delta becomes now.
 void Run_ResetFrameDelta();

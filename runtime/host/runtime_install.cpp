@@ -3,6 +3,8 @@
 #include "runtime/host/runtime_install.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "runtime/assets/asset_builtins.h"
 #include "runtime/assets/asset_lookup.h"
@@ -47,6 +49,7 @@
 #include "runtime/draw/surfaces.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
+#include "runtime/host/command_line.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/host_web.h"
 #include "runtime/host/interaction.h"
@@ -61,6 +64,8 @@
 #include "runtime/net/wallpaper_link.h"
 #include "runtime/particles/particle_install.h"
 #include "runtime/physics/physics_install.h"
+#include "runtime/rollback/rollback_log.h"
+#include "runtime/rollback/rollback_state.h"
 #include "runtime/platform/platform_builtins.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/script_install.h"
@@ -433,6 +438,44 @@ void PhysicsRow() {
     g_PhysicsServices.anyPath = [] { return g_RunInstanceSummary.anyPath; };
 }
 
+// Rollback sessions: their builtins and variables, the frame stages their
+// frame runs one by one in place of the ordinary frame, room changes inside
+// a simulated frame, and the assertion's message box through the dialog host.
+void RollbackRow() {
+    Rollback_Install();
+    RollbackFrameServices& f = g_RollbackFrameServices;
+    f.beginFrame = Run_BeginFrame;
+    f.frameIO = Run_FrameIO;
+    f.update = Run_Update;
+    f.drawOnlyFrame = Run_DrawOnlyFrame;
+    f.collectGarbage = Run_CollectGarbage;
+    f.handleRoomChange = Run_HandleRoomChange;
+    f.switchRoom = [](int32_t room) { SwitchRoom(room); };
+    f.setFrameFunction = Run_SetFrameFunction;
+    f.gameFps = [] { return double(g_GameClock.GetFPS()); };
+    f.commandLineValue = [](const char* key) {
+        const std::string prefix = std::string(key) + "=";
+        for (int i = 0; i < Runner_ParameterCount(); ++i) {
+            const char* parameter = Runner_ParameterString(i);
+            if (parameter && std::strncmp(parameter, prefix.c_str(), prefix.size()) == 0)
+                return std::string(parameter + prefix.size());
+        }
+        return std::string();
+    };
+    f.newAvatarSprite = Sprite_AddEmpty;
+    f.avatarReady = [](int32_t index) {
+        const CSprite* sprite = Sprite_Get(index);
+        return sprite && !(sprite->m_width == 1 && sprite->m_height == 1);
+    };
+    g_RollbackPlatform.messageBox = [](const char* title, const char* text) {
+        DialogRequest request;
+        request.kind = DialogKind::Message;
+        request.caption = title;
+        request.text = text;
+        Dialog_RunModal(request);
+    };
+}
+
 }  // namespace
 
 const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
@@ -487,6 +530,8 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"extensions", ExtensionsRow},
         // Sockets and servers, their builtins and the networking pass after the begin step.
         {"net", Net_Install},
+        // After the world's rooms and instances, whose managed instances it keeps.
+        {"rollback", RollbackRow},
         // After every other asset family in the resource module's chain.
         {"assets", AssetsRow},
     };

@@ -49,6 +49,8 @@ struct ObjectSpec {
     const char* name = nullptr;
     std::vector<HandlerSpec> handlers;
     int32_t parent = -1;
+    // Kept by a rollback session: saved with every frame and restored on a rollback.
+    bool managed = false;
 };
 
 inline RoomInstanceEntry InstanceOf(int32_t object, int32_t id = 0) {
@@ -86,6 +88,7 @@ inline ObjectSource ObjectFromSpec(const ObjectSpec& spec) {
     object.present = true;
     object.name = spec.name;
     object.parent = spec.parent;
+    object.managed = spec.managed;
     // An object without handlers keeps no event lists at all.
     if (!spec.handlers.empty()) object.events.resize(8);
     for (const HandlerSpec& handler : spec.handlers) {

@@ -196,7 +196,7 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
         {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", true},
         {BUILTIN_MODULE_LAYERS, "layers", true},
-        {BUILTIN_MODULE_ROLLBACK, "rollback", false},
+        {BUILTIN_MODULE_ROLLBACK, "rollback", true},
         {BUILTIN_MODULE_WALLPAPER, "wallpaper", true},
         {BUILTIN_MODULE_CAMERA, "camera", true},
     };
@@ -299,7 +299,7 @@ TEST_F(StartUpTest, EveryServiceEntryStartsAtAWorkingDefault) {
 // accessors.
 TEST_F(StartUpTest, EveryBuiltinVariableOfALinkedAreaIsBound) {
     Runtime_InstallAll();
-    const std::set<std::string> kLaterAreas = {"rollback"};
+    const std::set<std::string> kLaterAreas = {};
     std::set<std::string> waiting;
     for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i) {
         BuiltinVariableWaiting row = Variable_BuiltIn_Waiting(i);
@@ -355,11 +355,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"ScriptWorldServices", {}},
         {"LayerServices", {}},
         // everything rooms ask of layers, cameras, collisions and rollback
-        {"RoomServices",
-         {
-             Entry(&RoomServices::destroyManagedDue),
-             Entry(&RoomServices::managedLockReason),
-         }},
+        {"RoomServices", {}},
         {"VMCallServices", {}},
         {"RoomRendererServices", {}},
         {"BufferSurfaceServices", {}},
@@ -367,11 +363,9 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"VideoServices", {}},
         {"VideoSurfaceServices", {}},
         {"UrlLauncherServices", {}},
-        {"InstanceCommandServices",
-         {
-             Entry(&InstanceCommandServices::rollbackRunning),  // the rollback link
-             Entry(&InstanceCommandServices::rollbackCurrentFrame),
-         }},
+        {"InstanceCommandServices", {}},
+        {"RollbackFrameServices", {}},
+        {"RollbackPlatformServices", {}},
         {"SpriteServices", {}},
         {"SkeletonServices", {}},
         {"CollisionServices", {}},
