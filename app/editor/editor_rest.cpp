@@ -8,10 +8,16 @@
 // frame's would show the same picture: it is neither drawn nor presented,
 // and the window keeps the last presented one. Anything that changes the
 // picture changes the digest first, because the draw events read only those
-// sources: typing, the cursor's blink phase (a variable of the code box),
-// the pointer over the page, a pop-up, a resized window. What a draw event
-// itself changes (the dimming overlay's fade) differs in the next frame's
-// digest, so such a frame is drawn too, until it settles.
+// sources: typing, the cursor's blink, the pointer over the page, a pop-up,
+// a resized window.
+//
+// The cursor's fade is the one change an idle editor makes by itself, and
+// its timer runs on every step: drawn each time, the fade alone keeps the
+// whole page drawing at the room's speed. So the digest takes the cursor as
+// it shows, in a few bands of its alpha: fully shown and hidden are a band
+// each, and between them the fade is drawn as it enters each band, a few
+// frames a second. Each frame that is drawn draws the cursor exactly as its
+// timer says.
 //
 // The switch is the runtime's own drawing switch (draw_enable_drawevent),
 // thrown in the controller's end step, after every other step of the frame.
@@ -25,6 +31,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -74,11 +81,25 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     }
 }
 
+// How many bands a fading cursor's alpha is seen in between hidden and shown.
+constexpr double kFadeBands = 4;
+
 // What moves every step that no draw event reads: how many steps the code
-// box has been enabled (for the double click), a pulse nothing shows, and the
-// hint search's own counter of calls.
+// box has been enabled (for the double click), a pulse nothing shows, the
+// hint search's own counter of calls; and the cursor's timer, which the
+// digest takes as the cursor it shows.
 bool Unseen(int slot) {
-    return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id || slot == g_var_sugg_time.id;
+    return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id ||
+           slot == g_var_sugg_time.id || slot == g_var_cursor_timer.id;
+}
+
+// What a text box's cursor shows: hidden (its alpha draws as no byte at
+// all), fully shown, or the band of a fade it is in.
+void MixCursor(Digest& d, CInstance* w) {
+    if (!(Rh_Real(w, g_var_cursor_time) > 0)) return;
+    const double alpha = Tb_CursorAlpha(w);
+    const int64_t byte = alpha >= 1 ? 255 : alpha > 0 ? int64_t(alpha * 255) : 0;
+    d.Mix(byte == 0 ? 0 : byte == 255 ? 1 : 2 + uint64_t(alpha * kFadeBands));
 }
 
 void MixVariables(Digest& d, const QVObjectBase* object) {
@@ -106,6 +127,7 @@ void MixInstance(Digest& d, CInstance* w) {
         d.Bits(f);
     d.Mix(uint64_t(uint32_t(w->m_layer)));
     MixVariables(d, w);
+    MixCursor(d, w);
 }
 
 void MixInput(Digest& d) {

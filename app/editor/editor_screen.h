@@ -102,4 +102,12 @@ void Ed_StartupChecks(CInstance* self, CInstance* other);
 // whose text counts as saved marks it so (unsaved_work.h).
 void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
 
+// Ctrl+B's rewrite of a program from the phrase form into the symbol form,
+// text literals and comments left as they stand.
+std::string Ed_PhrasesToSymbols(const std::string& text);
+
+// An export's title made fit for a file name: ":", "/", "?", ">", "<" and
+// "|" removed, nothing else.
+std::string Ed_SafeTitle(const std::string& title);
+
 #include "app/editor/editor_screen_inl.h"

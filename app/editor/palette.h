@@ -41,10 +41,12 @@ constexpr int kSpriteLabelMiddle = 46;    // its middle, one column stretched by
 constexpr int kSpriteLabelCap = 93;
 constexpr int kSpriteLabelBody = 94;
 constexpr int kSpriteSymbolKeys = 95;
+constexpr int kSpriteFontItem = 96;
+constexpr int kSpriteFontList = 97;
 
 // The palette categories of the bar, by the icon's frame.
 constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryColours = 2, kCategoryNotes = 3,
-              kCategorySounds = 4, kCategoryVariables = 6, kCategoryKits = 7, kCategoryKeyboard = 8,
+              kCategorySounds = 4, kCategoryFonts = 5, kCategoryVariables = 6, kCategoryKits = 7, kCategoryKeyboard = 8,
               kCategoryUndo = 9, kCategoryExport = 10;
 
 // Every palette item object, in the order a category press removes them.
@@ -78,6 +80,9 @@ void Pal_LayOutSounds(CInstance* self, double x, double y);
 void Pal_LayOutVariables(CInstance* self, double x, double y);
 // The variable assignment template "Altra variabile..." inserts.
 const char* Pal_VariableTemplate();
+
+// The font category's ten items below its icon at (x, y).
+void Pal_LayOutFonts(CInstance* self, double x, double y);
 
 // Loads a kit file opened for reading into the slides, slide 1 shown.
 void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);

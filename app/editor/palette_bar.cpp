@@ -197,7 +197,8 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     // a press on them must not leave the palette open with nothing in it.
     if (category != kCategoryConstructs && category != kCategoryFunctions && category != kCategoryColours &&
         category != kCategoryNotes && category != kCategoryKits && category != kCategoryUndo &&
-        category != kCategorySounds && category != kCategoryVariables && category != kCategoryKeyboard)
+        category != kCategorySounds && category != kCategoryVariables && category != kCategoryKeyboard &&
+        category != kCategoryFonts && category != kCategoryExport)
         return;
     for (int object : kPaletteItemObjects) Pal_Call(self, "instance_destroy", {RValue(double(object))});
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
@@ -213,6 +214,8 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     case kCategorySounds: Pal_LayOutSounds(self, x, y); break;
     case kCategoryVariables: Pal_LayOutVariables(self, x, y); break;
     case kCategoryKeyboard: Pal_LayOutKeyboard(self, x, y); break;
+    case kCategoryFonts: Pal_LayOutFonts(self, x, y); break;
+    case kCategoryExport: Ed_Create(self, self, 0, 0, kObjectScreenshotCtrl); break;
     case kCategoryUndo: Rh_SetGlobal(g_var_ico_select, RValue(0)); break;
     default: break;
     }

@@ -53,5 +53,10 @@ void Tb_ForgetCodeScan(CInstance* self);
 // The selection colours split into the shader's components.
 void Tb_SplitSelectionColours(CInstance* self);
 
+// The alpha the cursor is drawn with this frame (from its style and its
+// blink timer); 0 when it is not drawn (disabled, a selection shown, the
+// middle button held). Above 1 it draws as 1.
+double Tb_CursorAlpha(CInstance* self);
+
 // Selection surface rectangles, drawn into `sf_selection`.
 void Tb_DrawSelectionRectangles(CInstance* self, CInstance* other);

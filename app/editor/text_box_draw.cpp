@@ -122,20 +122,7 @@ void DrawSelection(CInstance* w, bool throughShader) {
 }
 
 void DrawCursor(CInstance* w) {
-    if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return;
-    if (Rh_True(Call(w, "mouse_check_button", {RValue(kMiddleButton)}))) return;
-    const RValue style = Rh_Get(w, g_var_cursor_style);
-    const double timer = Rh_Real(w, g_var_cursor_timer), time = Rh_Real(w, g_var_cursor_time);
-    const double r = timer / time;
-    double a = 0;
-    if (Tb_Is(style, 0))
-        a = timer > 0 ? 1 : 0;
-    else if (Tb_Is(style, 1))
-        a = std::pow(std::max(0.0, r + 0.5), 2);
-    else if (Tb_Is(style, 2))
-        a = r * r;
-    else
-        return;
+    const double a = Tb_CursorAlpha(w);
     if (!(a > 0)) return;
     Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_cursor)});
     Call(w, "draw_sprite_ext",
@@ -220,6 +207,18 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
 }
 
 }  // namespace
+
+double Tb_CursorAlpha(CInstance* w) {
+    if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return 0;
+    if (Rh_True(Call(w, "mouse_check_button", {RValue(kMiddleButton)}))) return 0;
+    const RValue style = Rh_Get(w, g_var_cursor_style);
+    const double timer = Rh_Real(w, g_var_cursor_timer), time = Rh_Real(w, g_var_cursor_time);
+    const double r = timer / time;
+    if (Tb_Is(style, 0)) return timer > 0 ? 1 : 0;
+    if (Tb_Is(style, 1)) return std::pow(std::max(0.0, r + 0.5), 2);
+    if (Tb_Is(style, 2)) return r * r;
+    return 0;
+}
 
 void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
     Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_selection)});

@@ -1,10 +1,18 @@
 // The update controller, which the editor creates each time its controller
-// is created. Its create event loads the user's options from "opzioni.ini"
-// (writing the defaults when the file is missing) into the globals the
-// editor, the palette and the project screens read, and picks the editor's
-// fonts. There is no version check on this system: once the options are
-// loaded the controller goes, so it never holds the editor's toolbar back.
+// is created. Its create event starts the version check and loads the
+// user's options from "opzioni.ini" (writing the defaults when the file is
+// missing) into the globals the editor, the palette and the project screens
+// read, and picks the editor's fonts.
+//
+// The version check here is a check and a message only: the version page
+// comes from the address of the setting "indirizzo_aggiornamenti" (none: no
+// check at all, and the controller goes at once), and a newer version shows
+// the panel whose buttons hand the maker's pages to the browser. Nothing is
+// downloaded but the page, nothing is written or started. Only the page this
+// start downloaded, answered with status 200, is read: one left by an
+// earlier start is deleted first.
 #include "app/compiled_code.h"
+#include "app/editor/update_check.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -82,6 +90,7 @@ RValue ReadReal(CInstance* self, CInstance* other, const char* section, const ch
 void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_update_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
+    const bool checking = Upd_StartCheck(self, other);
     const RValue folder = Rh_GetBuiltin(self, g_var_working_directory);
     const RValue path = Rh_Text(Rh_String(folder) + kOptionsFile);
     // A user's file is never overwritten: the defaults go only into a new one.
@@ -106,5 +115,5 @@ void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     const bool dyslexia = !Rh_Equals(Rh_GetGlobal(g_var_dislessia), 0);
     Rh_SetGlobal(g_var_font, RValue(double(dyslexia ? kFontDyslexia : kFontEditor)));
     Rh_SetGlobal(g_var_font_bold, RValue(double(dyslexia ? kFontDyslexiaBold : kFontEditorBold)));
-    Rh_Call(self, other, "instance_destroy");
+    if (!checking) Rh_Call(self, other, "instance_destroy");
 }

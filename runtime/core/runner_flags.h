@@ -20,6 +20,8 @@ struct RunnerFlags {
     bool newCodeExecution = true;    // cleared by "-oldexec"
     uint32_t debugOverlayFlags = 0;  // "-debug", "-audiodebug"
     uint32_t debugOverlayWindowFlags = 0;
+    float debugOverlayScale = 1.0f;  // show_debug_overlay's zoom, 0.5 to 4
+    float debugOverlayAlpha = 0.8f;  // its windows' background opacity
     bool extensionCallsEnabled = true;  // cleared by "-ext"
     bool noAudio = false;               // "-noaudio"
 

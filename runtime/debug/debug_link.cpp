@@ -15,6 +15,10 @@
 #include "runtime/core/profiler.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
+#include "runtime/core/array.h"
+#include "runtime/core/value.h"
+#include "runtime/debug/debug_dumps.h"
+#include "runtime/debug/debug_eval.h"
 #include "runtime/debug/debug_wire.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
@@ -132,8 +136,72 @@ void ClearBreakpoints() {
 
 // The body of one inspection command; a command without a body here answers
 // with none.
-void ReadCommand(uint32_t command, WireReader&, WireWriter& out) {
+// Request 8: u64 handles; each answers its members, or 0 when it names no live struct.
+void WriteStructs(WireReader& in, WireWriter& out) {
+    const uint32_t n = in.U32();
+    const size_t countAt = out.Size();
+    out.U32(0);
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < n; ++i, ++written) {
+        const uint64_t handle = in.U64();
+        if (!in.Ok()) break;
+        out.U64(handle);
+        QVObjectBase* object = Debug_StructOfHandle(handle);
+        out.U32(object ? 1 : 0);
+        if (object) Debug_WriteStructMembers(out, object);
+    }
+    out.PatchU32(countAt, written);
+}
+
+// Request 12: {u64 handle, s32}; each answers its length and elements, none
+// for a handle that names no live array.
+void WriteArrays(WireReader& in, WireWriter& out) {
+    const uint32_t n = in.U32();
+    const size_t countAt = out.Size();
+    out.U32(0);
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < n; ++i, ++written) {
+        const uint64_t handle = in.U64();
+        in.S32();
+        if (!in.Ok()) break;
+        out.U64(handle);
+        const RValueArray* array = Debug_ArrayOfHandle(handle);
+        const uint32_t length = array && array->m_elements && array->m_length > 0 ? uint32_t(array->m_length) : 0;
+        out.U32(length);
+        out.U32(0);
+        out.U32(length);
+        for (uint32_t e = 0; e < length; ++e) Debug_WriteValue(out, array->m_elements[e]);
+    }
+    out.PatchU32(countAt, written);
+}
+
+// Request 10: {u32 id, expression}; each answers its id and its value, or
+// "Unable to evaluate" when the evaluation failed.
+void WriteWatches(WireReader& in, WireWriter& out) {
+    const uint32_t n = in.U32();
+    const size_t countAt = out.Size();
+    out.U32(0);
+    uint32_t written = 0;
+    VMFrame* const current = g_VMCurrentFrame;
+    for (uint32_t i = 0; i < n; ++i, ++written) {
+        const uint32_t id = in.U32();
+        const CompiledExpression expression = Debug_ReadExpression(in);
+        if (!in.Ok()) break;
+        g_VMCurrentFrame = current;
+        RValue result;
+        if (!Debug_EvaluateCode(expression, &result)) RValue_SetString(&result, "Unable to evaluate");
+        out.U32(id);
+        Debug_WriteValue(out, result);
+    }
+    g_VMCurrentFrame = current;
+    out.PatchU32(countAt, written);
+}
+
+void ReadCommand(uint32_t command, WireReader& in, WireWriter& out) {
     switch (command) {
+    case 8: WriteStructs(in, out); break;
+    case 10: WriteWatches(in, out); break;
+    case 12: WriteArrays(in, out); break;
     case 15: out.U32(uint32_t(g_link.mouseInstance)); break;
     default: g_pDebugConsole->Output("Debug_ReadCommand: unknown command %d\n", int(command)); break;
     }
@@ -225,6 +293,7 @@ void OnDisconnected(qvSocket* client) {
     g_VMDebugLink.attached = false;
     g_VMDebugLink.running = false;
     g_VMDebugLink.stepMode = -1;
+    Debug_ForgetHandles();
     g_pRunnerConsole->Output("Debugger disconnected\n");
     g_Profiler.SetEnabled(false);
 }
@@ -322,6 +391,10 @@ int Debug_OpenLinkForTests() {
     g_VMDebugLink.nowMicros = Timing_Now;
     g_VMDebugLink.waitWhilePaused = WaitInInterpreter;
     g_VMBreakpointDropped = [](const uint8_t* condition) { delete[] condition; };
+    // Breakpoint conditions are compiled expressions: a condition that holds,
+    // or cannot be evaluated, stops the program.
+    g_VMDebugLink.conditionalBreakpoints = true;
+    g_VMDebugLink.evaluate = Debug_EvaluateCondition;
     sockaddr_in6 loopback{};
     loopback.sin6_family = AF_INET6;
     inet_pton(AF_INET6, "::ffff:127.0.0.1", &loopback.sin6_addr);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,11 @@ public:
     int32_t S32() { return Read<int32_t>(); }
     uint64_t U64() { return Read<uint64_t>(); }
     double F64() { return Read<double>(); }
+    // n bytes (the reader fails when fewer are left).
+    std::vector<uint8_t> Bytes(uint32_t n) {
+        const uint8_t* at = Take(n);
+        return at ? std::vector<uint8_t>(at, at + n) : std::vector<uint8_t>{};
+    }
     // A block's bytes; empty for a length of 0 or less.
     std::vector<uint8_t> Block() {
         const int32_t n = S32();

@@ -16,6 +16,8 @@
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
+#include "runtime/draw/debug_console.h"
+#include "runtime/script/console.h"
 #include "runtime/draw/debug_text.h"
 #include "runtime/draw/debug_timing.h"
 #include "runtime/gfx/display.h"
@@ -252,11 +254,15 @@ void DrawControl(DBGControl& c, int id) {
         ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
         DrawSpritePreview(c);
         break;
-    case DbgControlKind::Button:
-        // Called once ImGui's frame is over: a script error unwinding from
-        // the call must not leave ImGui inside a frame.
-        if (ImGui::Button(label, ImVec2(c.width, c.height))) g_pressed.push_back(c.node);
+    case DbgControlKind::Button: {
+        // Enabled only while the reference holds something callable.
+        RValue callable;
+        const bool callableNow = DebugRef_Read(c.node, &callable) && RValue_IsFunction(&callable);
+        ImGui::BeginDisabled(!callableNow);
+        if (ImGui::Button(label, ImVec2(c.width, c.height)) && callableNow) g_pressed.push_back(c.node);
+        ImGui::EndDisabled();
         break;
+    }
     case DbgControlKind::CheckBox: {
         bool on = ReadReal(c.node) > 0.5;
         if (ImGui::Checkbox(label, &on)) Write(c.node, RValue(on));
@@ -330,7 +336,7 @@ void FeedKeyboard(ImGuiIO& io) {
 // runtime's own frame time, three mouse buttons of device 0, the keys.
 void FeedPlatform(int32_t w, int32_t h) {
     ImGuiIO& io = ImGui::GetIO();
-    const float scale = g_DebugOverlayScale > 0.0f ? g_DebugOverlayScale : 1.0f;
+    const float scale = g_RunnerFlags.debugOverlayScale > 0.0f ? g_RunnerFlags.debugOverlayScale : 1.0f;
     io.DisplaySize = ImVec2(float(w) / scale, float(h) / scale);
     io.DisplayFramebufferScale = ImVec2(scale, scale);
     // ImGui refuses a step of zero: the first frame has none yet.
@@ -380,9 +386,6 @@ void RenderDrawData(ImDrawData* data, int32_t w, int32_t h) {
 }
 
 }  // namespace
-
-float g_DebugOverlayScale = 1.0f;
-float g_DebugOverlayAlpha = 1.0f;
 
 // ---- References ---------------------------------------------------------------------------
 
@@ -464,6 +467,8 @@ bool DebugRef_Write(int32_t node, RValue* value) {
     int32_t slot, index;
     return Resolve(node, &target, &slot, &index) && Variable_SetValueDirect(target, slot, index, value);
 }
+
+void DbgOverlay_ResetWindows();
 
 // ---- The overlay's model ---------------------------------------------------------------------
 
@@ -573,6 +578,7 @@ const std::vector<std::unique_ptr<DBGView>>& DbgOverlay_Views() { return g_views
 bool DbgOverlay_Changed() { return g_changed; }
 
 void DbgOverlay_Reset() {
+    DbgOverlay_ResetWindows();
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
         if (node.weak) GCRoots_RemovePermanent(node.weak);
@@ -680,7 +686,7 @@ struct KXDebugWindowBase {
     virtual void PreDraw() {
         ImGui::SetNextWindowCollapsed((bit & g_RunnerFlags.debugOverlayWindowFlags & ~kOverlayOpen) != 0,
                                       ImGuiCond_Always);
-        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
+        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
     }
     virtual void Draw() = 0;
     virtual void AfterDraw() {}
@@ -704,8 +710,17 @@ struct KXDebugWindowBase {
 // over one fifteenth of a second, drawn over the title line.
 struct KXFPSWindow final : KXDebugWindowBase {
     KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
+    // While counting down no window begins, so nothing is set for the next one.
+    void PreDraw() override {
+        if (countdown == 0) KXDebugWindowBase::PreDraw();
+    }
     void Draw() override {
-        ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_DebugOverlayScale, 0.01f), -1),
+        // The first five frames it is open give the frame measure time to settle.
+        if (countdown > 0) {
+            --countdown;
+            return;
+        }
+        ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_RunnerFlags.debugOverlayScale, 0.01f), -1),
                                  ImGuiCond_FirstUseEver);
         char title[256];
         std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", int(g_FrameTextureSwaps),
@@ -747,6 +762,7 @@ struct KXFPSWindow final : KXDebugWindowBase {
         }
         draw->PopClipRect();
     }
+    int countdown = 5;
 };
 
 // The console output since the last clear, kept to the last 10240
@@ -770,6 +786,15 @@ struct KXLogWindow final : KXDebugWindowBase {
             ImGui::PopStyleVar();
             ImGui::EndChild();
             ImGui::Separator();
+            if (ImGui::IsWindowAppearing() || reclaimFocus) {
+                ImGui::SetKeyboardFocusHere();
+                reclaimFocus = false;
+            }
+            ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
+            const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
+            if (ImGui::InputText("##Console", line, sizeof line, flags, History, this)) Run();
+            ImGui::PopItemWidth();
+            ImGui::SameLine();
             if (ImGui::Button("Clear")) {
                 std::lock_guard<std::mutex> hold(g_logLock);
                 g_DebugLogText.clear();
@@ -778,7 +803,36 @@ struct KXLogWindow final : KXDebugWindowBase {
         StoreCollapsed();
         ImGui::End();
     }
+    // Enter: the line is echoed after ">" and run; an empty one only clears.
+    void Run() {
+        const std::vector<std::string> words = DebugConsole_SplitLine(line);
+        if (!words.empty()) {
+            history.push_back(line);
+            g_pDebugConsole->Output(">%s\n", line);
+            DebugConsole_Execute(words);
+        }
+        line[0] = 0;
+        scrollToBottom = true;
+        reclaimFocus = true;
+        cursor = -1;
+    }
+    // Up and Down walk the lines run so far, wrapping at either end.
+    static int History(ImGuiInputTextCallbackData* data) {
+        auto* self = static_cast<KXLogWindow*>(data->UserData);
+        const int count = int(self->history.size());
+        if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || count == 0) return 0;
+        if (self->cursor < 0) self->cursor = count - 1;
+        else if (data->EventKey == ImGuiKey_UpArrow) self->cursor = self->cursor > 0 ? self->cursor - 1 : count - 1;
+        else if (data->EventKey == ImGuiKey_DownArrow) self->cursor = self->cursor + 1 < count ? self->cursor + 1 : 0;
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, self->history[size_t(self->cursor)].c_str());
+        return 0;
+    }
     bool scrollToBottom = true;
+    bool reclaimFocus = true;
+    char line[1024] = {};
+    std::vector<std::string> history;
+    int cursor = -1;
 };
 
 struct KXAudioWindow final : KXDebugWindowBase {
@@ -802,13 +856,23 @@ KXAudioWindow g_audioWindow;
 KXDebugViewControl g_debugViewWindow;
 KXDebugWindowBase* const g_windows[] = {&g_fpsWindow, &g_logWindow, &g_audioWindow, &g_debugViewWindow};
 
+}  // namespace
+
+// Each run starts its windows afresh: closed, the FPS window's countdown full.
+void DbgOverlay_ResetWindows() {
+    g_fpsWindow = KXFPSWindow{};
+    for (KXDebugWindowBase* window : g_windows) window->open = false;
+}
+
+namespace {
+
 void KXDebugViewControl::Draw() {
     int id = 0;
     for (auto& view : g_views) {
         if (!view->visible) continue;
         if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
         ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
-        ImGui::SetNextWindowBgAlpha(g_DebugOverlayAlpha);
+        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
         ImGui::PushID(view.get());
         const std::string title = view->title.empty() ? "##view" : view->title;
         if (ImGui::Begin(title.c_str(), &view->visible)) {
@@ -838,17 +902,17 @@ void DrawMenuBar() {
     }
     if (ImGui::BeginMenu("System")) {
         if (ImGui::BeginMenu("Scale")) {
-            if (ImGui::MenuItem("x0.5", nullptr, g_DebugOverlayScale <= 0.5f)) g_DebugOverlayScale = 0.5f;
+            if (ImGui::MenuItem("x0.5", nullptr, g_RunnerFlags.debugOverlayScale <= 0.5f)) g_RunnerFlags.debugOverlayScale = 0.5f;
             for (int k = 1; k <= 4; ++k) {
                 const std::string label = "x" + std::to_string(k);
-                if (ImGui::MenuItem(label.c_str(), nullptr, g_DebugOverlayScale == float(k))) g_DebugOverlayScale = float(k);
+                if (ImGui::MenuItem(label.c_str(), nullptr, g_RunnerFlags.debugOverlayScale == float(k))) g_RunnerFlags.debugOverlayScale = float(k);
             }
             ImGui::EndMenu();
         }
         if (ImGui::BeginMenu("Alpha")) {
-            if (ImGui::MenuItem("0.5", nullptr, g_DebugOverlayAlpha <= 0.5f)) g_DebugOverlayAlpha = 0.5f;
-            if (ImGui::MenuItem("0.8", nullptr, g_DebugOverlayAlpha == 0.8f)) g_DebugOverlayAlpha = 0.8f;
-            if (ImGui::MenuItem("1.0", nullptr, g_DebugOverlayAlpha == 1.0f)) g_DebugOverlayAlpha = 1.0f;
+            if (ImGui::MenuItem("0.5", nullptr, g_RunnerFlags.debugOverlayAlpha <= 0.5f)) g_RunnerFlags.debugOverlayAlpha = 0.5f;
+            if (ImGui::MenuItem("0.8", nullptr, g_RunnerFlags.debugOverlayAlpha == 0.8f)) g_RunnerFlags.debugOverlayAlpha = 0.8f;
+            if (ImGui::MenuItem("1.0", nullptr, g_RunnerFlags.debugOverlayAlpha == 1.0f)) g_RunnerFlags.debugOverlayAlpha = 1.0f;
             ImGui::EndMenu();
         }
         ImGui::EndMenu();
@@ -897,7 +961,19 @@ void DebugOverlay_ClearLog() {
     g_DebugLogText.clear();
 }
 
+namespace {
+bool g_drawing = false;
+}  // namespace
+
+bool DbgOverlay_IsDrawing() {
+    return g_drawing;
+}
+
 void DbgOverlay_Draw() {
+    struct Drawing {
+        Drawing() { g_drawing = true; }
+        ~Drawing() { g_drawing = false; }
+    } drawing;
     const uint32_t mask = g_RunnerFlags.debugOverlayFlags;
     const uint32_t audio = g_DbgOverlayAudioServices.flags() & (kAudioWindow | kAudioSyncGroup);
     // texturegroup_set_mode's debug switch shows the groups and their states.
@@ -937,6 +1013,7 @@ void DbgOverlay_Draw() {
     pressed.swap(g_pressed);
     for (int32_t node : pressed) {
         RValue callable;
-        if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable)) DeferredCallback_Queue(callable, nullptr);
+        if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
+            Async_QueueDeferredCall(callable, RValue(0.0));
     }
 }

@@ -21,9 +21,6 @@ class QVObjectBase;
 
 constexpr int32_t kDebugRefNoIndex = int32_t(0x80000000);
 
-// The overlay's scale (overlay units are window pixels over it) and alpha.
-extern float g_DebugOverlayScale;
-extern float g_DebugOverlayAlpha;
 
 int32_t DebugRef_Create(const char* name, QVObjectBase* target, int32_t slot, int32_t arrayIndex);
 // Stores the value in the global object's variable and names it.
@@ -116,6 +113,8 @@ std::vector<std::string> DbgOverlay_AudioTexts();
 // Draws the open overlay over the window, and the audio diagnostics while
 // the audio debug flags ask for them; nothing while both are off.
 void DbgOverlay_Draw();
+// True while the overlay draws (its controls' effects wait until it is done).
+bool DbgOverlay_IsDrawing();
 // One console line into the overlay's log (any thread); the log keeps its
 // last 10240 characters, dropping whole leading lines only.
 void DebugOverlay_LogHook(const char* line);

@@ -28,8 +28,6 @@ constexpr uint32_t kOverlayMinimisedBit = 0x2;
 constexpr uint32_t kOverlayOpenBit = 0x40000000;
 constexpr uint32_t kOverlayLog = 0x40000004;
 
-float g_overlayScale = 1.0f;
-float g_overlayAlpha = 1.0f;
 
 bool Given(int argc, RValue* args, int position) {
     uint32_t kind = argc > position ? args[position].Kind() : VALUE_UNDEFINED;
@@ -51,8 +49,8 @@ BUILTIN_ROUTINE(F_ShowDebugOverlay) {
         else
             window &= ~kOverlayMinimisedBit;
     }
-    if (Given(argc, args, 2)) g_overlayScale = std::clamp((float)QVGetReal(args, 2), 0.5f, 4.0f);
-    if (Given(argc, args, 3)) g_overlayAlpha = std::clamp((float)QVGetReal(args, 3), 0.0f, 1.0f);
+    if (Given(argc, args, 2)) g_RunnerFlags.debugOverlayScale = std::clamp((float)QVGetReal(args, 2), 0.5f, 4.0f);
+    if (Given(argc, args, 3)) g_RunnerFlags.debugOverlayAlpha = std::clamp((float)QVGetReal(args, 3), 0.0f, 1.0f);
 }
 
 BUILTIN_ROUTINE(F_IsDebugOverlayOpen) {
@@ -174,11 +172,11 @@ BUILTIN_ROUTINE(F_DebugEvent) {
 }  // namespace
 
 float DebugOverlay_Scale() {
-    return g_overlayScale;
+    return g_RunnerFlags.debugOverlayScale;
 }
 
 float DebugOverlay_Alpha() {
-    return g_overlayAlpha;
+    return g_RunnerFlags.debugOverlayAlpha;
 }
 
 void DebugBuiltins_Register() {

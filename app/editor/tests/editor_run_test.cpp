@@ -1,6 +1,8 @@
 // The editor's main road, run as a user meets it: the first start, typing,
 // the run button and F5, a refused program, the close button, the crash copy
 // and its one-window lock, and the options that change the page.
+#include <algorithm>
+
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -332,6 +334,36 @@ TEST_F(EditorRun, AnIdleEditorDrawsNoFrameUntilSomethingItShowsChanges) {
     EXPECT_GT(CountIn(pointed, 100, 53, 1000, 62, 0xCCFFEF, 12), 8000);
     EXPECT_EQ(typed, "a");
     EXPECT_GT(pagesTyped, pagesPointed);
+}
+
+// The code box's cursor fades in and out by itself. An idle editor draws
+// that fade as the cursor enters each band of it, a few frames a second,
+// not every frame; between those frames the window keeps its picture.
+TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
+    constexpr int kFrom = 8, kFrames = 84;  // two blinks of 1.4 s at the room's 30 steps a second
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int64_t> pages;
+    Timeline t;
+    t.Wait(kFrom);
+    for (int k = 0; k <= kFrames; ++k) t.Do([&] {
+        frames.push_back(EditorFrame());
+        pages.push_back(Ed_PageDraws());
+    });
+    RunEditor(t.frame + 1, t);
+
+    ASSERT_EQ(frames.size(), size_t(kFrames + 1));
+    ASSERT_FALSE(frames[0].empty());
+    const int64_t drawn = pages.back() - pages.front();
+    EXPECT_LE(drawn, kFrames / 3) << "the fade is not drawn every frame";
+    EXPECT_GE(drawn, 6) << "each blink shows the cursor, its fade and its absence";
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t k = 1; k < frames.size(); ++k) {
+        if (pages[k] == pages[k - 1]) {
+            EXPECT_TRUE(frames[k] == frames[k - 1]) << "frame " << k << " keeps its picture";
+        }
+        if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
+    }
+    EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
 }
 
 }  // namespace

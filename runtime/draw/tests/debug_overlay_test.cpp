@@ -5,6 +5,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
+#include "runtime/draw/debug_console.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/tests/draw_test_support.h"
 
@@ -203,6 +204,25 @@ TEST(DebugOverlayLog, TheLogDropsWholeLeadingLinesOnlyAndKeepsOneLongLineWhole) 
     DebugOverlay_LogHook(longLine.c_str());
     EXPECT_EQ(DebugOverlay_LogText(), longLine);
     DebugOverlay_ClearLog();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugConsole, ALineSplitsAtWhiteSpaceOutsideQuotes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"show_debug_message \"two words\"", {"show_debug_message", "two words"}},
+        {"  a   b\tc ", {"a", "b", "c"}},
+        {"x \"open ended", {"x", "\"open ended"}},
+        {"say a\"b\"c", {"say", "a\"b\"c"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DebugConsole_SplitLine(c.line), c.words) << c.line;
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/virtual_keys.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/debug_text.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/gfx/builtin_images.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
@@ -216,8 +218,16 @@ void MenuStep(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 
 // Only the step event: the overlay comes from the command line's -debug.
+// Frame 2 is read before the FPS window shows (its first five open frames
+// draw nothing), frame 8 after.
+std::vector<uint8_t> g_earlyFrame;
+
 void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
-    if (++g_seen.steps < 3) return;
+    if (++g_seen.steps == 2) {
+        g_earlyFrame.assign(size_t(kWidth) * kHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_earlyFrame.data())) g_earlyFrame.clear();
+    }
+    if (g_seen.steps < 8) return;
     g_seen.frame.assign(size_t(kWidth) * kHeight * 4, 0);
     if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_seen.frame.data())) g_seen.frame.clear();
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -251,6 +261,69 @@ void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
     }
 }
 
+// The same click, watched from the call: it comes in a later overlay frame
+// than the release, and never while the overlay draws.
+struct PressSeen {
+    int calls = 0;
+    double argument = -1;
+    // Overlay frames completed at the call, and at step 3 (the release).
+    uint32_t framesAtCall = 0, framesAtRelease = 0;
+    bool calledWhileDrawing = true;
+} g_press;
+
+RValue& Pressed(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    ++g_press.calls;
+    g_press.framesAtCall = DbgTiming_FrameCount();
+    g_press.calledWhileDrawing = DbgOverlay_IsDrawing();
+    if (argc >= 1) g_press.argument = double(*args[0]);
+    return result;
+}
+
+void PressCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "dbg_view", {Text("Act"), RValue(true), RValue(16.0), RValue(24.0), RValue(200.0), RValue(100.0)});
+    RValue function;
+    VM_CreateScriptRef(&function, Pressed, self);
+    Call(self, "dbg_button", {Text("Go"), function});
+}
+
+void PressStep(CInstance*, CInstance*, CCode*, RValue*) {
+    switch (++g_seen.steps) {
+        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 3:
+            IO_OnMouseUp(1, 60, 58);
+            g_press.framesAtRelease = DbgTiming_FrameCount();
+            break;
+        case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
+    }
+}
+
+// The Log window's command line: a builtin run with a quoted two-word
+// argument, then a word that names nothing.
+std::string g_consoleLog;
+
+void ConsoleCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_log", {RValue(true)});
+}
+
+void ConsoleStep(CInstance*, CInstance*, CCode*, RValue*) {
+    auto type = [](const std::string& text) {
+        for (char c : text) IO_OnChar(uint32_t(static_cast<unsigned char>(c)));
+    };
+    switch (++g_seen.steps) {
+        case 3: type("show_debug_message \"two words\""); break;
+        case 4: IO_OnKeyDown(VK_RETURN, false); break;
+        case 5: IO_OnKeyUp(VK_RETURN); break;
+        // The line takes the keyboard again in the frames after it ran.
+        case 9: type("nothing_here"); break;
+        case 10: IO_OnKeyDown(VK_RETURN, false); break;
+        case 11: IO_OnKeyUp(VK_RETURN); break;
+        case 14:
+            g_consoleLog = DebugOverlay_LogText();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+            break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_panel_Create_0", Code_EventAsEntry(PanelCreate), nullptr},
     {"kxl_Object_obj_panel_Step_0", Code_EventAsEntry(PanelStep), nullptr},
@@ -268,10 +341,14 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {"kxl_Object_obj_button_Create_0", Code_EventAsEntry(ButtonCreate), nullptr},
     {"kxl_Object_obj_button_Step_0", Code_EventAsEntry(ButtonStep), nullptr},
+    {"kxl_Object_obj_press_Create_0", Code_EventAsEntry(PressCreate), nullptr},
+    {"kxl_Object_obj_press_Step_0", Code_EventAsEntry(PressStep), nullptr},
+    {"kxl_Object_obj_console_Create_0", Code_EventAsEntry(ConsoleCreate), nullptr},
+    {"kxl_Object_obj_console_Step_0", Code_EventAsEntry(ConsoleStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 16, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 20, kNoRecords, kNoRecords, kEntries, nullptr};
 
 constexpr uint32_t kRoomColour = 0x00C000;  // green, as 0xBBGGRR
 
@@ -511,8 +588,11 @@ TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindo
         room.width = kWidth, room.height = kHeight;
         room.colour = kRoomColour, room.showColour = true;
     };
+    g_earlyFrame.clear();
     EXPECT_EQ(RunArguments({"-debug", "-game", PackOneRoomGame(game)}), 0);
     ASSERT_FALSE(g_seen.frame.empty());
+    ASSERT_FALSE(g_earlyFrame.empty());
+    EXPECT_EQ(NotRoom(g_earlyFrame, 0, 24, kWidth, kHeight), 0) << "the menu bar alone at first";
     const uint32_t bar = FramePixel(g_seen.frame, kWidth, kWidth - 2, 2);
     EXPECT_FALSE(NearColour(bar, kRoomColour, 24));
     // The FPS window, collapsed to its title bar, sits below the menu bar; the
@@ -520,6 +600,47 @@ TEST_F(DebugOverlayRunTest, StartedWithDebugTheOverlayShowsItsMenuBarAndFpsWindo
     const int covered = NotRoom(g_seen.frame, 0, 24, kWidth, kHeight);
     EXPECT_GT(covered, 500);
     EXPECT_LT(covered, kWidth * (kHeight - 24) / 2);
+}
+
+TEST_F(DebugOverlayRunTest, AButtonsCallComesInALaterOverlayFrameNeverWhileItDraws) {
+    GameSpec game;
+    game.name = "press";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_press";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_press", {{0, 0, 16}, {3, 0, 17}}}};
+    g_press = PressSeen{};
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_seen.steps, 8);
+    EXPECT_EQ(g_press.calls, 1);
+    // The press is seen as a frame draws after the release; the call comes
+    // in a later frame, outside the overlay's drawing.
+    EXPECT_FALSE(g_press.calledWhileDrawing);
+    EXPECT_GT(g_press.framesAtCall, g_press.framesAtRelease);
+    EXPECT_LE(g_press.framesAtCall, g_press.framesAtRelease + 2);
+    EXPECT_EQ(g_press.argument, 0.0);
+}
+
+TEST_F(DebugOverlayRunTest, TheLogWindowsCommandLineRunsABuiltinAndNamesAnUnknownCommand) {
+    GameSpec game;
+    game.name = "console";
+    game.windowWidth = kWidth;
+    game.windowHeight = kHeight;
+    game.room = "rm_console";
+    game.instances = {InstanceOf(0, 100001)};
+    game.objects = {{"obj_console", {{0, 0, 18}, {3, 0, 19}}}};
+    DebugOverlay_ClearLog();
+    g_consoleLog.clear();
+    EXPECT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_seen.steps, 14);
+    const std::string echoed = ">show_debug_message \"two words\"\n";
+    const size_t at = g_consoleLog.find(echoed);
+    ASSERT_NE(at, std::string::npos) << g_consoleLog;
+    // The builtin ran with one argument holding both words, unquoted.
+    EXPECT_EQ(g_consoleLog.substr(at + echoed.size(), 20), "two words\nundefined\n") << g_consoleLog;
+    EXPECT_NE(g_consoleLog.find(">nothing_here\nERROR : unknown command \"nothing_here\"\n"), std::string::npos)
+        << g_consoleLog;
 }
 
 TEST_F(DebugOverlayRunTest, TheTextureGroupsDebugSwitchShowsTheirLinesOverTheRoom) {

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "runtime/script/code.h"
 #include "runtime/script/script.h"
 #include "runtime/script/tests/vm_assembler.h"
+#include "runtime/script/vm_variable.h"
 #include "runtime/world/game_object.h"
 
 namespace {
@@ -47,7 +49,11 @@ std::vector<uint8_t> BeginStepCode() {
     return a.Bytes();
 }
 
-void LinkCreate(CInstance*, CInstance*, CCode*, RValue*) {
+std::atomic<bool> g_dropStruct{false};
+std::atomic<int> g_droppedAt{-1};
+
+void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "variable_instance_set", {RValue(-1.0), Text("watched"), Call(self, "json_parse", {Text("{\"hp\": 42}")})});
     CObject* found = nullptr;
     Object_ForEach(
         [](CObject* o, void* context) {
@@ -73,7 +79,12 @@ void LinkCreate(CInstance*, CInstance*, CCode*, RValue*) {
 
 void LinkBeginStep(CInstance*, CInstance*, CCode*, RValue*) {}
 
-void LinkStep(CInstance*, CInstance*, CCode*, RValue*) {
+void LinkStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_dropStruct && g_droppedAt < 0) {
+        Call(self, "variable_instance_set", {RValue(-1.0), Text("watched"), RValue(0.0)});
+        Call(self, "gc_collect", {});
+        g_droppedAt = g_steps.load();
+    }
     // The peer ends the run; a bound keeps a broken peer from holding it.
     if (++g_steps <= 6000 && !g_finish) return;
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -208,6 +219,39 @@ uint64_t BeginStepAddress(const std::vector<uint8_t>& reply) {
     return found;
 }
 
+// A compiled-expression block: name, code, one variable group (name, kind 0,
+// used at the word after offset 0), no functions, strings or code strings.
+std::vector<uint8_t> Expression(const std::vector<uint8_t>& code, const char* variable) {
+    std::vector<uint8_t> e;
+    auto block = [&](const char* text) {
+        Peer::Put(e, uint32_t(std::strlen(text) + 1));
+        e.insert(e.end(), text, text + std::strlen(text) + 1);
+    };
+    block("expr");
+    Peer::Put(e, uint32_t(code.size()));
+    e.insert(e.end(), code.begin(), code.end());
+    Peer::Put(e, uint32_t(variable ? 1 : 0));
+    if (variable) {
+        block(variable);
+        Peer::Put(e, uint32_t(1)), Peer::Put(e, uint32_t(0)), Peer::Put(e, uint32_t(0));
+    }
+    Peer::Put(e, uint32_t(0)), Peer::Put(e, uint32_t(0)), Peer::Put(e, uint32_t(0));
+    return e;
+}
+
+// The paused frame's own variable, named by the expression's fix-up.
+std::vector<uint8_t> SelfRead() {
+    VMAssembler a;
+    a.PushVar(VM_SCOPE_SELF, VMRef(0)).Ret();
+    return a.Bytes();
+}
+
+std::vector<uint8_t> Constant(double v) {
+    VMAssembler a;
+    a.PushDouble(v).Ret(VM_TYPE_DOUBLE);
+    return a.Bytes();
+}
+
 std::vector<uint8_t> BreakpointBody(std::initializer_list<std::pair<uint64_t, uint32_t>> points) {
     std::vector<uint8_t> body;
     Peer::Put(body, uint32_t(points.size()));
@@ -231,7 +275,20 @@ struct Seen {
     std::vector<uint8_t> batch;
     bool splitAnsweredOnce = false;
     bool resumedAfterDisconnect = false, codeRestored = false;
+    std::vector<uint8_t> watches, structs, structsAfterFree;
+    uint64_t structHandle = 0;
+    bool falseConditionRan = false;
+    int32_t trueConditionOffset = -2;
 } g_peer;
+
+std::vector<uint8_t> ConditionalBreakpoint(uint64_t address, const std::vector<uint8_t>& condition) {
+    std::vector<uint8_t> body;
+    Peer::Put(body, uint32_t(2));
+    Peer::Put(body, address), Peer::Put(body, uint32_t(0)), Peer::Put(body, uint32_t(0));  // clear first
+    Peer::Put(body, address), Peer::Put(body, uint32_t(1)), Peer::Put(body, uint32_t(condition.size()));
+    body.insert(body.end(), condition.begin(), condition.end());
+    return body;
+}
 
 void WaitFor(const std::function<bool()>& condition, Peer& peer) {
     for (int i = 0; i < 2000 && !condition(); ++i) peer.RoundTrip();
@@ -294,6 +351,47 @@ void RunPeer(int port) {
         s.stalledAfter = g_steps;
     }
 
+    // Watches, evaluated as the paused frame: its instance's struct, and a
+    // variable the program does not have.
+    std::vector<uint8_t> watches;
+    Peer::Put(watches, uint32_t(2));
+    Peer::Put(watches, uint32_t(7));
+    const std::vector<uint8_t> good = Expression(SelfRead(), "watched");
+    watches.insert(watches.end(), good.begin(), good.end());
+    Peer::Put(watches, uint32_t(8));
+    const std::vector<uint8_t> bad = Expression(SelfRead(), "no_such_variable_anywhere");
+    watches.insert(watches.end(), bad.begin(), bad.end());
+    peer.Send(Peer::Request(10, watches));
+    s.watches = peer.Reply();
+    if (s.watches.size() >= 32) std::memcpy(&s.structHandle, s.watches.data() + 24, 8);
+    // The struct by its handle, and a handle never issued.
+    std::vector<uint8_t> structs;
+    Peer::Put(structs, uint32_t(2)), Peer::Put(structs, s.structHandle), Peer::Put(structs, s.structHandle + 16);
+    peer.Send(Peer::Request(8, structs));
+    s.structs = peer.Reply();
+
+    // Running again with no breakpoint; then one whose condition is false lets it run on.
+    peer.Send(Peer::Request(9, BreakpointBody({{base + 16, 0}})));
+    peer.Send(Peer::Request(4));
+    peer.RoundTrip();
+    peer.Send(Peer::Request(9, ConditionalBreakpoint(base + 16, Expression(Constant(0), nullptr))));
+    const int beforeFalse = g_steps;
+    WaitFor([&] { return g_steps > beforeFalse + 3; }, peer);
+    s.falseConditionRan = g_steps > beforeFalse + 3 && Debug_PausedOffset() < 0;
+
+    // The struct freed: its handle now reads as missing.
+    g_dropStruct = true;
+    WaitFor([] { return g_droppedAt >= 0 && g_steps > g_droppedAt + 2; }, peer);
+    std::vector<uint8_t> again;
+    Peer::Put(again, uint32_t(1)), Peer::Put(again, s.structHandle);
+    peer.Send(Peer::Request(8, again));
+    s.structsAfterFree = peer.Reply();
+
+    // A true condition stops the frame at the breakpoint.
+    peer.Send(Peer::Request(9, ConditionalBreakpoint(base + 16, Expression(Constant(1), nullptr))));
+    WaitFor([] { return Debug_PausedOffset() >= 0; }, peer);
+    s.trueConditionOffset = Debug_PausedOffset();
+
     // A batch: the mouse instance, then a command with no body here.
     std::vector<uint8_t> batch;
     Peer::Put(batch, uint32_t(2)), Peer::Put(batch, uint32_t(15)), Peer::Put(batch, uint32_t(3));
@@ -331,6 +429,8 @@ protected:
         g_finish = false;
         g_code = nullptr;
         g_peer = Seen{};
+        g_dropStruct = false;
+        g_droppedAt = -1;
     }
     void TearDown() override {
         Debug_CloseLink();
@@ -371,6 +471,43 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
     ASSERT_EQ(s.batch.size(), batch.size() * 4);
     for (size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(Peer::Word(s.batch, 4 * i), batch[i]) << i;
     EXPECT_TRUE(s.splitAnsweredOnce);
+    // Watches: {magic, length, 10, 2, 7, struct kind 6, handle, object kind 0,
+    // 8, string "Unable to evaluate"}.
+    ASSERT_GE(s.watches.size(), 40u);
+    EXPECT_EQ(Peer::Word(s.watches, 8), 10u);
+    EXPECT_EQ(Peer::Word(s.watches, 12), 2u);
+    EXPECT_EQ(Peer::Word(s.watches, 16), 7u);
+    EXPECT_EQ(Peer::Word(s.watches, 20), 6u) << "a struct";
+    EXPECT_NE(s.structHandle, 0u);
+    EXPECT_EQ(Peer::Word(s.watches, 32), 0u) << "object kind: struct";
+    EXPECT_EQ(Peer::Word(s.watches, 36), 8u);
+    EXPECT_EQ(Peer::Word(s.watches, 40), 1u) << "a string";
+    const char kUnable[] = "Unable to evaluate";
+    ASSERT_EQ(s.watches.size(), 48u + sizeof kUnable);
+    EXPECT_EQ(Peer::Word(s.watches, 44), uint32_t(sizeof kUnable));
+    EXPECT_EQ(std::memcmp(s.watches.data() + 48, kUnable, sizeof kUnable), 0);
+    // The struct's own member "hp" = 42 first (its prototype's members may
+    // follow), then the never-issued handle as missing.
+    std::vector<uint8_t> head;
+    Peer::Put(head, kMagic), Peer::Put(head, uint32_t(s.structs.size())), Peer::Put(head, uint32_t(8));
+    Peer::Put(head, uint32_t(2)), Peer::Put(head, s.structHandle), Peer::Put(head, uint32_t(1));
+    const size_t countAt = head.size();
+    Peer::Put(head, uint32_t(0));  // the member count, checked apart
+    Peer::Put(head, uint32_t(3));
+    head.insert(head.end(), {'h', 'p', 0});
+    Peer::Put(head, uint32_t(0)), Peer::Put(head, 42.0);
+    ASSERT_GT(s.structs.size(), head.size() + 12);
+    EXPECT_GE(Peer::Word(s.structs, countAt), 1u);
+    std::memcpy(head.data() + countAt, s.structs.data() + countAt, 4);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), s.structs.begin()));
+    std::vector<uint8_t> tail;
+    Peer::Put(tail, s.structHandle + 16), Peer::Put(tail, uint32_t(0));
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), s.structs.end() - long(tail.size())));
+    // After the struct was freed: {magic, 28, 8, 1, handle, 0}.
+    ASSERT_EQ(s.structsAfterFree.size(), 28u);
+    EXPECT_EQ(Peer::Word(s.structsAfterFree, 24), 0u) << "a freed struct reads as missing";
+    EXPECT_TRUE(s.falseConditionRan) << "a condition that does not hold lets the code run on";
+    EXPECT_EQ(s.trueConditionOffset, 16);
     EXPECT_TRUE(s.resumedAfterDisconnect);
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
 }

@@ -1,0 +1,127 @@
+// The direction game's palette beside the code: body colour, eye colour and
+// four arrows, each inserting its command template and a line break at the
+// code box's cursor. The editor makes the controller while the program uses
+// the direction game and removes it when the phrase is gone; on the guided
+// tour the down arrow walks the tour from step 3 to step 7.
+#include "app/compiled_code.h"
+#include "app/editor/palette.h"
+#include "app/runhost/runhost.h"
+#include "runtime/core/array.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr int kObjectGiocoMovInt = 14;
+constexpr int kSpriteEyeColour = 35, kSpriteBodyColour = 36, kSpriteArrows = 37;
+enum class Arrow { Right = 0, Down = 1, Left = 2, Up = 3 };
+
+struct DirectionButton {
+    double x, y;
+    int sprite, frame;
+};
+// In the order they are made, kept in `int1` to `int6`.
+constexpr DirectionButton kButtons[] = {
+    {1050, 130, kSpriteBodyColour, 0}, {1050, 255, kSpriteEyeColour, 0},          {1150, 500, kSpriteArrows, int(Arrow::Right)},
+    {950, 500, kSpriteArrows, int(Arrow::Left)}, {1050, 400, kSpriteArrows, int(Arrow::Up)}, {1050, 600, kSpriteArrows, int(Arrow::Down)},
+};
+const NameIdRecord* const kButtonSlots[] = {&g_var_int1, &g_var_int2, &g_var_int3, &g_var_int4, &g_var_int5, &g_var_int6};
+
+// The palette panels whose opening hides the buttons.
+constexpr int kPanels[] = {kObjectCostruttoInt, kObjectFunzioneInt, kObjectFunzioniInt, kObjectCostanteSuonoInt, kObjectVariabileInt,
+                           kObjectFontInt,      kObjectColorIcon,   kObjectPianoKey,    kObjectTastieraSimboli};
+
+const char* Template(int sprite, int frame) {
+    if (sprite == kSpriteBodyColour) return "cambia colore del corpo del personaggio --> (COLORE: azzurro)\n";
+    if (sprite == kSpriteEyeColour) return "cambia colore degli occhi del personaggio --> (COLORE: giallo)\n";
+    if (sprite != kSpriteArrows) return nullptr;
+    switch (Arrow(frame)) {
+        case Arrow::Right: return "muovi a destra --> (CASELLE: 1)\n";
+        case Arrow::Down: return "muovi in basso --> (CASELLE: 1)\n";
+        case Arrow::Left: return "muovi a sinistra --> (CASELLE: 1)\n";
+        case Arrow::Up: return "muovi in alto --> (CASELLE: 1)\n";
+    }
+    return nullptr;
+}
+
+// At the first text box's cursor, which the insertion leaves where it was.
+void Insert(CInstance* self, const RValue& text) {
+    CInstance* editor = Ed_Controller();
+    if (!editor) return;
+    const RValue box = Rh_Get(editor, g_var_box);
+    CInstance* first = Rh_InstanceOf(Pal_Call(self, "instance_find", {RValue(double(kObjectInputText)), RValue(0)}));
+    if (!first) return;
+    const RValue cursor = Rh_Get(first, g_var_cursor_position);
+    Ed_ForEach(self, kObjectInputText, [&](CInstance* w) {
+        Rh_Set(w, g_var_text, Rh_Script(w, w, kxl_Script_input_text_get_text, {box}));
+        Rh_Script(w, w, kxl_Script_input_text_set_text, {box, Pal_Call(self, "string_insert", {text, Rh_Get(w, g_var_text), cursor})});
+    });
+}
+
+}  // namespace
+
+void kxl_Object_gioco_mov_int_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Create_0", 0);
+    ArrayOwnerScope owner;
+    // No line break of its own: a program just loaded (the tour's example, a
+    // kit) must stay as it was loaded, not count as changed work.
+    for (size_t k = 0; k < std::size(kButtons); ++k) {
+        const RValue made = Rh_Script(self, other, kxl_Script_instance_create,
+                                      {RValue(kButtons[k].x), RValue(kButtons[k].y), RValue(double(kObjectGiocoMovInt))});
+        Rh_Set(self, *kButtonSlots[k], made);
+        if (CInstance* w = Rh_InstanceOf(made)) {
+            Rh_SetBuiltin(w, g_var_sprite_index, RValue(double(kButtons[k].sprite)));
+            Rh_SetBuiltin(w, g_var_image_index, RValue(double(kButtons[k].frame)));
+        }
+    }
+}
+
+void kxl_Object_gioco_mov_int_ctrl_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Destroy_0", 0);
+    Pal_Call(self, "instance_destroy", {RValue(double(kObjectGiocoMovInt))});
+}
+
+void kxl_Object_gioco_mov_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_Create_0", 0);
+    Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
+}
+
+void kxl_Object_gioco_mov_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_Step_0", 0);
+    if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) &&
+        Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+                                                  RValue(double(kObjectMouseSensor))}))) {
+        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+        Rh_SetGlobal(g_var_special_int_ms, RValue(1));
+    }
+    bool panelOpen = false;
+    for (int object : kPanels) panelOpen = panelOpen || Ed_Exists(self, object);
+    Rh_SetBuiltin(self, g_var_visible, RValue(!panelOpen));
+}
+
+void kxl_Object_gioco_mov_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_10", 0);
+    Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Rh_SetGlobal(g_var_special_int_ms, RValue(1));
+}
+
+void kxl_Object_gioco_mov_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_11", 0);
+    Rh_SetGlobal(g_var_ms_enter, RValue(0));
+    Rh_SetGlobal(g_var_special_int_ms, RValue(0));
+}
+
+void kxl_Object_gioco_mov_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_4", 0);
+    ArrayOwnerScope owner;
+    if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || Ed_Exists(self, kObjectPopUp)) return;
+    const int sprite = int(Pal_Builtin(self, g_var_sprite_index)), image = int(Pal_Builtin(self, g_var_image_index));
+    if (const char* text = Template(sprite, image)) Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
+    Insert(self, Rh_GetGlobal(g_var_snippet_function));
+    CInstance* tour = Rh_InstanceOf(Pal_Call(self, "instance_find", {RValue(double(kObjectTutorialCtrl)), RValue(0)}));
+    if (!tour || image != int(Arrow::Down)) return;
+    const double step = Rh_Real(tour, g_var_step);
+    if (step < 3 || step > 6) return;
+    const RValue under = Pal_Call(self, "draw_getpixel", {Rh_GetBuiltin(self, g_var_mouse_x), Rh_GetBuiltin(self, g_var_mouse_y)});
+    Pal_Call(self, "effect_create_above", {RValue(0), Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), RValue(1), under});
+    Rh_Set(tour, g_var_step, RValue(step + 1));
+}

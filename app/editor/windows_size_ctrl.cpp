@@ -1,0 +1,63 @@
+// The window's geometry across room changes: what the student left in the
+// editor comes back a few steps after every return to it, and in any other
+// room the window is centred on the display. The one instance is persistent,
+// so its room-start event runs in every room.
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "runtime/core/stack_trace.h"
+
+namespace {
+
+constexpr int kRoomEditorIndex = 2;
+constexpr double kCentreDelay = 3, kRestoreDelay = 10;
+
+RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
+    return Rh_Call(self, self, name, args);
+}
+
+void Remember(CInstance* self) {
+    Rh_Set(self, g_var_mem_width, Call(self, "window_get_width"));
+    Rh_Set(self, g_var_mem_height, Call(self, "window_get_height"));
+    Rh_Set(self, g_var_mem_x, Call(self, "window_get_x"));
+    Rh_Set(self, g_var_mem_y, Call(self, "window_get_y"));
+}
+
+bool InEditor(CInstance* self) { return Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomEditorIndex); }
+
+}  // namespace
+
+void kxl_Object_windows_size_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Create_0", 0);
+    ArrayOwnerScope owner;
+    Remember(self);
+}
+
+void kxl_Object_windows_size_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Other_5", 0);
+    ArrayOwnerScope owner;
+    if (InEditor(self)) Remember(self);
+}
+
+void kxl_Object_windows_size_ctrl_Other_4(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Other_4", 0);
+    ArrayOwnerScope owner;
+    if (InEditor(self))
+        Rh_SetBuiltin(self, g_var_alarm, RValue(kRestoreDelay), 1);
+    else
+        Rh_SetBuiltin(self, g_var_alarm, RValue(kCentreDelay), 0);
+}
+
+void kxl_Object_windows_size_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_0", 0);
+    ArrayOwnerScope owner;
+    const double x = Rh_Number(Call(self, "display_get_width")) / 2 - Rh_Number(Call(self, "window_get_width")) / 2;
+    const double y = Rh_Number(Call(self, "display_get_height")) / 2 - Rh_Number(Call(self, "window_get_height")) / 2;
+    Call(self, "window_set_position", {RValue(x), RValue(y)});
+}
+
+void kxl_Object_windows_size_ctrl_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_1", 0);
+    ArrayOwnerScope owner;
+    Call(self, "window_set_size", {Rh_Get(self, g_var_mem_width), Rh_Get(self, g_var_mem_height)});
+    Call(self, "window_set_position", {Rh_Get(self, g_var_mem_x), Rh_Get(self, g_var_mem_y)});
+}

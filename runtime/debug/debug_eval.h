@@ -1,0 +1,28 @@
+// Expressions the tool compiled (watches and breakpoint conditions): a block
+// of interpreter code with the fix-ups that bind it to this program's
+// variables, functions and strings. Every fix-up offset is checked against
+// the code's bytes: a block with one outside them is refused whole, and the
+// interpreter keeps every branch and operand inside the code while it runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WireReader;
+struct RValue;
+
+struct CompiledExpression {
+    std::vector<uint8_t> code;
+    std::vector<std::string> strings;
+    bool ok = false;  // read whole, every fix-up inside the code
+};
+
+// Reads one block from the request (the reader fails on a short request).
+CompiledExpression Debug_ReadExpression(WireReader& in);
+// Runs the expression with errors suppressed, as the current interpreter
+// frame's self, other and locals when there is one; false (result unset)
+// when the block was refused or the evaluation raised an error.
+bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result);
+// A breakpoint condition's bytes: true when it holds or cannot be evaluated.
+bool Debug_EvaluateCondition(const uint8_t* bytes, int32_t length, double* value);
