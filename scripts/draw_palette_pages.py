@@ -8,29 +8,10 @@ icon and the rename and delete icons. White parts are tinted by the code.
 Run it again after changing a picture here; the packer reads the PNG files.
 """
 import math
-import os
-import struct
-import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gamedata", "sprites")
+from sprite_png import write_png
+
 CLEAR = (0, 0, 0, 0)
-
-
-def write_png(name, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(png)
 
 
 def rounded(w, h, r, inside, rim=None, rim_width=0):
