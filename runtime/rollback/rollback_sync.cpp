@@ -64,9 +64,10 @@ void Rollback_SetLogClock(uint32_t (*milliseconds)()) {
 
 void Rollback_ResetLog() {
     if (g_log->file) std::fclose(g_log->file);
-    uint32_t (*clock)() = g_log->clock;
+    LogState* old = g_log;
     g_log = new LogState();  // the old one's once-flag cannot be rearmed
-    g_log->clock = clock;
+    g_log->clock = old->clock;
+    delete old;
 }
 
 void Rollback_Log(const char* format, ...) {
