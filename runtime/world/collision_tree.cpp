@@ -83,6 +83,7 @@ RTree::Node* RTree::AllocNode() {
     }
     node->Clear();
     node->level = -1;
+    node->slot = 0;
     node->parent = nullptr;
     return node;
 }
@@ -106,11 +107,31 @@ inline CollisionBox RTree::NodeCover(const Node* node) {
     return cover;
 }
 
+// A leaf slot holds the leaf's address with the branch in its low bits
+// (nodes are aligned to 64 bytes and hold at most 6 branches).
+namespace {
+constexpr uintptr_t kBranchBits = 63;
+static_assert(RTree::kMaxBranches <= int32_t(kBranchBits));
+}  // namespace
+
 void RTree::LinkBack(Node* node, int32_t index) {
-    if (node->level == 0)
-        *m_leafSlot(node->ref[index].instance) = node;
-    else
-        node->ref[index].child->parent = node;
+    if (node->level == 0) {
+        *m_leafSlot(node->ref[index].instance) = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(node) | uintptr_t(index));
+    } else {
+        Node* child = node->ref[index].child;
+        child->parent = node;
+        child->slot = int16_t(index);
+    }
+}
+
+bool RTree::FindEntry(CInstance* instance, Node** leaf, int32_t* index) const {
+    const uintptr_t tagged = reinterpret_cast<uintptr_t>(*m_leafSlot(instance));
+    Node* node = reinterpret_cast<Node*>(tagged & ~kBranchBits);
+    const int32_t i = int32_t(tagged & kBranchBits);
+    if (!node || i >= node->count || node->ref[i].instance != instance) return false;
+    *leaf = node;
+    *index = i;
+    return true;
 }
 
 void RTree::Append(Node* node, const Branch& branch) {
@@ -263,13 +284,10 @@ void RTree::SplitNode(Node* node, const Branch& extra, Node** split) {
 }
 
 bool RTree::Remove(CInstance* instance) {
-    void** slot = m_leafSlot(instance);
-    Node* leaf = static_cast<Node*>(*slot);
-    if (!leaf) return false;
-    int32_t index = 0;
-    while (index < leaf->count && leaf->ref[index].instance != instance) ++index;
-    if (index == leaf->count) return false;
-    *slot = nullptr;
+    Node* leaf;
+    int32_t index;
+    if (!FindEntry(instance, &leaf, &index)) return false;
+    *m_leafSlot(instance) = nullptr;
     --m_count;
     // Up the path from the leaf: a node left with too few branches is taken
     // out and its entries collected, the others' boxes shrink to their
@@ -279,8 +297,7 @@ bool RTree::Remove(CInstance* instance) {
     DisconnectBranch(leaf, index);
     for (Node* node = leaf; node != m_root;) {
         Node* parent = node->parent;
-        int32_t i = 0;
-        while (parent->ref[i].child != node) ++i;
+        const int32_t i = node->slot;
         if (node->count >= kMinBranches) {
             const CollisionBox cover = NodeCover(node), was = parent->Box(i);
             if (cover.minX == was.minX && cover.minY == was.minY && cover.maxX == was.maxX && cover.maxY == was.maxY)
@@ -309,12 +326,9 @@ bool RTree::Remove(CInstance* instance) {
 }
 
 void RTree::Move(CInstance* instance, const CollisionBox& box) {
-    Node* leaf = static_cast<Node*>(*m_leafSlot(instance));
-    if (leaf) {
-        int32_t index = 0;
-        while (index < leaf->count && leaf->ref[index].instance != instance) ++index;
-        if (index < leaf->count && MoveWithinLeaf(leaf, index, box)) return;
-    }
+    Node* leaf;
+    int32_t index;
+    if (FindEntry(instance, &leaf, &index) && MoveWithinLeaf(leaf, index, box)) return;
     Remove(instance);
     Insert(instance, box);
 }
@@ -428,8 +442,7 @@ bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
     for (Node* node = leaf; node != m_root; node = node->parent) {
         if (++depth == kMaxDepth) return false;
         Node* parent = node->parent;
-        int32_t i = 0;
-        while (parent->ref[i].child != node) ++i;
+        const int32_t i = node->slot;
         path[depth] = parent;
         lane[depth] = i;
         // The removal stops climbing where a cover stays what it was.
@@ -457,9 +470,11 @@ bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
     if (index != last) {
         leaf->SetBox(index, leaf->Box(last));
         leaf->ref[index] = leaf->ref[last];
+        LinkBack(leaf, index);
     }
     leaf->SetBox(last, box);
     leaf->ref[last] = moving;
+    LinkBack(leaf, last);
     return true;
 }
 

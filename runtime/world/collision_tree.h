@@ -9,8 +9,9 @@
 //  - A branch's box is the cover of the boxes below it: no larger, as an
 //    insertion grows only the boxes on its path and a removal shrinks them.
 //  - Boxes are closed: two boxes that share only an edge or a corner overlap.
-//  - Every entry's leaf slot names the leaf that holds it (null when it is in
-//    no tree), and every node but the root names its parent.
+//  - Every entry's leaf slot names the leaf that holds it and the branch it
+//    is in (null when it is in no tree), and every node but the root names
+//    its parent and the branch of the parent that holds it.
 //  - Nodes come from blocks that live as long as the tree; removed nodes go
 //    back to a free list, so a step that moves instances allocates nothing.
 #pragma once
@@ -85,7 +86,11 @@ private:
     // 192 bytes on a cache-line boundary: three lines, never four.
     struct alignas(64) Node {
         int32_t count;
-        int32_t level;
+        int16_t level;
+        // The branch of the parent that holds this node, kept with the
+        // parent link: a walk up the tree reads it from the line it is
+        // already on instead of searching the parent's branches.
+        int16_t slot;
         Node* parent;  // null at the root
         alignas(16) float minX[kLanes];
         alignas(16) float minY[kLanes];
@@ -112,6 +117,8 @@ private:
     bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
     [[gnu::always_inline]] static CollisionBox NodeCover(const Node* node);
     void DisconnectBranch(Node* node, int32_t index);
+    // The leaf that holds the entry and its branch there, or false.
+    bool FindEntry(CInstance* instance, Node** leaf, int32_t* index) const;
     bool MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box);
 
     int32_t m_nodesPerBlock;
