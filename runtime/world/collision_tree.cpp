@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -51,7 +52,50 @@ inline uint32_t LanesOverlapping(const float* minX, const float* minY, const flo
 }
 #endif
 
+// The same tests on all eight lanes at once, written with the compiler's
+// vector types: inside a function built for 256-bit vectors they become one
+// instruction per operation, elsewhere they would be split in halves (the
+// narrow forms above are used there instead).
+typedef float LaneFloats __attribute__((vector_size(32)));
+typedef int32_t LaneInts __attribute__((vector_size(32)));
+
+// Helpers take their results by reference: a vector returned by value would
+// be passed differently inside and outside the wide functions.
+[[gnu::always_inline]] inline void LoadLanes(LaneFloats& v, const float* lanes) {
+    std::memcpy(&v, lanes, sizeof v);
+}
+
+// The number in every lane as it is (x - 0 is x, -0 included; an addition
+// would turn -0 into +0).
+#define ORVENA_EVERY_LANE(f) ((f) - LaneFloats{})
+
+[[gnu::always_inline]] inline uint32_t LanesOverlappingWide(const float* minX, const float* minY, const float* maxX,
+                                                            const float* maxY, const CollisionBox& b) {
+    LaneFloats x0, y0, x1, y1;
+    LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneInts m = (x0 <= ORVENA_EVERY_LANE(b.maxX)) & (ORVENA_EVERY_LANE(b.minX) <= x1) &
+                       (y0 <= ORVENA_EVERY_LANE(b.maxY)) & (ORVENA_EVERY_LANE(b.minY) <= y1);
+    // The lanes' bits, gathered by halving: bits of different lanes never overlap.
+    const LaneInts bits = m & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
+    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
+    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
+    return uint32_t(one[0]);
+}
+
+bool g_wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 }  // namespace
+
+bool RTree::UseWideLanes(bool wide) {
+    const bool was = g_wideLanes;
+    __builtin_cpu_init();
+    g_wideLanes = wide && __builtin_cpu_supports("avx2");
+    return was;
+}
 
 void RTree::Node::Clear() {
     count = 0;
@@ -409,6 +453,39 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
 }
 #endif
 
+// RanksFirst on all eight lanes at once (see LanesOverlappingWide): the
+// same operations in the same order on the same operands.
+[[gnu::always_inline]] inline bool RanksFirstWide(const float* minX, const float* minY, const float* maxX,
+                                                  const float* maxY, int32_t count, int32_t mine,
+                                                  const CollisionBox& mineBox, const CollisionBox& b) {
+    const uint64_t key = InsertionKey(mineBox, b);
+    LaneFloats x0, y0, x1, y1;
+    LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneFloats zero{};
+    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
+    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
+    const LaneFloats area = (x1 - x0) * (y1 - y0) + zero;
+    // std::max(x1, bMaxX) and std::min(x0, bMinX), lane by lane.
+    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
+    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
+    const LaneFloats growth = w * t - area + zero;
+    // Signed compares order the keys' unsigned halves once the top bits are flipped.
+    const LaneInts none{};
+    const LaneInts flip = int32_t(0x80000000u) + none;
+    // A cast between vector types of one size keeps the bits.
+    const LaneInts g = (LaneInts)growth ^ flip, a = (LaneInts)area ^ flip;
+    const LaneInts mineGrowth = int32_t(uint32_t(key >> 32) ^ 0x80000000u) + none;
+    const LaneInts mineArea = int32_t(uint32_t(key) ^ 0x80000000u) + none;
+    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts gEqual = g == mineGrowth;
+    const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mine));
+    // Only the other lanes in use count.
+    const LaneInts hit = beaten & (lane < count) & (lane != mine);
+    uint64_t words[4];
+    std::memcpy(words, &hit, sizeof words);
+    return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
+}
+
 }  // namespace
 
 // Remove then Insert, worked out before anything changes. While the leaf
@@ -420,7 +497,8 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
 // the path the cover of the new box and the shrunk one, which is what is
 // written here, bit for bit. Otherwise nothing changes and false sends the
 // caller to Remove and Insert.
-bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
+template <bool kWide>
+[[gnu::always_inline]] inline bool RTree::MoveWithinLeafWith(Node* leaf, int32_t index, const CollisionBox& box) {
     if (leaf != m_root && leaf->count - 1 < kMinBranches) return false;
     constexpr int32_t kMaxDepth = 32;
     Node* path[kMaxDepth];          // path[k]: the node k levels above the leaf
@@ -459,8 +537,10 @@ bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
     // Down again: at each node the path's branch must rank first.
     for (int32_t k = depth; k >= 1; --k) {
         const Node* node = path[k];
-        if (!RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box))
-            return false;
+        const bool first =
+            kWide ? RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box)
+                  : RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
+        if (!first) return false;
     }
     for (int32_t k = depth; k >= 1; --k) {
         const CollisionBox grown = Combine(box, after[k]);
@@ -478,27 +558,18 @@ bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
     return true;
 }
 
-bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
-    return SearchNode(
-        m_root,
-        [&box](const Node* node) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
-        visit, context);
+bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
+    return g_wideLanes ? MoveWithinLeafWide(leaf, index, box) : MoveWithinLeafWith<false>(leaf, index, box);
 }
 
-bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const {
-    return SearchNode(
-        m_root,
-        [test, shape](const Node* node) {
-            uint32_t lanes = 0;
-            for (int32_t i = 0; i < node->count; ++i) lanes |= uint32_t(test(node->Box(i), shape)) << i;
-            return lanes;
-        },
-        visit, context);
+__attribute__((target("avx2"))) bool RTree::MoveWithinLeafWide(Node* leaf, int32_t index, const CollisionBox& box) {
+    return MoveWithinLeafWith<true>(leaf, index, box);
 }
 
 // Lanes is the set of a node's branches to follow, in branch order.
 template <class Lanes>
-bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const {
+[[gnu::always_inline]] inline bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit,
+                                                     void* context) const {
     // Depth first, branches in order, with one frame per level on a stack of
     // our own: the branches still to follow of each node on the way down.
     struct Frame {
@@ -513,11 +584,6 @@ bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void
             for (uint32_t l = lanes; l; l &= l - 1)
                 if (!visit(n->ref[__builtin_ctz(l)].instance, context)) return false;
             return true;
-        }
-        // The children to descend into start coming in together.
-        for (uint32_t l = lanes; l; l &= l - 1) {
-            const char* child = reinterpret_cast<const char*>(n->ref[__builtin_ctz(l)].child);
-            __builtin_prefetch(child), __builtin_prefetch(child + 64), __builtin_prefetch(child + 128);
         }
         stack[++top] = {n, lanes};
         return true;
@@ -534,6 +600,32 @@ bool RTree::SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void
         if (!enter(child)) return false;
     }
     return true;
+}
+
+bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
+    if (g_wideLanes) return SearchWide(box, visit, context);
+    return SearchNode(
+        m_root,
+        [&box](const Node* node) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
+        visit, context);
+}
+
+__attribute__((target("avx2"))) bool RTree::SearchWide(const CollisionBox& box, Visit visit, void* context) const {
+    return SearchNode(
+        m_root,
+        [&box](const Node* node) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
+        visit, context);
+}
+
+bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const {
+    return SearchNode(
+        m_root,
+        [test, shape](const Node* node) {
+            uint32_t lanes = 0;
+            for (int32_t i = 0; i < node->count; ++i) lanes |= uint32_t(test(node->Box(i), shape)) << i;
+            return lanes;
+        },
+        visit, context);
 }
 
 CollisionBox RTree::Cover() const {

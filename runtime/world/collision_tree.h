@@ -64,6 +64,11 @@ public:
     bool SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const;
     // The box that covers every entry (all 0 when empty).
     CollisionBox Cover() const;
+    // Whether moves and searches test all eight lanes of a node at once (on
+    // processors with 256-bit vectors) or four at a time; both give the same
+    // answers bit for bit. Asking for wide lanes where there are none keeps
+    // them narrow. Answers what it was before.
+    static bool UseWideLanes(bool wide);
     // The root's level: 0 while all entries fit in one leaf.
     int32_t Height() const;
     int32_t Count() const;
@@ -114,12 +119,16 @@ private:
     void SplitNode(Node* node, const Branch& extra, Node** split);
     // Follows, in branch order, the branches whose bits lanesOf(node) sets.
     template <class Lanes>
-    bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
+    [[gnu::always_inline]] bool SearchNode(const Node* node, const Lanes& lanesOf, Visit visit, void* context) const;
     [[gnu::always_inline]] static CollisionBox NodeCover(const Node* node);
     void DisconnectBranch(Node* node, int32_t index);
     // The leaf that holds the entry and its branch there, or false.
     bool FindEntry(CInstance* instance, Node** leaf, int32_t* index) const;
     bool MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box);
+    template <bool kWide>
+    [[gnu::always_inline]] bool MoveWithinLeafWith(Node* leaf, int32_t index, const CollisionBox& box);
+    bool MoveWithinLeafWide(Node* leaf, int32_t index, const CollisionBox& box);
+    bool SearchWide(const CollisionBox& box, Visit visit, void* context) const;
 
     int32_t m_nodesPerBlock;
     LeafSlot m_leafSlot;

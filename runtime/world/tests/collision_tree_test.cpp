@@ -216,9 +216,16 @@ uint64_t DigestOfFixedChanges(bool move) {
     return digest;
 }
 
+// Moves and searches test a node's lanes four at a time or, where the
+// processor has 256-bit vectors, all eight at once: both give that digest.
 TEST(CollisionTreeTest, TheSameChangesGiveTheSameTreeAndTheSameOrderOfResults) {
-    EXPECT_EQ(DigestOfFixedChanges(false), 15192468167528073357ull) << "removing and inserting";
-    EXPECT_EQ(DigestOfFixedChanges(true), 15192468167528073357ull) << "moving";
+    const bool was = RTree::UseWideLanes(false);
+    for (bool wide : {false, true}) {
+        RTree::UseWideLanes(wide);
+        EXPECT_EQ(DigestOfFixedChanges(false), 15192468167528073357ull) << "removing and inserting, wide " << wide;
+        EXPECT_EQ(DigestOfFixedChanges(true), 15192468167528073357ull) << "moving, wide " << wide;
+    }
+    RTree::UseWideLanes(was);
 }
 
 }  // namespace
