@@ -83,17 +83,26 @@ typedef int32_t LaneInts __attribute__((vector_size(32)));
     return uint32_t(one[0]);
 }
 
-bool g_wideLanes = [] {
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVENA_WIDE_LANES __attribute__((target("avx2")))
+bool ProcessorHasWideLanes() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
-}();
+}
+#else
+#define ORVENA_WIDE_LANES
+bool ProcessorHasWideLanes() {
+    return false;
+}
+#endif
+
+bool g_wideLanes = ProcessorHasWideLanes();
 
 }  // namespace
 
 bool RTree::UseWideLanes(bool wide) {
     const bool was = g_wideLanes;
-    __builtin_cpu_init();
-    g_wideLanes = wide && __builtin_cpu_supports("avx2");
+    g_wideLanes = wide && ProcessorHasWideLanes();
     return was;
 }
 
@@ -562,7 +571,7 @@ bool RTree::MoveWithinLeaf(Node* leaf, int32_t index, const CollisionBox& box) {
     return g_wideLanes ? MoveWithinLeafWide(leaf, index, box) : MoveWithinLeafWith<false>(leaf, index, box);
 }
 
-__attribute__((target("avx2"))) bool RTree::MoveWithinLeafWide(Node* leaf, int32_t index, const CollisionBox& box) {
+ORVENA_WIDE_LANES bool RTree::MoveWithinLeafWide(Node* leaf, int32_t index, const CollisionBox& box) {
     return MoveWithinLeafWith<true>(leaf, index, box);
 }
 
@@ -610,7 +619,7 @@ bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
         visit, context);
 }
 
-__attribute__((target("avx2"))) bool RTree::SearchWide(const CollisionBox& box, Visit visit, void* context) const {
+ORVENA_WIDE_LANES bool RTree::SearchWide(const CollisionBox& box, Visit visit, void* context) const {
     return SearchNode(
         m_root,
         [&box](const Node* node) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
