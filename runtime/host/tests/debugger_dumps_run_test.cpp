@@ -4,8 +4,11 @@
 // line and the captured console line, the instance records of an instance
 // with a physics body and one without (checked field by field), the room
 // section of the debug information, the state report, a list's pages and an
-// element write, and buffer pages.
+// element write, and buffer pages; a click while paused picks the instance
+// under the pointer; and while a modal dialog blocks the main thread, the
+// debugger thread answers the peer.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,23 +16,45 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/pushed_events.h"
 #include "runtime/core/instance.h"
 #include "runtime/debug/debug_link.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/script.h"
+#include "runtime/window/game_window.h"
 
 namespace {
 
-enum Object : int32_t { kPlainObject, kBodyObject };
-constexpr int32_t kPlainId = 100011, kBodyId = 100012;
-constexpr float kPlainX = 40, kPlainY = 30, kBodyX = 200, kBodyY = 120;
+enum Object : int32_t { kPlainObject, kBodyObject, kPickedObject };
+constexpr int32_t kPlainId = 100011, kBodyId = 100012, kPickedId = 100013;
+constexpr float kPlainX = 40, kPlainY = 30, kBodyX = 200, kBodyY = 120, kPickedX = 300, kPickedY = 200;
 const char kLogLine[] = "the dump test's log line";
 
 std::atomic<int> g_steps{0};
 std::atomic<bool> g_finish{false};
 std::atomic<int32_t> g_list{-1}, g_buffer{-1};
+std::atomic<bool> g_askDialog{false}, g_holdDialog{false}, g_inDialog{false};
+
+// Dialogs that stay on screen while the peer holds them.
+class HeldDialogs final : public DialogHost {
+public:
+    HeldDialogs() : m_previous(Dialog_SetHost(this)) {}
+    ~HeldDialogs() override { Dialog_SetHost(m_previous); }
+    void Begin(const DialogRequest&) override { g_inDialog = true; }
+    bool Poll(DialogAnswer* answer) override {
+        if (g_holdDialog) return false;
+        *answer = {};
+        g_inDialog = false;
+        return true;
+    }
+    void Cancel() override { g_inDialog = false; }
+
+private:
+    DialogHost* m_previous;
+};
 
 void PlainCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "variable_instance_set", {RValue(-1.0), Text("gems"), RValue(12.0)});
@@ -49,6 +74,7 @@ void PlainStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->SetAlarm(3, 1000);
     const int step = ++g_steps;
     if (step == 5) Call(self, "show_debug_message", {Text(kLogLine)});
+    if (g_askDialog.exchange(false)) Call(self, "show_message", {Text("held")});
     // The peer ends the run; a bound keeps a broken peer from holding it.
     if (step <= 6000 && !g_finish) return;
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -66,14 +92,22 @@ void BodyCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "variable_instance_set", {RValue(-1.0), Text("phy_bullet"), RValue(1.0)});
 }
 
+// A 16 x 16 sprite added from a file, its origin at the top left.
+void PickedCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    const RValue sprite = Call(self, "sprite_add", {Text("picked.png"), RValue(1.0), RValue(0.0), RValue(0.0),
+                                                    RValue(0.0), RValue(0.0)});
+    self->SetSpriteIndex(int32_t(RValue_ToReal(&sprite)));
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plain_Create_0", Code_EventAsEntry(PlainCreate), nullptr},
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {"kxl_Object_obj_body_Create_0", Code_EventAsEntry(BodyCreate), nullptr},
+    {"kxl_Object_obj_picked_Create_0", Code_EventAsEntry(PickedCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> bytes;
@@ -86,6 +120,9 @@ struct Seen {
     std::vector<uint8_t> frameInfo, frameInfoAgain, instances, instancesNamed, debugInfo, state;
     std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages;
     int pausedAt = -1, resumedAt = -1;
+    uint32_t picked = 0, pickedWhileHeld = 0, pickedNothing = 0;
+    std::vector<uint8_t> duringDialog;
+    bool answeredInDialog = false, threadDuringDialog = false, threadAfterDialog = true;
 } g_peer;
 
 void RunPeer(int port) {
@@ -138,9 +175,36 @@ void RunPeer(int port) {
     peer.Send(Peer::Request(16, Words({2, buffer, 10, 77, 0})));
     s.bufferPages = peer.Reply();
 
+    // A press over the picked instance picks it; holding the button does not
+    // pick again, a new press over nothing picks none.
+    PushedEvents_MouseMove(g_hWnd, int(kPickedX) + 8, int(kPickedY) + 8);
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, int(kPickedX) + 8, int(kPickedY) + 8);
+    for (int i = 0; i < 200 && s.picked != uint32_t(kPickedId); ++i) s.picked = peer.RoundTrip();
+    PushedEvents_MouseMove(g_hWnd, 10, 400);
+    for (int i = 0; i < 5; ++i) peer.RoundTrip();
+    s.pickedWhileHeld = peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, 10, 400);
+    for (int i = 0; i < 5; ++i) peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, 10, 400);
+    for (int i = 0; i < 200 && s.pickedNothing != 0xFFFFFFFFu; ++i) s.pickedNothing = peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, 10, 400);
+
     s.resumedAt = g_steps;
-    g_finish = true;
     peer.Send(Peer::Request(4));
+
+    // A modal dialog: the main thread waits in it, the debugger thread answers.
+    g_holdDialog = true;
+    g_askDialog = true;
+    for (int i = 0; i < 4000 && !g_inDialog; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int inDialogAt = g_steps;
+    s.threadDuringDialog = Debug_ThreadRunning();
+    peer.Send(Peer::Request(1, Words({9, 0})));
+    s.duringDialog = peer.Reply();
+    s.answeredInDialog = g_inDialog && g_steps == inDialogAt && !s.duringDialog.empty();
+    g_holdDialog = false;
+    for (int i = 0; i < 4000 && g_steps <= inDialogAt + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s.threadAfterDialog = Debug_ThreadRunning();
+    g_finish = true;
     peer.Close();
 }
 
@@ -241,8 +305,12 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
     body.x = int32_t(kBodyX), body.y = int32_t(kBodyY);
     // The body's instance has creation code of its own in the room's data.
     body.creationCode = 2;
-    game.instances = {plain, body};
-    game.objects = {{"obj_plain", {{0, 0, 0}, {3, 0, 1}}}, {"obj_body", {}}};
+    RoomInstanceEntry picked = InstanceOf(kPickedObject, kPickedId);
+    picked.x = int32_t(kPickedX), picked.y = int32_t(kPickedY);
+    game.instances = {plain, body, picked};
+    game.objects = {{"obj_plain", {{0, 0, 0}, {3, 0, 1}}}, {"obj_body", {}}, {"obj_picked", {{0, 0, 3}}}};
+    PutPng("picked.png", SolidPng(16, 16, 0x00FF00));
+    HeldDialogs dialogs;
     game.roomSetup = [](RoomRecord& room) { room.physics = true; };
     const std::string packed = PackOneRoomGame(game);
     const int port = Debug_OpenLinkForTests();
@@ -383,11 +451,13 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 0u) << "globals not asked";
         EXPECT_EQ(r.String(), "") << "the console capture was sent already";
         for (int i = 0; i < 6; ++i) r.U32();
-        EXPECT_EQ(r.U32(), 2u);
+        EXPECT_EQ(r.U32(), 3u);
         EXPECT_EQ(r.U32(), uint32_t(kPlainId));
         EXPECT_EQ(r.U32(), uint32_t(kPlainObject));
         EXPECT_EQ(r.U32(), uint32_t(kBodyId));
         EXPECT_EQ(r.U32(), uint32_t(kBodyObject));
+        EXPECT_EQ(r.U32(), uint32_t(kPickedId));
+        EXPECT_EQ(r.U32(), uint32_t(kPickedObject));
         EXPECT_EQ(r.U32(), 0u) << "no render state";
         EXPECT_EQ(r.U32(), 0u);
         EXPECT_EQ(r.U32(), 0u) << "no texture lists";
@@ -432,6 +502,27 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
         EXPECT_EQ(r.Position(), s.bufferPages.size());
     }
+
+    // The pick: the instance under the pointer, kept while the button is held,
+    // none after a press over nothing.
+    EXPECT_EQ(s.picked, uint32_t(kPickedId));
+    EXPECT_EQ(s.pickedWhileHeld, uint32_t(kPickedId));
+    EXPECT_EQ(s.pickedNothing, 0xFFFFFFFFu);
+    // During the dialog the thread ran and answered; it is gone after it.
+    EXPECT_TRUE(s.threadDuringDialog);
+    EXPECT_TRUE(s.answeredInDialog) << "a frame report came while the main thread waited in the dialog";
+    EXPECT_FALSE(s.threadAfterDialog);
+    ReplyReader r(s.duringDialog, 12);
+    r.U32();
+    EXPECT_EQ(r.U32(), 9u);
+    for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) r.F32();
+    r.S32(), r.U32(), r.U64();
+    bool modal = false;
+    for (uint16_t i = 0, n = r.U16(); i < n && r.Ok(); ++i) {
+        const uint16_t kind = r.U16();
+        if (r.String() == "Show modal dialog") modal = kind == 1;
+    }
+    EXPECT_TRUE(modal) << "the dialog is in the log queue";
 }
 
 }  // namespace
