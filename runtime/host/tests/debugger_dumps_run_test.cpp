@@ -3,8 +3,9 @@
 // frames, reads what the tool is shown: the frame report with the queued log
 // line and the captured console line, the instance records of an instance
 // with a physics body and one without (checked field by field), the room
-// section of the debug information, the state report, a list's pages and an
-// element write, and buffer pages; a click while paused picks the instance
+// and time-line sections of the debug information, the state report, a
+// list's pages and an element write, buffer pages and a surface's pixels; a
+// click while paused picks the instance
 // under the pointer; and while a modal dialog blocks the main thread, the
 // debugger thread answers the peer.
 #include <atomic>
@@ -35,7 +36,8 @@ const char kLogLine[] = "the dump test's log line";
 
 std::atomic<int> g_steps{0};
 std::atomic<bool> g_finish{false};
-std::atomic<int32_t> g_list{-1}, g_buffer{-1};
+std::atomic<int32_t> g_list{-1}, g_buffer{-1}, g_surface{-1};
+constexpr uint32_t kSurfaceColour = 0x336699;
 std::atomic<bool> g_askDialog{false}, g_holdDialog{false}, g_inDialog{false};
 
 // Dialogs that stay on screen while the peer holds them.
@@ -67,6 +69,12 @@ void PlainCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     for (int i = 0; i < 3000; ++i)
         Call(self, "buffer_poke", {RValue(buffer), RValue(double(i)), RValue(1.0), RValue(double(i % 251))});
     g_buffer = int32_t(buffer);
+    const RValue surface = Call(self, "surface_create", {RValue(4.0), RValue(2.0)});
+    Call(self, "surface_set_target", {surface});
+    Call(self, "draw_clear_alpha", {RValue(double(kSurfaceColour)), RValue(1.0)});
+    Call(self, "surface_reset_target");
+    g_surface = int32_t(RValue_ToReal(&surface));
+    Call(self, "timeline_add");
 }
 
 void PlainStep(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -118,7 +126,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 struct Seen {
     bool connected = false;
     std::vector<uint8_t> frameInfo, frameInfoAgain, instances, instancesNamed, debugInfo, state;
-    std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages;
+    std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages, pixels;
     int pausedAt = -1, resumedAt = -1;
     uint32_t picked = 0, pickedWhileHeld = 0, pickedNothing = 0;
     std::vector<uint8_t> duringDialog;
@@ -174,6 +182,8 @@ void RunPeer(int port) {
     const uint32_t buffer = uint32_t(g_buffer.load());
     peer.Send(Peer::Request(16, Words({2, buffer, 10, 77, 0})));
     s.bufferPages = peer.Reply();
+    peer.Send(Peer::Request(18, Words({2, uint32_t(g_surface.load()), 0, 4321, 0})));
+    s.pixels = peer.Reply();
 
     // A press over the picked instance picks it; holding the button does not
     // pick again, a new press over nothing picks none.
@@ -336,13 +346,16 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_LE(samples, 128u);
         for (uint32_t i = 0; i < samples; ++i) EXPECT_GT(r.F32(), 0.0f);
         r.S32(), r.U32(), r.U64();
-        bool logged = false;
+        bool logged = false, surfaceLogged = false;
+        const std::string created = "Create 4x2 surface (id " + std::to_string(g_surface.load()) + ")";
         for (uint16_t i = 0, n = r.U16(); i < n && r.Ok(); ++i) {
             const uint16_t kind = r.U16();
             const std::string text = r.String();
             if (text == kLogLine) logged = kind == 1;
+            if (text == created) surfaceLogged = kind == 4;
         }
         EXPECT_TRUE(logged) << "show_debug_message's line is queued with kind 1";
+        EXPECT_TRUE(surfaceLogged) << created << " is queued with kind 4";
         EXPECT_NE(r.String().find(std::string(kLogLine) + "\n"), std::string::npos) << "the console line is captured";
         EXPECT_TRUE(r.Ok());
     }
@@ -437,7 +450,9 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.String(), "<null>") << "no debug-information file names it";
         EXPECT_EQ(r.U32(), uint32_t(kBodyId));
         EXPECT_EQ(r.U32(), 0x544D4C4Eu);
-        EXPECT_EQ(r.U32(), 0u) << "no time lines";
+        EXPECT_EQ(r.U32(), 1u) << "the time line the program added";
+        EXPECT_EQ(r.String(), "__newtimeline0");
+        EXPECT_EQ(r.U32(), 0u) << "no moments";
         EXPECT_EQ(r.Position(), s.debugInfo.size());
     }
 
@@ -501,6 +516,19 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 77u);
         EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
         EXPECT_EQ(r.Position(), s.bufferPages.size());
+    }
+
+    // The surface's pixels, red first, and a surface that does not exist.
+    {
+        Expect e;
+        e.U32(kMagic).U32(uint32_t(s.pixels.size())).U32(18).U32(2);
+        ReplyReader r(s.pixels, 16);
+        const int32_t texture = r.S32();
+        EXPECT_GE(texture, 0);
+        e.U32(uint32_t(texture)).U32(uint32_t(g_surface.load())).U32(4).U32(2).U32(32);
+        for (int i = 0; i < 8; ++i) e.bytes.insert(e.bytes.end(), {0x99, 0x66, 0x33, 0xFF});
+        e.U32(0xFFFFFFFFu);
+        EXPECT_EQ(s.pixels, e.bytes);
     }
 
     // The pick: the instance under the pointer, kept while the button is held,
