@@ -5,9 +5,8 @@
 // with a physics body and one without (checked field by field), the room
 // and time-line sections of the debug information, the state report, a
 // list's pages and an element write, buffer pages and a surface's pixels; a
-// click while paused picks the instance
-// under the pointer; and while a modal dialog blocks the main thread, the
-// debugger thread answers the peer.
+// click while paused picks the instance under the pointer; and while a modal
+// dialog blocks the main thread, the debugger thread answers the peer.
 #include <atomic>
 #include <chrono>
 #include <cmath>
