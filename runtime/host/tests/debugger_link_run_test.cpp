@@ -20,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/instance.h"
 #include "runtime/debug/debug_link.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/code.h"
 #include "runtime/script/script.h"
@@ -30,8 +32,6 @@
 #include "runtime/world/game_object.h"
 
 namespace {
-
-constexpr uint32_t kMagic = 0xBE11C0DEu;
 
 std::atomic<int> g_steps{0};
 std::atomic<bool> g_finish{false};
@@ -49,6 +49,7 @@ std::vector<uint8_t> BeginStepCode() {
     return a.Bytes();
 }
 
+std::atomic<int32_t> g_selfId{-1};
 std::atomic<bool> g_dropStruct{false};
 std::atomic<int> g_droppedAt{-1};
 
@@ -71,6 +72,7 @@ void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     code->m_text = "a\nb\nc";
     g_codeSize = int32_t(bytes.size());
     g_code = code->m_pVM->m_code;
+    g_selfId = self->m_id;
     // Interpreted code on the program's code list that no event or script holds.
     g_hidden = new CCode(5000, 0);
     g_hidden->m_pVM = VMBuffer::CopyOf(bytes.data(), int32_t(bytes.size()), 0, 0);
@@ -100,82 +102,6 @@ const CompiledScriptEntry kEntries[] = {
 };
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
-
-// The tool's side of the wire, blocking, each read bounded by a receive timeout.
-class Peer {
-public:
-    bool Connect(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval limit{20, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-        std::vector<uint8_t> greeting = Read(18);
-        if (greeting.size() != 18 || std::memcmp(greeting.data(), "KX:Studio-Connect", 18) != 0) return false;
-        SendWords({0x4F52564Eu, 0x1B2C3D4Eu, 16, 0});
-        std::vector<uint8_t> welcome = Read(12);
-        return welcome.size() == 12 && Word(welcome, 0) == 0x414E4556u && Word(welcome, 4) == 0x5E6F7A8Bu;
-    }
-    void Close() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    ~Peer() { Close(); }
-
-    static std::vector<uint8_t> Request(uint32_t command, const std::vector<uint8_t>& body = {}) {
-        std::vector<uint8_t> r;
-        Put(r, kMagic), Put(r, 44), Put(r, uint32_t(16 + body.size())), Put(r, command);
-        r.insert(r.end(), body.begin(), body.end());
-        return r;
-    }
-    void Send(const std::vector<uint8_t>& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    void SendWords(std::initializer_list<uint32_t> words) {
-        std::vector<uint8_t> bytes;
-        for (uint32_t w : words) Put(bytes, w);
-        Send(bytes);
-    }
-    // One reply: magic, total length, then the rest.
-    std::vector<uint8_t> Reply() {
-        std::vector<uint8_t> head = Read(8);
-        if (head.size() != 8 || Word(head, 0) != kMagic || Word(head, 4) < 8) return {};
-        std::vector<uint8_t> rest = Read(Word(head, 4) - 8);
-        head.insert(head.end(), rest.begin(), rest.end());
-        return head.size() == Word(head, 4) ? head : std::vector<uint8_t>{};
-    }
-    // The mouse-instance request as a round trip: one more service has passed.
-    uint32_t RoundTrip() {
-        Send(Request(15));
-        std::vector<uint8_t> reply = Reply();
-        return reply.size() == 16 && Word(reply, 8) == 15 ? Word(reply, 12) : 0x12345678u;
-    }
-
-    static uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-        uint32_t v = 0;
-        if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
-        return v;
-    }
-    template <typename T>
-    static void Put(std::vector<uint8_t>& out, T v) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        out.insert(out.end(), p, p + sizeof v);
-    }
-
-private:
-    std::vector<uint8_t> Read(size_t n) {
-        std::vector<uint8_t> bytes(n);
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::recv(m_fd, bytes.data() + got, n - got, 0);
-            if (r <= 0) return {};
-            got += size_t(r);
-        }
-        return bytes;
-    }
-    int m_fd = -1;
-};
 
 // Reads the debug-information reply as far as the objects' events and
 // answers the code address of obj_link's begin-step event (0 for none).
@@ -275,7 +201,7 @@ struct Seen {
     std::vector<uint8_t> batch;
     bool splitAnsweredOnce = false;
     bool resumedAfterDisconnect = false, codeRestored = false;
-    std::vector<uint8_t> watches, structs, structsAfterFree;
+    std::vector<uint8_t> watches, structs, structsAfterFree, stateAtBreak;
     uint64_t structHandle = 0;
     bool falseConditionRan = false;
     int32_t trueConditionOffset = -2;
@@ -342,6 +268,11 @@ void RunPeer(int port) {
         WaitFor([] { return Debug_PausedOffset() >= 0; }, peer);
         s.breakOffset = Debug_PausedOffset();
         s.stalledBefore = g_steps;
+        // The state report of every part, as the breakpoint holds the frame.
+        std::vector<uint8_t> flags;
+        Peer::Put(flags, uint32_t(0x7F));
+        peer.Send(Peer::Request(11, flags));
+        s.stateAtBreak = peer.Reply();
         // Step into: the next line is line 3, at offset 32.
         std::vector<uint8_t> mode;
         Peer::Put(mode, uint32_t(0));
@@ -418,6 +349,28 @@ void RunPeer(int port) {
     s.resumedAfterDisconnect = g_steps > atDisconnect + 3;
     s.codeRestored = std::memcmp(code, original.data(), original.size()) == 0;
     g_finish = true;
+}
+
+// Reads past one value record; false for a kind the link never sends.
+bool SkipValue(ReplyReader& r) {
+    const uint32_t kind = r.U32() & 0x0FFFFFFFu;
+    switch (kind) {
+    case 0: case 13: r.F64(); break;
+    case 1: r.String(); break;
+    case 2: case 3: case 10: case 15: r.U64(); break;
+    case 6: r.U64(), r.S32(); break;
+    case 7: r.S32(); break;
+    default: break;
+    }
+    return r.Ok();
+}
+
+// A member form of n entries of {s32 id (and a name for 0xFFFFFFFF), value}.
+void SkipMembers(ReplyReader& r) {
+    for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) {
+        if (r.S32() == -1) r.String();
+        SkipValue(r);
+    }
 }
 
 class DebuggerLinkRunTest : public ProgramRunTest {
@@ -508,6 +461,48 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
     EXPECT_EQ(Peer::Word(s.structsAfterFree, 24), 0u) << "a freed struct reads as missing";
     EXPECT_TRUE(s.falseConditionRan) << "a condition that does not hold lets the code run on";
     EXPECT_EQ(s.trueConditionOffset, 16);
+    // The state report at the breakpoint: the running code and its offset,
+    // self and other, its locals, self's record, the call stack (no nested
+    // call), then the globals, console, counts, instance list, the 35 render
+    // states with the draw colour and alpha, the textures and surfaces and no
+    // pending error, to the reply's last byte.
+    {
+        ReplyReader r(s.stateAtBreak, 8);
+        EXPECT_EQ(r.U32(), 11u);
+        EXPECT_EQ(r.U32(), 1u) << "paused";
+        r.U32(), r.U64();
+        EXPECT_EQ(r.U64(), s.reportedAddress) << "the code the breakpoint stopped";
+        EXPECT_EQ(r.U32(), 16u);
+        const uint32_t self = uint32_t(g_selfId.load());
+        EXPECT_EQ(r.U32(), self) << "self by its id";
+        EXPECT_EQ(r.U32(), self) << "other by its id";
+        SkipMembers(r);
+        EXPECT_EQ(r.U32(), 1u) << "self's record follows";
+        EXPECT_EQ(r.U32(), self);
+        EXPECT_EQ(r.U32(), 0u) << "object index";
+        for (int i = 0; i < 78; ++i) r.U32();  // fields 3 to 80, the layer last
+        EXPECT_TRUE(SkipValue(r)) << "the sequence instance";
+        SkipMembers(r);
+        EXPECT_EQ(r.U32(), 0u) << "no arguments";
+        EXPECT_EQ(r.U32(), 0u) << "no frame beyond the running one";
+        for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) r.S32(), SkipValue(r);
+        r.String();
+        for (int i = 0; i < 6; ++i) r.U32();
+        EXPECT_EQ(r.U32(), 1u) << "one instance in the room";
+        EXPECT_EQ(r.U32(), self);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.U32(), 38u) << "35 render states, colour, alpha and 0";
+        for (int i = 0; i < 35; ++i) r.U32();
+        r.U32();
+        EXPECT_EQ(r.U32(), 255u) << "the draw alpha";
+        EXPECT_EQ(r.U32(), 0u);
+        const uint32_t textures = r.U32(), surfaces = r.U32();
+        for (uint32_t i = 0; i < textures; ++i) r.S32();
+        for (uint32_t i = 0; i < surfaces; ++i) r.S32(), r.S32();
+        EXPECT_EQ(r.String(), "") << "no pending error";
+        EXPECT_TRUE(r.Ok());
+        EXPECT_EQ(r.Position(), s.stateAtBreak.size());
+    }
     EXPECT_TRUE(s.resumedAfterDisconnect);
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
 }
