@@ -204,7 +204,7 @@ TEST_F(EditorRun, TheCloseButtonWithNothingTypedEndsCleanlyAndWithTypedTextKeeps
 
 TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
     WriteSaveFile("backup.txt", "INIZIA\r\nCICLO CONTINUO");
-    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+    WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
     const std::string lockPath = (SaveArea() / kEditorLockFile).string();
     const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(held, 0);
@@ -216,7 +216,7 @@ TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
     ::close(held);
     EXPECT_LT(frames, 5) << "the second editor ends at once";
     EXPECT_EQ(SaveFile("backup.txt"), "INIZIA\r\nCICLO CONTINUO");
-    EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+    EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
 }
 
 TEST_F(EditorRun, TheDyslexiaFontWidensTheColumnGuides) {
@@ -360,6 +360,12 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
     for (size_t k = 1; k < frames.size(); ++k) {
         if (pages[k] == pages[k - 1]) {
             EXPECT_TRUE(frames[k] == frames[k - 1]) << "frame " << k << " keeps its picture";
+        } else if (frames[k].size() == frames[k - 1].size()) {
+            // A drawn frame shows a step of the fade the eye can see, never an
+            // alpha that has only begun to leave full or hidden.
+            int change = 0;
+            for (size_t i = 0; i < frames[k].size(); ++i) change = std::max(change, std::abs(frames[k][i] - frames[k - 1][i]));
+            EXPECT_GE(change, 16) << "frame " << k << " is drawn for a change of " << change;
         }
         if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
     }
