@@ -17,6 +17,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
 #include "runtime/draw/debug_console.h"
+#include "runtime/draw/debug_plot.h"
 #include "runtime/script/console.h"
 #include "runtime/draw/debug_text.h"
 #include "runtime/draw/debug_timing.h"
@@ -706,8 +707,9 @@ struct KXDebugWindowBase {
     uint32_t bit;
 };
 
-// Frame rate, the batch counters and a bar of this frame's timed sections
-// over one fifteenth of a second, drawn over the title line.
+// Frame rate, the batch counters, a bar of the last frame's timed sections
+// over one fifteenth of a second drawn over the title line, and a scrolling
+// plot of the frame's time and of its sections' times, stacked.
 struct KXFPSWindow final : KXDebugWindowBase {
     KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
     // While counting down no window begins, so nothing is set for the next one.
@@ -720,26 +722,61 @@ struct KXFPSWindow final : KXDebugWindowBase {
             --countdown;
             return;
         }
+        // The frame being drawn is still open: the window shows the last whole one.
+        int32_t count = 0;
+        const TimedSection* sections = DbgTiming_LastFrame(&count);
+        AddPoints(sections, count);
         ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_RunnerFlags.debugOverlayScale, 0.01f), -1),
                                  ImGuiCond_FirstUseEver);
         char title[256];
         std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", int(g_FrameTextureSwaps),
                       int(g_FrameVertexBatches), int(DbgTiming_FrameRate()), name.c_str());
-        const bool shown = ImGui::Begin(title, &open);
-        DrawTimingBar(title);
-        if (shown && !ImGui::IsWindowCollapsed()) {
-            int32_t count = 0;
-            const TimedSection* sections = DbgTiming_Sections(&count);
-            for (int32_t k = 1; k < count; ++k)
-                ImGui::Text("%s: %.3f ms", sections[k].name ? sections[k].name : "",
-                            double(sections[k].end - sections[k].start) / 1000.0);
-        }
+        ImGui::Begin(title, &open);
+        DrawTimingBar(title, sections, count);
+        if (!ImGui::IsWindowCollapsed()) DrawPlot(sections, count);
         StoreCollapsed();
         ImGui::End();
     }
-    static void DrawTimingBar(const char* title) {
-        int32_t count = 0;
-        const TimedSection* sections = DbgTiming_Sections(&count);
+    // One point per buffer: the frame's time, then the sections' times
+    // summed from the first, so buffer k is the stack of sections 1 to k.
+    void AddPoints(const TimedSection* sections, int32_t count) {
+        if (int32_t(buffers.size()) != count) buffers.assign(size_t(count), ScrollingBuffer{});
+        if (count == 0) return;
+        elapsed += ImGui::GetIO().DeltaTime;
+        buffers[0].AddPoint(elapsed, float(double(sections[0].end - sections[0].start) / 1000000.0));
+        double sum = 0.0;
+        for (int32_t k = 1; k < count; ++k) {
+            sum += double(sections[k].end - sections[k].start) / 1000000.0;
+            buffers[size_t(k)].AddPoint(elapsed, float(sum));
+        }
+        // The scale only grows, to the power of ten above the sections' sum,
+        // and a frame of a thirtieth of a second or more does not move it.
+        if (count > 1 && sum < 1.0 / 30.0 && sum > 0.0) {
+            const float candidate = std::pow(10.0f, std::ceil(std::log10(float(sum))));
+            if (candidate > yMaximum) yMaximum = candidate;
+        }
+    }
+    void DrawPlot(const TimedSection* sections, int32_t count) {
+        ImGui::BeginGroup();
+        ImGui::Checkbox("Stacked", &stacked);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("       ");
+        ImGui::SameLine();
+        ImGui::SliderFloat("History", &history, 1.0f, 30.0f, "%.1f s");
+        ImGui::EndGroup();
+        std::vector<DebugPlotLine> lines;
+        if (stacked)
+            for (int32_t k = 1; k < count; ++k)
+                lines.push_back({sections[k].name, &buffers[size_t(k)], sections[k].colour});
+        if (count > 0) lines.push_back({"FrameTime", &buffers[0], kDebugPlotFirstColour});
+        // Until a frame has set the scale, a tenth of a second (the scale a
+        // frame of a thirtieth of a second or more would have given).
+        const float top = yMaximum > 0.0f ? yMaximum : 0.1f;
+        const float alpha = std::clamp(g_RunnerFlags.debugOverlayAlpha, 0.0f, 1.0f);
+        DebugPlot_Draw("##Scrolling", ImVec2(-1, 200), DebugPlotRange{elapsed - history, elapsed, 0.0f, top},
+                       ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, alpha)), lines.data(), int32_t(lines.size()));
+    }
+    static void DrawTimingBar(const char* title, const TimedSection* sections, int32_t count) {
         if (count < 1) return;
         const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         const float textWidth = ImGui::CalcTextSize(title, nullptr, false).x;
@@ -763,6 +800,11 @@ struct KXFPSWindow final : KXDebugWindowBase {
         draw->PopClipRect();
     }
     int countdown = 5;
+    std::vector<ScrollingBuffer> buffers;
+    float yMaximum = 0.0f;
+    float elapsed = 0.0f;
+    float history = 10.0f;
+    bool stacked = false;
 };
 
 // The console output since the last clear, kept to the last 10240
