@@ -580,6 +580,16 @@ bool DbgOverlay_Changed() { return g_changed; }
 
 void DbgOverlay_Reset() {
     DbgOverlay_ResetWindows();
+    // ImGui's own memory of the windows (places, sizes, focus) goes with the
+    // game, and so does the font page made for it.
+    if (g_context) {
+        ImGui::DestroyContext(g_context);
+        g_context = nullptr;
+    }
+    if (g_fontTexture >= 0 && GR_Texture_Get_Native(g_fontTexture)) GR_Texture_Free(g_fontTexture);
+    g_fontTexture = -1;
+    g_typed.clear();
+    g_pressed.clear();
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
         if (node.weak) GCRoots_RemovePermanent(node.weak);
@@ -773,7 +783,7 @@ struct KXFPSWindow final : KXDebugWindowBase {
         // frame of a thirtieth of a second or more would have given).
         const float top = yMaximum > 0.0f ? yMaximum : 0.1f;
         const float alpha = std::clamp(g_RunnerFlags.debugOverlayAlpha, 0.0f, 1.0f);
-        DebugPlot_Draw("##Scrolling", ImVec2(-1, 200), DebugPlotRange{elapsed - history, elapsed, 0.0f, top},
+        DebugPlot_Draw("##Scrolling", -1, 200, DebugPlotRange{elapsed - history, elapsed, 0.0f, top},
                        ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, alpha)), lines.data(), int32_t(lines.size()));
     }
     static void DrawTimingBar(const char* title, const TimedSection* sections, int32_t count) {

@@ -1,16 +1,18 @@
 // The overlay's line plots (see debug_plot.h).
 #include "runtime/draw/debug_plot.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 void ScrollingBuffer::AddPoint(float x, float y) {
     if (Count() < maxSize) {
-        points.emplace_back(x, y);
+        points.push_back(PlotPoint{x, y});
         return;
     }
-    points[size_t(offset)] = ImVec2(x, y);
+    points[size_t(offset)] = PlotPoint{x, y};
     offset = (offset + 1) % maxSize;
 }
 
@@ -38,8 +40,9 @@ void TickText(char* text, size_t size, double value, double step) {
 
 }  // namespace
 
-bool DebugPlot_Draw(const char* id, ImVec2 size, const DebugPlotRange& range, ImU32 background,
+bool DebugPlot_Draw(const char* id, float width, float height, const DebugPlotRange& range, uint32_t background,
                     const DebugPlotLine* lines, int32_t count) {
+    ImVec2 size(width, height);
     if (size.x < 0) size.x = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     ImGui::PushID(id);
     const ImVec2 p0 = ImGui::GetCursorScreenPos();
@@ -101,7 +104,7 @@ bool DebugPlot_Draw(const char* id, ImVec2 size, const DebugPlotRange& range, Im
         if (!buffer || buffer->Count() == 0) continue;
         path.clear();
         for (int32_t i = 0; i < buffer->Count(); ++i) {
-            const ImVec2& p = buffer->At(i);
+            const PlotPoint& p = buffer->At(i);
             path.emplace_back(std::floor(X(p.x)) + 0.5f, std::floor(Y(p.y)) + 0.5f);
         }
         if (path.size() == 1) path.push_back(path[0]);

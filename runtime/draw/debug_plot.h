@@ -4,10 +4,13 @@
 // keep the newest points and read back oldest first.
 #pragma once
 
-#include <imgui.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+struct PlotPoint {
+    float x, y;
+};
 
 struct ScrollingBuffer {
     ScrollingBuffer() { points.reserve(size_t(maxSize)); }
@@ -15,17 +18,17 @@ struct ScrollingBuffer {
     void AddPoint(float x, float y);
     int32_t Count() const { return int32_t(points.size()); }
     // The i-th point in time order (0: the oldest).
-    const ImVec2& At(int32_t i) const { return points[size_t((offset + i) % Count())]; }
+    const PlotPoint& At(int32_t i) const { return points[size_t((offset + i) % Count())]; }
 
     int32_t maxSize = 2000;
     int32_t offset = 0;  // the oldest point once the buffer is full
-    std::vector<ImVec2> points;
+    std::vector<PlotPoint> points;
 };
 
 struct DebugPlotLine {
     const char* label;
     const ScrollingBuffer* points;
-    ImU32 colour;
+    uint32_t colour;  // ABGR, red in the low byte
 };
 
 struct DebugPlotRange {
@@ -33,11 +36,11 @@ struct DebugPlotRange {
 };
 
 // The first colour of the plots' palette: the frame time's line.
-constexpr ImU32 kDebugPlotFirstColour = IM_COL32(76, 114, 176, 255);
+constexpr uint32_t kDebugPlotFirstColour = 0xffb0724cu;
 
 // A plot of the given size (a width of -1: the room left on the line) as one
 // item of the current window, its frame and plot area filled with the
 // background. False, with nothing drawn but the item's room, when the plot
 // lies outside the window's visible part.
-bool DebugPlot_Draw(const char* id, ImVec2 size, const DebugPlotRange& range, ImU32 background,
+bool DebugPlot_Draw(const char* id, float width, float height, const DebugPlotRange& range, uint32_t background,
                     const DebugPlotLine* lines, int32_t count);
