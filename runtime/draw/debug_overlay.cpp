@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
 #include "runtime/draw/debug_console.h"
+#include "runtime/draw/debug_controls.h"
 #include "runtime/draw/debug_plot.h"
 #include "runtime/script/console.h"
 #include "runtime/draw/debug_text.h"
@@ -128,7 +130,10 @@ DBGView* LastView() {
 
 DBGSection* LastSection() {
     DBGView* view = LastView();
-    if (view->sections.empty()) view->sections.push_back(std::make_unique<DBGSection>());
+    if (view->sections.empty()) {
+        view->sections.push_back(std::make_unique<DBGSection>());
+        view->sections.back()->name = "Default";
+    }
     return view->sections.back().get();
 }
 
@@ -148,7 +153,6 @@ DBGControl* AddControl(DbgControlKind kind, const char* label, int32_t node, boo
 // ---- Drawing ------------------------------------------------------------------------------
 
 ImGuiContext* g_context = nullptr;
-std::vector<int32_t> g_pressed;
 int32_t g_fontTexture = -1;
 // Characters typed since the overlay last drew, for its text inputs.
 std::vector<uint32_t> g_typed;
@@ -180,143 +184,6 @@ void EnsureContext() {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     g_fontTexture = GR_Texture_Create_From_Data(width, height, pixels, width * height * 4, SURFACE_RGBA8UNORM);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(g_fontTexture)));
-}
-
-std::string ValueText(int32_t node) {
-    RValue value;
-    if (!DebugRef_Read(node, &value)) return "<unset>";
-    return value.Kind() == VALUE_STRING ? std::string(value.CStrOrEmpty()) : RValue_ToText(&value);
-}
-
-void Write(int32_t node, RValue value) { DebugRef_Write(node, &value); }
-
-double ReadReal(int32_t node) {
-    RValue value;
-    return DebugRef_Read(node, &value) ? RValue_ToReal(&value) : 0.0;
-}
-
-// A whole number the reference holds, or a sprite reference's index; -1 for
-// anything else. Drawing runs inside ImGui's frame, so nothing here may raise.
-int32_t ReadIndex(int32_t node) {
-    RValue value;
-    if (!DebugRef_Read(node, &value)) return -1;
-    switch (value.Kind()) {
-    case VALUE_NUMBER:
-    case VALUE_BOOL:
-        return std::isfinite(value.val) && std::fabs(value.val) < 2147483647.0 ? int32_t(value.val) : -1;
-    case VALUE_INT32:
-    case VALUE_INT64:
-        return value.v64 >= INT32_MIN && value.v64 <= INT32_MAX ? int32_t(value.v64) : -1;
-    case VALUE_REF:
-        return uint32_t(uint64_t(value.v64) >> 32) == uint32_t(REFTYPE_SPRITE) ? int32_t(uint32_t(value.v64)) : -1;
-    default:
-        return -1;
-    }
-}
-
-// The frame as it stands on its texture page, placed inside the sprite's
-// full frame so that a trimmed border stays where it belongs, shrunk (never
-// grown) to the width the view has left. Sprites without page images
-// (vector and skeletal ones) keep only their text line.
-void DrawSpritePreview(const DBGControl& c) {
-    const int32_t index = ReadIndex(c.node);
-    CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
-    if (!sprite) return;
-    const int32_t frame = c.frameNode >= 0 ? ReadIndex(c.frameNode) : 0;
-    const TPE* entry = sprite->GetTPE(frame);
-    if (!entry || entry->w <= 0 || entry->h <= 0) return;
-    GRTexture* page = GR_Texture_Get(entry->texture, false, true, true, true);
-    if (!page || !page->native) return;
-    const float fullWidth = float(std::max<int16_t>(entry->boundingWidth, 1));
-    const float fullHeight = float(std::max<int16_t>(entry->boundingHeight, 1));
-    const float room = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    const float scale = std::min(1.0f, room / fullWidth);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(fullWidth * scale, fullHeight * scale));
-    const ImVec2 topLeft(at.x + float(entry->xOffset) * scale, at.y + float(entry->yOffset) * scale);
-    const ImVec2 bottomRight(topLeft.x + float(entry->cropWidth) * scale, topLeft.y + float(entry->cropHeight) * scale);
-    const ImVec2 uv0(float(entry->x) * page->texelWidth, float(entry->y) * page->texelHeight);
-    const ImVec2 uv1(float(entry->x + entry->w) * page->texelWidth, float(entry->y + entry->h) * page->texelHeight);
-    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(entry->texture)), topLeft,
-                                         bottomRight, uv0, uv1);
-}
-
-void DrawControl(DBGControl& c, int id) {
-    ImGui::PushID(id);
-    const char* label = c.label.c_str();
-    switch (c.kind) {
-    case DbgControlKind::SameLine: ImGui::SameLine(); break;
-    case DbgControlKind::Text:
-        if (c.node < 0) ImGui::TextUnformatted(label);
-        else ImGui::TextUnformatted(ValueText(c.node).c_str());
-        break;
-    case DbgControlKind::Watch: ImGui::Text("%s: %s", label, ValueText(c.node).c_str()); break;
-    case DbgControlKind::Sprite:
-        ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
-        DrawSpritePreview(c);
-        break;
-    case DbgControlKind::Button: {
-        // Enabled only while the reference holds something callable.
-        RValue callable;
-        const bool callableNow = DebugRef_Read(c.node, &callable) && RValue_IsFunction(&callable);
-        ImGui::BeginDisabled(!callableNow);
-        if (ImGui::Button(label, ImVec2(c.width, c.height)) && callableNow) g_pressed.push_back(c.node);
-        ImGui::EndDisabled();
-        break;
-    }
-    case DbgControlKind::CheckBox: {
-        bool on = ReadReal(c.node) > 0.5;
-        if (ImGui::Checkbox(label, &on)) Write(c.node, RValue(on));
-        break;
-    }
-    case DbgControlKind::Slider: {
-        // ImGui takes ranges up to half the largest double.
-        double v = ReadReal(c.node);
-        double lo = std::max(c.minimum, -DBL_MAX / 2), hi = std::min(c.maximum, DBL_MAX / 2);
-        if (ImGui::SliderScalar(label, ImGuiDataType_Double, &v, &lo, &hi)) Write(c.node, RValue(v));
-        break;
-    }
-    case DbgControlKind::SliderInt: {
-        int v = int(ReadReal(c.node));
-        int lo = std::max(int(c.minimum), INT32_MIN / 2), hi = std::min(int(c.maximum), INT32_MAX / 2);
-        if (ImGui::SliderInt(label, &v, lo, hi)) Write(c.node, RValue(double(v)));
-        break;
-    }
-    case DbgControlKind::Colour: {
-        uint32_t bgr = uint32_t(int64_t(ReadReal(c.node)));
-        float rgb[3] = {float(bgr & 0xFF) / 255.0f, float(bgr >> 8 & 0xFF) / 255.0f, float(bgr >> 16 & 0xFF) / 255.0f};
-        if (ImGui::ColorEdit3(label, rgb)) {
-            auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-            Write(c.node, RValue(double(byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16)));
-        }
-        break;
-    }
-    case DbgControlKind::TextInput: {
-        char text[256];
-        std::snprintf(text, sizeof text, "%s", ValueText(c.node).c_str());
-        if (ImGui::InputText(label, text, sizeof text)) {
-            RValue value;
-            RValue_SetString(&value, text);
-            Write(c.node, value);
-        }
-        break;
-    }
-    case DbgControlKind::DropDown: {
-        RValue current;
-        DebugRef_Read(c.node, &current);
-        int selected = -1;
-        for (size_t i = 0; i < c.values.size(); ++i)
-            if (RValue_ToText(&c.values[i]) == RValue_ToText(&current)) selected = int(i);
-        const char* preview = selected >= 0 ? c.names[size_t(selected)].c_str() : "";
-        if (ImGui::BeginCombo(label, preview)) {
-            for (size_t i = 0; i < c.names.size(); ++i)
-                if (ImGui::Selectable(c.names[i].c_str(), int(i) == selected)) Write(c.node, c.values[i]);
-            ImGui::EndCombo();
-        }
-        break;
-    }
-    }
-    ImGui::PopID();
 }
 
 // The keys held and the characters typed reach ImGui before its frame. ImGui
@@ -547,27 +414,31 @@ void DbgOverlay_AddDropDown(const char* label, int32_t node, std::vector<std::st
     c->values = std::move(values);
 }
 
-// A specification lists its entries as "name:value" separated by commas;
-// an entry without a value stands for its position.
+// A text of comma-separated items, each a label optionally followed by a
+// colon and a whole number; an item without one takes the number after the
+// previous item's (the first 0). Only the first colon of an item counts.
 void DbgOverlay_AddDropDownSpec(const char* label, int32_t node, const char* specification) {
     std::vector<std::string> names;
     std::vector<RValue> values;
-    std::string spec = specification ? specification : "";
+    const std::string spec = specification ? specification : "";
+    int64_t number = -1;
     size_t start = 0;
-    while (start <= spec.size() && !spec.empty()) {
-        size_t end = spec.find(',', start);
-        std::string entry = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t colon = entry.find(':');
+    for (;;) {
+        const size_t end = spec.find(',', start);
+        const std::string entry = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t colon = entry.find(':');
         names.push_back(entry.substr(0, colon));
-        RValue value;
-        if (colon == std::string::npos) value = RValue(double(values.size()));
-        else RValue_SetString(&value, entry.substr(colon + 1).c_str());
-        values.push_back(value);
+        number = colon == std::string::npos ? number + 1 : std::strtoll(entry.c_str() + colon + 1, nullptr, 10);
+        values.push_back(RValue(double(number)));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    DbgOverlay_AddDropDown(label, node, std::move(names), std::move(values));
-    if (!g_views.empty() && !LastSection()->controls.empty()) LastSection()->controls.back()->specification = spec;
+    DBGControl* c = AddControl(DbgControlKind::DropDown, label, node);
+    if (!c) return;
+    c->names = std::move(names);
+    c->values = std::move(values);
+    c->numbered = true;
+    c->specification = spec;
 }
 
 void DbgOverlay_AddSameLine() {
@@ -589,7 +460,7 @@ void DbgOverlay_Reset() {
     if (g_fontTexture >= 0 && GR_Texture_Get_Native(g_fontTexture)) GR_Texture_Free(g_fontTexture);
     g_fontTexture = -1;
     g_typed.clear();
-    g_pressed.clear();
+    DbgControls_TakePressed();
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
         if (node.weak) GCRoots_RemovePermanent(node.weak);
@@ -919,25 +790,7 @@ void DbgOverlay_ResetWindows() {
 namespace {
 
 void KXDebugViewControl::Draw() {
-    int id = 0;
-    for (auto& view : g_views) {
-        if (!view->visible) continue;
-        if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
-        ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
-        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
-        ImGui::PushID(view.get());
-        const std::string title = view->title.empty() ? "##view" : view->title;
-        if (ImGui::Begin(title.c_str(), &view->visible)) {
-            for (auto& section : view->sections) {
-                if (!section->name.empty() &&
-                    !ImGui::CollapsingHeader(section->name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
-                    continue;
-                for (auto& control : section->controls) DrawControl(*control, id++);
-            }
-        }
-        ImGui::End();
-        ImGui::PopID();
-    }
+    for (auto& view : g_views) DbgControls_DrawView(*view);
 }
 
 void DrawMenuBar() {
@@ -1061,9 +914,7 @@ void DbgOverlay_Draw() {
     g_changed = false;
     // No script runs while the overlay draws: a pressed button's function is
     // queued, and the next frame's asynchronous pass calls it with 0.
-    std::vector<int32_t> pressed;
-    pressed.swap(g_pressed);
-    for (int32_t node : pressed) {
+    for (int32_t node : DbgControls_TakePressed()) {
         RValue callable;
         if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
             Async_QueueDeferredCall(callable, RValue(0.0));

@@ -49,7 +49,10 @@ struct DBGControl {
     float width = 0, height = 0;
     std::vector<std::string> names;  // drop-down entries
     std::vector<RValue> values;
+    bool numbered = false;           // drop-down items from a text: numbers, compared as such
     std::string specification;
+    bool checked = false;            // the check box's state between frames
+    char buffer[1024] = {};          // the text input's edit buffer
 };
 
 struct DBGSection {
@@ -61,8 +64,16 @@ struct DBGView {
     std::string title;
     bool visible = true;
     float x = -1, y = -1, width = 500, height = 400;
+    bool collapsed = false;  // remembered from frame to frame
     std::vector<std::unique_ptr<DBGSection>> sections;
 };
+
+// A section's Copy: a JSON object of the values its controls' references
+// read, under the references' names. Paste: every key of a JSON object
+// written through the section's controls bound to a reference of that
+// name; false, with nothing written, when the text is no JSON object.
+std::string DbgSection_CopyJson(const DBGSection& section);
+bool DbgSection_PasteJson(DBGSection& section, const char* text);
 
 DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, float width, float height);
 DBGSection* DbgOverlay_AddSection(const char* name);

@@ -2,6 +2,8 @@
 // start-up: the FPS window's scrolling plot on a test clock that only the
 // steps move, a section's Copy and Paste of its variables as JSON through
 // the clipboard, and the Log window's command-line completion.
+#include <json-c/json.h>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -52,13 +54,77 @@ void PlotStep(CInstance*, CInstance*, CCode*, RValue*) {
     }
 }
 
+// ---- A section's Copy and Paste ---------------------------------------------------------------
+
+// `speed` is drawn as a bar 20 pixels wide per unit. Section "A" holds a
+// slider on it, section "B" an integer slider on a second reference to it.
+// Copy on A, the game sets 7, Paste on B brings 3 back; then the clipboard
+// holds broken JSON and Paste on A changes nothing.
+struct CopySeen {
+    std::string copied;
+    std::vector<uint8_t> before, pasted, badFrame;
+    double afterPaste = -1, afterBad = -1;
+} g_copy;
+
+constexpr int kCopyX = 316, kPasteX = 378, kHeaderA = 60, kHeaderB = 106;
+
+double Speed(CInstance* self) { return double(Call(self, "variable_instance_get", {RValue(-1.0), Text("speed")})); }
+
+void Click(int x, int y, int step, int at) {
+    if (step == at) IO_OnMouseMove(x, y), IO_OnMouseDown(1, x, y);
+    if (step == at + 1) IO_OnMouseUp(1, x, y);
+}
+
+void CopyCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "variable_instance_set", {RValue(-1.0), Text("speed"), RValue(3.0)});
+    Call(self, "dbg_view", {Text("Tune"), RValue(true), RValue(16.0), RValue(24.0), RValue(400.0), RValue(200.0)});
+    Call(self, "dbg_section", {Text("A")});
+    Call(self, "dbg_slider", {Call(self, "ref_create", {RValue(-1.0), Text("speed")}), RValue(0.0), RValue(10.0)});
+    Call(self, "dbg_section", {Text("B")});
+    Call(self, "dbg_slider_int", {Call(self, "ref_create", {RValue(-1.0), Text("speed")}), RValue(0.0), RValue(10.0)});
+}
+
+void CopyStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    const int step = ++g_steps;
+    Click(kCopyX, kHeaderA, step, 3);
+    Click(kPasteX, kHeaderB, step, 9);
+    Click(kPasteX, kHeaderA, step, 15);
+    switch (step) {
+        case 7:
+            g_copy.copied = PlatClipboard_GetText();
+            Call(self, "variable_instance_set", {RValue(-1.0), Text("speed"), RValue(7.0)});
+            break;
+        case 8: g_copy.before = ReadFrame(); break;
+        // A release reaches the overlay in the next frame, and what it wrote
+        // shows in the frame after that.
+        case 14:
+            g_copy.afterPaste = Speed(self);
+            g_copy.pasted = ReadFrame();
+            Call(self, "clipboard_set_text", {Text("{\"speed\": 9, ")});
+            break;
+        case 20:
+            g_copy.afterBad = Speed(self);
+            g_copy.badFrame = ReadFrame();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+            break;
+    }
+}
+
+void CopyDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_set_colour", {RValue(double(0x0000FF))});
+    Call(self, "draw_rectangle", {RValue(0.0), RValue(300.0), RValue(Speed(self) * 20.0 - 1.0), RValue(319.0), RValue(false)});
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plot_Create_0", Code_EventAsEntry(PlotCreate), nullptr},
     {"kxl_Object_obj_plot_Step_0", Code_EventAsEntry(PlotStep), nullptr},
+    {"kxl_Object_obj_copy_Create_0", Code_EventAsEntry(CopyCreate), nullptr},
+    {"kxl_Object_obj_copy_Step_0", Code_EventAsEntry(CopyStep), nullptr},
+    {"kxl_Object_obj_copy_Draw_0", Code_EventAsEntry(CopyDraw), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 5, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayWindowsRunTest : public ProgramRunTest {
 protected:
@@ -66,6 +132,7 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         g_steps = 0;
+        g_copy = CopySeen{};
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -73,7 +140,7 @@ protected:
         DbgOverlay_Reset();
         ProgramRunTest::TearDown();
     }
-    GameSpec Game(const char* name, const char* object, uint32_t create, uint32_t step) {
+    GameSpec Game(const char* name, const char* object, uint32_t create, uint32_t step, int draw = -1) {
         GameSpec game;
         game.name = name;
         game.windowWidth = kWidth;
@@ -81,6 +148,7 @@ protected:
         game.room = "rm_overlay";
         game.instances = {InstanceOf(0, 100001)};
         game.objects = {{object, {{0, 0, create}, {3, 0, step}}}};
+        if (draw >= 0) game.objects[0].handlers.push_back({8, 0, uint32_t(draw)});
         game.roomSetup = [](RoomRecord& room) { room.width = kWidth, room.height = kHeight; };
         return game;
     }
@@ -140,6 +208,35 @@ TEST_F(DebugOverlayWindowsRunTest, TheFpsWindowsPlotDrawsTheFrameTimeAndScrollsW
     EXPECT_EQ(early.right, late.right);
     EXPECT_GT(early.right - early.left, 3);
     EXPECT_GT(early.left - late.left, (plot.right - plot.left) / 60) << early.left << " then " << late.left;
+}
+
+// The width of the bar the game draws from (0, 300): its red pixels on row 310.
+int BarWidth(const std::vector<uint8_t>& frame) {
+    int width = 0;
+    for (int x = 0; x < kWidth; ++x) width += NearColour(FramePixel(frame, kWidth, x, 310), 0x0000FF, 8);
+    return width;
+}
+
+TEST_F(DebugOverlayWindowsRunTest, ASectionsCopyPutsItsValuesOnTheClipboardAndAPasteWritesThemBack) {
+    ASSERT_EQ(RunGame(PackOneRoomGame(Game("copy", "obj_copy", 2, 3, 4))), 0);
+    ASSERT_EQ(g_steps, 20);
+    // Copy gave one key, the reference's name, with the value at the time.
+    json_object* copied = json_tokener_parse(g_copy.copied.c_str());
+    ASSERT_NE(copied, nullptr) << g_copy.copied;
+    ASSERT_TRUE(json_object_is_type(copied, json_type_object)) << g_copy.copied;
+    EXPECT_EQ(json_object_object_length(copied), 1) << g_copy.copied;
+    json_object* speed = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(copied, "speed", &speed)) << g_copy.copied;
+    EXPECT_EQ(json_object_get_double(speed), 3.0);
+    json_object_put(copied);
+    EXPECT_NE(g_copy.copied.find('\n'), std::string::npos) << "pretty-printed";
+    // The bar as the game drew it: 7, back to 3 by Paste on the other section,
+    // and still 3 after a Paste of text that is no JSON.
+    EXPECT_EQ(BarWidth(g_copy.before), 140);
+    EXPECT_EQ(g_copy.afterPaste, 3.0);
+    EXPECT_EQ(BarWidth(g_copy.pasted), 60);
+    EXPECT_EQ(g_copy.afterBad, 3.0);
+    EXPECT_EQ(BarWidth(g_copy.badFrame), 60);
 }
 
 }  // namespace
