@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -697,34 +698,94 @@ struct KXLogWindow final : KXDebugWindowBase {
     KXLogWindow() : KXDebugWindowBase("Log", kLogBit) {}
     void Draw() override {
         ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("console", &open)) {
-            const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
-            ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
-            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
-            {
-                std::lock_guard<std::mutex> hold(g_logLock);
-                ImGui::TextUnformatted(g_DebugLogText.c_str(), g_DebugLogText.c_str() + g_DebugLogText.size());
-            }
-            if (scrollToBottom) ImGui::SetScrollHereY(1.0f), scrollToBottom = false;
-            ImGui::PopStyleVar();
-            ImGui::EndChild();
-            ImGui::Separator();
-            if (ImGui::IsWindowAppearing() || reclaimFocus) {
-                ImGui::SetKeyboardFocusHere();
-                reclaimFocus = false;
-            }
-            ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
-            const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
-            if (ImGui::InputText("##Console", line, sizeof line, flags, History, this)) Run();
-            ImGui::PopItemWidth();
-            ImGui::SameLine();
-            if (ImGui::Button("Clear")) {
-                std::lock_guard<std::mutex> hold(g_logLock);
-                g_DebugLogText.clear();
-            }
-        }
+        const bool shown = ImGui::Begin("console", &open);
+        if (shown) DrawConsole();
         StoreCollapsed();
+        consoleFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootWindow);
         ImGui::End();
+        if (shown && popupOpen) DrawPopup();
+    }
+    void DrawConsole() {
+        const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
+        ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
+        {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            ImGui::TextUnformatted(g_DebugLogText.c_str(), g_DebugLogText.c_str() + g_DebugLogText.size());
+        }
+        if (scrollToBottom) ImGui::SetScrollHereY(1.0f), scrollToBottom = false;
+        ImGui::PopStyleVar();
+        ImGui::EndChild();
+        ImGui::Separator();
+        if (ImGui::IsWindowAppearing() || reclaimFocus) {
+            ImGui::SetKeyboardFocusHere();
+            reclaimFocus = false;
+        }
+        ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackCompletion |
+                                    ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackAlways;
+        if (popupOpen) flags |= ImGuiInputTextFlags_AlwaysOverwrite;
+        if (ImGui::InputText("##Console", line, sizeof line, flags, Callback, this)) {
+            if (popupOpen) chosen = selected;
+            else Run();
+        }
+        ImGui::PopItemWidth();
+        // A chosen name is put in by the line's next callback: the line keeps the keyboard.
+        if (chosen >= 0) ImGui::SetKeyboardFocusHere(-1);
+        const ImVec2 lineMin = ImGui::GetItemRectMin(), lineMax = ImGui::GetItemRectMax();
+        popupAt = ImVec2(lineMin.x, lineMax.y);
+        popupSize = ImVec2(lineMax.x - lineMin.x - 60.0f, 4.0f * ImGui::GetFrameHeightWithSpacing());
+        if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && !ImGui::IsAnyItemActive() &&
+            !ImGui::IsMouseClicked(0)) {
+            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), true)) {
+                ClosePopup();
+                line[0] = 0;
+            }
+            ImGui::SetKeyboardFocusHere(-1);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Clear")) {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            g_DebugLogText.clear();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Copy")) ImGui::LogToClipboard();
+    }
+    // The names the word before the cursor completes to, under the line; a
+    // click chooses one, as Enter chooses the selected one.
+    void DrawPopup() {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::SetNextWindowPos(popupAt, ImGuiCond_Always);
+        ImGui::SetNextWindowSize(popupSize, ImGuiCond_Always);
+        // It never takes the keyboard from the line, not even as it appears.
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoNavInputs |
+                                       ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+        ImGui::Begin("input_popup", nullptr, flags);
+        ImGui::PushAllowKeyboardFocus(false);
+        for (int i = 0; i < int(completions.size()); ++i) {
+            const bool isSelected = i == selected;
+            if (isSelected) {
+                ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(1, 0, 0, 1));
+                if (scrollToSelection) ImGui::SetScrollHereY(0.5f), scrollToSelection = false;
+            }
+            ImGui::PushID(i);
+            if (ImGui::Selectable(completions[size_t(i)], isSelected)) chosen = i;
+            ImGui::PopID();
+            if (isSelected) ImGui::PopStyleColor();
+        }
+        const bool popupFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootWindow);
+        ImGui::PopAllowKeyboardFocus();
+        ImGui::End();
+        ImGui::PopStyleVar();
+        if (!consoleFocused && !popupFocused) ClosePopup();
+    }
+    void ClosePopup() {
+        popupOpen = false;
+        chosen = selected = -1;
+        // A new word completes afresh, whatever its length.
+        lastWordLength = -1;
     }
     // Enter: the line is echoed after ">" and run; an empty one only clears.
     void Run() {
@@ -738,24 +799,83 @@ struct KXLogWindow final : KXDebugWindowBase {
         scrollToBottom = true;
         reclaimFocus = true;
         cursor = -1;
+        ClosePopup();
     }
-    // Up and Down walk the lines run so far, wrapping at either end.
-    static int History(ImGuiInputTextCallbackData* data) {
+    // The word the cursor ends: back from the cursor to the line's start or
+    // to a white space, which is no part of it.
+    static int WordStart(const ImGuiInputTextCallbackData* data) {
+        int start = data->CursorPos;
+        while (start > 0 && !std::isspace(static_cast<unsigned char>(data->Buf[start - 1]))) --start;
+        return start;
+    }
+    // The list is made again only when the word's length changes.
+    void UpdateCompletions(ImGuiInputTextCallbackData* data) {
+        const int start = WordStart(data);
+        const int length = data->CursorPos - start;
+        if (length < 2 || length == lastWordLength) return;
+        lastWordLength = length;
+        completions = DebugConsole_FindCompletions(std::string(data->Buf + start, size_t(length)));
+        if (completions.empty()) return;
+        popupOpen = true;
+        selected = 0;
+        reclaimFocus = true;
+    }
+    static int Callback(ImGuiInputTextCallbackData* data) {
         auto* self = static_cast<KXLogWindow*>(data->UserData);
-        const int count = int(self->history.size());
-        if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || count == 0) return 0;
-        if (self->cursor < 0) self->cursor = count - 1;
-        else if (data->EventKey == ImGuiKey_UpArrow) self->cursor = self->cursor > 0 ? self->cursor - 1 : count - 1;
-        else if (data->EventKey == ImGuiKey_DownArrow) self->cursor = self->cursor + 1 < count ? self->cursor + 1 : 0;
-        data->DeleteChars(0, data->BufTextLen);
-        data->InsertChars(0, self->history[size_t(self->cursor)].c_str());
+        switch (data->EventFlag) {
+        case ImGuiInputTextFlags_CallbackCompletion: self->UpdateCompletions(data); break;
+        case ImGuiInputTextFlags_CallbackHistory: self->History(data); break;
+        case ImGuiInputTextFlags_CallbackAlways:
+            if (!self->popupOpen) break;
+            if (self->chosen < 0) {
+                self->UpdateCompletions(data);
+                break;
+            }
+            if (self->chosen < int(self->completions.size())) {
+                const int start = WordStart(data);
+                data->DeleteChars(start, data->CursorPos - start);
+                data->InsertChars(start, self->completions[size_t(self->chosen)]);
+                data->SelectionStart = data->SelectionEnd = data->CursorPos;
+            }
+            self->ClosePopup();
+            break;
+        default: break;
+        }
         return 0;
+    }
+    // Up and Down: through the names while they show, wrapping at either
+    // end; otherwise through the lines run so far, the whole line replaced.
+    void History(ImGuiInputTextCallbackData* data) {
+        const bool up = data->EventKey == ImGuiKey_UpArrow;
+        if (popupOpen) {
+            const int count = int(completions.size());
+            if (count == 0) return;
+            int next = up ? (selected - 1 < 0 ? count - 1 : selected - 1) : selected + 1;
+            selected = std::abs(next) % count;
+            scrollToSelection = true;
+            return;
+        }
+        const int count = int(history.size());
+        if (count == 0) return;
+        if (cursor < 0) cursor = count - 1;
+        else if (up) cursor = cursor > 0 ? cursor - 1 : count - 1;
+        else cursor = cursor + 1 < count ? cursor + 1 : 0;
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, history[size_t(cursor)].c_str());
     }
     bool scrollToBottom = true;
     bool reclaimFocus = true;
     char line[1024] = {};
     std::vector<std::string> history;
     int cursor = -1;
+    // The completion popup: the names (the runtime's own texts), which one
+    // the arrows select and which one Enter or a click chose.
+    std::vector<const char*> completions;
+    bool popupOpen = false;
+    bool scrollToSelection = false;
+    int selected = -1, chosen = -1, lastWordLength = -1;
+    bool consoleFocused = false;
+    ImVec2 popupAt, popupSize;
 };
 
 struct KXAudioWindow final : KXDebugWindowBase {

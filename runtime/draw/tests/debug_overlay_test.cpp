@@ -1,8 +1,10 @@
 // The debug-overlay builtins against the overlay's model: where views,
-#include <string>
 // sections and controls go, what references read and write, and the
 // arguments that add nothing or raise.
 #include <json-c/json.h>
+
+#include <algorithm>
+#include <string>
 
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
@@ -295,6 +297,38 @@ TEST(DebugConsole, ALineSplitsAtWhiteSpaceOutsideQuotes) {
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(DebugConsole_SplitLine(c.line), c.words) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebugOverlayTest, CompletionsListTheNamesHoldingTheWordThoseBeginningWithItFirstAndShortestFirst) {
+    const std::vector<const char*> names = DebugConsole_FindCompletions("colour");
+    ASSERT_FALSE(names.empty());
+    bool inFront = true;
+    size_t previous = 0, front = 0;
+    for (const char* name : names) {
+        const std::string n = name;
+        ASSERT_NE(n.find("colour"), std::string::npos) << n;
+        const bool begins = n.compare(0, 6, "colour") == 0;
+        ASSERT_FALSE(begins && !inFront) << n << " after a name that does not begin with the word";
+        if (!begins && inFront) inFront = false, previous = 0;
+        EXPECT_GE(n.size(), previous) << n;
+        previous = n.size();
+        front += begins;
+        EXPECT_NE(n[0], '@') << n;
+    }
+    EXPECT_GT(front, 0u);
+    EXPECT_LT(front, names.size()) << "names holding the word elsewhere come too";
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [](const char* n) { return std::string(n) == "draw_set_colour"; }),
+              names.end());
+    EXPECT_TRUE(DebugConsole_FindCompletions("no_name_holds_this").empty());
+    // Equal lengths compare byte by byte.
+    EXPECT_LT(DebugConsole_CompareCompletions("ab_x", "ab_y", "ab"), 0);
+    EXPECT_LT(DebugConsole_CompareCompletions("abz", "xab", "ab"), 0);
+    EXPECT_GT(DebugConsole_CompareCompletions("xxab", "xab", "ab"), 0);
+    EXPECT_EQ(DebugConsole_CompareCompletions("ab", "ab", "ab"), 0);
 }
 
 }  // namespace

@@ -115,16 +115,62 @@ void CopyDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_rectangle", {RValue(0.0), RValue(300.0), RValue(Speed(self) * 20.0 - 1.0), RValue(319.0), RValue(false)});
 }
 
+// ---- The command line's completion --------------------------------------------------------------
+
+// "show_debug_mes" and Tab open the list of names holding it; Enter takes
+// the first, the shortest of those beginning with the word; " hi" and Enter
+// run the completed line. Then a line naming an object runs with the object.
+struct CompletionSeen {
+    std::vector<uint8_t> listed, closed;
+    std::string log, title;
+} g_completion;
+
+void Type(const std::string& text) {
+    for (char c : text) IO_OnChar(uint32_t(static_cast<unsigned char>(c)));
+}
+
+void CompleteCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "show_debug_log", {RValue(true)});
+}
+
+void CompleteStep(CInstance*, CInstance*, CCode*, RValue*) {
+    switch (++g_steps) {
+        case 3: Type("show_debug_mes"); break;
+        case 4: IO_OnKeyDown(VK_TAB, false); break;
+        case 5: IO_OnKeyUp(VK_TAB); break;
+        case 7: g_completion.listed = ReadFrame(); break;
+        case 8: IO_OnKeyDown(VK_RETURN, false); break;
+        case 9: IO_OnKeyUp(VK_RETURN); break;
+        case 12:
+            g_completion.closed = ReadFrame();
+            Type(" hi");
+            break;
+        case 13: IO_OnKeyDown(VK_RETURN, false); break;
+        case 14: IO_OnKeyUp(VK_RETURN); break;
+        // A word naming an asset stands for the asset.
+        case 17: Type("object_get_name obj_complete"); break;
+        case 18: IO_OnKeyDown(VK_RETURN, false); break;
+        case 19: IO_OnKeyUp(VK_RETURN); break;
+        case 22:
+            g_completion.log = DebugOverlay_LogText();
+            g_completion.title = g_DbgOverlayTitle();
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+            break;
+    }
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plot_Create_0", Code_EventAsEntry(PlotCreate), nullptr},
     {"kxl_Object_obj_plot_Step_0", Code_EventAsEntry(PlotStep), nullptr},
     {"kxl_Object_obj_copy_Create_0", Code_EventAsEntry(CopyCreate), nullptr},
     {"kxl_Object_obj_copy_Step_0", Code_EventAsEntry(CopyStep), nullptr},
     {"kxl_Object_obj_copy_Draw_0", Code_EventAsEntry(CopyDraw), nullptr},
+    {"kxl_Object_obj_complete_Create_0", Code_EventAsEntry(CompleteCreate), nullptr},
+    {"kxl_Object_obj_complete_Step_0", Code_EventAsEntry(CompleteStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 5, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 7, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayWindowsRunTest : public ProgramRunTest {
 protected:
@@ -133,6 +179,7 @@ protected:
         ProgramRunTest::SetUp();
         g_steps = 0;
         g_copy = CopySeen{};
+        g_completion = CompletionSeen{};
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -237,6 +284,30 @@ TEST_F(DebugOverlayWindowsRunTest, ASectionsCopyPutsItsValuesOnTheClipboardAndAP
     EXPECT_EQ(BarWidth(g_copy.pasted), 60);
     EXPECT_EQ(g_copy.afterBad, 3.0);
     EXPECT_EQ(BarWidth(g_copy.badFrame), 60);
+}
+
+TEST_F(DebugOverlayWindowsRunTest, TabCompletesTheCommandLinesWordFromTheNamesThatHoldIt) {
+    DebugOverlay_ClearLog();
+    ASSERT_EQ(RunGame(PackOneRoomGame(Game("complete", "obj_complete", 5, 6))), 0);
+    ASSERT_EQ(g_steps, 22);
+    ASSERT_FALSE(g_completion.listed.empty());
+    ASSERT_FALSE(g_completion.closed.empty());
+    // The list hangs below the console's command line, at the window's foot,
+    // while it is open, and is gone once the name is in.
+    int changed = 0;
+    for (int y = kHeight - 22; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            changed += FramePixel(g_completion.listed, kWidth, x, y) != FramePixel(g_completion.closed, kWidth, x, y);
+    EXPECT_GT(changed, 300);
+    const std::string echoed = ">show_debug_message hi\n";
+    const size_t at = g_completion.log.find(echoed);
+    ASSERT_NE(at, std::string::npos) << g_completion.log;
+    EXPECT_EQ(g_completion.log.substr(at + echoed.size(), 3), "hi\n") << g_completion.log;
+    EXPECT_EQ(g_completion.log.find(">show_debug_mes\n"), std::string::npos) << "the word was never run unfinished";
+    EXPECT_NE(g_completion.log.find(">object_get_name obj_complete\nobj_complete\n"), std::string::npos)
+        << g_completion.log;
+    // The menu bar's right: the runtime's version, the game's and its name.
+    EXPECT_EQ(g_completion.title, "Tessaron v1.0.0.0 - v0.0.0.0 complete");
 }
 
 }  // namespace
