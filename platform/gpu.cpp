@@ -14,37 +14,7 @@
 #include <string>
 #include <vector>
 
-struct PlatGpuTexture {
-    GLuint name = 0;
-    GLenum target = GL_TEXTURE_2D;
-    PlatGpuTextureDesc desc;
-    // Invariant: while `solid`, level 0 holds nothing but the colour of the
-    // whole clear that made it so (kept for rgba8 only, whose bytes a clear of
-    // the window matches exactly). Every other write (a draw into it as a
-    // target, an upload, a copy or a resolve into it) clears the flag.
-    bool solid = false;
-    float solidColour[4] = {};
-    // The same for a depth-stencil texture, each part on its own: the value
-    // of the last whole clear, until a draw that may write that part.
-    bool depthSolid = false, stencilSolid = false;
-    float solidDepth = 0.0f;
-    uint8_t solidStencil = 0;
-};
-
-struct PlatGpuBuffer {
-    GLuint name = 0;
-    GLenum target = GL_ARRAY_BUFFER;
-    GLenum usage = GL_DYNAMIC_DRAW;
-    int32_t size = 0;
-};
-
-struct PlatGpuProgram {
-    GLuint name = 0;
-};
-
-struct PlatGpuSampler {
-    GLuint name = 0;
-};
+#include "platform/gpu_internal.h"
 
 namespace {
 
@@ -88,6 +58,10 @@ struct GpuState {
     PlatGpuTexture* colours[4] = {};
     PlatGpuTexture* depth = nullptr;
     bool toWindow = true;
+    PlatGpuTexture* stages[8] = {};
+    PlatGpuSampler* samplers[8] = {};
+    PlatGpuProgram* program = nullptr;
+    PlatGpuBuffer* uniformBuffers[8] = {};
     int32_t windowWidth = 1, windowHeight = 1;
     Rect viewport, scissor;
     float minDepth = 0.0f, maxDepth = 1.0f;
@@ -108,6 +82,8 @@ struct GpuState {
     GLuint presentSampler = 0, presentExactSampler = 0;
 };
 GpuState g_gpu;
+// What the window's framebuffer holds, as the frames know it.
+GpuContent g_window;
 
 // Quads one indexed draw takes: their vertices' numbers fit 16 bits.
 constexpr int32_t kQuadsPerDraw = 16384;
@@ -204,8 +180,10 @@ void BindDrawTargets() {
 // A draw may write any bound colour target, and the depth and stencil it
 // has writes enabled for (depth is written only with its test on).
 void MarkTargetsDrawn() {
+    if (g_gpu.toWindow) g_window.written = GpuSerial_Next();
     for (PlatGpuTexture* colour : g_gpu.colours)
-        if (colour) colour->solid = false;
+        if (colour) colour->solid = false, colour->written = GpuSerial_Next();
+    if (g_gpu.depth) g_gpu.depth->written = GpuSerial_Next();
     if (PlatGpuTexture* depth = g_gpu.depth) {
         const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
         if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
@@ -214,6 +192,70 @@ void MarkTargetsDrawn() {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t g_serial = 0;
+
+void Forget(const void* object) {
+    for (auto*& t : g_gpu.stages)
+        if (t == object) t = nullptr;
+    for (auto*& sampler : g_gpu.samplers)
+        if (sampler == object) sampler = nullptr;
+    for (auto*& b : g_gpu.uniformBuffers)
+        if (b == object) b = nullptr;
+    if (g_gpu.program == object) g_gpu.program = nullptr;
+    GpuFrame_Forget(object);
+}
+
+struct Digest {
+    uint64_t h = 0x84222325cbf29ce4ull;
+    void Mix(uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull, h ^= h >> 31; }
+};
+
+}  // namespace
+
+uint64_t GpuSerial_Next() { return ++g_serial; }
+uint64_t GpuSerial_Now() { return g_serial; }
+GpuContent& GpuWindow_Content() { return g_window; }
+
+const GpuBindings& GpuExec_Bindings() {
+    static GpuBindings b;
+    std::copy(g_gpu.colours, g_gpu.colours + 4, b.colours);
+    b.depth = g_gpu.depth;
+    b.toWindow = g_gpu.toWindow;
+    std::copy(g_gpu.stages, g_gpu.stages + 8, b.stages);
+    std::copy(g_gpu.samplers, g_gpu.samplers + 8, b.samplers);
+    b.program = g_gpu.program;
+    std::copy(g_gpu.uniformBuffers, g_gpu.uniformBuffers + 8, b.uniforms);
+    return b;
+}
+
+uint64_t GpuExec_StateDigest() {
+    Digest d;
+    const PlatGpuBlendState& b = g_gpu.blend;
+    d.Mix(uint64_t(b.enable) | uint64_t(b.srcColour) << 8 | uint64_t(b.dstColour) << 16 | uint64_t(b.srcAlpha) << 24 |
+          uint64_t(b.dstAlpha) << 32 | uint64_t(b.writeMask) << 40);
+    const PlatGpuDepthStencilState& z = g_gpu.depthStencil;
+    d.Mix(uint64_t(z.depthEnable) | uint64_t(z.depthWrite) << 1 | uint64_t(z.stencilEnable) << 2 |
+          uint64_t(z.depthFunc) << 8 | uint64_t(z.readMask) << 16 | uint64_t(z.writeMask) << 24 |
+          uint64_t(z.stencilFail) << 32 | uint64_t(z.depthFail) << 40 | uint64_t(z.pass) << 48 |
+          uint64_t(z.stencilFunc) << 56);
+    d.Mix(g_gpu.stencilRef);
+    const PlatGpuRasterState& r = g_gpu.raster;
+    d.Mix(uint64_t(r.wireframe) | uint64_t(r.cull) << 8 | uint64_t(r.scissor) << 16);
+    for (const Rect& rect : {g_gpu.viewport, g_gpu.scissor}) {
+        d.Mix(uint64_t(uint32_t(rect.x)) << 32 | uint32_t(rect.y));
+        d.Mix(uint64_t(uint32_t(rect.w)) << 32 | uint32_t(rect.h));
+    }
+    uint32_t depthRange[2];
+    std::memcpy(&depthRange[0], &g_gpu.minDepth, 4);
+    std::memcpy(&depthRange[1], &g_gpu.maxDepth, 4);
+    d.Mix(uint64_t(depthRange[0]) << 32 | depthRange[1]);
+    d.Mix(uint64_t(uint32_t(g_gpu.windowWidth)) << 32 | uint32_t(g_gpu.windowHeight));
+    d.Mix(g_gpu.toWindow);
+    return d.h;
+}
 
 int32_t PlatGpu_BytesPerPixel(PlatGpuFormat format) { return InfoOf(format).bytes; }
 
@@ -240,14 +282,15 @@ bool PlatGpu_Init() {
     g_gpu.toWindow = true;
     g_gpu.ready = true;
     ApplyOrientation();
-    PlatGpu_ApplyBlend(PlatGpuBlendState{});
-    PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
-    PlatGpu_ApplyRaster(PlatGpuRasterState{});
+    GpuExec_ApplyBlend(PlatGpuBlendState{});
+    GpuExec_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+    GpuExec_ApplyRaster(PlatGpuRasterState{});
     return true;
 }
 
 void PlatGpu_Shutdown() {
     if (!g_gpu.ready) return;
+    GpuFrame_ActNow(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &g_gpu.drawFbo);
     glDeleteFramebuffers(1, &g_gpu.readFbo);
@@ -277,6 +320,7 @@ bool PlatGpu_FormatRenderable(PlatGpuFormat format) {
 }
 
 PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* status) {
+    GpuFrame_ActNow(GpuSerial_Next());
     FormatInfo info = InfoOf(desc.format);
     int32_t result = 0;
     PlatGpuTexture* texture = nullptr;
@@ -288,6 +332,7 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
         }
         texture = new PlatGpuTexture;
         texture->desc = desc;
+        texture->id = texture->written = GpuSerial_Next();
         KeepTextureBinding keep;
         glGenTextures(1, &texture->name);
         if (desc.samples > 1) {
@@ -321,6 +366,8 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
 
 void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     if (!texture) return;
+    GpuFrame_ActNow(texture->id);
+    Forget(texture);
     bool bound = false;
     for (auto& colour : g_gpu.colours)
         if (colour == texture) {
@@ -333,14 +380,14 @@ void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     }
     if (g_gpu.ready) {
         glDeleteTextures(1, &texture->name);
-        if (bound) PlatGpu_SetRenderTargets(g_gpu.colours, g_gpu.depth);
+        if (bound) GpuExec_SetRenderTargets(g_gpu.colours, g_gpu.depth);
     }
     delete texture;
 }
 
 const PlatGpuTextureDesc& PlatGpu_TextureDesc(const PlatGpuTexture* texture) { return texture->desc; }
 
-void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
+void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
     FormatInfo info = InfoOf(texture->desc.format);
@@ -348,11 +395,13 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, info.format, info.type, pixels);
+    texture->written = GpuSerial_Next();
     if (level == 0) texture->solid = texture->depthSolid = texture->stencilSolid = false;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
+    GpuFrame_ActNow(texture ? texture->id ^ (uint64_t(uint32_t(x)) << 20) ^ (uint64_t(uint32_t(y)) << 40) : 1);
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0 || x < 0 || y < 0 ||
         x + w > texture->desc.width || y + h > texture->desc.height)
         return false;
@@ -369,6 +418,7 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
 }
 
 bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
+    GpuFrame_ActNow(2);
     if (!g_gpu.ready || w <= 0 || h <= 0) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
@@ -384,9 +434,10 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
     return true;
 }
 
-void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
+void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
     target->solid = false;
+    target->written = GpuSerial_Next();
     GLuint resolveFbo = 0;
     glGenFramebuffers(1, &resolveFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
@@ -404,7 +455,7 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     BindDrawTargets();
 }
 
-void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
+void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {
         g_gpu.colours[i] = colours ? colours[i] : nullptr;
@@ -435,13 +486,13 @@ void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
     ApplyRects();
 }
 
-void PlatGpu_SetWindowSize(int32_t width, int32_t height) {
+void GpuExec_SetWindowSize(int32_t width, int32_t height) {
     g_gpu.windowWidth = std::max(width, 1);
     g_gpu.windowHeight = std::max(height, 1);
     if (g_gpu.ready && g_gpu.toWindow) ApplyRects();
 }
 
-void PlatGpu_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDepth, float maxDepth) {
+void GpuExec_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDepth, float maxDepth) {
     g_gpu.viewport = Rect{x, y, w, h};
     g_gpu.minDepth = minDepth;
     g_gpu.maxDepth = maxDepth;
@@ -451,20 +502,21 @@ void PlatGpu_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDe
     glDepthRange(minDepth, maxDepth);
 }
 
-void PlatGpu_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+void GpuExec_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
     g_gpu.scissor = Rect{x, y, w, h};
     if (!g_gpu.ready) return;
     Rect s = ToGL(g_gpu.scissor);
     glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
 }
 
-void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
+void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
     if (!g_gpu.ready || which == 0) return;
     glDisable(GL_SCISSOR_TEST);
     if (which & 1) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (g_gpu.toWindow) {
             glClearBufferfv(GL_COLOR, 0, rgba);
+            g_window.written = GpuSerial_Next();
         } else {
             for (int i = 0; i < 4; ++i) {
                 PlatGpuTexture* colour = g_gpu.colours[i];
@@ -473,6 +525,7 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 // frame after frame): the clear would write the same bytes.
                 if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
                 glClearBufferfv(GL_COLOR, i, rgba);
+                colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = colour->desc.format == PlatGpuFormat::RGBA8;
                 std::copy(rgba, rgba + 4, colour->solidColour);
@@ -488,6 +541,7 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         if (stencilToo) target->stencilSolid = true, target->solidStencil = stencil;
     }
     if ((depthToo || stencilToo) && (g_gpu.toWindow || g_gpu.depth)) {
+        if (g_gpu.depth && !g_gpu.toWindow) g_gpu.depth->written = GpuSerial_Next();
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         if (depthToo && stencilToo)
@@ -500,12 +554,13 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         }
     }
     // What the clear put aside comes back.
-    PlatGpu_ApplyBlend(g_gpu.blend);
-    PlatGpu_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
-    PlatGpu_ApplyRaster(g_gpu.raster);
+    GpuExec_ApplyBlend(g_gpu.blend);
+    GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+    GpuExec_ApplyRaster(g_gpu.raster);
 }
 
 PlatGpuBuffer* PlatGpu_CreateBuffer(PlatGpuBufferKind kind, int32_t bytes, int32_t* status) {
+    GpuFrame_ActNow(GpuSerial_Next());
     if (!g_gpu.ready || bytes <= 0) {
         if (status) *status = kPlatGpuInvalidArg;
         return nullptr;
@@ -516,6 +571,8 @@ PlatGpuBuffer* PlatGpu_CreateBuffer(PlatGpuBufferKind kind, int32_t bytes, int32
     buffer->target = kind == PlatGpuBufferKind::Uniform ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
     buffer->usage = kind == PlatGpuBufferKind::VertexStatic ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW;
     buffer->size = bytes;
+    buffer->kind = kind;
+    buffer->id = buffer->written = GpuSerial_Next();
     glGenBuffers(1, &buffer->name);
     glBindBuffer(buffer->target, buffer->name);
     glBufferData(buffer->target, bytes, nullptr, buffer->usage);
@@ -533,21 +590,25 @@ PlatGpuBuffer* PlatGpu_CreateBuffer(PlatGpuBufferKind kind, int32_t bytes, int32
 
 void PlatGpu_DestroyBuffer(PlatGpuBuffer* buffer) {
     if (!buffer) return;
+    GpuFrame_ActNow(buffer->id);
+    Forget(buffer);
     if (g_gpu.ready) glDeleteBuffers(1, &buffer->name);
     delete buffer;
 }
 
-void PlatGpu_WriteBuffer(PlatGpuBuffer* buffer, int32_t offset, const void* data, int32_t bytes, bool discard) {
+void GpuExec_WriteBuffer(PlatGpuBuffer* buffer, int32_t offset, const void* data, int32_t bytes, bool discard) {
     if (!g_gpu.ready || !buffer || offset < 0 || bytes <= 0) return;
     bytes = std::min(bytes, buffer->size - offset);
     if (bytes <= 0) return;
     glBindBuffer(buffer->target, buffer->name);
     if (discard) glBufferData(buffer->target, buffer->size, nullptr, buffer->usage);
     glBufferSubData(buffer->target, offset, bytes, data);
+    buffer->written = GpuSerial_Next();
     glBindBuffer(buffer->target, 0);
 }
 
-void PlatGpu_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
+void GpuExec_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
+    if (binding >= 0 && binding < 8) g_gpu.uniformBuffers[binding] = buffer;
     if (!g_gpu.ready) return;
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), buffer ? buffer->name : 0);
 }
@@ -666,7 +727,7 @@ void ClearWindow(const float colour[4]) {
     // glClear reaches it. Nothing else here uses the clear colour.
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    PlatGpu_ApplyBlend(g_gpu.blend);
+    GpuExec_ApplyBlend(g_gpu.blend);
     if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
     BindDrawTargets();
 }
@@ -698,9 +759,9 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glBindVertexArray(g_gpu.vao);
     glBindSampler(0, GLuint(sampler));
     glUseProgram(GLuint(program));
-    PlatGpu_ApplyBlend(g_gpu.blend);
-    PlatGpu_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
-    PlatGpu_ApplyRaster(g_gpu.raster);
+    GpuExec_ApplyBlend(g_gpu.blend);
+    GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+    GpuExec_ApplyRaster(g_gpu.raster);
     BindDrawTargets();
     ApplyOrientation();
     ApplyRects();
@@ -709,8 +770,12 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
 
 }  // namespace
 
-void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
+void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
     if (!g_gpu.ready || !source) return;
+    if (target)
+        target->written = GpuSerial_Next();
+    else
+        g_window.written = GpuSerial_Next();
     if (!target && source->solid) return ClearWindow(source->solidColour);
     if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
@@ -747,6 +812,7 @@ void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
 
 PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixelSource, char* error,
                                       int32_t errorSize) {
+    GpuFrame_ActNow(GpuSerial_Next());
     std::string log;
     PlatGpuProgram* result = nullptr;
     GLuint vs = g_gpu.ready ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
@@ -778,8 +844,10 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
                 GLint location = glGetUniformLocation(program, name);
                 if (location >= 0) glUniform1i(location, stage);
             }
-            glUseProgram(0);
-            result = new PlatGpuProgram{program};
+            glUseProgram(g_gpu.program ? g_gpu.program->name : 0);
+            result = new PlatGpuProgram;
+            result->name = program;
+            result->id = result->written = GpuSerial_Next();
         }
     }
     if (vs) glDeleteShader(vs);
@@ -815,6 +883,7 @@ bool UniformShape(GLenum type, PlatGpuUniformKind& kind, int32_t& columns, int32
 }  // namespace
 
 int32_t PlatGpu_ProgramUniforms(PlatGpuProgram* program, PlatGpuUniformInfo* out, int32_t max) {
+    GpuFrame_ActNow(program ? program->id : 3);
     if (!program || !g_gpu.ready) return 0;
     GLint active = 0;
     glGetProgramiv(program->name, GL_ACTIVE_UNIFORMS, &active);
@@ -840,6 +909,7 @@ int32_t PlatGpu_ProgramUniforms(PlatGpuProgram* program, PlatGpuUniformInfo* out
 }
 
 int32_t PlatGpu_ProgramAttribs(PlatGpuProgram* program, PlatGpuAttribInfo* out, int32_t max) {
+    GpuFrame_ActNow(program ? program->id : 4);
     if (!program || !g_gpu.ready) return 0;
     GLint active = 0;
     glGetProgramiv(program->name, GL_ACTIVE_ATTRIBUTES, &active);
@@ -860,9 +930,28 @@ int32_t PlatGpu_ProgramAttribs(PlatGpuProgram* program, PlatGpuAttribInfo* out, 
     return count;
 }
 
-void PlatGpu_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGpuUniformKind kind,
+void GpuExec_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGpuUniformKind kind,
                                int32_t columns, int32_t rows, int32_t count, const void* data) {
     if (!program || !g_gpu.ready || location < 0 || count <= 0) return;
+    // The same values again leave the program as it was.
+    const size_t bytes = size_t(count) * size_t(columns) * size_t(rows) * 4;
+    Digest d;
+    d.Mix(uint64_t(kind) << 32 | uint64_t(uint32_t(columns * 16 + rows)));
+    for (size_t at = 0; at < bytes; at += 4) {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const uint8_t*>(data) + at, 4);
+        d.Mix(word);
+    }
+    auto known = std::find_if(program->uniforms.begin(), program->uniforms.end(),
+                              [&](const std::pair<int32_t, uint64_t>& u) { return u.first == location; });
+    if (known == program->uniforms.end()) {
+        program->uniforms.emplace_back(location, d.h);
+        program->written = GpuSerial_Next();
+    } else if (known->second != d.h) {
+        known->second = d.h;
+        program->written = GpuSerial_Next();
+    }
+    g_gpu.program = program;
     glUseProgram(program->name);
     auto* f = static_cast<const GLfloat*>(data);
     auto* i = static_cast<const GLint*>(data);
@@ -891,11 +980,14 @@ void PlatGpu_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGp
 
 void PlatGpu_DestroyProgram(PlatGpuProgram* program) {
     if (!program) return;
+    GpuFrame_ActNow(program->id);
+    Forget(program);
     if (g_gpu.ready) glDeleteProgram(program->name);
     delete program;
 }
 
-void PlatGpu_UseProgram(PlatGpuProgram* program) {
+void GpuExec_UseProgram(PlatGpuProgram* program) {
+    g_gpu.program = program;
     if (g_gpu.ready) glUseProgram(program ? program->name : 0);
 }
 
@@ -910,7 +1002,7 @@ void SetCapability(GLenum capability, bool on) {
 
 }  // namespace
 
-void PlatGpu_ApplyBlend(const PlatGpuBlendState& state) {
+void GpuExec_ApplyBlend(const PlatGpuBlendState& state) {
     g_gpu.blend = state;
     if (!g_gpu.ready) return;
     SetCapability(GL_BLEND, state.enable);
@@ -922,7 +1014,7 @@ void PlatGpu_ApplyBlend(const PlatGpuBlendState& state) {
                 (state.writeMask & 8) != 0);
 }
 
-void PlatGpu_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t stencilRef) {
+void GpuExec_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t stencilRef) {
     g_gpu.depthStencil = state;
     g_gpu.stencilRef = stencilRef;
     if (!g_gpu.ready) return;
@@ -936,7 +1028,7 @@ void PlatGpu_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t s
     glStencilOp(StencilOp(state.stencilFail), StencilOp(state.depthFail), StencilOp(state.pass));
 }
 
-void PlatGpu_ApplyRaster(const PlatGpuRasterState& state) {
+void GpuExec_ApplyRaster(const PlatGpuRasterState& state) {
     g_gpu.raster = state;
     if (!g_gpu.ready) return;
     glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
@@ -952,6 +1044,17 @@ void PlatGpu_ApplyRaster(const PlatGpuRasterState& state) {
 PlatGpuSampler* PlatGpu_CreateSampler(const PlatGpuSamplerDesc& desc) {
     if (!g_gpu.ready) return nullptr;
     auto* sampler = new PlatGpuSampler;
+    sampler->id = GpuSerial_Next();
+    Digest look;
+    look.Mix(uint64_t(desc.anisotropic) | uint64_t(desc.minLinear) << 1 | uint64_t(desc.magLinear) << 2 |
+             uint64_t(desc.mipLinear) << 3 | uint64_t(desc.clampU) << 4 | uint64_t(desc.clampV) << 5 |
+             uint64_t(uint32_t(desc.maxAnisotropy)) << 32);
+    for (float f : {desc.minLod, desc.maxLod, desc.lodBias}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        look.Mix(bits);
+    }
+    sampler->look = look.h;
     glGenSamplers(1, &sampler->name);
     GLuint s = sampler->name;
     bool minLinear = desc.anisotropic || desc.minLinear;
@@ -975,16 +1078,20 @@ PlatGpuSampler* PlatGpu_CreateSampler(const PlatGpuSamplerDesc& desc) {
 
 void PlatGpu_DestroySampler(PlatGpuSampler* sampler) {
     if (!sampler) return;
+    if (GpuFrame_Defer([sampler] { PlatGpu_DestroySampler(sampler); })) return;
+    Forget(sampler);
     if (g_gpu.ready) glDeleteSamplers(1, &sampler->name);
     delete sampler;
 }
 
-void PlatGpu_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
+void GpuExec_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
+    if (stage >= 0 && stage < 8) g_gpu.samplers[stage] = sampler;
     if (g_gpu.ready && stage >= 0 && stage < 8) glBindSampler(GLuint(stage), sampler ? sampler->name : 0);
 }
 
-void PlatGpu_BindTexture(int32_t stage, PlatGpuTexture* texture) {
+void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     if (!g_gpu.ready || stage < 0 || stage >= 8) return;
+    g_gpu.stages[stage] = texture;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1024,7 +1131,7 @@ void BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, con
 
 }  // namespace
 
-void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     BindVertices(buffer, byteOffset, stride, elements, elementCount);
@@ -1040,7 +1147,7 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
     glDrawArrays(mode, 0, vertexCount);
 }
 
-void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (!g_gpu.quadIndices) {
@@ -1066,7 +1173,7 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
     }
 }
 
-void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
+void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     // Each draw's vertex numbers fit 16 bits.
@@ -1100,9 +1207,10 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
 }
 
 void PlatGpu_Finish() {
+    GpuFrame_ActNow(5);
     if (g_gpu.ready) glFinish();
 }
 
-void PlatGpu_Flush() {
+void GpuExec_Flush() {
     if (g_gpu.ready) glFlush();
 }

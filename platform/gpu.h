@@ -191,6 +191,20 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
 // (0, i, i + 1) of each fan through shared indices.
 void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount);
+// A frame's calls, from its start to the copy that presents it. A frame
+// that would repeat the last presented one call for call, over objects that
+// hold what they held then, is not drawn: PlatGpu_EndFrame answers true and
+// the window must not be presented, since it still shows that picture.
+// presented: the frame is about to be presented (false: it is not shown,
+// and nothing is dropped).
+void PlatGpu_BeginFrame();
+bool PlatGpu_EndFrame(bool presented);
+// The window's picture may be lost (uncovered, shown again, resized): the
+// next frame is drawn and presented whatever it repeats.
+void PlatGpu_ForgetWindowPicture();
+// How many frames were not drawn again so far.
+int64_t PlatGpu_FramesKept();
+
 // Waits until the GPU has done everything asked so far.
 void PlatGpu_Finish();
 // Hands the GPU everything asked so far without waiting for it.

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "platform/gl_context.h"
+#include "platform/gpu.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -263,6 +264,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     if (!record) return;
     uint64_t window = e.windowID;
     int32_t w = 0, h = 0;
+    // What the window showed may be gone: the next frame draws it anew.
+    if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SHOWN ||
+        e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_RESTORED ||
+        e.event == SDL_WINDOWEVENT_MAXIMIZED)
+        PlatGpu_ForgetWindowPicture();
     switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             Emit(window, WM_SIZE,

@@ -332,6 +332,23 @@ CInstance* Takes(int32_t id, int32_t number) {
     return object && object->HasEvent(EVENT_DRAW, number) ? instance : nullptr;
 }
 
+// Whether an object with the pass's event has an instance that is not
+// being destroyed: without one the pass runs no code.
+bool AnyInstanceHasEvent(int32_t number) {
+    int32_t count = 0;
+    const int32_t* objects = ObjectLists_Get(EVENT_DRAW, number, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        CObject* object = Object_FindByIndex(objects[i]);
+        if (!object) continue;
+        for (CObjectListNode* node = object->m_directInstances.m_pFirst; node; node = node->m_pNext) {
+            const CInstance* instance = node->m_pInstance;
+            if (instance && !(instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_AWAITING_MANAGED_DESTROY)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The single instance of the pass's event, when exactly one object has it
 // and that object exactly one instance; *none when no object counts.
 CInstance* SingleInstance(int32_t number, bool* none, bool* general) {
@@ -444,10 +461,11 @@ void Layers_DrawEvent(CRoom* room, const VisibleRect&, int32_t number) {
 }
 
 bool Layers_DrawEventRunsNothing(CRoom* room, int32_t number) {
-    int32_t objects = 0;
-    ObjectLists_Get(EVENT_DRAW, number, &objects);
     // Once a layer script exists every pass over layers walks them all.
-    return objects == 0 && (!Layer_First(room) || !g_LayerScriptInstance);
+    if (Layer_First(room) && g_LayerScriptInstance) return false;
+    // An object whose handler has no instance in the room (a button of
+    // another room) runs nothing.
+    return !AnyInstanceHasEvent(number);
 }
 
 bool Layers_DrawEventClear(CRoom* room, const VisibleRect&, int32_t number, bool clearFirst) {

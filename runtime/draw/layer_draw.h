@@ -20,5 +20,6 @@ void Layers_DrawEvent(CRoom* room, const VisibleRect& visible, int32_t number);
 // instance that has the event when clearFirst is set; whether it cleared.
 bool Layers_DrawEventClear(CRoom* room, const VisibleRect& visible, int32_t number, bool clearFirst);
 // Whether the event pass of draw event `number` (not the draw itself) would
-// run nothing at all: no object has the event and no layer script can run.
+// run nothing at all: no instance of an object with the event is in the
+// room and no layer script can run.
 bool Layers_DrawEventRunsNothing(CRoom* room, int32_t number);

@@ -331,6 +331,10 @@ bool Display_Present() {
         g_display.firstShow = false;
     }
     BlitScreen();
+    // A frame that repeated the last one drew nothing: the window still
+    // shows that picture and is not presented again; the frame is paced all
+    // the same.
+    const bool kept = PlatGpu_EndFrame(true);
     g_timing.lastVBlankWait = 0;
     if (g_WindowSizeCountdown != 1) {
         int32_t interval;
@@ -341,9 +345,12 @@ bool Display_Present() {
             interval = free && g_timing.vsyncInterval == 0 ? 0 : 1;
         } else {
             interval = g_timing.vsync ? 1 : 0;
+            if (kept && interval) Display_VSyncPace();
         }
-        SetSwapInterval(interval);
-        PlatGL_SwapBuffers(g_display.context);
+        if (!kept) {
+            SetSwapInterval(interval);
+            PlatGL_SwapBuffers(g_display.context);
+        }
     }
     // A lost context is noticed where a lost device shows: at the present.
     if (PlatGL_ContextLost(g_display.context)) {
@@ -366,6 +373,7 @@ void Display_BeginFrame() {
     Graphics::UnbindAllTextures();
     Graphics::SetRenderTarget(0, Graphics::ScreenTexture());
     g_display.frameOpen = true;
+    PlatGpu_BeginFrame();
 }
 
 void Display_EndFrame() {

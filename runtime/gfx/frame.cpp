@@ -3,6 +3,7 @@
 // orthographic projection whose negative height makes y grow downwards.
 #include <cmath>
 
+#include "platform/gpu.h"
 #include "platform/window.h"
 #include "runtime/core/timing.h"
 #include "runtime/data/game_image.h"
@@ -118,6 +119,7 @@ bool End_Frame(bool show) {
         Display_Present();
         g_frame.lastPresent = Timing_Now() - Display_Timing().lastVBlankWait - t;
     } else {
+        PlatGpu_EndFrame(false);
         Display_VSyncPace();
         g_frame.lastPresent = 0;
     }

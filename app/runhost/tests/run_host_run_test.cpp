@@ -654,4 +654,55 @@ TEST_F(RunHostRun, TheProgramsTimersCountDownEveryStep) {
     }
 }
 
+// A program whose loop draws the same picture every frame is not drawn and
+// presented again: the window keeps showing it, exactly. A loop that moves
+// what it draws has every frame drawn.
+TEST_F(RunHostRun, AStillPictureIsNotDrawnAgainAndAMovingOneIsDrawnEveryFrame) {
+    constexpr uint32_t kCircleRed = 0x0000FF;  // as FramePixel gives it
+    struct Case {
+        const char* what;
+        const char* program;
+        bool still;
+    };
+    const Case cases[] = {
+        {"the grid alone", kEmptyProgram, true},
+        {"a circle in place", "INIZIA\nCICLO CONTINUO\ndisegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 60) (COLORE: 255)\n",
+         true},
+        {"a circle moving right",
+         "INIZIA\npos = 300\nCICLO CONTINUO\npos = pos + 4\ndisegna cerchio --> (X: pos) (Y: 350) (RAGGIO: 60) (COLORE: 255)\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> early, late;
+        int64_t keptEarly = -1, keptLate = -1;
+        auto read = [](std::vector<uint8_t>& frame) {
+            frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
+        };
+        const ProgramRunResult result = Run(c.program, 31, [&](int f) {
+            if (f == 10) read(early), keptEarly = PlatGpu_FramesKept();
+            if (f == 30) read(late), keptLate = PlatGpu_FramesKept();
+        });
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        ASSERT_EQ(late.size(), size_t(kRunWidth) * kRunHeight * 4) << c.what;
+        // A grid cell's white, left of the circles' path.
+        CheckPixels(late, kRunWidth, kRunHeight, {{12, 412, 0xFFFFFF, "the grid's white cell"}});
+        if (c.still) {
+            if (std::string(c.program) != kEmptyProgram) {
+                EXPECT_TRUE(NearColour(FramePixel(late, kRunWidth, 500, 350), kCircleRed, 40)) << c.what;
+            }
+            // Most of twenty: a frame whose calls begin otherwise (the window's
+            // settling) is drawn, and the next one is the model again.
+            EXPECT_GE(keptLate - keptEarly, 10) << c.what << ": twenty frames, the picture unchanged";
+            EXPECT_TRUE(late == early) << c.what;
+        } else {
+            EXPECT_EQ(keptLate - keptEarly, 0) << c.what;
+            // Twenty steps of 4 pixels: the circle's left edge has moved 80 to the right.
+            EXPECT_TRUE(NearColour(FramePixel(early, kRunWidth, 300, 350), kCircleRed, 40)) << c.what;
+            EXPECT_FALSE(NearColour(FramePixel(late, kRunWidth, 300, 350), kCircleRed, 40)) << c.what;
+            EXPECT_TRUE(NearColour(FramePixel(late, kRunWidth, 420, 350), kCircleRed, 40)) << c.what;
+        }
+    }
+}
+
 }  // namespace

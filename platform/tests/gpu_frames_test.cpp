@@ -1,0 +1,201 @@
+// Frames that repeat a picture the window shows are not drawn again, and
+// every frame that would change a pixel is: read back from the window after
+// each frame of a sequence.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gl_context.h"
+#include "platform/gpu.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int32_t kSize = 16;
+constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;  // bytes r, g, b, a in memory
+
+const char* const kVertex = R"(#version 330 core
+in vec2 in_Position;
+in vec4 in_Colour;
+out vec4 v_colour;
+void main() {
+    v_colour = in_Colour;
+    gl_Position = vec4(in_Position, 0.0, 1.0);
+}
+)";
+const char* const kPixel = R"(#version 330 core
+in vec4 v_colour;
+out vec4 out_Colour;
+void main() {
+    out_Colour = v_colour;
+}
+)";
+
+struct Vertex {
+    float x, y;
+    uint32_t colour;
+};
+
+class GpuFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_TRUE(PlatVideo_Init()) << PlatVideo_LastError();
+        PlatWindowDesc desc;
+        desc.width = kSize;
+        desc.height = kSize;
+        desc.hidden = true;
+        window = PlatWindow_Create(desc);
+        ASSERT_NE(window, 0u);
+        context = PlatGL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << PlatVideo_LastError();
+        ASSERT_TRUE(PlatGpu_Init());
+        PlatGpu_SetWindowSize(kSize, kSize);
+        char error[512] = {};
+        program = PlatGpu_CreateProgram(kVertex, kPixel, error, sizeof error);
+        ASSERT_NE(program, nullptr) << error;
+        ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 4096, nullptr);
+        ASSERT_NE(ring, nullptr);
+        PlatGpuTextureDesc target;
+        target.width = target.height = kSize;
+        target.renderTarget = true;
+        for (PlatGpuTexture*& t : targets) {
+            t = PlatGpu_CreateTexture(target, nullptr);
+            ASSERT_NE(t, nullptr);
+        }
+        // The state a frame leaves, as if one had run before.
+        PlatGpuTexture* colours[4] = {targets[0], nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kSize, kSize);
+        PlatGpu_UseProgram(program);
+    }
+    void TearDown() override {
+        for (PlatGpuTexture* t : targets) PlatGpu_DestroyTexture(t);
+        PlatGpu_DestroyBuffer(ring);
+        PlatGpu_DestroyProgram(program);
+        PlatGpu_Shutdown();
+        PlatGL_DestroyContext(context);
+        PlatVideo_Quit();
+    }
+
+    // One frame as the runtime draws one: its target cleared to black (or
+    // not), the left half filled through the vertex ring at `at`, the target
+    // copied onto the window. True when the frame was not drawn.
+    bool Frame(PlatGpuTexture* target, uint32_t colour, int32_t at, bool clear = true) {
+        PlatGpu_BeginFrame();
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kSize, kSize);
+        const float black[4] = {0, 0, 0, 1};
+        if (clear) PlatGpu_Clear(1, black, 1.0f, 0);
+        const Vertex half[6] = {{-1, -1, colour}, {0, -1, colour}, {0, 1, colour},
+                                {-1, -1, colour}, {0, 1, colour},  {-1, 1, colour}};
+        PlatGpu_WriteBuffer(ring, at, half, sizeof half, at == 0);
+        PlatGpuVertexElement elements[2];
+        elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
+        elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
+        PlatGpu_UseProgram(program);
+        PlatGpu_Draw(4, ring, at, sizeof(Vertex), elements, 2, 6);
+        PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
+        return PlatGpu_EndFrame(true);
+    }
+
+    // The window's left and right halves as "rrggbbaa rrggbbaa".
+    static std::string Shown() {
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kSize, kSize, pixels.data())) return "unreadable";
+        char text[32];
+        const uint8_t* l = &pixels[(size_t(8) * kSize + 3) * 4];
+        const uint8_t* r = &pixels[(size_t(8) * kSize + 12) * 4];
+        std::snprintf(text, sizeof text, "%02x%02x%02x%02x %02x%02x%02x%02x", l[0], l[1], l[2], l[3], r[0], r[1], r[2],
+                      r[3]);
+        return text;
+    }
+
+    uint64_t window = 0;
+    PlatGLContext* context = nullptr;
+    PlatGpuProgram* program = nullptr;
+    PlatGpuBuffer* ring = nullptr;
+    PlatGpuTexture* targets[2] = {};
+};
+
+const char* const kRedShown = "ff0000ff 000000ff";
+const char* const kGreenShown = "00ff00ff 000000ff";
+
+TEST_F(GpuFramesTest, AFrameRepeatingTheShownPictureIsKeptAndAnyChangeIsDrawn) {
+    PlatGpuTexture* a = targets[0];
+    PlatGpuTexture* b = targets[1];
+    struct Step {
+        const char* what;
+        PlatGpuTexture* target;
+        uint32_t colour;
+        int32_t at;
+        bool kept;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the first frame is drawn", a, kRed, 0, false, kRedShown},
+        {"the same calls again, the vertices elsewhere in the ring", a, kRed, 96, true, kRedShown},
+        {"and again", a, kRed, 192, true, kRedShown},
+        {"another colour is drawn", a, kGreen, 288, false, kGreenShown},
+        {"which then repeats", a, kGreen, 0, true, kGreenShown},
+        // The application surface trades its storage with the screen's: the
+        // same frame drawn into the other texture, then into the first.
+        {"into a texture that holds nothing of it", b, kGreen, 96, false, kGreenShown},
+        {"back into the first, which holds that output as the frame's first target", a, kGreen, 192, false,
+         kGreenShown},
+        {"into the second, which holds it as the second", b, kGreen, 288, true, kGreenShown},
+        {"into the first, which now does too", a, kGreen, 0, true, kGreenShown},
+    };
+    for (const Step& s : steps) {
+        const int64_t before = PlatGpu_FramesKept();
+        EXPECT_EQ(Frame(s.target, s.colour, s.at), s.kept) << s.what;
+        EXPECT_EQ(PlatGpu_FramesKept() - before, s.kept ? 1 : 0) << s.what;
+        EXPECT_EQ(Shown(), s.shown) << s.what;
+    }
+}
+
+// What changed outside the frames changes the picture: the frame is drawn.
+TEST_F(GpuFramesTest, AFrameIsDrawnWhenWhatItWritesOrReadsChangedOutsideIt) {
+    PlatGpuTexture* a = targets[0];
+    PlatGpuTexture* other = targets[1];
+    ASSERT_FALSE(Frame(a, kRed, 0));
+    ASSERT_TRUE(Frame(a, kRed, 96));
+
+    // The window drawn on between frames (a blue texture copied onto it).
+    PlatGpuTexture* colours[4] = {other, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    const float blue[4] = {0, 0, 1, 1};
+    PlatGpu_Clear(1, blue, 1.0f, 0);
+    PlatGpu_CopyTexture(other, nullptr, kSize, kSize);
+    EXPECT_EQ(Shown(), "0000ffff 0000ffff");
+    colours[0] = a;
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    EXPECT_FALSE(Frame(a, kRed, 192)) << "the window no longer shows the frame";
+    EXPECT_EQ(Shown(), kRedShown);
+    EXPECT_TRUE(Frame(a, kRed, 288));
+
+    // The target written between frames, so it no longer holds the frame's
+    // output; drawn, and the window then shows the frame again.
+    const uint32_t texels[4] = {kBlue, kBlue, kBlue, kBlue};
+    PlatGpu_UploadTexture(a, 0, 0, 0, 2, 2, texels, 8);
+    EXPECT_FALSE(Frame(a, kRed, 0));
+    EXPECT_EQ(Shown(), kRedShown);
+}
+
+// A frame that reads what it writes (drawing onto a target it did not clear)
+// would change it every time, and is always drawn.
+TEST_F(GpuFramesTest, AFrameDrawingOverWhatItDrewBeforeIsAlwaysDrawn) {
+    PlatGpuTexture* a = targets[0];
+    ASSERT_FALSE(Frame(a, kRed, 0));
+    for (int32_t at : {96, 192, 288}) EXPECT_FALSE(Frame(a, kRed, at, false));
+    EXPECT_EQ(Shown(), kRedShown);
+}
+
+}  // namespace
