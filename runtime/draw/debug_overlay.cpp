@@ -483,11 +483,79 @@ ImU32 ImColour(uint32_t bgr) {
     return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
 }
 
-// The audio window: the engine's sources and emitter census, one text row each.
+// The audio window: the mixer's last block as a plot of its channels and
+// the table of sources. The plot's range only ever widens, from the first
+// sample on.
+float g_sampleMin = FLT_MAX, g_sampleMax = FLT_MIN;
+
+constexpr uint32_t kChannelColours[] = {0xffb0724cu, 0xff5284ddu, 0xff68a855u, 0xff524ec4u,
+                                         0xffb37281u, 0xff526493u, 0xffc289dau, 0xff8c8c8cu};
+
+void DrawMixedOutput() {
+    std::vector<float> samples;
+    int32_t channels = 0;
+    if (!g_DbgOverlayAudioServices.mixedOutput(samples, channels) || channels <= 0) return;
+    const int32_t frames = int32_t(samples.size()) / channels;
+    if (frames < 2 || !ImGui::CollapsingHeader("mix0", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    std::vector<ScrollingBuffer> lines;
+    lines.resize(size_t(channels));
+    std::vector<std::string> labels;
+    std::vector<DebugPlotLine> plotted;
+    for (int32_t c = 0; c < channels; ++c) {
+        ScrollingBuffer& line = lines[size_t(c)];
+        line.maxSize = frames;
+        line.points.reserve(size_t(frames));
+        for (int32_t i = 0; i < frames; ++i) {
+            const float v = samples[size_t(i) * size_t(channels) + size_t(c)];
+            g_sampleMin = std::min(g_sampleMin, v);
+            g_sampleMax = std::max(g_sampleMax, v);
+            line.AddPoint(float(i), v);
+        }
+        labels.push_back("ch" + std::to_string(c));
+    }
+    for (int32_t c = 0; c < channels; ++c)
+        plotted.push_back({labels[size_t(c)].c_str(), &lines[size_t(c)],
+                           kChannelColours[size_t(c) % std::size(kChannelColours)]});
+    // A range that has not opened yet (one value so far) shows around it.
+    float low = g_sampleMin, high = g_sampleMax;
+    if (!(high > low)) low -= 1.0f, high += 1.0f;
+    DebugPlot_Draw("##mix0", -1, 200, DebugPlotRange{0.0f, float(frames - 1), low, high},
+                   ImGui::GetColorU32(ImGuiCol_FrameBg), plotted.data(), int32_t(plotted.size()));
+}
+
+void DrawSourceTable() {
+    const std::vector<std::vector<std::string>> table = DbgOverlay_AudioTable();
+    if (!ImGui::BeginTable("##AudioTable", 8)) return;
+    for (int i = 0; i < 5; ++i) ImGui::TableSetupColumn(table[0][size_t(i)].c_str(), ImGuiTableColumnFlags_WidthFixed, 50);
+    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("pos", ImGuiTableColumnFlags_WidthFixed, 100);
+    ImGui::TableSetupColumn("");
+    ImGui::TableHeadersRow();
+    const std::vector<DbgOverlaySourceRow> rows = g_DbgOverlayAudioServices.sourceRows();
+    size_t row = 1;
+    for (const DbgOverlaySourceRow& source : rows) {
+        if (source.state < 1 || source.state > 3 || row >= table.size()) continue;
+        const ImVec4 colour = source.state == 1   ? ImVec4(1, 1, 1, 1)
+                              : source.state == 2 ? ImVec4(1, 1, 0, 1)
+                                                  : ImVec4(1, 0, 0, 1);
+        ImGui::TableNextRow();
+        for (const std::string& cell : table[row]) {
+            ImGui::TableNextColumn();
+            ImGui::TextColored(colour, "%s", cell.c_str());
+        }
+        ++row;
+    }
+    ImGui::EndTable();
+}
+
 void DrawAudioWindow() {
-    ImGui::SetNextWindowSize(ImVec2(560, 240), ImGuiCond_Once);
+    ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
+    ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
     if (ImGui::Begin("Audio")) {
-        for (const std::string& row : g_DbgOverlayAudioServices.windowRows()) ImGui::TextUnformatted(row.c_str());
+        ImGui::BeginChild("##Audio");
+        DrawMixedOutput();
+        DrawSourceTable();
+        ImGui::EndChild();
     }
     ImGui::End();
 }
@@ -535,6 +603,20 @@ int32_t OverlayTextWidth(const char* text, int32_t maximum) {
 DbgOverlayAudioServices g_DbgOverlayAudioServices;
 static const bool g_audioServicesListed =
     (ServiceCensus_Add("DbgOverlayAudioServices", g_DbgOverlayAudioServices), true);
+
+std::vector<std::vector<std::string>> DbgOverlay_AudioTable() {
+    std::vector<std::vector<std::string>> table{
+        {"source", "buffer", "numProcessed", "numQueued", "gain", "name", "pos", ""}};
+    for (const DbgOverlaySourceRow& s : g_DbgOverlayAudioServices.sourceRows()) {
+        if (s.state < 1 || s.state > 3) continue;
+        char name[256], position[16];
+        std::snprintf(name, sizeof name, "%-10s", s.name.c_str());
+        std::snprintf(position, sizeof position, "%08x", uint32_t(s.position));
+        table.push_back({std::to_string(s.source), std::to_string(s.buffer), std::to_string(s.processed),
+                         std::to_string(s.queued), std::to_string(s.gain), name, position, ""});
+    }
+    return table;
+}
 
 std::vector<std::string> DbgOverlay_AudioTexts() {
     std::vector<std::string> texts;

@@ -12,9 +12,11 @@
 #include "platform/clipboard.h"
 #include "platform/gpu.h"
 #include "platform/virtual_keys.h"
+#include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/timing.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/one_sound_chunks.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/script/script.h"
@@ -159,6 +161,28 @@ void CompleteStep(CInstance*, CInstance*, CCode*, RValue*) {
     }
 }
 
+// ---- The audio window ------------------------------------------------------------------------
+
+// A looping square wave with the audio window open: the mixer's last block
+// plotted per channel, and the source's row in the table.
+struct AudioSeen {
+    std::vector<uint8_t> frame;
+    std::vector<std::vector<std::string>> table;
+} g_audioSeen;
+
+void AudioCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "audio_play_sound", {RValue(0.0), RValue(10.0), RValue(true)});
+    Call(self, "audio_debug", {RValue(true)});
+}
+
+void AudioStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (++g_steps < 20) return;
+    g_audioSeen.frame = ReadFrame();
+    g_audioSeen.table = DbgOverlay_AudioTable();
+    Call(self, "audio_debug", {RValue(false)});
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plot_Create_0", Code_EventAsEntry(PlotCreate), nullptr},
     {"kxl_Object_obj_plot_Step_0", Code_EventAsEntry(PlotStep), nullptr},
@@ -167,10 +191,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_copy_Draw_0", Code_EventAsEntry(CopyDraw), nullptr},
     {"kxl_Object_obj_complete_Create_0", Code_EventAsEntry(CompleteCreate), nullptr},
     {"kxl_Object_obj_complete_Step_0", Code_EventAsEntry(CompleteStep), nullptr},
+    {"kxl_Object_obj_audio_Create_0", Code_EventAsEntry(AudioCreate), nullptr},
+    {"kxl_Object_obj_audio_Step_0", Code_EventAsEntry(AudioStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 7, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 9, kNoRecords, kNoRecords, kEntries, nullptr};
 
 class DebugOverlayWindowsRunTest : public ProgramRunTest {
 protected:
@@ -180,6 +206,7 @@ protected:
         g_steps = 0;
         g_copy = CopySeen{};
         g_completion = CompletionSeen{};
+        g_audioSeen = AudioSeen{};
         DbgOverlay_Reset();
     }
     void TearDown() override {
@@ -308,6 +335,29 @@ TEST_F(DebugOverlayWindowsRunTest, TabCompletesTheCommandLinesWordFromTheNamesTh
         << g_completion.log;
     // The menu bar's right: the runtime's version, the game's and its name.
     EXPECT_EQ(g_completion.title, "Tessaron v1.0.0.0 - v0.0.0.0 complete");
+}
+
+TEST_F(DebugOverlayWindowsRunTest, TheAudioWindowPlotsTheMixersOutputAndListsThePlayingSource) {
+    GameSpec game = Game("audio_window", "obj_audio", 7, 8);
+    // A square wave of a quarter of full scale, 60 samples a half period.
+    std::vector<uint8_t> wave =
+        TestWave(1, 48000, 48000, [](uint32_t i) { return int16_t((i / 60) % 2 ? 8192 : -8192); });
+    game.extraChunks = [&](FormWriter& writer) { PackOneSound(writer, "snd_square.wav", wave); };
+    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+    ASSERT_EQ(g_steps, 20);
+    ASSERT_FALSE(g_audioSeen.frame.empty());
+
+    ASSERT_EQ(g_audioSeen.table.size(), 2u) << "the header and the one source";
+    EXPECT_EQ(g_audioSeen.table[0][2], "numProcessed");
+    const std::vector<std::string>& row = g_audioSeen.table[1];
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row[5], "snd_square.wav");
+    EXPECT_EQ(row[6].size(), 8u) << "the play position in eight hex digits";
+    EXPECT_EQ(row[4], "65535") << "full gain";
+    // The channels' lines (the plots' first two colours) inside the window.
+    const int first = Find(g_audioSeen.frame, 0xB0724C, 12).count;
+    const int second = Find(g_audioSeen.frame, 0x5284DD, 12).count;
+    EXPECT_GT(first + second, 100) << first << " and " << second;
 }
 
 }  // namespace
