@@ -501,6 +501,18 @@ int64_t MemoryManager::GetPoolBytesFree() {
     return bytes;
 }
 
+int64_t MemoryManager::GetPoolBytesInUse() {
+    int64_t bytes = 0;
+    if (g_poolsInitialised.load(std::memory_order_acquire)) {
+        for (int i = 0; i < kCachedClasses; ++i)
+            bytes += (g_sizePools[i]->UsedCells() - CachedCells(i)) * (int64_t)g_sizePools[i]->CellSize();
+        bytes += g_pool16K->UsedCells() * (int64_t)g_pool16K->CellSize();
+    }
+    if (CBucketBase* pages = g_poolStackPages.load(std::memory_order_acquire))
+        bytes += pages->UsedCells() * (int64_t)pages->CellSize();
+    return bytes > 0 ? bytes : 0;
+}
+
 void MemoryManager_HeapStats(int64_t* used, int64_t* free, int64_t* peak) {
     // Pool counts are read without their locks and before the manager's lock
     // is taken: a pool holds its lock while it takes the manager's for a new
@@ -567,6 +579,12 @@ int64_t ValuePool_BytesFree() {
     CBucketBase* pool = g_poolValues.load(std::memory_order_acquire);
     int64_t never = pool ? pool->FreeCells() : 0;
     return 16 * (never + g_valueFreeCount);
+}
+
+int64_t ValuePool_BytesInUse() {
+    CBucketBase* pool = g_poolValues.load(std::memory_order_acquire);
+    const int64_t cells = (pool ? pool->UsedCells() : 0) - g_valueFreeCount;
+    return cells > 0 ? 16 * cells : 0;
 }
 
 void* StackPage_Alloc(bool clear) { return StackPagesPool()->Take(clear); }

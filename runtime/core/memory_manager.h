@@ -44,6 +44,8 @@ public:
     using ReportCallback = void (*)(void* user, const char* name, int64_t bytes);
     static void ReportUsage(ReportCallback callback, void* user, bool silent);
     static int64_t GetPoolBytesFree();
+    // Bytes of the pools' cells handed out and not given back.
+    static int64_t GetPoolBytesInUse();
     // Writes to the memory-dump stream; no dump file is ever opened here.
     static void LogEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -76,6 +78,7 @@ void ValuePool_Free(void* cell, ValueCellList* release);
 // Splices a whole release list onto the value free list and empties it.
 void ValuePool_FreeList(ValueCellList* list);
 int64_t ValuePool_BytesFree();
+int64_t ValuePool_BytesInUse();
 
 // The interpreter's 32 KB stack pages.
 constexpr size_t STACK_PAGE_SIZE = 0x8000;

@@ -198,6 +198,47 @@ void Profiler::SetPaused(bool on) {
     if (on) g_ProfilerOn = false;
 }
 
+namespace {
+
+template <typename T>
+void Append(std::vector<uint8_t>& out, T value) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+}  // namespace
+
+void Profiler::WriteDebugData(std::vector<uint8_t>& out) {
+    if (m_inFrame || m_frames == 0) {
+        Append(out, int32_t(0));
+        return;
+    }
+    Append(out, int32_t(m_frames));
+    Append(out, float(double(m_totalFrameTime) / 1000.0));
+    Append(out, float(double(m_totalStepTime) / 1000.0));
+    Append(out, float(double(m_totalBetweenFrames) / 1000.0));
+    Append(out, int32_t(m_markers.size()));
+    if (m_markers.size() >= 2) {
+        for (const ProfilerMarker& m : m_markers) {
+            Append(out, m.key);
+            Append(out, uint32_t(m.calls));
+            Append(out, uint32_t(m.total));
+            Append(out, m.firstChild);
+            Append(out, m.nextSibling);
+        }
+    }
+    if (m_perFrame) {
+        Append(out, uint32_t(1));
+        for (int32_t record : m_frameRecords) Append(out, record);
+        m_frameRecords.clear();
+    } else {
+        Append(out, uint32_t(0));
+    }
+    m_frames = 0;
+    m_totalFrameTime = m_totalStepTime = m_totalBetweenFrames = 0;
+    ResetMarkers();
+}
+
 std::vector<ProfilerRow> Profiler::Rows() const {
     std::vector<ProfilerRow> rows;
     std::unordered_map<uint32_t, size_t> byKey;

@@ -92,6 +92,14 @@ public:
     void SetEnabled(bool on);
     void SetPaused(bool on);
 
+    // Appends the block a connected tool fetches with its frame report and
+    // starts new totals: s32 0 alone while a frame is open or when no frame
+    // was counted since the last fetch; else s32 frames, f32 frame, step and
+    // between-frame milliseconds, s32 marker count, the markers {key, calls,
+    // total, first child, next sibling} when there are two or more, then u32
+    // 1 and the per-frame records, or u32 0 without them. Little-endian.
+    void WriteDebugData(std::vector<uint8_t>& out);
+
     // Markers 1.. merged by key in order of first appearance, largest total first.
     std::vector<ProfilerRow> Rows() const;
 

@@ -4,6 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/assets/timeline_table.h"
+#include "runtime/debug/debug_dumps.h"
+#include "runtime/debug/debug_link.h"
 #include "runtime/debug/debug_wire.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
@@ -12,6 +15,8 @@
 #include "runtime/script/script.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/world/game_object.h"
+#include "runtime/world/room.h"
+#include "runtime/world/room_data.h"
 
 namespace {
 
@@ -28,7 +33,82 @@ struct Writing {
         reported.insert(code);
         return uint64_t(reinterpret_cast<uintptr_t>(code->m_pVM->m_code));
     }
+    // u32 code index and u64 code address.
+    void CodeWords(const CCode* code) {
+        out.U32(code ? uint32_t(code->m_index) : 0xFFFFFFFFu);
+        out.U64(Address(code));
+    }
 };
+
+// The code object of a code index, null when none has it.
+const CCode* CodeOfIndex(int32_t index) {
+    if (index < 0) return nullptr;
+    for (const CCode* code = g_pFirstCode; code; code = code->m_pNext)
+        if (code->m_index == index) return code;
+    return nullptr;
+}
+
+// Each room: its name, its creation code (or 0xFFFFFFFF), then its
+// instances' creation codes, named from the debug-information file in the
+// order they are written across all rooms.
+void WriteRoomCodes(Writing& w) {
+    const int rooms = g_DebugLinkServices.roomCount();
+    w.out.U32(uint32_t(rooms < 0 ? 0 : rooms));
+    uint32_t named = 0;
+    for (int i = 0; i < rooms; ++i) {
+        const CRoom* room = g_DebugLinkServices.room(i);
+        w.out.String(g_DebugLinkServices.roomName(i));
+        const CCode* creation = room ? CodeOfIndex(room->m_creationCode) : nullptr;
+        if (room && room->m_creationCode >= 0) {
+            w.out.U32(uint32_t(room->m_creationCode));
+            w.out.U64(w.Address(creation));
+        } else {
+            w.out.U32(0xFFFFFFFFu);
+        }
+        const size_t countAt = w.out.Size();
+        w.out.U32(0);
+        uint32_t count = 0;
+        if (room) {
+            for (const RoomInstanceEntry& entry : room->Data().instances) {
+                if (entry.id < 0 || entry.creationCode < 0) continue;
+                w.out.U32(uint32_t(entry.creationCode));
+                w.out.U64(w.Address(CodeOfIndex(entry.creationCode)));
+                const char* name = g_DebugLinkServices.instanceCodeName(named++);
+                w.out.String(name && *name ? name : nullptr);
+                w.out.U32(uint32_t(entry.id));
+                ++count;
+            }
+        }
+        w.out.PatchU32(countAt, count);
+    }
+}
+
+// A moment's action: an event's code, or a script kept as its function id
+// (odd, (id << 1) | 1); none for 0.
+const CCode* MomentCode(uintptr_t entry) {
+    if (entry == 0) return nullptr;
+    if (entry & 1) {
+        const int64_t script = int64_t(entry >> 1) - 100000;
+        const CScript* found = script >= 0 && script < Script_Count() ? Script_GetByIndex(int(script)) : nullptr;
+        return found ? found->GetCode() : nullptr;
+    }
+    return reinterpret_cast<const CEvent*>(entry)->m_pCode;
+}
+
+void WriteTimelines(Writing& w) {
+    const int32_t count = TimeLine_Count();
+    w.out.U32(uint32_t(count < 0 ? 0 : count));
+    for (int32_t i = 0; i < count; ++i) {
+        CTimeLine* timeline = TimeLine_Get(i);
+        w.out.String(timeline ? TimeLine_GetName(i) : nullptr);
+        const int32_t moments = timeline ? timeline->GetMomentCount() : 0;
+        w.out.U32(uint32_t(moments));
+        for (int32_t m = 0; m < moments; ++m) {
+            w.out.U32(uint32_t(timeline->GetMomentTime(m)));
+            w.CodeWords(MomentCode(timeline->GetMomentEvent(m)));
+        }
+    }
+}
 
 void WriteObject(CObject* object, void* context) {
     Writing& w = *static_cast<Writing*>(context);
@@ -123,20 +203,20 @@ void Debug_SendDebugInfo(std::vector<uint8_t>& reply, std::unordered_set<const C
     const size_t namesAt = out.Size();
     out.U32(0);
     uint32_t named = 0;
-    for (int slot = 0; slot < Code_Variable_SlotNameCount(); ++slot) {
-        const char* name = Code_Variable_GetName(slot);
+    const int slots = Code_Variable_SlotNameCount();
+    for (int position = 0; position < slots; ++position) {
+        const char* name = Code_Variable_SlotNameAt(position);
         if (!name) continue;
-        out.U32(uint32_t(100000 + slot));
+        out.U32(uint32_t(VARIABLE_SLOT_BASE + position));
         out.String(name);
         ++named;
     }
     out.PatchU32(namesAt, named);
+    g_DebugFirstUnnamedVariable = VARIABLE_SLOT_BASE + slots;
 
-    // Room creation codes and time lines are not listed yet: the sections
-    // stand empty, so no address of theirs is ever reported.
     out.U32(kRoomCodes);
-    out.U32(0);
+    WriteRoomCodes(w);
     out.U32(kTimelines);
-    out.U32(0);
+    WriteTimelines(w);
     out.PatchU32(4, uint32_t(out.Size()));
 }

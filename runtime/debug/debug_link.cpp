@@ -12,20 +12,30 @@
 #include <thread>
 #include <unordered_set>
 
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/profiler.h"
+#include "runtime/core/runner_thread.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
-#include "runtime/core/array.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
 #include "runtime/debug/debug_dumps.h"
 #include "runtime/debug/debug_eval.h"
+#include "runtime/debug/debug_inspect.h"
 #include "runtime/debug/debug_wire.h"
+#include "runtime/input/io_state.h"
 #include "runtime/net/net_server.h"
 #include "runtime/net/net_socket.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_interp.h"
+#include "runtime/window/view_mapping.h"
+#include "runtime/world/collision.h"
+#include "runtime/world/room.h"
+#include "runtime/world/run_state.h"
 
 DebugLinkServices g_DebugLinkServices;
 static const bool g_linkServicesListed = (ServiceCensus_Add("DebugLinkServices", g_DebugLinkServices), true);
@@ -42,6 +52,8 @@ struct LinkState {
     bool quitRequested = false;
     bool breakpointsReceived = false;
     int32_t mouseInstance = -1;
+    bool mouseHeld = false;  // the left button as the last pick saw it
+    DebugFrameRateSamples frameRates;
     int64_t lastPollTime = 0;
     std::vector<uint8_t> reply;
     std::string pendingError;  // the runtime error that holds the program paused
@@ -177,6 +189,9 @@ void WriteArrays(WireReader& in, WireWriter& out) {
 
 // Request 10: {u32 id, expression}; each answers its id and its value, or
 // "Unable to evaluate" when the evaluation failed.
+// Set on the debugger thread, where no script code may run.
+thread_local bool t_servingFromThread = false;
+
 void WriteWatches(WireReader& in, WireWriter& out) {
     const uint32_t n = in.U32();
     const size_t countAt = out.Size();
@@ -189,7 +204,8 @@ void WriteWatches(WireReader& in, WireWriter& out) {
         if (!in.Ok()) break;
         g_VMCurrentFrame = current;
         RValue result;
-        if (!Debug_EvaluateCode(expression, &result)) RValue_SetString(&result, "Unable to evaluate");
+        if (t_servingFromThread || !Debug_EvaluateCode(expression, &result))
+            RValue_SetString(&result, "Unable to evaluate");
         out.U32(id);
         Debug_WriteValue(out, result);
     }
@@ -199,10 +215,26 @@ void WriteWatches(WireReader& in, WireWriter& out) {
 
 void ReadCommand(uint32_t command, WireReader& in, WireWriter& out) {
     switch (command) {
+    case 1: {
+        DebugInspectContext context{g_link.paused, g_link.frameRates, 0, g_link.reply.capacity(), true};
+        Debug_WriteFrameInfo(in, out, context);
+        g_DebugLinkServices.setFramePacing(context.framePacing);
+        break;
+    }
+    case 7: Debug_WriteInstances(in, out); break;
     case 8: WriteStructs(in, out); break;
     case 10: WriteWatches(in, out); break;
+    case 11: {
+        DebugInspectContext context{g_link.paused, g_link.frameRates, 0, g_link.reply.capacity(), true};
+        Debug_WriteStateReport(in, out, context);
+        break;
+    }
     case 12: WriteArrays(in, out); break;
+    case 13: Debug_WriteDataStructures(in, out); break;
     case 15: out.U32(uint32_t(g_link.mouseInstance)); break;
+    case 16: Debug_WriteBufferPages(in, out); break;
+    case 17: Debug_SetDataStructureElement(in, out); break;
+    case 18: Debug_WriteTexturePixels(in, out); break;
     default: g_pDebugConsole->Output("Debug_ReadCommand: unknown command %d\n", int(command)); break;
     }
 }
@@ -295,7 +327,20 @@ void OnDisconnected(qvSocket* client) {
     g_VMDebugLink.stepMode = -1;
     Debug_ForgetHandles();
     g_pRunnerConsole->Output("Debugger disconnected\n");
+    g_DebugLinkServices.setFramePacing(true);
     g_Profiler.SetEnabled(false);
+}
+
+// The thread that serves the link while a modal dialog blocks the main thread.
+RunnerThread* g_debuggerThread = nullptr;
+
+int64_t DebuggerThreadMain(RunnerThread* thread) {
+    t_servingFromThread = true;
+    while (!thread->QuitRequested()) {
+        if (g_link.server) g_link.server->Process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return 0;
 }
 
 std::atomic<int32_t> g_pausedOffset{-1};
@@ -326,6 +371,8 @@ void Debug_NetworkPoll() {
     Debug_DisarmBreakpoints();
     g_link.server->Process();
     Debug_ArmBreakpoints();
+    if (g_link.paused) Debug_PickInstanceUnderMouse();
+    if (!g_link.paused && g_NewGameModel) DebugFrameRate_Sample(g_link.frameRates);
     if (!g_link.connected && g_link.quitRequested) {
         g_pRunnerConsole->Output("Killing debug server\n");
         Debug_CloseLink();
@@ -353,6 +400,7 @@ bool Debug_WaitWhilePaused() {
     g_link.paused = true;
     g_DebugLinkServices.setPaused(true);
     for (;;) {
+        Debug_PickInstanceUnderMouse();
         g_link.lastPollTime = Timing_Now();
         g_DebugLinkServices.processMessages();
         g_link.server->Process();
@@ -372,6 +420,54 @@ void Debug_HoldAtError(const char* text) {
 
 const std::string& Debug_PendingError() {
     return g_link.pendingError;
+}
+
+std::string Debug_TakePendingError() {
+    std::string text;
+    text.swap(g_link.pendingError);
+    return text;
+}
+
+void Debug_PickInstanceUnderMouse() {
+    const bool held = g_IOMessage.mouseHeld[0] != 0;
+    if (held == g_link.mouseHeld) return;
+    g_link.mouseHeld = held;
+    if (!held) return;
+    g_link.mouseInstance = -1;
+    if (!g_pCurrentRoom) return;
+    int32_t x = 0, y = 0;
+    View_MouseToRoom(g_IOMessage.windowX, g_IOMessage.windowY, x, y);
+    constexpr uint32_t kInactive = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY;
+    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
+        if (instance->m_instanceFlags & kInactive) continue;
+        if (Collision_Point(instance, float(x), float(y), true)) {
+            g_link.mouseInstance = instance->m_id;
+            return;
+        }
+    }
+}
+
+void Debug_StartThread() {
+    g_Profiler.SetPaused(true);
+    if (g_debuggerThread || !g_link.server || !g_link.connected) return;
+    g_debuggerThread = new RunnerThread();
+    if (!RunnerThread::Start(g_debuggerThread, DebuggerThreadMain, nullptr, "Debugger Thread",
+                             RunnerThread::PRIORITY_NORMAL)) {
+        delete g_debuggerThread;
+        g_debuggerThread = nullptr;
+    }
+}
+
+void Debug_StopThread() {
+    g_Profiler.SetPaused(false);
+    if (!g_debuggerThread) return;
+    g_debuggerThread->Stop();
+    delete g_debuggerThread;
+    g_debuggerThread = nullptr;
+}
+
+bool Debug_ThreadRunning() {
+    return g_debuggerThread != nullptr;
 }
 
 int32_t Debug_PausedOffset() {
@@ -404,10 +500,12 @@ int Debug_OpenLinkForTests() {
         return 0;
     }
     g_link.server = server;
+    g_DebugCaptureConsole = true;
     return server->BoundPort();
 }
 
 void Debug_CloseLink() {
+    if (Debug_ThreadRunning()) Debug_StopThread();
     qvSocket* tool = g_link.tool;
     if (tool) OnDisconnected(tool);
     delete g_link.server;
@@ -417,6 +515,8 @@ void Debug_CloseLink() {
     }
     g_link = LinkState{};
     g_BreakpointsSuspended = false;
+    g_DebugFirstUnnamedVariable = 0;
+    DebugLog_Reset();
 }
 
 void Debug_OnRoomChange() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CCode;
+class CRoom;
 
 // What the link asks of the program around it; each entry works unset.
 struct DebugLinkServices {
@@ -39,6 +40,16 @@ struct DebugLinkServices {
         static const std::vector<uint8_t> none;
         return none;
     };
+    // Whether the main loop waits out each frame's time budget (nothing).
+    void (*setFramePacing)(bool on) = [](bool) {};
+    // The game's room definitions by index, and the name a room's record in
+    // the game data gives it (no rooms; null for none).
+    int (*roomCount)() = [] { return 0; };
+    const CRoom* (*room)(int index) = [](int) -> const CRoom* { return nullptr; };
+    const char* (*roomName)(int index) = [](int) -> const char* { return nullptr; };
+    // The name the debug-information file gives the k-th instance creation
+    // code of the rooms, counted across all rooms (null for none).
+    const char* (*instanceCodeName)(uint32_t k) = [](uint32_t) -> const char* { return nullptr; };
 };
 extern DebugLinkServices g_DebugLinkServices;
 
@@ -62,6 +73,17 @@ const std::string& Debug_PendingError();
 int32_t Debug_PausedOffset();
 // The instance the tool last picked with the mouse while paused, -1 for none.
 int32_t Debug_MouseInstance();
+// While paused: a press of the left mouse button picks the first active
+// instance under the pointer (its id, or -1 when none is there).
+void Debug_PickInstanceUnderMouse();
+// The pending runtime error's text ("" when none), which it then forgets.
+std::string Debug_TakePendingError();
+
+// A modal dialog blocks the main loop: while a tool is connected, a thread
+// serves the link until the dialog closes. Nothing starts without a tool.
+void Debug_StartThread();
+void Debug_StopThread();
+bool Debug_ThreadRunning();
 
 // At every room change: a restart's suspension of the breakpoints ends.
 void Debug_OnRoomChange();

@@ -61,8 +61,12 @@ private:
 class WireWriter {
 public:
     explicit WireWriter(std::vector<uint8_t>& out) : m_out(out) {}
+    void U16(uint16_t v) { Put(&v, 2); }
     void U32(uint32_t v) { Put(&v, 4); }
+    void S32(int32_t v) { Put(&v, 4); }
     void U64(uint64_t v) { Put(&v, 8); }
+    void F32(float v) { Put(&v, 4); }
+    void F64(double v) { Put(&v, 8); }
     void String(const char* text) {
         if (!text) text = "<null>";
         const uint32_t n = uint32_t(std::strlen(text)) + 1;
@@ -72,6 +76,7 @@ public:
     void Bytes(const void* bytes, size_t n) { Put(bytes, n); }
     void PatchU32(size_t at, uint32_t v) { std::memcpy(m_out.data() + at, &v, 4); }
     size_t Size() const { return m_out.size(); }
+    std::vector<uint8_t>& Buffer() { return m_out; }
 
 private:
     void Put(const void* bytes, size_t n) {

@@ -18,6 +18,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_results.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/window/runner_block.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_services.h"
@@ -184,7 +185,9 @@ BUILTIN_ROUTINE(F_SurfaceCreate) {
             return;
         }
     }
-    BuiltinResult_Number(&result, GR_Surface_Create(width, height, -1, format));
+    const int32_t id = GR_Surface_Create(width, height, -1, format);
+    BuiltinResult_Number(&result, id);
+    Debug_QueueLogMessage(DebugLogKind::Graphics, "Create %ix%i surface (id %i)", width, height, id);
 }
 
 BUILTIN_ROUTINE(F_SurfaceCreateExt) {
@@ -216,7 +219,9 @@ BUILTIN_ROUTINE(F_SurfaceResize) {
         Error_Report("Surface does not exist");
         return;
     }
-    if (GR_Surface_Resize(id, width, height)) BuiltinResult_Number(&result, 1);
+    if (!GR_Surface_Resize(id, width, height)) return;
+    BuiltinResult_Number(&result, 1);
+    Debug_QueueLogMessage(DebugLogKind::Graphics, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
 BUILTIN_ROUTINE(F_SurfaceFree) {
@@ -228,6 +233,7 @@ BUILTIN_ROUTINE(F_SurfaceFree) {
         return;
     }
     GR_Surface_Free(id, false);
+    Debug_QueueLogMessage(DebugLogKind::Graphics, "Free surface (id %i)", id);
 }
 
 BUILTIN_ROUTINE(F_SurfaceExists) {

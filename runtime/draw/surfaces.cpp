@@ -105,6 +105,10 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t for
     return id;
 }
 
+void GR_Surface_Visit(void (*visit)(const Surface& surface, void* context), void* context) {
+    for (const auto& [id, surface] : g_surfaces) visit(surface, context);
+}
+
 Surface* GR_Surface_Get(int32_t id) {
     auto it = g_surfaces.find(id);
     return it == g_surfaces.end() ? nullptr : &it->second;

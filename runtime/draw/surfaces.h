@@ -29,6 +29,8 @@ Surface* GR_Surface_Release_Texture(int32_t id);
 bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool GR_Surface_Exists(int32_t id);
 Surface* GR_Surface_Get(int32_t id);
+// Every surface in the order of the surface table (ascending ids).
+void GR_Surface_Visit(void (*visit)(const Surface& surface, void* context), void* context);
 int32_t GR_Surface_Get_Width(int32_t id);
 int32_t GR_Surface_Get_Height(int32_t id);
 int32_t GR_Surface_Get_Texture(int32_t id);

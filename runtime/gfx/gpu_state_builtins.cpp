@@ -25,6 +25,7 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/debug_log.h"
 
 GpuStateMapServices g_GpuStateMapServices;
 const bool g_gpuStateMapServicesListed = (ServiceCensus_Add("GpuStateMapServices", g_GpuStateMapServices), true);
@@ -432,6 +433,7 @@ BUILTIN_ROUTINE(F_DrawFlush) {
 BUILTIN_ROUTINE(F_DrawTextureFlush) {
     Graphics::Flush();
     Graphics::FlushAllTextures(false);
+    Debug_QueueLogMessage(DebugLogKind::Graphics, "Flushed all textures");
     result = RValue(0.0);
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
@@ -161,6 +162,7 @@ void Command_RoomGotoPrevious(int32_t transitionKind) {
 
 void Command_GameRestart() {
     g_NewRoom = ROOM_CHANGE_RESTART;
+    Debug_QueueLogMessage(DebugLogKind::GameFlow, "Game restarted");
 }
 
 void F_GameEnd_Direct(int argc, RValue* args) {

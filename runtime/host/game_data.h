@@ -39,6 +39,7 @@ struct DebugSymbols {
     uint32_t scptSize = 0;
     uint32_t instCount = 0;
     const uint8_t* instData = nullptr;
+    uint32_t instSize = 0;  // bytes of the INST chunk after its count
 };
 extern DebugSymbols g_DebugSymbols;
 // The line table (bytes, a whole number of {offset, position} pairs) and the
@@ -46,6 +47,9 @@ extern DebugSymbols g_DebugSymbols;
 // the text is null when the SCPT chunk gives none. Every offset is checked
 // against the file, and a text must end inside it.
 bool DebugSymbols_CodeInfo(int32_t codeIndex, const uint8_t** table, int32_t* bytes, const char** text);
+// The name the INST chunk gives the k-th instance creation code; null when
+// the file has no such entry or it lies outside the file.
+const char* DebugSymbols_InstanceName(uint32_t k);
 
 // The default game file: "data.win" in the folder of the program at
 // programPath, taken as the game file path when it opens for reading;

@@ -110,7 +110,10 @@ void ReadDebugSymbols(const std::string& path) {
             d.scptSize = chunkSize;
         } else if (tag == ChunkTag("INST")) {
             in.U32(0, d.instCount);
-            if (in.Ok()) d.instData = image + at + 12;
+            if (in.Ok() && chunkSize >= 4) {
+                d.instData = image + at + 12;
+                d.instSize = chunkSize - 4;
+            }
         }
         if (!in.Ok()) {
             Log_Debug("Debug symbols %s: %s; ignored\n", path.c_str(), in.Error());
@@ -149,6 +152,19 @@ bool DebugSymbols_CodeInfo(int32_t codeIndex, const uint8_t** table, int32_t* by
         }
     }
     return true;
+}
+
+const char* DebugSymbols_InstanceName(uint32_t k) {
+    const DebugSymbols& d = g_DebugSymbols;
+    const uint8_t* file = d.file.data();
+    const uint64_t size = d.file.size();
+    // INST: count, record offsets; a record starts with the file offset of its text.
+    if (!d.instData || k >= d.instCount || 4 * uint64_t(k) + 4 > d.instSize) return nullptr;
+    const uint32_t record = Image_ReadU32(d.instData + 4 * k);
+    if (record == 0 || uint64_t(record) + 4 > size) return nullptr;
+    const uint32_t textAt = Image_ReadU32(file + record);
+    if (textAt == 0 || textAt >= size || !std::memchr(file + textAt, 0, size_t(size - textAt))) return nullptr;
+    return reinterpret_cast<const char*>(file + textAt);
 }
 
 void GameData_SetImage(std::vector<uint8_t> image) {

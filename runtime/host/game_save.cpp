@@ -20,6 +20,7 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_global.h"
@@ -349,6 +350,7 @@ void Game_WriteSave(Buffer_Standard* buffer) {
     WriteCameras(out);
     WriteRooms(out);
     WriteVirtualKeys(out);
+    Debug_QueueLogMessage(DebugLogKind::GameFlow, "Save game");
 }
 
 bool Game_ReadSave(Buffer_Standard* buffer) {
@@ -402,6 +404,7 @@ void Game_LoadFromFile(const char* name) {
     g_pending.file->usedSize = int(size);
     g_pending.bufferIndex = -1;
     g_pending.queued = true;
+    Debug_QueueLogMessage(DebugLogKind::GameFlow, "Load game");
 }
 
 bool Game_LoadFromBuffer(int32_t bufferIndex) {
@@ -416,6 +419,7 @@ bool Game_LoadFromBuffer(int32_t bufferIndex) {
     g_pending.file.reset();
     g_pending.bufferIndex = bufferIndex;
     g_pending.queued = true;
+    Debug_QueueLogMessage(DebugLogKind::GameFlow, "Load game");
     return true;
 }
 

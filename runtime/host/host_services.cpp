@@ -23,6 +23,7 @@
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_builtins.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/room_table.h"
 #include "runtime/script/script.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
@@ -109,7 +110,6 @@ void HostServices_Install() {
     g_DebugLinkServices.bringToFront = [] {
         if (!Window_IsFullscreen()) Win32_BringWindowToFront();
     };
-    g_DebugLinkServices.requestRestart = [] { g_NewRoom = ROOM_CHANGE_RESTART; };
     g_DebugLinkServices.quitting = [] { return g_QuitPosted; };
     // A runtime error while a tool is connected pauses for the tool in place
     // of the dialog; with no tool the dialog shows as ever.
@@ -119,6 +119,12 @@ void HostServices_Install() {
         return true;
     });
     g_DebugLinkServices.debugFile = []() -> const std::vector<uint8_t>& { return g_DebugSymbols.file; };
+    g_DebugLinkServices.setFramePacing = [](bool on) { g_FramePacing = on; };
+    g_DebugLinkServices.roomCount = Room_Count;
+    g_DebugLinkServices.room = [](int index) -> const CRoom* { return Room_GetByIndex(index); };
+    g_DebugLinkServices.roomName = [](int index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; };
+    g_DebugLinkServices.instanceCodeName = DebugSymbols_InstanceName;
+    g_DebugLinkServices.requestRestart = Command_GameRestart;
     TimeSource_InstallBuiltins();
     GameBuiltins_Install();
     RoomBuiltins_Install();

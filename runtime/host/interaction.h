@@ -16,8 +16,6 @@ struct InteractionServices {
     // drawn, no width).
     void (*drawText)(float x, float y, const char* text) = [](float, float, const char*) {};
     float (*stringWidth)(const char* text) = [](const char*) { return 0.0f; };
-    // A line for the debugger's log when its output is not quieted (none).
-    void (*debugLogLine)(const char* line) = [](const char*) {};
     // The gesture builtins (none).
     void (*registerGestures)() = [] {};
 };

@@ -11,6 +11,7 @@
 #include "runtime/core/service_census.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
+#include "runtime/debug/debug_link.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
 #include "runtime/input/gesture.h"
@@ -20,6 +21,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/debug_log.h"
 
 InteractionServices g_InteractionServices;
 const bool g_interactionServicesListed =
@@ -42,13 +44,31 @@ bool Newer() {
     return g_InputServices.newerGeneration();
 }
 
+// A modal dialog blocks the main loop: a connected tool is served by the
+// debugger thread until it closes, even when the dialog's call unwinds.
+class ModalDialogScope {
+public:
+    ModalDialogScope() : m_serving(Debug_IsConnected()) {
+        if (m_serving) Debug_StartThread();
+    }
+    ~ModalDialogScope() {
+        if (m_serving) Debug_StopThread();
+    }
+    ModalDialogScope(const ModalDialogScope&) = delete;
+    ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+
+private:
+    bool m_serving;
+};
+
 void DebugLine(const char* line) {
-    if (Newer()) g_InteractionServices.debugLogLine(line);
+    Debug_QueueLogMessage(DebugLogKind::Program, "%s", line);
 }
 
 BUILTIN_ROUTINE(F_ShowMessage) {
     std::string text = RValue_ToText(&args[0]);
     DebugLine("Show modal dialog");
+    ModalDialogScope serving;
     ShowMessageBox(text.c_str());
     IO_Clear();
 }
@@ -56,6 +76,7 @@ BUILTIN_ROUTINE(F_ShowMessage) {
 BUILTIN_ROUTINE(F_ShowQuestion) {
     std::string text = RValue_ToText(&args[0]);
     DebugLine("Show modal dialog");
+    ModalDialogScope serving;
     result = Question_Modal(g_dialogCaption.c_str(), text.c_str()) ? 1.0 : 0.0;
     IO_Clear();
 }
@@ -113,7 +134,12 @@ BUILTIN_ROUTINE(F_DrawHighscore) {
 
 BUILTIN_ROUTINE(F_GetInteger) {
     std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]), answer;
-    if (InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) {
+    bool answered;
+    {
+        ModalDialogScope serving;
+        answered = InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer);
+    }
+    if (answered) {
         double value = 0;
         if (Text_ScanReal(answer.c_str(), &value) == answer.c_str()) value = 0;
         result = value;
@@ -123,7 +149,10 @@ BUILTIN_ROUTINE(F_GetInteger) {
 
 BUILTIN_ROUTINE(F_GetString) {
     std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]), answer;
-    if (!InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
+    {
+        ModalDialogScope serving;
+        if (!InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
+    }
     SetText(result, answer);
     IO_Clear();
 }

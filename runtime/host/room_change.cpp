@@ -18,6 +18,7 @@
 #include "runtime/host/runner.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/script.h"
 #include "runtime/debug/debug_link.h"
 #include "runtime/world/run_world.h"
@@ -147,6 +148,8 @@ bool Run_HandleRoomChange() {
 }
 
 void SwitchRoom(int index) {
+    Debug_QueueLogMessage(DebugLogKind::GameFlow, "Room switch from %s to %s", Room_GetName(g_CurrentRoomIndex),
+                          Room_GetName(index));
     Debug_OnRoomChange();
     Run_EndRoom(false);
     Run_StartRoom(index, false);

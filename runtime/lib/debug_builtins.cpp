@@ -16,6 +16,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/vm_interp.h"
 
 ResourceCountServices g_ResourceCountServices;
@@ -141,6 +142,7 @@ BUILTIN_ROUTINE(F_DebugEvent) {
     const char* command = argc > 0 ? QVGetString(args, 0) : "";
     bool silent = argc > 1 && QVGetBool(args, 1);
     MemoryManager::LogEvent("%s", command);
+    Debug_QueueLogMessage(DebugLogKind::Program, "%s", command);
     JS_NewObject(&result);
     QVObjectBase* report = result.pObj;
     if (StartsWith(command, "DumpMemory", 6)) {

@@ -15,6 +15,7 @@
 #include "runtime/script/arg_getters.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
+#include "runtime/script/debug_log.h"
 #include "runtime/script/vm_interp.h"
 
 namespace {
@@ -55,6 +56,7 @@ BUILTIN_ROUTINE(F_show_debug_message_ext) {
 }  // namespace
 
 void Debug_WriteMessage(const std::string& text) {
+    Debug_QueueLogMessage(DebugLogKind::Program, "%s", text.c_str());
     size_t length = text.size();
     if (length <= 1024) return WriteLine("%s\n", text.c_str());
     size_t pieces = (length - 1) / 1023;

@@ -144,6 +144,10 @@ const char* Code_Variable_GetName(int slot) {
     return "<unknown variable>";
 }
 
+const char* Code_Variable_SlotNameAt(int position) {
+    return position >= 0 && position < g_slotNames.used ? g_slotNames.names[position] : nullptr;
+}
+
 int Code_Variable_FindSlot(const char* name) {
     return name ? MapFind(name) : -1;
 }

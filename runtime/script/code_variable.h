@@ -42,5 +42,7 @@ int Code_Variable_LocalCount();
 void Code_Variable_SetCounts(int globals, int instances, int locals);
 // Used entries of the slot-name array (the next new slot is 100000 + this).
 int Code_Variable_SlotNameCount();
+// The name at a position of the slot-name array, null for an empty one.
+const char* Code_Variable_SlotNameAt(int position);
 // Preset names: their used count (0 until the game's variables are bound).
 int Code_Variable_PresetCount();

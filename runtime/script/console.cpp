@@ -8,6 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/script/builtin_modules.h"
+#include "runtime/script/debug_log.h"
 
 bool g_OutputDebugString = false;
 
@@ -87,6 +88,7 @@ char* TConsole::OutputV(const char* format, va_list args) {
     if (!g_newGameModel) std::vfprintf(out, format, args);
     if (g_logCallback) g_logCallback(line);
     if (g_ConsoleOutputHook) g_ConsoleOutputHook(line);
+    if (!m_debug && g_DebugCaptureConsole) Debug_CaptureConsoleLine(line);
     if (g_OutputDebugString) std::fputs(line, stderr);
     AppendLine(m_debug ? g_debugFile : g_runnerFile, line);
     if (g_newGameModel) WriteWithPlainBreaks(line, out);

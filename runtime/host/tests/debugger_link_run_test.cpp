@@ -22,6 +22,7 @@
 
 #include "runtime/debug/debug_link.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/tests/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/code.h"
 #include "runtime/script/script.h"
@@ -30,8 +31,6 @@
 #include "runtime/world/game_object.h"
 
 namespace {
-
-constexpr uint32_t kMagic = 0xBE11C0DEu;
 
 std::atomic<int> g_steps{0};
 std::atomic<bool> g_finish{false};
@@ -100,82 +99,6 @@ const CompiledScriptEntry kEntries[] = {
 };
 NameIdRecord* kNoRecords[] = {nullptr};
 const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
-
-// The tool's side of the wire, blocking, each read bounded by a receive timeout.
-class Peer {
-public:
-    bool Connect(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval limit{20, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-        std::vector<uint8_t> greeting = Read(18);
-        if (greeting.size() != 18 || std::memcmp(greeting.data(), "KX:Studio-Connect", 18) != 0) return false;
-        SendWords({0x4F52564Eu, 0x1B2C3D4Eu, 16, 0});
-        std::vector<uint8_t> welcome = Read(12);
-        return welcome.size() == 12 && Word(welcome, 0) == 0x414E4556u && Word(welcome, 4) == 0x5E6F7A8Bu;
-    }
-    void Close() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    ~Peer() { Close(); }
-
-    static std::vector<uint8_t> Request(uint32_t command, const std::vector<uint8_t>& body = {}) {
-        std::vector<uint8_t> r;
-        Put(r, kMagic), Put(r, 44), Put(r, uint32_t(16 + body.size())), Put(r, command);
-        r.insert(r.end(), body.begin(), body.end());
-        return r;
-    }
-    void Send(const std::vector<uint8_t>& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    void SendWords(std::initializer_list<uint32_t> words) {
-        std::vector<uint8_t> bytes;
-        for (uint32_t w : words) Put(bytes, w);
-        Send(bytes);
-    }
-    // One reply: magic, total length, then the rest.
-    std::vector<uint8_t> Reply() {
-        std::vector<uint8_t> head = Read(8);
-        if (head.size() != 8 || Word(head, 0) != kMagic || Word(head, 4) < 8) return {};
-        std::vector<uint8_t> rest = Read(Word(head, 4) - 8);
-        head.insert(head.end(), rest.begin(), rest.end());
-        return head.size() == Word(head, 4) ? head : std::vector<uint8_t>{};
-    }
-    // The mouse-instance request as a round trip: one more service has passed.
-    uint32_t RoundTrip() {
-        Send(Request(15));
-        std::vector<uint8_t> reply = Reply();
-        return reply.size() == 16 && Word(reply, 8) == 15 ? Word(reply, 12) : 0x12345678u;
-    }
-
-    static uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
-        uint32_t v = 0;
-        if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
-        return v;
-    }
-    template <typename T>
-    static void Put(std::vector<uint8_t>& out, T v) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        out.insert(out.end(), p, p + sizeof v);
-    }
-
-private:
-    std::vector<uint8_t> Read(size_t n) {
-        std::vector<uint8_t> bytes(n);
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::recv(m_fd, bytes.data() + got, n - got, 0);
-            if (r <= 0) return {};
-            got += size_t(r);
-        }
-        return bytes;
-    }
-    int m_fd = -1;
-};
 
 // Reads the debug-information reply as far as the objects' events and
 // answers the code address of obj_link's begin-step event (0 for none).

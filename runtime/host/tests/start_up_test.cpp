@@ -343,10 +343,7 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
         {"UserShaderServices", {}},
         {"SplashGraphics", {}},
         {"GameDataTextureServices", {}},
-        {"InteractionServices",
-         {
-             Entry(&InteractionServices::debugLogLine),      // the debugger
-         }},
+        {"InteractionServices", {}},
         {"EventPassServices", {}},
         {"RunWorld",
          {
