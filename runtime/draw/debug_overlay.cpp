@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/clipboard.h"
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
@@ -164,6 +165,13 @@ void EnsureContext() {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
+        // Cut, copy and paste in the overlay's text fields use the desktop's clipboard.
+        io.SetClipboardTextFn = [](void*, const char* text) { PlatClipboard_SetText(text ? text : ""); };
+        io.GetClipboardTextFn = [](void*) -> const char* {
+            static std::string pasted;
+            pasted = PlatClipboard_GetText();
+            return pasted.c_str();
+        };
         // ImGui reads the editing keys by our own key codes.
         const std::pair<ImGuiKey, int> keys[] = {
             {ImGuiKey_Tab, VK_TAB},         {ImGuiKey_LeftArrow, VK_LEFT}, {ImGuiKey_RightArrow, VK_RIGHT},
@@ -830,8 +838,13 @@ struct KXLogWindow final : KXDebugWindowBase {
             std::lock_guard<std::mutex> hold(g_logLock);
             g_DebugLogText.clear();
         }
+        // The whole log goes on the clipboard (capturing the window's output
+        // from here on would catch nothing: the button is its last item).
         ImGui::SameLine();
-        if (ImGui::Button("Copy")) ImGui::LogToClipboard();
+        if (ImGui::Button("Copy")) {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            PlatClipboard_SetText(g_DebugLogText);
+        }
     }
     // The names the word before the cursor completes to, under the line; a
     // click chooses one, as Enter chooses the selected one.

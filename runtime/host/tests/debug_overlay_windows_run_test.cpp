@@ -121,10 +121,11 @@ void CopyDraw(CInstance* self, CInstance*, CCode*, RValue*) {
 
 // "show_debug_mes" and Tab open the list of names holding it; Enter takes
 // the first, the shortest of those beginning with the word; " hi" and Enter
-// run the completed line. Then a line naming an object runs with the object.
+// run the completed line. Then a line naming an object runs with the object,
+// and the console's Copy puts the log on the clipboard.
 struct CompletionSeen {
     std::vector<uint8_t> listed, closed;
-    std::string log, title;
+    std::string log, title, copied;
 } g_completion;
 
 void Type(const std::string& text) {
@@ -156,6 +157,12 @@ void CompleteStep(CInstance*, CInstance*, CCode*, RValue*) {
         case 22:
             g_completion.log = DebugOverlay_LogText();
             g_completion.title = g_DbgOverlayTitle();
+            break;
+        // The console's Copy button, right of the line: the log on the clipboard.
+        case 23: IO_OnMouseMove(533, 442), IO_OnMouseDown(1, 533, 442); break;
+        case 24: IO_OnMouseUp(1, 533, 442); break;
+        case 27:
+            g_completion.copied = PlatClipboard_GetText();
             g_NewRoom = ROOM_CHANGE_END_GAME;
             break;
     }
@@ -316,7 +323,7 @@ TEST_F(DebugOverlayWindowsRunTest, ASectionsCopyPutsItsValuesOnTheClipboardAndAP
 TEST_F(DebugOverlayWindowsRunTest, TabCompletesTheCommandLinesWordFromTheNamesThatHoldIt) {
     DebugOverlay_ClearLog();
     ASSERT_EQ(RunGame(PackOneRoomGame(Game("complete", "obj_complete", 5, 6))), 0);
-    ASSERT_EQ(g_steps, 22);
+    ASSERT_EQ(g_steps, 27);
     ASSERT_FALSE(g_completion.listed.empty());
     ASSERT_FALSE(g_completion.closed.empty());
     // The list hangs below the console's command line, at the window's foot,
@@ -333,6 +340,8 @@ TEST_F(DebugOverlayWindowsRunTest, TabCompletesTheCommandLinesWordFromTheNamesTh
     EXPECT_EQ(g_completion.log.find(">show_debug_mes\n"), std::string::npos) << "the word was never run unfinished";
     EXPECT_NE(g_completion.log.find(">object_get_name obj_complete\nobj_complete\n"), std::string::npos)
         << g_completion.log;
+    EXPECT_NE(g_completion.copied.find(">show_debug_message hi\nhi\n"), std::string::npos) << g_completion.copied;
+    EXPECT_EQ(g_completion.copied.substr(0, 60), DebugOverlay_LogText().substr(0, 60)) << "the whole log";
     // The menu bar's right: the runtime's version, the game's and its name.
     EXPECT_EQ(g_completion.title, "Tessaron v1.0.0.0 - v0.0.0.0 complete");
 }
