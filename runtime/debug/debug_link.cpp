@@ -332,7 +332,8 @@ void OnDisconnected(qvSocket* client) {
 }
 
 // The thread that serves the link while a modal dialog blocks the main thread.
-RunnerThread* g_debuggerThread = nullptr;
+// Read by tests on other threads.
+std::atomic<RunnerThread*> g_debuggerThread{nullptr};
 
 int64_t DebuggerThreadMain(RunnerThread* thread) {
     t_servingFromThread = true;
@@ -450,20 +451,20 @@ void Debug_PickInstanceUnderMouse() {
 void Debug_StartThread() {
     g_Profiler.SetPaused(true);
     if (g_debuggerThread || !g_link.server || !g_link.connected) return;
-    g_debuggerThread = new RunnerThread();
-    if (!RunnerThread::Start(g_debuggerThread, DebuggerThreadMain, nullptr, "Debugger Thread",
-                             RunnerThread::PRIORITY_NORMAL)) {
-        delete g_debuggerThread;
-        g_debuggerThread = nullptr;
+    auto* thread = new RunnerThread();
+    if (!RunnerThread::Start(thread, DebuggerThreadMain, nullptr, "Debugger Thread", RunnerThread::PRIORITY_NORMAL)) {
+        delete thread;
+        return;
     }
+    g_debuggerThread = thread;
 }
 
 void Debug_StopThread() {
     g_Profiler.SetPaused(false);
-    if (!g_debuggerThread) return;
-    g_debuggerThread->Stop();
-    delete g_debuggerThread;
-    g_debuggerThread = nullptr;
+    RunnerThread* thread = g_debuggerThread.exchange(nullptr);
+    if (!thread) return;
+    thread->Stop();
+    delete thread;
 }
 
 bool Debug_ThreadRunning() {

@@ -3,9 +3,12 @@
 // frames, reads what the tool is shown: the frame report with the queued log
 // line and the captured console line, the instance records of an instance
 // with a physics body and one without (checked field by field), the room
-// section of the debug information, the state report, a list's pages and an
-// element write, and buffer pages.
+// and time-line sections of the debug information, the state report, a
+// list's pages and an element write, buffer pages and a surface's pixels; a
+// click while paused picks the instance under the pointer; and while a modal
+// dialog blocks the main thread, the debugger thread answers the peer.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,23 +16,46 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/pushed_events.h"
 #include "runtime/core/instance.h"
 #include "runtime/debug/debug_link.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/script.h"
+#include "runtime/window/game_window.h"
 
 namespace {
 
-enum Object : int32_t { kPlainObject, kBodyObject };
-constexpr int32_t kPlainId = 100011, kBodyId = 100012;
-constexpr float kPlainX = 40, kPlainY = 30, kBodyX = 200, kBodyY = 120;
+enum Object : int32_t { kPlainObject, kBodyObject, kPickedObject };
+constexpr int32_t kPlainId = 100011, kBodyId = 100012, kPickedId = 100013;
+constexpr float kPlainX = 40, kPlainY = 30, kBodyX = 200, kBodyY = 120, kPickedX = 300, kPickedY = 200;
 const char kLogLine[] = "the dump test's log line";
 
 std::atomic<int> g_steps{0};
 std::atomic<bool> g_finish{false};
-std::atomic<int32_t> g_list{-1}, g_buffer{-1};
+std::atomic<int32_t> g_list{-1}, g_buffer{-1}, g_surface{-1};
+constexpr uint32_t kSurfaceColour = 0x336699;
+std::atomic<bool> g_askDialog{false}, g_holdDialog{false}, g_inDialog{false};
+
+// Dialogs that stay on screen while the peer holds them.
+class HeldDialogs final : public DialogHost {
+public:
+    HeldDialogs() : m_previous(Dialog_SetHost(this)) {}
+    ~HeldDialogs() override { Dialog_SetHost(m_previous); }
+    void Begin(const DialogRequest&) override { g_inDialog = true; }
+    bool Poll(DialogAnswer* answer) override {
+        if (g_holdDialog) return false;
+        *answer = {};
+        g_inDialog = false;
+        return true;
+    }
+    void Cancel() override { g_inDialog = false; }
+
+private:
+    DialogHost* m_previous;
+};
 
 void PlainCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "variable_instance_set", {RValue(-1.0), Text("gems"), RValue(12.0)});
@@ -42,6 +68,12 @@ void PlainCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     for (int i = 0; i < 3000; ++i)
         Call(self, "buffer_poke", {RValue(buffer), RValue(double(i)), RValue(1.0), RValue(double(i % 251))});
     g_buffer = int32_t(buffer);
+    const RValue surface = Call(self, "surface_create", {RValue(4.0), RValue(2.0)});
+    Call(self, "surface_set_target", {surface});
+    Call(self, "draw_clear_alpha", {RValue(double(kSurfaceColour)), RValue(1.0)});
+    Call(self, "surface_reset_target");
+    g_surface = int32_t(RValue_ToReal(&surface));
+    Call(self, "timeline_add");
 }
 
 void PlainStep(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -49,6 +81,7 @@ void PlainStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->SetAlarm(3, 1000);
     const int step = ++g_steps;
     if (step == 5) Call(self, "show_debug_message", {Text(kLogLine)});
+    if (g_askDialog.exchange(false)) Call(self, "show_message", {Text("held")});
     // The peer ends the run; a bound keeps a broken peer from holding it.
     if (step <= 6000 && !g_finish) return;
     g_NewRoom = ROOM_CHANGE_END_GAME;
@@ -66,14 +99,22 @@ void BodyCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "variable_instance_set", {RValue(-1.0), Text("phy_bullet"), RValue(1.0)});
 }
 
+// A 16 x 16 sprite added from a file, its origin at the top left.
+void PickedCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    const RValue sprite = Call(self, "sprite_add", {Text("picked.png"), RValue(1.0), RValue(0.0), RValue(0.0),
+                                                    RValue(0.0), RValue(0.0)});
+    self->SetSpriteIndex(int32_t(RValue_ToReal(&sprite)));
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_plain_Create_0", Code_EventAsEntry(PlainCreate), nullptr},
     {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
     {"kxl_Object_obj_body_Create_0", Code_EventAsEntry(BodyCreate), nullptr},
+    {"kxl_Object_obj_picked_Create_0", Code_EventAsEntry(PickedCreate), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> bytes;
@@ -84,8 +125,11 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 struct Seen {
     bool connected = false;
     std::vector<uint8_t> frameInfo, frameInfoAgain, instances, instancesNamed, debugInfo, state;
-    std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages;
+    std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages, pixels;
     int pausedAt = -1, resumedAt = -1;
+    uint32_t picked = 0, pickedWhileHeld = 0, pickedNothing = 0;
+    std::vector<uint8_t> duringDialog;
+    bool answeredInDialog = false, threadDuringDialog = false, threadAfterDialog = true;
 } g_peer;
 
 void RunPeer(int port) {
@@ -137,10 +181,39 @@ void RunPeer(int port) {
     const uint32_t buffer = uint32_t(g_buffer.load());
     peer.Send(Peer::Request(16, Words({2, buffer, 10, 77, 0})));
     s.bufferPages = peer.Reply();
+    peer.Send(Peer::Request(18, Words({2, uint32_t(g_surface.load()), 0, 4321, 0})));
+    s.pixels = peer.Reply();
+
+    // A press over the picked instance picks it; holding the button does not
+    // pick again, a new press over nothing picks none.
+    PushedEvents_MouseMove(g_hWnd, int(kPickedX) + 8, int(kPickedY) + 8);
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, int(kPickedX) + 8, int(kPickedY) + 8);
+    for (int i = 0; i < 200 && s.picked != uint32_t(kPickedId); ++i) s.picked = peer.RoundTrip();
+    PushedEvents_MouseMove(g_hWnd, 10, 400);
+    for (int i = 0; i < 5; ++i) peer.RoundTrip();
+    s.pickedWhileHeld = peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, 10, 400);
+    for (int i = 0; i < 5; ++i) peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, true, 10, 400);
+    for (int i = 0; i < 200 && s.pickedNothing != 0xFFFFFFFFu; ++i) s.pickedNothing = peer.RoundTrip();
+    PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_LEFT, false, 10, 400);
 
     s.resumedAt = g_steps;
-    g_finish = true;
     peer.Send(Peer::Request(4));
+
+    // A modal dialog: the main thread waits in it, the debugger thread answers.
+    g_holdDialog = true;
+    g_askDialog = true;
+    for (int i = 0; i < 4000 && !g_inDialog; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int inDialogAt = g_steps;
+    s.threadDuringDialog = Debug_ThreadRunning();
+    peer.Send(Peer::Request(1, Words({9, 0})));
+    s.duringDialog = peer.Reply();
+    s.answeredInDialog = g_inDialog && g_steps == inDialogAt && !s.duringDialog.empty();
+    g_holdDialog = false;
+    for (int i = 0; i < 4000 && g_steps <= inDialogAt + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s.threadAfterDialog = Debug_ThreadRunning();
+    g_finish = true;
     peer.Close();
 }
 
@@ -241,8 +314,12 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
     body.x = int32_t(kBodyX), body.y = int32_t(kBodyY);
     // The body's instance has creation code of its own in the room's data.
     body.creationCode = 2;
-    game.instances = {plain, body};
-    game.objects = {{"obj_plain", {{0, 0, 0}, {3, 0, 1}}}, {"obj_body", {}}};
+    RoomInstanceEntry picked = InstanceOf(kPickedObject, kPickedId);
+    picked.x = int32_t(kPickedX), picked.y = int32_t(kPickedY);
+    game.instances = {plain, body, picked};
+    game.objects = {{"obj_plain", {{0, 0, 0}, {3, 0, 1}}}, {"obj_body", {}}, {"obj_picked", {{0, 0, 3}}}};
+    PutPng("picked.png", SolidPng(16, 16, 0x00FF00));
+    HeldDialogs dialogs;
     game.roomSetup = [](RoomRecord& room) { room.physics = true; };
     const std::string packed = PackOneRoomGame(game);
     const int port = Debug_OpenLinkForTests();
@@ -268,13 +345,16 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_LE(samples, 128u);
         for (uint32_t i = 0; i < samples; ++i) EXPECT_GT(r.F32(), 0.0f);
         r.S32(), r.U32(), r.U64();
-        bool logged = false;
+        bool logged = false, surfaceLogged = false;
+        const std::string created = "Create 4x2 surface (id " + std::to_string(g_surface.load()) + ")";
         for (uint16_t i = 0, n = r.U16(); i < n && r.Ok(); ++i) {
             const uint16_t kind = r.U16();
             const std::string text = r.String();
             if (text == kLogLine) logged = kind == 1;
+            if (text == created) surfaceLogged = kind == 4;
         }
         EXPECT_TRUE(logged) << "show_debug_message's line is queued with kind 1";
+        EXPECT_TRUE(surfaceLogged) << created << " is queued with kind 4";
         EXPECT_NE(r.String().find(std::string(kLogLine) + "\n"), std::string::npos) << "the console line is captured";
         EXPECT_TRUE(r.Ok());
     }
@@ -369,7 +449,9 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.String(), "<null>") << "no debug-information file names it";
         EXPECT_EQ(r.U32(), uint32_t(kBodyId));
         EXPECT_EQ(r.U32(), 0x544D4C4Eu);
-        EXPECT_EQ(r.U32(), 0u) << "no time lines";
+        EXPECT_EQ(r.U32(), 1u) << "the time line the program added";
+        EXPECT_EQ(r.String(), "__newtimeline0");
+        EXPECT_EQ(r.U32(), 0u) << "no moments";
         EXPECT_EQ(r.Position(), s.debugInfo.size());
     }
 
@@ -383,11 +465,13 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 0u) << "globals not asked";
         EXPECT_EQ(r.String(), "") << "the console capture was sent already";
         for (int i = 0; i < 6; ++i) r.U32();
-        EXPECT_EQ(r.U32(), 2u);
+        EXPECT_EQ(r.U32(), 3u);
         EXPECT_EQ(r.U32(), uint32_t(kPlainId));
         EXPECT_EQ(r.U32(), uint32_t(kPlainObject));
         EXPECT_EQ(r.U32(), uint32_t(kBodyId));
         EXPECT_EQ(r.U32(), uint32_t(kBodyObject));
+        EXPECT_EQ(r.U32(), uint32_t(kPickedId));
+        EXPECT_EQ(r.U32(), uint32_t(kPickedObject));
         EXPECT_EQ(r.U32(), 0u) << "no render state";
         EXPECT_EQ(r.U32(), 0u);
         EXPECT_EQ(r.U32(), 0u) << "no texture lists";
@@ -432,6 +516,40 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
         EXPECT_EQ(r.Position(), s.bufferPages.size());
     }
+
+    // The surface's pixels, red first, and a surface that does not exist.
+    {
+        Expect e;
+        e.U32(kMagic).U32(uint32_t(s.pixels.size())).U32(18).U32(2);
+        ReplyReader r(s.pixels, 16);
+        const int32_t texture = r.S32();
+        EXPECT_GE(texture, 0);
+        e.U32(uint32_t(texture)).U32(uint32_t(g_surface.load())).U32(4).U32(2).U32(32);
+        for (int i = 0; i < 8; ++i) e.bytes.insert(e.bytes.end(), {0x99, 0x66, 0x33, 0xFF});
+        e.U32(0xFFFFFFFFu);
+        EXPECT_EQ(s.pixels, e.bytes);
+    }
+
+    // The pick: the instance under the pointer, kept while the button is held,
+    // none after a press over nothing.
+    EXPECT_EQ(s.picked, uint32_t(kPickedId));
+    EXPECT_EQ(s.pickedWhileHeld, uint32_t(kPickedId));
+    EXPECT_EQ(s.pickedNothing, 0xFFFFFFFFu);
+    // During the dialog the thread ran and answered; it is gone after it.
+    EXPECT_TRUE(s.threadDuringDialog);
+    EXPECT_TRUE(s.answeredInDialog) << "a frame report came while the main thread waited in the dialog";
+    EXPECT_FALSE(s.threadAfterDialog);
+    ReplyReader r(s.duringDialog, 12);
+    r.U32();
+    EXPECT_EQ(r.U32(), 9u);
+    for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) r.F32();
+    r.S32(), r.U32(), r.U64();
+    bool modal = false;
+    for (uint16_t i = 0, n = r.U16(); i < n && r.Ok(); ++i) {
+        const uint16_t kind = r.U16();
+        if (r.String() == "Show modal dialog") modal = kind == 1;
+    }
+    EXPECT_TRUE(modal) << "the dialog is in the log queue";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/instance.h"
 #include "runtime/debug/debug_link.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/tests/debug_peer.h"
@@ -48,6 +49,7 @@ std::vector<uint8_t> BeginStepCode() {
     return a.Bytes();
 }
 
+std::atomic<int32_t> g_selfId{-1};
 std::atomic<bool> g_dropStruct{false};
 std::atomic<int> g_droppedAt{-1};
 
@@ -70,6 +72,7 @@ void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     code->m_text = "a\nb\nc";
     g_codeSize = int32_t(bytes.size());
     g_code = code->m_pVM->m_code;
+    g_selfId = self->m_id;
     // Interpreted code on the program's code list that no event or script holds.
     g_hidden = new CCode(5000, 0);
     g_hidden->m_pVM = VMBuffer::CopyOf(bytes.data(), int32_t(bytes.size()), 0, 0);
@@ -198,7 +201,7 @@ struct Seen {
     std::vector<uint8_t> batch;
     bool splitAnsweredOnce = false;
     bool resumedAfterDisconnect = false, codeRestored = false;
-    std::vector<uint8_t> watches, structs, structsAfterFree;
+    std::vector<uint8_t> watches, structs, structsAfterFree, stateAtBreak;
     uint64_t structHandle = 0;
     bool falseConditionRan = false;
     int32_t trueConditionOffset = -2;
@@ -265,6 +268,11 @@ void RunPeer(int port) {
         WaitFor([] { return Debug_PausedOffset() >= 0; }, peer);
         s.breakOffset = Debug_PausedOffset();
         s.stalledBefore = g_steps;
+        // The state report of every part, as the breakpoint holds the frame.
+        std::vector<uint8_t> flags;
+        Peer::Put(flags, uint32_t(0x7F));
+        peer.Send(Peer::Request(11, flags));
+        s.stateAtBreak = peer.Reply();
         // Step into: the next line is line 3, at offset 32.
         std::vector<uint8_t> mode;
         Peer::Put(mode, uint32_t(0));
@@ -341,6 +349,28 @@ void RunPeer(int port) {
     s.resumedAfterDisconnect = g_steps > atDisconnect + 3;
     s.codeRestored = std::memcmp(code, original.data(), original.size()) == 0;
     g_finish = true;
+}
+
+// Reads past one value record; false for a kind the link never sends.
+bool SkipValue(ReplyReader& r) {
+    const uint32_t kind = r.U32() & 0x0FFFFFFFu;
+    switch (kind) {
+    case 0: case 13: r.F64(); break;
+    case 1: r.String(); break;
+    case 2: case 3: case 10: case 15: r.U64(); break;
+    case 6: r.U64(), r.S32(); break;
+    case 7: r.S32(); break;
+    default: break;
+    }
+    return r.Ok();
+}
+
+// A member form of n entries of {s32 id (and a name for 0xFFFFFFFF), value}.
+void SkipMembers(ReplyReader& r) {
+    for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) {
+        if (r.S32() == -1) r.String();
+        SkipValue(r);
+    }
 }
 
 class DebuggerLinkRunTest : public ProgramRunTest {
@@ -431,6 +461,48 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
     EXPECT_EQ(Peer::Word(s.structsAfterFree, 24), 0u) << "a freed struct reads as missing";
     EXPECT_TRUE(s.falseConditionRan) << "a condition that does not hold lets the code run on";
     EXPECT_EQ(s.trueConditionOffset, 16);
+    // The state report at the breakpoint: the running code and its offset,
+    // self and other, its locals, self's record, the call stack (no nested
+    // call), then the globals, console, counts, instance list, the 35 render
+    // states with the draw colour and alpha, the textures and surfaces and no
+    // pending error, to the reply's last byte.
+    {
+        ReplyReader r(s.stateAtBreak, 8);
+        EXPECT_EQ(r.U32(), 11u);
+        EXPECT_EQ(r.U32(), 1u) << "paused";
+        r.U32(), r.U64();
+        EXPECT_EQ(r.U64(), s.reportedAddress) << "the code the breakpoint stopped";
+        EXPECT_EQ(r.U32(), 16u);
+        const uint32_t self = uint32_t(g_selfId.load());
+        EXPECT_EQ(r.U32(), self) << "self by its id";
+        EXPECT_EQ(r.U32(), self) << "other by its id";
+        SkipMembers(r);
+        EXPECT_EQ(r.U32(), 1u) << "self's record follows";
+        EXPECT_EQ(r.U32(), self);
+        EXPECT_EQ(r.U32(), 0u) << "object index";
+        for (int i = 0; i < 78; ++i) r.U32();  // fields 3 to 80, the layer last
+        EXPECT_TRUE(SkipValue(r)) << "the sequence instance";
+        SkipMembers(r);
+        EXPECT_EQ(r.U32(), 0u) << "no arguments";
+        EXPECT_EQ(r.U32(), 0u) << "no frame beyond the running one";
+        for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) r.S32(), SkipValue(r);
+        r.String();
+        for (int i = 0; i < 6; ++i) r.U32();
+        EXPECT_EQ(r.U32(), 1u) << "one instance in the room";
+        EXPECT_EQ(r.U32(), self);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.U32(), 38u) << "35 render states, colour, alpha and 0";
+        for (int i = 0; i < 35; ++i) r.U32();
+        r.U32();
+        EXPECT_EQ(r.U32(), 255u) << "the draw alpha";
+        EXPECT_EQ(r.U32(), 0u);
+        const uint32_t textures = r.U32(), surfaces = r.U32();
+        for (uint32_t i = 0; i < textures; ++i) r.S32();
+        for (uint32_t i = 0; i < surfaces; ++i) r.S32(), r.S32();
+        EXPECT_EQ(r.String(), "") << "no pending error";
+        EXPECT_TRUE(r.Ok());
+        EXPECT_EQ(r.Position(), s.stateAtBreak.size());
+    }
     EXPECT_TRUE(s.resumedAfterDisconnect);
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
 }
