@@ -4,6 +4,7 @@
 // answers what it cannot find as missing.
 #include "runtime/debug/debug_inspect.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/profiler.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
 #include "runtime/debug/debug_dumps.h"
 #include "runtime/debug/debug_wire.h"
 #include "runtime/draw/surfaces.h"
@@ -60,6 +62,11 @@ int32_t CountOf(WireReader& in) {
 }  // namespace
 
 void DebugFrameRate_Sample(DebugFrameRateSamples& samples) {
+    if (!g_NewGameModel) {
+        samples.sum += BuiltinNumber("fps_real");
+        ++samples.count;
+        return;
+    }
     if (samples.values.size() >= 128) return;
     if (samples.values.capacity() == 0) samples.values.reserve(128);
     samples.values.push_back(float(BuiltinNumber("fps_real")));
@@ -70,18 +77,27 @@ void Debug_WriteFrameInfo(WireReader& in, WireWriter& out, DebugInspectContext& 
     const int32_t flags = in.S32();
     out.U32(link.paused ? 1 : 0);
     out.U32(requestNumber);
-    out.U32(uint32_t(link.samples.values.size()));
-    for (float sample : link.samples.values) out.F32(sample);
-    link.samples.values.clear();
-    out.S32(int32_t(BuiltinNumber("fps")));
-    WriteMemoryFigure(out, link);
-    const std::vector<DebugLogEntry>& entries = DebugLog_Entries();
-    out.U16(uint16_t(entries.size()));
-    for (const DebugLogEntry& entry : entries) {
-        out.U16(uint16_t(entry.kind));
-        out.String(entry.text.c_str());
+    if (g_NewGameModel) {
+        out.U32(uint32_t(link.samples.values.size()));
+        for (float sample : link.samples.values) out.F32(sample);
+        link.samples.values.clear();
+        out.S32(int32_t(BuiltinNumber("fps")));
+    } else {
+        const double mean = link.samples.count > 0 ? link.samples.sum / link.samples.count : 0.0;
+        out.S32(std::isfinite(mean) && std::fabs(mean) < 2e9 ? int32_t(mean) : 0);
+        link.samples.sum = 0;
+        link.samples.count = 0;
     }
-    DebugLog_Clear();
+    WriteMemoryFigure(out, link);
+    if (g_NewGameModel) {
+        const std::vector<DebugLogEntry>& entries = DebugLog_Entries();
+        out.U16(uint16_t(entries.size()));
+        for (const DebugLogEntry& entry : entries) {
+            out.U16(uint16_t(entry.kind));
+            out.String(entry.text.c_str());
+        }
+        DebugLog_Clear();
+    }
     Debug_WriteConsoleText(out);
     if (!in.Ok()) return;
     g_Profiler.SetEnabled((flags & 1) != 0);

@@ -11,10 +11,12 @@
 class WireReader;
 class WireWriter;
 
-// The real frame rate of unpaused frames since the last frame report, at
-// most 128 of them.
+// The real frame rate of unpaused frames since the last frame report: at
+// most 128 samples in the new game model, their sum and count in the old.
 struct DebugFrameRateSamples {
     std::vector<float> values;
+    double sum = 0;
+    int32_t count = 0;
 };
 void DebugFrameRate_Sample(DebugFrameRateSamples& samples);
 

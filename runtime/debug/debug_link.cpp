@@ -373,7 +373,7 @@ void Debug_NetworkPoll() {
     g_link.server->Process();
     Debug_ArmBreakpoints();
     if (g_link.paused) Debug_PickInstanceUnderMouse();
-    if (!g_link.paused && g_NewGameModel) DebugFrameRate_Sample(g_link.frameRates);
+    if (!g_link.paused) DebugFrameRate_Sample(g_link.frameRates);
     if (!g_link.connected && g_link.quitRequested) {
         g_pRunnerConsole->Output("Killing debug server\n");
         Debug_CloseLink();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "runtime/core/timing.h"
 
 namespace {
@@ -173,3 +176,48 @@ TEST_F(ProfilerTest, ADumpFallsDueOnceTheIntervalHasPassed) {
 }
 
 }  // namespace
+
+// The block a connected tool fetches: one 0 while a frame is open or when no
+// frame was counted; else the totals, the markers and the per-frame records,
+// after which the totals start again.
+TEST_F(ProfilerTest, TheDebuggersBlockCarriesTheTotalsAndStartsThemAgain) {
+    auto words = [](const std::vector<uint8_t>& bytes) {
+        std::vector<uint32_t> w(bytes.size() / 4);
+        std::memcpy(w.data(), bytes.data(), w.size() * 4);
+        return w;
+    };
+    auto f32 = [](float v) {
+        uint32_t w;
+        std::memcpy(&w, &v, 4);
+        return w;
+    };
+    std::vector<uint8_t> none;
+    m_profiler.WriteDebugData(none);
+    EXPECT_EQ(words(none), std::vector<uint32_t>{0}) << "no frame counted";
+
+    m_profiler.FrameStart();
+    m_profiler.Begin(kCode, 3);
+    Wait(1500);
+    m_profiler.End();
+    std::vector<uint8_t> open;
+    m_profiler.WriteDebugData(open);
+    EXPECT_EQ(words(open), std::vector<uint32_t>{0}) << "a frame is open";
+    m_profiler.FrameEnd();
+
+    std::vector<uint8_t> block;
+    m_profiler.WriteDebugData(block);
+    const uint32_t code = uint32_t(kCode) << 28 | 3u;
+    // frames, frame ms, step ms, between-frames ms, markers {key, calls,
+    // total, first child, next sibling}, then 1 and the per-frame record.
+    const std::vector<uint32_t> expected{1, f32(1.5f), f32(0), f32(0), 2,
+                                         0, 0, 0, 1, 0xFFFFFFFFu,
+                                         code, 1, 1500, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                         1,
+                                         1500, 0, 2, 0, 0, 0xFFFF0001u, 100003, 1500, 0xFFFFFFFFu};
+    EXPECT_EQ(words(block), expected);
+
+    std::vector<uint8_t> after;
+    m_profiler.WriteDebugData(after);
+    EXPECT_EQ(words(after), std::vector<uint32_t>{0}) << "the totals started again";
+    EXPECT_EQ(m_profiler.markers().size(), 1u);
+}

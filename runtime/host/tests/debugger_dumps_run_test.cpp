@@ -124,7 +124,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 
 struct Seen {
     bool connected = false;
-    std::vector<uint8_t> frameInfo, frameInfoAgain, instances, instancesNamed, debugInfo, state;
+    std::vector<uint8_t> frameInfo, frameInfoAgain, instances, instancesNamed, debugInfo, debugFile, state;
     std::vector<uint8_t> listPage, listWrite, listPageAfter, bufferPages, pixels;
     int pausedAt = -1, resumedAt = -1;
     uint32_t picked = 0, pickedWhileHeld = 0, pickedNothing = 0;
@@ -157,6 +157,8 @@ void RunPeer(int port) {
     // Once the tool has the variable names, a known variable goes by its id alone.
     peer.Send(Peer::Request(2));
     s.debugInfo = peer.Reply();
+    peer.Send(Peer::Request(21));
+    s.debugFile = peer.Reply();
     peer.Send(Peer::Request(7, Words({1, uint32_t(kPlainId)})));
     s.instancesNamed = peer.Reply();
 
@@ -276,6 +278,23 @@ void TimelineLayerSequence(Expect& e) {
     e.U32(0xFFFFFFFFu).U32(0).F32(-1).F32(-1).U32(0).F32(-1).U32(5);
 }
 
+// A debug-information file whose INST chunk names one instance creation code.
+std::vector<uint8_t> DebugFile(const std::string& name) {
+    std::vector<uint8_t> file;
+    file.insert(file.end(), {'Q', 'V', 'D', 'B'});
+    Peer::Put(file, uint32_t(0));  // the length, patched
+    file.insert(file.end(), {'I', 'N', 'S', 'T'});
+    Peer::Put(file, uint32_t(12 + name.size() + 1));
+    Peer::Put(file, uint32_t(1));   // one record,
+    Peer::Put(file, uint32_t(24));  // at 24,
+    Peer::Put(file, uint32_t(28));  // whose text is at 28
+    file.insert(file.end(), name.begin(), name.end());
+    file.push_back(0);
+    const uint32_t length = uint32_t(file.size() - 8);
+    std::memcpy(&file[4], &length, 4);
+    return file;
+}
+
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t at, size_t n) {
     return at + n <= bytes.size() ? std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at + n))
                                   : std::vector<uint8_t>{};
@@ -322,6 +341,8 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
     HeldDialogs dialogs;
     game.roomSetup = [](RoomRecord& room) { room.physics = true; };
     const std::string packed = PackOneRoomGame(game);
+    const std::vector<uint8_t> debugFile = DebugFile("obj_body creation");
+    WriteGame(debugFile, "dumps.qvdebug");
     const int port = Debug_OpenLinkForTests();
     ASSERT_GT(port, 0);
     std::thread peer(RunPeer, port);
@@ -446,13 +467,20 @@ TEST_F(DebuggerDumpsRunTest, APausedProgramShowsItsInstancesRoomsLogAndStructure
         EXPECT_EQ(r.U32(), 1u) << "one instance with creation code";
         EXPECT_EQ(r.U32(), 2u) << "its code index";
         EXPECT_EQ(r.U64(), 0u) << "compiled code has no bytecode address";
-        EXPECT_EQ(r.String(), "<null>") << "no debug-information file names it";
+        EXPECT_EQ(r.String(), "obj_body creation") << "the name the debug-information file gives it";
         EXPECT_EQ(r.U32(), uint32_t(kBodyId));
         EXPECT_EQ(r.U32(), 0x544D4C4Eu);
         EXPECT_EQ(r.U32(), 1u) << "the time line the program added";
         EXPECT_EQ(r.String(), "__newtimeline0");
         EXPECT_EQ(r.U32(), 0u) << "no moments";
         EXPECT_EQ(r.Position(), s.debugInfo.size());
+    }
+
+    // The debug-information file exactly as it was loaded.
+    {
+        std::vector<uint8_t> reply = Words({kMagic, uint32_t(8 + debugFile.size())});
+        reply.insert(reply.end(), debugFile.begin(), debugFile.end());
+        EXPECT_EQ(s.debugFile, reply);
     }
 
     // The state report while paused with the instance list asked for.
