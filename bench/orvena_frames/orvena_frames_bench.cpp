@@ -67,19 +67,34 @@ const Scene kScenes[] = {
     // What a frame of a run costs with no statement in it: the scenes
     // below less this, over their statement count, is a statement's cost.
     {"empty loop", "INIZIA\nCICLO CONTINUO\n"},
+    // The circles move a pixel a frame: a frame that repeats the one before
+    // is neither drawn nor presented again, so still circles would time the
+    // statements alone.
     {"1,000 circles a frame",
      "INIZIA\n"
+     "t = 0\n"
      "CICLO CONTINUO\n"
+     "t = t + 1\n"
      "ripeti per 1000 volte allora\n"
-     "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)\n"
+     "disegna cerchio --> (X: 300 + t) (Y: 350) (RAGGIO: 10) (COLORE: rosso)\n"
      ".\n"},
     // The same statements with forty times the pixels: what the software
     // rasteriser's fill costs beside the statements.
     {"1,000 large circles",
      "INIZIA\n"
+     "t = 0\n"
+     "CICLO CONTINUO\n"
+     "t = t + 1\n"
+     "ripeti per 1000 volte allora\n"
+     "disegna cerchio --> (X: 300 + t) (Y: 350) (RAGGIO: 40) (COLORE: rosso)\n"
+     ".\n"},
+    // Still circles: after the first frame each frame repeats the one before,
+    // so this is the statements' cost with nothing drawn.
+    {"1,000 still circles",
+     "INIZIA\n"
      "CICLO CONTINUO\n"
      "ripeti per 1000 volte allora\n"
-     "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 40) (COLORE: rosso)\n"
+     "disegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 10) (COLORE: rosso)\n"
      ".\n"},
     {"1,000 n = n + 1 a frame",
      "INIZIA\n"

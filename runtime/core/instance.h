@@ -17,6 +17,7 @@ class CObject;
 class CCode;
 class CRoom;
 class CSkeletonInstance;
+struct CInstanceAnimationInputs;
 
 // Path and timeline state, made on the first write of any of its fields.
 struct CInstancePathTimeline {
@@ -179,6 +180,11 @@ public:
     // layer game model) and wraps into the sprite's frames once; each wrap
     // performs the animation-end event. Without frames nothing wraps.
     void AdvanceAnimation();
+    // The same with the sprite's and the game's part gathered beforehand
+    // (CInstance_GatherAnimationInputs), for a walk over many instances of
+    // one sprite. True when the step told an end or ran the sprite's
+    // sequence: a handler may have run, so the inputs must be gathered again.
+    bool AdvanceAnimation(const CInstanceAnimationInputs& inputs);
     // For a sprite with its own frame sequence: the playhead wrapped by the
     // sequence, image_index from its frames track, the crossed messages
     // queued and the animation-end event after a wrap (neither when quiet).

@@ -84,13 +84,33 @@ float PlayheadForImage(int32_t sprite, float imageIndex, float imageCount, int32
 
 }  // namespace
 
+void CInstance_GatherAnimationInputs(int32_t sprite, CInstanceAnimationInputs* inputs) {
+    *inputs = CInstanceAnimationInputs{};
+    inputs->sprite = sprite;
+    inputs->hasSprite = g_InstanceServices.spriteInfo(sprite, &inputs->info);
+    inputs->newGameModel = NewGameModel();
+    // A sprite timed in frames a second advances by its speed over the
+    // game's: the quotient is the same for all its instances.
+    if (inputs->hasSprite && inputs->newGameModel &&
+        inputs->info.playbackSpeedType != SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
+        inputs->fps = GameSpeed();
+        if (inputs->fps != 0.0) inputs->perSecondStep = double(inputs->info.playbackSpeed) / inputs->fps;
+    }
+}
+
 void CInstance::AdvanceAnimation() {
-    CInstanceSpriteInfo sprite{};
-    bool hasSprite = g_InstanceServices.spriteInfo(m_spriteIndex, &sprite);
+    CInstanceAnimationInputs inputs;
+    CInstance_GatherAnimationInputs(m_spriteIndex, &inputs);
+    AdvanceAnimation(inputs);
+}
+
+bool CInstance::AdvanceAnimation(const CInstanceAnimationInputs& inputs) {
+    const CInstanceSpriteInfo& sprite = inputs.info;
+    const bool hasSprite = inputs.hasSprite;
     CInstanceSpriteSequence sequence;
     // Most sprites carry no sequence: their info says so, which spares
     // every instance a second lookup of the sprite each step.
-    if (hasSprite && sprite.mayHaveSequence && NewGameModel() &&
+    if (hasSprite && sprite.mayHaveSequence && inputs.newGameModel &&
         g_InstanceServices.spriteSequence(m_spriteIndex, &sequence)) {
         // A script that set image_index moves the playhead to that image's key.
         const float shown = g_InstanceServices.spriteSequenceImageAt(m_spriteIndex, m_sequencePlayhead);
@@ -103,14 +123,15 @@ void CInstance::AdvanceAnimation() {
             speed = fps != 0.0 ? speed / fps : 0.0;
         }
         SetSpritePlayhead(m_sequencePlayhead + float(double(m_imageSpeed * m_sequenceHeadDirection) * speed), false);
-        return;
+        // The playhead may have told messages and an end: whatever ran may
+        // have changed the sprite.
+        return true;
     }
-    if (hasSprite && NewGameModel()) {
+    if (hasSprite && inputs.newGameModel) {
         if (sprite.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
             m_imageIndex += m_imageSpeed * sprite.playbackSpeed;
         } else {
-            double fps = GameSpeed();
-            if (fps != 0.0) m_imageIndex += float(double(sprite.playbackSpeed) / fps * double(m_imageSpeed));
+            if (inputs.fps != 0.0) m_imageIndex += float(inputs.perSecondStep * double(m_imageSpeed));
         }
     } else {
         m_imageIndex += m_imageSpeed;
@@ -118,14 +139,15 @@ void CInstance::AdvanceAnimation() {
     // An instance without frames has no animation to end: its index only
     // counts on, and it is never told of an end it cannot have.
     float frames = hasSprite ? float(sprite.frameCount) : 0.0f;
-    if (frames <= 0.0f) return;
+    if (frames <= 0.0f) return false;
     if (m_imageIndex >= frames)
         m_imageIndex -= frames;
     else if (m_imageIndex < 0.0f)
         m_imageIndex += frames;
     else
-        return;
+        return false;
     g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
+    return true;
 }
 
 bool CInstance::AdvancePath() {

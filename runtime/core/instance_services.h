@@ -28,6 +28,19 @@ struct CInstanceSpriteInfo {
     bool mayHaveSequence = true;
 };
 
+// What an instance's animation step reads besides the instance: the sprite's
+// info and the game's model and speed (see CInstance::AdvanceAnimation).
+struct CInstanceAnimationInputs {
+    int32_t sprite = -1;
+    bool hasSprite = false;
+    CInstanceSpriteInfo info{};
+    bool newGameModel = false;
+    double fps = 0.0;
+    // The sprite's speed over the game's, for a sprite timed in frames a second.
+    double perSecondStep = 0.0;
+};
+void CInstance_GatherAnimationInputs(int32_t sprite, CInstanceAnimationInputs* inputs);
+
 // A sprite's own frame sequence as its instances' animation reads it: its
 // speed and the keys of its sprite-frames track.
 struct CInstanceSpriteSequence {

@@ -50,7 +50,8 @@ void WriteMemoryFigure(WireWriter& out, const DebugInspectContext& link) {
     const int64_t pools = MemoryManager::GetPoolBytesInUse() + ValuePool_BytesInUse();
     const int64_t own = int64_t(link.receiveBufferSize) + int64_t(link.replyBufferSize) +
                         int64_t(DebugConsole_CaptureCapacity());
-    out.U32(uint32_t(uint64_t(used - pools - own)));
+    const int64_t heap = used - pools - own;
+    out.U32(uint32_t(uint64_t(heap > 0 ? heap : 0)));
     out.U64(uint64_t(pools));
 }
 

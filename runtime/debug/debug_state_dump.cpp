@@ -38,7 +38,7 @@ bool ReadHeader(const VMFrame* frame, const uint8_t* at, VMFrameHeader* header) 
 
 // Values kept in the page, each copied out before it is written.
 void WritePageValues(WireWriter& out, const VMFrame* frame, const uint8_t* at, int32_t count) {
-    const bool inside = frame->page && count > 0 && at >= frame->page &&
+    const bool inside = frame->page && count > 0 && at >= frame->page && at <= frame->PageEnd() &&
                         uint64_t(frame->PageEnd() - at) >= uint64_t(count) * sizeof(RValue);
     out.U32(inside ? uint32_t(count) : 0);
     if (!inside) return;

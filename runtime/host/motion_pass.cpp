@@ -80,6 +80,11 @@ void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
 RunInstanceSummary Run_AdvanceInstances() {
     RunInstanceSummary summary;
     if (!g_pCurrentRoom) return summary;
+    // Instances of one sprite in a row share what their animation asks of
+    // the sprite and the game, until a step tells an event: its handler may
+    // change either.
+    CInstanceAnimationInputs inputs;
+    bool inputsHeld = false;
     for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
@@ -88,7 +93,13 @@ RunInstanceSummary Run_AdvanceInstances() {
             record->path_positionprevious = record->path_position;
             summary.anyPath = true;
         }
-        if (!HasNothingToAnimate(instance)) instance->AdvanceAnimation();
+        if (!HasNothingToAnimate(instance)) {
+            if (!inputsHeld || inputs.sprite != instance->m_spriteIndex) {
+                CInstance_GatherAnimationInputs(instance->m_spriteIndex, &inputs);
+                inputsHeld = true;
+            }
+            if (instance->AdvanceAnimation(inputs)) inputsHeld = false;
+        }
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
     }
     return summary;

@@ -358,8 +358,11 @@ bool GV_ApiServer(CInstance*, int, RValue* result) {
 }
 
 // Instances awaiting managed destruction go once the confirmed frame has
-// reached their frame (all of them when the room ends).
+// reached their frame (all of them when the room ends). Only a rollback
+// session defers a destruction, so without one no instance can be waiting
+// and the room's instances are not walked every step.
 int32_t DestroyManagedDue(CRoom* room, bool roomEnd) {
+    if (!S().sessionRequested) return 0;
     std::vector<CInstance*> due;
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext)
         if ((instance->m_instanceFlags & INSTANCE_AWAITING_MANAGED_DESTROY) &&

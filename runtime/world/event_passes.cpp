@@ -127,6 +127,43 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
     return -1;
 }
 
+// A handler reads its instance's variables, which live apart from the
+// instance: node, instance, member map, its table and the value cells are a
+// chain of loads, each a miss once thousands of instances no longer fit the
+// caches. While one instance runs, those a few places on in the list are
+// fetched one link further each, so every link has arrived by the time its
+// handler runs. Every pointer is read afresh from the nodes ahead, which
+// stay linked for the whole walk as the next node does; prefetches never
+// fault, so a link that is not there yet costs nothing.
+// Inlined where it is called: as a function of its own the compiler takes
+// it for one without effects (prefetches do not count) and drops the call.
+constexpr int32_t kPrefetchWalkMin = 256;
+
+[[gnu::always_inline]] inline void PrefetchAhead(const CObjectListNode* next) {
+    const CObjectListNode* ahead[5] = {next, nullptr, nullptr, nullptr, nullptr};
+    for (int32_t i = 1; i < 5 && ahead[i - 1]; ++i) ahead[i] = ahead[i - 1]->m_pNext;
+    if (ahead[4]) __builtin_prefetch(ahead[4]->m_pNext);
+    if (ahead[4]) {
+        if (const CInstance* instance = ahead[4]->m_pInstance) {
+            // The lines a walk and a handler read first: the base's slots
+            // and members, the flags and links, the position.
+            for (int32_t line = 0; line < 4; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(instance) + 64 * line);
+        }
+    }
+    if (ahead[3] && ahead[3]->m_pInstance) __builtin_prefetch(ahead[3]->m_pInstance->m_pMembers);
+    if (ahead[2] && ahead[2]->m_pInstance)
+        if (const QVMemberMap* map = ahead[2]->m_pInstance->m_pMembers) {
+            __builtin_prefetch(map->m_entries);
+            __builtin_prefetch(reinterpret_cast<const char*>(map->m_entries) + 64);
+        }
+    if (ahead[1] && ahead[1]->m_pInstance)
+        if (const QVMemberMap* map = ahead[1]->m_pInstance->m_pMembers)
+            if (map->m_entries && map->m_capacity <= 8)
+                for (int32_t i = 0; i < map->m_capacity; ++i)
+                    if (map->m_entries[i].hash != 0) __builtin_prefetch(map->m_entries[i].value);
+}
+
 }  // namespace
 
 void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
@@ -144,9 +181,11 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const CEventMap* map = nullptr;
         uint32_t layout = 0;
         std::optional<FoundEventRun> run;
+        const bool prefetch = object->m_directInstances.m_count >= kPrefetchWalkMin;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
+            if (prefetch && next) PrefetchAhead(next);
             node = next;
             if (!instance || EventPass_Skipped(instance, stamp)) continue;
             // One changed into another object by a handler of this walk is

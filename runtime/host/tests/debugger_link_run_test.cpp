@@ -2,9 +2,10 @@
 // the test, and a peer on a thread of its own that speaks the link's wire:
 // the handshake, pausing and resuming between frames, breakpoints that the
 // runner refuses (unaligned, an operand, code it never reported) and one it
-// takes, a step by line from it, a batch, a request cut into three sends,
-// and a disconnection while paused. The game's begin-step event runs
-// interpreted code with a line table; its step event counts frames.
+// takes with the state report it holds, a step by line from it, a batch, a
+// request cut into three sends, the frame report's profiling and pacing
+// switches, and a disconnection while paused. The game's begin-step event
+// runs interpreted code with a line table; its step event counts frames.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/debug/debug_link.h"
 #include "runtime/host/room_change.h"
+#include "runtime/host/run_tick.h"
 #include "runtime/host/tests/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/code.h"
@@ -50,6 +52,8 @@ std::vector<uint8_t> BeginStepCode() {
 }
 
 std::atomic<int32_t> g_selfId{-1};
+// Whether the main loop waited out its frames, as the last step saw it.
+std::atomic<bool> g_pacing{true};
 std::atomic<bool> g_dropStruct{false};
 std::atomic<int> g_droppedAt{-1};
 
@@ -82,6 +86,7 @@ void LinkCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 void LinkBeginStep(CInstance*, CInstance*, CCode*, RValue*) {}
 
 void LinkStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_pacing = g_FramePacing;
     if (g_dropStruct && g_droppedAt < 0) {
         Call(self, "variable_instance_set", {RValue(-1.0), Text("watched"), RValue(0.0)});
         Call(self, "gc_collect", {});
@@ -201,7 +206,8 @@ struct Seen {
     std::vector<uint8_t> batch;
     bool splitAnsweredOnce = false;
     bool resumedAfterDisconnect = false, codeRestored = false;
-    std::vector<uint8_t> watches, structs, structsAfterFree, stateAtBreak;
+    std::vector<uint8_t> watches, structs, structsAfterFree, stateAtBreak, profiled;
+    bool pacingWhileSwitched = true, pacingAfterDisconnect = false;
     uint64_t structHandle = 0;
     bool falseConditionRan = false;
     int32_t trueConditionOffset = -2;
@@ -310,6 +316,18 @@ void RunPeer(int port) {
     WaitFor([&] { return g_steps > beforeFalse + 3; }, peer);
     s.falseConditionRan = g_steps > beforeFalse + 3 && Debug_PausedOffset() < 0;
 
+    // The frame report's switches: profiling on, frame pacing off. The next
+    // report carries the frames profiled since.
+    std::vector<uint8_t> switches;
+    Peer::Put(switches, uint32_t(1)), Peer::Put(switches, uint32_t(3));
+    peer.Send(Peer::Request(1, switches));
+    peer.Reply();
+    const int switchedAt = g_steps;
+    WaitFor([&] { return g_steps > switchedAt + 3; }, peer);
+    s.pacingWhileSwitched = g_pacing;
+    peer.Send(Peer::Request(1, switches));
+    s.profiled = peer.Reply();
+
     // The struct freed: its handle now reads as missing.
     g_dropStruct = true;
     WaitFor([] { return g_droppedAt >= 0 && g_steps > g_droppedAt + 2; }, peer);
@@ -347,6 +365,7 @@ void RunPeer(int port) {
     for (int i = 0; i < 4000 && g_steps <= atDisconnect + 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s.resumedAfterDisconnect = g_steps > atDisconnect + 3;
+    s.pacingAfterDisconnect = g_pacing;
     s.codeRestored = std::memcmp(code, original.data(), original.size()) == 0;
     g_finish = true;
 }
@@ -384,6 +403,7 @@ protected:
         g_peer = Seen{};
         g_dropStruct = false;
         g_droppedAt = -1;
+        g_pacing = true;
     }
     void TearDown() override {
         Debug_CloseLink();
@@ -503,6 +523,21 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
         EXPECT_TRUE(r.Ok());
         EXPECT_EQ(r.Position(), s.stateAtBreak.size());
     }
+    // The second report after profiling was switched on: its block counts
+    // the frames since the first (a frame count, then three totals).
+    {
+        ReplyReader r(s.profiled, 12);
+        r.U32(), r.U32();
+        for (uint32_t i = 0, n = r.U32(); i < n && r.Ok(); ++i) r.F32();
+        r.S32(), r.U32(), r.U64();
+        for (uint16_t i = 0, n = r.U16(); i < n && r.Ok(); ++i) r.U16(), r.String();
+        r.String();
+        EXPECT_GE(r.S32(), 3) << "frames profiled";
+        EXPECT_GT(r.F32(), 0.0f) << "their time";
+        EXPECT_TRUE(r.Ok());
+    }
+    EXPECT_FALSE(s.pacingWhileSwitched) << "bit 1 lets the loop run without waiting";
+    EXPECT_TRUE(s.pacingAfterDisconnect) << "a tool that goes turns frame pacing back on";
     EXPECT_TRUE(s.resumedAfterDisconnect);
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/script/code_variable.h"
 #include "runtime/world/event_pass_walk.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/world/instance_commands.h"
@@ -166,7 +167,9 @@ protected:
         Run_ClearPendingLists();
     }
 
-    Seen Play(const Scene& scene, bool plain) {
+    // With a crowd, P has hundreds more instances after the scene's own, each
+    // with a variable: a walk that long fetches the instances ahead of it.
+    Seen Play(const Scene& scene, bool plain, bool crowd = false) {
         Seen seen;
         g_seen = &seen.events;
         // The last scene's instances leave their objects' lists before the
@@ -180,6 +183,8 @@ protected:
         std::vector<CInstance*> made;
         for (int32_t object : {0, 1, 2, 3, 0, 4, 1, 2, 0}) made.push_back(Make(object));
         g_firstId = made[0]->m_id;
+        if (crowd)
+            for (int32_t i = 0; i < 300; ++i) Make(0)->GetOwnVarRef(VARIABLE_SLOT_BASE + i % 3)->val = i;
         g_calls.clear();
         g_onCall = [&](const char*, CInstance* self) { scene.onCall(g_calls.size(), self, made, &m_room); };
         // The walk runs nested in another event, as it may when a pass runs
@@ -208,12 +213,13 @@ protected:
 };
 
 TEST_F(EventPassRunsTest, EachSceneDispatchesAsThePlainWalkDoes) {
-    for (const Scene& scene : kScenes) {
-        Seen runs = Play(scene, false);
-        Seen plain = Play(scene, true);
-        EXPECT_EQ(runs.events, plain.events) << scene.name;
-        EXPECT_GT(runs.events.size(), 1u) << scene.name << ": some handler ran";
-    }
+    for (bool crowd : {false, true})
+        for (const Scene& scene : kScenes) {
+            Seen runs = Play(scene, false, crowd);
+            Seen plain = Play(scene, true, crowd);
+            EXPECT_EQ(runs.events, plain.events) << scene.name << (crowd ? ", in a crowd" : "");
+            EXPECT_GT(runs.events.size(), 1u) << scene.name << ": some handler ran";
+        }
 }
 
 // The walk's order itself, written out once: objects in index order, each

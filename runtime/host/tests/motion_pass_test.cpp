@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/instance_services.h"
 #include "runtime/host/motion_pass.h"
@@ -177,6 +178,52 @@ TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
             delete twin;
         }
     }
+}
+
+// The pass gathers a sprite's part of the animation once for the instances
+// of that sprite in a row; an end handler that changes the sprite's speed or
+// the game's is heard by every instance after it.
+TEST_F(MotionPassTest, AnEndHandlerThatChangesTheSpeedsIsHeardByTheInstancesAfterIt) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    static float s_playback;
+    static double s_fps;
+    static int s_ends;
+    s_playback = 2, s_fps = 60, s_ends = 0;
+    g_InstanceServices.newGameModel = [] { return true; };
+    g_InstanceServices.gameSpeed = [] { return s_fps; };
+    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+        if (sprite != 0 && sprite != 1) return false;
+        info->frameCount = sprite == 0 ? 3 : 2;
+        info->playbackSpeed = sprite == 0 ? s_playback : 0.5f;
+        info->playbackSpeedType = sprite == 0 ? SPRITE_SPEED_FRAMES_PER_SECOND : SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+        info->mayHaveSequence = false;
+        return true;
+    };
+    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) {
+        ++s_ends;
+        s_playback = 30, s_fps = 15;
+    };
+    struct Row {
+        int32_t sprite;
+        float index, after;
+    } rows[] = {
+        {0, 0.25f, 0.25f + float(2.0 / 60.0)},  // before the end: the first speeds
+        {0, 2.99f, 2.99f + float(2.0 / 60.0) - 3},  // wraps; its handler changes both speeds
+        {0, 0.5f, 2.5f},                            // the sprite's new speed over the game's new one
+        {1, 0, 0.5f},
+        {0, 0.25f, 2.25f},
+    };
+    std::vector<CInstance*> made;
+    for (const Row& row : rows) {
+        CInstance* instance = Make(0);
+        instance->m_spriteIndex = row.sprite;
+        instance->m_imageIndex = row.index;
+        made.push_back(instance);
+    }
+    Run_AdvanceInstances();
+    EXPECT_EQ(s_ends, 1);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_FLOAT_EQ(made[i]->m_imageIndex, rows[i].after) << "row " << i;
 }
 
 TEST_F(MotionPassTest, InstancesOnTheirWayOutDoNotMove) {
