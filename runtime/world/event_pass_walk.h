@@ -38,5 +38,9 @@ void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t st
     }
 }
 
+// An object with this many instances or more has the instances ahead of the
+// one running fetched while it runs (EventPass_Raise).
+constexpr int32_t kEventPassLookAheadFrom = 16384;
+
 // The common walk raising (type, number) through PerformEventSafe, self and other the instance.
 void EventPass_Raise(int32_t type, int32_t number, int64_t stamp);

@@ -135,9 +135,11 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
 // handler runs. Every pointer is read afresh from the nodes ahead, which
 // stay linked for the whole walk as the next node does; prefetches never
 // fault, so a link that is not there yet costs nothing.
+// Only a walk of kEventPassLookAheadFrom instances or more looks ahead:
+// fewer stay in the caches with their maps from one frame to the next, and
+// there the look-ahead's own loads cost more than they save.
 // Inlined where it is called: as a function of its own the compiler takes
 // it for one without effects (prefetches do not count) and drops the call.
-constexpr int32_t kPrefetchWalkMin = 256;
 
 [[gnu::always_inline]] inline void PrefetchAhead(const CObjectListNode* next) {
     const CObjectListNode* ahead[5] = {next, nullptr, nullptr, nullptr, nullptr};
@@ -181,7 +183,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const CEventMap* map = nullptr;
         uint32_t layout = 0;
         std::optional<FoundEventRun> run;
-        const bool prefetch = object->m_directInstances.m_count >= kPrefetchWalkMin;
+        const bool prefetch = object->m_directInstances.m_count >= kEventPassLookAheadFrom;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;

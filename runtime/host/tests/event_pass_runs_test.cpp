@@ -167,8 +167,8 @@ protected:
         Run_ClearPendingLists();
     }
 
-    // With a crowd, P has hundreds more instances after the scene's own, each
-    // with a variable: a walk that long fetches the instances ahead of it.
+    // With a crowd, P has thousands more instances after the scene's own,
+    // each with a variable: a walk that long fetches the instances ahead of it.
     Seen Play(const Scene& scene, bool plain, bool crowd = false) {
         Seen seen;
         g_seen = &seen.events;
@@ -184,7 +184,8 @@ protected:
         for (int32_t object : {0, 1, 2, 3, 0, 4, 1, 2, 0}) made.push_back(Make(object));
         g_firstId = made[0]->m_id;
         if (crowd)
-            for (int32_t i = 0; i < 300; ++i) Make(0)->GetOwnVarRef(VARIABLE_SLOT_BASE + i % 3)->val = i;
+            for (int32_t i = 0; i < kEventPassLookAheadFrom; ++i)
+                Make(0)->GetOwnVarRef(VARIABLE_SLOT_BASE + i % 3)->val = i;
         g_calls.clear();
         g_onCall = [&](const char*, CInstance* self) { scene.onCall(g_calls.size(), self, made, &m_room); };
         // The walk runs nested in another event, as it may when a pass runs
