@@ -289,6 +289,26 @@ TEST_F(DebugOverlayWindowsRunTest, TheFpsWindowsPlotDrawsTheFrameTimeAndScrollsW
     EXPECT_EQ(early.right, late.right);
     EXPECT_GT(early.right - early.left, 3);
     EXPECT_GT(early.left - late.left, (plot.right - plot.left) / 60) << early.left << " then " << late.left;
+    // Over the title line, the timing bar: the last frame's 3 ms "Update" in
+    // red from the bar's start, of the fifteenth of a second it spans, with
+    // white marks at 0, 1/60, 1/30, 1/20 and 1/15 second (the window's close
+    // box lies further right).
+    const Found update = Find(g_plotLate, 0x0000FF, 40, 0, 0, kWidth, plot.top);
+    ASSERT_GT(update.count, 0);
+    EXPECT_LE(update.bottom - update.top, 14) << "one text line high";
+    const int row = update.top + 1;
+    auto white = [&](int x) { return FramePixel(g_plotLate, kWidth, x, row) == 0xFFFFFF; };
+    int marks = 0, firstMark = -1, lastMark = -1;
+    for (int x = update.left - 3; x < plot.right - 25; ++x) {
+        if (!white(x)) continue;
+        if (firstMark < 0) firstMark = x;
+        marks += !white(x + 1);
+        lastMark = x;
+    }
+    EXPECT_EQ(marks, 5);
+    ASSERT_GT(lastMark, firstMark);
+    const double red = update.rows.at(row).second - firstMark + 1;
+    EXPECT_NEAR(red, (lastMark - firstMark) * 3000.0 / 66666.664, 1.5) << "3 ms of the span";
 }
 
 // The width of the bar the game draws from (0, 300): its red pixels on row 310.
