@@ -14,10 +14,12 @@
 // The cursor's fade is the one change an idle editor makes by itself, and
 // its timer runs on every step: drawn each time, the fade alone keeps the
 // whole page drawing at the room's speed. So the digest takes the cursor as
-// it shows, in a few bands of its alpha: fully shown and hidden are a band
-// each, and between them the fade is drawn as it enters each band, a few
-// frames a second. Each frame that is drawn draws the cursor exactly as its
-// timer says.
+// it shows, in a few levels of its alpha: hidden, fully shown, and between
+// them the fade drawn as it reaches each level, a few frames a second. A
+// falling alpha is drawn as it goes below a level and a rising one as it
+// reaches one, so the fade never draws a frame that only starts to leave
+// full or hidden (an alpha of 0.99 or 0.004, the same picture to the eye).
+// Each frame that is drawn draws the cursor exactly as its timer says.
 //
 // The switch is the runtime's own drawing switch (draw_enable_drawevent),
 // thrown in the controller's end step, after every other step of the frame.
@@ -81,8 +83,8 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     }
 }
 
-// How many bands a fading cursor's alpha is seen in between hidden and shown.
-constexpr double kFadeBands = 4;
+// How many steps a fading cursor's alpha is drawn in, from hidden to shown.
+constexpr double kFadeLevels = 4;
 
 // What moves every step that no draw event reads: how many steps the code
 // box has been enabled (for the double click), a pulse nothing shows, the
@@ -94,12 +96,14 @@ bool Unseen(int slot) {
 }
 
 // What a text box's cursor shows: hidden (its alpha draws as no byte at
-// all), fully shown, or the band of a fade it is in.
+// all) as level 0, fully shown as the top level, or the level of a fade it
+// has reached: the one above a falling alpha, the one below a rising one.
 void MixCursor(Digest& d, CInstance* w) {
     if (!(Rh_Real(w, g_var_cursor_time) > 0)) return;
-    const double alpha = Tb_CursorAlpha(w);
-    const int64_t byte = alpha >= 1 ? 255 : alpha > 0 ? int64_t(alpha * 255) : 0;
-    d.Mix(byte == 0 ? 0 : byte == 255 ? 1 : 2 + uint64_t(alpha * kFadeBands));
+    const double alpha = std::min(Tb_CursorAlpha(w), 1.0);
+    const int64_t byte = alpha > 0 ? int64_t(alpha * 255) : 0;
+    const double level = alpha * kFadeLevels;
+    d.Mix(byte == 0 ? 0 : uint64_t(Tb_CursorFading(w) ? std::ceil(level) : std::floor(level)));
 }
 
 void MixVariables(Digest& d, const QVObjectBase* object) {

@@ -57,6 +57,9 @@ void Tb_SplitSelectionColours(CInstance* self);
 // blink timer); 0 when it is not drawn (disabled, a selection shown, the
 // middle button held). Above 1 it draws as 1.
 double Tb_CursorAlpha(CInstance* self);
+// Whether that alpha falls as the blink timer runs down: the whole fade of
+// style 1, the first half of style 2's (which rises again in the second).
+bool Tb_CursorFading(CInstance* self);
 
 // Selection surface rectangles, drawn into `sf_selection`.
 void Tb_DrawSelectionRectangles(CInstance* self, CInstance* other);

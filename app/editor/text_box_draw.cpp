@@ -220,6 +220,12 @@ double Tb_CursorAlpha(CInstance* w) {
     return 0;
 }
 
+bool Tb_CursorFading(CInstance* w) {
+    const RValue style = Rh_Get(w, g_var_cursor_style);
+    if (Tb_Is(style, 1)) return true;
+    return Tb_Is(style, 2) && Rh_Real(w, g_var_cursor_timer) > 0;
+}
+
 void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
     Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_selection)});
     Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});

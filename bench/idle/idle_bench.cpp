@@ -72,8 +72,8 @@ int64_t ThreadCpuMicros() {
 int g_frame = 0, g_firstMeasured = 0, g_lastMeasured = 0;
 bool g_startOnly = false;
 double g_firstStep = 0, g_lastStep = 0;
-int64_t g_postDrawCpu = -1, g_betweenCpu = 0;
-double g_postDrawWall = 0, g_betweenWall = 0;
+int64_t g_drawnCpu = -1, g_betweenCpu = 0;
+double g_drawnWall = 0, g_betweenWall = 0;
 
 void ClockStep(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_frame;
@@ -82,9 +82,9 @@ void ClockStep(CInstance*, CInstance*, CCode*, RValue*) {
         return;
     }
     const double now = Now();
-    if (g_frame > g_firstMeasured && g_frame <= g_lastMeasured && g_postDrawCpu >= 0) {
-        g_betweenCpu += ThreadCpuMicros() - g_postDrawCpu;
-        g_betweenWall += now - g_postDrawWall;
+    if (g_frame > g_firstMeasured && g_frame <= g_lastMeasured && g_drawnCpu >= 0) {
+        g_betweenCpu += ThreadCpuMicros() - g_drawnCpu;
+        g_betweenWall += now - g_drawnWall;
     }
     if (g_frame == g_firstMeasured) g_firstStep = now;
     if (g_frame == g_lastMeasured) {
@@ -98,16 +98,17 @@ void ClockStep(CInstance*, CInstance*, CCode*, RValue*) {
     if (g_frame == g_lastMeasured + kSpeed) g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-// The post-draw event: the frame's drawing is done; what follows is the
-// present and the wait.
-void ClockPostDraw(CInstance*, CInstance*, CCode*, RValue*) {
-    g_postDrawCpu = ThreadCpuMicros();
-    g_postDrawWall = Now();
+// The GUI end event, the last pass of the frame's drawing: what follows is
+// the present and the wait. (Not the post-draw event: a post-draw handler
+// makes the room clear the window before it, which an empty room does not.)
+void ClockGuiEnd(CInstance*, CInstance*, CCode*, RValue*) {
+    g_drawnCpu = ThreadCpuMicros();
+    g_drawnWall = Now();
 }
 
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_clock_Step_0", Code_EventAsEntry(ClockStep), nullptr},
-    {"kxl_Object_obj_clock_Draw_77", Code_EventAsEntry(ClockPostDraw), nullptr},
+    {"kxl_Object_obj_clock_Draw_75", Code_EventAsEntry(ClockGuiEnd), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
@@ -125,7 +126,7 @@ std::string PackGame(const fs::path& folder) {
     clockObject.visible = true;
     clockObject.events.resize(9);
     clockObject.events[3].push_back(Bench_Handler(0, 0));
-    clockObject.events[8].push_back(Bench_Handler(77, 1));
+    clockObject.events[8].push_back(Bench_Handler(75, 1));
     std::vector<ObjectSource> objects{clockObject};
 
     ManifestPack pack;

@@ -379,6 +379,31 @@ bool PlainFileOrMissing(const char* path) {
     return stat(path, &info) != 0 || S_ISREG(info.st_mode);
 }
 
+// Whether the plain file at path holds exactly these bytes. Programs rewrite
+// files with what they already hold (the editor's crash copy and running
+// mark, every step); leaving such a file as it is spares a new file, a rename
+// and a disk write each time, and nobody can read a difference.
+bool HoldsExactly(const std::string& path, const void* bytes, int64_t length) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || int64_t(info.st_size) != length) return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const char* expected = static_cast<const char*>(bytes);
+    char chunk[16384];
+    int64_t at = 0;
+    bool same = true;
+    while (same && at < length) {
+        const size_t want = size_t(std::min<int64_t>(length - at, int64_t(sizeof chunk)));
+        const size_t got = std::fread(chunk, 1, want, file);
+        same = got == want && std::memcmp(chunk, expected + at, got) == 0;
+        at += int64_t(got);
+    }
+    // A file that grew while read holds more than these bytes.
+    same = same && std::fgetc(file) == EOF;
+    std::fclose(file);
+    return same;
+}
+
 }  // namespace
 
 char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size) {
@@ -423,6 +448,7 @@ void LoadSave_SetRenameForTests(LoadSave_RenameFn rename) { g_rename = rename; }
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
     std::string path = LoadSave_SavePath(name);
     if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
+    if (length >= 0 && (bytes || length == 0) && HoldsExactly(path, bytes, length)) return true;
     File_CreatePathDirectory(path.c_str());
     // Written whole beside the target, then renamed over it: whoever reads
     // the file (the next start after a kill included) finds the old content

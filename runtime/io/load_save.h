@@ -49,7 +49,8 @@ std::string LoadSave_SavePath(const char* name);
 char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size);
 char* LoadSave_ReadBundleFile(const char* name, int64_t* size);
 char* LoadSave_ReadSaveFile(const char* name, int64_t* size);
-// Resolves on the write side, makes the missing folders, writes all bytes.
+// Resolves on the write side, makes the missing folders, writes all bytes;
+// a file that already holds exactly those bytes is left untouched.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length);
 // Tests put a failing rename in place of the system's (null: the system's).
 using LoadSave_RenameFn = int (*)(const char* from, const char* to);

@@ -360,6 +360,12 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
     for (size_t k = 1; k < frames.size(); ++k) {
         if (pages[k] == pages[k - 1]) {
             EXPECT_TRUE(frames[k] == frames[k - 1]) << "frame " << k << " keeps its picture";
+        } else if (frames[k].size() == frames[k - 1].size()) {
+            // A drawn frame shows a step of the fade the eye can see, never an
+            // alpha that has only begun to leave full or hidden.
+            int change = 0;
+            for (size_t i = 0; i < frames[k].size(); ++i) change = std::max(change, std::abs(frames[k][i] - frames[k - 1][i]));
+            EXPECT_GE(change, 16) << "frame " << k << " is drawn for a change of " << change;
         }
         if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
     }

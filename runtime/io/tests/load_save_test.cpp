@@ -175,6 +175,38 @@ TEST_F(LoadSaveTest, WholeFilesThroughBothSides) {
     EXPECT_FALSE(LoadSave_DeleteFile("a/b/c.bin"));
 }
 
+// A save of the bytes the file already holds leaves the file itself in
+// place (the same inode); any other content is written whole, as before.
+TEST_F(LoadSaveTest, ASaveOfWhatTheFileHoldsLeavesItAndAnyOtherBytesReplaceIt) {
+    auto inode = [&](const std::string& name) {
+        struct stat info;
+        return stat((Save() + name).c_str(), &info) == 0 ? uint64_t(info.st_ino) : uint64_t(0);
+    };
+    struct Case {
+        const char* what;
+        std::string held, written;
+        bool kept;
+    } cases[] = {
+        {"the same bytes", "riga uno\r\nriga due\r\n", "riga uno\r\nriga due\r\n", true},
+        {"empty over empty", "", "", true},
+        {"one byte changed", "abcdef", "abcdeF", false},
+        {"a shorter text", "abcdef", "abcde", false},
+        {"a longer text", "abcde", "abcdef", false},
+        {"empty over text", "abc", "", false},
+        {"past a read chunk, changed at the end", std::string(40000, 'x') + "a", std::string(40000, 'x') + "b", false},
+        {"past a read chunk, the same", std::string(40000, 'x') + "a", std::string(40000, 'x') + "a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Save() + "held.txt", c.held);
+        const uint64_t before = inode("held.txt");
+        ASSERT_NE(before, 0u);
+        ASSERT_TRUE(LoadSave_WriteSaveFile("held.txt", c.written.data(), int64_t(c.written.size())));
+        EXPECT_EQ(ReadFile(Save() + "held.txt"), c.written);
+        EXPECT_EQ(inode("held.txt") == before, c.kept);
+    }
+}
+
 TEST_F(LoadSaveTest, FindsFilesByAttributes) {
     WriteFile(Save() + "s.txt", "1");
     WriteFile(Program() + "s.txt", "2");
