@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kObjectGiocoMovInt = 14;
-constexpr int kSpriteEyeColour = 35, kSpriteBodyColour = 36, kSpriteArrows = 37;
+constexpr int kSpriteEyeColour = 35, kSpriteBodyColour = 36, kSpriteArrows = kSpriteDirectionArrows;
 enum class Arrow { Right = 0, Down = 1, Left = 2, Up = 3 };
 
 struct DirectionButton {

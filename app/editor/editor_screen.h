@@ -56,6 +56,14 @@ RValue Ed_CreateTab(CInstance* self, double slide);
 template <class Visit>
 void Ed_ForEach(CInstance* self, int object, Visit visit);
 
+// Where a window sits centred on the display: by real halves, so an odd size
+// leaves the half pixel to the position builtin, and a window larger than the
+// display gets a negative place.
+struct Ed_Place {
+    double x, y;
+};
+Ed_Place Ed_CentredOnDisplay(double displayWidth, double displayHeight, double windowWidth, double windowHeight);
+
 // A global that the options file sets, or its default while nothing has set
 // it yet (the options are read by another controller).
 double Ed_Option(CInstance* self, const char* name, double fallback);

@@ -19,6 +19,10 @@ constexpr int kObjectColorIcon = 29;
 constexpr int kObjectPianoKey = 30;
 constexpr int kObjectFontInt = 32;
 constexpr int kObjectScreenshotCtrl = 68;
+// The direction game's buttons beside the code; the arrows' frames are 0
+// right, 1 down, 2 left, 3 up.
+constexpr int kObjectGiocoMovInt = 14;
+constexpr int kSpriteDirectionArrows = 37;
 
 // Its sprites, by role.
 constexpr int kSpriteCategoryIcons = 65;

@@ -26,6 +26,10 @@ bool InEditor(CInstance* self) { return Rh_Equals(Rh_GetBuiltin(self, g_var_room
 
 }  // namespace
 
+Ed_Place Ed_CentredOnDisplay(double displayWidth, double displayHeight, double windowWidth, double windowHeight) {
+    return {displayWidth / 2 - windowWidth / 2, displayHeight / 2 - windowHeight / 2};
+}
+
 void kxl_Object_windows_size_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_windows_size_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
@@ -41,18 +45,23 @@ void kxl_Object_windows_size_ctrl_Other_5(CInstance* self, CInstance*, CCode*, R
 void kxl_Object_windows_size_ctrl_Other_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_windows_size_ctrl_Other_4", 0);
     ArrayOwnerScope owner;
-    if (InEditor(self))
-        Rh_SetBuiltin(self, g_var_alarm, RValue(kRestoreDelay), 1);
-    else
-        Rh_SetBuiltin(self, g_var_alarm, RValue(kCentreDelay), 0);
+    // Each room start arms its own room's change and drops the other one: a
+    // restore still pending when the editor is left within its ten steps (a
+    // run started at once) would otherwise put the editor's size on the run
+    // room, which sets its own back, and that resize costs the run a paced
+    // frame and moves what the pointer is over.
+    const bool editor = InEditor(self);
+    Rh_SetBuiltin(self, g_var_alarm, RValue(editor ? kRestoreDelay : -1), 1);
+    Rh_SetBuiltin(self, g_var_alarm, RValue(editor ? -1 : kCentreDelay), 0);
 }
 
 void kxl_Object_windows_size_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_0", 0);
     ArrayOwnerScope owner;
-    const double x = Rh_Number(Call(self, "display_get_width")) / 2 - Rh_Number(Call(self, "window_get_width")) / 2;
-    const double y = Rh_Number(Call(self, "display_get_height")) / 2 - Rh_Number(Call(self, "window_get_height")) / 2;
-    Call(self, "window_set_position", {RValue(x), RValue(y)});
+    const Ed_Place place =
+        Ed_CentredOnDisplay(Rh_Number(Call(self, "display_get_width")), Rh_Number(Call(self, "display_get_height")),
+                            Rh_Number(Call(self, "window_get_width")), Rh_Number(Call(self, "window_get_height")));
+    Call(self, "window_set_position", {RValue(place.x), RValue(place.y)});
 }
 
 void kxl_Object_windows_size_ctrl_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {

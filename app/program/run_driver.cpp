@@ -167,7 +167,7 @@ void RunFrame(void* context) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png]\n");
+    std::fprintf(stderr, "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw]\n");
     return 2;
 }
 
@@ -198,7 +198,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
 
 int Program_RunMain(int argc, char** argv) {
     ProgramRunOptions options;
-    std::string programPath;
+    std::string programPath, soundPath;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--frames" && i + 1 < argc) {
@@ -208,6 +208,8 @@ int Program_RunMain(int argc, char** argv) {
             options.frames = int(frames);
         } else if (argument == "--png" && i + 1 < argc) {
             options.pngPath = fs::absolute(argv[++i]).string();
+        } else if (argument == "--sound" && i + 1 < argc) {
+            soundPath = fs::absolute(argv[++i]).string();
         } else if (programPath.empty() && argument.rfind("--", 0) != 0) {
             programPath = argument;
         } else {
@@ -224,9 +226,13 @@ int Program_RunMain(int argc, char** argv) {
     text << file.rdbuf();
     options.program = text.str();
 
-    // No visible window and no sound device.
+    // No visible window and no sound device: the mixed output is dropped, or
+    // with --sound written to the file as it is played (SDL's disk output:
+    // the mixer's frames as they leave it, 32-bit float, at the pace of real
+    // time).
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", soundPath.empty() ? "dummy" : "disk", 1);
+    if (!soundPath.empty()) setenv("SDL_DISKAUDIOFILE", soundPath.c_str(), 1);
     std::error_code failed;
     fs::path area = fs::temp_directory_path(failed) / "orvena-run-XXXXXX";
     std::string pattern = area.string();

@@ -46,6 +46,7 @@ struct ProgramRunResult {
 // Writes "code.txt" into the save area in use (XDG_DATA_HOME) and runs.
 ProgramRunResult Program_Run(const ProgramRunOptions& options);
 
-// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png]`: a fresh temporary
-// save area, a headless run, the exit code of Program_Run or 2 on a usage error.
+// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw]`: a
+// fresh temporary save area, a headless run, the exit code of Program_Run or
+// 2 on a usage error.
 int Program_RunMain(int argc, char** argv);

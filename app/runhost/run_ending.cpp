@@ -56,6 +56,12 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
             if (Rh_True(Rh_Call(self, other, "sprite_exists", {RValue(sprite)})))
                 Rh_Call(self, other, "sprite_delete", {RValue(sprite)});
     }
+    // The run room drew through the application surface; the editor draws
+    // straight into the window. Left on, the editor's room would start with a
+    // surface cut to the run's window and keep it, stretched and clipped, once
+    // the editor's own window size comes back. A pause leaves it on: the run
+    // comes back to it.
+    if (!pausing) Rh_Call(self, other, "application_surface_enable", {RValue(false)});
     if (Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectObjMic))})))
         Rh_Call(self, other, "instance_destroy", {RValue(double(kObjectObjMic))});
     // A connection still open stays for the next run.

@@ -458,7 +458,7 @@ TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
     std::string copy;
     for (int k = 1; k <= 160; ++k) copy += (k > 1 ? "\r\n" : "") + ("// riga " + std::to_string(k));
     WriteSaveFile("backup.txt", copy);
-    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\n");
+    WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n");
     std::vector<Tab> tabs;
     Timeline t;
     t.Wait(6).Do([&] { tabs = Tabs(); });

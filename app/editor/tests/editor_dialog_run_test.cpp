@@ -142,7 +142,7 @@ TEST_F(EditorRun, TheDialogsButtonsAnswerStrictlyInsideTheirEdges) {
 }
 
 TEST_F(EditorRun, NuovoProgettoOnUnsavedWorkAsksAndEliminaLeavesOneEmptySlideWithoutTitle) {
-    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"0.000000\"\r\nnome_ultimo_progetto=\"Prova\"\r\n");
+    WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"0.000000\"\r\nnome_ultimo_progetto=\"Prova\"\r\n");
     double newMode = -1;
     std::string defaultText;
     std::vector<std::string> slides;

@@ -54,7 +54,7 @@ Restored ReadRestored() {
 
 void MarkCrashed(EditorRun& run, const std::string& copy) {
     run.WriteSaveFile("backup.txt", copy);
-    run.WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\n");
+    run.WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n");
 }
 
 TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
@@ -163,15 +163,15 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         bool multiple = false;  // "finestre_multiple" 1: any number of editors
     };
     const Case cases[] = {
-        {"clean exit, old copy", "[Orvena]\r\nCrash=\"0.000000\"\r\n", "INIZIA", false, true, false},
-        {"crash, empty copy", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "", false, true, false},
+        {"clean exit, old copy", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"0.000000\"\r\n", "INIZIA", false, true, false},
+        {"crash, empty copy", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", "", false, true, false},
         {"crash, copy with text",
-         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.000000\"\r\n", "INIZIA", false, true, true},
-        {"crash, copy, no stamp", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", false, true, true},
+         "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.000000\"\r\n", "INIZIA", false, true, true},
+        {"crash, copy, no stamp", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", "INIZIA", false, true, true},
         {"crash, copy, stamp of this very moment",
-         "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"NOW\"\r\n", "INIZIA", false, true, true},
-        {"another editor holds the lock", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, false, false},
-        {"another holds it, several windows allowed", "[Orvena]\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, true, true,
+         "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"NOW\"\r\n", "INIZIA", false, true, true},
+        {"another editor holds the lock", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, false, false},
+        {"another holds it, several windows allowed", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, true, true,
          true},
     };
     for (const Case& c : cases) {
@@ -219,6 +219,8 @@ bool CopyHolds(const EditorRun& run, const std::string& expected) {
 
 TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameSecond) {
     const std::string game = PackAppGame();
+    // A user past the first start's welcome, which would hold the typing.
+    WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\n");
     std::vector<std::string> arguments = {ORVENA_EDITOR_TYPIST, game, "40"};
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());

@@ -23,7 +23,13 @@ constexpr int kEditorWidth = 1300, kEditorHeight = 700;
 
 class EditorRun : public text_box_test::TextBoxRun {
 public:
+    // The user has met the welcome of a first start (and its tour) before,
+    // unless the test starts from a save area the program has never seen.
+    bool firstStart = false;
+
     ProgramRunResult RunEditor(int frames, const Timeline& timeline, std::vector<std::string> fileChoices = {}) {
+        if (!firstStart && !std::filesystem::exists(SaveArea() / "setting.ini"))
+            WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\n");
         ProgramRunOptions options;
         options.fileChoices = std::move(fileChoices);
         options.editor = true;

@@ -204,7 +204,7 @@ TEST_F(EditorRun, TheCloseButtonWithNothingTypedEndsCleanlyAndWithTypedTextKeeps
 
 TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
     WriteSaveFile("backup.txt", "INIZIA\r\nCICLO CONTINUO");
-    WriteSaveFile("setting.ini", "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+    WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
     const std::string lockPath = (SaveArea() / kEditorLockFile).string();
     const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(held, 0);
@@ -216,7 +216,7 @@ TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
     ::close(held);
     EXPECT_LT(frames, 5) << "the second editor ends at once";
     EXPECT_EQ(SaveFile("backup.txt"), "INIZIA\r\nCICLO CONTINUO");
-    EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+    EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
 }
 
 TEST_F(EditorRun, TheDyslexiaFontWidensTheColumnGuides) {

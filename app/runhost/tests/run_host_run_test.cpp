@@ -104,7 +104,10 @@ TEST_F(RunHostRun, AFirstStartPreparesItsFoldersAndSettingsAndTheRunPaintsTheGri
         EXPECT_NE(settings.find(key), std::string::npos) << key;
     // The run's sign of life: the application is open.
     EXPECT_NE(settings.find("Crash=\"1.000000\""), std::string::npos) << settings;
-    EXPECT_EQ(primaVolta, 1);
+    // A first start: the flag written as 1, read, and spent on this start's
+    // welcome in the editor, which asks once a start.
+    EXPECT_NE(settings.find("prima_volta=\"1\""), std::string::npos) << settings;
+    EXPECT_EQ(primaVolta, 0);
     // Three frames drawn when the third presented frame is read.
     EXPECT_EQ(time, 3);
     // A row through the middle of a cell crosses one vertical line every 25
