@@ -215,5 +215,30 @@ TEST_F(TourRun, NoClosesTheWelcomeAndTheNextStartAsksAgain) {
     EXPECT_EQ(askedAgain, "È la prima volta che usi Orvena?");
 }
 
+// The tour ends with the phrase of the direction game and starts again, at
+// step 1 and with its message 40 steps later, when the phrase comes back.
+TEST_F(EditorRun, ATourEndsWithItsPhraseAndTheTypedPhraseStartsANewOne) {
+    std::vector<int> tours;
+    double stepAgain = -1;
+    int seenAgainAt = -1, messageAgainAt = -1;
+    Timeline t;
+    t.Wait(4).Do([] { SetText(Box(), "usa gioco delle direzioni"); }, 3).Do([&] { tours.push_back(Instances(kObjectTutorialCtrl)); });
+    t.Do([] { SetText(Box(), "usa gioco"); }, 3).Do([&] { tours.push_back(Instances(kObjectTutorialCtrl)); });
+    t.Do([] { SetText(Box(), "INIZIA\nusa gioco delle direzioni\n"); });
+    for (int k = 0; k < 50; ++k)
+        t.Do([&, k] {
+            if (seenAgainAt < 0 && Tour()) {
+                seenAgainAt = k;
+                stepAgain = TourStep();
+            }
+            if (messageAgainAt < 0 && DialogText() == "Clicca i tasti evidenziati!") messageAgainAt = k;
+        });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(tours, (std::vector<int>{1, 0}));
+    ASSERT_GE(seenAgainAt, 0);
+    EXPECT_EQ(stepAgain, 1);
+    EXPECT_EQ(messageAgainAt - seenAgainAt, 40);
+}
+
 }  // namespace
 }  // namespace editor_test
