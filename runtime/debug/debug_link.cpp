@@ -146,8 +146,6 @@ void ClearBreakpoints() {
     Debug_FreeAllBreakpoints();
 }
 
-// The body of one inspection command; a command without a body here answers
-// with none.
 // Request 8: u64 handles; each answers its members, or 0 when it names no live struct.
 void WriteStructs(WireReader& in, WireWriter& out) {
     const uint32_t n = in.U32();
@@ -187,11 +185,12 @@ void WriteArrays(WireReader& in, WireWriter& out) {
     out.PatchU32(countAt, written);
 }
 
-// Request 10: {u32 id, expression}; each answers its id and its value, or
-// "Unable to evaluate" when the evaluation failed.
 // Set on the debugger thread, where no script code may run.
 thread_local bool t_servingFromThread = false;
 
+// Request 10: {u32 id, expression}; each answers its id and its value, or
+// "Unable to evaluate" when the evaluation failed or would run script code
+// off the main thread.
 void WriteWatches(WireReader& in, WireWriter& out) {
     const uint32_t n = in.U32();
     const size_t countAt = out.Size();
@@ -213,6 +212,8 @@ void WriteWatches(WireReader& in, WireWriter& out) {
     out.PatchU32(countAt, written);
 }
 
+// The body of one inspection command; a command without a body here answers
+// with none.
 void ReadCommand(uint32_t command, WireReader& in, WireWriter& out) {
     switch (command) {
     case 1: {

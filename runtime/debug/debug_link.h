@@ -13,7 +13,10 @@
 // against the request's bytes. Anything else is answered as missing, never
 // read or written.
 //
-// Main thread only.
+// Main thread only, but for the debugger thread: while a modal dialog blocks
+// the main thread and a tool is connected, it serves the link in its place
+// (and evaluates no expression, since no script code runs off the main
+// thread).
 #pragma once
 
 #include <cstdint>

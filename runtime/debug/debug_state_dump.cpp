@@ -114,9 +114,7 @@ void Debug_WriteCallStack(WireWriter& out, const VMFrame* innermost, bool asked)
 }
 
 void Debug_WriteConsoleText(WireWriter& out) {
-    const char* capture = DebugConsole_Capture();
-    out.String(capture ? capture : "");
-    DebugConsole_ClearCapture();
+    out.String(DebugConsole_TakeCapture().c_str());
 }
 
 void Debug_WritePendingError(WireWriter& out) {

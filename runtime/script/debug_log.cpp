@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "runtime/data/game_image.h"
 
@@ -20,6 +21,7 @@ std::vector<DebugLogEntry> g_queue;
 // length counts the text only (the zeros are overwritten by the next line).
 std::unique_ptr<char[]> g_capture;
 int32_t g_captureLength = 0;
+std::mutex g_captureLock;
 
 }  // namespace
 
@@ -45,6 +47,7 @@ void DebugLog_Clear() {
 
 void Debug_CaptureConsoleLine(const char* line) {
     if (!line) return;
+    std::lock_guard<std::mutex> hold(g_captureLock);
     if (!g_capture) {
         g_capture.reset(new char[kCaptureCapacity]);
         g_capture[0] = 0;
@@ -56,23 +59,24 @@ void Debug_CaptureConsoleLine(const char* line) {
     g_captureLength += int32_t(length);
 }
 
-const char* DebugConsole_Capture() {
-    return g_capture ? g_capture.get() : nullptr;
+std::string DebugConsole_TakeCapture() {
+    std::lock_guard<std::mutex> hold(g_captureLock);
+    if (!g_capture) return "";
+    std::string text(g_capture.get(), size_t(g_captureLength));
+    g_captureLength = 0;
+    g_capture[0] = 0;
+    return text;
 }
 
 int32_t DebugConsole_CaptureCapacity() {
+    std::lock_guard<std::mutex> hold(g_captureLock);
     return g_capture ? kCaptureCapacity : 0;
-}
-
-void DebugConsole_ClearCapture() {
-    if (!g_capture) return;
-    g_captureLength = 0;
-    g_capture[0] = 0;
 }
 
 void DebugLog_Reset() {
     g_queue = {};
+    g_DebugCaptureConsole = false;
+    std::lock_guard<std::mutex> hold(g_captureLock);
     g_capture.reset();
     g_captureLength = 0;
-    g_DebugCaptureConsole = false;
 }

@@ -8,8 +8,10 @@
 // console line that does not fit is dropped whole. Only the reply that sends
 // a feed empties it.
 //
-// Main thread only: producers run on it, and the link reads the feeds while
-// the main thread serves it or is blocked in a modal dialog.
+// The queue is the main thread's: its producers run there, and the link
+// reads it while the main thread serves it or is blocked in a modal dialog.
+// Console lines may come from any thread that writes to the console, so the
+// capture is locked.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +37,10 @@ void DebugLog_Clear();
 extern bool g_DebugCaptureConsole;
 // One formatted runner-console line.
 void Debug_CaptureConsoleLine(const char* line);
-// The capture as text; null before the first captured line.
-const char* DebugConsole_Capture();
+// The capture as text ("" before the first captured line), which is then
+// emptied.
+std::string DebugConsole_TakeCapture();
 // 0 before the capture exists, then its fixed capacity.
 int32_t DebugConsole_CaptureCapacity();
-void DebugConsole_ClearCapture();
 // Every feed back to its start (the link closes).
 void DebugLog_Reset();

@@ -52,17 +52,17 @@ TEST_F(DebugLogTest, AMessageIsCutAt511CharactersAndQuietOrOldGamesQueueNothing)
 }
 
 TEST_F(DebugLogTest, AConsoleLineThatDoesNotFitIsDroppedWholeAndAShorterOneStillFits) {
-    EXPECT_EQ(DebugConsole_Capture(), nullptr);
     EXPECT_EQ(DebugConsole_CaptureCapacity(), 0);
+    EXPECT_EQ(DebugConsole_TakeCapture(), "");
     const std::string first(32000, 'a'), tooLong(767, 'b'), fits(766, 'c');
     Debug_CaptureConsoleLine(first.c_str());
     Debug_CaptureConsoleLine(tooLong.c_str());  // 32,767 in all: not below the limit
-    EXPECT_EQ(std::string(DebugConsole_Capture()), first);
     Debug_CaptureConsoleLine(fits.c_str());
-    EXPECT_EQ(std::string(DebugConsole_Capture()), first + fits);
     EXPECT_EQ(DebugConsole_CaptureCapacity(), 32768);
-    DebugConsole_ClearCapture();
-    EXPECT_EQ(std::string(DebugConsole_Capture()), "");
+    EXPECT_EQ(DebugConsole_TakeCapture(), first + fits) << "the long line dropped whole, the shorter one taken";
+    EXPECT_EQ(DebugConsole_TakeCapture(), "") << "taking empties it";
+    Debug_CaptureConsoleLine("again\n");
+    EXPECT_EQ(DebugConsole_TakeCapture(), "again\n");
 }
 
 }  // namespace
