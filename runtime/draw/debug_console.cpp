@@ -1,22 +1,28 @@
 // The overlay's command line (see debug_console.h).
 #include "runtime/draw/debug_console.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstring>
 
 #include "runtime/core/array.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
+#include "runtime/data/game_image.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/console.h"
 #include "runtime/script/js_exception.h"
 #include "runtime/script/script.h"
+#include "runtime/script/vm_interp.h"
+#include "runtime/world/game_object.h"
 
 namespace {
 
-// A word as an argument: the global struct, true, false, a number, or the text.
+// A word as an argument: the global struct, an asset, true, false, a number, or the text.
 RValue ArgumentOf(const std::string& word) {
     RValue value;
     if (word == "global" && g_GlobalObject) {
@@ -24,6 +30,15 @@ RValue ArgumentOf(const std::string& word) {
         value.flags = 0;
         value.kind = VALUE_STRUCT;
         return value;
+    }
+    // A word naming an asset (a sprite, an object, a sound...) stands for it.
+    if (const int find = Code_Function_FindBuiltin("asset_get_index"); find >= 0) {
+        const RFunction* lookup = Code_Function_Entry(find);
+        RValue name, found;
+        RValue_SetString(&name, word.c_str());
+        auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+        if (lookup && lookup->m_routine) lookup->m_routine(found, global, global, 1, &name);
+        if (found.Kind() == VALUE_REF) return found;
     }
     if (word == "true") return RValue(true);
     if (word == "false") return RValue(false);
@@ -116,4 +131,46 @@ std::string DebugConsole_Execute(const std::vector<std::string>& words) {
     }
     g_pDebugConsole->Output("%s\n", output.c_str());
     return output;
+}
+
+std::vector<const char*> DebugConsole_FindCompletions(const std::string& word) {
+    std::vector<const char*> names;
+    if (word.empty()) return names;
+    auto holds = [&](const char* name) { return name && std::strstr(name, word.c_str()) != nullptr; };
+    for (int i = 0; i < Code_Function_Count(); ++i) {
+        const char* name = nullptr;
+        TRoutine routine = nullptr;
+        int32_t argc = 0;
+        Code_Function_GetEntry(i, &name, &routine, &argc);
+        // Names beginning "@" or with it second are the runtime's own.
+        if (!name || name[0] == '@' || (name[0] && name[1] == '@')) continue;
+        if (holds(name)) names.push_back(name);
+    }
+    for (int i = 0; i < Variable_BuiltIn_Count(); ++i)
+        if (const char* name = Variable_BuiltIn_GetName(i); holds(name)) names.push_back(name);
+    for (int32_t i = 0; i < g_ObjectCount; ++i)
+        if (Object_Exists(i))
+            if (const char* name = Object_GetName(i); holds(name)) names.push_back(name);
+    // The game's own texts, those that could be names, once each.
+    for (uint32_t i = 0; i < g_GameImage.stringCount && g_GameImage.stringOffsets; ++i) {
+        uint32_t offset = 0;
+        std::memcpy(&offset, g_GameImage.stringOffsets + 4 * size_t(i), 4);
+        const char* text = offset <= uint32_t(INT32_MAX) ? g_VMServices.gameString(int32_t(offset)) : nullptr;
+        if (!holds(text) || std::strpbrk(text, " \r\n@")) continue;
+        if (std::none_of(names.begin(), names.end(), [&](const char* n) { return std::strcmp(n, text) == 0; }))
+            names.push_back(text);
+    }
+    std::sort(names.begin(), names.end(),
+              [&](const char* a, const char* b) { return DebugConsole_CompareCompletions(a, b, word) < 0; });
+    return names;
+}
+
+int DebugConsole_CompareCompletions(const char* a, const char* b, const std::string& word) {
+    const bool aFirst = std::strncmp(a, word.c_str(), word.size()) == 0;
+    const bool bFirst = std::strncmp(b, word.c_str(), word.size()) == 0;
+    if (aFirst != bFirst) return aFirst ? -1 : 1;
+    const size_t aLength = std::strlen(a), bLength = std::strlen(b);
+    if (aLength != bLength) return aLength < bLength ? -1 : 1;
+    const int order = std::strcmp(a, b);  // compares as unsigned bytes
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }

@@ -3,13 +3,16 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "platform/clipboard.h"
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
@@ -17,6 +20,8 @@
 #include "runtime/core/service_census.h"
 #include "runtime/core/value_print.h"
 #include "runtime/draw/debug_console.h"
+#include "runtime/draw/debug_controls.h"
+#include "runtime/draw/debug_plot.h"
 #include "runtime/script/console.h"
 #include "runtime/draw/debug_text.h"
 #include "runtime/draw/debug_timing.h"
@@ -127,7 +132,10 @@ DBGView* LastView() {
 
 DBGSection* LastSection() {
     DBGView* view = LastView();
-    if (view->sections.empty()) view->sections.push_back(std::make_unique<DBGSection>());
+    if (view->sections.empty()) {
+        view->sections.push_back(std::make_unique<DBGSection>());
+        view->sections.back()->name = "Default";
+    }
     return view->sections.back().get();
 }
 
@@ -147,7 +155,6 @@ DBGControl* AddControl(DbgControlKind kind, const char* label, int32_t node, boo
 // ---- Drawing ------------------------------------------------------------------------------
 
 ImGuiContext* g_context = nullptr;
-std::vector<int32_t> g_pressed;
 int32_t g_fontTexture = -1;
 // Characters typed since the overlay last drew, for its text inputs.
 std::vector<uint32_t> g_typed;
@@ -158,6 +165,13 @@ void EnsureContext() {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
+        // Cut, copy and paste in the overlay's text fields use the desktop's clipboard.
+        io.SetClipboardTextFn = [](void*, const char* text) { PlatClipboard_SetText(text ? text : ""); };
+        io.GetClipboardTextFn = [](void*) -> const char* {
+            static std::string pasted;
+            pasted = PlatClipboard_GetText();
+            return pasted.c_str();
+        };
         // ImGui reads the editing keys by our own key codes.
         const std::pair<ImGuiKey, int> keys[] = {
             {ImGuiKey_Tab, VK_TAB},         {ImGuiKey_LeftArrow, VK_LEFT}, {ImGuiKey_RightArrow, VK_RIGHT},
@@ -179,143 +193,6 @@ void EnsureContext() {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     g_fontTexture = GR_Texture_Create_From_Data(width, height, pixels, width * height * 4, SURFACE_RGBA8UNORM);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(g_fontTexture)));
-}
-
-std::string ValueText(int32_t node) {
-    RValue value;
-    if (!DebugRef_Read(node, &value)) return "<unset>";
-    return value.Kind() == VALUE_STRING ? std::string(value.CStrOrEmpty()) : RValue_ToText(&value);
-}
-
-void Write(int32_t node, RValue value) { DebugRef_Write(node, &value); }
-
-double ReadReal(int32_t node) {
-    RValue value;
-    return DebugRef_Read(node, &value) ? RValue_ToReal(&value) : 0.0;
-}
-
-// A whole number the reference holds, or a sprite reference's index; -1 for
-// anything else. Drawing runs inside ImGui's frame, so nothing here may raise.
-int32_t ReadIndex(int32_t node) {
-    RValue value;
-    if (!DebugRef_Read(node, &value)) return -1;
-    switch (value.Kind()) {
-    case VALUE_NUMBER:
-    case VALUE_BOOL:
-        return std::isfinite(value.val) && std::fabs(value.val) < 2147483647.0 ? int32_t(value.val) : -1;
-    case VALUE_INT32:
-    case VALUE_INT64:
-        return value.v64 >= INT32_MIN && value.v64 <= INT32_MAX ? int32_t(value.v64) : -1;
-    case VALUE_REF:
-        return uint32_t(uint64_t(value.v64) >> 32) == uint32_t(REFTYPE_SPRITE) ? int32_t(uint32_t(value.v64)) : -1;
-    default:
-        return -1;
-    }
-}
-
-// The frame as it stands on its texture page, placed inside the sprite's
-// full frame so that a trimmed border stays where it belongs, shrunk (never
-// grown) to the width the view has left. Sprites without page images
-// (vector and skeletal ones) keep only their text line.
-void DrawSpritePreview(const DBGControl& c) {
-    const int32_t index = ReadIndex(c.node);
-    CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
-    if (!sprite) return;
-    const int32_t frame = c.frameNode >= 0 ? ReadIndex(c.frameNode) : 0;
-    const TPE* entry = sprite->GetTPE(frame);
-    if (!entry || entry->w <= 0 || entry->h <= 0) return;
-    GRTexture* page = GR_Texture_Get(entry->texture, false, true, true, true);
-    if (!page || !page->native) return;
-    const float fullWidth = float(std::max<int16_t>(entry->boundingWidth, 1));
-    const float fullHeight = float(std::max<int16_t>(entry->boundingHeight, 1));
-    const float room = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    const float scale = std::min(1.0f, room / fullWidth);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(fullWidth * scale, fullHeight * scale));
-    const ImVec2 topLeft(at.x + float(entry->xOffset) * scale, at.y + float(entry->yOffset) * scale);
-    const ImVec2 bottomRight(topLeft.x + float(entry->cropWidth) * scale, topLeft.y + float(entry->cropHeight) * scale);
-    const ImVec2 uv0(float(entry->x) * page->texelWidth, float(entry->y) * page->texelHeight);
-    const ImVec2 uv1(float(entry->x + entry->w) * page->texelWidth, float(entry->y + entry->h) * page->texelHeight);
-    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(entry->texture)), topLeft,
-                                         bottomRight, uv0, uv1);
-}
-
-void DrawControl(DBGControl& c, int id) {
-    ImGui::PushID(id);
-    const char* label = c.label.c_str();
-    switch (c.kind) {
-    case DbgControlKind::SameLine: ImGui::SameLine(); break;
-    case DbgControlKind::Text:
-        if (c.node < 0) ImGui::TextUnformatted(label);
-        else ImGui::TextUnformatted(ValueText(c.node).c_str());
-        break;
-    case DbgControlKind::Watch: ImGui::Text("%s: %s", label, ValueText(c.node).c_str()); break;
-    case DbgControlKind::Sprite:
-        ImGui::Text("%s: sprite %s, frame %s", label, ValueText(c.node).c_str(), ValueText(c.frameNode).c_str());
-        DrawSpritePreview(c);
-        break;
-    case DbgControlKind::Button: {
-        // Enabled only while the reference holds something callable.
-        RValue callable;
-        const bool callableNow = DebugRef_Read(c.node, &callable) && RValue_IsFunction(&callable);
-        ImGui::BeginDisabled(!callableNow);
-        if (ImGui::Button(label, ImVec2(c.width, c.height)) && callableNow) g_pressed.push_back(c.node);
-        ImGui::EndDisabled();
-        break;
-    }
-    case DbgControlKind::CheckBox: {
-        bool on = ReadReal(c.node) > 0.5;
-        if (ImGui::Checkbox(label, &on)) Write(c.node, RValue(on));
-        break;
-    }
-    case DbgControlKind::Slider: {
-        // ImGui takes ranges up to half the largest double.
-        double v = ReadReal(c.node);
-        double lo = std::max(c.minimum, -DBL_MAX / 2), hi = std::min(c.maximum, DBL_MAX / 2);
-        if (ImGui::SliderScalar(label, ImGuiDataType_Double, &v, &lo, &hi)) Write(c.node, RValue(v));
-        break;
-    }
-    case DbgControlKind::SliderInt: {
-        int v = int(ReadReal(c.node));
-        int lo = std::max(int(c.minimum), INT32_MIN / 2), hi = std::min(int(c.maximum), INT32_MAX / 2);
-        if (ImGui::SliderInt(label, &v, lo, hi)) Write(c.node, RValue(double(v)));
-        break;
-    }
-    case DbgControlKind::Colour: {
-        uint32_t bgr = uint32_t(int64_t(ReadReal(c.node)));
-        float rgb[3] = {float(bgr & 0xFF) / 255.0f, float(bgr >> 8 & 0xFF) / 255.0f, float(bgr >> 16 & 0xFF) / 255.0f};
-        if (ImGui::ColorEdit3(label, rgb)) {
-            auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-            Write(c.node, RValue(double(byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16)));
-        }
-        break;
-    }
-    case DbgControlKind::TextInput: {
-        char text[256];
-        std::snprintf(text, sizeof text, "%s", ValueText(c.node).c_str());
-        if (ImGui::InputText(label, text, sizeof text)) {
-            RValue value;
-            RValue_SetString(&value, text);
-            Write(c.node, value);
-        }
-        break;
-    }
-    case DbgControlKind::DropDown: {
-        RValue current;
-        DebugRef_Read(c.node, &current);
-        int selected = -1;
-        for (size_t i = 0; i < c.values.size(); ++i)
-            if (RValue_ToText(&c.values[i]) == RValue_ToText(&current)) selected = int(i);
-        const char* preview = selected >= 0 ? c.names[size_t(selected)].c_str() : "";
-        if (ImGui::BeginCombo(label, preview)) {
-            for (size_t i = 0; i < c.names.size(); ++i)
-                if (ImGui::Selectable(c.names[i].c_str(), int(i) == selected)) Write(c.node, c.values[i]);
-            ImGui::EndCombo();
-        }
-        break;
-    }
-    }
-    ImGui::PopID();
 }
 
 // The keys held and the characters typed reach ImGui before its frame. ImGui
@@ -546,27 +423,31 @@ void DbgOverlay_AddDropDown(const char* label, int32_t node, std::vector<std::st
     c->values = std::move(values);
 }
 
-// A specification lists its entries as "name:value" separated by commas;
-// an entry without a value stands for its position.
+// A text of comma-separated items, each a label optionally followed by a
+// colon and a whole number; an item without one takes the number after the
+// previous item's (the first 0). Only the first colon of an item counts.
 void DbgOverlay_AddDropDownSpec(const char* label, int32_t node, const char* specification) {
     std::vector<std::string> names;
     std::vector<RValue> values;
-    std::string spec = specification ? specification : "";
+    const std::string spec = specification ? specification : "";
+    int64_t number = -1;
     size_t start = 0;
-    while (start <= spec.size() && !spec.empty()) {
-        size_t end = spec.find(',', start);
-        std::string entry = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t colon = entry.find(':');
+    for (;;) {
+        const size_t end = spec.find(',', start);
+        const std::string entry = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t colon = entry.find(':');
         names.push_back(entry.substr(0, colon));
-        RValue value;
-        if (colon == std::string::npos) value = RValue(double(values.size()));
-        else RValue_SetString(&value, entry.substr(colon + 1).c_str());
-        values.push_back(value);
+        number = colon == std::string::npos ? number + 1 : std::strtoll(entry.c_str() + colon + 1, nullptr, 10);
+        values.push_back(RValue(double(number)));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    DbgOverlay_AddDropDown(label, node, std::move(names), std::move(values));
-    if (!g_views.empty() && !LastSection()->controls.empty()) LastSection()->controls.back()->specification = spec;
+    DBGControl* c = AddControl(DbgControlKind::DropDown, label, node);
+    if (!c) return;
+    c->names = std::move(names);
+    c->values = std::move(values);
+    c->numbered = true;
+    c->specification = spec;
 }
 
 void DbgOverlay_AddSameLine() {
@@ -579,6 +460,16 @@ bool DbgOverlay_Changed() { return g_changed; }
 
 void DbgOverlay_Reset() {
     DbgOverlay_ResetWindows();
+    // ImGui's own memory of the windows (places, sizes, focus) goes with the
+    // game, and so does the font page made for it.
+    if (g_context) {
+        ImGui::DestroyContext(g_context);
+        g_context = nullptr;
+    }
+    if (g_fontTexture >= 0 && GR_Texture_Get_Native(g_fontTexture)) GR_Texture_Free(g_fontTexture);
+    g_fontTexture = -1;
+    g_typed.clear();
+    DbgControls_TakePressed();
     g_views.clear();
     for (DebugRefNode& node : g_DebugRefTable)
         if (node.weak) GCRoots_RemovePermanent(node.weak);
@@ -600,11 +491,79 @@ ImU32 ImColour(uint32_t bgr) {
     return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
 }
 
-// The audio window: the engine's sources and emitter census, one text row each.
+// The audio window: the mixer's last block as a plot of its channels and
+// the table of sources. The plot's range only ever widens, from the first
+// sample on.
+float g_sampleMin = FLT_MAX, g_sampleMax = FLT_MIN;
+
+constexpr uint32_t kChannelColours[] = {0xffb0724cu, 0xff5284ddu, 0xff68a855u, 0xff524ec4u,
+                                         0xffb37281u, 0xff526493u, 0xffc289dau, 0xff8c8c8cu};
+
+void DrawMixedOutput() {
+    std::vector<float> samples;
+    int32_t channels = 0;
+    if (!g_DbgOverlayAudioServices.mixedOutput(samples, channels) || channels <= 0) return;
+    const int32_t frames = int32_t(samples.size()) / channels;
+    if (frames < 2 || !ImGui::CollapsingHeader("mix0", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    std::vector<ScrollingBuffer> lines;
+    lines.resize(size_t(channels));
+    std::vector<std::string> labels;
+    std::vector<DebugPlotLine> plotted;
+    for (int32_t c = 0; c < channels; ++c) {
+        ScrollingBuffer& line = lines[size_t(c)];
+        line.maxSize = frames;
+        line.points.reserve(size_t(frames));
+        for (int32_t i = 0; i < frames; ++i) {
+            const float v = samples[size_t(i) * size_t(channels) + size_t(c)];
+            g_sampleMin = std::min(g_sampleMin, v);
+            g_sampleMax = std::max(g_sampleMax, v);
+            line.AddPoint(float(i), v);
+        }
+        labels.push_back("ch" + std::to_string(c));
+    }
+    for (int32_t c = 0; c < channels; ++c)
+        plotted.push_back({labels[size_t(c)].c_str(), &lines[size_t(c)],
+                           kChannelColours[size_t(c) % std::size(kChannelColours)]});
+    // A range that has not opened yet (one value so far) shows around it.
+    float low = g_sampleMin, high = g_sampleMax;
+    if (!(high > low)) low -= 1.0f, high += 1.0f;
+    DebugPlot_Draw("##mix0", -1, 200, DebugPlotRange{0.0f, float(frames - 1), low, high},
+                   ImGui::GetColorU32(ImGuiCol_FrameBg), plotted.data(), int32_t(plotted.size()));
+}
+
+void DrawSourceTable() {
+    const std::vector<std::vector<std::string>> table = DbgOverlay_AudioTable();
+    if (!ImGui::BeginTable("##AudioTable", 8)) return;
+    for (int i = 0; i < 5; ++i) ImGui::TableSetupColumn(table[0][size_t(i)].c_str(), ImGuiTableColumnFlags_WidthFixed, 50);
+    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("pos", ImGuiTableColumnFlags_WidthFixed, 100);
+    ImGui::TableSetupColumn("");
+    ImGui::TableHeadersRow();
+    const std::vector<DbgOverlaySourceRow> rows = g_DbgOverlayAudioServices.sourceRows();
+    size_t row = 1;
+    for (const DbgOverlaySourceRow& source : rows) {
+        if (source.state < 1 || source.state > 3 || row >= table.size()) continue;
+        const ImVec4 colour = source.state == 1   ? ImVec4(1, 1, 1, 1)
+                              : source.state == 2 ? ImVec4(1, 1, 0, 1)
+                                                  : ImVec4(1, 0, 0, 1);
+        ImGui::TableNextRow();
+        for (const std::string& cell : table[row]) {
+            ImGui::TableNextColumn();
+            ImGui::TextColored(colour, "%s", cell.c_str());
+        }
+        ++row;
+    }
+    ImGui::EndTable();
+}
+
 void DrawAudioWindow() {
-    ImGui::SetNextWindowSize(ImVec2(560, 240), ImGuiCond_Once);
+    ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
+    ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
     if (ImGui::Begin("Audio")) {
-        for (const std::string& row : g_DbgOverlayAudioServices.windowRows()) ImGui::TextUnformatted(row.c_str());
+        ImGui::BeginChild("##Audio");
+        DrawMixedOutput();
+        DrawSourceTable();
+        ImGui::EndChild();
     }
     ImGui::End();
 }
@@ -652,6 +611,20 @@ int32_t OverlayTextWidth(const char* text, int32_t maximum) {
 DbgOverlayAudioServices g_DbgOverlayAudioServices;
 static const bool g_audioServicesListed =
     (ServiceCensus_Add("DbgOverlayAudioServices", g_DbgOverlayAudioServices), true);
+
+std::vector<std::vector<std::string>> DbgOverlay_AudioTable() {
+    std::vector<std::vector<std::string>> table{
+        {"source", "buffer", "numProcessed", "numQueued", "gain", "name", "pos", ""}};
+    for (const DbgOverlaySourceRow& s : g_DbgOverlayAudioServices.sourceRows()) {
+        if (s.state < 1 || s.state > 3) continue;
+        char name[256], position[16];
+        std::snprintf(name, sizeof name, "%-10s", s.name.c_str());
+        std::snprintf(position, sizeof position, "%08x", uint32_t(s.position));
+        table.push_back({std::to_string(s.source), std::to_string(s.buffer), std::to_string(s.processed),
+                         std::to_string(s.queued), std::to_string(s.gain), name, position, ""});
+    }
+    return table;
+}
 
 std::vector<std::string> DbgOverlay_AudioTexts() {
     std::vector<std::string> texts;
@@ -706,8 +679,9 @@ struct KXDebugWindowBase {
     uint32_t bit;
 };
 
-// Frame rate, the batch counters and a bar of this frame's timed sections
-// over one fifteenth of a second, drawn over the title line.
+// Frame rate, the batch counters, a bar of the last frame's timed sections
+// over one fifteenth of a second drawn over the title line, and a scrolling
+// plot of the frame's time and of its sections' times, stacked.
 struct KXFPSWindow final : KXDebugWindowBase {
     KXFPSWindow() : KXDebugWindowBase("FPS", kFpsBit) {}
     // While counting down no window begins, so nothing is set for the next one.
@@ -720,26 +694,61 @@ struct KXFPSWindow final : KXDebugWindowBase {
             --countdown;
             return;
         }
+        // The frame being drawn is still open: the window shows the last whole one.
+        int32_t count = 0;
+        const TimedSection* sections = DbgTiming_LastFrame(&count);
+        AddPoints(sections, count);
         ImGui::SetNextWindowSize(ImVec2(0.8f * float(Display_GetWindowWidth()) / std::max(g_RunnerFlags.debugOverlayScale, 0.01f), -1),
                                  ImGuiCond_FirstUseEver);
         char title[256];
         std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", int(g_FrameTextureSwaps),
                       int(g_FrameVertexBatches), int(DbgTiming_FrameRate()), name.c_str());
-        const bool shown = ImGui::Begin(title, &open);
-        DrawTimingBar(title);
-        if (shown && !ImGui::IsWindowCollapsed()) {
-            int32_t count = 0;
-            const TimedSection* sections = DbgTiming_Sections(&count);
-            for (int32_t k = 1; k < count; ++k)
-                ImGui::Text("%s: %.3f ms", sections[k].name ? sections[k].name : "",
-                            double(sections[k].end - sections[k].start) / 1000.0);
-        }
+        ImGui::Begin(title, &open);
+        DrawTimingBar(title, sections, count);
+        if (!ImGui::IsWindowCollapsed()) DrawPlot(sections, count);
         StoreCollapsed();
         ImGui::End();
     }
-    static void DrawTimingBar(const char* title) {
-        int32_t count = 0;
-        const TimedSection* sections = DbgTiming_Sections(&count);
+    // One point per buffer: the frame's time, then the sections' times
+    // summed from the first, so buffer k is the stack of sections 1 to k.
+    void AddPoints(const TimedSection* sections, int32_t count) {
+        if (int32_t(buffers.size()) != count) buffers.assign(size_t(count), ScrollingBuffer{});
+        if (count == 0) return;
+        elapsed += ImGui::GetIO().DeltaTime;
+        buffers[0].AddPoint(elapsed, float(double(sections[0].end - sections[0].start) / 1000000.0));
+        double sum = 0.0;
+        for (int32_t k = 1; k < count; ++k) {
+            sum += double(sections[k].end - sections[k].start) / 1000000.0;
+            buffers[size_t(k)].AddPoint(elapsed, float(sum));
+        }
+        // The scale only grows, to the power of ten above the sections' sum,
+        // and a frame of a thirtieth of a second or more does not move it.
+        if (count > 1 && sum < 1.0 / 30.0 && sum > 0.0) {
+            const float candidate = std::pow(10.0f, std::ceil(std::log10(float(sum))));
+            if (candidate > yMaximum) yMaximum = candidate;
+        }
+    }
+    void DrawPlot(const TimedSection* sections, int32_t count) {
+        ImGui::BeginGroup();
+        ImGui::Checkbox("Stacked", &stacked);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("       ");
+        ImGui::SameLine();
+        ImGui::SliderFloat("History", &history, 1.0f, 30.0f, "%.1f s");
+        ImGui::EndGroup();
+        std::vector<DebugPlotLine> lines;
+        if (stacked)
+            for (int32_t k = 1; k < count; ++k)
+                lines.push_back({sections[k].name, &buffers[size_t(k)], sections[k].colour});
+        if (count > 0) lines.push_back({"FrameTime", &buffers[0], kDebugPlotFirstColour});
+        // Until a frame has set the scale, a tenth of a second (the scale a
+        // frame of a thirtieth of a second or more would have given).
+        const float top = yMaximum > 0.0f ? yMaximum : 0.1f;
+        const float alpha = std::clamp(g_RunnerFlags.debugOverlayAlpha, 0.0f, 1.0f);
+        DebugPlot_Draw("##Scrolling", -1, 200, DebugPlotRange{elapsed - history, elapsed, 0.0f, top},
+                       ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, alpha)), lines.data(), int32_t(lines.size()));
+    }
+    static void DrawTimingBar(const char* title, const TimedSection* sections, int32_t count) {
         if (count < 1) return;
         const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         const float textWidth = ImGui::CalcTextSize(title, nullptr, false).x;
@@ -763,6 +772,11 @@ struct KXFPSWindow final : KXDebugWindowBase {
         draw->PopClipRect();
     }
     int countdown = 5;
+    std::vector<ScrollingBuffer> buffers;
+    float yMaximum = 0.0f;
+    float elapsed = 0.0f;
+    float history = 10.0f;
+    bool stacked = false;
 };
 
 // The console output since the last clear, kept to the last 10240
@@ -774,34 +788,99 @@ struct KXLogWindow final : KXDebugWindowBase {
     KXLogWindow() : KXDebugWindowBase("Log", kLogBit) {}
     void Draw() override {
         ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("console", &open)) {
-            const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
-            ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
-            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
-            {
-                std::lock_guard<std::mutex> hold(g_logLock);
-                ImGui::TextUnformatted(g_DebugLogText.c_str(), g_DebugLogText.c_str() + g_DebugLogText.size());
-            }
-            if (scrollToBottom) ImGui::SetScrollHereY(1.0f), scrollToBottom = false;
-            ImGui::PopStyleVar();
-            ImGui::EndChild();
-            ImGui::Separator();
-            if (ImGui::IsWindowAppearing() || reclaimFocus) {
-                ImGui::SetKeyboardFocusHere();
-                reclaimFocus = false;
-            }
-            ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
-            const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
-            if (ImGui::InputText("##Console", line, sizeof line, flags, History, this)) Run();
-            ImGui::PopItemWidth();
-            ImGui::SameLine();
-            if (ImGui::Button("Clear")) {
-                std::lock_guard<std::mutex> hold(g_logLock);
-                g_DebugLogText.clear();
-            }
-        }
+        const bool shown = ImGui::Begin("console", &open);
+        if (shown) DrawConsole();
         StoreCollapsed();
+        consoleFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootWindow);
         ImGui::End();
+        if (shown && popupOpen) DrawPopup();
+    }
+    void DrawConsole() {
+        const float footer = ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeightWithSpacing();
+        ImGui::BeginChild("scrolling", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
+        {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            ImGui::TextUnformatted(g_DebugLogText.c_str(), g_DebugLogText.c_str() + g_DebugLogText.size());
+        }
+        if (scrollToBottom) ImGui::SetScrollHereY(1.0f), scrollToBottom = false;
+        ImGui::PopStyleVar();
+        ImGui::EndChild();
+        ImGui::Separator();
+        if (ImGui::IsWindowAppearing() || reclaimFocus) {
+            ImGui::SetKeyboardFocusHere();
+            reclaimFocus = false;
+        }
+        ImGui::PushItemWidth(-12.0f * ImGui::GetStyle().ItemSpacing.x);
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackCompletion |
+                                    ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackAlways;
+        if (popupOpen) flags |= ImGuiInputTextFlags_AlwaysOverwrite;
+        if (ImGui::InputText("##Console", line, sizeof line, flags, Callback, this)) {
+            if (popupOpen) chosen = selected;
+            else Run();
+        }
+        ImGui::PopItemWidth();
+        // A chosen name is put in by the line's next callback: the line keeps the keyboard.
+        if (chosen >= 0) ImGui::SetKeyboardFocusHere(-1);
+        const ImVec2 lineMin = ImGui::GetItemRectMin(), lineMax = ImGui::GetItemRectMax();
+        popupAt = ImVec2(lineMin.x, lineMax.y);
+        popupSize = ImVec2(lineMax.x - lineMin.x - 60.0f, 4.0f * ImGui::GetFrameHeightWithSpacing());
+        if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && !ImGui::IsAnyItemActive() &&
+            !ImGui::IsMouseClicked(0)) {
+            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), true)) {
+                ClosePopup();
+                line[0] = 0;
+            }
+            ImGui::SetKeyboardFocusHere(-1);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Clear")) {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            g_DebugLogText.clear();
+        }
+        // The whole log goes on the clipboard (capturing the window's output
+        // from here on would catch nothing: the button is its last item).
+        ImGui::SameLine();
+        if (ImGui::Button("Copy")) {
+            std::lock_guard<std::mutex> hold(g_logLock);
+            PlatClipboard_SetText(g_DebugLogText);
+        }
+    }
+    // The names the word before the cursor completes to, under the line; a
+    // click chooses one, as Enter chooses the selected one.
+    void DrawPopup() {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::SetNextWindowPos(popupAt, ImGuiCond_Always);
+        ImGui::SetNextWindowSize(popupSize, ImGuiCond_Always);
+        // It never takes the keyboard from the line, not even as it appears.
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoNavInputs |
+                                       ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+        ImGui::Begin("input_popup", nullptr, flags);
+        ImGui::PushAllowKeyboardFocus(false);
+        for (int i = 0; i < int(completions.size()); ++i) {
+            const bool isSelected = i == selected;
+            if (isSelected) {
+                ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(1, 0, 0, 1));
+                if (scrollToSelection) ImGui::SetScrollHereY(0.5f), scrollToSelection = false;
+            }
+            ImGui::PushID(i);
+            if (ImGui::Selectable(completions[size_t(i)], isSelected)) chosen = i;
+            ImGui::PopID();
+            if (isSelected) ImGui::PopStyleColor();
+        }
+        const bool popupFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootWindow);
+        ImGui::PopAllowKeyboardFocus();
+        ImGui::End();
+        ImGui::PopStyleVar();
+        if (!consoleFocused && !popupFocused) ClosePopup();
+    }
+    void ClosePopup() {
+        popupOpen = false;
+        chosen = selected = -1;
+        // A new word completes afresh, whatever its length.
+        lastWordLength = -1;
     }
     // Enter: the line is echoed after ">" and run; an empty one only clears.
     void Run() {
@@ -815,24 +894,83 @@ struct KXLogWindow final : KXDebugWindowBase {
         scrollToBottom = true;
         reclaimFocus = true;
         cursor = -1;
+        ClosePopup();
     }
-    // Up and Down walk the lines run so far, wrapping at either end.
-    static int History(ImGuiInputTextCallbackData* data) {
+    // The word the cursor ends: back from the cursor to the line's start or
+    // to a white space, which is no part of it.
+    static int WordStart(const ImGuiInputTextCallbackData* data) {
+        int start = data->CursorPos;
+        while (start > 0 && !std::isspace(static_cast<unsigned char>(data->Buf[start - 1]))) --start;
+        return start;
+    }
+    // The list is made again only when the word's length changes.
+    void UpdateCompletions(ImGuiInputTextCallbackData* data) {
+        const int start = WordStart(data);
+        const int length = data->CursorPos - start;
+        if (length < 2 || length == lastWordLength) return;
+        lastWordLength = length;
+        completions = DebugConsole_FindCompletions(std::string(data->Buf + start, size_t(length)));
+        if (completions.empty()) return;
+        popupOpen = true;
+        selected = 0;
+        reclaimFocus = true;
+    }
+    static int Callback(ImGuiInputTextCallbackData* data) {
         auto* self = static_cast<KXLogWindow*>(data->UserData);
-        const int count = int(self->history.size());
-        if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || count == 0) return 0;
-        if (self->cursor < 0) self->cursor = count - 1;
-        else if (data->EventKey == ImGuiKey_UpArrow) self->cursor = self->cursor > 0 ? self->cursor - 1 : count - 1;
-        else if (data->EventKey == ImGuiKey_DownArrow) self->cursor = self->cursor + 1 < count ? self->cursor + 1 : 0;
-        data->DeleteChars(0, data->BufTextLen);
-        data->InsertChars(0, self->history[size_t(self->cursor)].c_str());
+        switch (data->EventFlag) {
+        case ImGuiInputTextFlags_CallbackCompletion: self->UpdateCompletions(data); break;
+        case ImGuiInputTextFlags_CallbackHistory: self->History(data); break;
+        case ImGuiInputTextFlags_CallbackAlways:
+            if (!self->popupOpen) break;
+            if (self->chosen < 0) {
+                self->UpdateCompletions(data);
+                break;
+            }
+            if (self->chosen < int(self->completions.size())) {
+                const int start = WordStart(data);
+                data->DeleteChars(start, data->CursorPos - start);
+                data->InsertChars(start, self->completions[size_t(self->chosen)]);
+                data->SelectionStart = data->SelectionEnd = data->CursorPos;
+            }
+            self->ClosePopup();
+            break;
+        default: break;
+        }
         return 0;
+    }
+    // Up and Down: through the names while they show, wrapping at either
+    // end; otherwise through the lines run so far, the whole line replaced.
+    void History(ImGuiInputTextCallbackData* data) {
+        const bool up = data->EventKey == ImGuiKey_UpArrow;
+        if (popupOpen) {
+            const int count = int(completions.size());
+            if (count == 0) return;
+            int next = up ? (selected - 1 < 0 ? count - 1 : selected - 1) : selected + 1;
+            selected = std::abs(next) % count;
+            scrollToSelection = true;
+            return;
+        }
+        const int count = int(history.size());
+        if (count == 0) return;
+        if (cursor < 0) cursor = count - 1;
+        else if (up) cursor = cursor > 0 ? cursor - 1 : count - 1;
+        else cursor = cursor + 1 < count ? cursor + 1 : 0;
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, history[size_t(cursor)].c_str());
     }
     bool scrollToBottom = true;
     bool reclaimFocus = true;
     char line[1024] = {};
     std::vector<std::string> history;
     int cursor = -1;
+    // The completion popup: the names (the runtime's own texts), which one
+    // the arrows select and which one Enter or a click chose.
+    std::vector<const char*> completions;
+    bool popupOpen = false;
+    bool scrollToSelection = false;
+    int selected = -1, chosen = -1, lastWordLength = -1;
+    bool consoleFocused = false;
+    ImVec2 popupAt, popupSize;
 };
 
 struct KXAudioWindow final : KXDebugWindowBase {
@@ -867,25 +1005,7 @@ void DbgOverlay_ResetWindows() {
 namespace {
 
 void KXDebugViewControl::Draw() {
-    int id = 0;
-    for (auto& view : g_views) {
-        if (!view->visible) continue;
-        if (view->x >= 0 && view->y >= 0) ImGui::SetNextWindowPos(ImVec2(view->x, view->y), ImGuiCond_Once);
-        ImGui::SetNextWindowSize(ImVec2(view->width, view->height), ImGuiCond_Once);
-        ImGui::SetNextWindowBgAlpha(g_RunnerFlags.debugOverlayAlpha);
-        ImGui::PushID(view.get());
-        const std::string title = view->title.empty() ? "##view" : view->title;
-        if (ImGui::Begin(title.c_str(), &view->visible)) {
-            for (auto& section : view->sections) {
-                if (!section->name.empty() &&
-                    !ImGui::CollapsingHeader(section->name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
-                    continue;
-                for (auto& control : section->controls) DrawControl(*control, id++);
-            }
-        }
-        ImGui::End();
-        ImGui::PopID();
-    }
+    for (auto& view : g_views) DbgControls_DrawView(*view);
 }
 
 void DrawMenuBar() {
@@ -1009,9 +1129,7 @@ void DbgOverlay_Draw() {
     g_changed = false;
     // No script runs while the overlay draws: a pressed button's function is
     // queued, and the next frame's asynchronous pass calls it with 0.
-    std::vector<int32_t> pressed;
-    pressed.swap(g_pressed);
-    for (int32_t node : pressed) {
+    for (int32_t node : DbgControls_TakePressed()) {
         RValue callable;
         if (DebugRef_Read(node, &callable) && RValue_IsFunction(&callable))
             Async_QueueDeferredCall(callable, RValue(0.0));

@@ -49,7 +49,10 @@ struct DBGControl {
     float width = 0, height = 0;
     std::vector<std::string> names;  // drop-down entries
     std::vector<RValue> values;
+    bool numbered = false;           // drop-down items from a text: numbers, compared as such
     std::string specification;
+    bool checked = false;            // the check box's state between frames
+    char buffer[1024] = {};          // the text input's edit buffer
 };
 
 struct DBGSection {
@@ -61,8 +64,16 @@ struct DBGView {
     std::string title;
     bool visible = true;
     float x = -1, y = -1, width = 500, height = 400;
+    bool collapsed = false;  // remembered from frame to frame
     std::vector<std::unique_ptr<DBGSection>> sections;
 };
+
+// A section's Copy: a JSON object of the values its controls' references
+// read, under the references' names. Paste: every key of a JSON object
+// written through the section's controls bound to a reference of that
+// name; false, with nothing written, when the text is no JSON object.
+std::string DbgSection_CopyJson(const DBGSection& section);
+bool DbgSection_PasteJson(DBGSection& section, const char* text);
 
 DBGView* DbgOverlay_AddView(const char* title, bool visible, float x, float y, float width, float height);
 DBGSection* DbgOverlay_AddSection(const char* name);
@@ -99,16 +110,32 @@ struct DbgOverlayLine {
     int32_t bars = 0;             // one bar per queued block
     float fill = 0.0f;            // the first bar's red marker
 };
+// One audio source as the audio window's table shows it.
+struct DbgOverlaySourceRow {
+    int32_t source = 0, buffer = -1, processed = 0, queued = 0;
+    int32_t gain = 0;  // times 65535
+    std::string name;
+    int32_t position = 0;
+    int32_t state = 0;  // 0 initial, 1 playing, 2 paused, 3 stopped
+};
 struct DbgOverlayAudioServices {
     uint32_t (*flags)() = [] { return 0u; };
     std::vector<std::string> (*windowRows)() = [] { return std::vector<std::string>{}; };
     std::vector<DbgOverlayLine> (*syncGroupLines)() = [] { return std::vector<DbgOverlayLine>{}; };
+    std::vector<DbgOverlaySourceRow> (*sourceRows)() = [] { return std::vector<DbgOverlaySourceRow>{}; };
+    // The last block the mixer put out, interleaved; false while there is none.
+    bool (*mixedOutput)(std::vector<float>& samples, int32_t& channels) = [](std::vector<float>&, int32_t&) {
+        return false;
+    };
 };
 extern DbgOverlayAudioServices g_DbgOverlayAudioServices;
 // The audio texts the overlay draws now, in order: the audio window's rows
 // when asked for, then the sync-group lines when asked for (bars as
 // "[bars n fill f]").
 std::vector<std::string> DbgOverlay_AudioTexts();
+// The audio window's table as it shows now: one text per cell, a row per
+// source that is not in its initial state, the header first.
+std::vector<std::vector<std::string>> DbgOverlay_AudioTable();
 
 // Draws the open overlay over the window, and the audio diagnostics while
 // the audio debug flags ask for them; nothing while both are off.

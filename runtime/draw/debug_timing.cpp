@@ -9,10 +9,17 @@
 namespace {
 
 // The open-section stack never holds more than the records used, so it needs
-// no more room than the records.
-struct Sections {
+// no more room than the records. Two sets of records: the frame being
+// recorded and the last completed one, which the FPS window draws while the
+// next frame's sections are still open.
+struct Frame {
     TimedSection records[kDbgTimedSectionLimit];
     int32_t count = 0;
+};
+struct Sections {
+    Frame sets[2];
+    int32_t current = 0;
+    int32_t completed = -1;
     TimedSection* open[kDbgTimedSectionLimit] = {};
     int32_t depth = 0;
     bool inFrame = false;
@@ -25,9 +32,10 @@ Sections g_sections;
 
 void DebugOverlay_BeginFrame() {
     Sections& s = g_sections;
+    if (s.completed == s.current) s.current ^= 1;
     s.inFrame = true;
     s.depth = 0;
-    s.count = 0;
+    s.sets[s.current].count = 0;
     g_FrameTextureSwaps = 0;
     g_FrameVertexBatches = 0;
     DbgTiming_Begin(0xff000080u, "Total");
@@ -36,8 +44,9 @@ void DebugOverlay_BeginFrame() {
 void DbgTiming_Begin(uint32_t colour, const char* name) {
     Sections& s = g_sections;
     if (!s.inFrame) DebugOverlay_BeginFrame();
-    if (s.count >= kDbgTimedSectionLimit) return;
-    TimedSection& record = s.records[s.count++];
+    Frame& frame = s.sets[s.current];
+    if (frame.count >= kDbgTimedSectionLimit) return;
+    TimedSection& record = frame.records[frame.count++];
     record.start = Timing_Now();
     record.end = record.start;
     record.colour = colour;
@@ -56,8 +65,10 @@ void DebugOverlay_EndFrame() {
     if (!s.inFrame) DebugOverlay_BeginFrame();
     // Sections a phase left open end with the frame, "Total" last.
     while (s.depth > 0) DbgTiming_End();
-    const int64_t total = std::max<int64_t>(s.records[0].end - s.records[0].start, 1);
+    const TimedSection& whole = s.sets[s.current].records[0];
+    const int64_t total = std::max<int64_t>(whole.end - whole.start, 1);
     s.frameRate = 1000000.0f / float(total);
+    s.completed = s.current;
     ++s.frames;
     s.inFrame = false;
 }
@@ -67,8 +78,19 @@ uint32_t DbgTiming_FrameCount() { return g_sections.frames; }
 bool DbgTiming_InFrame() { return g_sections.inFrame; }
 
 const TimedSection* DbgTiming_Sections(int32_t* count) {
-    if (count) *count = g_sections.count;
-    return g_sections.records;
+    const Frame& frame = g_sections.sets[g_sections.current];
+    if (count) *count = frame.count;
+    return frame.records;
+}
+
+const TimedSection* DbgTiming_LastFrame(int32_t* count) {
+    if (g_sections.completed < 0) {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    const Frame& frame = g_sections.sets[g_sections.completed];
+    if (count) *count = frame.count;
+    return frame.records;
 }
 
 void DbgTiming_Reset() { g_sections = Sections{}; }

@@ -33,6 +33,24 @@ float DbgTiming_FrameRate();
 uint32_t DbgTiming_FrameCount();
 // This frame's records so far, "Total" first.
 const TimedSection* DbgTiming_Sections(int32_t* count);
+// The last completed frame's records, "Total" first; none (null, count 0)
+// before the first frame ended. They stay as they were while the next frame
+// records.
+const TimedSection* DbgTiming_LastFrame(int32_t* count);
 bool DbgTiming_InFrame();
 // Back to the state before the first frame (tests, a new game).
 void DbgTiming_Reset();
+
+// A timed section over a scope, so an early return still closes it.
+struct DbgTimedScope {
+    DbgTimedScope(uint32_t colour, const char* name) { DbgTiming_Begin(colour, name); }
+    ~DbgTimedScope() { DbgTiming_End(); }
+    DbgTimedScope(const DbgTimedScope&) = delete;
+    DbgTimedScope& operator=(const DbgTimedScope&) = delete;
+};
+
+// The frame phases' sections, as the FPS window shows them (ABGR colours).
+namespace DbgSection {
+constexpr uint32_t kTimingWait = 0xff804040u, kGarbage = 0xffff0000u, kInput = 0xff00ff00u,
+                   kUpdate = 0xff0000ffu, kDraw = 0xff00ffffu, kScroll = 0xff008080u;
+}

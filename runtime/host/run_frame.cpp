@@ -8,6 +8,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/profiler.h"
 #include "runtime/core/timing.h"
+#include "runtime/draw/debug_timing.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/game_save.h"
 #include "runtime/host/options.h"
@@ -179,17 +180,23 @@ void Run_DrawOnlyFrame() {
         if (room) RecordDrawnViews(room);
         if (room) {
             ProfilerScope measured(ProfilerPhase::DrawRoom);
+            DbgTimedScope timed(DbgSection::kDraw, "Draw");
             g_RunWorld.drawRoom(room);
         }
         Run_FlushPending();
     }
-    if (room) g_RunWorld.scrollFrame(room);
+    if (room) {
+        DbgTimedScope timed(DbgSection::kScroll, "Scroll");
+        g_RunWorld.scrollFrame(room);
+    }
     Run_FlushPending();
     ++g_FrameCounter;
 }
 
 void Run_CollectGarbage() {
-    if (g_NewRoom == ROOM_CHANGE_NONE) GC_Collect(-1);
+    if (g_NewRoom != ROOM_CHANGE_NONE) return;
+    DbgTimedScope timed(DbgSection::kGarbage, "Garbage Collector");
+    GC_Collect(-1);
 }
 
 void Run_Frame() {
@@ -198,10 +205,16 @@ void Run_Frame() {
         return;
     }
     Run_BeginFrame();
-    Run_FrameIO();
+    {
+        DbgTimedScope timed(DbgSection::kInput, "IO&Ruvo");
+        Run_FrameIO();
+    }
     if (g_Options.freezeWhenInactive && g_RunWorld.gameWindowInactive()) return;
 
-    Run_Update();
+    {
+        DbgTimedScope timed(DbgSection::kUpdate, "Update");
+        Run_Update();
+    }
     if (g_NewRoom != ROOM_CHANGE_NONE) return;
     Run_DrawOnlyFrame();
     Run_CollectGarbage();

@@ -188,6 +188,8 @@ int Run_Tick() {
 
     if (g_FramePacing) {
         ProfilerScope waiting(ProfilerPhase::RoomSpeedSync);
+        // Recorded before the next frame begins, which discards it.
+        DbgTimedScope timed(DbgSection::kTimingWait, "TimingWait");
         // Presenting paces a frame only where there is a display to present to;
         // without one the tick sleeps, so a run without a display never spins.
         if (!g_TimingMethodChosen) {

@@ -88,6 +88,19 @@ namespace {
 // The runtime's version, shown in the start-up banner.
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 0, kVersionRevision = 0;
 
+// The right of the overlay's menu bar: the runtime's version and, once a
+// game's header is read, the game's version and name.
+std::string OverlayTitle() {
+    char text[512];
+    int used = std::snprintf(text, sizeof text, "Tessaron v%d.%d.%d.%d", kVersionMajor, kVersionMinor,
+                             kVersionRevision, kVersionBuild);
+    if (g_GameHeaderRead && used > 0 && size_t(used) < sizeof text)
+        std::snprintf(text + used, sizeof text - size_t(used), " - v%d.%d.%d.%d %s", int(g_Options.versionMajor),
+                      int(g_Options.versionMinor), int(g_Options.versionRevision), int(g_Options.versionBuild),
+                      g_GameHeader.gameName ? g_GameHeader.gameName : "");
+    return text;
+}
+
 std::thread::id g_mainThread;
 thread_local bool t_isMainThread = false;
 
@@ -344,6 +357,7 @@ bool Runner_EarlyInit() {
 
 void Runner_StartUp() {
     t_isMainThread = true;
+    g_DbgOverlayTitle = OverlayTitle;
     const uint32_t endingsBefore = Error_EndingCount();
     Log_Verbose("Create Error Form\n");
     Runner_RecordStep("job manager");

@@ -2,14 +2,19 @@
 // start-up brings it up; its install function lives in the area itself.
 #include "runtime/host/runtime_install.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 #include "runtime/assets/asset_builtins.h"
 #include "runtime/assets/asset_lookup.h"
 #include "runtime/assets/timeline_table.h"
+#include "runtime/audio/al.h"
 #include "runtime/audio/audio_diagnostics.h"
+#include "runtime/audio/mixer.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_front.h"
 #include "runtime/audio/audio_sounds.h"
@@ -142,6 +147,35 @@ void FontsRow() {
     g_InteractionServices.stringWidth = [](const char* text) { return float(GR_Text_Width(text, -1)); };
 }
 
+// The audio window's view of the mixer: the last block it put out, copied on
+// the device thread into a fixed buffer under a lock. The observer is put in
+// when the window first asks, and only where no other observer listens.
+std::mutex g_mixLock;
+float g_mixSamples[8192];
+int32_t g_mixCount = 0, g_mixChannels = 0;
+
+void ObserveMix(const float* samples, int32_t channels, int32_t frames) {
+    if (channels <= 0 || frames <= 0) return;
+    std::lock_guard<std::mutex> hold(g_mixLock);
+    const int32_t kept = std::min<int32_t>(frames, int32_t(std::size(g_mixSamples)) / channels);
+    std::copy(samples, samples + size_t(kept) * size_t(channels), g_mixSamples);
+    g_mixCount = kept * channels;
+    g_mixChannels = channels;
+}
+
+bool OverlayMixedOutput(std::vector<float>& samples, int32_t& channels) {
+    const MixerOutputObserver previous = Mixer_SetOutputObserver(ObserveMix);
+    if (previous && previous != ObserveMix) {
+        Mixer_SetOutputObserver(previous);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(g_mixLock);
+    if (g_mixCount == 0) return false;
+    samples.assign(g_mixSamples, g_mixSamples + g_mixCount);
+    channels = g_mixChannels;
+    return true;
+}
+
 // The sound builtins, the engine's tick in the main loop, and the streaming
 // channels' work after every update phase while they are polled.
 void AudioRow() {
@@ -156,6 +190,16 @@ void AudioRow() {
     // The debug overlay's audio window and sync-group lines.
     g_DbgOverlayAudioServices.flags = [] { return g_AudioDebugFlags; };
     g_DbgOverlayAudioServices.windowRows = Audio_DebugWindowRows;
+    g_DbgOverlayAudioServices.sourceRows = [] {
+        std::vector<ALSourceRow> sources;
+        Audio_GetSourceSnapshot(sources);
+        std::vector<DbgOverlaySourceRow> rows;
+        for (const ALSourceRow& s : sources)
+            rows.push_back({s.source, s.buffer, s.buffersProcessed, s.buffersQueued, s.gain, s.bufferText,
+                            s.position, s.state & 3});
+        return rows;
+    };
+    g_DbgOverlayAudioServices.mixedOutput = OverlayMixedOutput;
     g_DbgOverlayAudioServices.syncGroupLines = [] {
         std::vector<DbgOverlayLine> lines;
         for (const AudioOverlayLine& line : Audio_SyncGroupDebugLines())

@@ -1,7 +1,11 @@
 // The debug-overlay builtins against the overlay's model: where views,
-#include <string>
 // sections and controls go, what references read and write, and the
 // arguments that add nothing or raise.
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <string>
+
 #include "runtime/core/array.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
@@ -180,6 +184,76 @@ TEST_F(DebugOverlayTest, DropDownsTakeNamesFromAnArrayOrTheValues) {
     EXPECT_EQ(section.controls[1]->names, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_F(DebugOverlayTest, ATextDropDownNumbersItsItemsFromThePreviousItemsNumber) {
+    RValue target;
+    JS_NewObject(&target);
+    RValue ref = Call("ref_create", {target, Str("mode")});
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<double> numbers;
+    };
+    const Case cases[] = {
+        {"Low,Mid,High", {"Low", "Mid", "High"}, {0, 1, 2}},
+        {"A:5,B,C:10,D", {"A", "B", "C", "D"}, {5, 6, 10, 11}},
+        {"X:-2:7,Y", {"X", "Y"}, {-2, -1}},
+    };
+    for (const Case& c : cases) Call("dbg_drop_down", {ref, Str(c.text)});
+    const DBGSection& section = OnlySection();
+    ASSERT_EQ(section.controls.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const DBGControl& control = *section.controls[i];
+        EXPECT_EQ(control.names, cases[i].names) << cases[i].text;
+        std::vector<double> numbers;
+        for (const RValue& v : control.values) numbers.push_back(v.val);
+        EXPECT_EQ(numbers, cases[i].numbers) << cases[i].text;
+    }
+}
+
+TEST_F(DebugOverlayTest, ASectionPastesEachKeyThroughEveryControlBoundToThatName) {
+    RValue target;
+    JS_NewObject(&target);
+    RValue speed = Call("ref_create", {target, Str("speed")});
+    RValue again = Call("ref_create", {target, Str("speed")});
+    RValue other = Call("ref_create", {target, Str("other")});
+    auto node = [](const RValue& ref) { return int32_t(uint32_t(ref.v64)); };
+    auto get = [&](const RValue& ref) {
+        RValue value;
+        return DebugRef_Read(node(ref), &value) ? double(value) : -1.0;
+    };
+    RValue start(1.5), four(4.0);
+    ASSERT_TRUE(DebugRef_Write(node(speed), &start));
+    ASSERT_TRUE(DebugRef_Write(node(other), &four));
+    Call("dbg_slider", {speed});
+    Call("dbg_slider_int", {again});
+    Call("dbg_checkbox", {other});
+    Call("dbg_watch", {other});
+    DBGSection& section = *DbgOverlay_Views()[0]->sections[0];
+    // One key per name: the watch copies nothing, "speed" once.
+    json_object* copied = json_tokener_parse(DbgSection_CopyJson(section).c_str());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(json_object_to_json_string_ext(copied, JSON_C_TO_STRING_PLAIN), "{\"speed\":1.5,\"other\":4.0}");
+    json_object_put(copied);
+    struct Case {
+        const char* text;
+        bool pasted;
+        double speed, other;
+    };
+    const Case cases[] = {
+        {"{\"speed\": 8}", true, 8, 4},
+        {"{\"other\": 0, \"nothing\": 3}", true, 8, 0},
+        {"{\"speed\": 2", false, 8, 0},
+        {"[1, 2]", false, 8, 0},
+        {"", false, 8, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DbgSection_PasteJson(section, c.text), c.pasted) << c.text;
+        EXPECT_EQ(get(speed), c.speed) << c.text;
+        EXPECT_EQ(get(again), c.speed) << c.text;
+        EXPECT_EQ(get(other), c.other) << c.text;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -223,6 +297,38 @@ TEST(DebugConsole, ALineSplitsAtWhiteSpaceOutsideQuotes) {
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(DebugConsole_SplitLine(c.line), c.words) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebugOverlayTest, CompletionsListTheNamesHoldingTheWordThoseBeginningWithItFirstAndShortestFirst) {
+    const std::vector<const char*> names = DebugConsole_FindCompletions("colour");
+    ASSERT_FALSE(names.empty());
+    bool inFront = true;
+    size_t previous = 0, front = 0;
+    for (const char* name : names) {
+        const std::string n = name;
+        ASSERT_NE(n.find("colour"), std::string::npos) << n;
+        const bool begins = n.compare(0, 6, "colour") == 0;
+        ASSERT_FALSE(begins && !inFront) << n << " after a name that does not begin with the word";
+        if (!begins && inFront) inFront = false, previous = 0;
+        EXPECT_GE(n.size(), previous) << n;
+        previous = n.size();
+        front += begins;
+        EXPECT_NE(n[0], '@') << n;
+    }
+    EXPECT_GT(front, 0u);
+    EXPECT_LT(front, names.size()) << "names holding the word elsewhere come too";
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [](const char* n) { return std::string(n) == "draw_set_colour"; }),
+              names.end());
+    EXPECT_TRUE(DebugConsole_FindCompletions("no_name_holds_this").empty());
+    // Equal lengths compare byte by byte.
+    EXPECT_LT(DebugConsole_CompareCompletions("ab_x", "ab_y", "ab"), 0);
+    EXPECT_LT(DebugConsole_CompareCompletions("abz", "xab", "ab"), 0);
+    EXPECT_GT(DebugConsole_CompareCompletions("xxab", "xab", "ab"), 0);
+    EXPECT_EQ(DebugConsole_CompareCompletions("ab", "ab", "ab"), 0);
 }
 
 }  // namespace

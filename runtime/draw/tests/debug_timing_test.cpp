@@ -85,4 +85,29 @@ TEST_F(DebugTimingTest, ASectionOutsideAFrameBeginsOneAndABeginRestartsTheFrame)
     EXPECT_EQ(count, 1) << "a begin in an open frame starts it afresh";
 }
 
+TEST_F(DebugTimingTest, TheLastWholeFrameStaysWhileTheNextRecords) {
+    int32_t count = -1;
+    EXPECT_EQ(DbgTiming_LastFrame(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    DebugOverlay_BeginFrame();
+    DbgTiming_Begin(1, "Update");
+    g_now += 700;
+    DbgTiming_End();
+    DebugOverlay_EndFrame();
+    // The next frame's sections, a pacing wait before it included, leave it alone.
+    DbgTiming_Begin(2, "TimingWait");
+    DebugOverlay_BeginFrame();
+    DbgTiming_Begin(3, "Draw");
+    g_now += 50;
+    const TimedSection* last = DbgTiming_LastFrame(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(last[1].name), "Update");
+    EXPECT_EQ(last[0].end - last[0].start, 700);
+    DebugOverlay_EndFrame();
+    last = DbgTiming_LastFrame(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(last[1].name), "Draw");
+    EXPECT_EQ(last[0].end - last[0].start, 50);
+}
+
 }  // namespace

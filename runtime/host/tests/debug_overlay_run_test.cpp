@@ -61,8 +61,9 @@ void PanelStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
-// A panel whose only control is a text input bound to `name`: a click on
-// the input and three typed letters change the variable.
+// A panel whose only control is a text input bound to `name`, in the
+// widget column below the "Default" section's header: a click on the input
+// and three typed letters change the variable.
 std::string g_typedName;
 
 void InputCreate(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -74,8 +75,8 @@ void InputCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void InputStep(CInstance* self, CInstance*, CCode*, RValue*) {
     switch (++g_seen.steps) {
-        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
-        case 3: IO_OnMouseUp(1, 60, 58); break;
+        case 2: IO_OnMouseMove(150, 83); IO_OnMouseDown(1, 150, 83); break;
+        case 3: IO_OnMouseUp(1, 150, 83); break;
         case 5: for (char c : std::string("Ada")) IO_OnChar(uint32_t(c)); break;
         case 8:
             g_typedName = Call(self, "variable_instance_get", {RValue(-1.0), Text("name")}).CStrOrEmpty();
@@ -233,7 +234,8 @@ void PlainStep(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-// A panel with one button, clicked in steps 2 and 3: its function runs
+// A panel with one button below the "Default" section's header, clicked in
+// steps 2 and 3: its function runs
 // once, queued from the overlay's drawing to the next asynchronous pass,
 // with the number 0 for its argument.
 std::vector<std::string> g_buttonCalls;
@@ -255,8 +257,8 @@ void ButtonCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void ButtonStep(CInstance*, CInstance*, CCode*, RValue*) {
     switch (++g_seen.steps) {
-        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
-        case 3: IO_OnMouseUp(1, 60, 58); break;
+        case 2: IO_OnMouseMove(60, 86); IO_OnMouseDown(1, 60, 86); break;
+        case 3: IO_OnMouseUp(1, 60, 86); break;
         case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
     }
 }
@@ -288,9 +290,9 @@ void PressCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void PressStep(CInstance*, CInstance*, CCode*, RValue*) {
     switch (++g_seen.steps) {
-        case 2: IO_OnMouseMove(60, 58); IO_OnMouseDown(1, 60, 58); break;
+        case 2: IO_OnMouseMove(60, 86); IO_OnMouseDown(1, 60, 86); break;
         case 3:
-            IO_OnMouseUp(1, 60, 58);
+            IO_OnMouseUp(1, 60, 86);
             g_press.framesAtRelease = DbgTiming_FrameCount();
             break;
         case 8: g_NewRoom = ROOM_CHANGE_END_GAME; break;
