@@ -675,6 +675,11 @@ TEST_F(RunHostRun, AStillPictureIsNotDrawnAgainAndAMovingOneIsDrawnEveryFrame) {
          "INIZIA\npos = 300\nCICLO CONTINUO\npos = pos + 4\ndisegna cerchio --> (X: pos) (Y: 350) (RAGGIO: 60) (COLORE: 255)\n",
          false},
     };
+    // Frames that seem fast, whatever the machine's load: a slow one would
+    // draw the slow-frame warning into the picture and change it.
+    g_fakeStep = 10;
+    g_mainThread = std::this_thread::get_id();
+    Timing_SetClock(&kSteppingClock);
     for (const Case& c : cases) {
         std::vector<uint8_t> early, late;
         int64_t keptEarly = -1, keptLate = -1;
