@@ -60,6 +60,19 @@ int32_t CountOf(WireReader& in) {
     return in.Ok() && n > 0 ? n : 0;
 }
 
+// A request's counted list answered entry by entry: the reply's count is the
+// number of entries whose fields were all there (each returns false on a
+// short request, which ends the list).
+template <class Entry>
+void AnswerEach(WireReader& in, WireWriter& out, Entry entry) {
+    const int32_t n = CountOf(in);
+    const size_t countAt = out.Size();
+    out.U32(0);
+    uint32_t written = 0;
+    for (int32_t i = 0; i < n && entry(); ++i) ++written;
+    out.PatchU32(countAt, written);
+}
+
 }  // namespace
 
 void DebugFrameRate_Sample(DebugFrameRateSamples& samples) {
@@ -118,37 +131,29 @@ void Debug_WriteStateReport(WireReader& in, WireWriter& out, const DebugInspectC
 }
 
 void Debug_WriteInstances(WireReader& in, WireWriter& out) {
-    const int32_t n = CountOf(in);
-    const size_t countAt = out.Size();
-    out.U32(0);
-    uint32_t written = 0;
-    for (int32_t i = 0; i < n; ++i, ++written) {
+    AnswerEach(in, out, [&] {
         const int32_t id = in.S32();
-        if (!in.Ok()) break;
+        if (!in.Ok()) return false;
         out.U32(uint32_t(id));
         CInstance* instance = id >= 0 && g_InstanceHash ? static_cast<CInstance*>(g_InstanceHash->Find(id)) : nullptr;
         out.U32(instance ? 1 : 0);
         if (instance) Debug_WriteInstance(out, instance);
-    }
-    out.PatchU32(countAt, written);
+        return true;
+    });
 }
 
 void Debug_WriteDataStructures(WireReader& in, WireWriter& out) {
-    const int32_t n = CountOf(in);
-    const size_t countAt = out.Size();
-    out.U32(0);
-    uint32_t written = 0;
-    for (int32_t i = 0; i < n; ++i, ++written) {
+    AnswerEach(in, out, [&] {
         const uint32_t kind = in.U32();
         const int32_t index = in.S32();
         const int32_t start = in.S32();
-        if (!in.Ok()) break;
+        if (!in.Ok()) return false;
         out.U32(kind);
         out.U32(uint32_t(index));
         out.U32(uint32_t(start < 0 ? 0 : start));
         Debug_WriteDsPage(out, kind, index, start);
-    }
-    out.PatchU32(countAt, written);
+        return true;
+    });
 }
 
 void Debug_SetDataStructureElement(WireReader& in, WireWriter& out) {
@@ -169,19 +174,15 @@ void Debug_SetDataStructureElement(WireReader& in, WireWriter& out) {
 }
 
 void Debug_WriteBufferPages(WireReader& in, WireWriter& out) {
-    const int32_t n = CountOf(in);
-    const size_t countAt = out.Size();
-    out.U32(0);
-    uint32_t written = 0;
-    for (int32_t i = 0; i < n; ++i, ++written) {
+    AnswerEach(in, out, [&] {
         const int32_t index = in.S32();
         const uint32_t page = in.U32();
-        if (!in.Ok()) break;
+        if (!in.Ok()) return false;
         out.U32(uint32_t(index));
         const Buffer_Standard* buffer = Buffer_Get(index);
         if (!buffer || buffer->size < 0 || (buffer->size > 0 && !buffer->data)) {
             out.U32(0xFFFFFFFFu);
-            continue;
+            return true;
         }
         const int64_t size = buffer->size;
         int64_t offset = int64_t(page) * kBufferPage;
@@ -196,19 +197,15 @@ void Debug_WriteBufferPages(WireReader& in, WireWriter& out) {
         out.U32(uint32_t(offset));
         out.U32(uint32_t(count));
         if (count > 0) out.Bytes(buffer->data + offset, size_t(count));
-    }
-    out.PatchU32(countAt, written);
+        return true;
+    });
 }
 
 void Debug_WriteTexturePixels(WireReader& in, WireWriter& out) {
-    const int32_t n = CountOf(in);
-    const size_t countAt = out.Size();
-    out.U32(0);
-    uint32_t written = 0;
-    for (int32_t i = 0; i < n; ++i, ++written) {
+    AnswerEach(in, out, [&] {
         const int32_t id = in.S32();
         const uint32_t textureFlag = in.U32();
-        if (!in.Ok()) break;
+        if (!in.Ok()) return false;
         int32_t texture = id, surface = -1;
         if (textureFlag == 0) {
             const Surface* s = GR_Surface_Get(id);
@@ -226,7 +223,7 @@ void Debug_WriteTexturePixels(WireReader& in, WireWriter& out) {
         }
         if (!pixels) {
             out.S32(-1);
-            continue;
+            return true;
         }
         const uint32_t bytes = uint32_t(native->width) * uint32_t(native->height) * 4;
         out.S32(texture);
@@ -236,6 +233,6 @@ void Debug_WriteTexturePixels(WireReader& in, WireWriter& out) {
         out.U32(bytes);
         out.Bytes(pixels, bytes);
         MemoryManager::Free(pixels);
-    }
-    out.PatchU32(countAt, written);
+        return true;
+    });
 }
