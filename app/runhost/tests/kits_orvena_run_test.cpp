@@ -70,7 +70,9 @@ TEST(KitsOrvenaRun, EveryKitRunsNinetyFramesCleanlyAndDrawsSomething) {
         ASSERT_FALSE(frame.rgba.empty());
         EXPECT_GT(Drawn(frame), 0.001) << "only the background";
         // A twentieth of a second of stereo at 48000 Hz, at the least.
-        if (melody) EXPECT_GT(HeardSamples(speakers), 4800u) << "a silent melody";
+        if (melody) {
+            EXPECT_GT(HeardSamples(speakers), 4800u) << "a silent melody";
+        }
     }
     fs::remove_all(dir);
 }
