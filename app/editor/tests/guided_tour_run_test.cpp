@@ -167,7 +167,9 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
     for (size_t k = 0; k < runButton.size(); ++k) {
         low = std::min(low, runButton[k].first);
         high = std::max(high, runButton[k].first);
-        if (k + 44 < runButton.size()) EXPECT_NEAR(runButton[k + 44].first, runButton[k].first, 1e-9) << k;
+        if (k + 44 < runButton.size()) {
+            EXPECT_NEAR(runButton[k + 44].first, runButton[k].first, 1e-9) << k;
+        }
     }
     EXPECT_NEAR(low, -0.02, 1e-9);
     EXPECT_NEAR(high, 0.42, 1e-9);
