@@ -38,7 +38,7 @@
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 
-uint32_t g_AudioDebugFlags = 0;
+uint32_t& g_AudioDebugFlags = g_RunnerFlags.debugOverlayFlags;
 int32_t g_AudioDebugSyncGroup = -1;
 
 namespace {
@@ -942,9 +942,6 @@ void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber)
 
 void Audio_Init(bool on) {
     g_audioOn = on;
-    g_AudioDebugFlags = (g_RunnerFlags.debugOverlayFlags & DEBUG_OVERLAY_AUDIO) == DEBUG_OVERLAY_AUDIO
-                            ? DEBUG_OVERLAY_AUDIO
-                            : 0u;
     if (!on || g_engineUp) return;
     Audio_BusTableReset();
     Audio_EngineInit();

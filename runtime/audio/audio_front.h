@@ -11,8 +11,10 @@
 class ChunkIn;
 
 // What the debug overlay shows of audio: 0x40000010 the audio window,
-// 0x40000020 the sync group chosen by audio_sync_group_debug.
-extern uint32_t g_AudioDebugFlags;
+// 0x40000020 the sync group chosen by audio_sync_group_debug. It is the
+// overlay's own window mask, so the builtins, the command line and the
+// overlay's menu open and close one window.
+extern uint32_t& g_AudioDebugFlags;
 extern int32_t g_AudioDebugSyncGroup;
 
 // Start-up (the game's preparation): audio is on unless the command line

@@ -975,9 +975,6 @@ struct KXLogWindow final : KXDebugWindowBase {
 
 struct KXAudioWindow final : KXDebugWindowBase {
     KXAudioWindow() : KXDebugWindowBase("Audio", kAudioBit) {}
-    // The audio engine keeps its own switch (audio_debug); the menu shows it.
-    void SyncOpen() override { open = (g_DbgOverlayAudioServices.flags() & 0x10) != 0; }
-    void WriteBackOpen() override {}
     void Draw() override {}
 };
 

@@ -172,20 +172,26 @@ void CompleteStep(CInstance*, CInstance*, CCode*, RValue*) {
 
 // A looping square wave with the audio window open: the mixer's last block
 // plotted per channel, and the source's row in the table.
+// The window opens through audio_debug, or through its bit of the overlay's
+// mask (what -audiodebug and the overlay's menu set).
 struct AudioSeen {
+    bool byBuiltin = true;
+    uint32_t mask = 0;
     std::vector<uint8_t> frame;
     std::vector<std::vector<std::string>> table;
 } g_audioSeen;
 
 void AudioCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "audio_play_sound", {RValue(0.0), RValue(10.0), RValue(true)});
-    Call(self, "audio_debug", {RValue(true)});
+    if (g_audioSeen.byBuiltin) Call(self, "audio_debug", {RValue(true)});
+    else g_RunnerFlags.debugOverlayFlags = 0x40000010u;
 }
 
 void AudioStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (++g_steps < 20) return;
     g_audioSeen.frame = ReadFrame();
     g_audioSeen.table = DbgOverlay_AudioTable();
+    g_audioSeen.mask = g_RunnerFlags.debugOverlayFlags;
     Call(self, "audio_debug", {RValue(false)});
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
@@ -372,21 +378,29 @@ TEST_F(DebugOverlayWindowsRunTest, TheAudioWindowPlotsTheMixersOutputAndListsThe
     std::vector<uint8_t> wave =
         TestWave(1, 48000, 48000, [](uint32_t i) { return int16_t((i / 60) % 2 ? 8192 : -8192); });
     game.extraChunks = [&](FormWriter& writer) { PackOneSound(writer, "snd_square.wav", wave); };
-    ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
-    ASSERT_EQ(g_steps, 20);
-    ASSERT_FALSE(g_audioSeen.frame.empty());
+    for (bool byBuiltin : {true, false}) {
+        SCOPED_TRACE(byBuiltin ? "audio_debug" : "the mask's audio bit");
+        g_steps = 0;
+        g_audioSeen = AudioSeen{};
+        g_audioSeen.byBuiltin = byBuiltin;
+        DbgOverlay_Reset();
+        ASSERT_EQ(RunGame(PackOneRoomGame(game)), 0);
+        ASSERT_EQ(g_steps, 20);
+        ASSERT_FALSE(g_audioSeen.frame.empty());
+        EXPECT_EQ(g_audioSeen.mask, 0x40000010u) << "one mask for the builtin, the menu and the window";
 
-    ASSERT_EQ(g_audioSeen.table.size(), 2u) << "the header and the one source";
-    EXPECT_EQ(g_audioSeen.table[0][2], "numProcessed");
-    const std::vector<std::string>& row = g_audioSeen.table[1];
-    ASSERT_EQ(row.size(), 8u);
-    EXPECT_EQ(row[5], "snd_square.wav");
-    EXPECT_EQ(row[6].size(), 8u) << "the play position in eight hex digits";
-    EXPECT_EQ(row[4], "65535") << "full gain";
-    // The channels' lines (the plots' first two colours) inside the window.
-    const int first = Find(g_audioSeen.frame, 0xB0724C, 12).count;
-    const int second = Find(g_audioSeen.frame, 0x5284DD, 12).count;
-    EXPECT_GT(first + second, 100) << first << " and " << second;
+        ASSERT_EQ(g_audioSeen.table.size(), 2u) << "the header and the one source";
+        EXPECT_EQ(g_audioSeen.table[0][2], "numProcessed");
+        const std::vector<std::string>& row = g_audioSeen.table[1];
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_EQ(row[5], "snd_square.wav");
+        EXPECT_EQ(row[6].size(), 8u) << "the play position in eight hex digits";
+        EXPECT_EQ(row[4], "65535") << "full gain";
+        // The channels' lines (the plots' first two colours) inside the window.
+        const int first = Find(g_audioSeen.frame, 0xB0724C, 12).count;
+        const int second = Find(g_audioSeen.frame, 0x5284DD, 12).count;
+        EXPECT_GT(first + second, 100) << first << " and " << second;
+    }
 }
 
 }  // namespace
