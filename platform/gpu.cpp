@@ -55,13 +55,7 @@ struct GpuState {
     int32_t maxDepthSamples = 0;
     bool anisotropy = false;
     // What is bound now.
-    PlatGpuTexture* colours[4] = {};
-    PlatGpuTexture* depth = nullptr;
-    bool toWindow = true;
-    PlatGpuTexture* stages[8] = {};
-    PlatGpuSampler* samplers[8] = {};
-    PlatGpuProgram* program = nullptr;
-    PlatGpuBuffer* uniformBuffers[8] = {};
+    GpuBindings bound;
     int32_t windowWidth = 1, windowHeight = 1;
     Rect viewport, scissor;
     float minDepth = 0.0f, maxDepth = 1.0f;
@@ -141,7 +135,7 @@ GLenum StencilOp(uint8_t value) {
 // Rectangles count rows from row 0 of the target; the window's framebuffer
 // counts from its bottom, so they are flipped there.
 Rect ToGL(const Rect& r) {
-    if (!g_gpu.toWindow) return r;
+    if (!g_gpu.bound.toWindow) return r;
     return Rect{r.x, g_gpu.windowHeight - r.y - r.h, r.w, r.h};
 }
 
@@ -158,7 +152,7 @@ void ApplyOrientation() {
     // upright with the usual lower-left origin. Facing follows clip space in
     // both (the upper-left origin flips the area's sign with the rows), so
     // clockwise as seen on the target is the front either way.
-    glClipControl(g_gpu.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glClipControl(g_gpu.bound.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CW);
 }
 
@@ -170,7 +164,7 @@ void Attach(GLenum attachment, PlatGpuTexture* texture) {
 }
 
 void BindDrawTargets() {
-    if (g_gpu.toWindow) {
+    if (g_gpu.bound.toWindow) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         return;
     }
@@ -180,11 +174,11 @@ void BindDrawTargets() {
 // A draw may write any bound colour target, and the depth and stencil it
 // has writes enabled for (depth is written only with its test on).
 void MarkTargetsDrawn() {
-    if (g_gpu.toWindow) g_window.written = GpuSerial_Next();
-    for (PlatGpuTexture* colour : g_gpu.colours)
+    if (g_gpu.bound.toWindow) g_window.written = GpuSerial_Next();
+    for (PlatGpuTexture* colour : g_gpu.bound.colours)
         if (colour) colour->solid = false, colour->written = GpuSerial_Next();
-    if (g_gpu.depth) g_gpu.depth->written = GpuSerial_Next();
-    if (PlatGpuTexture* depth = g_gpu.depth) {
+    if (g_gpu.bound.depth) g_gpu.bound.depth->written = GpuSerial_Next();
+    if (PlatGpuTexture* depth = g_gpu.bound.depth) {
         const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
         if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
         if (state.stencilEnable && state.writeMask != 0) depth->stencilSolid = false;
@@ -198,13 +192,13 @@ namespace {
 uint64_t g_serial = 0;
 
 void Forget(const void* object) {
-    for (auto*& t : g_gpu.stages)
+    for (auto*& t : g_gpu.bound.stages)
         if (t == object) t = nullptr;
-    for (auto*& sampler : g_gpu.samplers)
+    for (auto*& sampler : g_gpu.bound.samplers)
         if (sampler == object) sampler = nullptr;
-    for (auto*& b : g_gpu.uniformBuffers)
+    for (auto*& b : g_gpu.bound.uniforms)
         if (b == object) b = nullptr;
-    if (g_gpu.program == object) g_gpu.program = nullptr;
+    if (g_gpu.bound.program == object) g_gpu.bound.program = nullptr;
     GpuFrame_Forget(object);
 }
 
@@ -220,15 +214,7 @@ uint64_t GpuSerial_Now() { return g_serial; }
 GpuContent& GpuWindow_Content() { return g_window; }
 
 const GpuBindings& GpuExec_Bindings() {
-    static GpuBindings b;
-    std::copy(g_gpu.colours, g_gpu.colours + 4, b.colours);
-    b.depth = g_gpu.depth;
-    b.toWindow = g_gpu.toWindow;
-    std::copy(g_gpu.stages, g_gpu.stages + 8, b.stages);
-    std::copy(g_gpu.samplers, g_gpu.samplers + 8, b.samplers);
-    b.program = g_gpu.program;
-    std::copy(g_gpu.uniformBuffers, g_gpu.uniformBuffers + 8, b.uniforms);
-    return b;
+    return g_gpu.bound;
 }
 
 uint64_t GpuExec_StateDigest() {
@@ -253,7 +239,7 @@ uint64_t GpuExec_StateDigest() {
     std::memcpy(&depthRange[1], &g_gpu.maxDepth, 4);
     d.Mix(uint64_t(depthRange[0]) << 32 | depthRange[1]);
     d.Mix(uint64_t(uint32_t(g_gpu.windowWidth)) << 32 | uint32_t(g_gpu.windowHeight));
-    d.Mix(g_gpu.toWindow);
+    d.Mix(g_gpu.bound.toWindow);
     return d.h;
 }
 
@@ -279,7 +265,7 @@ bool PlatGpu_Init() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
-    g_gpu.toWindow = true;
+    g_gpu.bound.toWindow = true;
     g_gpu.ready = true;
     ApplyOrientation();
     GpuExec_ApplyBlend(PlatGpuBlendState{});
@@ -369,18 +355,18 @@ void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     GpuFrame_ActNow(texture->id);
     Forget(texture);
     bool bound = false;
-    for (auto& colour : g_gpu.colours)
+    for (auto& colour : g_gpu.bound.colours)
         if (colour == texture) {
             colour = nullptr;
             bound = true;
         }
-    if (g_gpu.depth == texture) {
-        g_gpu.depth = nullptr;
+    if (g_gpu.bound.depth == texture) {
+        g_gpu.bound.depth = nullptr;
         bound = true;
     }
     if (g_gpu.ready) {
         glDeleteTextures(1, &texture->name);
-        if (bound) GpuExec_SetRenderTargets(g_gpu.colours, g_gpu.depth);
+        if (bound) GpuExec_SetRenderTargets(g_gpu.bound.colours, g_gpu.bound.depth);
     }
     delete texture;
 }
@@ -458,20 +444,20 @@ void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
 void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {
-        g_gpu.colours[i] = colours ? colours[i] : nullptr;
-        any = any || g_gpu.colours[i];
+        g_gpu.bound.colours[i] = colours ? colours[i] : nullptr;
+        any = any || g_gpu.bound.colours[i];
     }
-    g_gpu.depth = depth;
+    g_gpu.bound.depth = depth;
     if (!g_gpu.ready) return;
-    g_gpu.toWindow = !any;
+    g_gpu.bound.toWindow = !any;
     if (any) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
         GLenum buffers[4];
         int32_t count = 0;
         for (int i = 0; i < 4; ++i) {
-            Attach(GLenum(GL_COLOR_ATTACHMENT0 + i), g_gpu.colours[i]);
-            buffers[i] = g_gpu.colours[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
-            if (g_gpu.colours[i]) count = i + 1;
+            Attach(GLenum(GL_COLOR_ATTACHMENT0 + i), g_gpu.bound.colours[i]);
+            buffers[i] = g_gpu.bound.colours[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
+            if (g_gpu.bound.colours[i]) count = i + 1;
         }
         Attach(GL_DEPTH_STENCIL_ATTACHMENT, depth);
         if (count == 0)
@@ -489,7 +475,7 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
 void GpuExec_SetWindowSize(int32_t width, int32_t height) {
     g_gpu.windowWidth = std::max(width, 1);
     g_gpu.windowHeight = std::max(height, 1);
-    if (g_gpu.ready && g_gpu.toWindow) ApplyRects();
+    if (g_gpu.ready && g_gpu.bound.toWindow) ApplyRects();
 }
 
 void GpuExec_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDepth, float maxDepth) {
@@ -514,12 +500,12 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
     glDisable(GL_SCISSOR_TEST);
     if (which & 1) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (g_gpu.toWindow) {
+        if (g_gpu.bound.toWindow) {
             glClearBufferfv(GL_COLOR, 0, rgba);
             g_window.written = GpuSerial_Next();
         } else {
             for (int i = 0; i < 4; ++i) {
-                PlatGpuTexture* colour = g_gpu.colours[i];
+                PlatGpuTexture* colour = g_gpu.bound.colours[i];
                 if (!colour) continue;
                 // Already that colour throughout (a room's background cleared
                 // frame after frame): the clear would write the same bytes.
@@ -533,15 +519,15 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         }
     }
     bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
-    if (PlatGpuTexture* target = g_gpu.toWindow ? nullptr : g_gpu.depth) {
+    if (PlatGpuTexture* target = g_gpu.bound.toWindow ? nullptr : g_gpu.bound.depth) {
         // A part already holding the value would be written with the same.
         if (depthToo && target->depthSolid && target->solidDepth == depth) depthToo = false;
         if (stencilToo && target->stencilSolid && target->solidStencil == stencil) stencilToo = false;
         if (depthToo) target->depthSolid = true, target->solidDepth = depth;
         if (stencilToo) target->stencilSolid = true, target->solidStencil = stencil;
     }
-    if ((depthToo || stencilToo) && (g_gpu.toWindow || g_gpu.depth)) {
-        if (g_gpu.depth && !g_gpu.toWindow) g_gpu.depth->written = GpuSerial_Next();
+    if ((depthToo || stencilToo) && (g_gpu.bound.toWindow || g_gpu.bound.depth)) {
+        if (g_gpu.bound.depth && !g_gpu.bound.toWindow) g_gpu.bound.depth->written = GpuSerial_Next();
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         if (depthToo && stencilToo)
@@ -608,7 +594,7 @@ void GpuExec_WriteBuffer(PlatGpuBuffer* buffer, int32_t offset, const void* data
 }
 
 void GpuExec_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
-    if (binding >= 0 && binding < 8) g_gpu.uniformBuffers[binding] = buffer;
+    if (binding >= 0 && binding < 8) g_gpu.bound.uniforms[binding] = buffer;
     if (!g_gpu.ready) return;
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), buffer ? buffer->name : 0);
 }
@@ -844,7 +830,7 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
                 GLint location = glGetUniformLocation(program, name);
                 if (location >= 0) glUniform1i(location, stage);
             }
-            glUseProgram(g_gpu.program ? g_gpu.program->name : 0);
+            glUseProgram(g_gpu.bound.program ? g_gpu.bound.program->name : 0);
             result = new PlatGpuProgram;
             result->name = program;
             result->id = result->written = GpuSerial_Next();
@@ -951,7 +937,7 @@ void GpuExec_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGp
         known->second = d.h;
         program->written = GpuSerial_Next();
     }
-    g_gpu.program = program;
+    g_gpu.bound.program = program;
     glUseProgram(program->name);
     auto* f = static_cast<const GLfloat*>(data);
     auto* i = static_cast<const GLint*>(data);
@@ -987,7 +973,7 @@ void PlatGpu_DestroyProgram(PlatGpuProgram* program) {
 }
 
 void GpuExec_UseProgram(PlatGpuProgram* program) {
-    g_gpu.program = program;
+    g_gpu.bound.program = program;
     if (g_gpu.ready) glUseProgram(program ? program->name : 0);
 }
 
@@ -1085,13 +1071,13 @@ void PlatGpu_DestroySampler(PlatGpuSampler* sampler) {
 }
 
 void GpuExec_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
-    if (stage >= 0 && stage < 8) g_gpu.samplers[stage] = sampler;
+    if (stage >= 0 && stage < 8) g_gpu.bound.samplers[stage] = sampler;
     if (g_gpu.ready && stage >= 0 && stage < 8) glBindSampler(GLuint(stage), sampler ? sampler->name : 0);
 }
 
 void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     if (!g_gpu.ready || stage < 0 || stage >= 8) return;
-    g_gpu.stages[stage] = texture;
+    g_gpu.bound.stages[stage] = texture;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
     glActiveTexture(GL_TEXTURE0);
