@@ -26,6 +26,11 @@ float Area(const CollisionBox& b) {
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// What a lane past the count holds: no comparison with it holds, so it meets
+// no box (not even one from -inf to +inf, which a box from +inf to -inf would
+// meet), and a cover folded from a real first lane keeps it out.
+constexpr CollisionBox kEmptyLane{kNaN, kNaN, kNaN, kNaN};
 
 // Bit i set when lane i's box overlaps the box (closed).
 #if defined(__SSE2__)
@@ -108,10 +113,7 @@ bool RTree::UseWideLanes(bool wide) {
 
 void RTree::Node::Clear() {
     count = 0;
-    std::fill(std::begin(minX), std::end(minX), kInf);
-    std::fill(std::begin(minY), std::end(minY), kInf);
-    std::fill(std::begin(maxX), std::end(maxX), -kInf);
-    std::fill(std::begin(maxY), std::end(maxY), -kInf);
+    for (int32_t i = 0; i < kLanes; ++i) SetBox(i, kEmptyLane);
 }
 
 RTree::RTree(int32_t nodesPerBlock, LeafSlot leafSlot)
@@ -197,7 +199,7 @@ void RTree::DisconnectBranch(Node* node, int32_t index) {
     const int32_t last = node->count - 1;
     node->SetBox(index, node->Box(last));
     node->ref[index] = node->ref[last];
-    node->SetBox(last, {kInf, kInf, -kInf, -kInf});
+    node->SetBox(last, kEmptyLane);
     --node->count;
     if (index != last) LinkBack(node, index);
 }
@@ -463,13 +465,22 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
 #endif
 
 // RanksFirst on all eight lanes at once (see LanesOverlappingWide): the
-// same operations in the same order on the same operands.
+// same operations in the same order on the same operands. Lane `mine` takes
+// mineBox first, so its key comes out of the same vector operations as the
+// others' instead of a scalar pass of its own.
 [[gnu::always_inline]] inline bool RanksFirstWide(const float* minX, const float* minY, const float* maxX,
                                                   const float* maxY, int32_t count, int32_t mine,
                                                   const CollisionBox& mineBox, const CollisionBox& b) {
-    const uint64_t key = InsertionKey(mineBox, b);
     LaneFloats x0, y0, x1, y1;
     LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneInts none{};
+    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts mineLanes = mine + none;
+    const LaneInts isMine = lane == mineLanes;
+    x0 = isMine ? ORVENA_EVERY_LANE(mineBox.minX) : x0;
+    y0 = isMine ? ORVENA_EVERY_LANE(mineBox.minY) : y0;
+    x1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxX) : x1;
+    y1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxY) : y1;
     const LaneFloats zero{};
     const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
     const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
@@ -479,17 +490,14 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
     const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
     const LaneFloats growth = w * t - area + zero;
     // Signed compares order the keys' unsigned halves once the top bits are flipped.
-    const LaneInts none{};
     const LaneInts flip = int32_t(0x80000000u) + none;
     // A cast between vector types of one size keeps the bits.
     const LaneInts g = (LaneInts)growth ^ flip, a = (LaneInts)area ^ flip;
-    const LaneInts mineGrowth = int32_t(uint32_t(key >> 32) ^ 0x80000000u) + none;
-    const LaneInts mineArea = int32_t(uint32_t(key) ^ 0x80000000u) + none;
-    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts mineGrowth = __builtin_shuffle(g, mineLanes), mineArea = __builtin_shuffle(a, mineLanes);
     const LaneInts gEqual = g == mineGrowth;
-    const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mine));
+    const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mineLanes));
     // Only the other lanes in use count.
-    const LaneInts hit = beaten & (lane < count) & (lane != mine);
+    const LaneInts hit = beaten & (lane < count) & ~isMine;
     uint64_t words[4];
     std::memcpy(words, &hit, sizeof words);
     return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
@@ -543,8 +551,9 @@ template <bool kWide>
         for (int32_t j = 1; j < parent->count; ++j) fold(up, j == i ? cover : parent->Box(j));
         cover = up;
     }
-    // Down again: at each node the path's branch must rank first.
-    for (int32_t k = depth; k >= 1; --k) {
+    // At each node the path's branch must rank first; a move that leaves
+    // its leaf mostly fails near the leaf, so that is asked first.
+    for (int32_t k = 1; k <= depth; ++k) {
         const Node* node = path[k];
         const bool first =
             kWide ? RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box)
