@@ -555,9 +555,11 @@ template <bool kWide>
     // its leaf mostly fails near the leaf, so that is asked first.
     for (int32_t k = 1; k <= depth; ++k) {
         const Node* node = path[k];
-        const bool first =
-            kWide ? RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box)
-                  : RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
+        bool first;
+        if constexpr (kWide)
+            first = RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
+        else
+            first = RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
         if (!first) return false;
     }
     for (int32_t k = depth; k >= 1; --k) {
@@ -596,14 +598,20 @@ template <class Lanes>
     };
     Frame stack[64];
     int32_t top = -1;
-    auto enter = [&](const Node* n) {
-        const uint32_t lanes = lanesOf(n);
+    auto enter = [&](const Node* n) __attribute__((always_inline)) {
+        uint32_t lanes = lanesOf(n);
+        // A node with one branch to follow hands the walk to it without a
+        // frame of its own, as most nodes on a search's way down do.
+        while (n->level > 0 && lanes && !(lanes & (lanes - 1))) {
+            n = n->ref[__builtin_ctz(lanes)].child;
+            lanes = lanesOf(n);
+        }
         if (n->level == 0) {
             for (uint32_t l = lanes; l; l &= l - 1)
                 if (!visit(n->ref[__builtin_ctz(l)].instance, context)) return false;
             return true;
         }
-        stack[++top] = {n, lanes};
+        if (lanes) stack[++top] = {n, lanes};
         return true;
     };
     if (!enter(node)) return false;
@@ -624,14 +632,14 @@ bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
     if (g_wideLanes) return SearchWide(box, visit, context);
     return SearchNode(
         m_root,
-        [&box](const Node* node) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
+        [&box](const Node* node) __attribute__((always_inline)) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
         visit, context);
 }
 
 ORVENA_WIDE_LANES bool RTree::SearchWide(const CollisionBox& box, Visit visit, void* context) const {
     return SearchNode(
         m_root,
-        [&box](const Node* node) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
+        [&box](const Node* node) __attribute__((always_inline)) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
         visit, context);
 }
 
