@@ -229,6 +229,77 @@ void RTree::InsertAtLevel(const Branch& branch, int32_t level) {
     m_root = root;
 }
 
+namespace {
+
+// The key by which insertion ranks a branch for a box: growth, then area
+// (see InsertInto).
+inline uint64_t InsertionKey(const CollisionBox& branch, const CollisionBox& b) {
+    const float area = (branch.maxX - branch.minX) * (branch.maxY - branch.minY) + 0.0f;
+    const float growth = (std::max(branch.maxX, b.maxX) - std::min(branch.minX, b.minX)) *
+                             (std::max(branch.maxY, b.maxY) - std::min(branch.minY, b.minY)) -
+                         area + 0.0f;
+    return uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
+}
+
+int32_t ChooseBranch(const float* minX, const float* minY, const float* maxX, const float* maxY, int32_t count,
+                     const CollisionBox& b) {
+    int32_t best = 0;
+    uint64_t bestKey = ~uint64_t(0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t key = InsertionKey({minX[i], minY[i], maxX[i], maxY[i]}, b);
+        const uint64_t take = uint64_t(0) - uint64_t(key < bestKey);
+        bestKey = (key & take) | (bestKey & ~take);
+        best = int32_t((uint64_t(uint32_t(i)) & take) | (uint64_t(uint32_t(best)) & ~take));
+    }
+    return best;
+}
+
+// ChooseBranch on all eight lanes at once: the keys as RanksFirstWide works
+// them out, the smallest growth, then among those the smallest area, then
+// the first lane.
+ORVENA_WIDE_LANES int32_t ChooseBranchWide(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                           int32_t count, const CollisionBox& b) {
+    LaneFloats x0, y0, x1, y1;
+    LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneFloats zero{};
+    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
+    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
+    const LaneFloats area = (x1 - x0) * (y1 - y0) + zero;
+    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
+    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
+    const LaneFloats growth = w * t - area + zero;
+    const LaneInts none{};
+    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts inUse = lane < count;
+    const LaneInts flip = int32_t(0x80000000u) + none, most = int32_t(0x7FFFFFFF) + none;
+    // Signed compares order the bits once the top bits are flipped; lanes
+    // past the count take the largest key.
+    const LaneInts g = inUse ? (LaneInts)growth ^ flip : most;
+    // Every lane the least of v's lanes, by halving (in place: see LoadLanes).
+    auto least = [](LaneInts& v) __attribute__((always_inline)) {
+        LaneInts u = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+        v = v < u ? v : u;
+        u = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+        v = v < u ? v : u;
+        u = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+        v = v < u ? v : u;
+    };
+    LaneInts leastG = g;
+    least(leastG);
+    const LaneInts leastGrowth = (g == leastG) & inUse;
+    const LaneInts a = leastGrowth ? (LaneInts)area ^ flip : most;
+    LaneInts leastA = a;
+    least(leastA);
+    const LaneInts winners = (a == leastA) & leastGrowth;
+    const LaneInts bits = winners & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
+    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
+    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
+    return __builtin_ctz(uint32_t(one[0]) | 0x100u) & 7;
+}
+
+}  // namespace
+
 // True when the node split; *split is then the new sibling.
 bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** split) {
     if (node->level <= level) return AddBranch(branch, node, split);
@@ -239,18 +310,8 @@ bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** s
     // turns a -0 into +0), so their bits order as the numbers do, and one
     // integer key holds both.
     const CollisionBox& b = branch.box;
-    int32_t best = 0;
-    uint64_t bestKey = ~uint64_t(0);
-    for (int32_t i = 0; i < node->count; ++i) {
-        const float area = (node->maxX[i] - node->minX[i]) * (node->maxY[i] - node->minY[i]) + 0.0f;
-        const float growth = (std::max(node->maxX[i], b.maxX) - std::min(node->minX[i], b.minX)) *
-                                 (std::max(node->maxY[i], b.maxY) - std::min(node->minY[i], b.minY)) -
-                             area + 0.0f;
-        const uint64_t key = uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
-        const uint64_t take = uint64_t(0) - uint64_t(key < bestKey);
-        bestKey = (key & take) | (bestKey & ~take);
-        best = int32_t((uint64_t(uint32_t(i)) & take) | (uint64_t(uint32_t(best)) & ~take));
-    }
+    const int32_t best = g_wideLanes ? ChooseBranchWide(node->minX, node->minY, node->maxX, node->maxY, node->count, b)
+                                     : ChooseBranch(node->minX, node->minY, node->maxX, node->maxY, node->count, b);
     Node* child = node->ref[best].child;
     Node* childSplit = nullptr;
     if (!InsertInto(child, branch, level, &childSplit)) {
@@ -399,16 +460,6 @@ bool SameBits(const CollisionBox& a, const CollisionBox& b) {
 
 bool SameNumbers(const CollisionBox& a, const CollisionBox& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
-}
-
-// The key by which insertion ranks a branch for a box: growth, then area
-// (see InsertInto).
-inline uint64_t InsertionKey(const CollisionBox& branch, const CollisionBox& b) {
-    const float area = (branch.maxX - branch.minX) * (branch.maxY - branch.minY) + 0.0f;
-    const float growth = (std::max(branch.maxX, b.maxX) - std::min(branch.minX, b.minX)) *
-                             (std::max(branch.maxY, b.maxY) - std::min(branch.minY, b.minY)) -
-                         area + 0.0f;
-    return uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
 }
 
 // Whether insertion, choosing among the first count lanes for the box b,
