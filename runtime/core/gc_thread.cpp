@@ -214,7 +214,8 @@ int32_t ReleaseDeferredValues(GCDeferredRelease& record, int64_t deadline, int32
         value->v64 = 0;
         value->flags = 0;
         value->kind = VALUE_UNSET;
-        if (record.valueIsCell[i]) ValuePool_Free(value, &record.cells);
+        if (record.valueIsCell[i] == GC_DEFERRED_CELL) ValuePool_Free(value, &record.cells);
+        else if (record.valueIsCell[i] == GC_DEFERRED_OWNED) MemoryManager::Free(value);
     }
     ValuePool_FreeList(&record.cells);
     return processed;
