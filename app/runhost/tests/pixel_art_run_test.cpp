@@ -200,7 +200,9 @@ TEST_F(PixelArtRun, OrvenaRunDrawsTheWorkedPicture) {
     for (const Probe& p : std::vector<Probe>{{20, 20, kRed}, {94, 44, kRed}, {60, 30, kRed}, {19, 30, kWhite},
                                              {95, 30, kWhite}, {60, 19, kWhite}, {20, 40, kRed}, {94, 40, kRed},
                                              {19, 40, kWhite}, {95, 40, kWhite}})
-        if (!warned || p.y >= kBelowWarning) EXPECT_EQ(FramePixel(frame, width, p.x, p.y), p.colour) << p.x << ", " << p.y;
+        if (!warned || p.y >= kBelowWarning) {
+            EXPECT_EQ(FramePixel(frame, width, p.x, p.y), p.colour) << p.x << ", " << p.y;
+        }
     // The transparent cell shows the run room's white with its grey grid lines.
     for (int y = 45; y < 70; ++y)
         for (int x = 20; x < 95; ++x) {
