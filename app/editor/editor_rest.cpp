@@ -88,11 +88,12 @@ constexpr double kFadeLevels = 4;
 
 // What moves every step that no draw event reads: how many steps the code
 // box has been enabled (for the double click), a pulse nothing shows, the
-// hint search's own counter of calls; and the cursor's timer, which the
-// digest takes as the cursor it shows.
+// hint search's own counter of calls, the key repeat's countdown (it runs
+// for a dozen steps after every key, held or not); and the cursor's timer,
+// which the digest takes as the cursor it shows.
 bool Unseen(int slot) {
     return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id ||
-           slot == g_var_sugg_time.id || slot == g_var_cursor_timer.id;
+           slot == g_var_sugg_time.id || slot == g_var_key_pressed_timer.id || slot == g_var_cursor_timer.id;
 }
 
 // What a text box's cursor shows: hidden (its alpha draws as no byte at
