@@ -2,6 +2,7 @@
 // the run button and F5, a refused program, the close button, the crash copy
 // and its one-window lock, and the options that change the page.
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -373,6 +374,38 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
             EXPECT_GE(change, 16) << "frame " << k << " is drawn for a change of " << change;
         }
         if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
+    }
+    EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
+}
+
+// A frame drawn for the cursor's fade alone is drawn only around the
+// cursor, and shows byte for byte what the whole page drawn again would:
+// the same idle run, with and without, compared frame by frame.
+TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
+    constexpr int kFrom = 8, kFrames = 50;
+    std::vector<std::vector<uint8_t>> runs[2];
+    int64_t alone[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        Ed_DrawCursorsAlone(run == 0);
+        const int64_t before = Ed_CursorOnlyFrames();
+        Timeline t;
+        t.Wait(kFrom);
+        for (int k = 0; k < kFrames; ++k) t.Do([&, run] { runs[run].push_back(EditorFrame()); });
+        RunEditor(t.frame + 1, t);
+        alone[run] = Ed_CursorOnlyFrames() - before;
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_DrawCursorsAlone(true);
+
+    EXPECT_GE(alone[0], 5) << "the fade's frames are drawn around the cursor";
+    EXPECT_EQ(alone[1], 0);
+    ASSERT_EQ(runs[0].size(), size_t(kFrames));
+    ASSERT_EQ(runs[1].size(), size_t(kFrames));
+    std::set<std::vector<uint8_t>> pictures;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_FALSE(runs[0][size_t(k)].empty());
+        EXPECT_TRUE(runs[0][size_t(k)] == runs[1][size_t(k)]) << "frame " << k;
+        pictures.insert(runs[0][size_t(k)]);
     }
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
 }
