@@ -43,15 +43,25 @@ QVObjectBase* GCRoots_Top() { return g_writeTargets.count ? g_writeTargets.items
 
 int GCRoots_Count() { return g_writeTargets.count; }
 
-void GCDeferredRelease_AddValue(GCDeferredRelease* record, RValue* value, bool isCell) {
+namespace {
+void AddDeferredValue(GCDeferredRelease* record, RValue* value, GCDeferredValue storage) {
     if (record->valueCount >= record->valueCapacity) {
         GrowDoubling(record->values, record->valueCapacity, record->valueCount);
         GrowDoubling(record->valueIsCell, record->valueCapacity, record->valueCount);
         record->valueCapacity = record->valueCapacity ? record->valueCapacity * 2 : 1;
     }
     record->values[record->valueCount] = value;
-    record->valueIsCell[record->valueCount] = isCell ? 1 : 0;
+    record->valueIsCell[record->valueCount] = storage;
     ++record->valueCount;
+}
+}  // namespace
+
+void GCDeferredRelease_AddValue(GCDeferredRelease* record, RValue* value, bool isCell) {
+    AddDeferredValue(record, value, isCell ? GC_DEFERRED_CELL : GC_DEFERRED_HELD);
+}
+
+void GCDeferredRelease_AddOwnedValue(GCDeferredRelease* record, RValue* value) {
+    AddDeferredValue(record, value, GC_DEFERRED_OWNED);
 }
 
 void GCDeferredRelease_AddArray(GCDeferredRelease* record, GCArrayThing* array) {

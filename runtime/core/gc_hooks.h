@@ -66,10 +66,18 @@ void RValue_PushGrey(const RValue* value);
 // Work the collector thread hands back to the main thread: cells to return to
 // the ValuePool, values whose release must happen on the main thread (strings
 // and arrays) and array owners to delete.
+// A deferred value's storage: kept by its owner, a member cell returned to
+// the ValuePool, or a block of its own freed.
+enum GCDeferredValue : uint8_t {
+    GC_DEFERRED_HELD = 0,
+    GC_DEFERRED_CELL = 1,
+    GC_DEFERRED_OWNED = 2,
+};
+
 struct GCDeferredRelease {
     ValueCellList cells;
     RValue** values;
-    uint8_t* valueIsCell;   // 1: the value is a member cell to return afterwards
+    uint8_t* valueIsCell;   // GCDeferredValue: what becomes of the value's own storage afterwards
     int32_t valueCount;
     int32_t valueCapacity;
     GCArrayThing** arrays;
@@ -77,4 +85,7 @@ struct GCDeferredRelease {
     int32_t arrayCount;
 };
 void GCDeferredRelease_AddValue(GCDeferredRelease* record, RValue* value, bool isCell);
+// A value moved out of an object's inline cell into a memory-manager block of
+// its own, which is freed once the value is released.
+void GCDeferredRelease_AddOwnedValue(GCDeferredRelease* record, RValue* value);
 void GCDeferredRelease_AddArray(GCDeferredRelease* record, GCArrayThing* array);

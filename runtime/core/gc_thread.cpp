@@ -216,7 +216,8 @@ int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
         value->v64 = 0;
         value->flags = 0;
         value->kind = VALUE_UNSET;
-        if (record.valueIsCell[i]) ValuePool_Free(value, &record.cells);
+        if (record.valueIsCell[i] == GC_DEFERRED_CELL) ValuePool_Free(value, &record.cells);
+        else if (record.valueIsCell[i] == GC_DEFERRED_OWNED) MemoryManager::Free(value);
     }
     ValuePool_FreeList(&record.cells);
     // A sweep in progress may have queued objects after the batch the thread

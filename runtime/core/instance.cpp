@@ -9,6 +9,7 @@ int64_t g_InstanceCreationStamp = 0;
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)
     : QVObjectBase(g_InstanceVariableCount, VALUE_UNSET), m_creationStamp(g_InstanceCreationStamp) {
     m_kind = OBJECT_KIND_INSTANCE;
+    m_pInline = &m_inlineMembers;
     for (int32_t& alarm : m_alarm) alarm = -1;
     Register();
     SetPrototype(g_QVObjectServices.instancePrototype());
@@ -35,6 +36,10 @@ CInstance::~CInstance() {
     m_pHeldObject = nullptr;
     delete m_pPathTimeline;
     m_pPathTimeline = nullptr;
+    // The inline cells go with this part of the record: the members leave
+    // while they are still here, not in the base's destructor.
+    ReleaseMembers(false, nullptr);
+    m_pInline = nullptr;
 }
 
 bool CInstance::Mark(uint32_t* bitmap, int bitmapSize) {

@@ -77,6 +77,8 @@ enum : uint32_t {
 // The creation-stamp counter read by every new instance.
 extern int64_t g_InstanceCreationStamp;
 
+// Aligned to a cache line, so the fields the frame's walks read fill as few
+// lines as they can.
 class CInstance : public QVObjectBase {
 public:
     // Object part: instance-variable count slots, unset default kind, kind 1,
@@ -222,6 +224,9 @@ public:
     float m_gravity = 0.0f;
     float m_direction = 0.0f;
     float m_gravityDirection = 270.0f;
+    // The first script variables the instance gets, beside what the walks
+    // read, so a step reading its own variables stays on the same lines.
+    QVInlineMembers m_inlineMembers;
     float m_imageXScale = 1.0f;
     float m_imageYScale = 1.0f;
     float m_imageAngle = 0.0f;

@@ -82,9 +82,9 @@ QVObjectBase::~QVObjectBase() {
         m_pSlots = nullptr;
     }
     if (m_pMembers) {
-        m_pMembers->ForEach([](QVMemberMap::Entry& e) {
+        m_pMembers->ForEach([this](QVMemberMap::Entry& e) {
             e.value->SetUndefined();
-            ValuePool_Free(e.value, nullptr);
+            FreeMemberCell(e.value);
         });
         delete m_pMembers;
         m_pMembers = nullptr;
@@ -99,12 +99,30 @@ void QVObjectBase::CreateMemberMap() { m_pMembers = new QVMemberMap(8); }
 
 RValue* QVObjectBase::NewMemberCell(int slot) {
     if (!m_pMembers) CreateMemberMap();
-    RValue* cell = static_cast<RValue*>(ValuePool_Alloc());
+    RValue* cell = nullptr;
+    // An id of the slot array stays out of the inline cells, which are asked
+    // before the slot array.
+    if (m_pInline && slot != QVInlineMembers::kFree && !(m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount)) {
+        for (int i = 0; i < QVInlineMembers::kCount && !cell; ++i)
+            if (m_pInline->slots[i] == QVInlineMembers::kFree) {
+                m_pInline->slots[i] = slot;
+                cell = &m_pInline->cells[i];
+            }
+    }
+    if (!cell) cell = static_cast<RValue*>(ValuePool_Alloc());
     cell->v64 = 0;
     cell->flags = 0;
     cell->kind = m_defaultSlotKind;
     m_pMembers->Insert(slot, cell);
     return cell;
+}
+
+void QVObjectBase::FreeMemberCell(RValue* cell) {
+    if (m_pInline && m_pInline->Holds(cell)) {
+        m_pInline->slots[cell - m_pInline->cells] = QVInlineMembers::kFree;
+        return;
+    }
+    ValuePool_Free(cell, nullptr);
 }
 
 RValue* QVObjectBase::GetVarRef(int slot) {
@@ -288,14 +306,28 @@ void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) 
             RValue* cell = entry.value;
             if (keepSmallMap) entry.hash = 0;
             uint32_t kind = cell->kind & KIND_MASK;
+            const bool inlineCell = m_pInline && m_pInline->Holds(cell);
             if (record && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
-                // Strings and arrays are released on the main thread only.
-                GCDeferredRelease_AddValue(record, cell, true);
+                // Strings and arrays are released on the main thread only. An
+                // inline cell goes with its object, so its value moves to a
+                // block of its own, released and freed there.
+                if (inlineCell) {
+                    auto* moved = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue), __FILE__, __LINE__, false));
+                    std::memcpy(static_cast<void*>(moved), cell, sizeof(RValue));
+                    cell->v64 = 0;
+                    cell->flags = 0;
+                    cell->kind = VALUE_UNSET;
+                    GCDeferredRelease_AddOwnedValue(record, moved);
+                } else {
+                    GCDeferredRelease_AddValue(record, cell, true);
+                }
             } else {
                 cell->SetUndefined();
-                ValuePool_Free(cell, cells);
+                if (!inlineCell) ValuePool_Free(cell, cells);
             }
         }
+        if (m_pInline)
+            for (int32_t& slot : m_pInline->slots) slot = QVInlineMembers::kFree;
         if (keepSmallMap) map->m_used = 0;
         if (keepSmallMap && map->m_capacity < 9) {
             // The emptied small map stays for the object's next life.

@@ -3,9 +3,11 @@
 // owners, containers and the runtime's other collected classes.
 //
 // An object keeps its variables ("members") in a map keyed by variable slot id
-// (global small integers), each value in a 16-byte cell of the ValuePool; an
-// optional slot array is indexed by slot id directly. A read that misses walks
-// the prototype chain; a write always lands in the object's own map.
+// (global small integers), each value in a 16-byte cell of the ValuePool or,
+// for the first few members of an object that carries inline cells (an
+// instance), in a cell inside the object itself; an optional slot array is
+// indexed by slot id directly. A read that misses walks the prototype chain; a
+// write always lands in the object's own map.
 //
 // Invariants:
 //  - A registered object has a table index (>= 0) in the collector's object
@@ -14,6 +16,9 @@
 //    per-kind free lists; every other kind is deleted when reclaimed.
 //  - Every store of a collected reference into an object is followed by
 //    GC_WriteBarrier(object, stored).
+//  - The member map lists every member, inline ones too (its value points at
+//    the inline cell), so whatever walks the map sees them all; an inline cell
+//    is in use exactly when its slot is not QVInlineMembers::kFree.
 //  - The ten virtual operations keep their order: destroy, GetVarRef,
 //    GetOwnVarRef, Mark, MarkSelf, MarkChildren, Free, FreeFromGCThread,
 //    ClearWeakRefs, GetDisposeMethod. The collector calls them by that contract.
@@ -156,6 +161,25 @@ public:
     virtual RValue* GetOwnVarRef(int slot) = 0;
 };
 
+// Member cells kept inside the object: a step reading its instance's own
+// variables then touches the instance's lines, not the chain of map, table and
+// pool cell behind them, a miss each once thousands of instances no longer fit
+// the caches. The first members an object gets take these cells; slots and
+// cells fill one 64-byte line.
+struct QVInlineMembers {
+    static constexpr int kCount = 3;
+    static constexpr int32_t kFree = INT32_MIN;
+    int32_t slots[kCount] = {kFree, kFree, kFree};
+    RValue cells[kCount];
+
+    RValue* Find(int slot) {
+        for (int i = 0; i < kCount; ++i)
+            if (slots[i] == slot) return &cells[i];
+        return nullptr;
+    }
+    bool Holds(const RValue* cell) const { return cell >= cells && cell < cells + kCount; }
+};
+
 class QVObjectBase : public CInstanceBase {
 public:
     QVObjectBase(uint32_t slotCount, uint32_t defaultSlotKind);
@@ -202,17 +226,23 @@ public:
 
     // Inline: a step's variable reads and writes come here for every instance.
     RValue* GetMemberRef(int slot) {
-        // Slot ids index the slot array directly; an id beyond it goes to the
-        // map rather than past the end of the array.
+        // Inline cells never hold an id of the slot array, so they are asked
+        // first. Slot ids index the slot array directly; an id beyond it goes
+        // to the map rather than past the end of the array.
+        if (m_pInline)
+            if (RValue* cell = m_pInline->Find(slot)) return cell;
         if (m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount) return &m_pSlots[slot];
-        RValue* found = FindMember(slot);
+        RValue* found = FindMapMember(slot);
         return found ? found : NewMemberCell(slot);
     }
     RValue* FindMember(int slot) const {
-        if (!m_pMembers) return nullptr;
-        QVMemberMap::Entry* entry = m_pMembers->Find(slot);
-        return entry ? entry->value : nullptr;
+        if (m_pInline)
+            if (RValue* cell = m_pInline->Find(slot)) return cell;
+        return FindMapMember(slot);
     }
+    // Gives back the cell of a member already taken out of the map or about
+    // to be (its value released): to the ValuePool, or an inline cell freed.
+    void FreeMemberCell(RValue* cell);
     RValue* GetMemberByName(const char* name);
     RValue* FindMemberByName(const char* name);
     bool HasMember(const char* name) const;
@@ -272,6 +302,8 @@ public:
     int32_t m_tableIndex = -1;
     int32_t m_kind = OBJECT_KIND_STRUCT;
     uint32_t m_defaultSlotKind = VALUE_UNSET;
+    // The object's own inline member cells (null: every member in the pool).
+    QVInlineMembers* m_pInline = nullptr;
 
 protected:
     // Pushes grey what every object refers to (prototype, members, slots, weak
@@ -282,6 +314,11 @@ protected:
 
 private:
     RValue* NewMemberCell(int slot);
+    RValue* FindMapMember(int slot) const {
+        if (!m_pMembers) return nullptr;
+        QVMemberMap::Entry* entry = m_pMembers->Find(slot);
+        return entry ? entry->value : nullptr;
+    }
 };
 
 // Weak reference: points at a target without keeping it alive.

@@ -285,7 +285,7 @@ BUILTIN_ROUTINE(F_VariableStructRemove) {
     RValue* cell = object->FindMember(slot);
     if (!cell) return;
     BuiltinResult_Undefined(cell);
-    ValuePool_Free(cell, nullptr);
+    object->FreeMemberCell(cell);
     object->m_pMembers->Remove(slot);
 }
 

@@ -127,10 +127,10 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
     return -1;
 }
 
-// A handler reads its instance's variables, which live apart from the
-// instance: node, instance, member map, its table and the value cells are a
-// chain of loads, each a miss once thousands of instances no longer fit the
-// caches. While one instance runs, those a few places on in the list are
+// A handler reads its instance's variables: node, instance and its inline
+// cells, and for an instance with more variables than those, its member map,
+// the map's table and the value cells, are a chain of loads, each a miss once
+// thousands of instances no longer fit the caches. While one instance runs, those a few places on in the list are
 // fetched one link further each, so every link has arrived by the time its
 // handler runs. Every pointer is read afresh from the nodes ahead, which
 // stay linked for the whole walk as the next node does; prefetches never
@@ -147,23 +147,33 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
     if (ahead[4]) __builtin_prefetch(ahead[4]->m_pNext);
     if (ahead[4]) {
         if (const CInstance* instance = ahead[4]->m_pInstance) {
-            // The lines a walk and a handler read first: the base's slots
-            // and members, the flags and links, the position.
-            for (int32_t line = 0; line < 4; ++line)
-                __builtin_prefetch(reinterpret_cast<const char*>(instance) + 64 * line);
+            // The lines a walk and a handler read first: the base's members,
+            // the flags and links, the position and the inline variables.
+            const char* from = reinterpret_cast<const char*>(&instance->m_creationStamp);
+            const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
+            for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+            __builtin_prefetch(to - 1);
         }
     }
-    if (ahead[3] && ahead[3]->m_pInstance) __builtin_prefetch(ahead[3]->m_pInstance->m_pMembers);
-    if (ahead[2] && ahead[2]->m_pInstance)
-        if (const QVMemberMap* map = ahead[2]->m_pInstance->m_pMembers) {
-            __builtin_prefetch(map->m_entries);
-            __builtin_prefetch(reinterpret_cast<const char*>(map->m_entries) + 64);
-        }
-    if (ahead[1] && ahead[1]->m_pInstance)
-        if (const QVMemberMap* map = ahead[1]->m_pInstance->m_pMembers)
-            if (map->m_entries && map->m_capacity <= 8)
-                for (int32_t i = 0; i < map->m_capacity; ++i)
-                    if (map->m_entries[i].hash != 0) __builtin_prefetch(map->m_entries[i].value);
+    // The map matters only to an instance whose variables overflow its
+    // inline cells (the last one taken tells).
+    auto overflows = [](const CObjectListNode* node) -> const QVMemberMap* {
+        const CInstance* instance = node ? node->m_pInstance : nullptr;
+        if (!instance || instance->m_inlineMembers.slots[QVInlineMembers::kCount - 1] == QVInlineMembers::kFree)
+            return nullptr;
+        return instance->m_pMembers;
+    };
+    if (ahead[3] && ahead[3]->m_pInstance &&
+        ahead[3]->m_pInstance->m_inlineMembers.slots[QVInlineMembers::kCount - 1] != QVInlineMembers::kFree)
+        __builtin_prefetch(ahead[3]->m_pInstance->m_pMembers);
+    if (const QVMemberMap* map = overflows(ahead[2])) {
+        __builtin_prefetch(map->m_entries);
+        __builtin_prefetch(reinterpret_cast<const char*>(map->m_entries) + 64);
+    }
+    if (const QVMemberMap* map = overflows(ahead[1]))
+        if (map->m_entries && map->m_capacity <= 8)
+            for (int32_t i = 0; i < map->m_capacity; ++i)
+                if (map->m_entries[i].hash != 0) __builtin_prefetch(map->m_entries[i].value);
 }
 
 }  // namespace

@@ -336,6 +336,74 @@ TEST(Instance, ObjectPartOfTheRecord) {
     g_InstanceVariableCount = 0;
 }
 
+// The first members an instance gets take its inline cells, the rest pool
+// cells; the map lists them all, a freed inline cell takes the next new
+// member, and a release on the collector thread moves an inline string out of
+// the record that is about to be deleted.
+TEST(Instance, InlineCellsHoldTheFirstMembersAndTheMapListsEveryOne) {
+    ObjectServicesScope names;
+    auto* instance = new CInstance(0, 0, 100008, 0, false);
+    const char* begin = reinterpret_cast<const char*>(instance);
+    auto inside = [&](const RValue* cell) {
+        const char* at = reinterpret_cast<const char*>(cell);
+        return at >= begin && at < begin + sizeof(CInstance);
+    };
+    static_assert(QVInlineMembers::kCount == 3, "the table below overflows the inline cells by one");
+    struct Case {
+        int slot;
+        bool inlineCell;
+    };
+    const Case cases[] = {{100000, true}, {100001, true}, {100002, true}, {100003, false}};
+    for (const Case& c : cases) {
+        RValue* cell = instance->GetMemberRef(c.slot);
+        Number(cell, c.slot);
+        EXPECT_EQ(instance->m_inlineMembers.Holds(cell), c.inlineCell) << c.slot;
+        EXPECT_EQ(inside(cell), c.inlineCell) << c.slot;
+        EXPECT_EQ(instance->GetMemberRef(c.slot), cell) << c.slot;
+        EXPECT_EQ(instance->FindMember(c.slot), cell) << c.slot;
+        EXPECT_EQ(instance->GetOwnVarRef(c.slot), cell) << c.slot;
+    }
+    int visited = 0;
+    instance->ForEachMember([&](int slot, RValue* value) {
+        ++visited;
+        EXPECT_EQ(value->val, slot);
+        EXPECT_EQ(instance->FindMember(slot), value);
+    });
+    EXPECT_EQ(visited, 4);
+
+    RValue* freed = instance->FindMember(100001);
+    instance->FreeMemberCell(freed);
+    instance->m_pMembers->Remove(100001);
+    EXPECT_EQ(instance->FindMember(100001), nullptr);
+    EXPECT_EQ(instance->GetMemberRef(100004), freed) << "the freed inline cell is taken again";
+    EXPECT_EQ(instance->MemberCount(), 4);
+
+    RValue_SetString(instance->GetMemberRef(100000), "inline");
+    RValue_SetString(instance->GetMemberRef(100003), "pooled");
+    GCDeferredRelease record = {};
+    GC_UnregisterObject(instance);
+    instance->FreeFromGCThread(false, &record);
+    ASSERT_EQ(record.valueCount, 2);
+    int owned = 0;
+    for (int32_t i = 0; i < record.valueCount; ++i) {
+        RValue* value = record.values[i];
+        EXPECT_FALSE(inside(value)) << "no deferred value lives in the deleted instance";
+        const bool isInline = std::strcmp(value->CStrOrEmpty(), "inline") == 0;
+        EXPECT_EQ(record.valueIsCell[i], isInline ? GC_DEFERRED_OWNED : GC_DEFERRED_CELL) << value->CStrOrEmpty();
+        value->ReleaseIfHeap();
+        if (record.valueIsCell[i] == GC_DEFERRED_OWNED) {
+            ++owned;
+            MemoryManager::Free(value);
+        } else {
+            ValuePool_Free(value, nullptr);
+        }
+    }
+    EXPECT_EQ(owned, 1);
+    ValuePool_FreeList(&record.cells);
+    MemoryManager::Free(record.values);
+    MemoryManager::Free(record.valueIsCell);
+}
+
 TEST(RootContainer, PermanentRootsAndShrinking) {
     g_GCRootContainer = nullptr;  // as after the roots are reset at game end
     QVObjectBase* early = NewStruct();
