@@ -185,6 +185,33 @@ void MarkTargetsDrawn() {
     }
 }
 
+// A draw that can change no byte: its program's alpha comes from a texture
+// that holds nothing but transparent texels (a surface cleared to alpha 0
+// and not drawn on since, as a layer nothing was stamped on yet), the blend
+// keeps the target wherever the source alpha is 0 (the source colour scaled
+// by its alpha or by zero, the target's colour and alpha by one or by one
+// minus the source alpha), and neither depth nor stencil is written. Such
+// a full-window pass is common and costs a software rasteriser as much as
+// any other.
+bool DrawWritesNothing() {
+    const PlatGpuProgram* program = g_gpu.bound.program;
+    const PlatGpuTexture* texture = g_gpu.bound.stages[0];
+    if (!program || !program->alphaFromTexture || !texture || !texture->solid || texture->solidColour[3] != 0.0f ||
+        texture->desc.levels != 1)
+        return false;
+    const PlatGpuBlendState& blend = g_gpu.blend;
+    auto scaledAway = [](uint8_t f) { return f == 1 || f == 5 || f == 11; };  // zero, source alpha (saturated)
+    auto kept = [](uint8_t f) { return f == 2 || f == 6; };                     // one, one minus source alpha
+    if (!blend.enable || !scaledAway(blend.srcColour) || !kept(blend.dstColour) || !kept(blend.dstAlpha))
+        return false;
+    if (!g_gpu.bound.depth) return true;
+    const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
+    if (state.depthEnable && state.depthWrite) return false;
+    const bool stencilKept = state.stencilFail == 1 && state.depthFail == 1 && state.pass == 1;
+    return !state.stencilEnable || state.writeMask == 0 || stencilKept;
+}
+
+
 }  // namespace
 
 namespace {
@@ -844,6 +871,10 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
 
 int32_t PlatGpu_LastProgramFailure() { return g_lastProgramFailure; }
 
+void PlatGpu_DeclareAlphaFromTexture(PlatGpuProgram* program) {
+    if (program) program->alphaFromTexture = true;
+}
+
 namespace {
 
 // The shape of a uniform type; false for types a script cannot set.
@@ -1120,6 +1151,7 @@ void BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, con
 void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
+    if (DrawWritesNothing()) return;
     BindVertices(buffer, byteOffset, stride, elements, elementCount);
     GLenum mode = GL_POINTS;
     switch (topology) {
@@ -1136,6 +1168,7 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
 void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
+    if (DrawWritesNothing()) return;
     if (!g_gpu.quadIndices) {
         std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
         for (int32_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -1162,6 +1195,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
 void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
+    if (DrawWritesNothing()) return;
     // Each draw's vertex numbers fit 16 bits.
     const int32_t fansPerDraw = 65536 / fanSize;
     if (fansPerDraw < 1) return;

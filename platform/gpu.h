@@ -110,6 +110,12 @@ void PlatGpu_DestroyProgram(PlatGpuProgram* program);
 void PlatGpu_UseProgram(PlatGpuProgram* program);
 // Which stage a failed PlatGpu_CreateProgram stopped at: 0 vertex, 1 pixel, 2 linking.
 int32_t PlatGpu_LastProgramFailure();
+// Declares that the program's output alpha is the alpha it samples from
+// stage 0 scaled by at most one (a texel times the vertex colour). A draw
+// through it that samples a texture holding only transparent texels, under
+// a blend that keeps the target wherever the source alpha is 0 and with no
+// depth or stencil write, would leave every byte as it is: it is not run.
+void PlatGpu_DeclareAlphaFromTexture(PlatGpuProgram* program);
 
 // What a linked program declares, for programs whose uniforms are set by name
 // (the game's own shaders): plain uniforms with their place and shape, and

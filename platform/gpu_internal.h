@@ -60,6 +60,8 @@ struct PlatGpuProgram : GpuContent {
     // A digest of the values each plain uniform was last given (location, digest):
     // setting the same values again changes nothing the program holds.
     std::vector<std::pair<int32_t, uint64_t>> uniforms;
+    // Its output alpha is stage 0's texel alpha times at most one.
+    bool alphaFromTexture = false;
 };
 
 struct PlatGpuSampler {

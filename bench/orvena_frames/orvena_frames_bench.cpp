@@ -6,7 +6,8 @@
 //   build/orvena_frames_bench --startup
 //
 // ORVENA_FRAMES_SCENE=n runs scene n only, ORVENA_FRAMES_PACED=1 or 0 only
-// the paced or the unpaced run (for a profiler).
+// the paced or the unpaced run (for a profiler), ORVENA_FRAMES_PROGRAM=file
+// the program in that file instead of the scenes.
 //
 // --startup times large programs from the start of the run to the run
 // room's third frame (after the start section has run): lines of `x = 1`,
@@ -291,8 +292,17 @@ int main(int argc, char** argv) {
 
     // Each scene in a process of its own: a run starts the runtime afresh.
     const char* only = std::getenv("ORVENA_FRAMES_SCENE");
+    std::vector<Scene> scenes(std::begin(kScenes), std::end(kScenes));
+    static std::string own;
+    if (const char* file = std::getenv("ORVENA_FRAMES_PROGRAM")) {
+        FILE* in = std::fopen(file, "rb");
+        for (int c; in && (c = std::fgetc(in)) != EOF;) own += char(c);
+        if (in) std::fclose(in);
+        scenes = {{file, own.c_str()}};
+        only = nullptr;
+    }
     int index = 0;
-    for (const Scene& scene : kScenes) {
+    for (const Scene& scene : scenes) {
         if (only && std::atoi(only) != index++) continue;
         // Paced, as a user sees it (the room's speed caps it), then with
         // no pacing: the frame's own cost, and so the headroom left.

@@ -283,4 +283,120 @@ TEST_F(GpuTest, ATextureOfOneColourIsPresentedUntilSomethingElseWritesIt) {
     PlatGpu_DestroyTexture(source);
 }
 
+// A draw of a texture that holds only transparent texels, through a program
+// whose alpha is the texel's, under a blend that keeps the target where the
+// source is transparent, changes no byte and is not run; any other draw runs
+// and writes what it writes. "Ran" is the draw's own sample count.
+TEST_F(GpuTest, ADrawOfOnlyTransparentTexelsUnderAKeepingBlendIsNotRun) {
+    constexpr int32_t kW = 8, kH = 8;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
+                                "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kTexel = "#version 330 core\n"
+                               "uniform sampler2D tex0; in vec2 v_Tex; out vec4 out_Colour;\n"
+                               "void main() { out_Colour = texture(tex0, v_Tex); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "in vec2 v_Tex; out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* texel = PlatGpu_CreateProgram(kVertex, kTexel, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    ASSERT_TRUE(texel && red) << error;
+    PlatGpu_DeclareAlphaFromTexture(texel);
+    PlatGpu_DeclareAlphaFromTexture(nullptr);  // nothing to declare: ignored
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+    PlatGpuTexture* target = PlatGpu_CreateTexture(desc, nullptr);
+    PlatGpuTexture* layer = PlatGpu_CreateTexture(desc, nullptr);
+    PlatGpuTextureDesc depthDesc = desc;
+    depthDesc.format = PlatGpuFormat::Depth24Stencil8;
+    PlatGpuTexture* depth = PlatGpu_CreateTexture(depthDesc, nullptr);
+    PlatGpuSamplerDesc nearest;
+    nearest.minLinear = nearest.magLinear = nearest.mipLinear = false;
+    PlatGpuSampler* sampler = PlatGpu_CreateSampler(nearest);
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 1024, nullptr);
+    ASSERT_TRUE(target && layer && depth && sampler && ring);
+    const float quad[16] = {-1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0, -1, 1, 0, 0};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[2] = {{0, 2, PlatGpuAttribType::Float, 0}, {2, 2, PlatGpuAttribType::Float, 8}};
+
+    PlatGpuBlendState over;  // source alpha, one minus source alpha
+    over.enable = true, over.srcColour = 5, over.dstColour = 6, over.srcAlpha = 5, over.dstAlpha = 6;
+    PlatGpuBlendState off = over;
+    off.enable = false;
+    PlatGpuBlendState cleared = over;  // the target's colour scaled by zero
+    cleared.dstColour = 1;
+    PlatGpuBlendState added = over;  // one, one: still keeps the target
+    added.srcColour = 2, added.dstColour = 2, added.srcAlpha = 2, added.dstAlpha = 2;
+    PlatGpuDepthStencilState noDepth, depthWrite, stencilWrite;
+    depthWrite.depthEnable = true, depthWrite.depthFunc = 8;
+    stencilWrite.stencilEnable = true, stencilWrite.pass = 3;  // replace
+    const uint8_t opaqueRed[4] = {255, 0, 0, 255};
+    struct Case {
+        const char* what;
+        PlatGpuProgram* program;
+        PlatGpuBlendState blend;
+        PlatGpuDepthStencilState depthStencil;
+        bool withDepth, texelWritten, ran;
+        uint32_t corner, middle;  // target pixels (0, 0) and (4, 4) afterwards, bytes r g b a
+    };
+    const uint32_t kBlue = 0xFFCC3311u, kClear = 0u;
+    const Case cases[] = {
+        {"source over", texel, over, noDepth, false, false, false, kBlue, kBlue},
+        {"source over, depth and stencil bound but not written", texel, over, noDepth, true, false, false, kBlue, kBlue},
+        {"blending off", texel, off, noDepth, false, false, true, kClear, kClear},
+        {"the target's colour scaled by zero", texel, cleared, noDepth, false, false, true, 0xFF000000u, 0xFF000000u},
+        {"added", texel, added, noDepth, false, false, true, kBlue, kBlue},
+        {"a program whose alpha is its own", red, over, noDepth, false, false, true, 0xFF0000FFu, 0xFF0000FFu},
+        {"one texel written", texel, over, noDepth, false, true, true, 0xFF0000FFu, kBlue},
+        {"depth written", texel, over, depthWrite, true, false, true, kBlue, kBlue},
+        {"stencil written", texel, over, stencilWrite, true, false, true, kBlue, kBlue},
+    };
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpuTexture* colours[4] = {layer, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        const float transparent[4] = {0, 0, 0, 0};
+        PlatGpu_Clear(1, transparent, 1.0f, 0);
+        // The four corners, so a corner of the target shows one whichever way up the layer lies.
+        if (c.texelWritten)
+            for (int32_t y : {0, kH - 1})
+                for (int32_t x : {0, kW - 1}) PlatGpu_UploadTexture(layer, 0, x, y, 1, 1, opaqueRed, 4);
+        colours[0] = target;
+        PlatGpu_SetRenderTargets(colours, c.withDepth ? depth : nullptr);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float blue[4] = {0x11 / 255.0f, 0x33 / 255.0f, 0xCC / 255.0f, 1};
+        PlatGpu_Clear(c.withDepth ? 7 : 1, blue, 1.0f, 0);
+        PlatGpu_ApplyBlend(c.blend);
+        PlatGpu_ApplyDepthStencil(c.depthStencil, 1);
+        PlatGpu_UseProgram(c.program);
+        PlatGpu_BindTexture(0, layer);
+        PlatGpu_BindSampler(0, sampler);
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        PlatGpu_DrawQuads(ring, 0, 16, elements, 2, 1);
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+        EXPECT_EQ(samples > 0, c.ran) << samples;
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[0], c.corner);
+        EXPECT_EQ(pixels[4 * kW + 4], c.middle);
+        PlatGpu_BindTexture(0, nullptr);
+        PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+    }
+    glDeleteQueries(1, &query);
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroySampler(sampler);
+    PlatGpu_DestroyTexture(depth);
+    PlatGpu_DestroyTexture(layer);
+    PlatGpu_DestroyTexture(target);
+    PlatGpu_DestroyProgram(red);
+    PlatGpu_DestroyProgram(texel);
+}
+
 }  // namespace

@@ -3,12 +3,17 @@
 // of every vertex is the current depth.
 #include "runtime/draw/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/core/error_report.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/rim_trim.h"
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/shader.h"
+#include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_batch.h"
 
@@ -105,6 +110,74 @@ void InsetTriangle(float (&x)[3], float (&y)[3]) {
         x[i] = thin ? x[i] - kHalfPixel : ix[i];
         y[i] = thin ? y[i] - kHalfPixel : iy[i];
     }
+}
+
+// Where a vertex lands in the target, in pixels: px = a x + b y + c,
+// py = d x + e y + f (rows counted either way: a pixel's centre is at a
+// half-integer both ways). Only for an affine transform at a fixed depth.
+struct PixelMap {
+    float a, b, c, d, e, f;
+};
+
+// The pixels a fan covers are then known from its rim alone: every pixel
+// whose centre it encloses, once, with one colour. Not so with more than
+// one sample a pixel, edges drawn as lines, or a shader of the game's own.
+bool PixelMapNow(float z, PixelMap& map) {
+    if (Display_GetAntialias() != 0 || !StateManager::FillsSolid() || Graphics_UserShaderCurrent() ||
+        Shader_Requested())
+        return false;
+    const float* m = Graphics::CurrentTransform().worldViewProjection.m;
+    const float w = z * m[11] + m[15];
+    if (m[3] != 0.0f || m[7] != 0.0f || !(w > 0.0f)) return false;
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    if (vw <= 0 || vh <= 0) return false;
+    const float sx = 0.5f * float(vw) / w, sy = 0.5f * float(vh) / w;
+    map = PixelMap{m[0] * sx, m[4] * sx, (z * m[8] + m[12]) * sx + 0.5f * float(vw) + float(vx),
+                   m[1] * sy, m[5] * sy, (z * m[9] + m[13]) * sy + 0.5f * float(vh) + float(vy)};
+    return true;
+}
+
+// Rim points of a fan of one colour that change no pixel take the place of
+// the point before them: their triangles have no area, the fan keeps its
+// size (and so its batch), and a software rasteriser, which pays for every
+// triangle, gets about a third of them for a circle of radius 10 at
+// precision 64. Small shapes only: a large rim's slivers hold pixel centres
+// anyway. The last rim asked about is remembered by its shape and where it
+// falls within a pixel, so a row of equal circles at whole-pixel steps is
+// trimmed once.
+void TrimRim(Vertex16* rim, int32_t count, float cx, float cy, float rx, float ry) {
+    constexpr float kLargest = 96.0f, kOutside = 64.0f;
+    PixelMap map;
+    if (count > kRimTrimMaxPoints || !PixelMapNow(rim[0].z, map)) return;
+    float px[kRimTrimMaxPoints], py[kRimTrimMaxPoints];
+    float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
+    for (int32_t i = 0; i < count; ++i) {
+        px[i] = map.a * rim[i].x + map.b * rim[i].y + map.c;
+        py[i] = map.d * rim[i].x + map.e * rim[i].y + map.f;
+        left = std::fmin(left, px[i]), right = std::fmax(right, px[i]);
+        top = std::fmin(top, py[i]), bottom = std::fmax(bottom, py[i]);
+    }
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    if (!(right - left <= kLargest && bottom - top <= kLargest) || left < float(vx) - kOutside ||
+        top < float(vy) - kOutside || right > float(vx + vw) + kOutside || bottom > float(vy + vh) + kOutside)
+        return;
+    struct Last {
+        float shape[8];
+        int32_t count = 0;
+        bool keep[kRimTrimMaxPoints];
+    };
+    static Last last;
+    const float ox = map.a * cx + map.b * cy + map.c, oy = map.d * cx + map.e * cy + map.f;
+    const float shape[8] = {map.a, map.b, map.d, map.e, ox - std::floor(ox), oy - std::floor(oy), rx, ry};
+    if (last.count != count || !std::equal(shape, shape + 8, last.shape)) {
+        Rim_Trim(px, py, count, last.keep);
+        std::copy(shape, shape + 8, last.shape);
+        last.count = count;
+    }
+    for (int32_t i = 1; i < count; ++i)
+        if (!last.keep[i]) rim[i] = rim[i - 1];
 }
 
 void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
@@ -256,6 +329,7 @@ void GR_Draw_Ellipse_Colours(float x1, float y1, float x2, float y2, uint32_t ce
     if (!v) return;
     v[0] = Vertex16{cx, cy, z, centre};
     for (int32_t i = 0; i <= p; ++i) v[i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
+    if (centre == edge) TrimRim(v + 1, p + 1, cx, cy, rx, ry);
 }
 
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {

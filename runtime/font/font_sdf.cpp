@@ -25,6 +25,9 @@ const char* const kUniformNames[U_COUNT] = {
 struct SdfState {
     int32_t shaders[SDF_SHADERS] = {-1, -1, -1};
     int32_t uniforms[U_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // Whether a shader's uniforms were looked up: the lookup makes the shader,
+    // so it waits for the first text drawn through it.
+    bool found[SDF_SHADERS] = {false, false, false};
     int active = -1;
     uint32_t savedMag = 0, savedMin = 0;
     int32_t stage = 0;
@@ -52,12 +55,6 @@ float Font_SDFDistance(float x, float spread) {
 void Font_Init_SDF_Shaders() {
     g_sdf = SdfState{};
     for (int i = 0; i < SDF_SHADERS; ++i) g_sdf.shaders[i] = Shader_Find(kShaderNames[i]);
-    const Shader* effects = Shader_Get(g_sdf.shaders[SDF_EFFECTS]);
-    const Shader* blur = Shader_Get(g_sdf.shaders[SDF_BLUR]);
-    for (int u = 0; u < U_COUNT; ++u) {
-        const Shader* owner = u < U_BLUR_MINMAX ? effects : blur;
-        g_sdf.uniforms[u] = owner ? Shader_Get_Uniform(owner, kUniformNames[u]) : -1;
-    }
 }
 
 bool Font_NeedsShadowPass(const CFontKX& font) {
@@ -75,6 +72,13 @@ void Font_BeginSDF(CFontKX& font, bool shadowPass) {
     int index = !e.enabled ? SDF_PLAIN : (shadowPass && e.dropShadowEnable ? SDF_BLUR : SDF_EFFECTS);
     Shader* shader = Shader_Get(g_sdf.shaders[index]);
     if (!shader) return;
+    if (!g_sdf.found[index]) {
+        g_sdf.found[index] = true;
+        // The effects shader owns the uniforms before the blur's.
+        const int first = index == SDF_BLUR ? U_BLUR_MINMAX : 0, end = index == SDF_EFFECTS ? U_BLUR_MINMAX : U_COUNT;
+        if (index != SDF_PLAIN)
+            for (int u = first; u < end; ++u) g_sdf.uniforms[u] = Shader_Get_Uniform(shader, kUniformNames[u]);
+    }
     Graphics::Flush();
     Shader_Set_Current(shader);
     Shader_Apply_Current();

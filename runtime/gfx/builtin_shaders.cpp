@@ -110,12 +110,12 @@ const char kPlainTexturedPS[] = GLSL_HEADER
     "void main() { out_Colour = texture(tex0, v_Tex) * v_Colour; }\n";
 
 const BuiltInShaderSource kSources[BUILTIN_SHADER_COUNT] = {
-    {kUntexturedVS, kUntexturedPS},
-    {kTexturedVS, kTexturedPS},
-    {kLitOffVS, kTexturedPS},
-    {kLitVS, kTexturedPS},
-    {kUntexturedVS, kPlainUntexturedPS},
-    {kTexturedVS, kPlainTexturedPS},
+    {kUntexturedVS, kUntexturedPS, false},
+    {kTexturedVS, kTexturedPS, true},
+    {kLitOffVS, kTexturedPS, true},
+    {kLitVS, kTexturedPS, true},
+    {kUntexturedVS, kPlainUntexturedPS, false},
+    {kTexturedVS, kPlainTexturedPS, true},
 };
 
 }  // namespace

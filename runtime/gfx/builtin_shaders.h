@@ -5,6 +5,7 @@
 struct BuiltInShaderSource {
     const char* vertex;
     const char* pixel;
+    bool textured;  // its alpha is the texel's times the vertex colour's
 };
 // 0 untextured, 1 textured, 2 lit-off, 3 lit, 4 plain untextured, 5 plain textured.
 constexpr int BUILTIN_SHADER_COUNT = 6;

@@ -132,6 +132,8 @@ uint32_t MapBlendAlpha(uint32_t value) {
 uint32_t MapComparison(uint32_t value) { return value >= 1 && value <= 7 ? value : 8; }
 uint32_t MapStencilOp(uint32_t value) { return value >= 2 && value <= 8 ? value : 1; }
 
+bool FillsSolid() { return g_cache.fillMode != 1 && g_cache.fillMode != 2; }
+
 void SetRenderState(int32_t index, uint32_t v) {
     Cache& c = g_cache;
     switch (index) {

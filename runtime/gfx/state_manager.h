@@ -67,5 +67,7 @@ bool BlendKeepsOpaqueSource();
 // the caller knows every pixel it draws has alpha 1, so the result is the
 // same and the GPU need not read the target. The blend as set is untouched.
 void SetOpaqueDraw(bool opaque);
+// Triangles are filled, not drawn as their edges.
+bool FillsSolid();
 
 }  // namespace StateManager

@@ -87,6 +87,8 @@ PlatGpuProgram* BuiltInProgram(int i) {
     char error[512];
     const BuiltInShaderSource& source = BuiltInShader_Source(i);
     g_programs[i] = PlatGpu_CreateProgram(source.vertex, source.pixel, error, sizeof error);
+    // Every textured one outputs the texel's alpha times the vertex colour's.
+    if (g_programs[i] && source.textured) PlatGpu_DeclareAlphaFromTexture(g_programs[i]);
     if (!g_programs[i]) {
         g_programFailed[i] = true;
         Log_Debug("%s\n", error);

@@ -6,6 +6,7 @@
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_tilesets.h"
+#include "tools/packgame/page_codec.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
 
@@ -82,8 +83,8 @@ void Manifest_PackBackgrounds(json_object* value, ManifestPack& pack) {
         pack.entries.push_back(e);
     }
     for (const PngPixels& page : pages) {
-        pack.files.push_back(Png_Encode(page));
-        if (pack.files.back().empty()) Manifest_Fail("backgrounds", "a texture page cannot be made into a PNG");
+        pack.files.push_back(Page_Encode(page));
+        if (pack.files.back().empty()) Manifest_Fail("backgrounds", "a texture page cannot be encoded");
         TexturePage t;
         t.width = t.height = pageSize;
         t.data = {pack.files.back().data(), uint32_t(pack.files.back().size())};

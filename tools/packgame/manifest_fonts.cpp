@@ -17,6 +17,7 @@
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
+#include "tools/packgame/page_codec.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
 
@@ -257,8 +258,8 @@ void Manifest_PackFonts(json_object*, ManifestPack& pack) {
                             &p.rgba[size_t(y) * p.width * 4], size_t(p.width) * 4);
         }
         for (RenderedGlyph& g : glyphs) font.glyphs.push_back(std::move(g.record));
-        pack.files.push_back(Png_Encode(page));
-        if (pack.files.back().empty()) Manifest_Fail(sources[i].where, "its page cannot be made into a PNG");
+        pack.files.push_back(Page_Encode(page));
+        if (pack.files.back().empty()) Manifest_Fail(sources[i].where, "its page cannot be encoded");
         TexturePage t;
         t.width = t.height = pageSize;
         t.data = {pack.files.back().data(), uint32_t(pack.files.back().size())};

@@ -11,6 +11,7 @@
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_json.h"
 #include "tools/packgame/manifest_sequences.h"
+#include "tools/packgame/page_codec.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
 
@@ -555,14 +556,15 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
     }
 
     std::vector<ShelfPlace> places;
-    uint32_t pageCount = 0;
-    const uint32_t pageSize =
-        Shelf_PackSmallest(sizes, SPRITE_PAGE_SMALLEST, SPRITE_PAGE_SIZE, SPRITE_PAGE_GAP, places, pageCount);
-    if (pageSize == 0) Manifest_Fail("sprites", "has a frame larger than a texture page");
-    std::vector<PngPixels> pages(pageCount);
-    for (PngPixels& page : pages) {
-        page.width = page.height = pageSize;
-        page.rgba.assign(size_t(pageSize) * pageSize * 4, 0);
+    std::vector<ShelfPage> sides;
+    if (!Shelf_PackApart(sizes, SPRITE_PAGE_ALONE, SPRITE_PAGE_SMALLEST, SPRITE_PAGE_SIZE, SPRITE_PAGE_GAP, places,
+                         sides))
+        Manifest_Fail("sprites", "has a frame larger than a texture page");
+    std::vector<PngPixels> pages(sides.size());
+    for (size_t k = 0; k < pages.size(); ++k) {
+        pages[k].width = sides[k].width;
+        pages[k].height = sides[k].height;
+        pages[k].rgba.assign(size_t(sides[k].width) * sides[k].height * 4, 0);
     }
     // Frames are placed in the order they were listed; entries follow that order.
     uint32_t firstPage = uint32_t(pack.pages.size());
@@ -584,10 +586,11 @@ void Manifest_PackSprites(json_object* value, ManifestPack& pack) {
         }
     }
     for (const PngPixels& page : pages) {
-        pack.files.push_back(Png_Encode(page));
-        if (pack.files.back().empty()) Manifest_Fail("sprites", "a texture page cannot be made into a PNG");
+        pack.files.push_back(Page_Encode(page));
+        if (pack.files.back().empty()) Manifest_Fail("sprites", "a texture page cannot be encoded");
         TexturePage t;
-        t.width = t.height = pageSize;
+        t.width = page.width;
+        t.height = page.height;
         t.data = {pack.files.back().data(), uint32_t(pack.files.back().size())};
         pack.pages.push_back(t);
     }

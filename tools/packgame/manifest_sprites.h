@@ -27,11 +27,14 @@
 struct json_object;
 struct ManifestPack;
 
-// The edge of the square pages sprite frames are packed onto (the smallest
-// power of two from SPRITE_PAGE_SMALLEST that holds them all on one page, else
-// pages of SPRITE_PAGE_SIZE), and the empty pixels kept around each frame.
+// The edge of the square pages sprite frames share (the smallest power of two
+// from SPRITE_PAGE_SMALLEST that holds them all on one page, else pages of
+// SPRITE_PAGE_SIZE), the largest frame side that still shares a page (a
+// larger frame is put on a page of its own, see Shelf_PackApart), and the
+// empty pixels kept around each frame.
 constexpr uint32_t SPRITE_PAGE_SIZE = 2048;
 constexpr uint32_t SPRITE_PAGE_SMALLEST = 256;
+constexpr uint32_t SPRITE_PAGE_ALONE = 256;
 constexpr uint32_t SPRITE_PAGE_GAP = 1;
 
 // Writes SPRT and adds the frames' entries and pages to the pack.

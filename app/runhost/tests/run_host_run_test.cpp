@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/timing.h"
@@ -711,6 +714,56 @@ TEST_F(RunHostRun, AStillPictureIsNotDrawnAgainAndAMovingOneIsDrawnEveryFrame) {
             EXPECT_TRUE(NearColour(FramePixel(late, kRunWidth, 420, 350), kCircleRed, 40)) << c.what;
         }
     }
+}
+
+// A texture page is decoded and uploaded whole the first time one of its
+// frames is drawn. Small frames share a page and each large one has a page
+// of its own, so the start to a program's first frame (the editor's frame,
+// then the run room's) decodes the small frames' page and what those frames
+// showed, never the large panels of the screens they did not show.
+TEST_F(RunHostRun, TheStartDecodesOnlyThePagesOfWhatItsFirstFramesDraw) {
+    struct Sprite {
+        const char* name;
+        bool drawn;
+    };
+    const Sprite sprites[] = {
+        {"spr_esegui", true},            // the run button
+        {"spr_icone_palette", true},     // the palette's icons
+        {"spr_sfondo_progetti", false},  // the projects screen
+        {"spr_lista_caratteri", false},  // the font list
+        {"spr_pannello_pagina", false},  // the page panel
+    };
+    auto pageOf = [](double sprite) {
+        const RValue handle = Rh_Call(nullptr, nullptr, "sprite_get_texture", {RValue(sprite), RValue(0)});
+        return GR_Texture_ResolveHandle(handle.v64, nullptr);
+    };
+    auto ready = [](int32_t page) { return Rh_True(Rh_Call(nullptr, nullptr, "texture_is_ready", {RValue(page)})); };
+    std::vector<int> readiness;
+    int64_t readyPixels = -1;
+    const ProgramRunResult result = Run(kEmptyProgram, 2, [&](int f) {
+        if (f != 1) return;
+        for (const Sprite& s : sprites) {
+            const double index = double(Rh_Call(nullptr, nullptr, "asset_get_index", {Rh_Text(s.name)}));
+            readiness.push_back(index < 0 ? -1 : int(ready(pageOf(index))));
+        }
+        // Every sprite page the start made ready, by its pixels.
+        std::set<int32_t> pages;
+        for (int sprite = 0; sprite < 256; ++sprite)
+            if (Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}))) pages.insert(pageOf(sprite));
+        readyPixels = 0;
+        for (int32_t page : pages)
+            if (page >= 0 && ready(page)) {
+                const GRTexture* record = GR_Texture_Find(page);
+                readyPixels += int64_t(record->width) * record->height;
+            }
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(readiness.size(), std::size(sprites));
+    for (size_t i = 0; i < std::size(sprites); ++i)
+        EXPECT_EQ(readiness[i], int(sprites[i].drawn)) << sprites[i].name;
+    // Less than one page of the 2048 x 2048 pages all frames once shared.
+    EXPECT_GT(readyPixels, 0);
+    EXPECT_LT(readyPixels, 2048 * 2048);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // and translucent. Pixels are read back from the screen texture.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <set>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/draw/shapes.h"
 #include "runtime/draw/tests/draw_test_support.h"
+#include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/vertex_batch.h"
 
@@ -347,6 +349,84 @@ TEST_F(ShapeVerticesTest, CircleVertexCountsFollowThePrecision) {
     GR_Draw_Set_Circle_Precision(24);
     GR_Draw_RoundRect(0, 0, 30, 20, 8, 8, false);
     EXPECT_EQ(Graphics::BatchVertexCount(), 24 + 6);
+}
+
+// A circle of one colour drops the rim points whose triangles light no pixel
+// of their own: it lights exactly the pixels of its whole fan sent as
+// triangles, at any radius, place within a pixel and transform, with fewer
+// triangles where the rim is small.
+TEST_F(ShapeVerticesTest, ACircleOfOneColourLightsTheWholeFansPixelsWithFewerTriangles) {
+    constexpr int32_t kPrecision = 64;
+    const uint32_t colour = 0xFF20C0E0u;
+    struct Case {
+        const char* what;
+        float x, y, r;
+        float scale, turn;  // a world transform about the circle's centre; a scale below 0 mirrors x
+        bool fewer;          // fewer triangles than the whole fan
+    } cases[] = {
+        {"radius 10 on a pixel", 30, 22, 10, 1, 0, true},
+        {"radius 10 off a pixel", 30.37f, 21.81f, 10, 1, 0, true},
+        {"radius 2.5", 10.5f, 9.25f, 2.5f, 1, 0, true},
+        {"radius 0.4", 50.4f, 40.6f, 0.4f, 1, 0, true},
+        {"radius 21", 31.2f, 23.9f, 21, 1, 0, true},
+        {"scaled and turned", 30, 22, 8, 1.7f, 0.6f, true},
+        {"mirrored", 30.6f, 22.2f, 9, -1.3f, 0.2f, true},
+        {"larger than the trimming takes", 32, 24, 60, 1, 0, false},
+    };
+    auto frame = [&] {
+        Graphics::Flush();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                Rgba p = ScreenPixel(x, y);
+                pixels.push_back(uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16);
+            }
+        return pixels;
+    };
+    GR_Draw_Set_Circle_Precision(kPrecision);
+    Call("draw_set_colour", {RValue(double(colour & 0xFFFFFF))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float cx = c.x + g_PrimitiveOffsetX, cy = c.y + g_PrimitiveOffsetY;
+        Matrix world;
+        Matrix_Identity(world);
+        const float co = std::fabs(c.scale) * std::cos(c.turn), si = std::fabs(c.scale) * std::sin(c.turn);
+        world.m[0] = c.scale < 0 ? -co : co, world.m[1] = si, world.m[4] = -si, world.m[5] = co;
+        world.m[12] = cx - (cx * world.m[0] + cy * world.m[4]), world.m[13] = cy - (cx * world.m[1] + cy * world.m[5]);
+        Graphics::SetMatrix(MATRIX_WORLD, world);
+        Call("draw_clear", {RValue(0.0)});
+        Graphics::Flush();
+        GR_Draw_Circle(c.x, c.y, c.r, false);
+        ASSERT_EQ(Graphics::BatchVertexCount(), kPrecision + 2);
+        const Vertex16* fan = Batched<Vertex16>();
+        int32_t triangles = 0;
+        for (int32_t i = 1; i <= kPrecision; ++i)
+            triangles += fan[i].x != fan[i + 1].x || fan[i].y != fan[i + 1].y;
+        EXPECT_EQ(triangles < kPrecision, c.fewer) << triangles;
+        const std::vector<uint32_t> trimmed = frame();
+        Call("draw_clear", {RValue(0.0)});
+        Graphics::Flush();
+        const float* cosT = GR_Draw_Cos_Table();
+        const float* sinT = GR_Draw_Sin_Table();
+        auto* v = static_cast<Vertex16*>(
+            Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), VertexKind::Untextured, 3 * kPrecision));
+        const float z = GR_Draw_Get_Depth();
+        for (int32_t i = 0; i < kPrecision; ++i) {
+            v[3 * i] = Vertex16{cx, cy, z, colour};
+            v[3 * i + 1] = Vertex16{cx + c.r * cosT[i], cy + c.r * sinT[i], z, colour};
+            v[3 * i + 2] = Vertex16{cx + c.r * cosT[i + 1], cy + c.r * sinT[i + 1], z, colour};
+        }
+        const std::vector<uint32_t> whole = frame();
+        int32_t lit = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            lit += whole[i] != 0;
+            differing += whole[i] != trimmed[i];
+        }
+        EXPECT_GT(lit, 0);
+        EXPECT_EQ(differing, 0);
+        Matrix_Identity(world);
+        Graphics::SetMatrix(MATRIX_WORLD, world);
+    }
 }
 
 // The vertex store holds 1001 vertices; more are dropped, never written past it.

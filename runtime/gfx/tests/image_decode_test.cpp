@@ -13,6 +13,7 @@
 #include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/qoif.h"
 #include "runtime/gfx/tests/image_test_support.h"
+#include "tools/packgame/page_codec.h"
 
 namespace {
 
@@ -429,6 +430,87 @@ TEST(PageCodec, HeaderSizesAreCheckedBeforeAllocating) {
             MemoryManager::Free(pixels);
         }
     }
+}
+
+// The packer's pages read back as the pixels it wrote, through every
+// operation of the stream and across the edges of each one's range: runs of
+// every length class, differences at their bounds and wrapping past 0 and
+// 255, alpha changes small and large, colours found again in the index, and
+// the colour of fully transparent pixels.
+TEST(PageCodec, PackedPagesReadBackAsWritten) {
+    auto rgba = [](std::initializer_list<uint32_t> words) {
+        PngPixels p;
+        for (uint32_t w : words)
+            for (int c = 0; c < 4; ++c) p.rgba.push_back(uint8_t(w >> (8 * c)));
+        return p;
+    };
+    auto repeat = [](PngPixels p, uint32_t word, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c) p.rgba.push_back(uint8_t(word >> (8 * c)));
+        return p;
+    };
+    PngPixels noise;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly near the last pixel, now and then anywhere.
+        const uint32_t last = i ? uint32_t(noise.rgba[size_t(i - 1) * 4]) | uint32_t(noise.rgba[size_t(i - 1) * 4 + 1]) << 8 |
+                                      uint32_t(noise.rgba[size_t(i - 1) * 4 + 2]) << 16 |
+                                      uint32_t(noise.rgba[size_t(i - 1) * 4 + 3]) << 24
+                                : 0;
+        const uint32_t word = (seed >> 28) < 4 ? seed : last + ((seed >> 8) & 0x03030303u) - 0x01010101u;
+        for (int c = 0; c < 4; ++c) noise.rgba.push_back(uint8_t(word >> (8 * c)));
+    }
+    struct Case {
+        const char* name;
+        PngPixels pixels;
+    } cases[] = {
+        {"transparent black first, then the starting opaque black", rgba({0x00000000, 0xFF000000, 0xFF000000})},
+        {"runs of 1, 32, 33, 8224 and 8225",
+         repeat(repeat(repeat(repeat(repeat(rgba({}), 0x11223344, 1), 0x55667788, 32), 0x11223344, 33), 0x99AABBCC,
+                       8224),
+                0x11223344, 8225)},
+        {"small differences at their bounds and wrapping",
+         rgba({0xFF000000, 0xFF010101, 0xFFFFFFFF, 0xFF000000, 0xFFFEFEFE, 0xFF000000})},
+        {"luma bounds", rgba({0xFF808080, 0xFF878790, 0xFF80808F, 0xFF787870, 0xFF808080, 0xFF7F7F80})},
+        {"alpha steps small and large", rgba({0x10808080, 0x1F707070, 0x0F8F8F8F, 0x80808080, 0x00808080, 0xFF808080})},
+        {"one channel at a time beyond every difference", rgba({0xFF000000, 0xFF000080, 0xFF008080, 0xFF808080, 0x00808080})},
+        {"colours found again in the index", rgba({0xFF123456, 0xFF654321, 0xFF123456, 0xFF654321, 0x00000000, 0xFF123456})},
+        {"transparent pixels keep their colour", rgba({0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FF0000})},
+        {"noise", noise},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.pixels.width = uint32_t(c.pixels.rgba.size() / 4);
+        c.pixels.height = 1;
+        // As a row and, where it divides, as a page of several rows.
+        for (uint32_t rows : {1u, 2u}) {
+            if (c.pixels.width % rows) continue;
+            PngPixels page = c.pixels;
+            page.width /= rows;
+            page.height = rows;
+            const Bytes file = Page_Encode(page);
+            int32_t w = 0, h = 0;
+            uint8_t* pixels = QOIF_Decode(file.data(), int32_t(file.size()), &w, &h);
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(w, int32_t(page.width));
+            EXPECT_EQ(h, int32_t(page.height));
+            EXPECT_TRUE(std::equal(page.rgba.begin(), page.rgba.end(), pixels));
+            MemoryManager::Free(pixels);
+        }
+    }
+    // A page's empty room is runs: an empty 2048 x 2048 page is two bytes
+    // per 8,224 pixels after its first, and sizes a header cannot hold are refused.
+    PngPixels empty;
+    empty.width = empty.height = 2048;
+    empty.rgba.assign(size_t(2048) * 2048 * 4, 0);
+    const Bytes file = Page_Encode(empty);
+    EXPECT_EQ(file.size(), 12 + 1 + 2 * ((size_t(2048) * 2048 - 1 + 8223) / 8224));
+    PngPixels wide;
+    wide.width = 65536;
+    wide.height = 1;
+    wide.rgba.assign(size_t(65536) * 4, 0);
+    EXPECT_TRUE(Page_Encode(wide).empty());
 }
 
 }  // namespace

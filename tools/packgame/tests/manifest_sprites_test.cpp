@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/core/memory_manager.h"
 #include "runtime/data/chunk_layouts.h"
+#include "runtime/gfx/qoif.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/png_pixels.h"
 #include "tools/packgame/shelf_packer.h"
@@ -51,6 +53,52 @@ TEST(ShelfPacker, PlacesDoNotOverlapAndStayOnTheirPage) {
     std::vector<ShelfPlace> places;
     uint32_t pages = 0;
     EXPECT_FALSE(Shelf_Pack({{9, 1}}, 10, 1, places, pages));
+}
+
+// Frames above the limit each get a page of their own, of power-of-two
+// sides that hold the frame and its gap, after the shared pages; the rest
+// share the smallest page that holds them.
+TEST(ShelfPacker, LargeFramesGetPagesOfTheirOwnAfterTheSharedOnes) {
+    struct Case {
+        const char* name;
+        std::vector<ShelfSize> sizes;
+        std::vector<ShelfPage> pages;
+        std::vector<ShelfPlace> alone;  // the places of the frames above the limit, in order
+    } cases[] = {
+        {"small frames only", {{4, 4}, {8, 8}}, {{16, 16}}, {}},
+        {"a frame at the limit still shares", {{16, 16}}, {{32, 32}}, {}},
+        {"wide and tall frames alone", {{4, 4}, {30, 2}, {3, 17}}, {{8, 8}, {32, 4}, {8, 32}}, {{1, 1, 1}, {2, 1, 1}}},
+        {"a frame whose gap reaches the next power", {{31, 31}}, {{64, 64}}, {{0, 1, 1}}},
+        {"no shared frame", {{40, 20}}, {{64, 32}}, {{0, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShelfPlace> places;
+        std::vector<ShelfPage> pages;
+        ASSERT_TRUE(Shelf_PackApart(c.sizes, 16, 8, 64, 1, places, pages));
+        ASSERT_EQ(pages.size(), c.pages.size());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(pages[i].width, c.pages[i].width) << i;
+            EXPECT_EQ(pages[i].height, c.pages[i].height) << i;
+        }
+        size_t k = 0;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const ShelfPlace& at = places[i];
+            ASSERT_LT(at.page, pages.size());
+            EXPECT_LE(at.x + c.sizes[i].width + 1, pages[at.page].width) << i;
+            EXPECT_LE(at.y + c.sizes[i].height + 1, pages[at.page].height) << i;
+            if (c.sizes[i].width <= 16 && c.sizes[i].height <= 16) continue;
+            ASSERT_LT(k, c.alone.size());
+            EXPECT_EQ(at.page, c.alone[k].page) << i;
+            EXPECT_EQ(at.x, c.alone[k].x) << i;
+            EXPECT_EQ(at.y, c.alone[k].y) << i;
+            ++k;
+        }
+        EXPECT_EQ(k, c.alone.size());
+    }
+    std::vector<ShelfPlace> places;
+    std::vector<ShelfPage> pages;
+    EXPECT_FALSE(Shelf_PackApart({{4, 4}, {63, 2}}, 16, 8, 64, 1, places, pages));
 }
 
 // A folder of game.json and PNG frames, removed when the test ends.
@@ -131,10 +179,13 @@ TEST_F(SpriteFolder, FramesGoOntoAPageWithTheirBoxAndMasks) {
 
     // Each frame's entry cuts its own pixels out of the page.
     PngPixels page;
-    std::string error;
-    ASSERT_TRUE(Png_Decode(std::vector<uint8_t>(pages[0].data.data, pages[0].data.data + pages[0].data.size), page,
-                           error))
-        << error;
+    int32_t pageWidth = 0, pageHeight = 0;
+    uint8_t* decoded = QOIF_Decode(pages[0].data.data, int32_t(pages[0].data.size), &pageWidth, &pageHeight);
+    ASSERT_NE(decoded, nullptr);
+    page.width = uint32_t(pageWidth);
+    page.height = uint32_t(pageHeight);
+    page.rgba.assign(decoded, decoded + size_t(pageWidth) * pageHeight * 4);
+    MemoryManager::Free(decoded);
     const PngPixels* sources[] = {&a, &b};
     for (size_t f = 0; f < 2; ++f) {
         TexturePageEntry e;
