@@ -606,17 +606,28 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
                            const void* pixels, int32_t rowPitch) {
     if (g_frames.open && texture && pixels && w > 0 && h > 0) {
         const size_t row = size_t(w) * size_t(PlatGpu_BytesPerPixel(texture->desc.format));
-        std::vector<uint8_t> rows(row * size_t(h));
-        for (int32_t r = 0; r < h; ++r)
-            std::memcpy(rows.data() + size_t(r) * row, static_cast<const uint8_t*>(pixels) + size_t(r) * rowPitch, row);
+        const auto* source = static_cast<const uint8_t*>(pixels);
         Digest d(kUpload);
         Use(d, texture, false, true);
         d.Mix(uint64_t(uint32_t(level)) << 32 | uint32_t(x)).Mix(uint64_t(uint32_t(y)) << 32 | uint32_t(w));
-        d.Mix(uint32_t(h)).Bytes(rows.data(), rows.size());
-        if (Hold(d.h, [=, rows = std::move(rows)] {
-                GpuExec_UploadTexture(texture, level, x, y, w, h, rows.data(), int32_t(row));
-            }))
-            return;
+        d.Mix(uint32_t(h));
+        if (size_t(rowPitch) == row) {
+            d.Bytes(source, row * size_t(h));
+        } else {
+            for (int32_t r = 0; r < h; ++r) d.Bytes(source + size_t(r) * rowPitch, row);
+        }
+        // Only a held call outlives the caller's pixels, so only then are they
+        // copied (a page's first upload is megabytes).
+        if (!Holding()) {
+            Hold(d.h, [] {});
+        } else {
+            std::vector<uint8_t> rows(row * size_t(h));
+            for (int32_t r = 0; r < h; ++r) std::memcpy(rows.data() + size_t(r) * row, source + size_t(r) * rowPitch, row);
+            if (Hold(d.h, [=, rows = std::move(rows)] {
+                    GpuExec_UploadTexture(texture, level, x, y, w, h, rows.data(), int32_t(row));
+                }))
+                return;
+        }
     }
     GpuExec_UploadTexture(texture, level, x, y, w, h, pixels, rowPitch);
 }

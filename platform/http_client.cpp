@@ -1,6 +1,7 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <chrono>
@@ -9,7 +10,63 @@
 
 namespace {
 
+// libcurl, and the two dozen libraries it needs (TLS, name lookup, the
+// compression and authentication ones), are mapped at the first transfer:
+// a program that fetches nothing does not pay for them at every start.
+// Never closed: transfers may run until the process ends.
+struct CurlLibrary {
+    CURLcode (*global_init)(long flags);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+    CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
+    CURLcode (*easy_perform)(CURL* curl);
+    void (*easy_cleanup)(CURL* curl);
+    const char* (*easy_strerror)(CURLcode code);
+    curl_slist* (*slist_append)(curl_slist* list, const char* text);
+    void (*slist_free_all)(curl_slist* list);
+};
+
+// The name the build links against: libcurl4's.
+const char* const kCurlSoname = "libcurl.so.4";
+
+CurlLibrary g_curlLibrary;
+const CurlLibrary* g_curl = nullptr;  // set once loaded, before any transfer
+std::string g_curlFailure;
 std::once_flag g_curlInit;
+
+bool LoadCurl(std::string* failure) {
+    void* handle = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        *failure = std::string("the HTTP library ") + kCurlSoname + " cannot be loaded" +
+                   (reason ? std::string(": ") + reason : std::string());
+        return false;
+    }
+    CurlLibrary& c = g_curlLibrary;
+    const struct {
+        void** slot;
+        const char* name;
+    } functions[] = {
+        {reinterpret_cast<void**>(&c.global_init), "curl_global_init"},
+        {reinterpret_cast<void**>(&c.easy_init), "curl_easy_init"},
+        {reinterpret_cast<void**>(&c.easy_setopt), "curl_easy_setopt"},
+        {reinterpret_cast<void**>(&c.easy_getinfo), "curl_easy_getinfo"},
+        {reinterpret_cast<void**>(&c.easy_perform), "curl_easy_perform"},
+        {reinterpret_cast<void**>(&c.easy_cleanup), "curl_easy_cleanup"},
+        {reinterpret_cast<void**>(&c.easy_strerror), "curl_easy_strerror"},
+        {reinterpret_cast<void**>(&c.slist_append), "curl_slist_append"},
+        {reinterpret_cast<void**>(&c.slist_free_all), "curl_slist_free_all"},
+    };
+    for (const auto& f : functions) {
+        *f.slot = dlsym(handle, f.name);
+        if (!*f.slot) {
+            *failure = std::string("the HTTP library ") + kCurlSoname + " has no " + f.name;
+            return false;
+        }
+    }
+    c.global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,7 +113,7 @@ void Respond(Transfer* transfer) {
     if (transfer->responded) return;
     transfer->responded = true;
     long status = 0;
-    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    g_curl->easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
     int64_t length = -1;
     std::string text = HeaderValue(transfer->block, "Content-Length");
     if (!text.empty()) {
@@ -86,7 +143,7 @@ size_t ReadHeader(Transfer* transfer, const char* bytes, size_t length) {
     transfer->block += line;
     if (line != "\r\n" && line != "\n") return length;
     long status = 0;
-    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    g_curl->easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
     bool informational = status >= 100 && status < 200;
     bool followed = status >= 300 && status < 400 && !HeaderValue(transfer->block, "Location").empty();
     if (!informational && !followed) Respond(transfer);
@@ -150,7 +207,7 @@ curl_slist* HeaderList(const char* text, bool* hasExpect) {
         std::string line = all.substr(start, end - start);
         if (!line.empty()) {
             if (StartsWithNoCase(line, "Expect:")) *hasExpect = true;
-            curl_slist* grown = curl_slist_append(list, line.c_str());
+            curl_slist* grown = g_curl->slist_append(list, line.c_str());
             if (grown) list = grown;
         }
         start = end + 1;
@@ -174,8 +231,14 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
         if (error) *error = "the method is not a single word";
         return HttpTransferResult::RequestFailed;
     }
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
+    std::call_once(g_curlInit, [] {
+        if (LoadCurl(&g_curlFailure)) g_curl = &g_curlLibrary;
+    });
+    if (!g_curl) {
+        if (error) *error = g_curlFailure;
+        return HttpTransferResult::RequestFailed;
+    }
+    CURL* curl = g_curl->easy_init();
     if (!curl) {
         if (error) *error = "the transfer could not be set up";
         return HttpTransferResult::RequestFailed;
@@ -186,53 +249,53 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
     transfer.curl = curl;
     char reason[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url ? request.url : "");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    g_curl->easy_setopt(curl, CURLOPT_URL, request.url ? request.url : "");
+    g_curl->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    g_curl->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    g_curl->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    g_curl->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    g_curl->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    g_curl->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Worker threads must not meet the library's alarm signals.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaron HTTP");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-    if (request.connectTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    g_curl->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    g_curl->easy_setopt(curl, CURLOPT_USERAGENT, "Tessaron HTTP");
+    g_curl->easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    if (request.connectTimeoutMs > 0) g_curl->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     // The library's own overall limit also covers the steps before any
     // progress report (name lookup); the progress check names the reason.
-    if (request.totalTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    if (request.totalTimeoutMs > 0) g_curl->easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
+    g_curl->easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    g_curl->easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    g_curl->easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    g_curl->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    g_curl->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    g_curl->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    g_curl->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     std::string method = request.method ? request.method : "";
     bool withBody = request.body && request.bodyLength > 0;
     if (method.empty() || method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        g_curl->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        g_curl->easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
         if (method == "POST" || withBody) {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(withBody ? request.bodyLength : 0));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, withBody ? reinterpret_cast<const char*>(request.body) : "");
+            g_curl->easy_setopt(curl, CURLOPT_POST, 1L);
+            g_curl->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(withBody ? request.bodyLength : 0));
+            g_curl->easy_setopt(curl, CURLOPT_POSTFIELDS, withBody ? reinterpret_cast<const char*>(request.body) : "");
         }
-        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") g_curl->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     bool hasExpect = false;
     curl_slist* headers = HeaderList(request.headers, &hasExpect);
     // A body is sent at once rather than after a wait for "100 Continue".
     if (!hasExpect) {
-        curl_slist* grown = curl_slist_append(headers, "Expect:");
+        curl_slist* grown = g_curl->slist_append(headers, "Expect:");
         if (grown) headers = grown;
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    g_curl->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = g_curl->easy_perform(curl);
     // A response with no body (an empty 204) is complete once the transfer is.
     if (code == CURLE_OK) Respond(&transfer);
     HttpTransferResult result = HttpTransferResult::Done;
@@ -251,10 +314,10 @@ HttpTransferResult HttpClient_Perform(const HttpTransfer& request, HttpTransferS
             else if (transfer.stoppedBySink)
                 *error = "the transfer was stopped";
             else
-                *error = reason[0] ? reason : curl_easy_strerror(code);
+                *error = reason[0] ? reason : g_curl->easy_strerror(code);
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    g_curl->slist_free_all(headers);
+    g_curl->easy_cleanup(curl);
     return result;
 }

@@ -20,7 +20,7 @@
 // the room game ending after its first frame, `orvena-run --frames 1` on the
 // empty program, and love-start. RUNS (3) rounds run the cases interleaved;
 // medians and the ratios to LOVE's are printed at the end, with the load
-// average.
+// average. START_ONLY=1 measures the start rows alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -302,29 +302,31 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> figures;
     std::printf("load average at start: %s\n", LoadAverage().c_str());
+    const bool startOnly = EnvInt("START_ONLY", 0) != 0;
     for (int run = 1; run <= runs; ++run) {
-        IdleFigures room = MeasureIdle(roomCommand, folder, roomEnv, true, warmUp, seconds);
-        std::printf("run %d idle room     cpu=%.1f%% main_thread=%.1f%% %s", run, room.cpu, room.mainThread,
-                    room.childReport.empty() ? "\n" : room.childReport.c_str());
-        figures["idle room"].push_back(room.cpu);
-        figures["idle room main thread"].push_back(room.mainThread);
-        double period = -1, ratio = -1, between = -1;
-        std::sscanf(room.childReport.c_str(), "period_ms=%lf period_ratio=%lf between_frames_cpu_pct=%lf", &period,
-                    &ratio, &between);
-        figures["room frame period ms"].push_back(period);
-        figures["room main thread cpu between frames %"].push_back(between);
-        if (love) {
-            IdleFigures anchor = MeasureIdle(loveIdle, folder, {}, false, warmUp, seconds);
-            std::printf("run %d idle love     cpu=%.1f%% main_thread=%.1f%%\n", run, anchor.cpu, anchor.mainThread);
-            figures["idle love"].push_back(anchor.cpu);
+        if (!startOnly) {
+            IdleFigures room = MeasureIdle(roomCommand, folder, roomEnv, true, warmUp, seconds);
+            std::printf("run %d idle room     cpu=%.1f%% main_thread=%.1f%% %s", run, room.cpu, room.mainThread,
+                        room.childReport.empty() ? "\n" : room.childReport.c_str());
+            figures["idle room"].push_back(room.cpu);
+            figures["idle room main thread"].push_back(room.mainThread);
+            double period = -1, ratio = -1, between = -1;
+            std::sscanf(room.childReport.c_str(), "period_ms=%lf period_ratio=%lf between_frames_cpu_pct=%lf", &period,
+                        &ratio, &between);
+            figures["room frame period ms"].push_back(period);
+            figures["room main thread cpu between frames %"].push_back(between);
+            if (love) {
+                IdleFigures anchor = MeasureIdle(loveIdle, folder, {}, false, warmUp, seconds);
+                std::printf("run %d idle love     cpu=%.1f%% main_thread=%.1f%%\n", run, anchor.cpu, anchor.mainThread);
+                figures["idle love"].push_back(anchor.cpu);
+            }
+            IdleFigures editor = MeasureIdle(editorCommand, folder, {}, false, warmUp, seconds);
+            std::printf("run %d idle editor   cpu=%.1f%% main_thread=%.1f%%\n", run, editor.cpu, editor.mainThread);
+            figures["idle editor"].push_back(editor.cpu);
+            IdleFigures program = MeasureIdle(programCommand, folder, {}, false, warmUp, seconds);
+            std::printf("run %d idle program  cpu=%.1f%% main_thread=%.1f%%\n", run, program.cpu, program.mainThread);
+            figures["idle program"].push_back(program.cpu);
         }
-        IdleFigures editor = MeasureIdle(editorCommand, folder, {}, false, warmUp, seconds);
-        std::printf("run %d idle editor   cpu=%.1f%% main_thread=%.1f%%\n", run, editor.cpu, editor.mainThread);
-        figures["idle editor"].push_back(editor.cpu);
-        IdleFigures program = MeasureIdle(programCommand, folder, {}, false, warmUp, seconds);
-        std::printf("run %d idle program  cpu=%.1f%% main_thread=%.1f%%\n", run, program.cpu, program.mainThread);
-        figures["idle program"].push_back(program.cpu);
-
         std::vector<std::string> startEnv = roomEnv;
         startEnv.push_back("IDLE_START=1");
         const double roomStart = MeasureStart(roomCommand, folder, startEnv);
@@ -347,7 +349,7 @@ int main(int argc, char** argv) {
     if (period > 0) std::printf("  room frame period / room speed's: %.4f\n", period * kSpeed / 1000);
     if (love) {
         const double anchor = Median(figures["idle love"]), start = Median(figures["start love ms"]);
-        std::printf("  ratio idle room / love:      %.2f\n", Median(figures["idle room"]) / anchor);
+        if (!startOnly) std::printf("  ratio idle room / love:      %.2f\n", Median(figures["idle room"]) / anchor);
         std::printf("  ratio start room / love:     %.2f\n", Median(figures["start room ms"]) / start);
         std::printf("  ratio start program / love:  %.2f\n", Median(figures["start program ms"]) / start);
     }
