@@ -17,7 +17,7 @@
 // step (the present and the wait for the frame's deadline).
 //
 // Start-up is the whole-process wall time to one presented frame, then exit:
-// the room game ending after its first frame, `orvena-run --frames 1` on the
+// the room game ending with its first frame, `orvena-run --frames 1` on the
 // empty program, and love-start. RUNS (3) rounds run the cases interleaved;
 // medians and the ratios to LOVE's are printed at the end, with the load
 // average. START_ONLY=1 measures the start rows alone.
@@ -68,7 +68,9 @@ int64_t ThreadCpuMicros() {
 
 // Frames measured: from the warm-up's end for the measuring seconds; the game
 // ends a second later so the parent's readings fall inside it. With
-// IDLE_START=1 it ends after its first presented frame.
+// IDLE_START=1 it ends in its first frame's last drawing: that frame is
+// presented and the game ends without pacing a second one, as love-start
+// quits after its first frame.
 int g_frame = 0, g_firstMeasured = 0, g_lastMeasured = 0;
 bool g_startOnly = false;
 double g_firstStep = 0, g_lastStep = 0;
@@ -77,10 +79,7 @@ double g_drawnWall = 0, g_betweenWall = 0;
 
 void ClockStep(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_frame;
-    if (g_startOnly) {
-        if (g_frame == 2) g_NewRoom = ROOM_CHANGE_END_GAME;  // the first frame was presented
-        return;
-    }
+    if (g_startOnly) return;
     const double now = Now();
     if (g_frame > g_firstMeasured && g_frame <= g_lastMeasured && g_drawnCpu >= 0) {
         g_betweenCpu += ThreadCpuMicros() - g_drawnCpu;
@@ -102,6 +101,7 @@ void ClockStep(CInstance*, CInstance*, CCode*, RValue*) {
 // the present and the wait. (Not the post-draw event: a post-draw handler
 // makes the room clear the window before it, which an empty room does not.)
 void ClockGuiEnd(CInstance*, CInstance*, CCode*, RValue*) {
+    if (g_startOnly) g_NewRoom = ROOM_CHANGE_END_GAME;
     g_drawnCpu = ThreadCpuMicros();
     g_drawnWall = Now();
 }

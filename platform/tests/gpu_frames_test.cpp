@@ -198,4 +198,45 @@ TEST_F(GpuFramesTest, AFrameDrawingOverWhatItDrewBeforeIsAlwaysDrawn) {
     EXPECT_EQ(Shown(), kRedShown);
 }
 
+// An upload's pixels are the caller's only until the call returns: a held
+// upload keeps its own copy, so when the frame runs its held calls (at the
+// first call that differs, or at its end, an upload being a write over what
+// the target held) the upload is what the caller passed, not what its
+// buffer holds by then. Each frame uploads the whole target, then reuses
+// the buffer.
+TEST_F(GpuFramesTest, AHeldUploadKeepsThePixelsItWasGiven) {
+    PlatGpuTexture* a = targets[0];
+    std::vector<uint32_t> pixels;
+    auto frame = [&](uint32_t uploaded, bool greenLeft) {
+        PlatGpu_BeginFrame();
+        pixels.assign(size_t(kSize) * kSize, uploaded);
+        PlatGpu_UploadTexture(a, 0, 0, 0, kSize, kSize, pixels.data(), kSize * 4);
+        pixels.assign(pixels.size(), kBlue);
+        if (greenLeft) {
+            PlatGpuTexture* colours[4] = {a, nullptr, nullptr, nullptr};
+            PlatGpu_SetRenderTargets(colours, nullptr);
+            PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+            PlatGpu_SetScissor(0, 0, kSize, kSize);
+            const Vertex half[6] = {{-1, -1, kGreen}, {0, -1, kGreen}, {0, 1, kGreen},
+                                    {-1, -1, kGreen}, {0, 1, kGreen},  {-1, 1, kGreen}};
+            PlatGpu_WriteBuffer(ring, 0, half, sizeof half, true);
+            PlatGpuVertexElement elements[2];
+            elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
+            elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
+            PlatGpu_UseProgram(program);
+            PlatGpu_Draw(4, ring, 0, sizeof(Vertex), elements, 2, 6);
+        }
+        PlatGpu_CopyTexture(a, nullptr, kSize, kSize);
+        return PlatGpu_EndFrame(true);
+    };
+    EXPECT_FALSE(frame(kRed, false));
+    EXPECT_EQ(Shown(), "ff0000ff ff0000ff");
+    EXPECT_FALSE(frame(kRed, false)) << "the same calls are held, then run at the frame's end";
+    EXPECT_EQ(Shown(), "ff0000ff ff0000ff") << "the held upload's own red, not the blue the buffer then held";
+    EXPECT_FALSE(frame(kRed, true)) << "held until the draw differs";
+    EXPECT_EQ(Shown(), "00ff00ff ff0000ff");
+    EXPECT_FALSE(frame(kGreen, false)) << "an upload that differs runs at once";
+    EXPECT_EQ(Shown(), "00ff00ff 00ff00ff");
+}
+
 }  // namespace
