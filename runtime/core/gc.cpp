@@ -194,6 +194,12 @@ struct Work {
 };
 Work g_work;
 
+// What a sweep frees on the main thread defers, as the thread's record does:
+// a dead array may be swept before a dead object that holds it, and the
+// holder's release lowers the array's count, so the values are released and
+// the arrays deleted only when the sweep is over.
+GCDeferredRelease g_sweepRecord{};
+
 // Units of work between two clock reads in the phases after marking.
 constexpr int32_t kUnitsPerClockRead = 32;
 // Pacing, against what the last completed collection of generation 2 or more
@@ -546,8 +552,14 @@ void SweepOne(int32_t index, QVObjectBase* object, int generation) {
         // and hand-back lists stay untouched.
         const int32_t kind = object->m_kind;
         const bool recycled = kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
-        object->FreeFromGCThread(true, nullptr);
+        object->FreeFromGCThread(true, &g_sweepRecord);
         if (recycled) QVObjectBase::SpliceFreeList(kind, object, object);
+    } else if (object->m_kind == OBJECT_KIND_ARRAY) {
+        // Deleted when the sweep is over, as after a hand-over: a dead holder
+        // swept after the array still finds the array's record.
+        object->ClearWeakRefs();
+        TableGiveBack(object);
+        object->FreeFromGCThread(true, &g_sweepRecord);
     } else {
         QVObjectBase::Reclaim(object, false);
         // Reclaim gives the index back for every kind it keeps; make sure.
@@ -1038,6 +1050,7 @@ void GC_MarkAndSweep(int generation, int /*collectionCounter*/, bool full) {
     }
     if (g_work.phase == GCPhase::Sweep) {
         if (!SweepStep(c, budget)) return;
+        GCDeferredRelease_Settle(&g_sweepRecord);
         if (g_useThread && !g_work.freeHere) {
             if (g_GCHandOver.count > 0) {
                 g_GCHandOver.handedOver = g_GCHandOver.count;
@@ -1210,12 +1223,14 @@ void GC_FreeObjectTable() {
     g_table = ObjectTable{};
     GCHandOver& h = g_GCHandOver;
     MemoryManager::Free(h.queue);
-    MemoryManager::Free(h.record.values);
-    MemoryManager::Free(h.record.valueIsCell);
-    MemoryManager::Free(h.record.arrays);
     h.queue = nullptr;
     h.count = h.capacity = h.handedOver = 0;
-    h.record = GCDeferredRelease{};
+    for (GCDeferredRelease* record : {&h.record, &g_sweepRecord}) {
+        MemoryManager::Free(record->values);
+        MemoryManager::Free(record->valueIsCell);
+        MemoryManager::Free(record->arrays);
+        *record = GCDeferredRelease{};
+    }
 }
 
 void GC_GetStats(GCStats* stats) {

@@ -48,3 +48,6 @@ int64_t GC_SliceNow();
 // (negative: no deadline); resumes where it stopped. Only while the thread is
 // idle. The values released, or -1 when the deadline stopped it.
 int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues);
+// A record the main thread filled itself, settled at once: its values
+// released first, then its arrays deleted.
+void GCDeferredRelease_Settle(GCDeferredRelease* record);

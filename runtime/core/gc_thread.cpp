@@ -188,14 +188,12 @@ void GC_WaitForThread() {
     while (!GCHandOver_Idle()) std::this_thread::yield();
 }
 
-int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
-    GCHandOver& h = g_GCHandOver;
-    for (int kind = 0; kind < GC_OBJECT_KIND_COUNT; ++kind) {
-        if (!h.backHead[kind]) continue;
-        QVObjectBase::SpliceFreeList(kind, h.backHead[kind], h.backTail[kind]);
-        h.backHead[kind] = h.backTail[kind] = nullptr;
-    }
-    GCDeferredRelease& record = h.record;
+namespace {
+
+// The deferred values of a record released on the main thread (strings let
+// go, array counts lowered) and their cells returned; the arrays they point
+// into are still there. The values released, or -1 when the deadline stopped it.
+int32_t ReleaseDeferredValues(GCDeferredRelease& record, int64_t deadline, int32_t minValues) {
     int32_t processed = 0;
     while (record.valueCount > 0) {
         ++processed;
@@ -220,6 +218,20 @@ int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
         else if (record.valueIsCell[i] == GC_DEFERRED_OWNED) MemoryManager::Free(value);
     }
     ValuePool_FreeList(&record.cells);
+    return processed;
+}
+
+}  // namespace
+
+int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
+    GCHandOver& h = g_GCHandOver;
+    for (int kind = 0; kind < GC_OBJECT_KIND_COUNT; ++kind) {
+        if (!h.backHead[kind]) continue;
+        QVObjectBase::SpliceFreeList(kind, h.backHead[kind], h.backTail[kind]);
+        h.backHead[kind] = h.backTail[kind] = nullptr;
+    }
+    const int32_t processed = ReleaseDeferredValues(h.record, deadline, minValues);
+    if (processed < 0) return -1;
     // A sweep in progress may have queued objects after the batch the thread
     // has completed: they stay for its own hand-over.
     if (h.handedOver > 0) {
@@ -232,6 +244,11 @@ int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
 }
 
 void GC_FlushDeferredReleases() { GCHandOver_FlushStep(-1, 0); }
+
+void GCDeferredRelease_Settle(GCDeferredRelease* record) {
+    ReleaseDeferredValues(*record, -1, 0);
+    DeleteDeferredArrays(record);
+}
 
 void GC_StartThread() {
     GCHandOver& h = g_GCHandOver;

@@ -190,11 +190,19 @@ TEST_F(PixelArtRun, OrvenaRunDrawsTheWorkedPicture) {
     ASSERT_EQ(kept.width, kRunWidth);
     const std::vector<uint8_t>& frame = kept.rgba;
     const int width = kept.width;
+    // A loaded machine's slow frame draws the run's warning over the top of
+    // the picture: its sign (yellow at 26, 27, over the red cell) and its text
+    // reach no row below 38, so the probes there always count.
+    const bool warned = NearColour(FramePixel(frame, width, 26, 27), 0x00C8FF, 24);
+    constexpr int kBelowWarning = 38;
     // The red row's inner corner cells and edges, and every pixel of the
-    // bottom row, where no slow-frame warning can reach.
+    // bottom row.
     for (const Probe& p : std::vector<Probe>{{20, 20, kRed}, {94, 44, kRed}, {60, 30, kRed}, {19, 30, kWhite},
-                                             {95, 30, kWhite}, {60, 19, kWhite}})
-        EXPECT_EQ(FramePixel(frame, width, p.x, p.y), p.colour) << p.x << ", " << p.y;
+                                             {95, 30, kWhite}, {60, 19, kWhite}, {20, 40, kRed}, {94, 40, kRed},
+                                             {19, 40, kWhite}, {95, 40, kWhite}})
+        if (!warned || p.y >= kBelowWarning) {
+            EXPECT_EQ(FramePixel(frame, width, p.x, p.y), p.colour) << p.x << ", " << p.y;
+        }
     // The transparent cell shows the run room's white with its grey grid lines.
     for (int y = 45; y < 70; ++y)
         for (int x = 20; x < 95; ++x) {

@@ -12,6 +12,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/gc_internal.h"
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_thread.h"
 
@@ -127,6 +128,79 @@ protected:
             previous = next;
         }
         return chain;
+    }
+};
+
+// A collected object that, as the sweep lets go of it, takes a block the
+// size of an array's record: the block an array record freed just before
+// would be handed out as next. The block is marked with a count of 7.
+RValueArray* g_takenBlock = nullptr;
+class BlockTaker : public QVObjectBase {
+public:
+    BlockTaker() : QVObjectBase(0, VALUE_UNSET) {
+        m_kind = OBJECT_KIND_CONTAINER;
+        Register();
+    }
+    void ClearWeakRefs() override {
+        if (!g_takenBlock) {
+            g_takenBlock = static_cast<RValueArray*>(MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, true));
+            g_takenBlock->m_count = 7;
+        }
+        QVObjectBase::ClearWeakRefs();
+    }
+};
+
+// Garbage that the sweep meets in table order: an array, a block taker, and
+// an object holding the array. The holder's release lowers the count of the
+// array's record; it must find that record still the array's, never the
+// block the taker was handed after the array went. Candidates not picked
+// stay reachable, so nothing else is freed between the three.
+struct DeadArrayAndHolder {
+    GCArrayThing* array = nullptr;
+    QVObjectBase* holder = nullptr;
+    bool savedCow = g_ArrayCopyOnWrite;
+
+    explicit DeadArrayAndHolder(QVObjectBase* root) {
+        g_ArrayCopyOnWrite = true;
+        g_takenBlock = nullptr;
+        // Made in a pattern that holds the order whether indices rise or fall.
+        std::vector<QVObjectBase*> made;
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < 2; ++k) made.push_back(new BlockTaker());
+            made.push_back(new GCArrayThing());
+            for (int k = 0; k < 2; ++k) made.push_back(QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false));
+        }
+        std::sort(made.begin(), made.end(), [](auto* a, auto* b) { return a->m_tableIndex < b->m_tableIndex; });
+        QVObjectBase* taker = nullptr;
+        for (QVObjectBase* object : made) {
+            if (!array) {
+                if (object->m_kind == OBJECT_KIND_ARRAY) array = static_cast<GCArrayThing*>(object);
+            } else if (!taker) {
+                if (object->m_kind == OBJECT_KIND_CONTAINER) taker = object;
+            } else if (!holder && object->m_kind == OBJECT_KIND_STRUCT) {
+                holder = object;
+            }
+        }
+        if (!array || !taker || !holder) return;
+        array->m_pArray->m_count = 1;
+        RValue* held = holder->GetMemberRef(kLinkSlot);
+        held->pArray = array->m_pArray;
+        held->kind = VALUE_ARRAY;
+        held->flags = 0;
+        int slot = kLinkSlot;
+        for (QVObjectBase* object : made) {
+            if (object == array || object == taker || object == holder) continue;
+            RValue* member = root->GetMemberRef(++slot);
+            member->pObj = object;
+            member->kind = VALUE_STRUCT;
+            member->flags = 0;
+            GC_WriteBarrier(root, object);
+        }
+    }
+    ~DeadArrayAndHolder() {
+        MemoryManager::Free(g_takenBlock);
+        g_takenBlock = nullptr;
+        g_ArrayCopyOnWrite = savedCow;
     }
 };
 
@@ -429,6 +503,19 @@ static bool SliceUntil(int generation, GCPhase phase) {
     return false;
 }
 
+TEST_P(GC, ADeadArrayOutlivesTheReleaseOfEveryDeadObjectHoldingIt) {
+    QVObjectBase* root = Make(4);
+    DeadArrayAndHolder garbage(root);
+    ASSERT_TRUE(garbage.holder) << "no array, taker and holder in table order";
+    GC_Collect(0);
+    GC_WaitForThread();
+    GC_FlushDeferredReleases();
+    EXPECT_FALSE(Alive(garbage.array));
+    EXPECT_FALSE(Alive(garbage.holder));
+    ASSERT_NE(g_takenBlock, nullptr);
+    EXPECT_EQ(g_takenBlock->m_count, 7) << "the holder's release reached the array's record after it was freed";
+}
+
 TEST_P(GC, PhasesAfterMarkingResumeAcrossSlices) {
     QVObjectBase* root = Make(4);
     std::vector<QVObjectBase*> chain = RootedChain(root, 1500);
@@ -636,6 +723,23 @@ TEST_F(GCBusyThread, CollectionFreesOnTheMainThreadInsteadOfWaiting) {
     GC_GetStats(&stats);
     EXPECT_EQ(stats.objectsCollected, liveBefore - GCObjectTable::LiveCount());
     RValue_Release(&text);
+}
+
+// The same order of garbage freed on the main thread beside the busy thread.
+TEST_F(GCBusyThread, ADeadArrayOutlivesTheReleaseOfEveryDeadObjectHoldingIt) {
+    QVObjectBase* root = Make(4);
+    DeadArrayAndHolder garbage(root);
+    ASSERT_TRUE(garbage.holder) << "no array, taker and holder in table order";
+    int slices = 0;
+    do {
+        GC_Collect(-1);
+    } while (GC_InProgress() && ++slices < 1000);
+    ASSERT_FALSE(GC_InProgress());
+    EXPECT_EQ(g_GCHandOver.count, 0) << "the garbage went to the busy thread";
+    EXPECT_FALSE(Alive(garbage.array));
+    EXPECT_FALSE(Alive(garbage.holder));
+    ASSERT_NE(g_takenBlock, nullptr);
+    EXPECT_EQ(g_takenBlock->m_count, 7) << "the holder's release reached the array's record after it was freed";
 }
 
 TEST_P(GC, NewIndicesAvoidTheCollectedRange) {

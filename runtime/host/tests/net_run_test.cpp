@@ -521,11 +521,18 @@ bool g_floodClosed = false, g_floodRefused = false, g_endedByPeer = false;
 std::vector<std::chrono::steady_clock::time_point> g_stepTimes;
 long g_residentAtStart = 0, g_residentPeak = 0;
 int g_attackConnects = 0, g_attackDisconnects = 0;
+// The attacker, started by the game once both of its servers listen: a peer
+// started before them would find nothing there on a loaded machine.
+ChildProcess* g_attacker = nullptr;
+std::vector<std::string> g_attackerArguments;
+bool g_attackerStarted = false;
 
 void AttackCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     g_attackServer = double(Call(self, "network_create_server", {RValue(0.0), RValue(double(g_attackTcpPort)), RValue(1013.0)}));
     g_attackWsServer = double(Call(self, "network_create_server_raw", {RValue(6.0), RValue(double(g_attackWsPort)), RValue(8.0)}));
     g_floodBuffer = double(Call(self, "buffer_create", {RValue(262144.0), RValue(1.0), RValue(1.0)}));
+    if (g_attackServer >= 0 && g_attackWsServer >= 0 && g_attacker)
+        g_attackerStarted = g_attacker->Start(g_attackerArguments);
 }
 
 void AttackStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
@@ -603,9 +610,13 @@ TEST_F(NetAttackRunTest, HostilePeersAreClosedOrServedWhileTheGameStepsOnInBound
     g_attackWsPort = FreePort(SOCK_STREAM);
     const std::string results = (m_data.Dir() / "attack.txt").string();
     ChildProcess attacker;
-    ASSERT_TRUE(attacker.Start({"python3", NET_TEST_ATTACKER, std::to_string(g_attackTcpPort),
-                                std::to_string(g_attackWsPort), results}));
+    g_attacker = &attacker;
+    g_attackerArguments = {"python3", NET_TEST_ATTACKER, std::to_string(g_attackTcpPort), std::to_string(g_attackWsPort),
+                           results};
+    g_attackerStarted = false;
     EXPECT_EQ(RunGame(PackOneRoomGame(NetGame())), 0);
+    g_attacker = nullptr;
+    ASSERT_TRUE(g_attackerStarted) << "the game's servers did not both open";
     EXPECT_EQ(attacker.Wait(std::chrono::seconds(60)), 0);
     EXPECT_TRUE(g_endedByPeer);
 

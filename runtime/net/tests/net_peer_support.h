@@ -72,12 +72,15 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // The argument list is made before the fork: the child of a process with
+    // other threads may only exec, since a lock another thread held at the
+    // fork (the allocator's among them) stays held in the child for ever.
     bool Start(const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execvp(argv[0], argv.data());
             _exit(127);
         }
