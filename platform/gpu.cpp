@@ -76,6 +76,14 @@ struct GpuState {
     GLuint presentSampler = 0, presentExactSampler = 0;
 };
 GpuState g_gpu;
+
+// A frame drawn into one target only inside a rectangle of it
+// (PlatGpu_LimitDrawing): none while target is null.
+struct DrawingLimit {
+    const PlatGpuTexture* target = nullptr;
+    Rect rect;
+};
+DrawingLimit g_limit;
 // What the window's framebuffer holds, as the frames know it.
 GpuContent g_window;
 
@@ -139,12 +147,33 @@ Rect ToGL(const Rect& r) {
     return Rect{r.x, g_gpu.windowHeight - r.y - r.h, r.w, r.h};
 }
 
+bool Limited() {
+    return g_limit.target && !g_gpu.bound.toWindow && g_gpu.bound.colours[0] == g_limit.target;
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+    const int32_t x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    return Rect{x, y, std::max(std::min(a.x + a.w, b.x + b.w) - x, 0), std::max(std::min(a.y + a.h, b.y + b.h) - y, 0)};
+}
+
+// The scissor the drawing code asked for, and inside the frame's limit
+// while its target is bound; the test is on whenever either cuts.
+void ApplyScissor() {
+    Rect s = ToGL(g_gpu.scissor);
+    const bool limited = Limited();
+    if (limited) s = g_gpu.raster.scissor ? Intersection(s, g_limit.rect) : g_limit.rect;
+    glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
+    if (g_gpu.raster.scissor || limited)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
+
 void ApplyRects() {
     Rect v = ToGL(g_gpu.viewport);
     glViewport(v.x, v.y, std::max(v.w, 0), std::max(v.h, 0));
     glDepthRange(g_gpu.minDepth, g_gpu.maxDepth);
-    Rect s = ToGL(g_gpu.scissor);
-    glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
+    ApplyScissor();
 }
 
 void ApplyOrientation() {
@@ -379,6 +408,7 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
 
 void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     if (!texture) return;
+    if (g_limit.target == texture) g_limit = DrawingLimit{};
     GpuFrame_ActNow(texture->id);
     Forget(texture);
     bool bound = false;
@@ -461,7 +491,7 @@ void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     int32_t w = std::min(multisampled->desc.width, target->desc.width);
     int32_t h = std::min(multisampled->desc.height, target->desc.height);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    ApplyScissor();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, multisampled->target, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &resolveFbo);
@@ -518,13 +548,25 @@ void GpuExec_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minDe
 void GpuExec_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
     g_gpu.scissor = Rect{x, y, w, h};
     if (!g_gpu.ready) return;
-    Rect s = ToGL(g_gpu.scissor);
-    glScissor(s.x, s.y, std::max(s.w, 0), std::max(s.h, 0));
+    ApplyScissor();
+}
+
+void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, int32_t w, int32_t h) {
+    g_limit = DrawingLimit{target, Rect{x, y, std::max(w, 0), std::max(h, 0)}};
+    if (g_gpu.ready) ApplyScissor();
 }
 
 void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
     if (!g_gpu.ready || which == 0) return;
-    glDisable(GL_SCISSOR_TEST);
+    // A clear fills its whole target, the scissor aside; a limited frame's
+    // clears stay inside its limit too, and leave the rest as it was.
+    const bool limited = Limited();
+    if (limited) {
+        glScissor(g_limit.rect.x, g_limit.rect.y, g_limit.rect.w, g_limit.rect.h);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     if (which & 1) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (g_gpu.bound.toWindow) {
@@ -540,7 +582,7 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 glClearBufferfv(GL_COLOR, i, rgba);
                 colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
-                colour->solid = colour->desc.format == PlatGpuFormat::RGBA8;
+                colour->solid = !limited && colour->desc.format == PlatGpuFormat::RGBA8;
                 std::copy(rgba, rgba + 4, colour->solidColour);
             }
         }
@@ -550,8 +592,8 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         // A part already holding the value would be written with the same.
         if (depthToo && target->depthSolid && target->solidDepth == depth) depthToo = false;
         if (stencilToo && target->stencilSolid && target->solidStencil == stencil) stencilToo = false;
-        if (depthToo) target->depthSolid = true, target->solidDepth = depth;
-        if (stencilToo) target->stencilSolid = true, target->solidStencil = stencil;
+        if (depthToo) target->depthSolid = !limited, target->solidDepth = depth;
+        if (stencilToo) target->stencilSolid = !limited, target->solidStencil = stencil;
     }
     if ((depthToo || stencilToo) && (g_gpu.bound.toWindow || g_gpu.bound.depth)) {
         if (g_gpu.bound.depth && !g_gpu.bound.toWindow) g_gpu.bound.depth->written = GpuSerial_Next();
@@ -741,7 +783,7 @@ void ClearWindow(const float colour[4]) {
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     GpuExec_ApplyBlend(g_gpu.blend);
-    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    ApplyScissor();
     BindDrawTargets();
 }
 
@@ -816,7 +858,7 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         const bool same = w == windowWidth && h == windowHeight;
         glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     }
-    if (g_gpu.raster.scissor) glEnable(GL_SCISSOR_TEST);
+    ApplyScissor();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
@@ -1055,7 +1097,7 @@ void GpuExec_ApplyRaster(const PlatGpuRasterState& state) {
     } else {
         glDisable(GL_CULL_FACE);
     }
-    SetCapability(GL_SCISSOR_TEST, state.scissor);
+    ApplyScissor();
 }
 
 PlatGpuSampler* PlatGpu_CreateSampler(const PlatGpuSamplerDesc& desc) {

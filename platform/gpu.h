@@ -205,6 +205,11 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
 // and nothing is dropped).
 void PlatGpu_BeginFrame();
 bool PlatGpu_EndFrame(bool presented);
+// Until the frame ends, what is drawn into target while it is the first
+// colour target (clears included) stays inside the rectangle (x, y, w, h)
+// of it. For a caller that knows the rest of the target would come out as
+// it already is: a frame whose only change is small. Null lifts the limit.
+void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, int32_t w, int32_t h);
 // The window's picture may be lost (uncovered, shown again, resized): the
 // next frame is drawn and presented whatever it repeats.
 void PlatGpu_ForgetWindowPicture();

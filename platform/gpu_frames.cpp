@@ -335,6 +335,10 @@ void PlatGpu_BeginFrame() {
 }
 
 bool PlatGpu_EndFrame(bool presented) {
+    // A frame's limit ends with it, once its held calls have run.
+    struct LiftLimit {
+        ~LiftLimit() { PlatGpu_LimitDrawing(nullptr, 0, 0, 0, 0); }
+    } liftLimit;
     Frames& f = g_frames;
     GpuContent& window = GpuWindow_Content();
     if (!f.open) {

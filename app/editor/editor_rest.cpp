@@ -21,6 +21,14 @@
 // full or hidden (an alpha of 0.99 or 0.004, the same picture to the eye).
 // Each frame that is drawn draws the cursor exactly as its timer says.
 //
+// A frame drawn for the fade alone changes the cursor's few pixels, yet it
+// would have the software renderer fill the whole window again. So the
+// digest is taken in two parts, the cursors and everything else (the
+// scene); when the scene is that of the last page drawn whole, and that page
+// is known to have been drawn, the frame is drawn only inside the cursors'
+// rectangles (the room renderer's frame limit), and the window keeps the
+// rest of its picture: the same pixels a whole frame would give.
+//
 // The switch is the runtime's own drawing switch (draw_enable_drawevent),
 // thrown in the controller's end step, after every other step of the frame.
 // The room's end gives it back on, so no other room inherits a rest.
@@ -38,15 +46,30 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/draw/room_renderer.h"
 #include "runtime/input/io_state.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
 
 namespace {
 
-// The digest of the last frame; none after a room's end (or before the first).
-bool g_haveDigest = false;
-uint64_t g_lastDigest = 0;
+// What the last end step asked of its frame.
+enum class Asked { Nothing, WholePage, CursorsOnly };
+
+struct Rest {
+    // The digest of the last frame; none after a room's end (or before the first).
+    bool haveDigest = false;
+    uint64_t lastDigest = 0;
+    // The scene of the last page drawn whole, while the window shows it.
+    bool haveWhole = false;
+    uint64_t wholeScene = 0;
+    Asked asked = Asked::Nothing;
+    uint64_t askedScene = 0;
+    int64_t pagesWhenAsked = 0;
+};
+Rest g_rest;
+int64_t g_cursorFrames = 0;
+bool g_cursorsAlone = true;
 
 struct Digest {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -88,11 +111,12 @@ constexpr double kFadeLevels = 4;
 
 // What moves every step that no draw event reads: how many steps the code
 // box has been enabled (for the double click), a pulse nothing shows, the
-// hint search's own counter of calls; and the cursor's timer, which the
-// digest takes as the cursor it shows.
+// hint search's own counter of calls, the key repeat's countdown (it runs
+// for a dozen steps after every key, held or not); and the cursor's timer,
+// which the digest takes as the cursor it shows.
 bool Unseen(int slot) {
     return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id ||
-           slot == g_var_sugg_time.id || slot == g_var_cursor_timer.id;
+           slot == g_var_sugg_time.id || slot == g_var_key_pressed_timer.id || slot == g_var_cursor_timer.id;
 }
 
 // What a text box's cursor shows: hidden (its alpha draws as no byte at
@@ -131,7 +155,6 @@ void MixInstance(Digest& d, CInstance* w) {
         d.Bits(f);
     d.Mix(uint64_t(uint32_t(w->m_layer)));
     MixVariables(d, w);
-    MixCursor(d, w);
 }
 
 void MixInput(Digest& d) {
@@ -148,7 +171,8 @@ void MixInput(Digest& d) {
     d.Mix(uint64_t(uint32_t(io.lastChar)) << 32 | uint32_t(g_IOTypedLength));
 }
 
-uint64_t FrameDigest(CInstance* self) {
+// Everything but the cursors.
+uint64_t SceneDigest(CInstance* self) {
     Digest d;
     if (CRoom* room = g_pCurrentRoom) {
         d.Mix(room->m_backgroundColour);
@@ -162,22 +186,88 @@ uint64_t FrameDigest(CInstance* self) {
     return d.h;
 }
 
+uint64_t CursorDigest() {
+    Digest d;
+    if (CRoom* room = g_pCurrentRoom)
+        for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) MixCursor(d, w);
+    return d.h;
+}
+
+// The rectangle of the room every cursor may cover: its sprite where the
+// box draws it (at its offset and scale, under the box's cursor matrix).
+bool CursorRectangle(CInstance* self, float box[4]) {
+    CRoom* room = g_pCurrentRoom;
+    if (!room) return false;
+    box[0] = box[1] = 1e30f, box[2] = box[3] = -1e30f;
+    for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) {
+        if (!(Rh_Real(w, g_var_cursor_time) > 0)) continue;
+        const RValue sprite = Rh_Get(w, g_var_cursor), matrix = Rh_Get(w, g_var_matrix_cursor);
+        if (matrix.Kind() != VALUE_ARRAY || !Rh_True(Rh_Call(self, self, "sprite_exists", {sprite}))) return false;
+        const double scale = Rh_Real(w, g_var_cursor_scale);
+        const double x = Rh_Real(w, g_var_cursor_offset_x), y = Rh_Real(w, g_var_cursor_offset_y);
+        const double left = x - Rh_Number(Rh_Call(self, self, "sprite_get_xoffset", {sprite})) * scale;
+        const double top = y - Rh_Number(Rh_Call(self, self, "sprite_get_yoffset", {sprite})) * scale;
+        const double right = left + Rh_Number(Rh_Call(self, self, "sprite_get_width", {sprite})) * scale;
+        const double bottom = top + Rh_Number(Rh_Call(self, self, "sprite_get_height", {sprite})) * scale;
+        for (double cx : {left, right})
+            for (double cy : {top, bottom}) {
+                const RValue at = Rh_Call(self, self, "matrix_transform_vertex", {matrix, RValue(cx), RValue(cy), RValue(0)});
+                if (at.Kind() != VALUE_ARRAY || Array_Length(at.pArray) < 2) return false;
+                const double px = Rh_Number(*Array_ElementAt(at.pArray, 0)), py = Rh_Number(*Array_ElementAt(at.pArray, 1));
+                if (!std::isfinite(px) || !std::isfinite(py)) return false;
+                box[0] = std::min(box[0], float(px)), box[1] = std::min(box[1], float(py));
+                box[2] = std::max(box[2], float(px)), box[3] = std::max(box[3], float(py));
+            }
+    }
+    return box[0] <= box[2];
+}
+
 void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, "draw_enable_drawevent", {RValue(on)}); }
 
 }  // namespace
 
+int64_t Ed_CursorOnlyFrames() { return g_cursorFrames; }
+void Ed_DrawCursorsAlone(bool on) { g_cursorsAlone = on; }
+
 void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Step_2", 0);
     ArrayOwnerScope owner;
-    const uint64_t digest = FrameDigest(self);
-    const bool changed = !g_haveDigest || digest != g_lastDigest;
-    g_haveDigest = true;
-    g_lastDigest = digest;
+    Rest& r = g_rest;
+    // The page asked for last step was drawn if its draw event ran (a frame
+    // may go undrawn); only a page drawn whole puts its scene on the window.
+    if (r.asked != Asked::Nothing) {
+        if (Ed_PageDraws() == r.pagesWhenAsked)
+            r.haveWhole = false;
+        else if (r.asked == Asked::WholePage)
+            r.haveWhole = true, r.wholeScene = r.askedScene;
+        r.asked = Asked::Nothing;
+    }
+    const uint64_t scene = SceneDigest(self);
+    Digest all;
+    all.Mix(scene);
+    all.Mix(CursorDigest());
+    const bool changed = !r.haveDigest || all.h != r.lastDigest;
+    r.haveDigest = true;
+    r.lastDigest = all.h;
+    float box[4];
+    if (!changed) {
+        RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
+    } else if (g_cursorsAlone && r.haveWhole && scene == r.wholeScene && CursorRectangle(self, box)) {
+        RoomRenderer_LimitNextFrame(true, box[0], box[1], box[2], box[3]);
+        r.asked = Asked::CursorsOnly;
+        ++g_cursorFrames;
+    } else {
+        RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
+        r.asked = Asked::WholePage;
+        r.askedScene = scene;
+    }
+    r.pagesWhenAsked = Ed_PageDraws();
     SetDrawing(self, changed);
 }
 
 void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
-    g_haveDigest = false;
+    g_rest = Rest{};
+    RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
     SetDrawing(self, true);
 }

@@ -98,6 +98,10 @@ void Ed_ReleaseWindowLock();
 // How many times the page has been drawn since the program started: an idle
 // editor rests (no frame is drawn while nothing it shows changes).
 int64_t Ed_PageDraws();
+// How many frames the idle editor has drawn only inside its cursors, and
+// whether it may (on unless a test compares with whole frames).
+int64_t Ed_CursorOnlyFrames();
+void Ed_DrawCursorsAlone(bool on);
 
 // The code box's look: the cursor, the yellow selection at this alpha.
 void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);

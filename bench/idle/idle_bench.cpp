@@ -6,7 +6,9 @@
 // figures include the dynamic loader and everything a user's start pays:
 //   room     an empty 800 x 600 room at 60 frames a second (a packed game,
 //            run by this program started again as a child);
-//   editor   `orvena` with no program: the start room;
+//   editor   `orvena` with no program: the start room, as a user who has
+//            met the first start's welcome finds it (the page, its cursor
+//            blinking);
 //   program  `orvena-run` on an empty program (an empty CICLO CONTINUO);
 //   love     the LOVE idle anchor (love-idle in LOVE_BENCH_DIR), when given.
 // CPU is the whole process's utime + stime from /proc/PID/stat over
@@ -320,6 +322,11 @@ int main(int argc, char** argv) {
                 std::printf("run %d idle love     cpu=%.1f%% main_thread=%.1f%%\n", run, anchor.cpu, anchor.mainThread);
                 figures["idle love"].push_back(anchor.cpu);
             }
+            // A user who has met the first start's welcome: the page with its
+            // blinking cursor, as an editor is left open for hours.
+            fs::create_directories(folder / "data" / "ORVENA");
+            std::ofstream(folder / "data" / "ORVENA" / "setting.ini", std::ios::binary)
+                << "[Orvena]\r\nprima_volta=\"0\"\r\n";
             IdleFigures editor = MeasureIdle(editorCommand, folder, {}, false, warmUp, seconds);
             std::printf("run %d idle editor   cpu=%.1f%% main_thread=%.1f%%\n", run, editor.cpu, editor.mainThread);
             figures["idle editor"].push_back(editor.cpu);

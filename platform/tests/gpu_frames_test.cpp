@@ -189,6 +189,56 @@ TEST_F(GpuFramesTest, AFrameIsDrawnWhenWhatItWritesOrReadsChangedOutsideIt) {
     EXPECT_EQ(Shown(), kRedShown);
 }
 
+// A frame limited to a rectangle of its target clears and draws only
+// there, the scissor test on or off; the rest keeps the last frame's
+// pixels. The limit ends with the frame, and one on another target leaves
+// this one whole.
+TEST_F(GpuFramesTest, ALimitedFrameDrawsAndClearsOnlyInsideItsRectangleOfItsTarget) {
+    PlatGpuTexture* a = targets[0];
+    PlatGpuTexture* b = targets[1];
+    auto at = [](int x) {
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+        uint32_t pixel = 0;
+        if (PlatGpu_ReadWindowPixels(0, 0, kSize, kSize, pixels.data()))
+            std::memcpy(&pixel, &pixels[(size_t(8) * kSize + size_t(x)) * 4], 4);
+        return pixel;
+    };
+    constexpr uint32_t kBlack = 0xFF000000;
+    for (bool scissor : {true, false}) {
+        SCOPED_TRACE(scissor ? "scissor test on" : "scissor test off");
+        PlatGpuRasterState raster;
+        raster.scissor = scissor;
+        PlatGpu_ApplyRaster(raster);
+        ASSERT_FALSE(Frame(a, kRed, 0));
+        EXPECT_EQ(at(6), kRed);
+        EXPECT_EQ(at(12), kBlack);
+
+        PlatGpu_LimitDrawing(a, 0, 0, 4, kSize);
+        const float white[4] = {1, 1, 1, 1};
+        PlatGpu_BeginFrame();
+        PlatGpuTexture* colours[4] = {a, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_Clear(1, white, 1.0f, 0);
+        PlatGpu_CopyTexture(a, nullptr, kSize, kSize);
+        EXPECT_FALSE(PlatGpu_EndFrame(true));
+        EXPECT_EQ(at(2), 0xFFFFFFFFu) << "the clear inside";
+        EXPECT_EQ(at(6), kRed) << "and only there";
+
+        PlatGpu_LimitDrawing(a, 0, 0, 4, kSize);
+        EXPECT_FALSE(Frame(a, kGreen, 96));
+        EXPECT_EQ(at(2), kGreen);
+        EXPECT_EQ(at(6), kRed);
+        EXPECT_EQ(at(12), kBlack);
+
+        EXPECT_FALSE(Frame(a, kBlue, 192));
+        EXPECT_EQ(at(6), kBlue) << "the limit ended with its frame";
+        PlatGpu_LimitDrawing(b, 0, 0, 1, 1);
+        EXPECT_FALSE(Frame(a, kGreen, 288));
+        EXPECT_EQ(at(6), kGreen) << "a limit of another target";
+    }
+    PlatGpu_ApplyRaster(PlatGpuRasterState{});
+}
+
 // A frame that reads what it writes (drawing onto a target it did not clear)
 // would change it every time, and is always drawn.
 TEST_F(GpuFramesTest, AFrameDrawingOverWhatItDrewBeforeIsAlwaysDrawn) {

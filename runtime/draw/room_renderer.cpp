@@ -15,6 +15,7 @@
 #include "runtime/draw/shapes.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/gfx/display.h"
+#include "runtime/gfx/matrix.h"
 #include "runtime/gfx/native_texture.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
@@ -47,6 +48,14 @@ constexpr int32_t kCullMode = 8, kDepthTest = 1, kFogFlag = 21, kFog = 13, kBlen
 
 VisibleRect g_visible;
 float g_portScaleX = 1, g_portScaleY = 1;
+
+// The next frame's limit (RoomRenderer_LimitNextFrame), in room coordinates.
+struct FrameLimit {
+    bool set = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameLimit g_frameLimit;
+
 int32_t g_viewCurrent = 0;
 const CRoom* g_lastRoom = nullptr;
 
@@ -336,6 +345,78 @@ void RoomRenderer_Reset() {
     g_portScaleX = g_portScaleY = 1;
     g_viewCurrent = 0;
     g_lastRoom = nullptr;
+    g_frameLimit = FrameLimit{};
+}
+
+namespace {
+
+// Where a rectangle of the room lands in the window's pixels through one
+// view: the corners through its camera's view and projection, or through
+// the plain view-to-port mapping. False where that cannot be told before
+// the views are updated: a view that follows, turns, draws into a surface
+// of its own, or a camera whose matrices wait for a rebuild.
+bool MapThroughView(const CView& v, const FrameLimit& r, float scaleX, float scaleY, float box[4]) {
+    if (v.object >= 0 || v.angle != 0 || (v.surfaceId >= 0 && GR_Surface_Exists(v.surfaceId))) return false;
+    const float px = float(v.xport) * scaleX, py = float(v.yport) * scaleY;
+    const float pw = float(v.wport) * scaleX, ph = float(v.hport) * scaleY;
+    auto add = [&](float x, float y) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    };
+    if (CCamera* camera = g_NewGameModel ? g_CameraManager.GetCamera(v.cameraId) : nullptr) {
+        if (camera->IsAutoBuilt() || camera->m_target >= 0 || camera->GetViewAngle() != 0) return false;
+        for (float x : {r.left, r.right})
+            for (float y : {r.top, r.bottom}) {
+                const float in[4] = {x, y, 0, 1};
+                float clip[4];
+                Matrix_TransformVec4(camera->ViewProjMatrix(), in, clip);
+                if (!(clip[3] > 0)) return false;
+                add(px + (clip[0] / clip[3] + 1) / 2 * pw, py + (clip[1] / clip[3] + 1) / 2 * ph);
+            }
+        return true;
+    }
+    if (!(v.wview > 0 && v.hview > 0)) return false;
+    for (float x : {r.left, r.right})
+        for (float y : {r.top, r.bottom}) add(px + (x - v.xview) * pw / v.wview, py + (y - v.yview) * ph / v.hview);
+    return true;
+}
+
+// Limits this frame's drawing into the window to where the set rectangle
+// shows, with two pixels to spare for filtering; the limit is spent either
+// way. Not with the application surface, which trades its pixels with the
+// window's every frame, so the window holds no last picture to keep.
+void LimitThisFrame(CRoom* room, bool inUse, int32_t w, int32_t h) {
+    const FrameLimit limit = g_frameLimit;
+    g_frameLimit = FrameLimit{};
+    if (!limit.set || inUse) return;
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    if (room->m_enableViews) {
+        float left = 999999, top = 999999, right = -999999, bottom = -999999;
+        for (const CView& v : room->m_views) {
+            if (!v.visible) continue;
+            left = std::min(left, float(v.xport)), top = std::min(top, float(v.yport));
+            right = std::max(right, float(v.xport + v.wport)), bottom = std::max(bottom, float(v.yport + v.hport));
+        }
+        const float scaleX = right > left ? float(g_ApplicationWidth) / (right - left) : 1.0f;
+        const float scaleY = bottom > top ? float(g_ApplicationHeight) / (bottom - top) : 1.0f;
+        for (const CView& v : room->m_views)
+            if (v.visible && !MapThroughView(v, limit, scaleX, scaleY, box)) return;
+    } else {
+        if (room->m_width <= 0 || room->m_height <= 0) return;
+        const float sx = float(g_ApplicationWidth) / float(room->m_width), sy = float(g_ApplicationHeight) / float(room->m_height);
+        box[0] = limit.left * sx, box[1] = limit.top * sy, box[2] = limit.right * sx, box[3] = limit.bottom * sy;
+    }
+    const int32_t x1 = std::clamp(int32_t(std::floor(box[0])) - 2, 0, w), y1 = std::clamp(int32_t(std::floor(box[1])) - 2, 0, h);
+    const int32_t x2 = std::clamp(int32_t(std::ceil(box[2])) + 2, x1, w), y2 = std::clamp(int32_t(std::ceil(box[3])) + 2, y1, h);
+    Display_LimitFrameTo(x1, y1, x2 - x1, y2 - y1);
+}
+
+}  // namespace
+
+void RoomRenderer_LimitNextFrame(bool limit, float left, float top, float right, float bottom) {
+    g_frameLimit = limit ? FrameLimit{true, std::min(left, right), std::min(top, bottom), std::max(left, right),
+                                      std::max(top, bottom)}
+                         : FrameLimit{};
 }
 
 void DrawRoom(CRoom* room) {
@@ -343,6 +424,7 @@ void DrawRoom(CRoom* room) {
     const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
     PrepareApplicationSurface(room, w, h);
     const bool inUse = g_ApplicationSurfaceState.inUse;
+    LimitThisFrame(room, inUse, w, h);
 
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);

@@ -64,5 +64,14 @@ void GR_Restore_GUI_View();
 // at least 8 x 8 with views, within the window.
 void GR_Resize_For_Room(CRoom* room, int32_t* width, int32_t* height);
 
+// The next frame draws into the window only where the rectangle of the
+// room (left, top, right, bottom) shows: for a caller that knows nothing
+// else it shows changed since the last frame it drew whole (an idle
+// editor's fading cursor), so the window keeps the rest of its picture.
+// Set again before every frame (false: the next frame is drawn whole);
+// ignored where the room's views or the application surface make the
+// window's last picture unknown.
+void RoomRenderer_LimitNextFrame(bool limit, float left, float top, float right, float bottom);
+
 // Forgets the application surface's and GUI state (a new game, tests).
 void RoomRenderer_Reset();

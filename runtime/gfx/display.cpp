@@ -323,6 +323,13 @@ bool Display_VSyncPace() {
     return result;
 }
 
+void Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!g_display.hasDevice || !g_display.frameOpen || Graphics::PendingScreenSource()) return;
+    const NativeTexture* screen = Graphics::ScreenTexture();
+    if (screen && screen->resources && screen->resources->texture)
+        PlatGpu_LimitDrawing(screen->resources->texture, x, y, w, h);
+}
+
 bool Display_Present() {
     if (!g_display.hasDevice) return true;
     if (g_display.firstShow) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -212,10 +213,19 @@ bool IniFile::DeleteSection(const char* name) {
 }
 
 std::string IniFile::Serialize() {
+    // The lists hold the newest entry first; the text keeps the order of the
+    // file (oldest first, what was added since at the end), so a file read
+    // and written back gives the same bytes and its duplicates keep the one
+    // a lookup finds.
+    std::vector<const IniSection*> sections;
+    for (const IniSection* s = m_sections; s; s = s->next) sections.push_back(s);
     std::string text;
-    for (IniSection* s = m_sections; s; s = s->next) {
-        text += "[" + s->name + "]\r\n";
-        for (IniKey* k = s->keys; k; k = k->next) text += k->name + "=\"" + k->value + "\"\r\n";
+    std::vector<const IniKey*> keys;
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
+        text += "[" + (*s)->name + "]\r\n";
+        keys.clear();
+        for (const IniKey* k = (*s)->keys; k; k = k->next) keys.push_back(k);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) text += (*k)->name + "=\"" + (*k)->value + "\"\r\n";
     }
     if (m_changed && m_hasName) {
         g_storage.write(m_name.c_str(), text);  // a failed write-back is silent
@@ -232,13 +242,17 @@ void IniFile_OpenText(IniFile* file, const char* text) {
 }
 
 void IniFile_Write(IniFile* file, const char* section, const char* key, const char* value) {
-    file->m_changed = true;
     if (std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+        file->m_changed = true;
         if (std::strcmp(key, "INI_FILE_FLUSH") == 0 && value && std::strcmp(value, "NOW") == 0)
             file->Serialize();
         return;
     }
     IniKey* entry = file->Find(section, key);
+    // A value written as it already stands changes nothing to write back:
+    // the editor stamps its running mark every step.
+    if (entry && entry->value == (value ? value : "")) return;
+    file->m_changed = true;
     if (!entry) {
         IniSection* s = file->FindSection(section);
         if (!s) s = file->AddSection(section);

@@ -2,9 +2,10 @@
 //
 // A file is parsed whole when it is opened; lookups find the entry nearest the
 // front of a list, that is the one that came last in the file. Names compare
-// byte for byte, nothing is trimmed at lookup. Serializing writes every value
-// in double quotes with CR LF line ends, and writes the text back through the
-// storage hook when the file is named and was changed.
+// byte for byte, nothing is trimmed at lookup. Serializing writes sections
+// and keys in the file's order (new ones after the old), every value in
+// double quotes with CR LF line ends, and writes the text back through the
+// storage hook when the file is named and a write changed it.
 #pragma once
 
 #include <cstdint>

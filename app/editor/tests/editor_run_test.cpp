@@ -2,12 +2,18 @@
 // the run button and F5, a refused program, the close button, the crash copy
 // and its one-window lock, and the options that change the page.
 #include <algorithm>
+#include <set>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
 
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "runtime/io/load_save.h"
+#include "app/editor/text_box.h"
 
 namespace editor_test {
 namespace {
@@ -370,6 +376,105 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
         if (std::find(pictures.begin(), pictures.end(), frames[k]) == pictures.end()) pictures.push_back(frames[k]);
     }
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
+}
+
+// A frame drawn for the cursor's fade alone is drawn only around the
+// cursor, and shows byte for byte what the whole page drawn again would:
+// the same idle run, with and without, compared frame by frame.
+TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
+    constexpr int kFrom = 8, kFrames = 50;
+    std::vector<std::vector<uint8_t>> runs[2];
+    int64_t alone[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        Ed_DrawCursorsAlone(run == 0);
+        const int64_t before = Ed_CursorOnlyFrames();
+        Timeline t;
+        t.Wait(kFrom);
+        for (int k = 0; k < kFrames; ++k) t.Do([&, run] { runs[run].push_back(EditorFrame()); });
+        RunEditor(t.frame + 1, t);
+        alone[run] = Ed_CursorOnlyFrames() - before;
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_DrawCursorsAlone(true);
+
+    EXPECT_GE(alone[0], 5) << "the fade's frames are drawn around the cursor";
+    EXPECT_EQ(alone[1], 0);
+    ASSERT_EQ(runs[0].size(), size_t(kFrames));
+    ASSERT_EQ(runs[1].size(), size_t(kFrames));
+    std::set<std::vector<uint8_t>> pictures;
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_FALSE(runs[0][size_t(k)].empty());
+        EXPECT_TRUE(runs[0][size_t(k)] == runs[1][size_t(k)]) << "frame " << k;
+        pictures.insert(runs[0][size_t(k)]);
+    }
+    EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
+}
+
+// Once a key is let go, the key repeat's countdown runs on for a dozen
+// steps; no draw event reads it, so those steps draw no page. A selection
+// hides the cursor, so nothing else changes meanwhile.
+TEST_F(EditorRun, AfterAKeyTheKeyRepeatsCountdownDrawsNoPage) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int64_t> pages;
+    double countdown = -1, cursor = -1;
+    Timeline t;
+    t.Wait(8).Do([] {
+        Key(SDL_SCANCODE_A, true);
+        Type("a");
+    });
+    t.Do([] { Key(SDL_SCANCODE_A, false); });
+    for (auto [code, down] : {std::pair{SDL_SCANCODE_LSHIFT, true}, {SDL_SCANCODE_LEFT, true},
+                              {SDL_SCANCODE_LEFT, false}, {SDL_SCANCODE_LSHIFT, false}})
+        t.Do([code, down] { Key(code, down); });
+    t.Wait(2);
+    for (int k = 0; k < 6; ++k) t.Do([&] {
+        frames.push_back(EditorFrame());
+        pages.push_back(Ed_PageDraws());
+        countdown = Rh_Real(Rh_InstanceOf(Box()), g_var_key_pressed_timer);
+        cursor = Tb_CursorAlpha(Rh_InstanceOf(Box()));
+    });
+    RunEditor(t.frame + 1, t);
+
+    ASSERT_EQ(frames.size(), size_t(6));
+    ASSERT_FALSE(frames[0].empty());
+    EXPECT_EQ(cursor, 0) << "the selection hides the cursor";
+    EXPECT_GT(countdown, 26000) << "the countdown still runs";
+    EXPECT_EQ(pages.back(), pages.front());
+    EXPECT_TRUE(frames.back() == frames.front());
+}
+
+int g_settingWrites = 0;
+int CountingRename(const char* from, const char* to) {
+    if (std::string_view(to).ends_with("/setting.ini")) ++g_settingWrites;
+    return std::rename(from, to);
+}
+
+// The running mark is stamped every step, but what it stamps changes only
+// with the clock's second and the file keeps its order: an idle editor
+// rewrites the setting file at most once a second, the user's keys first.
+TEST_F(EditorRun, AnIdleEditorRewritesItsSettingFileAtMostOnceASecond) {
+    std::time_t from = 0, to = 0;
+    int writes = -1;
+    std::string after;
+    Timeline t;
+    t.Wait(10).Do([&] {
+        g_settingWrites = 0;
+        from = std::time(nullptr);
+        LoadSave_SetRenameForTests(CountingRename);
+    });
+    t.Wait(90).Do([&] {
+        writes = g_settingWrites;
+        to = std::time(nullptr);
+        LoadSave_SetRenameForTests(nullptr);
+        after = SaveFile("setting.ini");
+    });
+    RunEditor(t.frame + 1, t);
+    LoadSave_SetRenameForTests(nullptr);
+
+    EXPECT_GE(writes, 0);
+    EXPECT_LE(writes, int(to - from) + 1) << "over " << (to - from) << " s";
+    EXPECT_EQ(after.rfind("[Orvena]\r\nprima_volta=\"0\"\r\n", 0), 0u) << after;
+    EXPECT_NE(after.find("Crash=\"1.000000\"\r\n"), std::string::npos) << after;
 }
 
 }  // namespace

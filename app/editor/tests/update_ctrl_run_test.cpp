@@ -24,28 +24,28 @@ namespace fs = std::filesystem;
 constexpr int kObjectUpdateCtrl = 8;
 constexpr uint32_t kRed = 0x0000FF;
 
-// What a first start writes: the INI layer keeps the newest section and key
-// first, every value quoted, lines ended by CR LF.
+// What a first start writes: the INI layer keeps the order keys were
+// written in, every value quoted, lines ended by CR LF.
 const char* const kNewFile =
-    "[opzioni_contenuti]\r\n"
-    "tastiera_simboli=\"1.000000\"\r\n"
-    "esporta_immagini=\"1.000000\"\r\n"
-    "variabili=\"1.000000\"\r\n"
-    "caratteri_tipografici=\"1.000000\"\r\n"
-    "suoni=\"1.000000\"\r\n"
-    "note_musicali=\"1.000000\"\r\n"
-    "colori=\"1.000000\"\r\n"
-    "funzioni=\"1.000000\"\r\n"
-    "costrutti=\"1.000000\"\r\n"
-    "kit_pronti=\"1.000000\"\r\n"
     "[accessiblità_editor]\r\n"
-    "lente_ingrandimento=\"0.000000\"\r\n"
-    "filtro_epilessia_fotosensibile=\"0.000000\"\r\n"
-    "attenuazione_colori=\"0.000000\"\r\n"
-    "colonne=\"0.000000\"\r\n"
-    "righe_colorate=\"0.000000\"\r\n"
+    "font_dislessia=\"0.000000\"\r\n"
     "righe=\"0.000000\"\r\n"
-    "font_dislessia=\"0.000000\"\r\n";
+    "righe_colorate=\"0.000000\"\r\n"
+    "colonne=\"0.000000\"\r\n"
+    "attenuazione_colori=\"0.000000\"\r\n"
+    "filtro_epilessia_fotosensibile=\"0.000000\"\r\n"
+    "lente_ingrandimento=\"0.000000\"\r\n"
+    "[opzioni_contenuti]\r\n"
+    "kit_pronti=\"1.000000\"\r\n"
+    "costrutti=\"1.000000\"\r\n"
+    "funzioni=\"1.000000\"\r\n"
+    "colori=\"1.000000\"\r\n"
+    "note_musicali=\"1.000000\"\r\n"
+    "suoni=\"1.000000\"\r\n"
+    "caratteri_tipografici=\"1.000000\"\r\n"
+    "variabili=\"1.000000\"\r\n"
+    "esporta_immagini=\"1.000000\"\r\n"
+    "tastiera_simboli=\"1.000000\"\r\n";
 
 struct Global {
     const NameIdRecord* variable;
@@ -113,8 +113,7 @@ protected:
 
 // A first start on a fresh save area: the editor makes the controller, which
 // writes the seventeen keys with their defaults, loads them and goes; the
-// editor then adds its own window switch and writes the file back in the
-// order it read it.
+// editor then adds its own window switch after them.
 TEST_F(UpdateCtrlRun, AFirstStartWritesTheSeventeenDefaultsAndLoadsThem) {
     ASSERT_FALSE(fs::exists(OptionsFile())) << "a fresh save area";
     bool seen = false;
@@ -127,15 +126,7 @@ TEST_F(UpdateCtrlRun, AFirstStartWritesTheSeventeenDefaultsAndLoadsThem) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(ReadOptions(),
-              "[Orvena]\r\nfinestre_multiple=\"0.000000\"\r\n"
-              "[accessiblit\xC3\xA0_editor]\r\nfont_dislessia=\"0.000000\"\r\nrighe=\"0.000000\"\r\n"
-              "righe_colorate=\"0.000000\"\r\ncolonne=\"0.000000\"\r\nattenuazione_colori=\"0.000000\"\r\n"
-              "filtro_epilessia_fotosensibile=\"0.000000\"\r\nlente_ingrandimento=\"0.000000\"\r\n"
-              "[opzioni_contenuti]\r\nkit_pronti=\"1.000000\"\r\ncostrutti=\"1.000000\"\r\n"
-              "funzioni=\"1.000000\"\r\ncolori=\"1.000000\"\r\nnote_musicali=\"1.000000\"\r\n"
-              "suoni=\"1.000000\"\r\ncaratteri_tipografici=\"1.000000\"\r\nvariabili=\"1.000000\"\r\n"
-              "esporta_immagini=\"1.000000\"\r\ntastiera_simboli=\"1.000000\"\r\n");
+    EXPECT_EQ(ReadOptions(), std::string(kNewFile) + "[Orvena]\r\nfinestre_multiple=\"0.000000\"\r\n");
 }
 
 // Each case writes a user's file (or none), creates the controller and reads
@@ -151,17 +142,17 @@ TEST_F(UpdateCtrlRun, TheOptionsOfAUsersFileReachTheirGlobals) {
         {"only the accessibility section: the eight later switches are added, not kit_pronti and costrutti",
          "[accessiblità_editor]\r\nfont_dislessia=1\r\n",
          {1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 6},
-         "[opzioni_contenuti]\r\n"
-         "tastiera_simboli=\"1.000000\"\r\n"
-         "esporta_immagini=\"1.000000\"\r\n"
-         "variabili=\"1.000000\"\r\n"
-         "caratteri_tipografici=\"1.000000\"\r\n"
-         "suoni=\"1.000000\"\r\n"
-         "note_musicali=\"1.000000\"\r\n"
-         "colori=\"1.000000\"\r\n"
-         "funzioni=\"1.000000\"\r\n"
          "[accessiblità_editor]\r\n"
-         "font_dislessia=\"1\"\r\n"},
+         "font_dislessia=\"1\"\r\n"
+         "[opzioni_contenuti]\r\n"
+         "funzioni=\"1.000000\"\r\n"
+         "colori=\"1.000000\"\r\n"
+         "note_musicali=\"1.000000\"\r\n"
+         "suoni=\"1.000000\"\r\n"
+         "caratteri_tipografici=\"1.000000\"\r\n"
+         "variabili=\"1.000000\"\r\n"
+         "esporta_immagini=\"1.000000\"\r\n"
+         "tastiera_simboli=\"1.000000\"\r\n"},
         {"each key into its own global; the magnifier's key is not loaded",
          "[accessiblità_editor]\r\nfont_dislessia=-1\r\nrighe=2\r\nrighe_colorate=3\r\ncolonne=4\r\n"
          "attenuazione_colori=5\r\nfiltro_epilessia_fotosensibile=6\r\nlente_ingrandimento=7\r\n"
@@ -182,20 +173,20 @@ TEST_F(UpdateCtrlRun, TheOptionsOfAUsersFileReachTheirGlobals) {
          "note_musicali=1\r\nsuoni=1\r\ncaratteri_tipografici=1\r\nvariabili=1\r\n"
          "esporta_immagini=1\r\ntastiera_simboli=1\r\n",
          {0, 2, 0, 0.5, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1},
-         "[opzioni_contenuti]\r\n"
-         "colori=\"1.000000\"\r\n"
-         "tastiera_simboli=\"1\"\r\n"
-         "esporta_immagini=\"1\"\r\n"
-         "variabili=\"1\"\r\n"
-         "caratteri_tipografici=\"1\"\r\n"
-         "suoni=\"1\"\r\n"
-         "note_musicali=\"1\"\r\n"
-         "funzioni=\"1e0\"\r\n"
-         "costrutti=\"no\"\r\n"
          "[accessiblità_editor]\r\n"
-         "colonne=\"0.5\"\r\n"
+         "font_dislessia=\"si\"\r\n"
          "righe=\"2 righe\"\r\n"
-         "font_dislessia=\"si\"\r\n"},
+         "colonne=\"0.5\"\r\n"
+         "[opzioni_contenuti]\r\n"
+         "costrutti=\"no\"\r\n"
+         "funzioni=\"1e0\"\r\n"
+         "note_musicali=\"1\"\r\n"
+         "suoni=\"1\"\r\n"
+         "caratteri_tipografici=\"1\"\r\n"
+         "variabili=\"1\"\r\n"
+         "esporta_immagini=\"1\"\r\n"
+         "tastiera_simboli=\"1\"\r\n"
+         "colori=\"1.000000\"\r\n"},
         {"a dyslexia option within the runtime's epsilon of 0 keeps the editor fonts",
          "[accessiblità_editor]\r\nfont_dislessia=0.000001\r\n"
          "[opzioni_contenuti]\r\nkit_pronti=1\r\ncostrutti=1\r\nfunzioni=1\r\ncolori=1\r\nnote_musicali=1\r\n"

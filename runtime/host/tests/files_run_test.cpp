@@ -167,7 +167,7 @@ TEST_F(FilesRunTest, SettingsAndSavesLandInTheSaveArea) {
     EXPECT_EQ(RunGame(game), 0);
 
     EXPECT_EQ(g_seen.steps, 2);
-    EXPECT_EQ(Read(SaveArea() / "settings.ini"), "[player]\r\nscore=\"12.500000\"\r\nname=\"Ada\"\r\n");
+    EXPECT_EQ(Read(SaveArea() / "settings.ini"), "[player]\r\nname=\"Ada\"\r\nscore=\"12.500000\"\r\n");
     EXPECT_EQ(g_seen.score, 12.5);
     EXPECT_EQ(g_seen.name, "Ada");
     std::string json = Read(SaveArea() / "saves" / "slot1.json");

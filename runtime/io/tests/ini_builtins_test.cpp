@@ -70,11 +70,11 @@ TEST_F(IniBuiltinsTest, NumbersAndDefaults) {
     EXPECT_EQ(String("ini_read_string", {Text("n"), Text("f"), Text("")}), "1.000000");
 }
 
-TEST_F(IniBuiltinsTest, CloseWritesTheChangedFileReversedInQuotes) {
+TEST_F(IniBuiltinsTest, CloseWritesTheChangedFileInItsOrderInQuotes) {
     WriteFile(Program() + "cfg.ini", "[a]\nk1=1\nk2=2\n[b]\nk3=3\n");
     Call("ini_open", {Text("cfg.ini")});
     Call("ini_write_string", {Text("a"), Text("k1"), Text("one")});
-    std::string expected = "[b]\r\nk3=\"3\"\r\n[a]\r\nk2=\"2\"\r\nk1=\"one\"\r\n";
+    std::string expected = "[a]\r\nk1=\"one\"\r\nk2=\"2\"\r\n[b]\r\nk3=\"3\"\r\n";
     EXPECT_EQ(String("ini_close", {}), expected);
     EXPECT_EQ(ReadFile(Save() + "cfg.ini"), expected);
     EXPECT_EQ(ReadFile(Program() + "cfg.ini"), "[a]\nk1=1\nk2=2\n[b]\nk3=3\n");

@@ -80,19 +80,20 @@ bool ReadFromMap(const char* name, std::string& text) {
     return true;
 }
 
-TEST(IniFileTest, SerializeReversesTheOrderQuotesValuesAndWritesWhenChanged) {
+TEST(IniFileTest, SerializeKeepsTheFileOrderQuotesValuesAndWritesWhenChanged) {
     IniStorage previous = IniFile_SetStorage({ReadFromMap, RecordWrite});
     g_written.clear();
     g_written["a.ini"] = "[one]\nx=1\ny=2\n[two]\nz=3\n";
     {
         IniFile file("a.ini", true);
-        EXPECT_EQ(file.Serialize(), "[two]\r\nz=\"3\"\r\n[one]\r\ny=\"2\"\r\nx=\"1\"\r\n");
+        EXPECT_EQ(file.Serialize(), "[one]\r\nx=\"1\"\r\ny=\"2\"\r\n[two]\r\nz=\"3\"\r\n");
         EXPECT_EQ(g_written["a.ini"], "[one]\nx=1\ny=2\n[two]\nz=3\n");  // unchanged: not written
 
         IniFile_Write(&file, "one", "x", "changed");
+        IniFile_Write(&file, "one", "w", "added");
         IniFile_Write(&file, "new", "k", nullptr);
         std::string text = file.Serialize();
-        EXPECT_EQ(text, "[new]\r\nk=\"\"\r\n[two]\r\nz=\"3\"\r\n[one]\r\ny=\"2\"\r\nx=\"changed\"\r\n");
+        EXPECT_EQ(text, "[one]\r\nx=\"changed\"\r\ny=\"2\"\r\nw=\"added\"\r\n[two]\r\nz=\"3\"\r\n[new]\r\nk=\"\"\r\n");
         EXPECT_EQ(g_written["a.ini"], text);
         EXPECT_FALSE(file.Changed());
     }
@@ -107,6 +108,38 @@ TEST(IniFileTest, SerializeReversesTheOrderQuotesValuesAndWritesWhenChanged) {
     IniFile reread("a.ini", true);
     EXPECT_EQ(reread.Find("s", "v")->value, "a");
     EXPECT_EQ(reread.Find("s", "k")->value, "x=\"y\"");
+    IniFile_SetStorage(previous);
+}
+
+// A file opened, changed and closed again and again (the editor's running
+// mark, every step) reads back as it was written, duplicates included, and
+// a write of what a key already holds writes nothing.
+TEST(IniFileTest, ARoundTripGivesTheSameBytesAndTheSameLookups) {
+    IniStorage previous = IniFile_SetStorage({ReadFromMap, RecordWrite});
+    g_written.clear();
+    const std::string kept = "[s]\r\nk=\"1\"\r\nm=\"x\"\r\nk=\"2\"\r\n[t]\r\na=\"3\"\r\n[t]\r\nb=\"4\"\r\n";
+    g_written["c.ini"] = kept;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        IniFile file("c.ini", true);
+        ASSERT_NE(file.Find("s", "k"), nullptr);
+        EXPECT_EQ(file.Find("s", "k")->value, "2");  // the later of the duplicates
+        EXPECT_EQ(file.Find("t", "a"), nullptr);     // in the earlier section of the name
+        ASSERT_NE(file.Find("t", "b"), nullptr);
+        EXPECT_EQ(file.Find("t", "b")->value, "4");
+        IniFile_Write(&file, "s", "m", round % 2 ? "x" : "y");
+        file.Serialize();
+        EXPECT_EQ(g_written["c.ini"], round % 2 ? kept : "[s]\r\nk=\"1\"\r\nm=\"y\"\r\nk=\"2\"\r\n[t]\r\na=\"3\"\r\n[t]\r\nb=\"4\"\r\n");
+    }
+    IniFile file("c.ini", true);
+    g_written["c.ini"] = "sentinel";
+    IniFile_Write(&file, "s", "k", "2");
+    IniFile_Write(&file, "t", "b", "4");
+    file.Serialize();
+    EXPECT_EQ(g_written["c.ini"], "sentinel") << "values written as they stand change nothing";
+    IniFile_Write(&file, "t", "b", "5");
+    file.Serialize();
+    EXPECT_NE(g_written["c.ini"], "sentinel");
     IniFile_SetStorage(previous);
 }
 
