@@ -1,5 +1,6 @@
 #include "runtime/draw/rim_trim.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,8 +18,8 @@ constexpr int32_t kLongestRun = 16;
 bool SliverHoldsACentre(const float* x, const float* y, int32_t a, int32_t b, float sign) {
     float minX = x[a], maxX = x[a], minY = y[a], maxY = y[a];
     for (int32_t i = a + 1; i <= b; ++i) {
-        minX = std::fmin(minX, x[i]), maxX = std::fmax(maxX, x[i]);
-        minY = std::fmin(minY, y[i]), maxY = std::fmax(maxY, y[i]);
+        minX = std::min(minX, x[i]), maxX = std::max(maxX, x[i]);
+        minY = std::min(minY, y[i]), maxY = std::max(maxY, y[i]);
     }
     // Each edge as its inward unit normal n and offset c: a point q is inside
     // or within the margin while n.q + c >= 0.

@@ -150,18 +150,15 @@ void TrimRim(Vertex16* rim, int32_t count, float cx, float cy, float rx, float r
     constexpr float kLargest = 96.0f, kOutside = 64.0f;
     PixelMap map;
     if (count > kRimTrimMaxPoints || !PixelMapNow(rim[0].z, map)) return;
-    float px[kRimTrimMaxPoints], py[kRimTrimMaxPoints];
-    float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
-    for (int32_t i = 0; i < count; ++i) {
-        px[i] = map.a * rim[i].x + map.b * rim[i].y + map.c;
-        py[i] = map.d * rim[i].x + map.e * rim[i].y + map.f;
-        left = std::fmin(left, px[i]), right = std::fmax(right, px[i]);
-        top = std::fmin(top, py[i]), bottom = std::fmax(bottom, py[i]);
-    }
+    // The ellipse's extent in pixels, from its centre and the map.
+    const float ox = map.a * cx + map.b * cy + map.c, oy = map.d * cx + map.e * cy + map.f;
+    const float halfWidth = std::sqrt(map.a * rx * map.a * rx + map.b * ry * map.b * ry);
+    const float halfHeight = std::sqrt(map.d * rx * map.d * rx + map.e * ry * map.e * ry);
     int32_t vx, vy, vw, vh;
     GR_D3D_GetViewport(vx, vy, vw, vh);
-    if (!(right - left <= kLargest && bottom - top <= kLargest) || left < float(vx) - kOutside ||
-        top < float(vy) - kOutside || right > float(vx + vw) + kOutside || bottom > float(vy + vh) + kOutside)
+    if (!(halfWidth * 2.0f <= kLargest && halfHeight * 2.0f <= kLargest) || ox - halfWidth < float(vx) - kOutside ||
+        oy - halfHeight < float(vy) - kOutside || ox + halfWidth > float(vx + vw) + kOutside ||
+        oy + halfHeight > float(vy + vh) + kOutside)
         return;
     struct Last {
         float shape[8];
@@ -169,9 +166,13 @@ void TrimRim(Vertex16* rim, int32_t count, float cx, float cy, float rx, float r
         bool keep[kRimTrimMaxPoints];
     };
     static Last last;
-    const float ox = map.a * cx + map.b * cy + map.c, oy = map.d * cx + map.e * cy + map.f;
     const float shape[8] = {map.a, map.b, map.d, map.e, ox - std::floor(ox), oy - std::floor(oy), rx, ry};
     if (last.count != count || !std::equal(shape, shape + 8, last.shape)) {
+        float px[kRimTrimMaxPoints], py[kRimTrimMaxPoints];
+        for (int32_t i = 0; i < count; ++i) {
+            px[i] = map.a * rim[i].x + map.b * rim[i].y + map.c;
+            py[i] = map.d * rim[i].x + map.e * rim[i].y + map.f;
+        }
         Rim_Trim(px, py, count, last.keep);
         std::copy(shape, shape + 8, last.shape);
         last.count = count;

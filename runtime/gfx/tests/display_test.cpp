@@ -154,6 +154,12 @@ TEST_F(DisplayPacing, FramesArePresentedAtTheirDeadlines) {
          {5000, 20166, 36832, 70165, 103498, 136831}, 5},
         {"work that fills the frame", {{5000, 60}, {16000, 60}, {16000, 60}, {16000, 60}},
          {5000, 21000, 37000, 53498}, 1},
+        // A frame over the period and one under it in turns, at 30 a second:
+        // the late one is not waited for, the next waits less, and every
+        // second present is on the grid of 66,666 us.
+        {"work over and under the period in turns",
+         {{20000, 30}, {40000, 30}, {20000, 30}, {40000, 30}, {20000, 30}, {40000, 30}, {20000, 30}},
+         {20000, 60000, 85166, 125166, 151832, 191832, 218498}, 3},
     };
     for (const Case& c : cases) {
         Reset();
