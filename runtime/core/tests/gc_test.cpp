@@ -131,9 +131,9 @@ protected:
     }
 };
 
-// A collected object that, as the sweep lets go of it, takes a block the
-// size of an array's record: the block an array record freed just before
-// would be handed out as next. The block is marked with a count of 7.
+// A collected object that, once armed, takes a block the size of an array's
+// record as the sweep lets go of it: the block an array record freed just
+// before would be handed out as next. The block is marked with a count of 7.
 RValueArray* g_takenBlock = nullptr;
 class BlockTaker : public QVObjectBase {
 public:
@@ -141,8 +141,9 @@ public:
         m_kind = OBJECT_KIND_CONTAINER;
         Register();
     }
+    bool armed = false;
     void ClearWeakRefs() override {
-        if (!g_takenBlock) {
+        if (armed && !g_takenBlock) {
             g_takenBlock = static_cast<RValueArray*>(MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, true));
             g_takenBlock->m_count = 7;
         }
@@ -182,6 +183,7 @@ struct DeadArrayAndHolder {
             }
         }
         if (!array || !taker || !holder) return;
+        static_cast<BlockTaker*>(taker)->armed = true;
         array->m_pArray->m_count = 1;
         RValue* held = holder->GetMemberRef(kLinkSlot);
         held->pArray = array->m_pArray;
