@@ -300,14 +300,23 @@ bool GpuFrame_Defer(std::function<void()> run) {
 void GpuFrame_Forget(const void* object) {
     g_frames.seen.erase(object);
     std::erase_if(g_frames.filled, [&](const Filled& f) { return f.buffer == object; });
-    const GpuBindings& b = g_frames.bound;
-    for (auto* t : g_frames.bound.stages)
+    // The frame's copy of the bindings must not keep a pointer to a freed
+    // object: a later call of the frame would read its identity from freed
+    // memory, and the frame's end would write into it.
+    GpuBindings& b = g_frames.bound;
+    bool target = false;
+    for (auto*& t : b.colours)
+        if (t == object) t = nullptr, target = true;
+    if (b.depth == object) b.depth = nullptr, target = true;
+    if (target) b.toWindow = b.depth == nullptr && std::all_of(std::begin(b.colours), std::end(b.colours),
+                                                              [](const PlatGpuTexture* t) { return !t; });
+    for (auto*& t : b.stages)
         if (t == object) t = nullptr;
-    for (auto* u : g_frames.bound.uniforms)
+    for (auto*& u : b.uniforms)
         if (u == object) u = nullptr;
-    for (auto* s : g_frames.bound.samplers)
+    for (auto*& s : b.samplers)
         if (s == object) s = nullptr;
-    if (b.program == object) g_frames.bound.program = nullptr;
+    if (b.program == object) b.program = nullptr;
 }
 
 void PlatGpu_BeginFrame() {

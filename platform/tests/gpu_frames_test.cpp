@@ -289,4 +289,36 @@ TEST_F(GpuFramesTest, AHeldUploadKeepsThePixelsItWasGiven) {
     EXPECT_EQ(Shown(), "00ff00ff 00ff00ff");
 }
 
+// A target freed while it is bound, inside a frame: the frame's draws after
+// it go to the window, as the GPU's own do, and the frame keeps nothing of
+// the freed texture (under the address sanitizer a later draw read it and
+// the frame's end wrote into it). Each frame makes its own scratch target.
+TEST_F(GpuFramesTest, ATargetFreedWhileBoundLeavesTheFrameDrawingToTheWindow) {
+    for (uint32_t colour : {kRed, kGreen, kGreen}) {
+        PlatGpu_BeginFrame();
+        PlatGpuTextureDesc desc;
+        desc.width = desc.height = kSize;
+        desc.renderTarget = true;
+        PlatGpuTexture* scratch = PlatGpu_CreateTexture(desc, nullptr);
+        ASSERT_NE(scratch, nullptr);
+        PlatGpuTexture* colours[4] = {scratch, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        const float blue[4] = {0, 0, 1, 1};
+        PlatGpu_Clear(1, blue, 1.0f, 0);
+        PlatGpu_DestroyTexture(scratch);
+        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kSize, kSize);
+        const Vertex half[6] = {{-1, -1, colour}, {0, -1, colour}, {0, 1, colour},
+                                {-1, -1, colour}, {0, 1, colour},  {-1, 1, colour}};
+        PlatGpu_WriteBuffer(ring, 0, half, sizeof half, true);
+        PlatGpuVertexElement elements[2];
+        elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
+        elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
+        PlatGpu_UseProgram(program);
+        PlatGpu_Draw(4, ring, 0, sizeof(Vertex), elements, 2, 6);
+        PlatGpu_EndFrame(true);
+        EXPECT_EQ(Shown().substr(0, 8), colour == kRed ? "ff0000ff" : "00ff00ff");
+    }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/font/font.h"
 #include "runtime/font/font_table.h"
 #include "runtime/font/glyph_cache.h"
+#include "runtime/gfx/shader.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
@@ -57,6 +58,9 @@ struct Seen {
     double smallCacheFont = -2, regularFont = -2;
     int32_t smallCacheCells = 0;
     double defaultWidth = 0;
+    // The game's native shaders made at the start, and once distance-field
+    // text was first drawn plain, then with effects (its shadow pass too).
+    int32_t nativesAtStart = -1, nativesAfterPlain = -1, nativesAfterEffects = -1;
     std::vector<uint8_t> frame;
 } g_seen;
 
@@ -70,6 +74,7 @@ const char* const kWrapped = "uno due tre";
 const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void Create(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_seen.nativesAtStart = NativeShader_Count();
     // A font file cut short, as a download that broke off leaves it.
     std::vector<uint8_t> whole;
     {
@@ -198,8 +203,10 @@ void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_seen.sdfWidth = Call(self, "string_width", {Text("H")}).val;
     Call(self, "draw_text_transformed", {Num(120), Num(150), Text("H"), Num(1), Num(1), Num(0)});
     Call(self, "draw_text_transformed", {Num(180), Num(150), Text("H"), Num(2), Num(2), Num(0)});
+    if (g_seen.nativesAfterPlain < 0) g_seen.nativesAfterPlain = NativeShader_Count();
     Call(self, "draw_set_font", {Num(g_seen.effectFont)});
     Call(self, "draw_text_transformed", {Num(240), Num(150), Text("H"), Num(2), Num(2), Num(0)});
+    if (g_seen.nativesAfterEffects < 0) g_seen.nativesAfterEffects = NativeShader_Count();
     // Every glyph of a line through a cache of a few cells, and the same line
     // through an ample cache, 24 pixels below it.
     Call(self, "draw_set_font", {Num(g_seen.smallCacheFont)});
@@ -421,6 +428,12 @@ TEST_F(TextRunTest, AnOutlineAndADropShadowDrawAroundADistanceFieldGlyph) {
     ASSERT_GT(blue, 20) << "the shadow shows where the glyph does not cover it";
     EXPECT_GT(double(blueX) / blue, double(whiteX) / white) << "the shadow lies to the right";
     EXPECT_GT(blueRight, 0) << "and reaches below the glyph";
+    // Each distance-field shader is made when text is first drawn through
+    // it, none at the start: the effects shader and its shadow's blur with
+    // the first text that has effects.
+    EXPECT_EQ(g_seen.nativesAtStart, 0);
+    EXPECT_EQ(g_seen.nativesAfterPlain, 1);
+    EXPECT_EQ(g_seen.nativesAfterEffects, 3);
 }
 
 TEST_F(TextRunTest, TheFontBuiltinsReadWhatTheFontsHold) {
