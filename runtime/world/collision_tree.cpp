@@ -26,6 +26,11 @@ float Area(const CollisionBox& b) {
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// What a lane past the count holds: no comparison with it holds, so it meets
+// no box (not even one from -inf to +inf, which a box from +inf to -inf would
+// meet), and a cover folded from a real first lane keeps it out.
+constexpr CollisionBox kEmptyLane{kNaN, kNaN, kNaN, kNaN};
 
 // Bit i set when lane i's box overlaps the box (closed).
 #if defined(__SSE2__)
@@ -108,10 +113,7 @@ bool RTree::UseWideLanes(bool wide) {
 
 void RTree::Node::Clear() {
     count = 0;
-    std::fill(std::begin(minX), std::end(minX), kInf);
-    std::fill(std::begin(minY), std::end(minY), kInf);
-    std::fill(std::begin(maxX), std::end(maxX), -kInf);
-    std::fill(std::begin(maxY), std::end(maxY), -kInf);
+    for (int32_t i = 0; i < kLanes; ++i) SetBox(i, kEmptyLane);
 }
 
 RTree::RTree(int32_t nodesPerBlock, LeafSlot leafSlot)
@@ -197,7 +199,7 @@ void RTree::DisconnectBranch(Node* node, int32_t index) {
     const int32_t last = node->count - 1;
     node->SetBox(index, node->Box(last));
     node->ref[index] = node->ref[last];
-    node->SetBox(last, {kInf, kInf, -kInf, -kInf});
+    node->SetBox(last, kEmptyLane);
     --node->count;
     if (index != last) LinkBack(node, index);
 }
@@ -227,6 +229,77 @@ void RTree::InsertAtLevel(const Branch& branch, int32_t level) {
     m_root = root;
 }
 
+namespace {
+
+// The key by which insertion ranks a branch for a box: growth, then area
+// (see InsertInto).
+inline uint64_t InsertionKey(const CollisionBox& branch, const CollisionBox& b) {
+    const float area = (branch.maxX - branch.minX) * (branch.maxY - branch.minY) + 0.0f;
+    const float growth = (std::max(branch.maxX, b.maxX) - std::min(branch.minX, b.minX)) *
+                             (std::max(branch.maxY, b.maxY) - std::min(branch.minY, b.minY)) -
+                         area + 0.0f;
+    return uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
+}
+
+int32_t ChooseBranch(const float* minX, const float* minY, const float* maxX, const float* maxY, int32_t count,
+                     const CollisionBox& b) {
+    int32_t best = 0;
+    uint64_t bestKey = ~uint64_t(0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t key = InsertionKey({minX[i], minY[i], maxX[i], maxY[i]}, b);
+        const uint64_t take = uint64_t(0) - uint64_t(key < bestKey);
+        bestKey = (key & take) | (bestKey & ~take);
+        best = int32_t((uint64_t(uint32_t(i)) & take) | (uint64_t(uint32_t(best)) & ~take));
+    }
+    return best;
+}
+
+// ChooseBranch on all eight lanes at once: the keys as RanksFirstWide works
+// them out, the smallest growth, then among those the smallest area, then
+// the first lane.
+ORVENA_WIDE_LANES int32_t ChooseBranchWide(const float* minX, const float* minY, const float* maxX, const float* maxY,
+                                           int32_t count, const CollisionBox& b) {
+    LaneFloats x0, y0, x1, y1;
+    LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneFloats zero{};
+    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
+    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
+    const LaneFloats area = (x1 - x0) * (y1 - y0) + zero;
+    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
+    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
+    const LaneFloats growth = w * t - area + zero;
+    const LaneInts none{};
+    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts inUse = lane < count;
+    const LaneInts flip = int32_t(0x80000000u) + none, most = int32_t(0x7FFFFFFF) + none;
+    // Signed compares order the bits once the top bits are flipped; lanes
+    // past the count take the largest key.
+    const LaneInts g = inUse ? (LaneInts)growth ^ flip : most;
+    // Every lane the least of v's lanes, by halving (in place: see LoadLanes).
+    auto least = [](LaneInts& v) __attribute__((always_inline)) {
+        LaneInts u = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+        v = v < u ? v : u;
+        u = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+        v = v < u ? v : u;
+        u = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+        v = v < u ? v : u;
+    };
+    LaneInts leastG = g;
+    least(leastG);
+    const LaneInts leastGrowth = (g == leastG) & inUse;
+    const LaneInts a = leastGrowth ? (LaneInts)area ^ flip : most;
+    LaneInts leastA = a;
+    least(leastA);
+    const LaneInts winners = (a == leastA) & leastGrowth;
+    const LaneInts bits = winners & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
+    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
+    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
+    return __builtin_ctz(uint32_t(one[0]) | 0x100u) & 7;
+}
+
+}  // namespace
+
 // True when the node split; *split is then the new sibling.
 bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** split) {
     if (node->level <= level) return AddBranch(branch, node, split);
@@ -237,18 +310,8 @@ bool RTree::InsertInto(Node* node, const Branch& branch, int32_t level, Node** s
     // turns a -0 into +0), so their bits order as the numbers do, and one
     // integer key holds both.
     const CollisionBox& b = branch.box;
-    int32_t best = 0;
-    uint64_t bestKey = ~uint64_t(0);
-    for (int32_t i = 0; i < node->count; ++i) {
-        const float area = (node->maxX[i] - node->minX[i]) * (node->maxY[i] - node->minY[i]) + 0.0f;
-        const float growth = (std::max(node->maxX[i], b.maxX) - std::min(node->minX[i], b.minX)) *
-                                 (std::max(node->maxY[i], b.maxY) - std::min(node->minY[i], b.minY)) -
-                             area + 0.0f;
-        const uint64_t key = uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
-        const uint64_t take = uint64_t(0) - uint64_t(key < bestKey);
-        bestKey = (key & take) | (bestKey & ~take);
-        best = int32_t((uint64_t(uint32_t(i)) & take) | (uint64_t(uint32_t(best)) & ~take));
-    }
+    const int32_t best = g_wideLanes ? ChooseBranchWide(node->minX, node->minY, node->maxX, node->maxY, node->count, b)
+                                     : ChooseBranch(node->minX, node->minY, node->maxX, node->maxY, node->count, b);
     Node* child = node->ref[best].child;
     Node* childSplit = nullptr;
     if (!InsertInto(child, branch, level, &childSplit)) {
@@ -399,16 +462,6 @@ bool SameNumbers(const CollisionBox& a, const CollisionBox& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
-// The key by which insertion ranks a branch for a box: growth, then area
-// (see InsertInto).
-inline uint64_t InsertionKey(const CollisionBox& branch, const CollisionBox& b) {
-    const float area = (branch.maxX - branch.minX) * (branch.maxY - branch.minY) + 0.0f;
-    const float growth = (std::max(branch.maxX, b.maxX) - std::min(branch.minX, b.minX)) *
-                             (std::max(branch.maxY, b.maxY) - std::min(branch.minY, b.minY)) -
-                         area + 0.0f;
-    return uint64_t(std::bit_cast<uint32_t>(growth)) << 32 | std::bit_cast<uint32_t>(area);
-}
-
 // Whether insertion, choosing among the first count lanes for the box b,
 // takes lane `mine` when that lane holds mineBox: no other lane has a smaller
 // key, nor an equal one before it. The other lanes' keys are worked out as
@@ -463,13 +516,22 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
 #endif
 
 // RanksFirst on all eight lanes at once (see LanesOverlappingWide): the
-// same operations in the same order on the same operands.
+// same operations in the same order on the same operands. Lane `mine` takes
+// mineBox first, so its key comes out of the same vector operations as the
+// others' instead of a scalar pass of its own.
 [[gnu::always_inline]] inline bool RanksFirstWide(const float* minX, const float* minY, const float* maxX,
                                                   const float* maxY, int32_t count, int32_t mine,
                                                   const CollisionBox& mineBox, const CollisionBox& b) {
-    const uint64_t key = InsertionKey(mineBox, b);
     LaneFloats x0, y0, x1, y1;
     LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
+    const LaneInts none{};
+    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts mineLanes = mine + none;
+    const LaneInts isMine = lane == mineLanes;
+    x0 = isMine ? ORVENA_EVERY_LANE(mineBox.minX) : x0;
+    y0 = isMine ? ORVENA_EVERY_LANE(mineBox.minY) : y0;
+    x1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxX) : x1;
+    y1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxY) : y1;
     const LaneFloats zero{};
     const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
     const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
@@ -479,17 +541,14 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
     const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
     const LaneFloats growth = w * t - area + zero;
     // Signed compares order the keys' unsigned halves once the top bits are flipped.
-    const LaneInts none{};
     const LaneInts flip = int32_t(0x80000000u) + none;
     // A cast between vector types of one size keeps the bits.
     const LaneInts g = (LaneInts)growth ^ flip, a = (LaneInts)area ^ flip;
-    const LaneInts mineGrowth = int32_t(uint32_t(key >> 32) ^ 0x80000000u) + none;
-    const LaneInts mineArea = int32_t(uint32_t(key) ^ 0x80000000u) + none;
-    const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const LaneInts mineGrowth = __builtin_shuffle(g, mineLanes), mineArea = __builtin_shuffle(a, mineLanes);
     const LaneInts gEqual = g == mineGrowth;
-    const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mine));
+    const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mineLanes));
     // Only the other lanes in use count.
-    const LaneInts hit = beaten & (lane < count) & (lane != mine);
+    const LaneInts hit = beaten & (lane < count) & ~isMine;
     uint64_t words[4];
     std::memcpy(words, &hit, sizeof words);
     return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
@@ -543,12 +602,15 @@ template <bool kWide>
         for (int32_t j = 1; j < parent->count; ++j) fold(up, j == i ? cover : parent->Box(j));
         cover = up;
     }
-    // Down again: at each node the path's branch must rank first.
-    for (int32_t k = depth; k >= 1; --k) {
+    // At each node the path's branch must rank first; a move that leaves
+    // its leaf mostly fails near the leaf, so that is asked first.
+    for (int32_t k = 1; k <= depth; ++k) {
         const Node* node = path[k];
-        const bool first =
-            kWide ? RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box)
-                  : RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
+        bool first;
+        if constexpr (kWide)
+            first = RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
+        else
+            first = RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
         if (!first) return false;
     }
     for (int32_t k = depth; k >= 1; --k) {
@@ -587,14 +649,20 @@ template <class Lanes>
     };
     Frame stack[64];
     int32_t top = -1;
-    auto enter = [&](const Node* n) {
-        const uint32_t lanes = lanesOf(n);
+    auto enter = [&](const Node* n) __attribute__((always_inline)) {
+        uint32_t lanes = lanesOf(n);
+        // A node with one branch to follow hands the walk to it without a
+        // frame of its own, as most nodes on a search's way down do.
+        while (n->level > 0 && lanes && !(lanes & (lanes - 1))) {
+            n = n->ref[__builtin_ctz(lanes)].child;
+            lanes = lanesOf(n);
+        }
         if (n->level == 0) {
             for (uint32_t l = lanes; l; l &= l - 1)
                 if (!visit(n->ref[__builtin_ctz(l)].instance, context)) return false;
             return true;
         }
-        stack[++top] = {n, lanes};
+        if (lanes) stack[++top] = {n, lanes};
         return true;
     };
     if (!enter(node)) return false;
@@ -615,14 +683,14 @@ bool RTree::Search(const CollisionBox& box, Visit visit, void* context) const {
     if (g_wideLanes) return SearchWide(box, visit, context);
     return SearchNode(
         m_root,
-        [&box](const Node* node) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
+        [&box](const Node* node) __attribute__((always_inline)) { return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box); },
         visit, context);
 }
 
 ORVENA_WIDE_LANES bool RTree::SearchWide(const CollisionBox& box, Visit visit, void* context) const {
     return SearchNode(
         m_root,
-        [&box](const Node* node) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
+        [&box](const Node* node) __attribute__((always_inline)) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
         visit, context);
 }
 

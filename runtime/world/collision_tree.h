@@ -76,8 +76,9 @@ public:
 private:
     // A node keeps its branches' boxes by coordinate, one lane per branch,
     // so one pass of vector compares tests every branch; lanes at and past
-    // count hold the empty box (min +inf, max -inf), which overlaps and
-    // contains nothing and leaves a cover unchanged.
+    // count hold NaN, which no comparison accepts: they overlap no box (the
+    // empty box from +inf to -inf would still meet one from -inf to +inf),
+    // and a cover folded from a real first lane leaves them out.
     static constexpr int32_t kLanes = 8;
     struct Node;
     union Ref {

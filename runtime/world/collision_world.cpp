@@ -337,4 +337,8 @@ void Collision_Process() {
     std::vector<Pair> pairs;
     pairs.swap(g_pairs);
     for (const Pair& pair : pairs) HandlePair(pair.a, pair.b);
+    // The list's storage goes back for the next pass, so a pass allocates
+    // nothing once the list has grown (unless an event ran a pass of its own).
+    pairs.clear();
+    if (pairs.capacity() > g_pairs.capacity()) pairs.swap(g_pairs);
 }

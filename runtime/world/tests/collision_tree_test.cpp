@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -112,6 +113,33 @@ TEST(CollisionTreeTest, BoxesSharingOnlyAnEdgeOrACornerOverlap) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Found(tree, c.query).size(), c.found ? 1u : 0u) << c.query.minX << "," << c.query.minY;
+}
+
+// A node's lanes past its count once held entries that have gone; a box over
+// the whole plane (an instance scaled to infinity has one) must meet none of
+// them, with either lane width.
+TEST(CollisionTreeTest, ABoxOverTheWholePlaneFindsEveryEntryAndNothingElse) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const bool was = RTree::UseWideLanes(false);
+    for (bool wide : {false, true}) {
+        RTree::UseWideLanes(wide);
+        RTree tree = MakeTree(16);
+        std::set<CInstance*> kept;
+        for (uintptr_t n = 0; n < 40; ++n) {
+            const float x = float(n % 8) * 50, y = float(n / 8) * 50;
+            tree.Insert(Item(n), {x, y, x + 8, y + 8});
+        }
+        tree.Insert(Item(40), {-kInf, -kInf, kInf, kInf});
+        for (uintptr_t n = 0; n <= 40; ++n)
+            if (n % 3 == 0) ASSERT_TRUE(tree.Remove(Item(n)));
+            else kept.insert(Item(n));
+        EXPECT_EQ(Found(tree, {-kInf, -kInf, kInf, kInf}), kept) << "wide " << wide;
+        tree.Insert(Item(41), {-kInf, -kInf, kInf, kInf});
+        kept.insert(Item(41));
+        EXPECT_EQ(Found(tree, {-kInf, -kInf, kInf, kInf}), kept) << "wide " << wide;
+        EXPECT_EQ(Found(tree, {kInf, kInf, kInf, kInf}), (std::set<CInstance*>{Item(40), Item(41)})) << "wide " << wide;
+    }
+    RTree::UseWideLanes(was);
 }
 
 TEST(CollisionTreeTest, TheRootGrowsALevelWhenItSplitsAndShrinksWhenOneChildIsLeft) {
