@@ -184,8 +184,9 @@ public:
     void AdvanceAnimation();
     // The same with the sprite's and the game's part gathered beforehand
     // (CInstance_GatherAnimationInputs), for a walk over many instances of
-    // one sprite. True when the step told an end or ran the sprite's
-    // sequence: a handler may have run, so the inputs must be gathered again.
+    // one sprite. True when a handler may have run (an end told to an object
+    // that handles it, or the sprite's sequence), so the inputs must be
+    // gathered again.
     bool AdvanceAnimation(const CInstanceAnimationInputs& inputs);
     // For a sprite with its own frame sequence: the playhead wrapped by the
     // sequence, image_index from its frames track, the crossed messages

@@ -146,8 +146,8 @@ bool CInstance::AdvanceAnimation(const CInstanceAnimationInputs& inputs) {
         m_imageIndex += frames;
     else
         return false;
-    g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
-    return true;
+    // An end no handler hears changes nothing the inputs hold.
+    return g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
 }
 
 bool CInstance::AdvancePath() {

@@ -86,8 +86,11 @@ struct CInstanceServices {
     bool (*newGameModel)() = [] { return false; };
     // The game clock's steps per second (30).
     double (*gameSpeed)() = [] { return 30.0; };
-    // Performs an event on the instance with itself as other (nothing).
-    void (*performEvent)(CInstance* instance, int32_t type, int32_t number) = [](CInstance*, int32_t, int32_t) {};
+    // Performs an event on the instance with itself as other; true when a
+    // handler ran (nothing: false).
+    bool (*performEvent)(CInstance* instance, int32_t type, int32_t number) = [](CInstance*, int32_t, int32_t) {
+        return false;
+    };
     // One step along the instance's path; true when the path's end was reached
     // in this step (false: no instance follows a path).
     bool (*advancePath)(CInstance* instance) = [](CInstance*) { return false; };

@@ -57,7 +57,7 @@ struct OwnEventAnswer {
 };
 OwnEventAnswer g_ownEventAnswer;
 
-void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
+bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     // A one-frame sprite ends its animation every step: when its object has
     // no handler for it, as is usual, there is nothing to dispatch.
     OwnEventAnswer& answer = g_ownEventAnswer;
@@ -65,14 +65,15 @@ void PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     // table stays the word on which object an index names.
     const CObject* object = instance->m_pObject;
     if (!object || object->m_index != instance->m_objectIndex) object = Object_FindByIndex(instance->m_objectIndex);
-    if (!object) return;
+    if (!object) return false;
     if (answer.objectIndex != instance->m_objectIndex || answer.type != type || answer.number != number ||
         answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout) {
         answer = {instance->m_objectIndex, type, number, object, object->m_pEvents, object->m_pEvents->m_layout,
                   object->GetEvent(type, number)};
     }
-    if (!answer.event) return;
+    if (!answer.event) return false;
     PerformFoundEventSafe(instance, answer.event, type, number);
+    return true;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "runtime/core/value.h"
 
+struct CompiledScriptEntry;
+
 class CInstance;
 class QVObjectBase;
 class VMBuffer;
@@ -67,3 +69,12 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue*
 // As Code_Execute, with the interpreter's current argument array
 // (g_VMArgs, g_VMArgCount) as the arguments of bytecode.
 bool Code_ExecuteForScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc);
+// Code whose run is one call of its compiled function (no bytecode, not a
+// constant, compiled code enabled): a walk that runs it for instance after
+// instance asks once and runs it with Code_ExecuteDirect, which does what
+// Code_Execute does for it without asking the code again each time. Null for
+// code that runs any other way.
+const CompiledScriptEntry* Code_DirectEntry(const CCode* code);
+// Code_Execute of code whose direct entry is the one given, with no arguments.
+void Code_ExecuteDirect(const CompiledScriptEntry* entry, CInstance* self, CInstance* other, CCode* code,
+                        RValue* result);

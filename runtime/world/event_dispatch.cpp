@@ -176,6 +176,7 @@ void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int
 
 FoundEventRun::FoundEventRun(CEvent* event, int32_t type, int32_t number)
     : m_event(event), m_type(type), m_number(number) {
+    if (m_event) m_direct = Code_DirectEntry(m_event->m_pCode);
     if (m_event && g_depth + 1 <= EVENT_DEPTH_LIMIT) Open();
 }
 
@@ -212,7 +213,8 @@ void FoundEventRun::Perform(CInstance* instance) {
     try {
         g_ArgumentRelative = false;
         RValue result;
-        Code_ExecuteChecked(instance, instance, m_event->m_pCode, &result, 0);
+        if (m_direct) Code_ExecuteDirect(m_direct, instance, instance, m_event->m_pCode, &result);
+        else Code_ExecuteChecked(instance, instance, m_event->m_pCode, &result, 0);
     } catch (...) {
         if (!g_unhandled) throw;
         // The handler of the error sees what a plain dispatch leaves once

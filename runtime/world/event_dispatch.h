@@ -13,6 +13,7 @@
 #include <exception>
 
 class CEvent;
+struct CompiledScriptEntry;
 class CInstance;
 
 // Where the running code is, for error texts (the host's error reporter reads it). While the event dispatcher runs
@@ -76,6 +77,9 @@ private:
     void Close();
 
     CEvent* m_event;
+    // The handler's compiled function when running it is one call of it,
+    // found once for the whole run.
+    const CompiledScriptEntry* m_direct = nullptr;
     int32_t m_type, m_number;
     bool m_open = false;
     int32_t m_savedObject = 0, m_savedType = 0, m_savedNumber = 0;

@@ -127,17 +127,19 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
     return -1;
 }
 
-// A handler reads its instance's variables: node, instance and its inline
-// cells, and for an instance with more variables than those, its member map,
-// the map's table and the value cells, are a chain of loads, each a miss once
-// thousands of instances no longer fit the caches. While one instance runs, those a few places on in the list are
-// fetched one link further each, so every link has arrived by the time its
-// handler runs. Every pointer is read afresh from the nodes ahead, which
-// stay linked for the whole walk as the next node does; prefetches never
-// fault, so a link that is not there yet costs nothing.
+// A handler reads its instance, whose first variables sit in the instance's
+// own cells: node and instance are a chain of loads, each a miss once
+// thousands of instances no longer fit the caches. While one instance runs,
+// the node and the instance's lines a few places on in the list are fetched,
+// so both have arrived by the time the walk gets there. Every pointer is read
+// afresh from the nodes ahead, which stay linked for the whole walk as the
+// next node does; prefetches never fault, so a link that is not there yet
+// costs nothing. The member map of an instance with more variables than its
+// cells is not fetched: reading the instance ahead to find it stalls on a
+// line still in flight, which cost more than the map's misses it saved.
 // Only a walk of kEventPassLookAheadFrom instances or more looks ahead:
-// fewer stay in the caches with their maps from one frame to the next, and
-// there the look-ahead's own loads cost more than they save.
+// fewer stay in the caches from one frame to the next, and there the
+// look-ahead's own loads cost more than they save.
 // Inlined where it is called: as a function of its own the compiler takes
 // it for one without effects (prefetches do not count) and drops the call.
 
@@ -147,7 +149,7 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
     if (ahead[4]) __builtin_prefetch(ahead[4]->m_pNext);
     if (ahead[4]) {
         if (const CInstance* instance = ahead[4]->m_pInstance) {
-            // The lines a walk and a handler read first: the base's members,
+            // The lines a walk and a handler read first: the creation stamp,
             // the flags and links, the position and the inline variables.
             const char* from = reinterpret_cast<const char*>(&instance->m_creationStamp);
             const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
@@ -155,25 +157,6 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
             __builtin_prefetch(to - 1);
         }
     }
-    // The map matters only to an instance whose variables overflow its
-    // inline cells (the last one taken tells).
-    auto overflows = [](const CObjectListNode* node) -> const QVMemberMap* {
-        const CInstance* instance = node ? node->m_pInstance : nullptr;
-        if (!instance || instance->m_inlineMembers.slots[QVInlineMembers::kCount - 1] == QVInlineMembers::kFree)
-            return nullptr;
-        return instance->m_pMembers;
-    };
-    if (ahead[3] && ahead[3]->m_pInstance &&
-        ahead[3]->m_pInstance->m_inlineMembers.slots[QVInlineMembers::kCount - 1] != QVInlineMembers::kFree)
-        __builtin_prefetch(ahead[3]->m_pInstance->m_pMembers);
-    if (const QVMemberMap* map = overflows(ahead[2])) {
-        __builtin_prefetch(map->m_entries);
-        __builtin_prefetch(reinterpret_cast<const char*>(map->m_entries) + 64);
-    }
-    if (const QVMemberMap* map = overflows(ahead[1]))
-        if (map->m_entries && map->m_capacity <= 8)
-            for (int32_t i = 0; i < map->m_capacity; ++i)
-                if (map->m_entries[i].hash != 0) __builtin_prefetch(map->m_entries[i].value);
 }
 
 }  // namespace

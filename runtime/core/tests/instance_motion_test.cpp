@@ -33,6 +33,7 @@ protected:
         g_InstanceServices.gameSpeed = [] { return g_fps; };
         g_InstanceServices.performEvent = [](CInstance*, int32_t type, int32_t number) {
             g_events.push_back(type * 100 + number);
+            return true;
         };
         g_events.clear();
         instance = new CInstance(10, 20, 100001, -1, false);

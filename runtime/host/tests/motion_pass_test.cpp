@@ -142,7 +142,7 @@ TEST_F(MotionPassTest, LeavingOutAnInstanceWithNothingToMoveChangesNothing) {
 TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
     static int s_ends;
-    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { ++s_ends; };
+    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { return ++s_ends > 0; };
     g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
         if (sprite != 0) return false;
         info->frameCount = 3;
@@ -202,6 +202,7 @@ TEST_F(MotionPassTest, AnEndHandlerThatChangesTheSpeedsIsHeardByTheInstancesAfte
     g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) {
         ++s_ends;
         s_playback = 30, s_fps = 15;
+        return true;
     };
     struct Row {
         int32_t sprite;
