@@ -94,6 +94,14 @@ protected:
         PlatGpu_SetScissor(0, 0, kSize, kSize);
         const float black[4] = {0, 0, 0, 1};
         if (clear) PlatGpu_Clear(1, black, 1.0f, 0);
+        DrawLeftHalf(colour, at);
+        PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
+        return PlatGpu_EndFrame(true);
+    }
+
+    // The left half of what is bound filled with `colour`, its vertices
+    // written at `at` in the ring (the ring begun again at 0).
+    void DrawLeftHalf(uint32_t colour, int32_t at) {
         const Vertex half[6] = {{-1, -1, colour}, {0, -1, colour}, {0, 1, colour},
                                 {-1, -1, colour}, {0, 1, colour},  {-1, 1, colour}};
         PlatGpu_WriteBuffer(ring, at, half, sizeof half, at == 0);
@@ -102,8 +110,6 @@ protected:
         elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
         PlatGpu_UseProgram(program);
         PlatGpu_Draw(4, ring, at, sizeof(Vertex), elements, 2, 6);
-        PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
-        return PlatGpu_EndFrame(true);
     }
 
     // The window's left and right halves as "rrggbbaa rrggbbaa".
@@ -267,14 +273,7 @@ TEST_F(GpuFramesTest, AHeldUploadKeepsThePixelsItWasGiven) {
             PlatGpu_SetRenderTargets(colours, nullptr);
             PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
             PlatGpu_SetScissor(0, 0, kSize, kSize);
-            const Vertex half[6] = {{-1, -1, kGreen}, {0, -1, kGreen}, {0, 1, kGreen},
-                                    {-1, -1, kGreen}, {0, 1, kGreen},  {-1, 1, kGreen}};
-            PlatGpu_WriteBuffer(ring, 0, half, sizeof half, true);
-            PlatGpuVertexElement elements[2];
-            elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
-            elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
-            PlatGpu_UseProgram(program);
-            PlatGpu_Draw(4, ring, 0, sizeof(Vertex), elements, 2, 6);
+            DrawLeftHalf(kGreen, 0);
         }
         PlatGpu_CopyTexture(a, nullptr, kSize, kSize);
         return PlatGpu_EndFrame(true);
@@ -308,14 +307,7 @@ TEST_F(GpuFramesTest, ATargetFreedWhileBoundLeavesTheFrameDrawingToTheWindow) {
         PlatGpu_DestroyTexture(scratch);
         PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
         PlatGpu_SetScissor(0, 0, kSize, kSize);
-        const Vertex half[6] = {{-1, -1, colour}, {0, -1, colour}, {0, 1, colour},
-                                {-1, -1, colour}, {0, 1, colour},  {-1, 1, colour}};
-        PlatGpu_WriteBuffer(ring, 0, half, sizeof half, true);
-        PlatGpuVertexElement elements[2];
-        elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
-        elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
-        PlatGpu_UseProgram(program);
-        PlatGpu_Draw(4, ring, 0, sizeof(Vertex), elements, 2, 6);
+        DrawLeftHalf(colour, 0);
         PlatGpu_EndFrame(true);
         EXPECT_EQ(Shown().substr(0, 8), colour == kRed ? "ff0000ff" : "00ff00ff");
     }

@@ -254,6 +254,21 @@ int32_t ChooseBranch(const float* minX, const float* minY, const float* maxX, co
     return best;
 }
 
+// Each lane's area, and how much it grows to cover b as well: the scalar
+// ranking's operations in its order, so the keys are the same bit for bit.
+[[gnu::always_inline]] inline void AreasAndGrowths(const LaneFloats& x0, const LaneFloats& y0, const LaneFloats& x1,
+                                                   const LaneFloats& y1, const CollisionBox& b, LaneFloats& area,
+                                                   LaneFloats& growth) {
+    const LaneFloats zero{};
+    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
+    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
+    area = (x1 - x0) * (y1 - y0) + zero;
+    // std::max(x1, bMaxX) and std::min(x0, bMinX), lane by lane.
+    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
+    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
+    growth = w * t - area + zero;
+}
+
 // ChooseBranch on all eight lanes at once: the keys as RanksFirstWide works
 // them out, the smallest growth, then among those the smallest area, then
 // the first lane.
@@ -261,13 +276,8 @@ ORVENA_WIDE_LANES int32_t ChooseBranchWide(const float* minX, const float* minY,
                                            int32_t count, const CollisionBox& b) {
     LaneFloats x0, y0, x1, y1;
     LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
-    const LaneFloats zero{};
-    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
-    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
-    const LaneFloats area = (x1 - x0) * (y1 - y0) + zero;
-    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
-    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
-    const LaneFloats growth = w * t - area + zero;
+    LaneFloats area, growth;
+    AreasAndGrowths(x0, y0, x1, y1, b, area, growth);
     const LaneInts none{};
     const LaneInts lane{0, 1, 2, 3, 4, 5, 6, 7};
     const LaneInts inUse = lane < count;
@@ -532,14 +542,8 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
     y0 = isMine ? ORVENA_EVERY_LANE(mineBox.minY) : y0;
     x1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxX) : x1;
     y1 = isMine ? ORVENA_EVERY_LANE(mineBox.maxY) : y1;
-    const LaneFloats zero{};
-    const LaneFloats bMinX = ORVENA_EVERY_LANE(b.minX), bMinY = ORVENA_EVERY_LANE(b.minY);
-    const LaneFloats bMaxX = ORVENA_EVERY_LANE(b.maxX), bMaxY = ORVENA_EVERY_LANE(b.maxY);
-    const LaneFloats area = (x1 - x0) * (y1 - y0) + zero;
-    // std::max(x1, bMaxX) and std::min(x0, bMinX), lane by lane.
-    const LaneFloats w = (x1 < bMaxX ? bMaxX : x1) - (bMinX < x0 ? bMinX : x0);
-    const LaneFloats t = (y1 < bMaxY ? bMaxY : y1) - (bMinY < y0 ? bMinY : y0);
-    const LaneFloats growth = w * t - area + zero;
+    LaneFloats area, growth;
+    AreasAndGrowths(x0, y0, x1, y1, b, area, growth);
     // Signed compares order the keys' unsigned halves once the top bits are flipped.
     const LaneInts flip = int32_t(0x80000000u) + none;
     // A cast between vector types of one size keeps the bits.
