@@ -104,8 +104,11 @@ protected:
         Audio_Shutdown();
         Audio_Init(false);
         // Every streaming, sync-group and group-loader thread the test
-        // started has been joined by the shutdown.
-        EXPECT_LE(ProcessThreads(), m_threadsBefore);
+        // started has been joined by the shutdown. A joined thread can stay
+        // listed for a moment: the kernel wakes the joiner before it takes
+        // the thread off the list, so a loaded machine can show it.
+        EXPECT_TRUE(WaitFor([&] { return ProcessThreads() <= m_threadsBefore; }))
+            << ProcessThreads() << " threads against " << m_threadsBefore;
         std::error_code ignored;
         std::filesystem::remove_all(TestFolder(), ignored);
     }
@@ -656,7 +659,8 @@ TEST_F(EngineThreads, TheShutdownJoinsTheStreamingSyncGroupAndLoaderThreads) {
     EXPECT_GE(ProcessThreads(), m_threadsBefore + 2);
     Audio_Shutdown();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(ProcessThreads(), m_threadsBefore);
+    EXPECT_TRUE(WaitFor([&] { return ProcessThreads() <= m_threadsBefore; }))
+        << ProcessThreads() << " threads against " << m_threadsBefore;
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/audio/audio_ogg_channels.h"
@@ -156,14 +158,22 @@ void BuffersPlayback(CInstance* self, CInstance*, CCode*, RValue*) {
 void CheckNoThreadLeft() {
     std::string left;
     const std::string self = std::to_string(gettid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (entry.path().filename() == self) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        left += " " + name;
-    }
-    if (left.empty()) return;
+    // A joined thread can stay listed for a moment (the kernel wakes the
+    // joiner before it takes the thread off the list): look again for a
+    // while before naming what is left.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        left.clear();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (entry.path().filename() == self) continue;
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            left += " " + name;
+        }
+        if (left.empty()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
     std::fprintf(stderr, "threads left at exit:%s\n", left.c_str());
     std::fflush(stderr);
     _exit(99);
