@@ -74,6 +74,15 @@ struct GpuState {
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
     GLuint presentSampler = 0, presentExactSampler = 0;
+    // The window's framebuffer has 8-bit red, green, blue and alpha: drawn
+    // into, it stores the bytes an rgba8 texture would.
+    bool windowRGBA8 = false;
+    // The texture the window stands in for (PlatGpu_SetWindowStandIn), and
+    // whether the window holds its pixels (then the texture's own storage
+    // is out of date) and whether it is bound as the target through the window.
+    PlatGpuTexture* standIn = nullptr;
+    bool standInHeld = false, inWindow = false;
+    PlatGpuCounts counts;
 };
 GpuState g_gpu;
 
@@ -142,8 +151,12 @@ GLenum StencilOp(uint8_t value) {
 
 // Rectangles count rows from row 0 of the target; the window's framebuffer
 // counts from its bottom, so they are flipped there.
+// Drawing reaches the window's framebuffer: it is the target, or the
+// texture it stands in for is.
+bool OnWindow() { return g_gpu.bound.toWindow || g_gpu.inWindow; }
+
 Rect ToGL(const Rect& r) {
-    if (!g_gpu.bound.toWindow) return r;
+    if (!OnWindow()) return r;
     return Rect{r.x, g_gpu.windowHeight - r.y - r.h, r.w, r.h};
 }
 
@@ -181,7 +194,7 @@ void ApplyOrientation() {
     // upright with the usual lower-left origin. Facing follows clip space in
     // both (the upper-left origin flips the area's sign with the rows), so
     // clockwise as seen on the target is the front either way.
-    glClipControl(g_gpu.bound.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glClipControl(OnWindow() ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CW);
 }
 
@@ -193,7 +206,7 @@ void Attach(GLenum attachment, PlatGpuTexture* texture) {
 }
 
 void BindDrawTargets() {
-    if (g_gpu.bound.toWindow) {
+    if (OnWindow()) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         return;
     }
@@ -212,6 +225,73 @@ void MarkTargetsDrawn() {
         if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
         if (state.stencilEnable && state.writeMask != 0) depth->stencilSolid = false;
     }
+}
+
+bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight);
+
+// ---- The window standing in for a texture -------------------------------------------
+// Invariant: while standInHeld, the window's framebuffer holds the pixels of
+// g_gpu.standIn and the texture's own storage is out of date; nothing reads
+// the storage, writes it or draws onto the window for itself before
+// EndStandIn has copied the window's pixels back into it.
+
+// One flipped copy: the window counts its rows from its bottom.
+void TakeBackStandIn() {
+    PlatGpuTexture* texture = g_gpu.standIn;
+    const int32_t w = texture->desc.width, h = texture->desc.height;
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    ++g_gpu.counts.takenBack;
+    ApplyScissor();
+    BindDrawTargets();
+}
+
+// keepPixels: the texture's pixels are still wanted (not about to be
+// replaced whole or destroyed).
+void EndStandIn(bool keepPixels) {
+    if (!g_gpu.standIn) return;
+    if (keepPixels && g_gpu.standInHeld) TakeBackStandIn();
+    const bool rebind = g_gpu.inWindow;
+    g_gpu.standIn = nullptr;
+    g_gpu.standInHeld = g_gpu.inWindow = false;
+    if (rebind) GpuExec_SetRenderTargets(g_gpu.bound.colours, g_gpu.bound.depth);
+}
+
+void TouchStandIn(const PlatGpuTexture* texture) {
+    if (texture && texture == g_gpu.standIn) EndStandIn(true);
+}
+
+// The window is about to be written through the texture it stands in for:
+// it must hold the texture's pixels first, unless the write covers it whole.
+void BeforeWriteThroughWindow(bool whole) {
+    if (g_gpu.standInHeld) return;
+    if (!whole) DrawToWindow(g_gpu.standIn, g_gpu.standIn->desc.width, g_gpu.standIn->desc.height);
+    g_gpu.standInHeld = true;
+}
+
+// Before every draw: the texture the window stands in for is sampled, the
+// window is drawn on for itself, or the draw needs the texture's own depth
+// and stencil, none of which the window's framebuffer holds.
+void PrepareDraw() {
+    if (!g_gpu.standIn) return;
+    if (g_gpu.standInHeld)
+        for (const PlatGpuTexture* stage : g_gpu.bound.stages)
+            if (stage == g_gpu.standIn) return EndStandIn(true);
+    if (g_gpu.bound.toWindow) {
+        if (g_gpu.standInHeld) EndStandIn(true);
+        return;
+    }
+    if (!g_gpu.inWindow) return;
+    if (g_gpu.depthStencil.depthEnable || g_gpu.depthStencil.stencilEnable) return EndStandIn(true);
+    BeforeWriteThroughWindow(false);
 }
 
 // A draw that can change no byte: its program's alpha comes from a texture
@@ -322,6 +402,17 @@ bool PlatGpu_Init() {
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     g_gpu.bound.toWindow = true;
+    GLint bits[4] = {};
+    const GLenum kinds[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int i = 0; i < 4; ++i)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, kinds[i], &bits[i]);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // (An sRGB encoding the driver may report changes nothing: sRGB writes
+    // stay off, so the bytes are stored as they are.)
+    g_gpu.windowRGBA8 = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
     g_gpu.ready = true;
     ApplyOrientation();
     GpuExec_ApplyBlend(PlatGpuBlendState{});
@@ -349,6 +440,26 @@ void PlatGpu_Shutdown() {
 bool PlatGpu_Ready() { return g_gpu.ready; }
 int32_t PlatGpu_MaxTextureSize() { return g_gpu.maxTextureSize; }
 const char* PlatGpu_Renderer() { return g_gpu.renderer.c_str(); }
+PlatGpuCounts PlatGpu_Counts() { return g_gpu.counts; }
+
+bool PlatGpu_SetWindowStandIn(PlatGpuTexture* texture) {
+    if (!g_gpu.ready) return false;
+    if (texture == g_gpu.standIn) return texture != nullptr;
+    EndStandIn(true);
+    if (!texture) return false;
+    const PlatGpuTextureDesc& d = texture->desc;
+    if (!g_gpu.windowRGBA8 || texture->target != GL_TEXTURE_2D || d.format != PlatGpuFormat::RGBA8 || d.levels != 1 ||
+        d.samples > 1 || !d.renderTarget || d.width != g_gpu.windowWidth || d.height != g_gpu.windowHeight ||
+        g_limit.target == texture)
+        return false;
+    g_gpu.standIn = texture;
+    g_gpu.standInHeld = false;
+    const GpuBindings& b = g_gpu.bound;
+    if (b.colours[0] == texture) GpuExec_SetRenderTargets(b.colours, b.depth);
+    return true;
+}
+
+PlatGpuTexture* PlatGpu_WindowStandIn() { return g_gpu.standIn; }
 
 int32_t PlatGpu_MaxSamples(PlatGpuFormat format) {
     if (format == PlatGpuFormat::Unknown) return 0;
@@ -410,6 +521,7 @@ void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     if (!texture) return;
     if (g_limit.target == texture) g_limit = DrawingLimit{};
     GpuFrame_ActNow(texture->id);
+    if (texture == g_gpu.standIn) EndStandIn(false);
     Forget(texture);
     bool bound = false;
     for (auto& colour : g_gpu.bound.colours)
@@ -433,6 +545,7 @@ const PlatGpuTextureDesc& PlatGpu_TextureDesc(const PlatGpuTexture* texture) { r
 void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
+    TouchStandIn(texture);
     FormatInfo info = InfoOf(texture->desc.format);
     KeepTextureBinding keep;
     glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -450,6 +563,7 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
         return false;
     FormatInfo info = InfoOf(texture->desc.format);
     if (texture->desc.format == PlatGpuFormat::Depth24Stencil8 || info.internal == 0) return false;
+    TouchStandIn(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -468,6 +582,10 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
     glReadPixels(x, g_gpu.windowHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     // The window counts rows from its bottom.
     auto* rows = static_cast<uint8_t*>(out);
+    // What a window shows is opaque, whatever alpha its framebuffer keeps
+    // (an offscreen one keeps the alpha of the pictures copied onto it).
+    if (g_gpu.windowRGBA8)
+        for (size_t i = 3; i < size_t(w) * size_t(h) * 4; i += 4) rows[i] = 0xFF;
     std::string swap(size_t(w) * 4, '\0');
     for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
         std::memcpy(swap.data(), rows + size_t(top) * w * 4, swap.size());
@@ -479,6 +597,7 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
+    TouchStandIn(target);
     target->solid = false;
     target->written = GpuSerial_Next();
     GLuint resolveFbo = 0;
@@ -499,6 +618,14 @@ void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
 }
 
 void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
+    // The texture the window stands in for reaches it only as the one colour target.
+    bool alone = false;
+    if (PlatGpuTexture* standIn = g_gpu.ready ? g_gpu.standIn : nullptr) {
+        bool named = depth == standIn;
+        for (int i = 0; i < 4; ++i) named = named || (colours && colours[i] == standIn);
+        alone = colours && colours[0] == standIn && !colours[1] && !colours[2] && !colours[3];
+        if (named && !alone) EndStandIn(true);
+    }
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {
         g_gpu.bound.colours[i] = colours ? colours[i] : nullptr;
@@ -507,7 +634,11 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
     g_gpu.bound.depth = depth;
     if (!g_gpu.ready) return;
     g_gpu.bound.toWindow = !any;
-    if (any) {
+    g_gpu.inWindow = alone;
+    if (alone) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDrawBuffer(GL_BACK);
+    } else if (any) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
         GLenum buffers[4];
         int32_t count = 0;
@@ -530,6 +661,8 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
 }
 
 void GpuExec_SetWindowSize(int32_t width, int32_t height) {
+    if (g_gpu.ready && (std::max(width, 1) != g_gpu.windowWidth || std::max(height, 1) != g_gpu.windowHeight))
+        EndStandIn(true);
     g_gpu.windowWidth = std::max(width, 1);
     g_gpu.windowHeight = std::max(height, 1);
     if (g_gpu.ready && g_gpu.bound.toWindow) ApplyRects();
@@ -552,12 +685,20 @@ void GpuExec_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (g_gpu.ready && target && target == g_gpu.standIn) EndStandIn(true);
     g_limit = DrawingLimit{target, Rect{x, y, std::max(w, 0), std::max(h, 0)}};
     if (g_gpu.ready) ApplyScissor();
 }
 
 void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
     if (!g_gpu.ready || which == 0) return;
+    // The window holds no depth or stencil of the texture it stands in for.
+    if (g_gpu.inWindow && (which & 6)) {
+        const PlatGpuTexture* d = g_gpu.bound.depth;
+        const bool depthToo = (which & 2) && !(d && d->depthSolid && d->solidDepth == depth);
+        const bool stencilToo = (which & 4) && !(d && d->stencilSolid && d->solidStencil == stencil);
+        if (d && (depthToo || stencilToo)) EndStandIn((which & 1) == 0);
+    }
     // A clear fills its whole target, the scissor aside; a limited frame's
     // clears stay inside its limit too, and leave the rest as it was.
     const bool limited = Limited();
@@ -570,7 +711,9 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
     if (which & 1) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (g_gpu.bound.toWindow) {
+            if (g_gpu.standInHeld) EndStandIn(true);
             glClearBufferfv(GL_COLOR, 0, rgba);
+            ++g_gpu.counts.clears;
             g_window.written = GpuSerial_Next();
         } else {
             for (int i = 0; i < 4; ++i) {
@@ -578,8 +721,18 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 if (!colour) continue;
                 // Already that colour throughout (a room's background cleared
                 // frame after frame): the clear would write the same bytes.
-                if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
-                glClearBufferfv(GL_COLOR, i, rgba);
+                // Through the window only once the window holds the texture.
+                const bool there = !g_gpu.inWindow || g_gpu.standInHeld;
+                if (there && colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
+                if (g_gpu.inWindow) {
+                    // glClear, as ClearWindow says why.
+                    BeforeWriteThroughWindow(!limited);
+                    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                } else {
+                    glClearBufferfv(GL_COLOR, i, rgba);
+                }
+                ++g_gpu.counts.clears;
                 colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = !limited && colour->desc.format == PlatGpuFormat::RGBA8;
@@ -782,6 +935,7 @@ void ClearWindow(const float colour[4]) {
     // glClear reaches it. Nothing else here uses the clear colour.
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+    ++g_gpu.counts.clears;
     GpuExec_ApplyBlend(g_gpu.blend);
     ApplyScissor();
     BindDrawTargets();
@@ -811,6 +965,7 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++g_gpu.counts.windowCopies;
     glBindVertexArray(g_gpu.vao);
     glBindSampler(0, GLuint(sampler));
     glUseProgram(GLuint(program));
@@ -827,10 +982,27 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
 
 void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
     if (!g_gpu.ready || !source) return;
+    // The window already shows the texture it stands in for; any other
+    // picture it is given covers what it held of that texture.
+    const bool standInToWindow = !target && source == g_gpu.standIn && windowWidth == source->desc.width &&
+                                 windowHeight == source->desc.height;
+    if (standInToWindow && g_gpu.standInHeld) {
+        g_window.written = GpuSerial_Next();
+        return;
+    }
+    if (!standInToWindow) {
+        if (!target) {
+            if (g_gpu.standInHeld) EndStandIn(true);
+        } else {
+            TouchStandIn(source);
+            TouchStandIn(target);
+        }
+    }
     if (target)
         target->written = GpuSerial_Next();
     else
         g_window.written = GpuSerial_Next();
+    if (standInToWindow) g_gpu.standInHeld = true;
     if (!target && source->solid) return ClearWindow(source->solidColour);
     if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
@@ -1151,6 +1323,7 @@ void GpuExec_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
 void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     if (!g_gpu.ready || stage < 0 || stage >= 8) return;
     g_gpu.bound.stages[stage] = texture;
+    if (g_gpu.standInHeld) TouchStandIn(texture);
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1194,6 +1367,7 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     if (DrawWritesNothing()) return;
+    PrepareDraw();
     BindVertices(buffer, byteOffset, stride, elements, elementCount);
     GLenum mode = GL_POINTS;
     switch (topology) {
@@ -1211,6 +1385,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (DrawWritesNothing()) return;
+    PrepareDraw();
     if (!g_gpu.quadIndices) {
         std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
         for (int32_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -1238,6 +1413,7 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     if (DrawWritesNothing()) return;
+    PrepareDraw();
     // Each draw's vertex numbers fit 16 bits.
     const int32_t fansPerDraw = 65536 / fanSize;
     if (fansPerDraw < 1) return;

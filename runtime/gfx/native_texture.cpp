@@ -689,9 +689,23 @@ void ResolveScreenCopyForDraw() {
         if (stage == g_screen) return ResolveScreenCopy();
 }
 
+bool SetWindowStandIn(NativeTexture* native) {
+    PlatGpuTexture* texture = nullptr;
+    if (native && Display_HasDevice() && Display_WindowKeepsPicture()) {
+        PrepareTexture(native, false, -1);
+        if (native->resources && !native->resources->multisampled) texture = native->resources->texture;
+    }
+    return PlatGpu_SetWindowStandIn(texture);
+}
+
 void ScreenCopyBeforeFullClear() {
     if (!g_screenCopySource) return;
     const bool source = BoundAsTarget(g_screenCopySource), screen = BoundAsTarget(g_screen);
+    // Handing over the storage would move the window's pixels away from the
+    // texture the window stands in for, and cost a copy to make up.
+    const D3DTextureResources* from = g_screenCopySource->resources;
+    if (source && !screen && from && from->texture && from->texture == PlatGpu_WindowStandIn())
+        return DropScreenCopy();
     if (source && !screen && HandOverScreenStorage()) return;
     if (source) return ResolveScreenCopy();
     if (screen) DropScreenCopy();
