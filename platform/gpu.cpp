@@ -235,9 +235,9 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
 // the storage, writes it or draws onto the window for itself before
 // EndStandIn has copied the window's pixels back into it.
 
-// One flipped copy: the window counts its rows from its bottom.
-void TakeBackStandIn() {
-    PlatGpuTexture* texture = g_gpu.standIn;
+// One flipped copy of the window into a texture of its size: the window
+// counts its rows from its bottom.
+void CopyFromWindow(PlatGpuTexture* texture) {
     const int32_t w = texture->desc.width, h = texture->desc.height;
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
@@ -253,6 +253,8 @@ void TakeBackStandIn() {
     ApplyScissor();
     BindDrawTargets();
 }
+
+void TakeBackStandIn() { CopyFromWindow(g_gpu.standIn); }
 
 // keepPixels: the texture's pixels are still wanted (not about to be
 // replaced whole or destroyed).
@@ -993,8 +995,16 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     if (!standInToWindow) {
         if (!target) {
             if (g_gpu.standInHeld) EndStandIn(true);
+        } else if (source == g_gpu.standIn && g_gpu.standInHeld && target != source &&
+                   target->desc.width == source->desc.width && target->desc.height == source->desc.height &&
+                   target->desc.samples <= 1) {
+            // Read from the window, where its pixels are; it keeps standing in.
+            target->written = GpuSerial_Next();
+            target->solid = false;
+            return CopyFromWindow(target);
         } else {
-            TouchStandIn(source);
+            // The texture's own storage is read only once the window no longer holds its pixels.
+            if (g_gpu.standInHeld) TouchStandIn(source);
             TouchStandIn(target);
         }
     }

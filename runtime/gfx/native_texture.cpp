@@ -702,10 +702,12 @@ void ScreenCopyBeforeFullClear() {
     if (!g_screenCopySource) return;
     const bool source = BoundAsTarget(g_screenCopySource), screen = BoundAsTarget(g_screen);
     // Handing over the storage would move the window's pixels away from the
-    // texture the window stands in for, and cost a copy to make up.
+    // texture the window stands in for: the screen takes a copy of them
+    // (its picture until the frame's own copy covers it), and the texture
+    // is cleared where it is, in the window.
     const D3DTextureResources* from = g_screenCopySource->resources;
     if (source && !screen && from && from->texture && from->texture == PlatGpu_WindowStandIn())
-        return DropScreenCopy();
+        return ResolveScreenCopy();
     if (source && !screen && HandOverScreenStorage()) return;
     if (source) return ResolveScreenCopy();
     if (screen) DropScreenCopy();

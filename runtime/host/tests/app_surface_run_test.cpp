@@ -231,8 +231,9 @@ TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
 // each frame holding them with the alpha the drawing left (half-transparent
 // red over the opaque room: 191), and no full-window copy in the frames
 // drawn in the window; reading the surface then copies the window's pixels
-// back into it once. A GUI handler drawing over the window gets the
-// surface's pixels back first: its green shows in the window only.
+// back into it once. A GUI handler drawing over the window makes the
+// screen take the window's pixels first, and the surface its own before the
+// screen is copied over them: the green shows in the window only.
 TEST_F(AppSurfaceRunTest, ARoomDrawnStraightIntoTheWindowShowsAndKeepsTheSamePixels) {
     struct Case {
         const char* what;
@@ -240,7 +241,7 @@ TEST_F(AppSurfaceRunTest, ARoomDrawnStraightIntoTheWindowShowsAndKeepsTheSamePix
         int64_t windowCopies, takenBack;  // a frame's
     };
     for (const Case& c : {Case{"through the surface", true, false, 1, 0}, Case{"in the window", false, false, 0, 1},
-                          Case{"in the window, under a GUI", false, true, 1, 1}}) {
+                          Case{"in the window, under a GUI", false, true, 1, 2}}) {
         SCOPED_TRACE(c.what);
         g_seen = Seen{};
         g_painted.clear();
