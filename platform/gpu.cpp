@@ -82,6 +82,14 @@ struct GpuState {
     // is out of date) and whether it is bound as the target through the window.
     PlatGpuTexture* standIn = nullptr;
     bool standInHeld = false, inWindow = false;
+    // Work on the window put off until the window is next written or read,
+    // so the frame's waits on the rasteriser come as late as they can: a
+    // texture to get a copy of the window's pixels as they are now
+    // (`fromWindow`), and a whole clear of the window through the texture it
+    // stands in for (`clearOwed`, then standInHeld, the colour in owedColour).
+    PlatGpuTexture* fromWindow = nullptr;
+    bool clearOwed = false;
+    float owedColour[4] = {};
     PlatGpuCounts counts;
 };
 GpuState g_gpu;
@@ -247,6 +255,9 @@ void CopyFromWindow(PlatGpuTexture* texture) {
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Mesa's software renderer has been seen to lose draws onto the window
+    // made after a copy out of it that had not finished: it finishes first.
+    glFinish();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     ++g_gpu.counts.takenBack;
@@ -254,13 +265,50 @@ void CopyFromWindow(PlatGpuTexture* texture) {
     BindDrawTargets();
 }
 
-void TakeBackStandIn() { CopyFromWindow(g_gpu.standIn); }
+// Invariant: while fromWindow is set the window's framebuffer holds what it
+// held when the copy was asked, and nothing has read or written fromWindow
+// since; the owed clear comes after that copy.
+void PayCopyFromWindow() {
+    if (PlatGpuTexture* texture = g_gpu.fromWindow) {
+        g_gpu.fromWindow = nullptr;
+        CopyFromWindow(texture);
+    }
+}
+
+// Before the window's framebuffer is written or read.
+void PayWindowDebts() {
+    PayCopyFromWindow();
+    if (!g_gpu.clearOwed) return;
+    g_gpu.clearOwed = false;
+    // glClear, as ClearWindow says why.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(g_gpu.owedColour[0], g_gpu.owedColour[1], g_gpu.owedColour[2], g_gpu.owedColour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ++g_gpu.counts.clears;
+    GpuExec_ApplyBlend(g_gpu.blend);
+    ApplyScissor();
+    BindDrawTargets();
+}
+
+// Before the texture is read or written, or bound to be.
+void TouchFromWindow(const PlatGpuTexture* texture) {
+    if (texture && texture == g_gpu.fromWindow) PayCopyFromWindow();
+}
+
+void TakeBackStandIn() {
+    PayWindowDebts();
+    CopyFromWindow(g_gpu.standIn);
+}
 
 // keepPixels: the texture's pixels are still wanted (not about to be
 // replaced whole or destroyed).
 void EndStandIn(bool keepPixels) {
     if (!g_gpu.standIn) return;
+    PayCopyFromWindow();
     if (keepPixels && g_gpu.standInHeld) TakeBackStandIn();
+    g_gpu.clearOwed = false;
     const bool rebind = g_gpu.inWindow;
     g_gpu.standIn = nullptr;
     g_gpu.standInHeld = g_gpu.inWindow = false;
@@ -274,6 +322,7 @@ void TouchStandIn(const PlatGpuTexture* texture) {
 // The window is about to be written through the texture it stands in for:
 // it must hold the texture's pixels first, unless the write covers it whole.
 void BeforeWriteThroughWindow(bool whole) {
+    PayWindowDebts();
     if (g_gpu.standInHeld) return;
     if (!whole) DrawToWindow(g_gpu.standIn, g_gpu.standIn->desc.width, g_gpu.standIn->desc.height);
     g_gpu.standInHeld = true;
@@ -283,6 +332,11 @@ void BeforeWriteThroughWindow(bool whole) {
 // window is drawn on for itself, or the draw needs the texture's own depth
 // and stencil, none of which the window's framebuffer holds.
 void PrepareDraw() {
+    if (g_gpu.fromWindow) {
+        for (const PlatGpuTexture* stage : g_gpu.bound.stages) TouchFromWindow(stage);
+        for (const PlatGpuTexture* colour : g_gpu.bound.colours) TouchFromWindow(colour);
+        if (g_gpu.bound.toWindow) PayWindowDebts();
+    }
     if (!g_gpu.standIn) return;
     if (g_gpu.standInHeld)
         for (const PlatGpuTexture* stage : g_gpu.bound.stages)
@@ -447,6 +501,7 @@ PlatGpuCounts PlatGpu_Counts() { return g_gpu.counts; }
 bool PlatGpu_SetWindowStandIn(PlatGpuTexture* texture) {
     if (!g_gpu.ready) return false;
     if (texture == g_gpu.standIn) return texture != nullptr;
+    GpuFrame_EndDeferral();
     EndStandIn(true);
     if (!texture) return false;
     const PlatGpuTextureDesc& d = texture->desc;
@@ -523,6 +578,7 @@ void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     if (!texture) return;
     if (g_limit.target == texture) g_limit = DrawingLimit{};
     GpuFrame_ActNow(texture->id);
+    if (texture == g_gpu.fromWindow) g_gpu.fromWindow = nullptr;
     if (texture == g_gpu.standIn) EndStandIn(false);
     Forget(texture);
     bool bound = false;
@@ -548,6 +604,7 @@ void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
     TouchStandIn(texture);
+    TouchFromWindow(texture);
     FormatInfo info = InfoOf(texture->desc.format);
     KeepTextureBinding keep;
     glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -566,6 +623,7 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
     FormatInfo info = InfoOf(texture->desc.format);
     if (texture->desc.format == PlatGpuFormat::Depth24Stencil8 || info.internal == 0) return false;
     TouchStandIn(texture);
+    TouchFromWindow(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -579,6 +637,7 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
 bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
     GpuFrame_ActNow(2);
     if (!g_gpu.ready || w <= 0 || h <= 0) return false;
+    PayWindowDebts();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glReadPixels(x, g_gpu.windowHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
@@ -600,6 +659,7 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
     TouchStandIn(target);
+    TouchFromWindow(target);
     target->solid = false;
     target->written = GpuSerial_Next();
     GLuint resolveFbo = 0;
@@ -627,6 +687,10 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
         for (int i = 0; i < 4; ++i) named = named || (colours && colours[i] == standIn);
         alone = colours && colours[0] == standIn && !colours[1] && !colours[2] && !colours[3];
         if (named && !alone) EndStandIn(true);
+    }
+    if (g_gpu.ready && g_gpu.fromWindow) {
+        TouchFromWindow(depth);
+        for (int i = 0; i < 4; ++i) TouchFromWindow(colours ? colours[i] : nullptr);
     }
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {
@@ -663,8 +727,10 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
 }
 
 void GpuExec_SetWindowSize(int32_t width, int32_t height) {
-    if (g_gpu.ready && (std::max(width, 1) != g_gpu.windowWidth || std::max(height, 1) != g_gpu.windowHeight))
+    if (g_gpu.ready && (std::max(width, 1) != g_gpu.windowWidth || std::max(height, 1) != g_gpu.windowHeight)) {
+        PayWindowDebts();
         EndStandIn(true);
+    }
     g_gpu.windowWidth = std::max(width, 1);
     g_gpu.windowHeight = std::max(height, 1);
     if (g_gpu.ready && g_gpu.bound.toWindow) ApplyRects();
@@ -714,6 +780,7 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (g_gpu.bound.toWindow) {
             if (g_gpu.standInHeld) EndStandIn(true);
+            PayWindowDebts();
             glClearBufferfv(GL_COLOR, 0, rgba);
             ++g_gpu.counts.clears;
             g_window.written = GpuSerial_Next();
@@ -726,15 +793,21 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 // Through the window only once the window holds the texture.
                 const bool there = !g_gpu.inWindow || g_gpu.standInHeld;
                 if (there && colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
-                if (g_gpu.inWindow) {
+                if (g_gpu.inWindow && !limited) {
+                    // Put off until the window is next written or read.
+                    g_gpu.clearOwed = g_gpu.standInHeld = true;
+                    std::copy(rgba, rgba + 4, g_gpu.owedColour);
+                } else if (g_gpu.inWindow) {
                     // glClear, as ClearWindow says why.
-                    BeforeWriteThroughWindow(!limited);
+                    BeforeWriteThroughWindow(false);
                     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
                     glClear(GL_COLOR_BUFFER_BIT);
+                    ++g_gpu.counts.clears;
                 } else {
+                    TouchFromWindow(colour);
                     glClearBufferfv(GL_COLOR, i, rgba);
+                    ++g_gpu.counts.clears;
                 }
-                ++g_gpu.counts.clears;
                 colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = !limited && colour->desc.format == PlatGpuFormat::RGBA8;
@@ -989,19 +1062,26 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     const bool standInToWindow = !target && source == g_gpu.standIn && windowWidth == source->desc.width &&
                                  windowHeight == source->desc.height;
     if (standInToWindow && g_gpu.standInHeld) {
+        PayWindowDebts();
         g_window.written = GpuSerial_Next();
         return;
     }
+    TouchFromWindow(source);
+    TouchFromWindow(target);
+    if (!target) PayWindowDebts();
     if (!standInToWindow) {
         if (!target) {
             if (g_gpu.standInHeld) EndStandIn(true);
         } else if (source == g_gpu.standIn && g_gpu.standInHeld && target != source &&
                    target->desc.width == source->desc.width && target->desc.height == source->desc.height &&
                    target->desc.samples <= 1) {
-            // Read from the window, where its pixels are; it keeps standing in.
+            // From the window, where its pixels are, when the window is next
+            // written or read; it keeps standing in.
             target->written = GpuSerial_Next();
             target->solid = false;
-            return CopyFromWindow(target);
+            if (g_gpu.clearOwed || (g_gpu.fromWindow && g_gpu.fromWindow != target)) PayWindowDebts();
+            g_gpu.fromWindow = target;
+            return;
         } else {
             // The texture's own storage is read only once the window no longer holds its pixels.
             if (g_gpu.standInHeld) TouchStandIn(source);
@@ -1334,6 +1414,7 @@ void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     if (!g_gpu.ready || stage < 0 || stage >= 8) return;
     g_gpu.bound.stages[stage] = texture;
     if (g_gpu.standInHeld) TouchStandIn(texture);
+    TouchFromWindow(texture);
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
     glActiveTexture(GL_TEXTURE0);

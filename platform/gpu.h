@@ -95,6 +95,15 @@ void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
 bool PlatGpu_SetWindowStandIn(PlatGpuTexture* texture);
 PlatGpuTexture* PlatGpu_WindowStandIn();
 
+// Copies source into target (a texture of its size) as PlatGpu_CopyTexture
+// does, but as late as it can: until the copy is made, the frame's later
+// calls are held behind it (so the window keeps whatever of source it
+// holds). It is made before anything names target, reads back, creates or
+// destroys, or the frame ends; PlatGpu_DropCopyLater(target) says target is
+// to be covered whole first, and then it is not made at all.
+void PlatGpu_CopyTextureLater(PlatGpuTexture* source, PlatGpuTexture* target);
+void PlatGpu_DropCopyLater(const PlatGpuTexture* target);
+
 // What the GPU layer ran so far, for tests and benchmarks that count a
 // frame's full-target passes: colour clears, copies of a texture onto the
 // window, and copies of the window's pixels back into the texture it stood in for.
