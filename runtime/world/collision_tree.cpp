@@ -75,8 +75,9 @@ typedef int32_t LaneInts __attribute__((vector_size(32)));
 #define ORVENA_EVERY_LANE(f) ((f) - LaneFloats{})
 
 // Bit i set when lane i of the mask is all ones (lanes are 0 or all ones).
-// A search waits on this at every level on its way down, so it is one
-// instruction where the processor has one, not a chain of shuffles.
+// Searches, moves and insertions wait on this at every level of the tree,
+// so it is one instruction where the processor has one, not a chain of
+// shuffles.
 #if defined(__x86_64__) || defined(__i386__)
 // Written out, as the intrinsic cannot be named outside a function built for
 // wide vectors; this one is only ever inlined into those.
@@ -318,11 +319,7 @@ ORVENA_WIDE_LANES int32_t ChooseBranchWide(const float* minX, const float* minY,
     LaneInts leastA = a;
     least(leastA);
     const LaneInts winners = (a == leastA) & leastGrowth;
-    const LaneInts bits = winners & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
-    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
-    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
-    return __builtin_ctz(uint32_t(one[0]) | 0x100u) & 7;
+    return __builtin_ctz(LaneBits(winners) | 0x100u) & 7;
 }
 
 }  // namespace
@@ -570,9 +567,7 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
     const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mineLanes));
     // Only the other lanes in use count.
     const LaneInts hit = beaten & (lane < count) & ~isMine;
-    uint64_t words[4];
-    std::memcpy(words, &hit, sizeof words);
-    return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
+    return LaneBits(hit) == 0;
 }
 
 }  // namespace
