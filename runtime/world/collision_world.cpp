@@ -48,6 +48,7 @@ class InstanceList {
 public:
     explicit InstanceList(CInstanceCollisionLink CInstance::*link) : m_link(link) {}
     CInstance* First() const { return m_first; }
+    CInstance* Next(const CInstance* instance) const { return (instance->*m_link).next; }
     int32_t Count() const { return m_count; }
     void PushFront(CInstance* instance) {
         Unlink(instance);
@@ -290,8 +291,20 @@ void Collision_InsertForQuery(CInstance* instance) {
 }
 
 void Collision_FlushDirty() {
+    // Every box first, then every entry re-filed, both in the list's order:
+    // working out a box reads nothing of the tree, and re-filing reads no box
+    // but its own entry's, so this gives what doing both for one instance at
+    // a time gives, and each loop has the caches and the processor's queue
+    // to its own work. A box dirtied again on the way is worked out again.
+    for (CInstance* instance = g_dirty.First(); instance; instance = g_dirty.Next(instance))
+        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, false);
     while (CInstance* instance = g_dirty.First()) {
-        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, true);
+        if (!(instance->m_instanceFlags & kNotLive)) {
+            if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY)
+                Collision_ComputeBoundingBox(instance, true);
+            else
+                Collision_UpdateTree(instance);
+        }
         g_dirty.Unlink(instance);
     }
 }
