@@ -89,6 +89,8 @@ struct Pair {
     CInstance* b;
 };
 std::vector<Pair> g_pairs;
+// What each search of a batch found, kept between passes.
+std::vector<CInstance*> g_found[RTree::kMaxBatch];
 
 bool Admitted(const CInstance* instance) {
     const CObject* object = instance->m_pObject;
@@ -147,18 +149,6 @@ struct PairEvents {
     }
 };
 
-struct PairSearch {
-    CInstance* self;
-    PairEvents events;
-};
-
-bool CollectPair(CInstance* v, void* context) {
-    auto* search = static_cast<PairSearch*>(context);
-    CInstance* e = search->self;
-    if (v == e || v->m_collisionPassStamp == g_passNumber) return true;
-    if (search->events.Any(e, v)) g_pairs.push_back({e, v});
-    return true;
-}
 
 bool AnimatedPreciseMask(const CInstance* instance) {
     if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return false;
@@ -314,18 +304,33 @@ void Collision_Process() {
     if (g_tree) {
         Collision_FlushDirty();
         std::vector<CInstance*> again;
-        PairSearch search{};
-        while (CInstance* e = g_check.First()) {
-            if (e->m_instanceFlags & kNotLive) {
+        PairEvents events;
+        // The check list is searched a few instances at a time, as one
+        // search waits on memory most of its time; the pairs come out as if
+        // each instance were searched in turn. An instance already looked
+        // at in this pass (its stamp) found its pairs with the others then.
+        while (true) {
+            CInstance* batch[RTree::kMaxBatch];
+            CollisionBox boxes[RTree::kMaxBatch];
+            int32_t count = 0;
+            while (count < RTree::kMaxBatch) {
+                CInstance* e = g_check.First();
+                if (!e) break;
                 g_check.Unlink(e);
-                continue;
+                if (e->m_instanceFlags & kNotLive) continue;
+                boxes[count] = Collision_InstanceBox(e);
+                batch[count++] = e;
             }
-            search.self = e;
-            g_tree->Search(Collision_InstanceBox(e), CollectPair, &search);
-            g_check.Unlink(e);
-            // An animated precise mask can start touching without moving.
-            if (AnimatedPreciseMask(e)) again.push_back(e);
-            e->m_collisionPassStamp = g_passNumber;
+            if (!count) break;
+            g_tree->SearchBatch(boxes, count, g_found);
+            for (int32_t k = 0; k < count; ++k) {
+                CInstance* e = batch[k];
+                for (CInstance* v : g_found[k])
+                    if (v != e && v->m_collisionPassStamp != g_passNumber && events.Any(e, v)) g_pairs.push_back({e, v});
+                // An animated precise mask can start touching without moving.
+                if (AnimatedPreciseMask(e)) again.push_back(e);
+                e->m_collisionPassStamp = g_passNumber;
+            }
         }
         ++g_passNumber;
         for (CInstance* instance : again) g_check.PushFront(instance);
