@@ -5,6 +5,7 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/instance_look_ahead.h"
 #include "runtime/core/service_census.h"
 #include "runtime/core/timing.h"
 #include "runtime/data/game_image.h"
@@ -129,35 +130,33 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
 
 // A handler reads its instance, whose first variables sit in the instance's
 // own cells: node and instance are a chain of loads, each a miss once
-// thousands of instances no longer fit the caches. While one instance runs,
-// the node and the instance's lines a few places on in the list are fetched,
-// so both have arrived by the time the walk gets there. Every pointer is read
-// afresh from the nodes ahead, which stay linked for the whole walk as the
-// next node does; prefetches never fault, so a link that is not there yet
-// costs nothing. The member map of an instance with more variables than its
-// cells is not fetched: reading the instance ahead to find it stalls on a
-// line still in flight, which cost more than the map's misses it saved.
-// Only a walk of kEventPassLookAheadFrom instances or more looks ahead:
-// fewer stay in the caches from one frame to the next, and there the
+// thousands of instances no longer fit the caches. Nodes and instances made
+// one after another lie at one distance from each other, so the walk fetches
+// the node and the instance's lines that the distance puts a few places on
+// (StrideLookAhead), without waiting on the links. The member map of an
+// instance with more variables than its cells is not fetched: it lies
+// anywhere. Only a walk of kEventPassLookAheadFrom instances or more looks
+// ahead: fewer stay in the caches from one frame to the next, and there the
 // look-ahead's own loads cost more than they save.
-// Inlined where it is called: as a function of its own the compiler takes
-// it for one without effects (prefetches do not count) and drops the call.
+constexpr int kNodesAhead = 8;
+constexpr int kInstancesAhead = 6;
 
-[[gnu::always_inline]] inline void PrefetchAhead(const CObjectListNode* next) {
-    const CObjectListNode* ahead[5] = {next, nullptr, nullptr, nullptr, nullptr};
-    for (int32_t i = 1; i < 5 && ahead[i - 1]; ++i) ahead[i] = ahead[i - 1]->m_pNext;
-    if (ahead[4]) __builtin_prefetch(ahead[4]->m_pNext);
-    if (ahead[4]) {
-        if (const CInstance* instance = ahead[4]->m_pInstance) {
-            // The lines a walk and a handler read first: the creation stamp,
-            // the flags and links, the position and the inline variables.
-            const char* from = reinterpret_cast<const char*>(&instance->m_creationStamp);
-            const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
-            for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-            __builtin_prefetch(to - 1);
-        }
+struct WalkLookAhead {
+    StrideLookAhead<kNodesAhead> nodes;
+    StrideLookAhead<kInstancesAhead> instances;
+
+    [[gnu::always_inline]] void Visit(const CObjectListNode* node, const CInstance* instance) {
+        nodes.Visit(node, 0, sizeof(CObjectListNode));
+        if (!instance) return;
+        // The lines a walk and a handler read first: the kind and the cells'
+        // link, the flags, links and creation stamp, the position and the
+        // inline variables.
+        const char* at = reinterpret_cast<const char*>(instance);
+        const char* from = reinterpret_cast<const char*>(&instance->m_kind);
+        const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
+        instances.Visit(instance, from - at, to - from);
     }
-}
+};
 
 }  // namespace
 
@@ -177,10 +176,11 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         uint32_t layout = 0;
         std::optional<FoundEventRun> run;
         const bool prefetch = object->m_directInstances.m_count >= kEventPassLookAheadFrom;
+        WalkLookAhead ahead;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
-            if (prefetch && next) PrefetchAhead(next);
+            if (prefetch) ahead.Visit(node, instance);
             node = next;
             if (!instance || EventPass_Skipped(instance, stamp)) continue;
             // One changed into another object by a handler of this walk is
