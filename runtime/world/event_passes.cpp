@@ -139,11 +139,11 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
 // ahead: fewer stay in the caches from one frame to the next, and there the
 // look-ahead's own loads cost more than they save.
 constexpr int kNodesAhead = 8;
-constexpr int kInstancesAhead = 6;
+constexpr int kInstancesAhead = 8;
 
 struct WalkLookAhead {
-    StrideLookAhead<kNodesAhead> nodes;
-    StrideLookAhead<kInstancesAhead> instances;
+    StrideLookAhead<kNodesAhead, 2> nodes;
+    StrideLookAhead<kInstancesAhead, 5> instances;
 
     [[gnu::always_inline]] void Visit(const CObjectListNode* node, const CInstance* instance) {
         nodes.Visit(node, 0, sizeof(CObjectListNode));
