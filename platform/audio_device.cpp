@@ -64,6 +64,11 @@ void PlatformAudio_Close(PlatformAudioOutput* output) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool PlatformAudio_OutputIsAFile() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && SDL_strcmp(driver, "disk") == 0;
+}
+
 struct PlatformAudioCapture {
     SDL_AudioDeviceID id = 0;
     PlatformAudioPush push = nullptr;

@@ -27,6 +27,9 @@ void PlatformAudio_Start(PlatformAudioOutput* output);
 // Pauses the output; returns once no pull is running.
 void PlatformAudio_Stop(PlatformAudioOutput* output);
 void PlatformAudio_Close(PlatformAudioOutput* output);
+// True when the output writes what it plays into a file (SDL's disk output),
+// which is complete only once the output is closed.
+bool PlatformAudio_OutputIsAFile();
 
 // Audio capture over SDL: the platform's own thread hands every packet it
 // captured, as f32 frames of the obtained channels and rate, to the push

@@ -149,6 +149,14 @@ void RunFrame(void* context) {
     }
     if (g_CurrentRoomIndex == kRoomMain) drive.entered = true;
     if (drive.entered && drive.options->beforeFrame) drive.options->beforeFrame(drive.runFrames);
+    // The editor's run button, pressed before the editor's first frame: the
+    // editor room is entered (its instances made, the settings they read and
+    // the globals they set are the run's), and the frame that leaves it
+    // draws nothing, as the frame in which the run button's alarm fires.
+    if (!drive.asked && g_CurrentRoomIndex == kRoomEditor && g_NewRoom == ROOM_CHANGE_NONE) {
+        g_NewRoom = kRoomMain;
+        drive.asked = true;
+    }
     Run_SetFrameFunction(nullptr, nullptr);
     const size_t boxes = drive.result->messages.size();
     Run_Frame();
@@ -156,12 +164,17 @@ void RunFrame(void* context) {
     NoteLeaving(drive, boxes);
     if (drive.entered) {
         ++drive.runFrames;
+        // The last frame is presented as its tick ends and the run ends with
+        // it, without waiting out one more frame. A frame kept as a picture
+        // is read back in the next tick, once it has been presented; a frame
+        // that leaves the room goes on to show where it went.
+        if (drive.runFrames >= drive.options->frames && drive.options->pngPath.empty() &&
+            g_NewRoom == ROOM_CHANGE_NONE) {
+            const char* name = Room_GetName(g_CurrentRoomIndex);
+            drive.result->lastRoom = name ? name : "";
+            g_NewRoom = ROOM_CHANGE_END_GAME;
+        }
         return;
-    }
-    // The editor's run button: from the editor room on to the run room.
-    if (!drive.asked && g_CurrentRoomIndex == kRoomEditor && g_NewRoom == ROOM_CHANGE_NONE) {
-        g_NewRoom = kRoomMain;
-        drive.asked = true;
     }
     if (++drive.framesBefore > kFramesToReachTheRunRoom) g_NewRoom = ROOM_CHANGE_END_GAME;
 }

@@ -18,7 +18,8 @@
 // machine, DRAW=1 with DRAW=1 and DRAW=0 with DRAW=0.
 // A second row, "update", is the mean time of the frame's update alone: every
 // update pass from the instances' advance to the particles, timed inside the
-// frame as the LOVE bench times love.update (its avg_update_ms), in any mode.
+// frame as the LOVE bench times love.update (its avg_update_ms), in any mode,
+// with the median frame's time beside it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +73,7 @@ void (*g_particlesPass)() = nullptr;
 std::chrono::steady_clock::time_point g_updateStart;
 double g_updateSeconds = 0;
 int g_updateFrames = 0;
+std::vector<double> g_updateSamples;
 
 RunInstanceSummary TimedUpdateInstances() {
     g_updateStart = std::chrono::steady_clock::now();
@@ -82,7 +84,9 @@ void TimedParticlesPass() {
     g_particlesPass();
     // g_frame counts the step events run so far: this update is frame g_frame.
     if (g_frame > kWarmUp) {
-        g_updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_updateStart).count();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_updateStart).count();
+        g_updateSeconds += seconds;
+        g_updateSamples.push_back(seconds);
         ++g_updateFrames;
     }
 }
@@ -140,9 +144,14 @@ void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
                     double(counts.clears - g_countsAtStart.clears) / frames,
                     double(counts.windowCopies - g_countsAtStart.windowCopies) / frames,
                     double(counts.takenBack - g_countsAtStart.takenBack) / frames);
-        if (g_updateFrames > 0)
-            std::printf("orvena N=%d update avg_update_ms=%.3f frames=%d\n", g_bunnies,
-                        g_updateSeconds / g_updateFrames * 1000, g_updateFrames);
+        if (g_updateFrames > 0) {
+            // The median frame beside the mean: on a shared machine a few
+            // frames that waited on other work move the mean, not the median.
+            std::sort(g_updateSamples.begin(), g_updateSamples.end());
+            std::printf("orvena N=%d update avg_update_ms=%.3f median_update_ms=%.3f frames=%d\n", g_bunnies,
+                        g_updateSeconds / g_updateFrames * 1000, g_updateSamples[g_updateSamples.size() / 2] * 1000,
+                        g_updateFrames);
+        }
         std::fflush(stdout);
         g_NewRoom = ROOM_CHANGE_END_GAME;
     }

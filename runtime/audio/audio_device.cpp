@@ -163,6 +163,10 @@ bool QVAL_Init(void* pointer, int count) {
     return true;
 }
 
+void QVAL_StopForExit() {
+    if (s_initialised) s_device->StopMixing();
+}
+
 void QVAL_Shutdown() {
     if (!s_initialised) return;
     // The device thread stops first, so no block runs against a dying context.

@@ -63,6 +63,10 @@ struct ALCdevice_output : ALCdevice_struct {
 bool QVAL_Init(void* pointer, int count);
 // Closes the context and device QVAL_Init opened (stops the device thread).
 void QVAL_Shutdown();
+// Before the process ends without a shutdown: the device thread stops
+// mixing (no block runs once it returns), the device stays open for the
+// process's exit to take away.
+void QVAL_StopForExit();
 // For tests that pull the mixer themselves: the next QVAL_Init opens this
 // device (which it then owns and closes) instead of the platform's output.
 void QVAL_UseDeviceForTests(ALCdevice_struct* device);

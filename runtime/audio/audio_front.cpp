@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_device.h"
 #include "runtime/audio/audio_bus_struct.h"
+#include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_effect_struct.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_groups.h"
@@ -1220,6 +1222,12 @@ void Audio_Shutdown() {
     Audio_EngineShutdown();
     FreeReleasedGroupData();
     g_engineUp = false;
+}
+
+void Audio_StopForExit() {
+    if (!g_engineUp) return;
+    if (PlatformAudio_OutputIsAFile()) return Audio_Shutdown();
+    QVAL_StopForExit();
 }
 
 bool SOND_Load(ChunkIn& in) {

@@ -32,6 +32,10 @@ void Audio_StopAllNow();
 void Audio_PostSystemStatus();
 // Shutdown: the engine stops and frees everything (nothing when audio is off).
 void Audio_Shutdown();
+// The end of a process that ends without a shutdown: the mixing stops and
+// nothing is freed. Closing the device waits out a block of its thread's
+// pace; an output into a file is closed all the same, which completes it.
+void Audio_StopForExit();
 
 // The chunk readers: false when the chunk cannot be read (in.Error() says why).
 bool SOND_Load(ChunkIn& in);

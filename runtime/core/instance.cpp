@@ -5,6 +5,7 @@
 #include "runtime/core/instance_services.h"
 
 int64_t g_InstanceCreationStamp = 0;
+uint64_t g_InstanceMotionWrites = 0;
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)
     : QVObjectBase(g_InstanceVariableCount, VALUE_UNSET), m_creationStamp(g_InstanceCreationStamp) {
@@ -16,6 +17,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     g_QVObjectServices.instanceSetObjectIndex(this, objectIndex, joinLists);
     m_x = m_xstart = m_xprevious = x;
     m_y = m_ystart = m_yprevious = y;
+    if (x != x || y != y) Instance_NoteMotion();
     m_id = id;
 }
 

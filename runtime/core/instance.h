@@ -77,6 +77,18 @@ enum : uint32_t {
 // The creation-stamp counter read by every new instance.
 extern int64_t g_InstanceCreationStamp;
 
+// Counts what may give an instance of the running room something to do in
+// the motion pass: every write of a speed, the friction or the gravity, a
+// path started, a skeleton made, a position that is not a number, a copy, a
+// load or a rollback of an instance's state, and every instance joining a
+// room's active list or leaving its deactivation. The pass walks the room
+// again only when the count has moved since a walk that found nothing to
+// move (Run_MotionPass).
+extern uint64_t g_InstanceMotionWrites;
+inline void Instance_NoteMotion() {
+    ++g_InstanceMotionWrites;
+}
+
 // Aligned to a cache line, so the fields the frame's walks read fill as few
 // lines as they can.
 class CInstance : public QVObjectBase {

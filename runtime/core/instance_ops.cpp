@@ -47,6 +47,7 @@ void CInstance::ComputeBoundingBox() {
 
 void CInstance::SetPosition(float x, float y) {
     if (!m_pSkeletonAnimation && x == m_x && y == m_y) return;
+    if (x != x || y != y) Instance_NoteMotion();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     m_x = x;
     m_y = y;
@@ -54,6 +55,7 @@ void CInstance::SetPosition(float x, float y) {
 }
 
 void CInstance::UpdateDirectionSpeed() {
+    Instance_NoteMotion();
     float h = m_hspeed, v = m_vspeed;
     float direction;
     if (h != 0.0f) {
@@ -69,6 +71,7 @@ void CInstance::UpdateDirectionSpeed() {
 }
 
 void CInstance::UpdateHVSpeed() {
+    Instance_NoteMotion();
     float radians = m_direction * kPi / 180.0f;
     m_hspeed = Snap(std::cos(radians) * m_speed);
     m_vspeed = Snap(-std::sin(radians) * m_speed);
@@ -202,7 +205,10 @@ void CInstance::SetPathPositionPrevious(float position) {
     PathTimeline()->path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
-void CInstance::SetPathIndex(int32_t path) { PathTimeline()->path_index = path; }
+void CInstance::SetPathIndex(int32_t path) {
+    Instance_NoteMotion();
+    PathTimeline()->path_index = path;
+}
 void CInstance::SetPathSpeed(float speed) { PathTimeline()->path_speed = speed; }
 void CInstance::SetPathScale(float scale) { PathTimeline()->path_scale = scale; }
 void CInstance::SetPathOrientation(float degrees) { PathTimeline()->path_orientation = degrees; }

@@ -163,20 +163,35 @@ void JobManager::Init(int hardwareThreads) {
 }
 
 void JobManager::StartThreads() {
-    for (int32_t i = 0; i < m_workerCount; ++i) {
-        JobWorker* worker = m_workers[i];
-        if (worker->m_thread) worker->m_thread->m_onQuit = [](void* data) { static_cast<JobWorker*>(data)->Wake(); };
-        if (worker->m_thread)
-            RunnerThread::Start(worker->m_thread, JobWorker::ThreadLoop, worker, "Job Worker Thread",
-                                RunnerThread::PRIORITY_NORMAL);
-    }
+    m_threadsWanted.store(true);
+    for (int32_t i = 0; i < m_workerCount; ++i)
+        if (m_workers[i]->m_pending.load() > 0) StartWorker(m_workers[i]);
+}
+
+void JobManager::StartWorker(JobWorker* worker) {
+    if (!worker->m_thread || worker->m_started.load()) return;
+    MutexScope guard(&m_startLock);
+    if (!m_threadsWanted.load() || worker->m_started.load()) return;
+    worker->m_thread->m_onQuit = [](void* data) { static_cast<JobWorker*>(data)->Wake(); };
+    if (RunnerThread::Start(worker->m_thread, JobWorker::ThreadLoop, worker, "Job Worker Thread",
+                            RunnerThread::PRIORITY_NORMAL))
+        worker->m_started.store(true);
 }
 
 void JobManager::StopThreads() {
+    // Not held while joining: a task that hands out a task of its own may be
+    // waiting for it.
+    {
+        MutexScope guard(&m_startLock);
+        m_threadsWanted.store(false);
+    }
     for (int32_t i = 0; i < m_workerCount; ++i)
-        if (m_workers[i]->m_thread) m_workers[i]->m_thread->RequestQuit();
+        if (m_workers[i]->m_started.load()) m_workers[i]->m_thread->RequestQuit();
     for (int32_t i = 0; i < m_workerCount; ++i)
-        if (m_workers[i]->m_thread) RunnerThread::Wait(m_workers[i]->m_thread);
+        if (m_workers[i]->m_started.load()) {
+            RunnerThread::Wait(m_workers[i]->m_thread);
+            m_workers[i]->m_started.store(false);
+        }
 }
 
 int64_t JobManager::SubmitTask(JobTaskFunction function, uint64_t userValue, void* data, int32_t heldToken,
@@ -194,7 +209,9 @@ int64_t JobManager::SubmitTask(JobTaskFunction function, uint64_t userValue, voi
         }
         if (!best || pending < best->m_pending.load()) best = worker;
     }
-    return best->AddTask(function, userValue, data, heldToken, waitTokens, waitCount);
+    const int64_t token = best->AddTask(function, userValue, data, heldToken, waitTokens, waitCount);
+    if (token >= 0) StartWorker(best);
+    return token;
 }
 
 int32_t JobManager::CreateToken() {

@@ -49,6 +49,8 @@ struct JobWorker {
     std::atomic<uint32_t> m_wakeCount{0};
     Mutex m_lock{"JobWorker"};
     JobManager* m_manager = nullptr;
+    // The worker's thread runs (set under the manager's start lock).
+    std::atomic<bool> m_started{false};
 
     enum { STATE_BUSY = 1, STATE_IDLE = 2 };
 
@@ -77,8 +79,13 @@ public:
     // Makes max(hardware threads - 2, 1) worker queues and the main-thread queue.
     // A negative count asks the machine.
     void Init(int hardwareThreads = -1);
+    // Lets the workers run. A worker's thread starts with the first task it
+    // is given (at once for one that holds tasks already): a program that
+    // never hands out a task makes no thread, and a process's start and end
+    // pay only for the threads it used.
     void StartThreads();
-    // Asks every worker to quit and joins it. Tasks still queued stay queued.
+    // Asks every running worker to quit and joins it. Tasks still queued stay
+    // queued, and no task starts a thread until StartThreads is called again.
     void StopThreads();
 
     // The task's token, or -1 for a null function.
@@ -96,12 +103,17 @@ public:
     JobWorker* MainThreadQueue() const { return m_mainQueue; }
 
 private:
+    void StartWorker(JobWorker* worker);
+
     JobWorker** m_workers = nullptr;
     int32_t m_workerCount = 0;
     JobWorker* m_mainQueue = nullptr;
     int32_t m_tokenCounter = 0;
     CHashMapIntInt m_tokens{128};   // token -> reference count
     Mutex m_lock{"JobManager"};
+    // Held while a worker's thread is started or stopped; never with a queue's lock.
+    Mutex m_startLock{"JobManager start"};
+    std::atomic<bool> m_threadsWanted{false};
     uint8_t m_flag = 0;
 };
 

@@ -288,9 +288,29 @@ void QVObjectBase::MarkChildren(uint32_t* bitmap, int bitmapSize) {
 
 // ---- Freeing ----
 
+namespace {
+
+// Strings and arrays are released on the main thread only. A cell that goes
+// with its object's storage (an inline cell, a slot) hands its value over in
+// a block of its own, released and freed there.
+bool DeferHeldValue(GCDeferredRelease* record, RValue* cell) {
+    const uint32_t kind = cell->kind & KIND_MASK;
+    if (!record || (kind != VALUE_STRING && kind != VALUE_ARRAY)) return false;
+    auto* moved = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue), __FILE__, __LINE__, false));
+    std::memcpy(static_cast<void*>(moved), cell, sizeof(RValue));
+    cell->v64 = 0;
+    cell->flags = 0;
+    cell->kind = VALUE_UNSET;
+    GCDeferredRelease_AddOwnedValue(record, moved);
+    return true;
+}
+
+}  // namespace
+
 void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) {
     if (m_pSlots) {
-        for (uint32_t i = 0; i < m_slotCount; ++i) m_pSlots[i].SetUndefined();
+        for (uint32_t i = 0; i < m_slotCount; ++i)
+            if (!DeferHeldValue(record, &m_pSlots[i])) m_pSlots[i].SetUndefined();
         MemoryManager::Free(m_pSlots);
         m_pSlots = nullptr;
         m_slotCount = 0;
@@ -308,19 +328,8 @@ void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) 
             uint32_t kind = cell->kind & KIND_MASK;
             const bool inlineCell = m_pInline && m_pInline->Holds(cell);
             if (record && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
-                // Strings and arrays are released on the main thread only. An
-                // inline cell goes with its object, so its value moves to a
-                // block of its own, released and freed there.
-                if (inlineCell) {
-                    auto* moved = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue), __FILE__, __LINE__, false));
-                    std::memcpy(static_cast<void*>(moved), cell, sizeof(RValue));
-                    cell->v64 = 0;
-                    cell->flags = 0;
-                    cell->kind = VALUE_UNSET;
-                    GCDeferredRelease_AddOwnedValue(record, moved);
-                } else {
-                    GCDeferredRelease_AddValue(record, cell, true);
-                }
+                if (inlineCell) DeferHeldValue(record, cell);
+                else GCDeferredRelease_AddValue(record, cell, true);
             } else {
                 cell->SetUndefined();
                 if (!inlineCell) ValuePool_Free(cell, cells);

@@ -348,12 +348,12 @@ bool Display_Present() {
         int32_t interval;
         if (!g_timing.sleepTiming && !g_timing.sleepFallback) {
             int64_t start = Timing_Now();
-            bool free = Display_VSyncPace();
+            bool free = g_timing.lastFrame || Display_VSyncPace();
             g_timing.lastVBlankWait = Timing_Now() - start;
             interval = free && g_timing.vsyncInterval == 0 ? 0 : 1;
         } else {
             interval = g_timing.vsync ? 1 : 0;
-            if (kept && interval) Display_VSyncPace();
+            if (kept && interval && !g_timing.lastFrame) Display_VSyncPace();
         }
         if (!kept) {
             SetSwapInterval(interval);

@@ -80,6 +80,9 @@ struct DisplayTiming {
     int64_t frameError = 0;
     int64_t currentStamp = -1, previousStamp = -1;
     int64_t lastVBlankWait = 0;
+    // The game ends with this frame: it is presented at once, since no
+    // frame follows for a wait to pace.
+    bool lastFrame = false;
 };
 DisplayTiming& Display_Timing();
 

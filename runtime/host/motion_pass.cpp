@@ -4,6 +4,7 @@
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/instance_look_ahead.h"
 #include "runtime/core/instance_services.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/run_tick.h"
@@ -15,6 +16,19 @@
 namespace {
 
 constexpr int32_t kOtherEndOfPath = 8;
+
+// Both walks read the links, the path, the flags, the image, the position
+// and the speeds, which lie together from the links on. A room of this many
+// instances or more has them fetched a few instances ahead.
+constexpr int kLookAhead = 8;
+constexpr int32_t kLookAheadFrom = 1024;
+using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
+[[gnu::always_inline]] inline void FetchAhead(InstanceLookAhead& ahead, const CInstance* instance) {
+    const char* at = reinterpret_cast<const char*>(instance);
+    const char* from = reinterpret_cast<const char*>(&instance->m_pNext);
+    const char* to = reinterpret_cast<const char*>(&instance->m_gravityDirection + 1);
+    ahead.Visit(instance, from - at, to - from);
+}
 
 bool Passed(const CInstance* instance) {
     return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
@@ -57,6 +71,16 @@ struct OwnEventAnswer {
 };
 OwnEventAnswer g_ownEventAnswer;
 
+// The last walk that found nothing to move: its room and the motion count
+// after it. While both stand, every active instance of that room would be
+// left as it is again, so the walk is not made.
+struct QuietRoom {
+    const CRoom* room = nullptr;
+    uint64_t writes = 0;
+};
+QuietRoom g_quietRoom;
+bool g_skipQuietRooms = true;
+
 bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     // A one-frame sprite ends its animation every step: when its object has
     // no handler for it, as is usual, there is nothing to dispatch.
@@ -86,7 +110,10 @@ RunInstanceSummary Run_AdvanceInstances() {
     // change either.
     CInstanceAnimationInputs inputs;
     bool inputsHeld = false;
+    InstanceLookAhead ahead;
+    const bool fetchAhead = g_pCurrentRoom->m_activeCount >= kLookAheadFrom;
     for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
+        if (fetchAhead) FetchAhead(ahead, instance);
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         CInstancePathTimeline* record = instance->m_pPathTimeline;
@@ -112,14 +139,27 @@ void Run_MotionPass() {
     // The physics world steps its bodies and moves their instances itself.
     if (g_RunWorld.roomHasPhysicsWorld(room)) return;
     int64_t stamp = Run_TakeCreationStamp();
+    if (g_skipQuietRooms && g_quietRoom.room == room && g_quietRoom.writes == g_InstanceMotionWrites) return;
+    g_quietRoom = {};
+    bool moved = false;
+    InstanceLookAhead ahead;
+    const bool fetchAhead = room->m_activeCount >= kLookAheadFrom;
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
+        if (fetchAhead) FetchAhead(ahead, instance);
         if (Passed(instance) || HasNothingToMove(instance)) continue;
+        moved = true;
         instance->ApplyFrictionGravity();
         // An instance made during this pass has had no step on its path yet.
         if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
             PerformOwnEvent(instance, EVENT_OTHER, kOtherEndOfPath);
         instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     }
+    if (!moved) g_quietRoom = {room, g_InstanceMotionWrites};
+}
+
+void Run_SetQuietRoomSkip(bool enabled) {
+    g_skipQuietRooms = enabled;
+    g_quietRoom = {};
 }
 
 void Motion_Install() {

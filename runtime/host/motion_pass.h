@@ -12,7 +12,10 @@
 RunInstanceSummary Run_AdvanceInstances();
 // Friction, gravity, one path step (its end-of-path event, except for
 // instances created during the pass) and the move, per active instance.
+// A room whose last walk moved nothing, with no motion noted since
+// (Instance_NoteMotion), is not walked again. Off, every pass walks.
 void Run_MotionPass();
+void Run_SetQuietRoomSkip(bool enabled);
 // Puts both passes into the run cycle and answers what instances ask while
 // they move: the game model, the clock's speed and their events.
 void Motion_Install();

@@ -177,6 +177,7 @@ CInstance* Instance_ReadFromBuffer(SaveReader& in) {
     if (!in.Ok()) return nullptr;
     auto* instance = new CInstance(0, 0, id, object, false);
     CInstance& i = *instance;
+    Instance_NoteMotion();
     // The on-layer flag says where the instance stands now, not where it stood.
     i.m_instanceFlags = (flags & ~INSTANCE_ON_LAYER) | (i.m_instanceFlags & INSTANCE_ON_LAYER);
     // The object decides solid, visible, mask and depth again; the record's

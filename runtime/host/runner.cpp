@@ -162,6 +162,33 @@ bool EndRun() {
     return true;
 }
 
+// Set before the entry by a program whose process ends when its run does;
+// the run that ended so leaves the rest to Runner_ExitProcess.
+bool g_processEndsWithRun = false;
+bool g_endedForExit = false;
+
+// The end of the last run of a process that ends with it: what outlives the
+// process is completed as at every end (the game's files written and closed,
+// its sockets closed, the high scores saved, a sound file completed, the
+// temporary folder removed). The memory, the device and its window, and the
+// threads (stopped from touching anything) go with the process, which the
+// OS takes away faster than a shutdown that frees it piece by piece and
+// waits for each device thread's next wake.
+void ShutdownForExit() {
+    g_RunWorld.videoShutdown();
+    g_RunWorld.networkShutdown();
+    HostServices_Shutdown();
+    Audio_StopForExit();
+    TempDirectory_Remove();
+}
+
+void EndRunForExit() {
+    if (!g_runUp || !t_isMainThread) return;
+    g_runUp = false;
+    g_endedForExit = true;
+    Unhandled(ShutdownForExit);
+}
+
 }  // namespace
 
 void Runner_EndRunFromInside() {
@@ -227,12 +254,28 @@ void RunCycle() {
     if (!g_Running) Unhandled(Run_EndGame);
     Unhandled(Profiler_DumpAtExit);
     Win32_PostQuit();
+    // A return to the game named by "-exit" needs the whole shutdown.
+    if (g_processEndsWithRun && !g_RunnerFlags.exitGameGiven) {
+        EndRunForExit();
+        return;
+    }
     EndRun();
     Runner_BuildRestartArguments();
     Runner_ResetGlobals();
 }
 
 }  // namespace
+
+void Runner_SetProcessEndsWithRun(bool ends) {
+    g_processEndsWithRun = ends;
+}
+
+void Runner_ExitProcess(int code) {
+    std::fflush(nullptr);
+    // The run ended without a shutdown: no static destructor may free what
+    // the still-running device and collector threads hold.
+    _exit(code);
+}
 
 bool Runner_IsMainThread() {
     return t_isMainThread;
@@ -542,6 +585,7 @@ int Runner_Main(int argc, char** argv) {
     // pumps messages after the program returns (another start in the same
     // process) must not take it as its own.
     g_QuitPosted = false;
+    if (g_endedForExit) return g_ExitCode;
     if (Run_SchedulerResolution() > 0) Win32_SetSchedulerResolution(0);
     GC_StopThread();
     if (g_pJobManager) {

@@ -19,6 +19,19 @@ void Win32_ProcessMessages();
 void Win32_PostQuit();
 bool Runner_IsMainThread();
 
+// A program whose process ends when its run ends says so before the entry.
+// The run's end then completes only what outlives the process (the game's
+// files, sockets, high scores, a sound file, the temporary folder), and the
+// entry returns with the runtime still up: the caller writes what it has
+// left to write and ends the process with Runner_ExitProcess, whose exit
+// takes the memory, the device and the threads away. A run that returns to
+// another game ("-exit") is shut down whole, as is a process that ends from
+// inside a run.
+void Runner_SetProcessEndsWithRun(bool ends);
+// Flushes the standard streams and ends the process at once, running no
+// static destructor and joining no thread.
+[[noreturn]] void Runner_ExitProcess(int code);
+
 bool Runner_EarlyInit();
 // The steps of early initialisation and start-up of the current run cycle, in
 // the order they ran (each step records itself as it begins).

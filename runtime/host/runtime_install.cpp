@@ -46,6 +46,7 @@
 #include "runtime/font/text_draw.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/room_change.h"
+#include "runtime/script/script.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/run_tick.h"
@@ -309,6 +310,7 @@ void GraphicsRow() {
         timing.gameSpeed = g_TargetFrameRate;
         timing.vsyncInterval = g_VSyncInterval;
         timing.vsync = g_VSyncWanted;
+        timing.lastFrame = g_NewRoom == ROOM_CHANGE_END_GAME || g_NewRoom == ROOM_CHANGE_QUIT;
         DebugOverlay_EndFrame();
         End_Frame(present);
         g_DisplayRefreshRate = timing.refreshRate;

@@ -554,6 +554,7 @@ bool RollbackReader::ReadValue(RollbackByteReader& in, QVObjectBase* root, QVObj
 
 bool RollbackReader::ReadInstance(RollbackByteReader& in, CInstance* instance, bool applyObject) {
     CInstance& i = *instance;
+    Instance_NoteMotion();
     // The layer, collision-tree and list marks describe where the instance
     // sits now, not the game state: they stay as they are.
     const uint32_t kept = i.m_instanceFlags & (INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST);

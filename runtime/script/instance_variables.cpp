@@ -107,9 +107,15 @@ bool SV_Xstart(CInstance* self, int, RValue* value) { return StoreFloat(&self->m
 bool GV_Ystart(CInstance* self, int, RValue* result) { return Number(result, self->m_ystart); }
 bool SV_Ystart(CInstance* self, int, RValue* value) { return StoreFloat(&self->m_ystart, value); }
 bool GV_Friction(CInstance* self, int, RValue* result) { return Number(result, self->m_friction); }
-bool SV_Friction(CInstance* self, int, RValue* value) { return StoreFloat(&self->m_friction, value); }
+bool SV_Friction(CInstance* self, int, RValue* value) {
+    Instance_NoteMotion();
+    return StoreFloat(&self->m_friction, value);
+}
 bool GV_Gravity(CInstance* self, int, RValue* result) { return Number(result, self->m_gravity); }
-bool SV_Gravity(CInstance* self, int, RValue* value) { return StoreFloat(&self->m_gravity, value); }
+bool SV_Gravity(CInstance* self, int, RValue* value) {
+    Instance_NoteMotion();
+    return StoreFloat(&self->m_gravity, value);
+}
 bool GV_GravityDirection(CInstance* self, int, RValue* result) { return Number(result, self->m_gravityDirection); }
 bool SV_GravityDirection(CInstance* self, int, RValue* value) { return StoreFloat(&self->m_gravityDirection, value); }
 bool GV_ImageSpeed(CInstance* self, int, RValue* result) { return Number(result, self->m_imageSpeed); }

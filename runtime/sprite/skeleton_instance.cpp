@@ -771,6 +771,8 @@ CSkeletonInstance* Skeleton_GetInstance(CInstance* instance) {
     if (instance->m_pSkeletonAnimation) return instance->m_pSkeletonAnimation;
     CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
     if (!sprite || sprite->m_kind != 2 || !sprite->Skeleton() || !sprite->Skeleton()->IsValid()) return nullptr;
+    // A posed skeleton goes through every motion pass.
+    Instance_NoteMotion();
     instance->m_pSkeletonAnimation = new CSkeletonInstance(sprite->Skeleton());
     instance->m_pSkeletonAnimation->m_pRateSprite = sprite;
     return instance->m_pSkeletonAnimation;

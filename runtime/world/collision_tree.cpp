@@ -74,18 +74,36 @@ typedef int32_t LaneInts __attribute__((vector_size(32)));
 // would turn -0 into +0).
 #define ORVENA_EVERY_LANE(f) ((f) - LaneFloats{})
 
+// Bit i set when lane i of the mask is all ones (lanes are 0 or all ones).
+// Searches, moves and insertions wait on this at every level of the tree,
+// so it is one instruction where the processor has one, not a chain of
+// shuffles.
+#if defined(__x86_64__) || defined(__i386__)
+// Written out, as the intrinsic cannot be named outside a function built for
+// wide vectors; this one is only ever inlined into those.
+[[gnu::always_inline]] inline uint32_t LaneBits(const LaneInts& m) {
+    uint32_t bits;
+    asm("vmovmskps %1, %0" : "=r"(bits) : "x"(m));
+    return bits;
+}
+#else
+[[gnu::always_inline]] inline uint32_t LaneBits(const LaneInts& m) {
+    // Gathered by halving: bits of different lanes never overlap.
+    const LaneInts bits = m & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
+    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
+    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
+    return uint32_t(one[0]);
+}
+#endif
+
 [[gnu::always_inline]] inline uint32_t LanesOverlappingWide(const float* minX, const float* minY, const float* maxX,
                                                             const float* maxY, const CollisionBox& b) {
     LaneFloats x0, y0, x1, y1;
     LoadLanes(x0, minX), LoadLanes(y0, minY), LoadLanes(x1, maxX), LoadLanes(y1, maxY);
     const LaneInts m = (x0 <= ORVENA_EVERY_LANE(b.maxX)) & (ORVENA_EVERY_LANE(b.minX) <= x1) &
                        (y0 <= ORVENA_EVERY_LANE(b.maxY)) & (ORVENA_EVERY_LANE(b.minY) <= y1);
-    // The lanes' bits, gathered by halving: bits of different lanes never overlap.
-    const LaneInts bits = m & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
-    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
-    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
-    return uint32_t(one[0]);
+    return LaneBits(m);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -301,11 +319,7 @@ ORVENA_WIDE_LANES int32_t ChooseBranchWide(const float* minX, const float* minY,
     LaneInts leastA = a;
     least(leastA);
     const LaneInts winners = (a == leastA) & leastGrowth;
-    const LaneInts bits = winners & LaneInts{1, 2, 4, 8, 16, 32, 64, 128};
-    const LaneInts four = bits | __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    const LaneInts two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1, 6, 7, 4, 5);
-    const LaneInts one = two | __builtin_shufflevector(two, two, 1, 0, 3, 2, 5, 4, 7, 6);
-    return __builtin_ctz(uint32_t(one[0]) | 0x100u) & 7;
+    return __builtin_ctz(LaneBits(winners) | 0x100u) & 7;
 }
 
 }  // namespace
@@ -553,9 +567,7 @@ inline bool RanksFirst(const float* minX, const float* minY, const float* maxX, 
     const LaneInts beaten = (g < mineGrowth) | (gEqual & (a < mineArea)) | (gEqual & (a == mineArea) & (lane < mineLanes));
     // Only the other lanes in use count.
     const LaneInts hit = beaten & (lane < count) & ~isMine;
-    uint64_t words[4];
-    std::memcpy(words, &hit, sizeof words);
-    return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
+    return LaneBits(hit) == 0;
 }
 
 }  // namespace
@@ -589,6 +601,9 @@ template <bool kWide>
     for (int32_t i = 1; i < last; ++i) fold(cover, leaf->Box(i == index ? last : i));
     int32_t depth = 0;
     bool climbing = true;
+    // At each node the path's branch must rank first. A move that leaves its
+    // leaf mostly fails near the leaf, so each node is asked as soon as its
+    // box is known, before the climb works out the boxes further up.
     for (Node* node = leaf; node != m_root; node = node->parent) {
         if (++depth == kMaxDepth) return false;
         Node* parent = node->parent;
@@ -597,25 +612,19 @@ template <bool kWide>
         lane[depth] = i;
         // The removal stops climbing where a cover stays what it was.
         if (climbing && SameNumbers(cover, parent->Box(i))) climbing = false;
-        if (!climbing) {
-            after[depth] = parent->Box(i);
-            continue;
-        }
-        after[depth] = cover;
+        after[depth] = climbing ? cover : parent->Box(i);
+        bool first;
+        if constexpr (kWide)
+            first = RanksFirstWide(parent->minX, parent->minY, parent->maxX, parent->maxY, parent->count, i,
+                                   after[depth], box);
+        else
+            first = RanksFirst(parent->minX, parent->minY, parent->maxX, parent->maxY, parent->count, i, after[depth],
+                               box);
+        if (!first) return false;
+        if (!climbing) continue;
         CollisionBox up = i == 0 ? cover : parent->Box(0);
         for (int32_t j = 1; j < parent->count; ++j) fold(up, j == i ? cover : parent->Box(j));
         cover = up;
-    }
-    // At each node the path's branch must rank first; a move that leaves
-    // its leaf mostly fails near the leaf, so that is asked first.
-    for (int32_t k = 1; k <= depth; ++k) {
-        const Node* node = path[k];
-        bool first;
-        if constexpr (kWide)
-            first = RanksFirstWide(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
-        else
-            first = RanksFirst(node->minX, node->minY, node->maxX, node->maxY, node->count, lane[k], after[k], box);
-        if (!first) return false;
     }
     for (int32_t k = depth; k >= 1; --k) {
         const CollisionBox grown = Combine(box, after[k]);
@@ -696,6 +705,72 @@ ORVENA_WIDE_LANES bool RTree::SearchWide(const CollisionBox& box, Visit visit, v
         m_root,
         [&box](const Node* node) __attribute__((always_inline)) { return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box); },
         visit, context);
+}
+
+// Each walk is Search's depth-first walk taken one node at a time: a frame
+// keeps a node's branches still to follow (never none), and the next node
+// to test is the first branch of the last node tested, or else the next
+// branch of the innermost frame.
+template <class Lanes>
+[[gnu::always_inline]] inline void RTree::SearchBatchWith(const CollisionBox* boxes, int32_t count,
+                                                          std::vector<CInstance*>* found,
+                                                          const Lanes& lanesOf) const {
+    struct Frame {
+        const Node* node;
+        uint32_t lanes;
+    };
+    struct Walk {
+        const Node* next;
+        int32_t top;
+        Frame stack[64];
+    };
+    Walk walks[kMaxBatch];
+    if (count > kMaxBatch) count = kMaxBatch;
+    for (int32_t k = 0; k < count; ++k) {
+        found[k].clear();
+        walks[k].next = m_root;
+        walks[k].top = -1;
+    }
+    for (int32_t walking = count; walking > 0;) {
+        for (int32_t k = 0; k < count; ++k) {
+            Walk& walk = walks[k];
+            const Node* node = walk.next;
+            if (!node) continue;
+            uint32_t lanes = lanesOf(node, boxes[k]);
+            if (node->level == 0) {
+                for (uint32_t l = lanes; l; l &= l - 1) found[k].push_back(node->ref[__builtin_ctz(l)].instance);
+                lanes = 0;
+            }
+            if (lanes) {
+                if (const uint32_t rest = lanes & (lanes - 1)) walk.stack[++walk.top] = {node, rest};
+                walk.next = node->ref[__builtin_ctz(lanes)].child;
+                continue;
+            }
+            if (walk.top < 0) {
+                walk.next = nullptr;
+                --walking;
+                continue;
+            }
+            Frame& frame = walk.stack[walk.top];
+            walk.next = frame.node->ref[__builtin_ctz(frame.lanes)].child;
+            frame.lanes &= frame.lanes - 1;
+            if (!frame.lanes) --walk.top;
+        }
+    }
+}
+
+void RTree::SearchBatch(const CollisionBox* boxes, int32_t count, std::vector<CInstance*>* found) const {
+    if (g_wideLanes) return SearchBatchWide(boxes, count, found);
+    SearchBatchWith(boxes, count, found, [](const Node* node, const CollisionBox& box) __attribute__((always_inline)) {
+        return LanesOverlapping(node->minX, node->minY, node->maxX, node->maxY, box);
+    });
+}
+
+ORVENA_WIDE_LANES void RTree::SearchBatchWide(const CollisionBox* boxes, int32_t count,
+                                              std::vector<CInstance*>* found) const {
+    SearchBatchWith(boxes, count, found, [](const Node* node, const CollisionBox& box) __attribute__((always_inline)) {
+        return LanesOverlappingWide(node->minX, node->minY, node->maxX, node->maxY, box);
+    });
 }
 
 bool RTree::SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const {

@@ -59,6 +59,14 @@ public:
     // Visits the leaf entries whose boxes overlap the box, in branch order;
     // answers false when a visit stopped it.
     bool Search(const CollisionBox& box, Visit visit, void* context) const;
+    // Search for up to kMaxBatch boxes at once: each box's entries go to its
+    // own list (cleared first) in the order Search visits them for that box
+    // alone. The walks take turns node by node: a walk waits at every level
+    // for the node's memory and for its own test before it knows where to go
+    // next, and the waits of two walks overlap. (A third walk gained nothing
+    // measurable: the walks' branches then mispredict more.)
+    static constexpr int32_t kMaxBatch = 2;
+    void SearchBatch(const CollisionBox* boxes, int32_t count, std::vector<CInstance*>* found) const;
     // The same walk with any test of boxes (a line, for instance).
     using BoxTest = bool (*)(const CollisionBox& box, const void* shape);
     bool SearchWith(BoxTest test, const void* shape, Visit visit, void* context) const;
@@ -130,6 +138,10 @@ private:
     [[gnu::always_inline]] bool MoveWithinLeafWith(Node* leaf, int32_t index, const CollisionBox& box);
     bool MoveWithinLeafWide(Node* leaf, int32_t index, const CollisionBox& box);
     bool SearchWide(const CollisionBox& box, Visit visit, void* context) const;
+    template <class Lanes>
+    [[gnu::always_inline]] void SearchBatchWith(const CollisionBox* boxes, int32_t count,
+                                                std::vector<CInstance*>* found, const Lanes& lanesOf) const;
+    void SearchBatchWide(const CollisionBox* boxes, int32_t count, std::vector<CInstance*>* found) const;
 
     int32_t m_nodesPerBlock;
     LeafSlot m_leafSlot;

@@ -48,6 +48,7 @@ class InstanceList {
 public:
     explicit InstanceList(CInstanceCollisionLink CInstance::*link) : m_link(link) {}
     CInstance* First() const { return m_first; }
+    CInstance* Next(const CInstance* instance) const { return (instance->*m_link).next; }
     int32_t Count() const { return m_count; }
     void PushFront(CInstance* instance) {
         Unlink(instance);
@@ -147,24 +148,42 @@ struct PairEvents {
     }
 };
 
-struct PairSearch {
-    CInstance* self;
-    PairEvents events;
-};
-
-bool CollectPair(CInstance* v, void* context) {
-    auto* search = static_cast<PairSearch*>(context);
-    CInstance* e = search->self;
-    if (v == e || v->m_collisionPassStamp == g_passNumber) return true;
-    if (search->events.Any(e, v)) g_pairs.push_back({e, v});
-    return true;
-}
-
 bool AnimatedPreciseMask(const CInstance* instance) {
     if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return false;
     const CSprite* sprite =
         Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
     return sprite && sprite->m_numFrames > 1;
+}
+
+// Instances taken off the check list to be searched together, and what
+// each search found. Two, used in turn by the pass (see Collision_Process),
+// kept so that their lists keep their storage from pass to pass; a pass run
+// by an event starts after its caller has sifted its last batch.
+struct SearchBatch {
+    CInstance* self[RTree::kMaxBatch];
+    std::vector<CInstance*> found[RTree::kMaxBatch];
+    int32_t count = 0;
+};
+SearchBatch g_batches[2];
+
+// Takes the next live instances off the check list and searches them; false
+// when the list had none left.
+bool TakeAndSearch(SearchBatch& batch) {
+    CollisionBox boxes[RTree::kMaxBatch];
+    batch.count = 0;
+    while (batch.count < RTree::kMaxBatch) {
+        CInstance* e = g_check.First();
+        if (!e) break;
+        g_check.Unlink(e);
+        if (e->m_instanceFlags & kNotLive) continue;
+        boxes[batch.count] = Collision_InstanceBox(e);
+        batch.self[batch.count++] = e;
+    }
+    if (!batch.count) return false;
+    g_tree->SearchBatch(boxes, batch.count, batch.found);
+    for (int32_t k = 0; k < batch.count; ++k)
+        for (CInstance* v : batch.found[k]) __builtin_prefetch(&v->m_collisionPassStamp);
+    return true;
 }
 
 void PutBack(CInstance* instance) {
@@ -274,8 +293,20 @@ void Collision_InsertForQuery(CInstance* instance) {
 }
 
 void Collision_FlushDirty() {
+    // Every box first, then every entry re-filed, both in the list's order:
+    // working out a box reads nothing of the tree, and re-filing reads no box
+    // but its own entry's, so this gives what doing both for one instance at
+    // a time gives, and each loop has the caches and the processor's queue
+    // to its own work. A box dirtied again on the way is worked out again.
+    for (CInstance* instance = g_dirty.First(); instance; instance = g_dirty.Next(instance))
+        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, false);
     while (CInstance* instance = g_dirty.First()) {
-        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, true);
+        if (!(instance->m_instanceFlags & kNotLive)) {
+            if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY)
+                Collision_ComputeBoundingBox(instance, true);
+            else
+                Collision_UpdateTree(instance);
+        }
         g_dirty.Unlink(instance);
     }
 }
@@ -314,18 +345,28 @@ void Collision_Process() {
     if (g_tree) {
         Collision_FlushDirty();
         std::vector<CInstance*> again;
-        PairSearch search{};
-        while (CInstance* e = g_check.First()) {
-            if (e->m_instanceFlags & kNotLive) {
-                g_check.Unlink(e);
-                continue;
+        PairEvents events;
+        // The check list is searched a few instances at a time, as one
+        // search waits at every step of its walk for the step before, and a
+        // batch is searched before the one before it is sifted, so the
+        // records of what it found are on their way by the time they are
+        // read. The pairs come out as if each instance were searched and
+        // sifted in turn: searching reads no stamp, and an instance already
+        // sifted in this pass (its stamp) found its pairs with the others then.
+        int32_t current = 0;
+        bool more = TakeAndSearch(g_batches[0]);
+        while (more) {
+            more = TakeAndSearch(g_batches[1 - current]);
+            const SearchBatch& batch = g_batches[current];
+            for (int32_t k = 0; k < batch.count; ++k) {
+                CInstance* e = batch.self[k];
+                for (CInstance* v : batch.found[k])
+                    if (v != e && v->m_collisionPassStamp != g_passNumber && events.Any(e, v)) g_pairs.push_back({e, v});
+                // An animated precise mask can start touching without moving.
+                if (AnimatedPreciseMask(e)) again.push_back(e);
+                e->m_collisionPassStamp = g_passNumber;
             }
-            search.self = e;
-            g_tree->Search(Collision_InstanceBox(e), CollectPair, &search);
-            g_check.Unlink(e);
-            // An animated precise mask can start touching without moving.
-            if (AnimatedPreciseMask(e)) again.push_back(e);
-            e->m_collisionPassStamp = g_passNumber;
+            current = 1 - current;
         }
         ++g_passNumber;
         for (CInstance* instance : again) g_check.PushFront(instance);
@@ -336,7 +377,20 @@ void Collision_Process() {
     // memory until the phase ends and take part in no later pair.
     std::vector<Pair> pairs;
     pairs.swap(g_pairs);
-    for (const Pair& pair : pairs) HandlePair(pair.a, pair.b);
+    // The pairs' instances are scattered records, of which their events read
+    // a few lines each: those of a pair a little ahead are asked for first.
+    constexpr size_t kPairsAhead = 8;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        if (p + kPairsAhead < pairs.size()) {
+            const Pair& ahead = pairs[p + kPairsAhead];
+            __builtin_prefetch(&ahead.a->m_kind);
+            __builtin_prefetch(&ahead.b->m_kind);
+            __builtin_prefetch(&ahead.a->m_bboxLeft);
+            __builtin_prefetch(&ahead.b->m_bboxLeft);
+            __builtin_prefetch(&ahead.b->m_collisionCheckLink);
+        }
+        HandlePair(pairs[p].a, pairs[p].b);
+    }
     // The list's storage goes back for the next pass, so a pass allocates
     // nothing once the list has grown (unless an event ran a pass of its own).
     pairs.clear();

@@ -126,6 +126,7 @@ void CInstance::Deactivate() {
 }
 
 void CInstance::Activate() {
+    if (m_instanceFlags & INSTANCE_DEACTIVATED) Instance_NoteMotion();
     if (m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) PointerList_AddUnique(&g_PendingActivation, this);
     if (m_instanceFlags & INSTANCE_DEACTIVATED) {
         CollisionMarkDirty();
@@ -137,12 +138,14 @@ void CInstance::Activate() {
 void CInstance::SetDeactivated(bool deactivated) {
     bool was = (m_instanceFlags & INSTANCE_DEACTIVATED) != 0;
     if (was == deactivated) return;
+    if (!deactivated) Instance_NoteMotion();
     if (!deactivated) CollisionMarkDirty();
     SetFlag(this, INSTANCE_DEACTIVATED, deactivated);
     Instance_MarkListCachesDirty();
 }
 
 void CInstance::CopyFrom(const CInstance* source, bool join) {
+    Instance_NoteMotion();
     if (m_pObject) m_pObject->RemoveInstance(this);
     m_cachedFrameCount = -1.0f;
     m_id = source->m_id;

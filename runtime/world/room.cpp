@@ -41,7 +41,10 @@ struct InstanceList {
     CInstance** last;
     int32_t* count;
 
+    // Joining a room's list may bring motion to a room whose instances had
+    // none (an activated instance, one carried in, a new one).
     void Append(CInstance* instance) {
+        Instance_NoteMotion();
         instance->m_pNext = nullptr;
         instance->m_pPrevious = *last;
         (*last ? (*last)->m_pNext : *first) = instance;
@@ -49,6 +52,7 @@ struct InstanceList {
         ++*count;
     }
     void Prepend(CInstance* instance) {
+        Instance_NoteMotion();
         instance->m_pPrevious = nullptr;
         instance->m_pNext = *first;
         (*first ? (*first)->m_pPrevious : *last) = instance;

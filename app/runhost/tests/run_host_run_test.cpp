@@ -23,6 +23,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/timing.h"
+#include "runtime/host/run_frame.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/world/run_state.h"
@@ -61,6 +62,11 @@ const TimingClock kSteppingClock{[] {
                                      return g_fakeNow.fetch_add(g_fakeStep) + g_fakeStep;
                                  },
                                  [](int64_t) {}};
+
+// A clock that moves only when the main thread waits.
+std::atomic<int64_t> g_waitedNow{0};
+const TimingClock kWaitOnlyClock{[] { return g_waitedNow.load(); },
+                                 [](int64_t us) { g_waitedNow += us; }};
 
 class RunHostRun : public AppRunTest {
 protected:
@@ -123,6 +129,31 @@ TEST_F(RunHostRun, AFirstStartPreparesItsFoldersAndSettingsAndTheRunPaintsTheGri
             (x == 0 || !NearColour(FramePixel(frame, 1000, x - 1, 412), 0xC0C0C0, 24)))
             ++lines;
     EXPECT_EQ(lines, 40);
+}
+
+// A run starts as the editor's run button starts it when pressed before the
+// editor's first frame: the editor room is made, so the globals its
+// controllers set (the editor's bold font among them) are the run's, but no
+// frame of it is drawn. The run ends with its last frame, without waiting out
+// one more.
+TEST_F(RunHostRun, TheRunGoesFromTheEditorBeforeItsFirstFrameAndEndsWithItsLast) {
+    Timing_SetClock(&kWaitOnlyClock);
+    int32_t framesDrawnBefore = -1;
+    double boldFont = -1;
+    int64_t lastFrameStart = -1;
+    const ProgramRunResult result = Run(kEmptyProgram, 3, [&](int frames) {
+        if (frames == 0) {
+            framesDrawnBefore = g_FrameCounter;
+            boldFont = Rh_Number(Rh_GetGlobal(g_var_font_bold));
+        }
+        if (frames == 2) lastFrameStart = Timing_Now();
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(framesDrawnBefore, 0);
+    EXPECT_EQ(boldFont, kFontEditorBold);
+    EXPECT_GE(lastFrameStart, 0);
+    EXPECT_EQ(Timing_Now(), lastFrameStart);
 }
 
 // Settings a user already has are never overwritten at start; an identifier
@@ -718,52 +749,70 @@ TEST_F(RunHostRun, AStillPictureIsNotDrawnAgainAndAMovingOneIsDrawnEveryFrame) {
 
 // A texture page is decoded and uploaded whole the first time one of its
 // frames is drawn. Small frames share a page and each large one has a page
-// of its own, so the start to a program's first frame (the editor's frame,
-// then the run room's) decodes the small frames' page and what those frames
-// showed, never the large panels of the screens they did not show.
+// of its own, so the editor's first frame decodes the small frames' page and
+// what that frame showed, never the large panels of the screens it did not
+// show. A program's start draws no frame of the editor, and the run room's
+// first frames draw no sprite: it decodes no page at all.
 TEST_F(RunHostRun, TheStartDecodesOnlyThePagesOfWhatItsFirstFramesDraw) {
-    struct Sprite {
-        const char* name;
-        bool drawn;
+    const char* const sprites[] = {
+        "spr_esegui",           // the run button
+        "spr_icone_palette",    // the palette's icons
+        "spr_sfondo_progetti",  // the projects screen
+        "spr_lista_caratteri",  // the font list
+        "spr_pannello_pagina",  // the page panel
     };
-    const Sprite sprites[] = {
-        {"spr_esegui", true},            // the run button
-        {"spr_icone_palette", true},     // the palette's icons
-        {"spr_sfondo_progetti", false},  // the projects screen
-        {"spr_lista_caratteri", false},  // the font list
-        {"spr_pannello_pagina", false},  // the page panel
+    struct Case {
+        const char* what;
+        bool editor;
+        std::vector<int> ready;  // of each sprite's page, in the order above
+    };
+    const Case cases[] = {
+        {"the editor's start", true, {1, 1, 0, 0, 0}},
+        {"a program's start", false, {0, 0, 0, 0, 0}},
     };
     auto pageOf = [](double sprite) {
         const RValue handle = Rh_Call(nullptr, nullptr, "sprite_get_texture", {RValue(sprite), RValue(0)});
         return GR_Texture_ResolveHandle(handle.v64, nullptr);
     };
     auto ready = [](int32_t page) { return Rh_True(Rh_Call(nullptr, nullptr, "texture_is_ready", {RValue(page)})); };
-    std::vector<int> readiness;
-    int64_t readyPixels = -1;
-    const ProgramRunResult result = Run(kEmptyProgram, 2, [&](int f) {
-        if (f != 1) return;
-        for (const Sprite& s : sprites) {
-            const double index = double(Rh_Call(nullptr, nullptr, "asset_get_index", {Rh_Text(s.name)}));
-            readiness.push_back(index < 0 ? -1 : int(ready(pageOf(index))));
-        }
-        // Every sprite page the start made ready, by its pixels.
-        std::set<int32_t> pages;
-        for (int sprite = 0; sprite < 256; ++sprite)
-            if (Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}))) pages.insert(pageOf(sprite));
-        readyPixels = 0;
-        for (int32_t page : pages)
-            if (page >= 0 && ready(page)) {
-                const GRTexture* record = GR_Texture_Find(page);
-                readyPixels += int64_t(record->width) * record->height;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> readiness;
+        int64_t readyPixels = -1;
+        ProgramRunOptions options;
+        options.program = kEmptyProgram;
+        options.editor = c.editor;
+        options.frames = 2;
+        options.out = stderr;
+        options.runnerArguments = {"-game", PackAppGame()};
+        options.beforeFrame = [&](int f) {
+            if (f != 1) return;
+            for (const char* name : sprites) {
+                const double index = double(Rh_Call(nullptr, nullptr, "asset_get_index", {Rh_Text(name)}));
+                readiness.push_back(index < 0 ? -1 : int(ready(pageOf(index))));
             }
-    });
-    EXPECT_EQ(result.exitCode, 0);
-    ASSERT_EQ(readiness.size(), std::size(sprites));
-    for (size_t i = 0; i < std::size(sprites); ++i)
-        EXPECT_EQ(readiness[i], int(sprites[i].drawn)) << sprites[i].name;
-    // Less than one page of the 2048 x 2048 pages all frames once shared.
-    EXPECT_GT(readyPixels, 0);
-    EXPECT_LT(readyPixels, 2048 * 2048);
+            // Every sprite page the start made ready, by its pixels.
+            std::set<int32_t> pages;
+            for (int sprite = 0; sprite < 256; ++sprite)
+                if (Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}))) pages.insert(pageOf(sprite));
+            readyPixels = 0;
+            for (int32_t page : pages)
+                if (page >= 0 && ready(page)) {
+                    const GRTexture* record = GR_Texture_Find(page);
+                    readyPixels += int64_t(record->width) * record->height;
+                }
+        };
+        const ProgramRunResult result = Program_Run(options);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(readiness, c.ready);
+        if (c.editor) {
+            // Less than one page of the 2048 x 2048 pages all frames once shared.
+            EXPECT_GT(readyPixels, 0);
+            EXPECT_LT(readyPixels, 2048 * 2048);
+        } else {
+            EXPECT_EQ(readyPixels, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -195,6 +195,41 @@ TEST(JobManager, ManyTasksAllRunAndWorkersStop) {
     for (int i = 0; i < manager.WorkerCount(); ++i) EXPECT_FALSE(manager.Worker(i)->m_thread->m_running.load());
 }
 
+// A worker's thread starts with its first task: a pool given no task runs no
+// thread, and one task starts the one worker it went to. Stopped, a worker
+// given a task starts again only when the pool is started again.
+TEST(JobManager, AWorkersThreadStartsWithItsFirstTask) {
+    JobManager manager;
+    manager.Init(8);
+    auto running = [&] {
+        int count = 0;
+        for (int i = 0; i < manager.WorkerCount(); ++i) count += manager.Worker(i)->m_thread->m_running.load();
+        return count;
+    };
+    manager.StartThreads();
+    EXPECT_EQ(running(), 0);
+    Log log;
+    Entry first{&log, 1}, second{&log, 2};
+    manager.SubmitTask(Append, 0, &first, -1, nullptr, 0, false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(log.lock);
+        return log.order.size() == 1;
+    }));
+    EXPECT_EQ(running(), 1);
+    EXPECT_NE(log.lastThread, std::this_thread::get_id());
+    manager.StopThreads();
+    EXPECT_EQ(running(), 0);
+    manager.SubmitTask(Append, 0, &second, -1, nullptr, 0, false);
+    EXPECT_EQ(running(), 0);
+    manager.StartThreads();
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(log.lock);
+        return log.order.size() == 2;
+    }));
+    EXPECT_EQ(running(), 1);
+    manager.StopThreads();
+}
+
 int64_t CountUntilQuit(RunnerThread* record) {
     auto* passes = static_cast<std::atomic<int>*>(record->m_userData);
     while (!record->QuitRequested()) {

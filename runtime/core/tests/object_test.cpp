@@ -490,6 +490,42 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     g_GCMark = saved;
 }
 
+TEST(Object, SlotsFreedOnTheCollectorThreadHandTheirStringsAndArraysToTheMainThread) {
+    // A function's locals keep its arguments array in a slot, an error object
+    // its message: their counts must not change on the collector thread.
+    RValue text;
+    RValue_SetString(&text, "messaggio");
+    RValue list;
+    *RValue_ArrayWriteRef(&list, 0) = 1.0;
+    QVObjectBase* object = QVObjectBase::Allocate(3, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    ASSERT_NE(object->m_pSlots, nullptr);
+    RValue_Copy(&object->m_pSlots[0], &text);
+    RValue_Copy(&object->m_pSlots[1], &list);
+    Number(&object->m_pSlots[2], 3);
+    const int32_t textCount = text.pRefString->m_count, listCount = list.pArray->m_count;
+    ASSERT_EQ(textCount, 2);
+
+    GCDeferredRelease record = {};
+    GC_UnregisterObject(object);
+    object->FreeFromGCThread(false, &record);
+    EXPECT_EQ(text.pRefString->m_count, textCount) << "not released on this thread";
+    EXPECT_EQ(list.pArray->m_count, listCount) << "not released on this thread";
+    ASSERT_EQ(record.valueCount, 2);
+    for (int32_t i = 0; i < record.valueCount; ++i) {
+        EXPECT_EQ(record.valueIsCell[i], GC_DEFERRED_OWNED) << "the slot array goes with its object";
+        record.values[i]->ReleaseIfHeap();
+        MemoryManager::Free(record.values[i]);
+    }
+    EXPECT_EQ(text.pRefString->m_count, 1) << "released once, on the main thread";
+    ValuePool_FreeList(&record.cells);
+    MemoryManager::Free(record.values);
+    MemoryManager::Free(record.valueIsCell);
+    QVObjectBase::SpliceFreeList(OBJECT_KIND_STRUCT, object, object);
+    QVObjectBase::PurgeFreeLists();
+    text.ReleaseIfHeap();
+    list.ReleaseIfHeap();
+}
+
 TEST(Object, ArrayOwnerFreedOnTheCollectorThreadDefersItsStringsAndItself) {
     RValue a;
     RValue_SetString(RValue_ArrayWriteRef(&a, 0), "elemento");

@@ -177,6 +177,49 @@ TEST(CollisionTreeTest, AVisitThatAnswersFalseStopsTheWholeSearch) {
     EXPECT_EQ(visits, 3);
 }
 
+std::vector<CInstance*> InOrder(const RTree& tree, const CollisionBox& box) {
+    std::vector<CInstance*> out;
+    tree.Search(
+        box,
+        [](CInstance* i, void* c) {
+            static_cast<std::vector<CInstance*>*>(c)->push_back(i);
+            return true;
+        },
+        &out);
+    return out;
+}
+
+// Searching boxes together gives each box what searching it alone gives, in
+// the same order, with either lane width: boxes that find nothing, one box,
+// the whole plane, and walks of very different lengths side by side.
+TEST(CollisionTreeTest, SearchingBoxesTogetherFindsForEachWhatItsOwnSearchFindsInTheSameOrder) {
+    std::mt19937 rng(99);
+    RTree tree = MakeTree(8);
+    for (uintptr_t n = 0; n < 700; ++n) tree.Insert(Item(n), RandomBox(rng, 1000));
+    for (uintptr_t n = 0; n < 700; n += 3) tree.Move(Item(n), RandomBox(rng, 1000));
+    const CollisionBox nothing{5000, 5000, 5001, 5001}, plane{-1e30f, -1e30f, 1e30f, 1e30f};
+    std::vector<std::vector<CollisionBox>> batches = {{plane}, {nothing, plane}, {plane, nothing}, {nothing, nothing}};
+    for (int i = 0; i < 200; ++i) {
+        CollisionBox a = RandomBox(rng, 1000), b = RandomBox(rng, 1000);
+        b.maxX += float(i), b.maxY += float(i);
+        batches.push_back({a, b});
+        batches.push_back({a});
+    }
+    const bool was = RTree::UseWideLanes(false);
+    for (bool wide : {false, true}) {
+        RTree::UseWideLanes(wide);
+        std::vector<CInstance*> found[RTree::kMaxBatch];
+        found[0] = {Item(1)};  // the lists are cleared first: the first batch would find it twice
+        for (const auto& boxes : batches) {
+            tree.SearchBatch(boxes.data(), int32_t(boxes.size()), found);
+            for (size_t k = 0; k < boxes.size(); ++k)
+                ASSERT_EQ(found[k], InOrder(tree, boxes[k])) << "wide " << wide << ", box " << k << " of "
+                                                              << boxes.size();
+        }
+    }
+    RTree::UseWideLanes(was);
+}
+
 // The collision pass reports touching pairs in the order the tree's search
 // gives them, so the shape the tree takes from a sequence of changes is what
 // users see as the order of collision events: it is fixed by the insertion,
