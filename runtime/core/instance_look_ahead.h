@@ -15,26 +15,31 @@
 #include <cstddef>
 #include <cstdint>
 
-template <int Ahead>
+// Ahead: how many links on the guess reaches (a power of two); MaxLines:
+// the most cache lines the fetched bytes may span.
+template <int Ahead, int MaxLines>
 class StrideLookAhead {
+    static_assert((Ahead & (Ahead - 1)) == 0, "the ring of addresses wraps by a mask");
+
 public:
-    // Fetches the lines [from, from + bytes) of the record the guess puts
-    // Ahead links after this one, relative to the record's own address.
-    // Inlined where it is called: as a function of its own the compiler
-    // takes it for one without effects and drops the call.
+    // Fetches the lines holding [from, from + bytes) of the record the guess
+    // puts Ahead links after this one. Inlined where it is called, with the
+    // range known there: as a function of its own the compiler takes it for
+    // one without effects and drops the call.
     [[gnu::always_inline]] void Visit(const void* record, ptrdiff_t from, ptrdiff_t bytes) {
         uintptr_t at = reinterpret_cast<uintptr_t>(record);
         uintptr_t back = m_seen[m_next];
         m_seen[m_next] = at;
-        m_next = m_next + 1 == Ahead ? 0 : m_next + 1;
+        m_next = (m_next + 1) & (Ahead - 1);
         if (!back) return;
         // Computed on integers: a guess may point outside any object.
         const char* first = reinterpret_cast<const char*>(at + (at - back) + uintptr_t(from));
-        for (ptrdiff_t line = 0; line < bytes; line += 64) __builtin_prefetch(first + line);
+        for (int line = 0; line < MaxLines; ++line)
+            if (64 * line < bytes) __builtin_prefetch(first + 64 * line);
         __builtin_prefetch(first + bytes - 1);
     }
 
 private:
     uintptr_t m_seen[Ahead] = {};
-    int m_next = 0;
+    unsigned m_next = 0;
 };

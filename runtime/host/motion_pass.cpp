@@ -17,17 +17,17 @@ namespace {
 
 constexpr int32_t kOtherEndOfPath = 8;
 
-// Both walks read the flags, the links, the path, the image, the position
-// and the speeds: the instance's two lines from its flags on. A room of this
-// many instances or more has them fetched a few instances ahead.
+// Both walks read the links, the path, the flags, the image, the position
+// and the speeds, which lie together from the links on. A room of this many
+// instances or more has them fetched a few instances ahead.
 constexpr int kLookAhead = 8;
 constexpr int32_t kLookAheadFrom = 1024;
-ptrdiff_t WalkedFrom(const CInstance* instance) {
-    return reinterpret_cast<const char*>(&instance->m_instanceFlags) - reinterpret_cast<const char*>(instance);
-}
-ptrdiff_t WalkedBytes(const CInstance* instance) {
-    return reinterpret_cast<const char*>(&instance->m_gravityDirection + 1) -
-           reinterpret_cast<const char*>(&instance->m_instanceFlags);
+using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
+[[gnu::always_inline]] inline void FetchAhead(InstanceLookAhead& ahead, const CInstance* instance) {
+    const char* at = reinterpret_cast<const char*>(instance);
+    const char* from = reinterpret_cast<const char*>(&instance->m_pNext);
+    const char* to = reinterpret_cast<const char*>(&instance->m_gravityDirection + 1);
+    ahead.Visit(instance, from - at, to - from);
 }
 
 bool Passed(const CInstance* instance) {
@@ -110,10 +110,10 @@ RunInstanceSummary Run_AdvanceInstances() {
     // change either.
     CInstanceAnimationInputs inputs;
     bool inputsHeld = false;
-    StrideLookAhead<kLookAhead> ahead;
+    InstanceLookAhead ahead;
     const bool fetchAhead = g_pCurrentRoom->m_activeCount >= kLookAheadFrom;
     for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (fetchAhead) ahead.Visit(instance, WalkedFrom(instance), WalkedBytes(instance));
+        if (fetchAhead) FetchAhead(ahead, instance);
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         CInstancePathTimeline* record = instance->m_pPathTimeline;
@@ -142,10 +142,10 @@ void Run_MotionPass() {
     if (g_skipQuietRooms && g_quietRoom.room == room && g_quietRoom.writes == g_InstanceMotionWrites) return;
     g_quietRoom = {};
     bool moved = false;
-    StrideLookAhead<kLookAhead> ahead;
+    InstanceLookAhead ahead;
     const bool fetchAhead = room->m_activeCount >= kLookAheadFrom;
     for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (fetchAhead) ahead.Visit(instance, WalkedFrom(instance), WalkedBytes(instance));
+        if (fetchAhead) FetchAhead(ahead, instance);
         if (Passed(instance) || HasNothingToMove(instance)) continue;
         moved = true;
         instance->ApplyFrictionGravity();

@@ -48,6 +48,7 @@ class InstanceList {
 public:
     explicit InstanceList(CInstanceCollisionLink CInstance::*link) : m_link(link) {}
     CInstance* First() const { return m_first; }
+    CInstance* Next(const CInstance* instance) const { return (instance->*m_link).next; }
     int32_t Count() const { return m_count; }
     void PushFront(CInstance* instance) {
         Unlink(instance);
@@ -89,8 +90,6 @@ struct Pair {
     CInstance* b;
 };
 std::vector<Pair> g_pairs;
-// What each search of a batch found, kept between passes.
-std::vector<CInstance*> g_found[RTree::kMaxBatch];
 
 bool Admitted(const CInstance* instance) {
     const CObject* object = instance->m_pObject;
@@ -155,6 +154,34 @@ bool AnimatedPreciseMask(const CInstance* instance) {
     const CSprite* sprite =
         Sprite_Get(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex);
     return sprite && sprite->m_numFrames > 1;
+}
+
+// Instances taken off the check list to be searched together, and what
+// each search found (the lists keep their storage from pass to pass).
+struct SearchBatch {
+    CInstance* self[RTree::kMaxBatch];
+    std::vector<CInstance*> found[RTree::kMaxBatch];
+    int32_t count = 0;
+};
+
+// Takes the next live instances off the check list and searches them; false
+// when the list had none left.
+bool TakeAndSearch(SearchBatch& batch) {
+    CollisionBox boxes[RTree::kMaxBatch];
+    batch.count = 0;
+    while (batch.count < RTree::kMaxBatch) {
+        CInstance* e = g_check.First();
+        if (!e) break;
+        g_check.Unlink(e);
+        if (e->m_instanceFlags & kNotLive) continue;
+        boxes[batch.count] = Collision_InstanceBox(e);
+        batch.self[batch.count++] = e;
+    }
+    if (!batch.count) return false;
+    g_tree->SearchBatch(boxes, batch.count, batch.found);
+    for (int32_t k = 0; k < batch.count; ++k)
+        for (CInstance* v : batch.found[k]) __builtin_prefetch(&v->m_collisionPassStamp);
+    return true;
 }
 
 void PutBack(CInstance* instance) {
@@ -264,8 +291,20 @@ void Collision_InsertForQuery(CInstance* instance) {
 }
 
 void Collision_FlushDirty() {
+    // Every box first, then every entry re-filed, both in the list's order:
+    // working out a box reads nothing of the tree, and re-filing reads no box
+    // but its own entry's, so this gives what doing both for one instance at
+    // a time gives, and each loop has the caches and the processor's queue
+    // to its own work. A box dirtied again on the way is worked out again.
+    for (CInstance* instance = g_dirty.First(); instance; instance = g_dirty.Next(instance))
+        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, false);
     while (CInstance* instance = g_dirty.First()) {
-        if (!(instance->m_instanceFlags & kNotLive)) Collision_ComputeBoundingBox(instance, true);
+        if (!(instance->m_instanceFlags & kNotLive)) {
+            if (instance->m_instanceFlags & INSTANCE_BBOX_DIRTY)
+                Collision_ComputeBoundingBox(instance, true);
+            else
+                Collision_UpdateTree(instance);
+        }
         g_dirty.Unlink(instance);
     }
 }
@@ -306,31 +345,27 @@ void Collision_Process() {
         std::vector<CInstance*> again;
         PairEvents events;
         // The check list is searched a few instances at a time, as one
-        // search waits on memory most of its time; the pairs come out as if
-        // each instance were searched in turn. An instance already looked
-        // at in this pass (its stamp) found its pairs with the others then.
-        while (true) {
-            CInstance* batch[RTree::kMaxBatch];
-            CollisionBox boxes[RTree::kMaxBatch];
-            int32_t count = 0;
-            while (count < RTree::kMaxBatch) {
-                CInstance* e = g_check.First();
-                if (!e) break;
-                g_check.Unlink(e);
-                if (e->m_instanceFlags & kNotLive) continue;
-                boxes[count] = Collision_InstanceBox(e);
-                batch[count++] = e;
-            }
-            if (!count) break;
-            g_tree->SearchBatch(boxes, count, g_found);
-            for (int32_t k = 0; k < count; ++k) {
-                CInstance* e = batch[k];
-                for (CInstance* v : g_found[k])
+        // search waits on memory most of its time, and a batch is searched
+        // before the one before it is sifted, so the records of what it found
+        // are on their way by the time they are read. The pairs come out as
+        // if each instance were searched and sifted in turn: searching reads
+        // no stamp, and an instance already sifted in this pass (its stamp)
+        // found its pairs with the others then.
+        SearchBatch batches[2];
+        int32_t current = 0;
+        bool more = TakeAndSearch(batches[0]);
+        while (more) {
+            more = TakeAndSearch(batches[1 - current]);
+            const SearchBatch& batch = batches[current];
+            for (int32_t k = 0; k < batch.count; ++k) {
+                CInstance* e = batch.self[k];
+                for (CInstance* v : batch.found[k])
                     if (v != e && v->m_collisionPassStamp != g_passNumber && events.Any(e, v)) g_pairs.push_back({e, v});
                 // An animated precise mask can start touching without moving.
                 if (AnimatedPreciseMask(e)) again.push_back(e);
                 e->m_collisionPassStamp = g_passNumber;
             }
+            current = 1 - current;
         }
         ++g_passNumber;
         for (CInstance* instance : again) g_check.PushFront(instance);
@@ -341,7 +376,20 @@ void Collision_Process() {
     // memory until the phase ends and take part in no later pair.
     std::vector<Pair> pairs;
     pairs.swap(g_pairs);
-    for (const Pair& pair : pairs) HandlePair(pair.a, pair.b);
+    // The pairs' instances are scattered records, of which their events read
+    // a few lines each: those of a pair a little ahead are asked for first.
+    constexpr size_t kPairsAhead = 8;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        if (p + kPairsAhead < pairs.size()) {
+            const Pair& ahead = pairs[p + kPairsAhead];
+            __builtin_prefetch(&ahead.a->m_kind);
+            __builtin_prefetch(&ahead.b->m_kind);
+            __builtin_prefetch(&ahead.a->m_bboxLeft);
+            __builtin_prefetch(&ahead.b->m_bboxLeft);
+            __builtin_prefetch(&ahead.b->m_collisionCheckLink);
+        }
+        HandlePair(pairs[p].a, pairs[p].b);
+    }
     // The list's storage goes back for the next pass, so a pass allocates
     // nothing once the list has grown (unless an event ran a pass of its own).
     pairs.clear();

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -139,11 +140,11 @@ int32_t LastMomentUpTo(int32_t timeline, int32_t count, double x) {
 // ahead: fewer stay in the caches from one frame to the next, and there the
 // look-ahead's own loads cost more than they save.
 constexpr int kNodesAhead = 8;
-constexpr int kInstancesAhead = 6;
+constexpr int kInstancesAhead = 8;
 
 struct WalkLookAhead {
-    StrideLookAhead<kNodesAhead> nodes;
-    StrideLookAhead<kInstancesAhead> instances;
+    StrideLookAhead<kNodesAhead, 2> nodes;
+    StrideLookAhead<kInstancesAhead, 5> instances;
 
     [[gnu::always_inline]] void Visit(const CObjectListNode* node, const CInstance* instance) {
         nodes.Visit(node, 0, sizeof(CObjectListNode));
@@ -157,6 +158,50 @@ struct WalkLookAhead {
         instances.Visit(instance, from - at, to - from);
     }
 };
+
+// The order of a long instance list as the last walk by its links saw it,
+// per object: a walk while the list is at the same version reads the
+// instances from this array, whose next entries are known without waiting
+// on a link. A walk running already (a handler's walk inside another) leaves
+// the array to it and follows the links.
+struct WalkEntry {
+    CObjectListNode* node;
+    CInstance* instance;
+};
+struct ObjectWalk {
+    const CObjectInstanceList* list = nullptr;
+    uint64_t version = 0;
+    bool busy = false;
+    std::vector<WalkEntry> entries;
+};
+std::vector<ObjectWalk> g_objectWalks;
+constexpr int32_t kEventPassOrderFrom = 1024;
+constexpr size_t kOrderAhead = 8;
+
+ObjectWalk& WalkOf(int32_t objectIndex) {
+    if (size_t(objectIndex) >= g_objectWalks.size()) g_objectWalks.resize(size_t(objectIndex) + 1);
+    return g_objectWalks[size_t(objectIndex)];
+}
+
+struct BusyScope {
+    ObjectWalk* walk;
+    explicit BusyScope(ObjectWalk* held) : walk(held) {
+        if (walk) walk->busy = true;
+    }
+    ~BusyScope() {
+        if (walk) walk->busy = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+[[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
+    if (!instance) return;
+    const char* from = reinterpret_cast<const char*>(&instance->m_kind);
+    const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
+    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(to - 1);
+}
 
 }  // namespace
 
@@ -175,14 +220,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const CEventMap* map = nullptr;
         uint32_t layout = 0;
         std::optional<FoundEventRun> run;
-        const bool prefetch = object->m_directInstances.m_count >= kEventPassLookAheadFrom;
-        WalkLookAhead ahead;
-        for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
-            CObjectListNode* next = node->m_pNext;
-            CInstance* instance = node->m_pInstance;
-            if (prefetch) ahead.Visit(node, instance);
-            node = next;
-            if (!instance || EventPass_Skipped(instance, stamp)) continue;
+        auto visit = [&](CInstance* instance) {
+            if (!instance || EventPass_Skipped(instance, stamp)) return;
             // One changed into another object by a handler of this walk is
             // dispatched by what it is now, outside the run (which opens again
             // for the next instance).
@@ -190,7 +229,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 run.reset();
                 map = nullptr;
                 PerformEventSafe(instance, instance, type, number);
-                continue;
+                return;
             }
             if (!run || object->m_pEvents != map || map->m_layout != layout) {
                 map = object->m_pEvents;
@@ -199,6 +238,52 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 run.emplace(object->GetEvent(type, number), type, number);
             }
             run->Perform(instance);
+        };
+
+        const CObjectInstanceList& list = object->m_directInstances;
+        ObjectWalk* walk = list.m_count >= kEventPassOrderFrom ? &WalkOf(objectIndex) : nullptr;
+        if (walk && walk->busy) walk = nullptr;
+        BusyScope busy(walk);
+        CObjectListNode* node = list.m_pFirst;
+        if (walk && walk->list == &list && walk->version == list.m_version) {
+            // The kept order: each instance and the node after it, with no
+            // link followed, while no handler changes the list. After one
+            // does, the walk goes on by the links from the node that
+            // followed the visited one before its visit, as the walk by the
+            // links below does.
+            const WalkEntry* entries = walk->entries.data();
+            const size_t total = walk->entries.size();
+            node = nullptr;
+            for (size_t k = 0; k < total; ++k) {
+                if (k + kOrderAhead < total) FetchInstance(entries[k + kOrderAhead].instance);
+                visit(entries[k].instance);
+                if (list.m_version != walk->version) {
+                    node = k + 1 < total ? entries[k + 1].node : nullptr;
+                    break;
+                }
+            }
+            walk = nullptr;
+        }
+        // The walk by the links, which keeps the order it saw when it saw the
+        // whole list unchanged.
+        const uint64_t version = list.m_version;
+        if (walk) {
+            walk->list = nullptr;
+            walk->entries.clear();
+        }
+        const bool prefetch = list.m_count >= kEventPassLookAheadFrom;
+        WalkLookAhead ahead;
+        while (node) {
+            CObjectListNode* next = node->m_pNext;
+            CInstance* instance = node->m_pInstance;
+            if (prefetch) ahead.Visit(node, instance);
+            if (walk) walk->entries.push_back({node, instance});
+            node = next;
+            visit(instance);
+        }
+        if (walk && list.m_version == version) {
+            walk->list = &list;
+            walk->version = version;
         }
     }
 }
@@ -225,6 +310,7 @@ void ObjectLists_Build() {
 }
 
 void ObjectLists_Free() {
+    g_objectWalks.clear();
     for (auto& type : g_lists)
         for (ObjectList& list : type) list.Free();
     g_collisionPairs.clear();

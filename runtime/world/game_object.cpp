@@ -42,7 +42,13 @@ void DeleteObjectValue(void* value) {
 
 // ---- instance lists ----------------------------------------------------------------------
 
+uint64_t ObjectInstanceList_NextVersion() {
+    static uint64_t versions = 0;
+    return ++versions;
+}
+
 void CObjectInstanceList::Append(CInstance* instance) {
+    m_version = ObjectInstanceList_NextVersion();
     auto* node = new CObjectListNode{nullptr, m_pLast, instance};
     if (m_pLast)
         m_pLast->m_pNext = node;
@@ -57,6 +63,7 @@ bool CObjectInstanceList::Remove(CInstance* instance) {
         if (node->m_pInstance != instance) continue;
         (node->m_pPrev ? node->m_pPrev->m_pNext : m_pFirst) = node->m_pNext;
         (node->m_pNext ? node->m_pNext->m_pPrev : m_pLast) = node->m_pPrev;
+        m_version = ObjectInstanceList_NextVersion();
         delete node;
         --m_count;
         return true;
@@ -72,6 +79,7 @@ void CObjectInstanceList::Clear() {
     }
     m_pFirst = m_pLast = nullptr;
     m_count = 0;
+    m_version = ObjectInstanceList_NextVersion();
 }
 
 // ---- the object record -------------------------------------------------------------------

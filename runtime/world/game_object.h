@@ -96,11 +96,18 @@ struct CObjectListNode {
     CInstance* m_pInstance;
 };
 
+// Numbers every change of any object's instance list (CObjectInstanceList).
+uint64_t ObjectInstanceList_NextVersion();
+
 // A doubly linked list of instances.
 struct CObjectInstanceList {
     CObjectListNode* m_pFirst = nullptr;
     CObjectListNode* m_pLast = nullptr;
     int32_t m_count = 0;
+    // Changes with every append, removal and clearing, and no two lists ever
+    // share one: a copy of the list's order made at one version is the list
+    // for as long as the version stands.
+    uint64_t m_version = ObjectInstanceList_NextVersion();
 
     void Append(CInstance* instance);
     // Unlinks and frees the first node holding the instance; false when none does.

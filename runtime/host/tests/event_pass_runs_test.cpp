@@ -169,7 +169,9 @@ protected:
 
     // With a crowd, P has thousands more instances after the scene's own,
     // each with a variable: a walk that long fetches the instances ahead of it.
-    Seen Play(const Scene& scene, bool plain, bool crowd = false) {
+    // After a first walk in which no handler acts, the scene's walk finds
+    // the order of P's list kept from that walk and reads it from there.
+    Seen Play(const Scene& scene, bool plain, bool crowd = false, bool keptOrder = false) {
         Seen seen;
         g_seen = &seen.events;
         // The last scene's instances leave their objects' lists before the
@@ -186,6 +188,12 @@ protected:
         if (crowd)
             for (int32_t i = 0; i < kEventPassLookAheadFrom; ++i)
                 Make(0)->GetOwnVarRef(VARIABLE_SLOT_BASE + i % 3)->val = i;
+        if (keptOrder) {
+            if (plain)
+                PlainWalk(EVENT_STEP, 0, Run_TakeCreationStamp());
+            else
+                Run_StepPass(0);
+        }
         g_calls.clear();
         g_onCall = [&](const char*, CInstance* self) { scene.onCall(g_calls.size(), self, made, &m_room); };
         // The walk runs nested in another event, as it may when a pass runs
@@ -221,6 +229,18 @@ TEST_F(EventPassRunsTest, EachSceneDispatchesAsThePlainWalkDoes) {
             EXPECT_EQ(runs.events, plain.events) << scene.name << (crowd ? ", in a crowd" : "");
             EXPECT_GT(runs.events.size(), 1u) << scene.name << ": some handler ran";
         }
+}
+
+// A long list walked again unchanged is read from the order kept by the walk
+// before; a handler that changes the list sends the rest of the walk back to
+// the links, and each scene must still go as the plain walk goes.
+TEST_F(EventPassRunsTest, EachSceneInAListWalkedBeforeDispatchesAsThePlainWalkDoes) {
+    for (const Scene& scene : kScenes) {
+        Seen runs = Play(scene, false, true, true);
+        Seen plain = Play(scene, true, true, true);
+        EXPECT_EQ(runs.events, plain.events) << scene.name;
+        EXPECT_GT(runs.events.size(), 1u) << scene.name << ": some handler ran";
+    }
 }
 
 // The walk's order itself, written out once: objects in index order, each
