@@ -148,7 +148,6 @@ struct PairEvents {
     }
 };
 
-
 bool AnimatedPreciseMask(const CInstance* instance) {
     if (!(instance->m_instanceFlags & INSTANCE_PRECISE)) return false;
     const CSprite* sprite =
@@ -157,12 +156,15 @@ bool AnimatedPreciseMask(const CInstance* instance) {
 }
 
 // Instances taken off the check list to be searched together, and what
-// each search found (the lists keep their storage from pass to pass).
+// each search found. Two, used in turn by the pass (see Collision_Process),
+// kept so that their lists keep their storage from pass to pass; a pass run
+// by an event starts after its caller has sifted its last batch.
 struct SearchBatch {
     CInstance* self[RTree::kMaxBatch];
     std::vector<CInstance*> found[RTree::kMaxBatch];
     int32_t count = 0;
 };
+SearchBatch g_batches[2];
 
 // Takes the next live instances off the check list and searches them; false
 // when the list had none left.
@@ -345,18 +347,17 @@ void Collision_Process() {
         std::vector<CInstance*> again;
         PairEvents events;
         // The check list is searched a few instances at a time, as one
-        // search waits on memory most of its time, and a batch is searched
-        // before the one before it is sifted, so the records of what it found
-        // are on their way by the time they are read. The pairs come out as
-        // if each instance were searched and sifted in turn: searching reads
-        // no stamp, and an instance already sifted in this pass (its stamp)
-        // found its pairs with the others then.
-        SearchBatch batches[2];
+        // search waits at every step of its walk for the step before, and a
+        // batch is searched before the one before it is sifted, so the
+        // records of what it found are on their way by the time they are
+        // read. The pairs come out as if each instance were searched and
+        // sifted in turn: searching reads no stamp, and an instance already
+        // sifted in this pass (its stamp) found its pairs with the others then.
         int32_t current = 0;
-        bool more = TakeAndSearch(batches[0]);
+        bool more = TakeAndSearch(g_batches[0]);
         while (more) {
-            more = TakeAndSearch(batches[1 - current]);
-            const SearchBatch& batch = batches[current];
+            more = TakeAndSearch(g_batches[1 - current]);
+            const SearchBatch& batch = g_batches[current];
             for (int32_t k = 0; k < batch.count; ++k) {
                 CInstance* e = batch.self[k];
                 for (CInstance* v : batch.found[k])
