@@ -16,6 +16,7 @@ inline void*& LinkOf(void* cell) { return *static_cast<void**>(cell); }
 void CBucketBase::Init() {
     m_chunks = nullptr;
     m_freeList = nullptr;
+    m_carveNext = m_carveEnd = 0;
     m_used.Set(0);
     m_free.Set(0);
     void* storage = std::malloc(sizeof(Mutex));
@@ -40,30 +41,37 @@ void* CBucketBase::CellOf(uintptr_t chunkStart, uintptr_t address) const {
 void CBucketBase::AddChunk() {
     size_t bytes = 16 + m_blockSize + m_cellSize;
     auto* chunk = static_cast<char*>(MemoryManager::Alloc(bytes, "Platform/MemoryManager.cpp", 1856, false));
-    std::memset(chunk + 16, 0x78, bytes - 16);
     auto start = reinterpret_cast<uintptr_t>(chunk);
     reinterpret_cast<void**>(chunk)[0] = m_chunks;
     reinterpret_cast<void**>(chunk)[1] = this;
     m_chunks = chunk;
-    // Pushed from the top, so cells are handed out in address order.
-    uintptr_t first = FirstCell(start);
-    size_t cells = CellsPerChunk();
-    for (size_t i = cells; i-- > 0;) {
-        void* cell = reinterpret_cast<void*>(first + i * m_cellSize);
-        LinkOf(cell) = m_freeList;
-        m_freeList = cell;
-    }
-    m_free.Add((int32_t)cells);
+    // The cells are carved in address order as they are first handed out, so
+    // a chunk's pages are written only as far as its cells are used: filling
+    // and linking the whole chunk here wrote every page of it at once.
+    m_carveNext = FirstCell(start);
+    m_carveEnd = m_carveNext + CellsPerChunk() * m_cellSize;
+    m_free.Add((int32_t)CellsPerChunk());
     if (m_registered) BlockTable_Add(start, start + bytes - 1);
+}
+
+void* CBucketBase::CarveCell() {
+    if (m_carveNext == m_carveEnd) AddChunk();
+    void* cell = reinterpret_cast<void*>(m_carveNext);
+    m_carveNext += m_cellSize;
+    std::memset(cell, 0x78, m_cellSize);
+    return cell;
 }
 
 void* CBucketBase::Take(bool clear) {
     void* cell;
     {
         MutexScope hold(m_lock);
-        if (!m_freeList) AddChunk();
-        cell = m_freeList;
-        m_freeList = LinkOf(cell);
+        if (m_freeList) {
+            cell = m_freeList;
+            m_freeList = LinkOf(cell);
+        } else {
+            cell = CarveCell();
+        }
         m_free.Add(-1);
         m_used.Add(1);
     }
@@ -84,19 +92,32 @@ void CBucketBase::Give(void* cell) {
 
 int CBucketBase::TakeBatch(int count, void** head) {
     MutexScope hold(m_lock);
-    if (!m_freeList) AddChunk();
-    void* first = m_freeList;
-    void* last = first;
     int taken = 1;
-    while (taken < count && LinkOf(last)) {
-        last = LinkOf(last);
-        ++taken;
+    if (m_freeList) {
+        void* first = m_freeList;
+        void* last = first;
+        while (taken < count && LinkOf(last)) {
+            last = LinkOf(last);
+            ++taken;
+        }
+        m_freeList = LinkOf(last);
+        LinkOf(last) = nullptr;
+        *head = first;
+    } else {
+        // Fresh cells, linked in address order; no more than the chunk holds.
+        void* first = CarveCell();
+        void* last = first;
+        while (taken < count && m_carveNext != m_carveEnd) {
+            void* next = CarveCell();
+            LinkOf(last) = next;
+            last = next;
+            ++taken;
+        }
+        LinkOf(last) = nullptr;
+        *head = first;
     }
-    m_freeList = LinkOf(last);
-    LinkOf(last) = nullptr;
     m_free.Add(-taken);
     m_used.Add(taken);
-    *head = first;
     return taken;
 }
 

@@ -3,8 +3,9 @@
 // A chunk is one guarded block of 16 + block size + cell size bytes: a header
 // of two words (next chunk, owning pool), then block size / cell size - 1 cells
 // aligned to the cell size, so the cell holding any address inside a chunk is
-// that address rounded down to the cell size. A new chunk is filled with 0x78
-// after its header. Free cells are linked through their first word.
+// that address rounded down to the cell size. A chunk's cells are carved in
+// address order as they are first handed out, each filled with 0x78 then;
+// cells given back are linked through their first word.
 // A pool's lists and counts change only under its own lock.
 #pragma once
 
@@ -57,11 +58,17 @@ protected:
 
 private:
     void AddChunk();
+    // The next never-used cell of the newest chunk (a new chunk when it has
+    // none left), filled with 0x78.
+    void* CarveCell();
     uintptr_t FirstCell(uintptr_t chunkStart) const;
     size_t CellsPerChunk() const { return m_cellsPerChunk; }
 
     void* m_chunks = nullptr;
     void* m_freeList = nullptr;
+    // The newest chunk's cells not handed out yet: [next, end).
+    uintptr_t m_carveNext = 0;
+    uintptr_t m_carveEnd = 0;
     // Written only under m_lock; read by statistics from any thread.
     struct Count {
         std::atomic<int32_t> value{0};

@@ -94,6 +94,8 @@ void BlitScreen() {
     // The screen texture stands for a copy not made yet: the window takes
     // the pixels from where they are.
     if (NativeTexture* source = Graphics::PendingScreenSource()) screen = source;
+    // A screen nothing drew to yet shows what its new storage holds.
+    else if (screen && !screen->resources) Graphics::PrepareTexture(screen, true, -1);
     // A single-sampled screen goes to the window as a framebuffer copy, the
     // cheapest full-window pass there is.
     if (screen && screen->resources && screen->resources->texture && !screen->resources->multisampled) {

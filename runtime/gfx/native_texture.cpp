@@ -36,6 +36,11 @@ NativeTexture* g_screen = nullptr;
 // The source of the screen's pending copy (see ResolveScreenCopy), or null.
 NativeTexture* g_screenCopySource = nullptr;
 void DropScreenCopy() { g_screenCopySource = nullptr; }
+// The screen is a bound target that has no storage yet: the driver's targets
+// leave it out until the first draw, clear, read or present that needs it.
+// A window resized before its first frame (a start room asking for a size)
+// thus makes its screen texture once, at the size it ends with.
+bool g_screenAwaitsStorage = false;
 NativeTexture* g_stages[8] = {};
 TargetLevel g_levels[9];
 int32_t g_level = 0;
@@ -404,6 +409,7 @@ void PrepareTexture(NativeTexture* native, bool resolve, int32_t mipMode, const 
             native->resources = nullptr;
         }
         SetupD3DTexture(native, mipMode, pixels, width, height);
+        if (native == g_screen && g_screenAwaitsStorage && native->resources) ApplyRenderTargets();
     }
     r = native->resources;
     if (resolve && r && (r->flags & 0x3) == 0x3) {
@@ -577,9 +583,14 @@ void ApplyRenderTargets() {
     PlatGpuTexture* colours[4] = {};
     PlatGpuTexture* depth = nullptr;
     TargetLevel& level = g_levels[g_level];
+    g_screenAwaitsStorage = false;
     for (int32_t slot = 0; slot < 4; ++slot) {
         NativeTexture* native = level.colours[slot];
         if (!native) continue;
+        if (native == g_screen && !native->resources) {
+            g_screenAwaitsStorage = true;
+            continue;
+        }
         PrepareTexture(native, false, -1);
         D3DTextureResources* r = native->resources;
         if (!r) continue;
@@ -588,7 +599,9 @@ void ApplyRenderTargets() {
         for (int32_t stage = 0; stage < 8; ++stage)
             if (g_stages[stage] == native) BindTexture(stage, nullptr, true);
     }
-    if (level.depth) {
+    if (level.depth == g_screen && g_screen && !g_screen->resources) {
+        g_screenAwaitsStorage = true;
+    } else if (level.depth) {
         PrepareTexture(level.depth, false, -1);
         if (level.depth->resources) depth = level.depth->resources->depth;
     }
@@ -750,9 +763,12 @@ NativeTexture* CreateWhiteTexture() {
 
 NativeTexture* CreateScreenTexture() {
     int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
-    NativeTexture* screen = CreateTexture(w > 0 ? w : 1, h > 0 ? h : 1, 1, 0x46, SURFACE_RGBA8UNORM);
-    PrepareTexture(screen, true, -1);
-    return screen;
+    // Its storage is made at its first use (see g_screenAwaitsStorage).
+    return CreateTexture(w > 0 ? w : 1, h > 0 ? h : 1, 1, 0x46, SURFACE_RGBA8UNORM);
+}
+
+void PrepareAwaitedScreen() {
+    if (g_screenAwaitsStorage && g_screen) PrepareTexture(g_screen, false, -1);
 }
 
 NativeTexture* WhiteTexture() { return g_white; }

@@ -101,7 +101,11 @@ void FreeDefaultTextures();
 void RecreateDefaultTextures();
 void RecreateScreenTexture();
 NativeTexture* CreateWhiteTexture();
+// The screen texture of the window's size; its storage is made when it is
+// first drawn to, cleared, read or presented.
 NativeTexture* CreateScreenTexture();
+// Before a draw: the screen, bound as a target without storage, gets it now.
+void PrepareAwaitedScreen();
 NativeTexture* WhiteTexture();
 NativeTexture* ScreenTexture();
 // Every native, newest first.

@@ -352,6 +352,7 @@ namespace {
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
                      int32_t fanSize, bool opaque) {
     using namespace Graphics;
+    PrepareAwaitedScreen();
     if (PendingScreenSource()) ResolveScreenCopyForDraw();
     VertexFormatDesc format;
     int32_t stride = ResolveStride(layout, &format);

@@ -1,6 +1,7 @@
 #include "runtime/host/motion_pass.h"
 
 #include <cmath>
+#include <vector>
 
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -28,6 +29,78 @@ using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
     const char* from = reinterpret_cast<const char*>(&instance->m_pNext);
     const char* to = reinterpret_cast<const char*>(&instance->m_gravityDirection + 1);
     ahead.Visit(instance, from - at, to - from);
+}
+
+// The order of the active list of a long room as the last walk by its links
+// saw it: a walk while the list stands at the same version reads the
+// instances from here, with no link waited on and each fetched a few ahead.
+// After a visit that changed the list, the walk goes on by the links from
+// the visited instance, as a walk by the links would.
+constexpr int32_t kKeptOrderFrom = 1024;
+constexpr size_t kOrderAhead = 8;
+struct RoomOrder {
+    const CRoom* room = nullptr;
+    uint64_t version = 0;
+    bool busy = false;
+    std::vector<CInstance*> instances;
+};
+RoomOrder g_roomOrder;
+
+struct OrderBusy {
+    RoomOrder* order;
+    explicit OrderBusy(RoomOrder* held) : order(held) {
+        if (order) order->busy = true;
+    }
+    ~OrderBusy() {
+        if (order) order->busy = false;
+    }
+    OrderBusy(const OrderBusy&) = delete;
+    OrderBusy& operator=(const OrderBusy&) = delete;
+};
+
+// Every active instance of the room in the list's order, the next one taken
+// after the visit.
+template <class Visit>
+void WalkActive(CRoom* room, Visit visit) {
+    RoomOrder* order = room->m_activeCount >= kKeptOrderFrom && !g_roomOrder.busy ? &g_roomOrder : nullptr;
+    OrderBusy busy(order);
+    CInstance* instance = room->m_pFirstActive;
+    if (order && order->room == room && order->version == room->m_activeVersion) {
+        CInstance* const* instances = order->instances.data();
+        const size_t total = order->instances.size();
+        instance = nullptr;
+        for (size_t k = 0; k < total; ++k) {
+            if (k + kOrderAhead < total) {
+                const CInstance* ahead = instances[k + kOrderAhead];
+                const char* from = reinterpret_cast<const char*>(&ahead->m_pNext);
+                const char* to = reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1);
+                for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+                __builtin_prefetch(to - 1);
+            }
+            visit(instances[k]);
+            if (room->m_activeVersion != order->version) {
+                instance = instances[k]->m_pNext;
+                break;
+            }
+        }
+        order = nullptr;
+    }
+    const uint64_t version = room->m_activeVersion;
+    if (order) {
+        order->room = nullptr;
+        order->instances.clear();
+    }
+    InstanceLookAhead ahead;
+    const bool fetchAhead = room->m_activeCount >= kLookAheadFrom;
+    for (; instance; instance = instance->m_pNext) {
+        if (fetchAhead) FetchAhead(ahead, instance);
+        if (order) order->instances.push_back(instance);
+        visit(instance);
+    }
+    if (order && room->m_activeVersion == version) {
+        order->room = room;
+        order->version = version;
+    }
 }
 
 bool Passed(const CInstance* instance) {
@@ -110,10 +183,7 @@ RunInstanceSummary Run_AdvanceInstances() {
     // change either.
     CInstanceAnimationInputs inputs;
     bool inputsHeld = false;
-    InstanceLookAhead ahead;
-    const bool fetchAhead = g_pCurrentRoom->m_activeCount >= kLookAheadFrom;
-    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (fetchAhead) FetchAhead(ahead, instance);
+    WalkActive(g_pCurrentRoom, [&](CInstance* instance) {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         CInstancePathTimeline* record = instance->m_pPathTimeline;
@@ -129,7 +199,7 @@ RunInstanceSummary Run_AdvanceInstances() {
             if (instance->AdvanceAnimation(inputs)) inputsHeld = false;
         }
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
-    }
+    });
     return summary;
 }
 
@@ -142,18 +212,15 @@ void Run_MotionPass() {
     if (g_skipQuietRooms && g_quietRoom.room == room && g_quietRoom.writes == g_InstanceMotionWrites) return;
     g_quietRoom = {};
     bool moved = false;
-    InstanceLookAhead ahead;
-    const bool fetchAhead = room->m_activeCount >= kLookAheadFrom;
-    for (CInstance* instance = room->m_pFirstActive; instance; instance = instance->m_pNext) {
-        if (fetchAhead) FetchAhead(ahead, instance);
-        if (Passed(instance) || HasNothingToMove(instance)) continue;
+    WalkActive(room, [&](CInstance* instance) {
+        if (Passed(instance) || HasNothingToMove(instance)) return;
         moved = true;
         instance->ApplyFrictionGravity();
         // An instance made during this pass has had no step on its path yet.
         if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
             PerformOwnEvent(instance, EVENT_OTHER, kOtherEndOfPath);
         instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
-    }
+    });
     if (!moved) g_quietRoom = {room, g_InstanceMotionWrites};
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/world/event_passes.h"
 
+#include <deque>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -174,7 +175,9 @@ struct ObjectWalk {
     bool busy = false;
     std::vector<WalkEntry> entries;
 };
-std::vector<ObjectWalk> g_objectWalks;
+// A deque: a walk holds its object's record while a nested walk may add
+// records for objects of higher indices, which must not move it.
+std::deque<ObjectWalk> g_objectWalks;
 constexpr int32_t kEventPassOrderFrom = 1024;
 constexpr size_t kOrderAhead = 8;
 

@@ -40,11 +40,13 @@ struct InstanceList {
     CInstance** first;
     CInstance** last;
     int32_t* count;
+    uint64_t* version;
 
     // Joining a room's list may bring motion to a room whose instances had
     // none (an activated instance, one carried in, a new one).
     void Append(CInstance* instance) {
         Instance_NoteMotion();
+        *version = Room_NextListVersion();
         instance->m_pNext = nullptr;
         instance->m_pPrevious = *last;
         (*last ? (*last)->m_pNext : *first) = instance;
@@ -53,6 +55,7 @@ struct InstanceList {
     }
     void Prepend(CInstance* instance) {
         Instance_NoteMotion();
+        *version = Room_NextListVersion();
         instance->m_pPrevious = nullptr;
         instance->m_pNext = *first;
         (*first ? (*first)->m_pPrevious : *last) = instance;
@@ -60,6 +63,7 @@ struct InstanceList {
         ++*count;
     }
     void Unlink(CInstance* instance) {
+        *version = Room_NextListVersion();
         (instance->m_pPrevious ? instance->m_pPrevious->m_pNext : *first) = instance->m_pNext;
         (instance->m_pNext ? instance->m_pNext->m_pPrevious : *last) = instance->m_pPrevious;
         instance->m_pNext = instance->m_pPrevious = nullptr;
@@ -73,10 +77,10 @@ struct InstanceList {
 };
 
 InstanceList Active(CRoom* room) {
-    return {&room->m_pFirstActive, &room->m_pLastActive, &room->m_activeCount};
+    return {&room->m_pFirstActive, &room->m_pLastActive, &room->m_activeCount, &room->m_activeVersion};
 }
 InstanceList Inactive(CRoom* room) {
-    return {&room->m_pFirstInactive, &room->m_pLastInactive, &room->m_inactiveCount};
+    return {&room->m_pFirstInactive, &room->m_pLastInactive, &room->m_inactiveCount, &room->m_inactiveVersion};
 }
 InstanceList ListOf(CRoom* room, const CInstance* instance) {
     return (instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) ? Inactive(room) : Active(room);
@@ -125,6 +129,11 @@ void Unregister(CRoom* room, CInstance* instance, bool dropRoot, bool keepObject
 }
 
 }  // namespace
+
+uint64_t Room_NextListVersion() {
+    static uint64_t versions = 0;
+    return ++versions;
+}
 
 CRoom::CRoom() {
     Clear();

@@ -80,6 +80,9 @@ struct CRoomTile {
 // before it changes.
 struct CRoomData;
 
+// Numbers every change of any room's instance lists.
+uint64_t Room_NextListVersion();
+
 class CRoom {
 public:
     CRoom();
@@ -181,6 +184,11 @@ public:
     CInstance* m_pFirstInactive = nullptr;
     CInstance* m_pLastInactive = nullptr;
     int32_t m_inactiveCount = 0;
+    // Change with every link made or broken in the list, and no two lists
+    // ever share one (Room_NextListVersion): a copy of the active list's
+    // order made at one version is the list while the version stands.
+    uint64_t m_activeVersion = Room_NextListVersion();
+    uint64_t m_inactiveVersion = Room_NextListVersion();
     // The instances the last copy made from the room data (or left to a
     // carried instance), in creation order, with their code indices; the
     // room start uses them up.

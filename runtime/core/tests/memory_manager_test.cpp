@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/memory_manager.h"
@@ -80,6 +82,42 @@ TEST_F(MemoryManagerTest, FreshCellsRead0x78AndClearedCellsZero) {
         MemoryManager::Free(cleared);
         for (void* block : held) MemoryManager::Free(block);
     }
+}
+
+// A new chunk's cells are written only as they are handed out: the cells a
+// program never uses cost it no memory (and its exit no unmapping). The chunk
+// is larger than any block the C library keeps in its heap, so its pages start
+// untouched.
+TEST_F(MemoryManagerTest, AChunkIsWrittenOnlyAsFarAsItsCellsAreHandedOut) {
+    constexpr size_t kCell = 4096, kBlock = size_t(64) << 20;
+    static CBucket<kCell, kBlock, false> pool;
+    pool.Init();
+    const long page = sysconf(_SC_PAGESIZE);
+    auto resident = [&](const void* address) {
+        auto at = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(page - 1);
+        unsigned char in = 0;
+        EXPECT_EQ(mincore(reinterpret_cast<void*>(at), size_t(page), &in), 0);
+        return (in & 1) != 0;
+    };
+    auto* first = static_cast<unsigned char*>(pool.Take(false));
+    void* batch = nullptr;
+    ASSERT_EQ(pool.TakeBatch(4, &batch), 4);
+    // The batch follows the first cell in address order, each cell 0x78 after its link.
+    unsigned char* expected = first + kCell;
+    for (void* cell = batch; cell; cell = *static_cast<void**>(cell), expected += kCell) {
+        ASSERT_EQ(cell, expected);
+        for (size_t i = sizeof(void*); i < kCell; ++i) ASSERT_EQ(static_cast<unsigned char*>(cell)[i], 0x78);
+    }
+    EXPECT_EQ(pool.UsedCells(), 5);
+    EXPECT_EQ(pool.FreeCells(), int64_t(kBlock / kCell - 1 - 5));
+    for (size_t offset : {size_t(16) << 20, size_t(32) << 20, size_t(63) << 20})
+        EXPECT_FALSE(resident(first + offset)) << "page at " << (offset >> 20) << " MB written";
+    // A cell given back is the next one out; then carving goes on where it stopped.
+    pool.Give(first);
+    EXPECT_EQ(pool.Take(false), first);
+    auto* next = static_cast<unsigned char*>(pool.Take(false));
+    EXPECT_EQ(next, first + 5 * kCell);
+    EXPECT_EQ(next[kCell - 1], 0x78);
 }
 
 TEST_F(MemoryManagerTest, GuardedBlockHeader) {

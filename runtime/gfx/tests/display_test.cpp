@@ -213,6 +213,42 @@ TEST_F(DisplayTest, AntialiasTakesOnlySupportedLevelsAndTargetsResolve) {
     Graphics::FreeTexture(surface);
 }
 
+// A start room asks for its window's size before its first frame: the screen
+// texture, bound since the frame began, is made once, at that size. What is
+// drawn reaches it all the same, whether a clear or a draw comes first.
+TEST_F(DisplayTest, TheScreenTextureIsMadeAtItsFirstUseAtTheSizeItEndsWith) {
+    NativeTexture* screen = Graphics::ScreenTexture();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Graphics::GetRenderTarget(0), screen);
+    EXPECT_EQ(screen->resources, nullptr) << "storage made before anything used it";
+    g_PendingWindowWidth = 80;
+    g_PendingWindowHeight = 60;
+    g_pRunnerBlock->clientWidth = 80;
+    g_pRunnerBlock->clientHeight = 60;
+    Display_ApplyWindowMode();  // clears the new screen: its storage is made now, at 80 x 60
+    ASSERT_NE(Graphics::ScreenTexture()->resources, nullptr);
+    EXPECT_EQ(PlatGpu_TextureDesc(Graphics::ScreenTexture()->resources->texture).width, 80);
+    struct Case {
+        const char* name;
+        bool clearFirst;
+    } cases[] = {{"a draw first", false}, {"a clear first", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics::RecreateScreenTexture();  // a new one without storage, bound in its place
+        EXPECT_EQ(Graphics::GetRenderTarget(0), Graphics::ScreenTexture());
+        EXPECT_EQ(Graphics::ScreenTexture()->resources, nullptr);
+        GR_D3D_SetViewport(0, 0, 80, 60);
+        if (c.clearFirst) Graphics::Clear(kRed, 1.0f, 0, 7);
+        FillRect(70, 50, 80, 60, 0xFF00FF00);
+        Graphics::Flush();
+        const D3DTextureResources* made = Graphics::ScreenTexture()->resources;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(PlatGpu_TextureDesc(made->texture).width, 80);
+        EXPECT_TRUE(Near(ScreenPixel(79, 59), kGreen));
+        if (c.clearFirst) EXPECT_TRUE(Near(ScreenPixel(1, 1), kRed));
+    }
+}
+
 TEST_F(DisplayTest, AResizeRebuildsTheScreenTextureAtTheNewSize) {
     g_PendingWindowWidth = 80;
     g_PendingWindowHeight = 60;

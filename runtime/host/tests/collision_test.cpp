@@ -503,40 +503,47 @@ TEST_F(CollisionTest, ThePassesEventsComeInTheSameOrderStepByStep) {
     ObjectLists_Build();
     const int32_t sprites[] = {MakeSprite(16, 16, kRect, 8, 8), MakeSprite(24, 8, kRotated, 12, 4),
                                MakeSprite(6, 30, kRect, 3, 15)};
-    std::mt19937 rng(66);
-    std::uniform_real_distribution<float> pos(0, 400), step(-5, 5), scale(0.5f, 2.0f), angle(0, 360);
-    std::uniform_int_distribution<int> choose(0, 99);
-    std::vector<CInstance*> all;
-    std::map<int32_t, size_t> made;
-    for (int n = 0; n < 400; ++n) {
-        CInstance* i = Put(choose(rng) % 3, pos(rng), pos(rng), sprites[choose(rng) % 3]);
-        made[i->m_id] = all.size();
-        all.push_back(i);
-    }
-    uint64_t digest = 1469598103934665603ull;
-    size_t events = 0;
-    for (int round = 0; round < 30; ++round) {
+    // The same room with either lane width of the tree (see RTree::UseWideLanes).
+    const bool was = RTree::UseWideLanes(false);
+    for (bool wide : {false, true}) {
+        RTree::UseWideLanes(wide);
+        Collision_ResetTree();
+        std::mt19937 rng(66);
+        std::uniform_real_distribution<float> pos(0, 400), step(-5, 5), scale(0.5f, 2.0f), angle(0, 360);
+        std::uniform_int_distribution<int> choose(0, 99);
+        std::vector<CInstance*> all;
+        std::map<int32_t, size_t> made;
+        for (int n = 0; n < 400; ++n) {
+            CInstance* i = Put(choose(rng) % 3, pos(rng), pos(rng), sprites[choose(rng) % 3]);
+            made[i->m_id] = all.size();
+            all.push_back(i);
+        }
+        uint64_t digest = 1469598103934665603ull;
+        size_t events = 0;
+        for (int round = 0; round < 30; ++round) {
+            for (CInstance* i : all) {
+                const int what = choose(rng);
+                if (what < 70) i->SetPosition(i->m_x + step(rng), i->m_y + step(rng));
+                else if (what < 75) i->SetImageAngle(angle(rng));
+                else if (what < 80) i->SetImageXScale(scale(rng));
+            }
+            g_calls.clear();
+            Step(all);
+            for (const Call& c : g_calls) {
+                const std::string e = c.handler.substr(11) + ":" + std::to_string(made.at(c.self)) + "/" +
+                                      std::to_string(made.at(c.other));
+                for (unsigned char ch : e + ";") digest = (digest ^ ch) * 1099511628211ull;
+                ++events;
+            }
+        }
+        EXPECT_GT(events, 2000u) << "crowded enough that most steps have many pairs";
+        EXPECT_EQ(digest, 9271658394016459732ull) << events << " events, wide " << wide;
         for (CInstance* i : all) {
-            const int what = choose(rng);
-            if (what < 70) i->SetPosition(i->m_x + step(rng), i->m_y + step(rng));
-            else if (what < 75) i->SetImageAngle(angle(rng));
-            else if (what < 80) i->SetImageXScale(scale(rng));
-        }
-        g_calls.clear();
-        Step(all);
-        for (const Call& c : g_calls) {
-            const std::string e = c.handler.substr(11) + ":" + std::to_string(made.at(c.self)) + "/" +
-                                  std::to_string(made.at(c.other));
-            for (unsigned char ch : e + ";") digest = (digest ^ ch) * 1099511628211ull;
-            ++events;
+            Room_RemoveInstance(&m_room, i);
+            delete i;
         }
     }
-    EXPECT_GT(events, 2000u) << "crowded enough that most steps have many pairs";
-    EXPECT_EQ(digest, 9271658394016459732ull) << events << " events";
-    for (CInstance* i : all) {
-        Room_RemoveInstance(&m_room, i);
-        delete i;
-    }
+    RTree::UseWideLanes(was);
 }
 
 // A random room of three objects with every mask kind, and queries asked of

@@ -7,6 +7,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/host/motion_pass.h"
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/world/room_lifecycle.h"
 
 using namespace events_test;
 
@@ -56,6 +57,34 @@ TEST_F(MotionPassTest, PathEndsAreToldOnlyToInstancesThatWereThereBeforeThePass)
     ASSERT_NE(made, nullptr);
     EXPECT_FLOAT_EQ(first->m_x, 12) << "friction acts before the move";
     EXPECT_FLOAT_EQ(made->m_x, 50);
+}
+
+// A room this long is walked from the order its last walk kept; a handler
+// that takes the next instance out of the room and makes a new one sends the
+// walk back to the links, which give the next instance after the visit: the
+// one taken out is not told, nor the one made, and every other is, in order.
+TEST_F(MotionPassTest, ALongRoomWalkedAgainTakesEachNextInstanceAfterTheVisit) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {{EVENT_OTHER, 8, A}})}));
+    g_InstanceServices.advancePath = [](CInstance*) { return true; };
+    std::vector<CInstance*> walkers;
+    for (int i = 0; i < 1100; ++i) walkers.push_back(OnPath(Make(0)));
+    Run_MotionPass();
+    g_calls.clear();
+    CInstance* removed = walkers[2];
+    g_onCall = [&](const char*, CInstance* self) {
+        if (self != walkers[1]) return;
+        Room_RemoveInstance(&m_room, removed);
+        Make(0);
+    };
+
+    Run_MotionPass();
+
+    std::vector<std::string> expected;
+    for (CInstance* walker : walkers)
+        if (walker != removed) expected.push_back("a:" + std::to_string(walker->m_id));
+    EXPECT_EQ(Trace(), expected);
+    g_onCall = nullptr;
+    delete removed;
 }
 
 TEST_F(MotionPassTest, AnEndHandlerThatChangesItsObjectsEventsIsHeardByTheInstancesAfterIt) {
