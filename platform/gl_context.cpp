@@ -104,11 +104,6 @@ void PlatGL_SwapBuffers(PlatGLContext* context) {
     if (context) SDL_GL_SwapWindow(context->window);
 }
 
-bool PlatGL_PresentKeepsPicture(const PlatGLContext* context) {
-    const char* driver = context ? SDL_GetCurrentVideoDriver() : nullptr;
-    return driver && std::string(driver) == "offscreen";
-}
-
 bool PlatGL_SetSwapInterval(int32_t interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;
 }

@@ -17,10 +17,6 @@ bool PlatGL_HasClipControl(const PlatGLContext* context);
 // "major.minor" as a number, 45 for 4.5.
 int32_t PlatGL_Version(const PlatGLContext* context);
 void PlatGL_SwapBuffers(PlatGLContext* context);
-// The window's framebuffer holds after a swap what it held before: true for
-// the offscreen video driver, whose windows are pbuffers, which a swap leaves
-// as they are. A swap of a real window may leave its back buffer undefined.
-bool PlatGL_PresentKeepsPicture(const PlatGLContext* context);
 // 0 off, 1 on, -1 adaptive; false when the driver refuses.
 bool PlatGL_SetSwapInterval(int32_t interval);
 void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height);

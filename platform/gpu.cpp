@@ -74,23 +74,6 @@ struct GpuState {
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
     GLuint presentSampler = 0, presentExactSampler = 0;
-    // The window's framebuffer has 8-bit red, green, blue and alpha: drawn
-    // into, it stores the bytes an rgba8 texture would.
-    bool windowRGBA8 = false;
-    // The texture the window stands in for (PlatGpu_SetWindowStandIn), and
-    // whether the window holds its pixels (then the texture's own storage
-    // is out of date) and whether it is bound as the target through the window.
-    PlatGpuTexture* standIn = nullptr;
-    bool standInHeld = false, inWindow = false;
-    // Work on the window put off until the window is next written or read,
-    // so the frame's waits on the rasteriser come as late as they can: a
-    // texture to get a copy of the window's pixels as they are now
-    // (`fromWindow`), and a whole clear of the window through the texture it
-    // stands in for (`clearOwed`, then standInHeld, the colour in owedColour).
-    PlatGpuTexture* fromWindow = nullptr;
-    bool clearOwed = false;
-    float owedColour[4] = {};
-    PlatGpuCounts counts;
 };
 GpuState g_gpu;
 
@@ -159,12 +142,8 @@ GLenum StencilOp(uint8_t value) {
 
 // Rectangles count rows from row 0 of the target; the window's framebuffer
 // counts from its bottom, so they are flipped there.
-// Drawing reaches the window's framebuffer: it is the target, or the
-// texture it stands in for is.
-bool OnWindow() { return g_gpu.bound.toWindow || g_gpu.inWindow; }
-
 Rect ToGL(const Rect& r) {
-    if (!OnWindow()) return r;
+    if (!g_gpu.bound.toWindow) return r;
     return Rect{r.x, g_gpu.windowHeight - r.y - r.h, r.w, r.h};
 }
 
@@ -202,7 +181,7 @@ void ApplyOrientation() {
     // upright with the usual lower-left origin. Facing follows clip space in
     // both (the upper-left origin flips the area's sign with the rows), so
     // clockwise as seen on the target is the front either way.
-    glClipControl(OnWindow() ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glClipControl(g_gpu.bound.toWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CW);
 }
 
@@ -214,7 +193,7 @@ void Attach(GLenum attachment, PlatGpuTexture* texture) {
 }
 
 void BindDrawTargets() {
-    if (OnWindow()) {
+    if (g_gpu.bound.toWindow) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         return;
     }
@@ -233,121 +212,6 @@ void MarkTargetsDrawn() {
         if (state.depthEnable && state.depthWrite) depth->depthSolid = false;
         if (state.stencilEnable && state.writeMask != 0) depth->stencilSolid = false;
     }
-}
-
-bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight);
-
-// ---- The window standing in for a texture -------------------------------------------
-// Invariant: while standInHeld, the window's framebuffer holds the pixels of
-// g_gpu.standIn and the texture's own storage is out of date; nothing reads
-// the storage, writes it or draws onto the window for itself before
-// EndStandIn has copied the window's pixels back into it.
-
-// One flipped copy of the window into a texture of its size: the window
-// counts its rows from its bottom.
-void CopyFromWindow(PlatGpuTexture* texture) {
-    const int32_t w = texture->desc.width, h = texture->desc.height;
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    // Mesa's software renderer has been seen to lose draws onto the window
-    // made after a copy out of it that had not finished: it finishes first.
-    glFinish();
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    ++g_gpu.counts.takenBack;
-    ApplyScissor();
-    BindDrawTargets();
-}
-
-// Invariant: while fromWindow is set the window's framebuffer holds what it
-// held when the copy was asked, and nothing has read or written fromWindow
-// since; the owed clear comes after that copy.
-void PayCopyFromWindow() {
-    if (PlatGpuTexture* texture = g_gpu.fromWindow) {
-        g_gpu.fromWindow = nullptr;
-        CopyFromWindow(texture);
-    }
-}
-
-// Before the window's framebuffer is written or read.
-void PayWindowDebts() {
-    PayCopyFromWindow();
-    if (!g_gpu.clearOwed) return;
-    g_gpu.clearOwed = false;
-    // glClear, as ClearWindow says why.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(g_gpu.owedColour[0], g_gpu.owedColour[1], g_gpu.owedColour[2], g_gpu.owedColour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ++g_gpu.counts.clears;
-    GpuExec_ApplyBlend(g_gpu.blend);
-    ApplyScissor();
-    BindDrawTargets();
-}
-
-// Before the texture is read or written, or bound to be.
-void TouchFromWindow(const PlatGpuTexture* texture) {
-    if (texture && texture == g_gpu.fromWindow) PayCopyFromWindow();
-}
-
-void TakeBackStandIn() {
-    PayWindowDebts();
-    CopyFromWindow(g_gpu.standIn);
-}
-
-// keepPixels: the texture's pixels are still wanted (not about to be
-// replaced whole or destroyed).
-void EndStandIn(bool keepPixels) {
-    if (!g_gpu.standIn) return;
-    PayCopyFromWindow();
-    if (keepPixels && g_gpu.standInHeld) TakeBackStandIn();
-    g_gpu.clearOwed = false;
-    const bool rebind = g_gpu.inWindow;
-    g_gpu.standIn = nullptr;
-    g_gpu.standInHeld = g_gpu.inWindow = false;
-    if (rebind) GpuExec_SetRenderTargets(g_gpu.bound.colours, g_gpu.bound.depth);
-}
-
-void TouchStandIn(const PlatGpuTexture* texture) {
-    if (texture && texture == g_gpu.standIn) EndStandIn(true);
-}
-
-// The window is about to be written through the texture it stands in for:
-// it must hold the texture's pixels first, unless the write covers it whole.
-void BeforeWriteThroughWindow(bool whole) {
-    PayWindowDebts();
-    if (g_gpu.standInHeld) return;
-    if (!whole) DrawToWindow(g_gpu.standIn, g_gpu.standIn->desc.width, g_gpu.standIn->desc.height);
-    g_gpu.standInHeld = true;
-}
-
-// Before every draw: the texture the window stands in for is sampled, the
-// window is drawn on for itself, or the draw needs the texture's own depth
-// and stencil, none of which the window's framebuffer holds.
-void PrepareDraw() {
-    if (g_gpu.fromWindow) {
-        for (const PlatGpuTexture* stage : g_gpu.bound.stages) TouchFromWindow(stage);
-        for (const PlatGpuTexture* colour : g_gpu.bound.colours) TouchFromWindow(colour);
-        if (g_gpu.bound.toWindow) PayWindowDebts();
-    }
-    if (!g_gpu.standIn) return;
-    if (g_gpu.standInHeld)
-        for (const PlatGpuTexture* stage : g_gpu.bound.stages)
-            if (stage == g_gpu.standIn) return EndStandIn(true);
-    if (g_gpu.bound.toWindow) {
-        if (g_gpu.standInHeld) EndStandIn(true);
-        return;
-    }
-    if (!g_gpu.inWindow) return;
-    if (g_gpu.depthStencil.depthEnable || g_gpu.depthStencil.stencilEnable) return EndStandIn(true);
-    BeforeWriteThroughWindow(false);
 }
 
 // A draw that can change no byte: its program's alpha comes from a texture
@@ -458,17 +322,6 @@ bool PlatGpu_Init() {
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     g_gpu.bound.toWindow = true;
-    GLint bits[4] = {};
-    const GLenum kinds[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
-                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (int i = 0; i < 4; ++i)
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, kinds[i], &bits[i]);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    // (An sRGB encoding the driver may report changes nothing: sRGB writes
-    // stay off, so the bytes are stored as they are.)
-    g_gpu.windowRGBA8 = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
     g_gpu.ready = true;
     ApplyOrientation();
     GpuExec_ApplyBlend(PlatGpuBlendState{});
@@ -496,27 +349,6 @@ void PlatGpu_Shutdown() {
 bool PlatGpu_Ready() { return g_gpu.ready; }
 int32_t PlatGpu_MaxTextureSize() { return g_gpu.maxTextureSize; }
 const char* PlatGpu_Renderer() { return g_gpu.renderer.c_str(); }
-PlatGpuCounts PlatGpu_Counts() { return g_gpu.counts; }
-
-bool PlatGpu_SetWindowStandIn(PlatGpuTexture* texture) {
-    if (!g_gpu.ready) return false;
-    if (texture == g_gpu.standIn) return texture != nullptr;
-    GpuFrame_EndDeferral();
-    EndStandIn(true);
-    if (!texture) return false;
-    const PlatGpuTextureDesc& d = texture->desc;
-    if (!g_gpu.windowRGBA8 || texture->target != GL_TEXTURE_2D || d.format != PlatGpuFormat::RGBA8 || d.levels != 1 ||
-        d.samples > 1 || !d.renderTarget || d.width != g_gpu.windowWidth || d.height != g_gpu.windowHeight ||
-        g_limit.target == texture)
-        return false;
-    g_gpu.standIn = texture;
-    g_gpu.standInHeld = false;
-    const GpuBindings& b = g_gpu.bound;
-    if (b.colours[0] == texture) GpuExec_SetRenderTargets(b.colours, b.depth);
-    return true;
-}
-
-PlatGpuTexture* PlatGpu_WindowStandIn() { return g_gpu.standIn; }
 
 int32_t PlatGpu_MaxSamples(PlatGpuFormat format) {
     if (format == PlatGpuFormat::Unknown) return 0;
@@ -578,8 +410,6 @@ void PlatGpu_DestroyTexture(PlatGpuTexture* texture) {
     if (!texture) return;
     if (g_limit.target == texture) g_limit = DrawingLimit{};
     GpuFrame_ActNow(texture->id);
-    if (texture == g_gpu.fromWindow) g_gpu.fromWindow = nullptr;
-    if (texture == g_gpu.standIn) EndStandIn(false);
     Forget(texture);
     bool bound = false;
     for (auto& colour : g_gpu.bound.colours)
@@ -603,8 +433,6 @@ const PlatGpuTextureDesc& PlatGpu_TextureDesc(const PlatGpuTexture* texture) { r
 void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
-    TouchStandIn(texture);
-    TouchFromWindow(texture);
     FormatInfo info = InfoOf(texture->desc.format);
     KeepTextureBinding keep;
     glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -622,8 +450,6 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
         return false;
     FormatInfo info = InfoOf(texture->desc.format);
     if (texture->desc.format == PlatGpuFormat::Depth24Stencil8 || info.internal == 0) return false;
-    TouchStandIn(texture);
-    TouchFromWindow(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -637,16 +463,11 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
 bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
     GpuFrame_ActNow(2);
     if (!g_gpu.ready || w <= 0 || h <= 0) return false;
-    PayWindowDebts();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glReadPixels(x, g_gpu.windowHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     // The window counts rows from its bottom.
     auto* rows = static_cast<uint8_t*>(out);
-    // What a window shows is opaque, whatever alpha its framebuffer keeps
-    // (an offscreen one keeps the alpha of the pictures copied onto it).
-    if (g_gpu.windowRGBA8)
-        for (size_t i = 3; i < size_t(w) * size_t(h) * 4; i += 4) rows[i] = 0xFF;
     std::string swap(size_t(w) * 4, '\0');
     for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
         std::memcpy(swap.data(), rows + size_t(top) * w * 4, swap.size());
@@ -658,8 +479,6 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
-    TouchStandIn(target);
-    TouchFromWindow(target);
     target->solid = false;
     target->written = GpuSerial_Next();
     GLuint resolveFbo = 0;
@@ -680,18 +499,6 @@ void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
 }
 
 void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
-    // The texture the window stands in for reaches it only as the one colour target.
-    bool alone = false;
-    if (PlatGpuTexture* standIn = g_gpu.ready ? g_gpu.standIn : nullptr) {
-        bool named = depth == standIn;
-        for (int i = 0; i < 4; ++i) named = named || (colours && colours[i] == standIn);
-        alone = colours && colours[0] == standIn && !colours[1] && !colours[2] && !colours[3];
-        if (named && !alone) EndStandIn(true);
-    }
-    if (g_gpu.ready && g_gpu.fromWindow) {
-        TouchFromWindow(depth);
-        for (int i = 0; i < 4; ++i) TouchFromWindow(colours ? colours[i] : nullptr);
-    }
     bool any = depth != nullptr;
     for (int i = 0; i < 4; ++i) {
         g_gpu.bound.colours[i] = colours ? colours[i] : nullptr;
@@ -700,11 +507,7 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
     g_gpu.bound.depth = depth;
     if (!g_gpu.ready) return;
     g_gpu.bound.toWindow = !any;
-    g_gpu.inWindow = alone;
-    if (alone) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDrawBuffer(GL_BACK);
-    } else if (any) {
+    if (any) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
         GLenum buffers[4];
         int32_t count = 0;
@@ -727,10 +530,6 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
 }
 
 void GpuExec_SetWindowSize(int32_t width, int32_t height) {
-    if (g_gpu.ready && (std::max(width, 1) != g_gpu.windowWidth || std::max(height, 1) != g_gpu.windowHeight)) {
-        PayWindowDebts();
-        EndStandIn(true);
-    }
     g_gpu.windowWidth = std::max(width, 1);
     g_gpu.windowHeight = std::max(height, 1);
     if (g_gpu.ready && g_gpu.bound.toWindow) ApplyRects();
@@ -753,20 +552,12 @@ void GpuExec_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (g_gpu.ready && target && target == g_gpu.standIn) EndStandIn(true);
     g_limit = DrawingLimit{target, Rect{x, y, std::max(w, 0), std::max(h, 0)}};
     if (g_gpu.ready) ApplyScissor();
 }
 
 void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t stencil) {
     if (!g_gpu.ready || which == 0) return;
-    // The window holds no depth or stencil of the texture it stands in for.
-    if (g_gpu.inWindow && (which & 6)) {
-        const PlatGpuTexture* d = g_gpu.bound.depth;
-        const bool depthToo = (which & 2) && !(d && d->depthSolid && d->solidDepth == depth);
-        const bool stencilToo = (which & 4) && !(d && d->stencilSolid && d->solidStencil == stencil);
-        if (d && (depthToo || stencilToo)) EndStandIn((which & 1) == 0);
-    }
     // A clear fills its whole target, the scissor aside; a limited frame's
     // clears stay inside its limit too, and leave the rest as it was.
     const bool limited = Limited();
@@ -779,10 +570,7 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
     if (which & 1) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (g_gpu.bound.toWindow) {
-            if (g_gpu.standInHeld) EndStandIn(true);
-            PayWindowDebts();
             glClearBufferfv(GL_COLOR, 0, rgba);
-            ++g_gpu.counts.clears;
             g_window.written = GpuSerial_Next();
         } else {
             for (int i = 0; i < 4; ++i) {
@@ -790,24 +578,8 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 if (!colour) continue;
                 // Already that colour throughout (a room's background cleared
                 // frame after frame): the clear would write the same bytes.
-                // Through the window only once the window holds the texture.
-                const bool there = !g_gpu.inWindow || g_gpu.standInHeld;
-                if (there && colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
-                if (g_gpu.inWindow && !limited) {
-                    // Put off until the window is next written or read.
-                    g_gpu.clearOwed = g_gpu.standInHeld = true;
-                    std::copy(rgba, rgba + 4, g_gpu.owedColour);
-                } else if (g_gpu.inWindow) {
-                    // glClear, as ClearWindow says why.
-                    BeforeWriteThroughWindow(false);
-                    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                    ++g_gpu.counts.clears;
-                } else {
-                    TouchFromWindow(colour);
-                    glClearBufferfv(GL_COLOR, i, rgba);
-                    ++g_gpu.counts.clears;
-                }
+                if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
+                glClearBufferfv(GL_COLOR, i, rgba);
                 colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = !limited && colour->desc.format == PlatGpuFormat::RGBA8;
@@ -1010,7 +782,6 @@ void ClearWindow(const float colour[4]) {
     // glClear reaches it. Nothing else here uses the clear colour.
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    ++g_gpu.counts.clears;
     GpuExec_ApplyBlend(g_gpu.blend);
     ApplyScissor();
     BindDrawTargets();
@@ -1040,7 +811,6 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++g_gpu.counts.windowCopies;
     glBindVertexArray(g_gpu.vao);
     glBindSampler(0, GLuint(sampler));
     glUseProgram(GLuint(program));
@@ -1057,42 +827,10 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
 
 void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
     if (!g_gpu.ready || !source) return;
-    // The window already shows the texture it stands in for; any other
-    // picture it is given covers what it held of that texture.
-    const bool standInToWindow = !target && source == g_gpu.standIn && windowWidth == source->desc.width &&
-                                 windowHeight == source->desc.height;
-    if (standInToWindow && g_gpu.standInHeld) {
-        PayWindowDebts();
-        g_window.written = GpuSerial_Next();
-        return;
-    }
-    TouchFromWindow(source);
-    TouchFromWindow(target);
-    if (!target) PayWindowDebts();
-    if (!standInToWindow) {
-        if (!target) {
-            if (g_gpu.standInHeld) EndStandIn(true);
-        } else if (source == g_gpu.standIn && g_gpu.standInHeld && target != source &&
-                   target->desc.width == source->desc.width && target->desc.height == source->desc.height &&
-                   target->desc.samples <= 1) {
-            // From the window, where its pixels are, when the window is next
-            // written or read; it keeps standing in.
-            target->written = GpuSerial_Next();
-            target->solid = false;
-            if (g_gpu.clearOwed || (g_gpu.fromWindow && g_gpu.fromWindow != target)) PayWindowDebts();
-            g_gpu.fromWindow = target;
-            return;
-        } else {
-            // The texture's own storage is read only once the window no longer holds its pixels.
-            if (g_gpu.standInHeld) TouchStandIn(source);
-            TouchStandIn(target);
-        }
-    }
     if (target)
         target->written = GpuSerial_Next();
     else
         g_window.written = GpuSerial_Next();
-    if (standInToWindow) g_gpu.standInHeld = true;
     if (!target && source->solid) return ClearWindow(source->solidColour);
     if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
@@ -1413,8 +1151,6 @@ void GpuExec_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
 void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
     if (!g_gpu.ready || stage < 0 || stage >= 8) return;
     g_gpu.bound.stages[stage] = texture;
-    if (g_gpu.standInHeld) TouchStandIn(texture);
-    TouchFromWindow(texture);
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     glBindTexture(GL_TEXTURE_2D, texture && texture->target == GL_TEXTURE_2D ? texture->name : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1458,7 +1194,6 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     if (DrawWritesNothing()) return;
-    PrepareDraw();
     BindVertices(buffer, byteOffset, stride, elements, elementCount);
     GLenum mode = GL_POINTS;
     switch (topology) {
@@ -1476,7 +1211,6 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (DrawWritesNothing()) return;
-    PrepareDraw();
     if (!g_gpu.quadIndices) {
         std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
         for (int32_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -1504,7 +1238,6 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     if (DrawWritesNothing()) return;
-    PrepareDraw();
     // Each draw's vertex numbers fit 16 bits.
     const int32_t fansPerDraw = 65536 / fanSize;
     if (fansPerDraw < 1) return;

@@ -81,37 +81,6 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
 // blending, no scissor; the drawing state is left as it was.
 void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
 
-// The window's framebuffer may stand in for one texture of its own size
-// (rgba8, one level, single-sampled, a render target) when the window has
-// 8-bit channels with alpha and the caller knows it keeps its pixels from
-// one present to the next (a pbuffer does): bound alone as the colour
-// target, the texture is drawn straight onto the window, and its copy onto
-// the window at that size has nothing left to do. Anything else that reads,
-// samples, writes or copies the texture, binds it with other targets, needs
-// its depth or stencil, or draws onto the window for itself first gets the
-// window's pixels back into the texture (one copy), and the standing in
-// ends: what the texture holds is always what it would hold without it.
-// False when the texture does not fit (nothing stands in then); null ends it.
-bool PlatGpu_SetWindowStandIn(PlatGpuTexture* texture);
-PlatGpuTexture* PlatGpu_WindowStandIn();
-
-// Copies source into target (a texture of its size) as PlatGpu_CopyTexture
-// does, but as late as it can: until the copy is made, the frame's later
-// calls are held behind it (so the window keeps whatever of source it
-// holds). It is made before anything names target, reads back, creates or
-// destroys, or the frame ends; PlatGpu_DropCopyLater(target) says target is
-// to be covered whole first, and then it is not made at all.
-void PlatGpu_CopyTextureLater(PlatGpuTexture* source, PlatGpuTexture* target);
-void PlatGpu_DropCopyLater(const PlatGpuTexture* target);
-
-// What the GPU layer ran so far, for tests and benchmarks that count a
-// frame's full-target passes: colour clears, copies of a texture onto the
-// window, and copies of the window's pixels back into the texture it stood in for.
-struct PlatGpuCounts {
-    int64_t clears = 0, windowCopies = 0, takenBack = 0;
-};
-PlatGpuCounts PlatGpu_Counts();
-
 // Binds up to four colour targets and a depth target (any may be null). With
 // no colour and no depth target the window's framebuffer is the target.
 void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth);

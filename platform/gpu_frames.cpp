@@ -30,7 +30,6 @@
 #include <array>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -163,82 +162,31 @@ void Take(uint64_t digest) {
     g_frames.running ^= g_frames.running >> 31;
 }
 
-// A copy put off (PlatGpu_CopyTextureLater). Invariant: while its target
-// is set, the copy is a held call and every call after it is held too (a
-// frame that stops repeating the last one keeps holding), so the window
-// keeps the pixels the copy is to take; `wanted` decides, when the held
-// calls run, whether it is made.
-// The copy joins the frame's digests only when it is made (a frame whose
-// copy is not made reads nothing of its source, and may repeat the last).
-struct DeferredCopy {
-    PlatGpuTexture* source = nullptr;
-    PlatGpuTexture* target = nullptr;
-    std::shared_ptr<bool> wanted;
-    size_t digestAt = 0;
-    // A call held behind the copy reads its target: the copy is wanted.
-    bool read = false;
-};
-DeferredCopy g_deferred;
-
-bool Deferring() { return g_deferred.target != nullptr; }
-
-uint64_t CopyDigest(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
-
-// take: the copy is still wanted. The held calls run unless the frame is
-// still held as a repeat of the last one (which a copy made ends).
-void EndDeferral(bool take) {
-    if (!Deferring()) return;
-    const DeferredCopy copy = g_deferred;
-    g_deferred = DeferredCopy{};
-    *copy.wanted = take || copy.read;
-    if (*copy.wanted) {
-        const uint64_t digest = CopyDigest(copy.source, copy.target, 0, 0);
-        Wrote(digest);
-        std::vector<uint64_t>& digests = g_frames.digests;
-        digests.insert(digests.begin() + ptrdiff_t(std::min(copy.digestAt, digests.size())), digest);
-        g_frames.holding = false;
-    }
-    if (!g_frames.holding) RunHeld();
-}
-
-// A call held behind the copy that reads its target (writes into it are
-// held in order after it and need nothing).
-void ReadsDeferred(const PlatGpuTexture* texture) {
-    if (texture && texture == g_deferred.target) g_deferred.read = true;
-}
-
 // Takes the call's digest; true when the call is held (the caller returns).
 bool Hold(uint64_t digest, std::function<void()> run, bool state = false) {
     if (!g_frames.open) return false;
     Wrote(digest);
     Take(digest);
-    if (g_frames.holding) {
-        if (g_frames.matched < g_frames.model.size() && g_frames.model[g_frames.matched] == digest) {
-            ++g_frames.matched;
-            g_frames.held.push_back(Held{std::move(run), state, nullptr});
-            return true;
-        }
-        if (!Deferring()) {
-            RunHeld();
-            return false;
-        }
-        g_frames.holding = false;
+    if (!g_frames.holding) return false;
+    if (g_frames.matched < g_frames.model.size() && g_frames.model[g_frames.matched] == digest) {
+        ++g_frames.matched;
+        g_frames.held.push_back(Held{std::move(run), state, nullptr});
+        return true;
     }
-    if (!Deferring()) return false;
-    g_frames.held.push_back(Held{std::move(run), state, nullptr});
-    return true;
+    RunHeld();
+    return false;
 }
 
 // A call that leaves nothing a later call reads differently (a flush, a
 // write into the vertex ring, whose bytes the draws carry): held in order
 // while the frame is held, but no part of its digests.
 bool HoldQuietly(std::function<void()> run, PlatGpuBuffer* ringWrite = nullptr) {
-    if (!g_frames.open || (!g_frames.holding && !Deferring())) return false;
+    if (!g_frames.open || !g_frames.holding) return false;
     g_frames.held.push_back(Held{std::move(run), false, ringWrite});
     return true;
 }
 
-bool Holding() { return g_frames.open && (g_frames.holding || Deferring()); }
+bool Holding() { return g_frames.open && g_frames.holding; }
 
 Seen& Place(const void* object, GpuContent* content, uint64_t id) {
     auto [it, added] = g_frames.seen.try_emplace(object);
@@ -337,10 +285,7 @@ struct Layout {
 
 }  // namespace
 
-void GpuFrame_EndDeferral() { EndDeferral(true); }
-
 void GpuFrame_ActNow(uint64_t digest) {
-    EndDeferral(true);
     if (!g_frames.open) return;
     if (g_frames.holding) RunHeld();
     Take(digest);
@@ -403,12 +348,6 @@ bool PlatGpu_EndFrame(bool presented) {
     struct LiftLimit {
         ~LiftLimit() { PlatGpu_LimitDrawing(nullptr, 0, 0, 0, 0); }
     } liftLimit;
-    // A copy still put off when the frame ends is made, and the frame is
-    // not kept as a repeat: the copy's target would not hold what it should.
-    if (Deferring()) {
-        EndDeferral(true);
-        RunHeld();
-    }
     Frames& f = g_frames;
     GpuContent& window = GpuWindow_Content();
     if (!f.open) {
@@ -601,7 +540,6 @@ void PlatGpu_BindSampler(int32_t stage, PlatGpuSampler* sampler) {
 }
 
 void PlatGpu_BindTexture(int32_t stage, PlatGpuTexture* texture) {
-    ReadsDeferred(texture);
     if (g_frames.open) {
         // What the unit ends up holding: a multisampled texture binds nothing.
         PlatGpuTexture* shown = texture && texture->target == GL_TEXTURE_2D ? texture : nullptr;
@@ -661,45 +599,20 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
     GpuExec_DrawFans(buffer, byteOffset, stride, elements, elementCount, fanSize, fanCount);
 }
 
-namespace {
-
-// The copy's digest, and what it reads and writes among the frame's objects.
-uint64_t CopyDigest(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
-    Digest d(kCopy);
-    d.Mix(uint64_t(uint32_t(windowWidth)) << 32 | uint32_t(windowHeight));
-    Use(d, source, false, false);
-    g_copyFrom = &Place(source, source, source->id);
-    if (!target)
-        UseWindow(d, true);
-    else
-        Use(d, target, target->desc.width <= source->desc.width && target->desc.height <= source->desc.height, true);
-    return d.h;
-}
-
-}  // namespace
-
 void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
-    ReadsDeferred(source);
     if (g_frames.open && source) {
-        const uint64_t digest = CopyDigest(source, target, windowWidth, windowHeight);
-        if (Hold(digest, [=] { GpuExec_CopyTexture(source, target, windowWidth, windowHeight); })) return;
+        Digest d(kCopy);
+        d.Mix(uint64_t(uint32_t(windowWidth)) << 32 | uint32_t(windowHeight));
+        Use(d, source, false, false);
+        g_copyFrom = &Place(source, source, source->id);
+        if (!target)
+            UseWindow(d, true);
+        else
+            Use(d, target, target->desc.width <= source->desc.width && target->desc.height <= source->desc.height,
+                true);
+        if (Hold(d.h, [=] { GpuExec_CopyTexture(source, target, windowWidth, windowHeight); })) return;
     }
     GpuExec_CopyTexture(source, target, windowWidth, windowHeight);
-}
-
-void PlatGpu_CopyTextureLater(PlatGpuTexture* source, PlatGpuTexture* target) {
-    if (!g_frames.open || Deferring() || !source || !target || source == target)
-        return PlatGpu_CopyTexture(source, target, 0, 0);
-    auto wanted = std::make_shared<bool>(true);
-    g_frames.held.push_back(Held{[=] {
-                                     if (*wanted) GpuExec_CopyTexture(source, target, 0, 0);
-                                 },
-                                 false, nullptr});
-    g_deferred = DeferredCopy{source, target, wanted, g_frames.digests.size(), false};
-}
-
-void PlatGpu_DropCopyLater(const PlatGpuTexture* target) {
-    if (target && target == g_deferred.target) EndDeferral(g_deferred.read);
 }
 
 void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -733,7 +646,6 @@ void PlatGpu_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
 }
 
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
-    ReadsDeferred(multisampled);
     if (g_frames.open && multisampled && target) {
         Digest d(kResolve);
         Use(d, multisampled, false, false);

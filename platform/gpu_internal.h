@@ -126,6 +126,3 @@ void GpuFrame_ActNow(uint64_t digest);
 bool GpuFrame_Defer(std::function<void()> run);
 // An object going away: nothing held may name it afterwards.
 void GpuFrame_Forget(const void* object);
-// A copy put off by PlatGpu_CopyTextureLater is made now, and the calls
-// held behind it run.
-void GpuFrame_EndDeferral();

@@ -100,12 +100,6 @@ uint64_t PlatWindow_Create(const PlatWindowDesc& desc) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        // An offscreen window (a pbuffer, which keeps its pixels from one
-        // swap to the next) has alpha, so it can stand in for an rgba8
-        // texture byte for byte (PlatGpu_SetWindowStandIn). A real window
-        // keeps none: under a compositor its alpha would show.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, driver && std::strcmp(driver, "offscreen") == 0 ? 8 : 0);
     }
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;

@@ -35,7 +35,6 @@
 #include <unistd.h>
 
 #include "bench/bench_game.h"
-#include "platform/gpu.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/draw/room_renderer.h"
@@ -60,7 +59,6 @@ constexpr int kWarmUp = 30;
 int g_bunnies = 10000, g_frames = 300;
 bool g_draw = true, g_hidden = false, g_present = true;
 int g_frame = 0;
-PlatGpuCounts g_countsAtStart;
 int32_t g_vx = -1, g_vy = -1;
 std::chrono::steady_clock::time_point g_start;
 uint32_t g_seed = 1;
@@ -132,18 +130,12 @@ void SpawnerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 // obj_spawner's step event: the clock, and the end of the run.
 void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_frame;
-    if (g_frame == kWarmUp) g_start = std::chrono::steady_clock::now(), g_countsAtStart = PlatGpu_Counts();
+    if (g_frame == kWarmUp) g_start = std::chrono::steady_clock::now();
     if (g_frame == g_frames) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
         double mean = seconds / (g_frames - kWarmUp);
         std::printf("orvena N=%d draw=%d hidden=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0,
                     g_hidden ? 1 : 0, mean * 1000, 1 / mean);
-        const PlatGpuCounts counts = PlatGpu_Counts();
-        const double frames = g_frames - kWarmUp;
-        std::printf("orvena N=%d passes per frame: clears %.2f window copies %.2f copies back %.2f\n", g_bunnies,
-                    double(counts.clears - g_countsAtStart.clears) / frames,
-                    double(counts.windowCopies - g_countsAtStart.windowCopies) / frames,
-                    double(counts.takenBack - g_countsAtStart.takenBack) / frames);
         if (g_updateFrames > 0) {
             // The median frame beside the mean: on a shared machine a few
             // frames that waited on other work move the mean, not the median.

@@ -207,20 +207,6 @@ bool AppSurfaceWillCoverWindow(CRoom* room, int32_t w, int32_t h) {
            Graphics::CanCopyOverRenderTarget(GR_Texture_Get_Native(surface->texture));
 }
 
-// Whether the room can be drawn straight onto the window this frame: the
-// application surface will be copied over all of it, with nothing drawn
-// onto the window before it (no pre-draw or post-draw handler) and no
-// cursor sprite after it. Then the surface's copy is the window's picture,
-// and the window can stand in for the surface's texture: the frame saves
-// its full-window copy. Anything that reads or draws with the surface, or
-// draws onto the window after it (a GUI handler that draws this frame), gets
-// the surface's pixels back from the window first, so this decides only how
-// fast a frame is, never what it shows or leaves in the surface.
-bool RoomDrawnInWindow(CRoom* room, int32_t w, int32_t h) {
-    return AppSurfaceWillCoverWindow(room, w, h) && !Sprite_Get(g_GameVariables.cursorSprite) &&
-           Layers_DrawEventRunsNothing(room, kPreDraw);
-}
-
 }  // namespace
 
 const VisibleRect& GR_Visible_Rect() { return g_visible; }
@@ -439,11 +425,6 @@ void DrawRoom(CRoom* room) {
     PrepareApplicationSurface(room, w, h);
     const bool inUse = g_ApplicationSurfaceState.inUse;
     LimitThisFrame(room, inUse, w, h);
-    {
-        const Surface* surface = inUse ? GR_Surface_Get(g_ApplicationSurface) : nullptr;
-        NativeTexture* native = surface && surface->texture >= 0 ? GR_Texture_Get_Native(surface->texture) : nullptr;
-        Graphics::SetWindowStandIn(native && RoomDrawnInWindow(room, w, h) ? native : nullptr);
-    }
 
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);

@@ -162,7 +162,6 @@ const bool g_graphicsServicesListed = (ServiceCensus_Add("GraphicsServices", g_G
 DisplayServices g_DisplayServices;
 const bool g_displayServicesListed = (ServiceCensus_Add("DisplayServices", g_DisplayServices), true);
 bool Display_HasDevice() { return g_display.hasDevice; }
-bool Display_WindowKeepsPicture() { return g_display.hasDevice && PlatGL_PresentKeepsPicture(g_display.context); }
 bool Display_DeviceReady() { return g_display.deviceReady; }
 int32_t Display_DeviceGeneration() { return g_display.generation; }
 int32_t Display_FeatureLevel() { return g_display.featureLevel; }

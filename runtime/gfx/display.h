@@ -39,8 +39,6 @@ void Display_ApplyPendingWindowSize();
 void Display_DeviceLost();
 void Display_Shutdown();
 bool Display_HasDevice();
-// The window's framebuffer keeps its pixels from one present to the next.
-bool Display_WindowKeepsPicture();
 bool Display_DeviceReady();
 // Counts device creations; GPU objects made for an older one are stale.
 int32_t Display_DeviceGeneration();

@@ -702,31 +702,9 @@ void ResolveScreenCopyForDraw() {
         if (stage == g_screen) return ResolveScreenCopy();
 }
 
-bool SetWindowStandIn(NativeTexture* native) {
-    PlatGpuTexture* texture = nullptr;
-    if (native && Display_HasDevice() && Display_WindowKeepsPicture()) {
-        PrepareTexture(native, false, -1);
-        if (native->resources && !native->resources->multisampled) texture = native->resources->texture;
-    }
-    return PlatGpu_SetWindowStandIn(texture);
-}
-
 void ScreenCopyBeforeFullClear() {
     if (!g_screenCopySource) return;
     const bool source = BoundAsTarget(g_screenCopySource), screen = BoundAsTarget(g_screen);
-    // Handing over the storage would move the window's pixels away from the
-    // texture the window stands in for: the screen takes a copy of them (its
-    // picture until the frame's own copy covers it), made only if the screen
-    // is used before that copy, and the texture is cleared where it is, in
-    // the window.
-    const D3DTextureResources* from = g_screenCopySource->resources;
-    if (source && !screen && from && from->texture && from->texture == PlatGpu_WindowStandIn()) {
-        const D3DTextureResources* to = g_screen ? g_screen->resources : nullptr;
-        DropScreenCopy();
-        if (to && to->texture && !to->multisampled && from->generation == to->generation)
-            PlatGpu_CopyTextureLater(from->texture, to->texture);
-        return;
-    }
     if (source && !screen && HandOverScreenStorage()) return;
     if (source) return ResolveScreenCopy();
     if (screen) DropScreenCopy();

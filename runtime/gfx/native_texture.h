@@ -151,15 +151,6 @@ void ResolveScreenCopyForDraw();
 // Before a full colour clear of the current render targets.
 void ScreenCopyBeforeFullClear();
 
-// The window's framebuffer stands in for the native's texture (null: for
-// none) when the window keeps its picture from one present to the next; see
-// PlatGpu_SetWindowStandIn. A frame drawn into the texture and copied whole
-// onto the window then reaches it in one pass instead of two. While it
-// stands in, the screen texture's pending copy of the native is dropped, not
-// handed the native's storage, when the native is cleared whole: the
-// screen's pixels from before the frame's own copy are not kept.
-bool SetWindowStandIn(NativeTexture* native);
-
 }  // namespace Graphics
 
 // One pixel of the screen texture as a colour word (rgba8) or the raw bits of

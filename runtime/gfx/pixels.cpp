@@ -150,7 +150,6 @@ bool CopyOverRenderTarget(NativeTexture* source) {
     if (target == ScreenTexture()) {
         // Whatever the screen held is covered whole: the copy waits, and
         // may never be needed.
-        PlatGpu_DropCopyLater(target->resources->texture);
         DeferScreenCopy(source);
         return true;
     }

@@ -245,7 +245,9 @@ TEST_F(DisplayTest, TheScreenTextureIsMadeAtItsFirstUseAtTheSizeItEndsWith) {
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(PlatGpu_TextureDesc(made->texture).width, 80);
         EXPECT_TRUE(Near(ScreenPixel(79, 59), kGreen));
-        if (c.clearFirst) EXPECT_TRUE(Near(ScreenPixel(1, 1), kRed));
+        if (c.clearFirst) {
+            EXPECT_TRUE(Near(ScreenPixel(1, 1), kRed));
+        }
     }
 }
 
