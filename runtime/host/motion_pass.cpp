@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/core/busy_flag.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_look_ahead.h"
@@ -46,24 +47,12 @@ struct RoomOrder {
 };
 RoomOrder g_roomOrder;
 
-struct OrderBusy {
-    RoomOrder* order;
-    explicit OrderBusy(RoomOrder* held) : order(held) {
-        if (order) order->busy = true;
-    }
-    ~OrderBusy() {
-        if (order) order->busy = false;
-    }
-    OrderBusy(const OrderBusy&) = delete;
-    OrderBusy& operator=(const OrderBusy&) = delete;
-};
-
 // Every active instance of the room in the list's order, the next one taken
 // after the visit.
 template <class Visit>
 void WalkActive(CRoom* room, Visit visit) {
     RoomOrder* order = room->m_activeCount >= kKeptOrderFrom && !g_roomOrder.busy ? &g_roomOrder : nullptr;
-    OrderBusy busy(order);
+    BusyFlag busy(order ? &order->busy : nullptr);
     CInstance* instance = room->m_pFirstActive;
     if (order && order->room == room && order->version == room->m_activeVersion) {
         CInstance* const* instances = order->instances.data();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/core/busy_flag.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_look_ahead.h"
@@ -186,18 +187,6 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
     return g_objectWalks[size_t(objectIndex)];
 }
 
-struct BusyScope {
-    ObjectWalk* walk;
-    explicit BusyScope(ObjectWalk* held) : walk(held) {
-        if (walk) walk->busy = true;
-    }
-    ~BusyScope() {
-        if (walk) walk->busy = false;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
 [[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
     if (!instance) return;
     const char* from = reinterpret_cast<const char*>(&instance->m_kind);
@@ -246,7 +235,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const CObjectInstanceList& list = object->m_directInstances;
         ObjectWalk* walk = list.m_count >= kEventPassOrderFrom ? &WalkOf(objectIndex) : nullptr;
         if (walk && walk->busy) walk = nullptr;
-        BusyScope busy(walk);
+        BusyFlag busy(walk ? &walk->busy : nullptr);
         CObjectListNode* node = list.m_pFirst;
         if (walk && walk->list == &list && walk->version == list.m_version) {
             // The kept order: each instance and the node after it, with no
