@@ -4,19 +4,11 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
-namespace {
+#include "platform/tests/mapped_libraries.h"
 
-// Whether a library whose file name starts with the name is mapped into this process.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/" + name) != std::string::npos) return true;
-    return false;
-}
+namespace {
 
 class NoSink final : public HttpTransferSink {
 public:
@@ -33,14 +25,14 @@ TEST(HttpClient, TheFirstTransferLoadsTheLibrary) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (Mapped("libcurl")) _exit(1);
+            if (MappedLibrary("libcurl")) _exit(1);
             HttpTransfer transfer;
             transfer.url = "http://127.0.0.1:1/";
             NoSink sink;
             std::string error;
             if (HttpClient_Perform(transfer, sink, &error) != HttpTransferResult::RequestFailed || error.empty())
                 _exit(2);
-            _exit(Mapped("libcurl") ? 0 : 3);
+            _exit(MappedLibrary("libcurl") ? 0 : 3);
         },
         testing::ExitedWithCode(0), "")
         << "1: mapped before the first transfer, 2: the refused transfer did not fail with a reason, 3: not mapped "

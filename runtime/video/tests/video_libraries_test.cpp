@@ -5,22 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "platform/tests/mapped_libraries.h"
 #include "runtime/video/tests/video_test_support.h"
 #include "runtime/video/video_player.h"
 
 namespace {
-
-// Whether a library whose file name starts with the name is mapped into this process.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/" + name) != std::string::npos) return true;
-    return false;
-}
 
 TEST(VideoLibraries, TheInstalledLibrariesHaveEveryFunction) {
     VideoLibraries table;
@@ -54,12 +45,12 @@ TEST(VideoLibraries, TheFirstVideoLoadsTheLibraries) {
     ASSERT_FALSE(clip.empty());
     EXPECT_EXIT(
         {
-            if (Mapped("libavcodec.so") || Mapped("libavformat.so")) _exit(1);
+            if (MappedLibrary("libavcodec.so") || MappedLibrary("libavformat.so")) _exit(1);
             if (!Video_Open(clip.c_str())) {
                 std::filesystem::remove_all(files.Dir());
                 _exit(2);
             }
-            const bool loaded = Mapped("libavcodec.so") && Mapped("libavformat.so") && Mapped("libswscale.so");
+            const bool loaded = MappedLibrary("libavcodec.so") && MappedLibrary("libavformat.so") && MappedLibrary("libswscale.so");
             Video_Shutdown();
             // The child ends without destructors: its own copy of the folder goes here.
             std::filesystem::remove_all(files.Dir());
