@@ -7,6 +7,7 @@
 
 #include "runtime/core/instance.h"
 #include "runtime/core/compare.h"
+#include "runtime/core/instance_image_step.h"
 #include "runtime/core/instance_services.h"
 
 namespace {
@@ -127,25 +128,7 @@ bool CInstance::AdvanceAnimation(const CInstanceAnimationInputs& inputs) {
         // have changed the sprite.
         return true;
     }
-    if (hasSprite && inputs.newGameModel) {
-        if (sprite.playbackSpeedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
-            m_imageIndex += m_imageSpeed * sprite.playbackSpeed;
-        } else {
-            if (inputs.fps != 0.0) m_imageIndex += float(inputs.perSecondStep * double(m_imageSpeed));
-        }
-    } else {
-        m_imageIndex += m_imageSpeed;
-    }
-    // An instance without frames has no animation to end: its index only
-    // counts on, and it is never told of an end it cannot have.
-    float frames = hasSprite ? float(sprite.frameCount) : 0.0f;
-    if (frames <= 0.0f) return false;
-    if (m_imageIndex >= frames)
-        m_imageIndex -= frames;
-    else if (m_imageIndex < 0.0f)
-        m_imageIndex += frames;
-    else
-        return false;
+    if (!CInstance_StepPlainImage(this, inputs)) return false;
     // An end no handler hears changes nothing the inputs hold.
     return g_InstanceServices.performEvent(this, kEventOther, kOtherAnimationEnd);
 }

@@ -6,6 +6,7 @@
 #include "runtime/core/busy_flag.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/instance_image_step.h"
 #include "runtime/core/instance_look_ahead.h"
 #include "runtime/core/instance_services.h"
 #include "runtime/host/game_data.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int32_t kOtherEndOfPath = 8;
+constexpr int32_t kOtherAnimationEnd = 7;
 
 // Both walks read the links, the path, the flags, the image, the position
 // and the speeds, which lie together from the links on. A room of this many
@@ -142,23 +144,34 @@ struct QuietRoom {
 };
 QuietRoom g_quietRoom;
 bool g_skipQuietRooms = true;
+bool g_inlineImageSteps = true;
 
-bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
+[[gnu::noinline]] void AskOwnEvent(const CObject* object, int32_t objectIndex, int32_t type, int32_t number) {
+    g_ownEventAnswer = {objectIndex, type, number, object, object->m_pEvents, object->m_pEvents->m_layout,
+                        object->GetEvent(type, number)};
+}
+
+// The handler of the instance's own object for (type, number), null when it
+// has none.
+[[gnu::always_inline]] inline CEvent* OwnEvent(const CInstance* instance, int32_t type, int32_t number) {
     // A one-frame sprite ends its animation every step: when its object has
     // no handler for it, as is usual, there is nothing to dispatch.
-    OwnEventAnswer& answer = g_ownEventAnswer;
+    const OwnEventAnswer& answer = g_ownEventAnswer;
     // The instance's own link to its object spares the table lookup; the
     // table stays the word on which object an index names.
     const CObject* object = instance->m_pObject;
     if (!object || object->m_index != instance->m_objectIndex) object = Object_FindByIndex(instance->m_objectIndex);
-    if (!object) return false;
+    if (!object) return nullptr;
     if (answer.objectIndex != instance->m_objectIndex || answer.type != type || answer.number != number ||
-        answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout) {
-        answer = {instance->m_objectIndex, type, number, object, object->m_pEvents, object->m_pEvents->m_layout,
-                  object->GetEvent(type, number)};
-    }
-    if (!answer.event) return false;
-    PerformFoundEventSafe(instance, answer.event, type, number);
+        answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout)
+        AskOwnEvent(object, instance->m_objectIndex, type, number);
+    return g_ownEventAnswer.event;
+}
+
+inline bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
+    CEvent* event = OwnEvent(instance, type, number);
+    if (!event) return false;
+    PerformFoundEventSafe(instance, event, type, number);
     return true;
 }
 
@@ -172,7 +185,11 @@ RunInstanceSummary Run_AdvanceInstances() {
     // change either.
     CInstanceAnimationInputs inputs;
     bool inputsHeld = false;
-    WalkActive(g_pCurrentRoom, [&](CInstance* instance) {
+    // A sprite without a sequence of its own steps the image here, with no
+    // call, and tells an end to the object's handler if it has one.
+    bool plain = false;
+    CInstancePlainImageStep step;
+    WalkActive(g_pCurrentRoom, [&](CInstance* instance) __attribute__((always_inline)) {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         CInstancePathTimeline* record = instance->m_pPathTimeline;
@@ -184,8 +201,19 @@ RunInstanceSummary Run_AdvanceInstances() {
             if (!inputsHeld || inputs.sprite != instance->m_spriteIndex) {
                 CInstance_GatherAnimationInputs(instance->m_spriteIndex, &inputs);
                 inputsHeld = true;
+                plain = g_inlineImageSteps && CInstance_StepsPlainImage(inputs) &&
+                        g_InstanceServices.performEvent == PerformOwnEvent;
+                step.known = false;
             }
-            if (instance->AdvanceAnimation(inputs)) inputsHeld = false;
+            if (plain) {
+                if (!step.known || step.speedBits != CInstance_FloatBits(instance->m_imageSpeed))
+                    step = CInstance_PlainImageStep(inputs, instance->m_imageSpeed);
+                if (CInstance_ApplyPlainImageStep(instance, step) &&
+                    PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd))
+                    inputsHeld = false;
+            } else if (instance->AdvanceAnimation(inputs)) {
+                inputsHeld = false;
+            }
         }
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
     });
@@ -211,6 +239,10 @@ void Run_MotionPass() {
         instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     });
     if (!moved) g_quietRoom = {room, g_InstanceMotionWrites};
+}
+
+void Run_SetInlineImageSteps(bool enabled) {
+    g_inlineImageSteps = enabled;
 }
 
 void Run_SetQuietRoomSkip(bool enabled) {

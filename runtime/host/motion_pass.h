@@ -9,7 +9,12 @@
 
 // The first pass of the update: previous positions and path positions, the
 // image advanced (with its animation-end event); what the room's instances need.
+// An image whose sprite has no frame sequence steps in the walk itself, by a
+// step worked out once for a row of instances of one sprite and speed, with
+// the same bits as CInstance::AdvanceAnimation; off, every image goes
+// through AdvanceAnimation.
 RunInstanceSummary Run_AdvanceInstances();
+void Run_SetInlineImageSteps(bool enabled);
 // Friction, gravity, one path step (its end-of-path event, except for
 // instances created during the pass) and the move, per active instance.
 // A room whose last walk moved nothing, with no motion noted since

@@ -3,6 +3,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/profiler.h"
+#include "runtime/script/code_direct.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/script_world.h"
 #include "runtime/script/vm_buffer.h"
@@ -51,17 +52,6 @@ CCode::~CCode() {
 
 namespace {
 
-// A compiled function called in its style: the script style with no arguments
-// or the event style.
-inline void CallEntry(const CompiledScriptEntry* entry, CInstance* self, CInstance* other, CCode* code,
-                      RValue* result) {
-    if (code->m_scriptStyle) {
-        entry->function(self, other, *result, 0, nullptr);
-    } else {
-        Code_EntryAsEvent(entry->function)(self, other, code, result);
-    }
-}
-
 // Bytecode runs with the arguments given (none for events and plain code).
 bool Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc, RValue* args) {
     if (g_ScriptWorld.oldExec()) return true;
@@ -74,7 +64,7 @@ bool Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg
         return true;
     }
     if ((code->m_kind == 1 || code->m_kind == 2) && code->m_pEntry && code->m_pEntry->function) {
-        CallEntry(code->m_pEntry, self, other, code, result);
+        Code_CallEntry(code->m_pEntry, self, other, code, result);
     } else if (code->m_kind == 3) {
         *result = code->m_value;
     }
@@ -94,11 +84,7 @@ const CompiledScriptEntry* Code_DirectEntry(const CCode* code) {
 
 void Code_ExecuteDirect(const CompiledScriptEntry* entry, CInstance* self, CInstance* other, CCode* code,
                         RValue* result) {
-    // As Run for such code: no error pending from an earlier run, and the
-    // profiler sees the code as it sees any other.
-    g_ErrorPending = false;
-    ProfilerScope measured(ProfilerKind::Code, code->m_index);
-    CallEntry(entry, self, other, code, result);
+    Code_RunDirect(entry, self, other, code, result);
 }
 
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {

@@ -1,5 +1,6 @@
 // Event dispatch and timeline moments.
 #include "runtime/world/event_dispatch.h"
+#include "runtime/world/found_event_run.h"
 
 #include <utility>
 
@@ -177,6 +178,7 @@ void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int
 FoundEventRun::FoundEventRun(CEvent* event, int32_t type, int32_t number)
     : m_event(event), m_type(type), m_number(number) {
     if (m_event) m_direct = Code_DirectEntry(m_event->m_pCode);
+    m_quick = m_direct && m_type != EVENT_CLEANUP;
     if (m_event && g_depth + 1 <= EVENT_DEPTH_LIMIT) Open();
 }
 
@@ -207,7 +209,7 @@ void FoundEventRun::Close() {
     m_open = false;
 }
 
-void FoundEventRun::Perform(CInstance* instance) {
+void FoundEventRun::PerformChecked(CInstance* instance) {
     if (!m_open) return PerformFoundEventSafe(instance, m_event, m_type, m_number);
     if (!instance || !MayDispatch(instance, m_type)) return;
     try {
@@ -216,16 +218,20 @@ void FoundEventRun::Perform(CInstance* instance) {
         if (m_direct) Code_ExecuteDirect(m_direct, instance, instance, m_event->m_pCode, &result);
         else Code_ExecuteChecked(instance, instance, m_event->m_pCode, &result, 0);
     } catch (...) {
-        if (!g_unhandled) throw;
-        // The handler of the error sees what a plain dispatch leaves once
-        // its scopes are gone; the run goes on afterwards as it was.
-        Close();
-        struct Reopen {
-            FoundEventRun* run;
-            ~Reopen() { run->Open(); }
-        } reopen{this};
-        g_unhandled(std::current_exception());
+        HandOn();
     }
+}
+
+void FoundEventRun::HandOn() {
+    if (!g_unhandled) throw;
+    // The handler of the error sees what a plain dispatch leaves once its
+    // scopes are gone; the run goes on afterwards as it was.
+    Close();
+    struct Reopen {
+        FoundEventRun* run;
+        ~Reopen() { run->Open(); }
+    } reopen{this};
+    g_unhandled(std::current_exception());
 }
 
 void PerformEventAll(int32_t type, int32_t number) {

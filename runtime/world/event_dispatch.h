@@ -55,38 +55,6 @@ void PerformEventSafe(CInstance* instance, CInstance* other, int32_t type, int32
 // looked up in the map of the instance's own object (null: it has none). A
 // walk raising one event on many instances of an object looks it up once.
 void PerformFoundEventSafe(CInstance* instance, CEvent* event, int32_t type, int32_t number);
-// One handler run on many instances of one object, self and other each
-// instance, as a pass's walk does: Perform(instance) has the effect of
-// PerformFoundEventSafe(instance, event, type, number), but the dispatch
-// depth and the event variables are set once for the run instead of around
-// every handler (nothing between two handlers of a walk reads them), and
-// given back while an unhandled error is handed on and when the run ends.
-// A run opened at the depth limit dispatches each instance the plain way,
-// so the limit's report keeps its context.
-class FoundEventRun {
-public:
-    FoundEventRun(CEvent* event, int32_t type, int32_t number);
-    ~FoundEventRun();
-    FoundEventRun(const FoundEventRun&) = delete;
-    FoundEventRun& operator=(const FoundEventRun&) = delete;
-
-    void Perform(CInstance* instance);
-
-private:
-    void Open();
-    void Close();
-
-    CEvent* m_event;
-    // The handler's compiled function when running it is one call of it,
-    // found once for the whole run.
-    const CompiledScriptEntry* m_direct = nullptr;
-    int32_t m_type, m_number;
-    bool m_open = false;
-    int32_t m_savedObject = 0, m_savedType = 0, m_savedNumber = 0;
-    int32_t m_savedContextObject = 0, m_savedContextType = 0, m_savedContextNumber = 0;
-    bool m_savedRelative = false;
-};
-
 // PerformEvent on every active instance of the current room (self and other
 // both the instance), skipping destroyed, deactivated and managed-destruction ones.
 void PerformEventAll(int32_t type, int32_t number);

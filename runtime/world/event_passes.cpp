@@ -15,6 +15,7 @@
 #include "runtime/script/console_log.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_pass_walk.h"
+#include "runtime/world/found_event_run.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
@@ -212,7 +213,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const CEventMap* map = nullptr;
         uint32_t layout = 0;
         std::optional<FoundEventRun> run;
-        auto visit = [&](CInstance* instance) {
+        auto visit = [&](CInstance* instance) __attribute__((always_inline)) {
             if (!instance || EventPass_Skipped(instance, stamp)) return;
             // One changed into another object by a handler of this walk is
             // dispatched by what it is now, outside the run (which opens again

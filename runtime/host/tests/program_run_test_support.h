@@ -72,6 +72,8 @@ struct GameSpec {
     std::function<void(FormWriter&)> extraChunks;
     // Changes to the room's record (size, colour, views) before it is packed.
     std::function<void(RoomRecord&)> roomSetup;
+    // Changes to the header (the game model) before it is packed.
+    std::function<void(GameHeader&)> headerSetup;
 };
 
 // An event entry that runs the given compiled code.
@@ -208,6 +210,7 @@ protected:
     // Packs the game into the run folder; answers the path to pass as -game.
     std::string PackOneRoomGame(const GameSpec& spec) const {
         GameHeader header = WindowHeader(spec.name.c_str(), spec.windowWidth, spec.windowHeight);
+        if (spec.headerSetup) spec.headerSetup(header);
         RoomRecord room;
         room.present = true;
         room.name = spec.room;
