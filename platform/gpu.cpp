@@ -186,10 +186,48 @@ void ApplyOrientation() {
 }
 
 void Attach(GLenum attachment, PlatGpuTexture* texture) {
-    if (!texture)
+    if (!texture || !texture->hasStorage)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
     else
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, texture->target, texture->name, 0);
+}
+
+// Gives the bound depth-stencil texture its storage, holding what it holds
+// so far: the driver's initial contents, or the values of the whole clears
+// remembered in its place.
+void MakeDepthStorage() {
+    PlatGpuTexture* depth = g_gpu.bound.toWindow ? nullptr : g_gpu.bound.depth;
+    if (!depth || depth->hasStorage) return;
+    const FormatInfo info = InfoOf(depth->desc.format);
+    {
+        KeepTextureBinding keep;
+        glBindTexture(depth->target, depth->name);
+        if (depth->target == GL_TEXTURE_2D_MULTISAMPLE)
+            glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, depth->desc.samples, info.internal, depth->desc.width,
+                                    depth->desc.height, GL_TRUE);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internal), depth->desc.width, depth->desc.height, 0, info.format,
+                         info.type, nullptr);
+    }
+    depth->hasStorage = true;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
+    Attach(GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    if (!depth->depthSolid && !depth->stencilSolid) return;
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    if (depth->depthSolid) glClearBufferfv(GL_DEPTH, 0, &depth->solidDepth);
+    if (depth->stencilSolid) {
+        const GLint value = depth->solidStencil;
+        glClearBufferiv(GL_STENCIL, 0, &value);
+    }
+    ApplyScissor();
+    GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+}
+
+// A draw that tests depth or stencil needs the bound texture's storage.
+void MakeDepthStorageForTests() {
+    if (g_gpu.depthStencil.depthEnable || g_gpu.depthStencil.stencilEnable) MakeDepthStorage();
 }
 
 void BindDrawTargets() {
@@ -376,7 +414,12 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
         texture->id = texture->written = GpuSerial_Next();
         KeepTextureBinding keep;
         glGenTextures(1, &texture->name);
-        if (desc.samples > 1) {
+        if (desc.format == PlatGpuFormat::Depth24Stencil8) {
+            // Its storage waits for the first test or partial clear (MakeDepthStorage).
+            texture->hasStorage = false;
+            texture->desc.levels = 1;
+            if (desc.samples > 1) texture->target = GL_TEXTURE_2D_MULTISAMPLE;
+        } else if (desc.samples > 1) {
             texture->target = GL_TEXTURE_2D_MULTISAMPLE;
             texture->desc.levels = 1;
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture->name);
@@ -587,12 +630,15 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         }
     }
     bool depthToo = (which & 2) != 0, stencilToo = (which & 4) != 0;
+    if (limited && (depthToo || stencilToo)) MakeDepthStorage();
     if (PlatGpuTexture* target = g_gpu.bound.toWindow ? nullptr : g_gpu.bound.depth) {
         // A part already holding the value would be written with the same.
         if (depthToo && target->depthSolid && target->solidDepth == depth) depthToo = false;
         if (stencilToo && target->stencilSolid && target->solidStencil == stencil) stencilToo = false;
         if (depthToo) target->depthSolid = !limited, target->solidDepth = depth;
         if (stencilToo) target->stencilSolid = !limited, target->solidStencil = stencil;
+        // Without storage the values wait in the solid ones.
+        if (!target->hasStorage) depthToo = stencilToo = false;
     }
     if ((depthToo || stencilToo) && (g_gpu.bound.toWindow || g_gpu.bound.depth)) {
         if (g_gpu.bound.depth && !g_gpu.bound.toWindow) g_gpu.bound.depth->written = GpuSerial_Next();
@@ -1185,6 +1231,7 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDepthStorageForTests();
     BindVertices(buffer, byteOffset, stride, elements, elementCount);
     GLenum mode = GL_POINTS;
     switch (topology) {
@@ -1202,6 +1249,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDepthStorageForTests();
     if (!g_gpu.quadIndices) {
         std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
         for (int32_t q = 0; q < kQuadsPerDraw; ++q) {
@@ -1229,6 +1277,7 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDepthStorageForTests();
     // Each draw's vertex numbers fit 16 bits.
     const int32_t fansPerDraw = 65536 / fanSize;
     if (fansPerDraw < 1) return;

@@ -42,6 +42,12 @@ struct PlatGpuTexture : GpuContent {
     bool depthSolid = false, stencilSolid = false;
     float solidDepth = 0.0f;
     uint8_t solidStencil = 0;
+    // A depth-stencil texture gets its storage only when a draw tests depth
+    // or stencil on it, or a clear covers part of it: until then it is left
+    // out of the framebuffer (an attachment no test reads changes no pixel),
+    // and a whole clear is only remembered, in the solid values above, to be
+    // applied when the storage is made.
+    bool hasStorage = true;
     uint64_t id = 0;
 };
 

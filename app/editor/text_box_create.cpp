@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kSelectionShader = 0;
 constexpr int kCursorSprite = 0;
 constexpr double kCursorTime = 700000;
 constexpr double kEolnWidth = 6;
@@ -134,13 +133,12 @@ RValue& kxl_Script_input_text_create(CInstance* self, CInstance* other, RValue& 
         Rh_Set(w, g_var_m_y_previous, RValue(0));
         Rh_Set(w, g_var_double_click_time, RValue(kDoubleClickTime));
         Rh_Set(w, g_var_mouse_pressed_previous, RValue(-kDoubleClickTime));
-        const RValue shader(kSelectionShader);
-        Rh_Set(w, g_var_uniform_sf_selection, Rh_Call(w, other, "shader_get_sampler_index", {shader, Rh_Text("sf_selection")}));
-        Rh_Set(w, g_var_uniform_selection_color_text,
-               Rh_Call(w, other, "shader_get_uniform", {shader, Rh_Text("selection_color_text")}));
-        Rh_Set(w, g_var_uniform_selection_color_background,
-               Rh_Call(w, other, "shader_get_uniform", {shader, Rh_Text("selection_color_background")}));
-        Rh_Set(w, g_var_uniform_alpha, Rh_Call(w, other, "shader_get_uniform", {shader, Rh_Text("alpha")}));
+        // The selection shader's handles are asked for at its first use
+        // (DrawSelection): asking compiles the shader, which a box whose
+        // text is never selected, as at every start, does not need.
+        for (const NameIdRecord* handle : {&g_var_uniform_sf_selection, &g_var_uniform_selection_color_text,
+                                           &g_var_uniform_selection_color_background, &g_var_uniform_alpha})
+            Rh_Set(w, *handle, RValue());
         Tb_SplitSelectionColours(w);
     }
     {

@@ -108,6 +108,15 @@ void DrawSelection(CInstance* w, bool throughShader) {
         return;
     }
     Call(w, "shader_set", {RValue(kSelectionShader)});
+    if (Rh_Get(w, g_var_uniform_alpha).Kind() == VALUE_UNDEFINED) {
+        const RValue shader(kSelectionShader);
+        Rh_Set(w, g_var_uniform_sf_selection, Call(w, "shader_get_sampler_index", {shader, Rh_Text("sf_selection")}));
+        Rh_Set(w, g_var_uniform_selection_color_text,
+               Call(w, "shader_get_uniform", {shader, Rh_Text("selection_color_text")}));
+        Rh_Set(w, g_var_uniform_selection_color_background,
+               Call(w, "shader_get_uniform", {shader, Rh_Text("selection_color_background")}));
+        Rh_Set(w, g_var_uniform_alpha, Call(w, "shader_get_uniform", {shader, Rh_Text("alpha")}));
+    }
     Call(w, "texture_set_stage", {Rh_Get(w, g_var_uniform_sf_selection), Call(w, "surface_get_texture", {selection})});
     Call(w, "shader_set_uniform_f",
          {Rh_Get(w, g_var_uniform_selection_color_text), Rh_Get(w, g_var_selection_red_text),

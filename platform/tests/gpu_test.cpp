@@ -400,3 +400,74 @@ TEST_F(GpuTest, ADrawOfOnlyTransparentTexelsUnderAKeepingBlendIsNotRun) {
 }
 
 }  // namespace
+
+// A depth-stencil texture is attached only once a draw tests depth or
+// stencil: the driver fills no storage for the many targets that never do.
+// What whole clears gave it before then is what the tests meet.
+TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
+    constexpr int32_t kW = 4, kH = 4;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position;\n"
+                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    ASSERT_TRUE(red) << error;
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
+    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuDepthStencilState none, less, stencilEqual;
+    less.depthEnable = true, less.depthFunc = 2;
+    stencilEqual.stencilEnable = true, stencilEqual.stencilFunc = 3;
+    struct Case {
+        const char* what;
+        float clearDepth;
+        uint8_t clearStencil;
+        PlatGpuDepthStencilState state;
+        bool attached;
+        uint32_t pixel;  // bytes r g b a
+    };
+    const uint32_t kRedPixel = 0xFF0000FFu, kBlue = 0xFFCC3311u;
+    const Case cases[] = {
+        {"no test", 0.25f, 0, none, false, kRedPixel},
+        {"depth 0.5 less than the cleared 0.75", 0.75f, 0, less, true, kRedPixel},
+        {"depth 0.5 not less than the cleared 0.25", 0.25f, 0, less, true, kBlue},
+        {"stencil equal to the cleared 3", 1.0f, 3, stencilEqual, true, kRedPixel},
+        {"stencil not equal to the cleared 2", 1.0f, 2, stencilEqual, true, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpuTextureDesc desc;
+        desc.width = kW, desc.height = kH, desc.renderTarget = true;
+        PlatGpuTexture* target = PlatGpu_CreateTexture(desc, nullptr);
+        desc.format = PlatGpuFormat::Depth24Stencil8;
+        PlatGpuTexture* depth = PlatGpu_CreateTexture(desc, nullptr);
+        ASSERT_TRUE(target && depth);
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, depth);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float blue[4] = {0x11 / 255.0f, 0x33 / 255.0f, 0xCC / 255.0f, 1};
+        PlatGpu_Clear(7, blue, c.clearDepth, c.clearStencil);
+        PlatGpu_ApplyDepthStencil(c.state, 3);
+        PlatGpu_UseProgram(red);
+        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[kW + 1], c.pixel);
+        PlatGpu_SetRenderTargets(colours, depth);
+        GLint type = -1;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        EXPECT_EQ(type, c.attached ? GL_TEXTURE : GL_NONE);
+        PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        PlatGpu_DestroyTexture(depth);
+        PlatGpu_DestroyTexture(target);
+    }
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroyProgram(red);
+}

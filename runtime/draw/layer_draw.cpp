@@ -199,11 +199,14 @@ void FillTarget(uint32_t blend, float alpha) {
     g_States.SetRenderState(kFog, 0);
     const uint32_t a = uint32_t(std::clamp(int32_t(alpha * 255.0f), 0, 255));
     const uint32_t colour = a << 24 | (blend & 0xFFFFFF);
-    auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_TRIANGLESTRIP, nullptr, VertexKind::Untextured, 4));
-    v[0] = Vertex16{-1, -1, 1, colour};
-    v[1] = Vertex16{-1, 1, 1, colour};
-    v[2] = Vertex16{1, -1, 1, colour};
-    v[3] = Vertex16{1, 1, 1, colour};
+    // On the white pixel, as the shapes draw: the program that draws them
+    // and the room's surfaces fills the background too.
+    auto* v = static_cast<Vertex24*>(
+        Graphics::AllocVerts(PRIM_TRIANGLESTRIP, GR_Primitive_Texture(), VertexKind::Textured, 4));
+    v[0] = Vertex24{0, 0, colour, -1, -1, 1};
+    v[1] = Vertex24{0, 0, colour, -1, 1, 1};
+    v[2] = Vertex24{0, 0, colour, 1, -1, 1};
+    v[3] = Vertex24{0, 0, colour, 1, 1, 1};
     Graphics::Flush();
     Graphics::SetMatrices(&world, &view, &projection);
     g_States.PopStates(false);

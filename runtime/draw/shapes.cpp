@@ -57,15 +57,6 @@ void LineWidth(float x1, float y1, float x2, float y2, float width, uint32_t c1,
     v[3] = Vertex16{X1 + uy, Y1 - ux, z, c1};
 }
 
-void Line(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
-    Vertex16* v = Untextured(PRIM_LINELIST, 2);
-    if (!v) return;
-    float z = GR_Draw_Get_Depth();
-    const float ox = g_PrimitiveOffsetX - kHalfPixel, oy = g_PrimitiveOffsetY - kHalfPixel;
-    v[0] = Vertex16{x1 + ox, y1 + oy, z, c1};
-    v[1] = Vertex16{x2 + ox, y2 + oy, z, c2};
-}
-
 // The box an outline runs along: half a pixel inside the filled box's
 // border on each side, never past its middle.
 void InsetByHalfPixel(float& left, float& right, float& top, float& bottom) {
@@ -226,6 +217,36 @@ void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32
     v[1] = Vertex24{0, 0, c2, x[1], y[1], z};
     v[2] = Vertex24{0, 0, c3, x[2], y[2], z};
     if (outline) v[3] = v[0];
+}
+
+// A line whose two ends lie beyond the same edge of the viewport is clipped
+// away whole: no pixel of any target can show it, and the batch is spared
+// it (the run room's border line lies just beyond its surface's right edge).
+bool LineOutside(float x1, float y1, float x2, float y2, float z) {
+    PixelMap map;
+    if (!PixelMapNow(z, map)) return false;
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    const float px1 = map.a * x1 + map.b * y1 + map.c, py1 = map.d * x1 + map.e * y1 + map.f;
+    const float px2 = map.a * x2 + map.b * y2 + map.c, py2 = map.d * x2 + map.e * y2 + map.f;
+    // A quarter of a pixel beyond the edge: rounding cannot bring such an end back inside.
+    constexpr float kBeyond = 0.25f;
+    const float left = float(vx) - kBeyond, right = float(vx + vw) + kBeyond;
+    const float top = float(vy) - kBeyond, bottom = float(vy + vh) + kBeyond;
+    return (px1 < left && px2 < left) || (px1 > right && px2 > right) || (py1 < top && py2 < top) ||
+           (py1 > bottom && py2 > bottom);
+}
+
+void Line(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
+    float z = GR_Draw_Get_Depth();
+    const float ox = g_PrimitiveOffsetX - kHalfPixel, oy = g_PrimitiveOffsetY - kHalfPixel;
+    if (LineOutside(x1 + ox, y1 + oy, x2 + ox, y2 + oy, z)) return;
+    // On the white pixel like the outlines, so a frame of lines, boxes and
+    // text draws with one program.
+    Vertex24* v = Textured(PRIM_LINELIST, 2);
+    if (!v) return;
+    v[0] = Vertex24{0, 0, c1, x1 + ox, y1 + oy, z};
+    v[1] = Vertex24{0, 0, c2, x2 + ox, y2 + oy, z};
 }
 
 }  // namespace

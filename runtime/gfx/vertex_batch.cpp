@@ -208,12 +208,19 @@ namespace {
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
                      int32_t fanSize, bool opaque = false);
 
-// Whether every vertex of an untextured batch has alpha 255: its pixels are
-// then all opaque, since the built-in untextured shaders pass the vertex
-// alpha through.
-bool AllOpaque(const uint8_t* store, int32_t count, int32_t layout) {
-    if (layout != static_cast<int32_t>(VertexKind::Untextured)) return false;
-    const auto* v = reinterpret_cast<const Vertex16*>(store);
+// Whether every vertex of an untextured batch, or of a textured one on the
+// white pixel, has alpha 255: its pixels are then all opaque, since the
+// built-in shaders pass the vertex alpha through (times the white texel's 1).
+bool AllOpaque(const uint8_t* store, int32_t count, int32_t layout, const NativeTexture* texture) {
+    if (layout == static_cast<int32_t>(VertexKind::Untextured)) {
+        const auto* v = reinterpret_cast<const Vertex16*>(store);
+        for (int32_t i = 0; i < count; ++i)
+            if ((v[i].colour >> 24) != 0xFF) return false;
+        return true;
+    }
+    if (layout != static_cast<int32_t>(VertexKind::Textured) || !texture || texture != GR_Primitive_Texture())
+        return false;
+    const auto* v = reinterpret_cast<const Vertex24*>(store);
     for (int32_t i = 0; i < count; ++i)
         if ((v[i].colour >> 24) != 0xFF) return false;
     return true;
@@ -324,7 +331,7 @@ void Flush() {
             }
             SetTexture(0, g_batch.texture);
             DrawBatchBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
-                            record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout));
+                            record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout, g_batch.texture));
             record->writeOffset += bytes;
             ++g_stats.batches;
     ++g_FrameVertexBatches;
@@ -428,6 +435,13 @@ void SubmitVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t
 }
 
 int32_t MinRingBufferSize() { return kMinRingBytes; }
+
+uint32_t BuiltInProgramsMade() {
+    uint32_t made = 0;
+    for (int i = 0; i < BUILTIN_SHADER_COUNT; ++i)
+        if (g_programs[i]) made |= 1u << i;
+    return made;
+}
 
 void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t which) {
     if (!Display_HasDevice() || which == 0) return;

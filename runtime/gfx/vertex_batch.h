@@ -128,6 +128,9 @@ struct BatchStats {
     int64_t batches = 0;
 };
 BatchStats& FrameStats();
+// The built-in programs made so far, bit i for program i (each is made at
+// its first draw): 1 and 16 untextured, 2 and 32 textured.
+uint32_t BuiltInProgramsMade();
 // Sizes of the ring's buffers, oldest first (at most max of them); returns how many there are.
 int32_t RingBufferSizes(int32_t* sizes, int32_t max);
 // The last clear colour word.

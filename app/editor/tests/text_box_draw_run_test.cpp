@@ -3,6 +3,7 @@
 // with the text as it is), the draw-end boxes over the draw pass, a lost
 // surface drawn again, and every list and surface given back.
 #include "app/editor/tests/text_box_run_support.h"
+#include "runtime/gfx/shader.h"
 
 namespace text_box_test {
 namespace {
@@ -43,11 +44,13 @@ TEST_F(TextBoxRun, TheCursorFollowsTheLastLetter) {
 
 // A selection shows light blue behind white text through shader 0; with
 // `shaders` false the selection is tinted and the text keeps its black. No
-// cursor shows while there is a selection.
+// cursor shows while there is a selection. The shader is compiled when the
+// first selection is drawn through it, not with the boxes.
 TEST_F(TextBoxRun, ASelectionShowsThroughTheShaderOrTinted) {
     RValue shaded, tinted;
     std::vector<uint8_t> frame;
     double width = 0, charHeight = 0;
+    int32_t shadersBefore = -1, shadersAfter = -1;
     Timeline t;
     t.Do([&] {
          shaded = SingleLine(110, 104);
@@ -56,6 +59,7 @@ TEST_F(TextBoxRun, ASelectionShowsThroughTheShaderOrTinted) {
          SetText(shaded, "MMMM");
          SetText(tinted, "MMMM");
          Enable(tinted);
+         shadersBefore = NativeShader_Count();
      }, 2)
         .Tap(SDL_SCANCODE_A, true)
         .Do([&] { Enable(shaded); })
@@ -67,9 +71,14 @@ TEST_F(TextBoxRun, ASelectionShowsThroughTheShaderOrTinted) {
             SetVar(tinted, g_var_selection_start, 1);
             SetVar(tinted, g_var_update_surfaces, 1);
         }, 2)
-        .Do([&] { frame = Frame(); });
+        .Do([&] {
+            frame = Frame();
+            shadersAfter = NativeShader_Count();
+        });
     Play(t.frame + 1, t.at);
     ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(shadersBefore, 0) << "the boxes compiled the selection shader";
+    EXPECT_EQ(shadersAfter, 1);
     const int right = 110 + int(width), bottom = int(charHeight);
     const int area = int(width) * bottom;
     const int shadedBlue = Count(frame, 110, 104, right - 1, 104 + bottom - 1, kBlue, 20);

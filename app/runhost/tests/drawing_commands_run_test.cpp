@@ -14,6 +14,7 @@
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/tests/image_test_support.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
 #include "runtime/world/run_state.h"
@@ -562,6 +563,28 @@ TEST_F(DrawingCommandsRun, TheGridTakesTheProgramsColoursAndSize) {
     const std::vector<uint8_t> hidden = Draw("", nullptr, {}, "imposta griglia --> (VISIBILE: 0)\n");
     ASSERT_EQ(hidden.size(), size_t(kWidth) * kHeight * 4);
     EXPECT_EQ(FramePixel(hidden, kWidth, 500, 462), FramePixel(hidden, kWidth, 512, 462)) << "no grid line";
+}
+
+// An empty program's frames: the grid's grey lines every 25 pixels over its
+// white, all drawn, with the room's background, by the program on the white
+// pixel alone (an untextured one would cost the first frame its compile).
+TEST_F(DrawingCommandsRun, AnEmptyProgramsGridIsDrawnWithTheTexturedProgramAlone) {
+    constexpr uint32_t kGrey = 0xC0C0C0;
+    uint32_t programs = 0;
+    const std::vector<uint8_t> frame = Draw("", nullptr, [&](int frames) {
+        if (frames == 13) programs = Graphics::BuiltInProgramsMade();
+    });
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } probes[] = {{25, 310, kGrey}, {24, 310, kWhite}, {26, 310, kWhite}, {510, 25, kGrey}, {510, 24, kWhite},
+                  {510, 26, kWhite}, {975, 660, kGrey}, {990, 675, kGrey}, {999, 699, kWhite}, {0, 410, kGrey},
+                  {410, 0, kGrey}};
+    for (const auto& p : probes)
+        EXPECT_EQ(FramePixel(frame, kWidth, p.x, p.y), p.colour) << p.x << "," << p.y;
+    EXPECT_EQ(programs & (1u | 16u), 0u) << "an untextured program was made";
+    EXPECT_NE(programs & (2u | 32u), 0u);
 }
 
 // Captured pictures are sprites held by variables: drawn by their frames,

@@ -242,6 +242,31 @@ TEST_F(ThinShapesTest, PointsLinesAndOutlinesLightTheirOwnPixels) {
     }
 }
 
+// A line wholly beyond one edge of the target lights nothing and is left
+// out of the batch; one reaching inside is drawn.
+TEST_F(ThinShapesTest, ALineBeyondAnEdgeIsLeftOut) {
+    struct Beyond {
+        std::array<double, 4> line;
+        bool batched;
+    } const beyond[] = {
+        {{kWidth, 0, kWidth, kHeight}, false},      // the column just past the right edge
+        {{0, kHeight, kWidth, kHeight}, false},     // the row just below
+        {{-3, 0, -3, kHeight}, false},              // left of the target
+        {{-3, -4, kWidth + 5, -2}, false},          // above it, across its width
+        {{kWidth, 0, kWidth - 1, kHeight}, true},   // one end inside
+        {{-3, 5, kWidth + 5, 5}, true},             // across it
+    };
+    for (const Beyond& b : beyond) {
+        SCOPED_TRACE(std::to_string(b.line[0]) + "," + std::to_string(b.line[1]) + " to " +
+                     std::to_string(b.line[2]) + "," + std::to_string(b.line[3]));
+        Graphics::Flush();
+        GR_Draw_Line(float(b.line[0]), float(b.line[1]), float(b.line[2]), float(b.line[3]));
+        EXPECT_EQ(Graphics::BatchVertexCount(), b.batched ? 2 : 0);
+        Graphics::Flush();
+        if (!b.batched) EXPECT_TRUE(Lit([&] { Call("draw_line", Args({b.line[0], b.line[1], b.line[2], b.line[3]})); }).empty());
+    }
+}
+
 // A polygon of few sides leaves dark what a round circle covers.
 TEST_F(PrimitivesTest, CirclePrecisionShapesTheCircle) {
     struct Case {

@@ -210,20 +210,23 @@ TEST_F(BatchTest, BlendModesAndAlphaTest) {
     }
 }
 
-// Untextured batches whose every vertex is opaque draw with the blend off
-// where that writes the same pixels; any other blend, or one translucent
-// vertex in the batch, keeps the blend.
+// Untextured batches, and textured ones on the white pixel, whose every
+// vertex is opaque draw with the blend off where that writes the same
+// pixels; any other blend, or one translucent vertex in the batch, keeps the
+// blend.
 TEST_F(BatchTest, OpaqueShapesDrawTheSamePixelsWithTheBlendSkipped) {
     constexpr uint32_t kBackground = 0xFF204060u;
-    auto rect = [](float x0, float y0, float x1, float y1, uint32_t colour) {
+    auto rect = [](bool textured, float x0, float y0, float x1, float y1, uint32_t colour) {
+        const float xs[6] = {x0, x1, x1, x1, x0, x0}, ys[6] = {y0, y0, y1, y1, y1, y0};
+        if (textured) {
+            auto* v = static_cast<Vertex24*>(
+                Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), int32_t(VertexKind::Textured), 6));
+            for (int i = 0; i < 6; ++i) v[i] = Vertex24{0, 0, colour, xs[i], ys[i], 0};
+            return;
+        }
         auto* v = static_cast<Vertex16*>(
             Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), int32_t(VertexKind::Untextured), 6));
-        v[0] = Vertex16{x0, y0, 0, colour};
-        v[1] = Vertex16{x1, y0, 0, colour};
-        v[2] = Vertex16{x1, y1, 0, colour};
-        v[3] = v[2];
-        v[4] = Vertex16{x0, y1, 0, colour};
-        v[5] = v[0];
+        for (int i = 0; i < 6; ++i) v[i] = Vertex16{xs[i], ys[i], 0, colour};
     };
     struct Case {
         const char* name;
@@ -237,19 +240,22 @@ TEST_F(BatchTest, OpaqueShapesDrawTheSamePixelsWithTheBlendSkipped) {
         {"subtractive keeps what the source lacks", 3, 0, 0x00204000u, 0, 0},
         {"a translucent vertex keeps the blend for the batch", 0, 0x80FFFFFFu, kRed, 0xBF90A0B0u, 2},
     };
-    for (const auto& c : cases) {
-        GR_Set_Blend_Mode(0);
-        g_States.SetRenderState(RS_BLENDENABLE, 1);
-        Graphics::Clear(kBackground, 1.0f, 0, 7);
-        GR_Set_Blend_Mode(c.mode);
-        rect(0, 0, 16, 16, kRed);
-        if (c.translucent) rect(16, 0, 32, 16, c.translucent);
-        Graphics::Flush();
-        EXPECT_TRUE(Near(ScreenPixel(8, 8), c.expectedOpaque, c.tolerance)) << c.name;
-        if (c.translucent) {
-            EXPECT_TRUE(Near(ScreenPixel(24, 8), c.expectedTranslucent, c.tolerance)) << c.name;
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "textured on the white pixel" : "untextured");
+        for (const auto& c : cases) {
+            GR_Set_Blend_Mode(0);
+            g_States.SetRenderState(RS_BLENDENABLE, 1);
+            Graphics::Clear(kBackground, 1.0f, 0, 7);
+            GR_Set_Blend_Mode(c.mode);
+            rect(textured, 0, 0, 16, 16, kRed);
+            if (c.translucent) rect(textured, 16, 0, 32, 16, c.translucent);
+            Graphics::Flush();
+            EXPECT_TRUE(Near(ScreenPixel(8, 8), c.expectedOpaque, c.tolerance)) << c.name;
+            if (c.translucent) {
+                EXPECT_TRUE(Near(ScreenPixel(24, 8), c.expectedTranslucent, c.tolerance)) << c.name;
+            }
+            EXPECT_TRUE(Near(ScreenPixel(40, 8), kBackground, 0)) << c.name << ": outside the shapes";
         }
-        EXPECT_TRUE(Near(ScreenPixel(40, 8), kBackground, 0)) << c.name << ": outside the shapes";
     }
     GR_Set_Blend_Mode(0);
 }
