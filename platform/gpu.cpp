@@ -73,7 +73,7 @@ struct GpuState {
     // first present.
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
-    GLuint presentSampler = 0;
+    GLuint presentSampler = 0, presentExactSampler = 0;
 };
 GpuState g_gpu;
 
@@ -380,6 +380,7 @@ void PlatGpu_Shutdown() {
     if (g_gpu.presentProgram) glDeleteProgram(g_gpu.presentProgram);
     if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
     if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
+    if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
     g_gpu = GpuState{};
 }
 
@@ -752,12 +753,17 @@ int32_t BindingOfBlock(const char* name) {
 
 namespace {
 
-// A picture of another size than the window's is stretched onto it as one
-// triangle that covers it, its texture coordinates turned upside down (the
-// window counts rows from its bottom, a texture from its top) and filtered.
-// At the window's own size the picture goes on as a flipped framebuffer blit
-// instead: Mesa's software renderer runs that copy cheaper than any draw of
-// ours (measured: about 0.9 against 1.1 ms for 800 x 600 on two threads).
+// The window's picture is one triangle that covers it, its texture
+// coordinates turned upside down: the window counts rows from its bottom, a
+// texture from its top. At the texture's own size each pixel centre falls on
+// its texel's centre (nearest sampling takes it whole); at another size the
+// picture is stretched with filtering. One pass that writes each pixel once
+// with the simplest shader a software renderer can run: a flipped framebuffer
+// blit becomes a draw of the driver's own, with its state saved and restored
+// around it. That blit runs a little cheaper a frame (about 0.9 against
+// 1.1 ms for 800 x 600 on two threads), but its shaders are the driver's
+// own, compiled in every process at its first present (40-50 ms of every
+// start), while this program's compiled form the driver keeps on disk.
 const char* const kPresentVertex = R"(#version 330 core
 out vec2 v_uv;
 void main() {
@@ -798,11 +804,16 @@ bool EnsurePresentProgram() {
     glUniform1i(glGetUniformLocation(program, "u_source"), 0);
     glUseProgram(GLuint(current));
     glGenVertexArrays(1, &g_gpu.presentVao);
-    glGenSamplers(1, &g_gpu.presentSampler);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Filtering stretches a picture of another size; at the window's own
+    // size each pixel centre falls on its texel's centre and takes it whole.
+    for (GLuint* sampler : {&g_gpu.presentSampler, &g_gpu.presentExactSampler}) {
+        const GLint filter = sampler == &g_gpu.presentSampler ? GL_LINEAR : GL_NEAREST;
+        glGenSamplers(1, sampler);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     g_gpu.presentProgram = program;
     return true;
 }
@@ -824,8 +835,8 @@ void ClearWindow(const float colour[4]) {
     BindDrawTargets();
 }
 
-// Stretches the texture onto the window's framebuffer upright; every state
-// it changes is put back as the drawing code left it.
+// Draws the texture onto the window's framebuffer upright; every state it
+// changes is put back as the drawing code left it.
 bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
     if (source->target != GL_TEXTURE_2D || !EnsurePresentProgram()) return false;
     GLint program = 0, sampler = 0;
@@ -843,8 +854,9 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(g_gpu.presentProgram);
+    const bool exact = source->desc.width == windowWidth && source->desc.height == windowHeight;
     glBindTexture(GL_TEXTURE_2D, source->name);
-    glBindSampler(0, g_gpu.presentSampler);
+    glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(g_gpu.vao);
@@ -868,9 +880,8 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     else
         g_window.written = GpuSerial_Next();
     if (!target && source->solid) return ClearWindow(source->solidColour);
+    if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
-    const bool sameAsWindow = w == windowWidth && h == windowHeight;
-    if (!target && !sameAsWindow && DrawToWindow(source, windowWidth, windowHeight)) return;
     if (target) {
         // A copy over the whole target hands on what is known of its pixels.
         const bool whole = target->desc.width <= w && target->desc.height <= h;
@@ -892,8 +903,8 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
-                          sameAsWindow ? GL_NEAREST : GL_LINEAR);
+        const bool same = w == windowWidth && h == windowHeight;
+        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     }
     ApplyScissor();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);

@@ -77,8 +77,8 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
 // Copies a texture's pixels into another texture of the same size as they
 // are, or (target null) onto the window's framebuffer of the given size,
-// turned upright (and stretched, with filtering, when the sizes differ). A
-// plain copy: no blending, no scissor; the drawing state is left as it was.
+// stretched and turned upright in one textured pass. A plain copy: no
+// blending, no scissor; the drawing state is left as it was.
 void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
 
 // Binds up to four colour targets and a depth target (any may be null). With
