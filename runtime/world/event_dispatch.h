@@ -13,7 +13,6 @@
 #include <exception>
 
 class CEvent;
-struct CompiledScriptEntry;
 class CInstance;
 
 // Where the running code is, for error texts (the host's error reporter reads it). While the event dispatcher runs
