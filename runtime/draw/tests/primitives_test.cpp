@@ -263,7 +263,9 @@ TEST_F(ThinShapesTest, ALineBeyondAnEdgeIsLeftOut) {
         GR_Draw_Line(float(b.line[0]), float(b.line[1]), float(b.line[2]), float(b.line[3]));
         EXPECT_EQ(Graphics::BatchVertexCount(), b.batched ? 2 : 0);
         Graphics::Flush();
-        if (!b.batched) EXPECT_TRUE(Lit([&] { Call("draw_line", Args({b.line[0], b.line[1], b.line[2], b.line[3]})); }).empty());
+        if (!b.batched) {
+            EXPECT_TRUE(Lit([&] { Call("draw_line", Args({b.line[0], b.line[1], b.line[2], b.line[3]})); }).empty());
+        }
     }
 }
 
