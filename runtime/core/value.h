@@ -166,15 +166,17 @@ struct RValue {
         return *this;
     }
     // The same store from a temporary (or a moved value, which keeps its
-    // value: this copies as the store above does). The source's words are
-    // written back as they were after the old content's release, so the
-    // compiler sees the temporary's kind again and drops its destructor's
-    // check and release call.
+    // value: this copies as the store above does). Over a value that holds
+    // nothing counted, the source's words are written back as they were, so
+    // the compiler sees the temporary's kind again and drops its destructor's
+    // check and release call. Over one that does, the store above is taken:
+    // the release may free what holds the source (a value moved out of the
+    // array this one was the last holder of), which must not be written to.
     RValue& operator=(RValue&& other) {
         if (Kind_HoldsRef(other.kind)) return AssignCounted(other);
+        if (Kind_HoldsRef(kind)) return *this = static_cast<const RValue&>(other);
         const int64_t words = other.v64;
         const uint32_t otherFlags = other.flags, otherKind = other.kind;
-        ReleaseIfHeap();
         v64 = words;
         flags = otherFlags;
         kind = otherKind;
