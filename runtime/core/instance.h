@@ -105,6 +105,18 @@ public:
     // Detaches the instance from the runtime, then clears its weak references.
     void ClearWeakRefs() override;
 
+    // The base's member lookups, asking the instance's own inline cells
+    // directly: they are its inline block for its whole life, so a step's
+    // variable access skips loading and testing the pointer to them.
+    RValue* GetMemberRef(int slot) {
+        if (RValue* cell = m_inlineMembers.Find(slot)) return cell;
+        return GetMemberRefPastInline(slot);
+    }
+    RValue* FindMember(int slot) const {
+        if (RValue* cell = const_cast<QVInlineMembers&>(m_inlineMembers).Find(slot)) return cell;
+        return FindMapMember(slot);
+    }
+
     // State operations (instance_ops.cpp). Each change of position, scale,
     // angle, sprite, mask or speed sets INSTANCE_BBOX_DIRTY and queues a
     // collision-tree update after storing the new value. Motion arithmetic is

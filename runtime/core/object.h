@@ -231,14 +231,18 @@ public:
         // to the map rather than past the end of the array.
         if (m_pInline)
             if (RValue* cell = m_pInline->Find(slot)) return cell;
-        if (m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount) return &m_pSlots[slot];
-        RValue* found = FindMapMember(slot);
-        return found ? found : NewMemberCell(slot);
+        return GetMemberRefPastInline(slot);
     }
     RValue* FindMember(int slot) const {
         if (m_pInline)
             if (RValue* cell = m_pInline->Find(slot)) return cell;
         return FindMapMember(slot);
+    }
+    // The rest of GetMemberRef once the inline cells have not held the slot.
+    RValue* GetMemberRefPastInline(int slot) {
+        if (m_pSlots && slot >= 0 && (uint32_t)slot < m_slotCount) return &m_pSlots[slot];
+        RValue* found = FindMapMember(slot);
+        return found ? found : NewMemberCell(slot);
     }
     // Gives back the cell of a member already taken out of the map or about
     // to be (its value released): to the ValuePool, or an inline cell freed.
@@ -312,13 +316,15 @@ protected:
     // Registers a subclass object in the collector's table.
     void Register();
 
-private:
-    RValue* NewMemberCell(int slot);
+protected:
     RValue* FindMapMember(int slot) const {
         if (!m_pMembers) return nullptr;
         QVMemberMap::Entry* entry = m_pMembers->Find(slot);
         return entry ? entry->value : nullptr;
     }
+
+private:
+    RValue* NewMemberCell(int slot);
 };
 
 // Weak reference: points at a target without keeping it alive.

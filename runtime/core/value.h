@@ -151,13 +151,36 @@ struct RValue {
         kind = VALUE_UNDEFINED;
     }
 
-    // Values that hold no counted reference on either side copy as plain
-    // words: the common number-to-number store takes no call.
+    // A source that holds no counted reference copies as plain words after
+    // the old content is released: a number stored over a number takes no
+    // call, and a temporary number's store compiles to the release check and
+    // two stores, with nothing left for the temporary's destructor to do.
     RValue& operator=(const RValue& other) {
-        if (Kind_HoldsRef(kind) || Kind_HoldsRef(other.kind)) return AssignCounted(other);
-        v64 = other.v64;
-        flags = other.flags;
-        kind = other.kind;
+        if (Kind_HoldsRef(other.kind)) return AssignCounted(other);
+        const int64_t words = other.v64;
+        const uint32_t otherFlags = other.flags, otherKind = other.kind;
+        ReleaseIfHeap();
+        v64 = words;
+        flags = otherFlags;
+        kind = otherKind;
+        return *this;
+    }
+    // The same store from a temporary (or a moved value, which keeps its
+    // value: this copies as the store above does). The source's words are
+    // written back as they were after the old content's release, so the
+    // compiler sees the temporary's kind again and drops its destructor's
+    // check and release call.
+    RValue& operator=(RValue&& other) {
+        if (Kind_HoldsRef(other.kind)) return AssignCounted(other);
+        const int64_t words = other.v64;
+        const uint32_t otherFlags = other.flags, otherKind = other.kind;
+        ReleaseIfHeap();
+        v64 = words;
+        flags = otherFlags;
+        kind = otherKind;
+        other.v64 = words;
+        other.flags = otherFlags;
+        other.kind = otherKind;
         return *this;
     }
     RValue& AssignCounted(const RValue& other);

@@ -5,6 +5,7 @@
 // and the collector, which keeps what only those cells hold and lets it go
 // with the instance.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,25 @@ double Element(CInstance* self, const char* name, int index) {
     return (element.kind & KIND_MASK) == VALUE_NUMBER ? element.val : -1e9;
 }
 
+// The instance's own lookups (its inline cells asked directly) and the
+// object's (through its pointer to them) find one cell for every variable
+// present, and no cell for one that is gone.
+void ExpectOneCell(CInstance* self, const std::string& route, std::initializer_list<const char*> present,
+                   std::initializer_list<const char*> gone = {}) {
+    QVObjectBase* object = self;
+    for (const char* name : present) {
+        int slot = Code_Variable_FindAllocSlot(name);
+        RValue* cell = self->FindMember(slot);
+        Expect(cell && object->FindMember(slot) == cell && self->GetMemberRef(slot) == cell &&
+                   object->GetMemberRef(slot) == cell,
+               route + ": one cell for " + name);
+    }
+    for (const char* name : gone) {
+        int slot = Code_Variable_FindAllocSlot(name);
+        Expect(!self->FindMember(slot) && !object->FindMember(slot), route + ": no cell for " + name);
+    }
+}
+
 // variable_instance_get_names, sorted (their order is the map's), and the count.
 std::vector<std::string> Names(CInstance* self, int32_t id) {
     RValue names = Call(self, "variable_instance_get_names", {RValue(double(id))});
@@ -91,12 +111,14 @@ void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
             // The weak reference is kept by the controller.
             Set(self, "watch", Call(self, "weak_ref_create", {pal}));
             g_namesMade = Names(self, g_unitId);
+            ExpectOneCell(unit, "made", {"pal", "hp", "name", "bag", "extra1", "extra2"}, {"later"});
 
             RValue copied = Call(unit, "instance_copy", {RValue(false)});
             g_copyId = int32_t(RValue_ToReal(&copied));
             CInstance* copy = Instance_FindById(g_copyId);
             if (!copy) return Expect(false, "the copy is made");
             g_namesOfCopy = Names(self, g_copyId);
+            ExpectOneCell(copy, "copied", {"pal", "hp", "name", "bag", "extra1", "extra2"}, {"later"});
             Expect(Number(copy, "hp") == 7 && String(copy, "name") == "bunny" && Element(copy, "bag", 1) == 5 &&
                        Number(copy, "extra2") == 12 && Get(copy, "pal").pObj == pal.pObj,
                    "the copy holds the unit's values");
@@ -113,6 +135,7 @@ void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
                    "the removed variable is gone");
             Set(unit, "later", RValue(21.0));
             g_namesAfterRemoval = Names(self, g_unitId);
+            ExpectOneCell(unit, "removed", {"pal", "name", "bag", "extra1", "extra2", "later"}, {"hp"});
             Expect(Number(unit, "later") == 21 && String(unit, "name") == "bunny" && Number(unit, "extra1") == 11,
                    "the later variable and the others read back");
             Call(self, "gc_collect");
@@ -134,6 +157,7 @@ void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
             CInstance* unit = Instance_FindById(g_unitId);
             if (!unit) return Expect(false, "the loaded game has the unit");
             g_namesLoaded = Names(self, g_unitId);
+            ExpectOneCell(unit, "loaded", {"pal", "name", "bag", "extra1", "extra2", "later"}, {"hp", "after"});
             Expect(Number(unit, "later") == 21 && String(unit, "name") == "bunny" && Element(unit, "bag", 0) == 5 &&
                        Number(unit, "extra2") == 12,
                    "the loaded unit holds the saved values");
@@ -148,6 +172,7 @@ void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
             JS_NewObject(&held);
             Set(fresh, "held", held);
             Set(fresh, "label", Text("fresh"));
+            ExpectOneCell(fresh, "fresh", {"held", "label"}, {"pal"});
             Set(self, "watch", Call(self, "weak_ref_create", {held}));
             Call(self, "instance_destroy", {RValue(1.0)});
             break;
