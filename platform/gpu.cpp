@@ -10,9 +10,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/gpu_internal.h"
 
@@ -742,6 +748,111 @@ GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
     return shader;
 }
 
+// Linked programs the driver hands back in its own binary form are kept in
+// the user's cache folder, one file a program, so a later process loads them
+// instead of compiling: a process's first compile sets up the driver's whole
+// compiler (6-16 ms of every start), and loading a kept program does not.
+// A file names the driver and the program's whole text (both stages and
+// their bindings); one that does not match, or that the driver refuses, is
+// compiled again and rewritten.
+namespace fs = std::filesystem;
+
+constexpr char kKeptMagic[] = "orvena program 1\n";
+
+fs::path KeptProgramFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return fs::path(cache) / "orvena" / "programs";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return fs::path(home) / ".cache" / "orvena" / "programs";
+    return {};
+}
+
+// The driver and both stages, with the bindings the link applies (tag).
+std::string KeptProgramKey(const char* tag, const char* vertex, const char* pixel) {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0) return {};
+    auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return std::string(value ? reinterpret_cast<const char*>(value) : "");
+    };
+    std::string key = text(GL_VENDOR) + '\n' + text(GL_RENDERER) + '\n' + text(GL_VERSION) + '\n' + tag + '\n';
+    key += vertex;
+    key += '\0';
+    key += pixel;
+    return key;
+}
+
+fs::path KeptProgramFile(const std::string& key) {
+    const fs::path folder = KeptProgramFolder();
+    if (folder.empty()) return {};
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
+    return folder / name;
+}
+
+// The kept program of key, linked, or 0.
+GLuint LoadKeptProgram(const std::string& key) {
+    if (key.empty()) return 0;
+    const fs::path file = KeptProgramFile(key);
+    if (file.empty()) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return 0;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t magic = sizeof kKeptMagic - 1, head = magic + 8 + key.size() + 4;
+    if (bytes.size() <= head || bytes.compare(0, magic, kKeptMagic) != 0) return 0;
+    uint64_t keyLength = 0;
+    std::memcpy(&keyLength, bytes.data() + magic, 8);
+    if (keyLength != key.size() || bytes.compare(magic + 8, key.size(), key) != 0) return 0;
+    uint32_t format = 0;
+    std::memcpy(&format, bytes.data() + magic + 8 + key.size(), 4);
+    GLuint program = glCreateProgram();
+    glProgramBinary(program, GLenum(format), bytes.data() + head, GLsizei(bytes.size() - head));
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
+// Writes the linked program's binary under key, whole or not at all.
+void KeepProgram(GLuint program, const std::string& key) {
+    if (key.empty()) return;
+    const fs::path file = KeptProgramFile(key);
+    if (file.empty()) return;
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> binary(static_cast<size_t>(length));
+    GLsizei written = 0;
+    GLenum format = 0;
+    glGetProgramBinary(program, length, &written, &format, binary.data());
+    if (written <= 0) return;
+    std::error_code failed;
+    fs::create_directories(file.parent_path(), failed);
+    if (failed) return;
+    const fs::path partial = file.string() + "." + std::to_string(getpid());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        const uint64_t keyLength = key.size();
+        const uint32_t format32 = format;
+        out.write(kKeptMagic, sizeof kKeptMagic - 1);
+        out.write(reinterpret_cast<const char*>(&keyLength), 8);
+        out.write(key.data(), std::streamsize(key.size()));
+        out.write(reinterpret_cast<const char*>(&format32), 4);
+        out.write(binary.data(), written);
+        if (!out.flush()) {
+            out.close();
+            fs::remove(partial, failed);
+            return;
+        }
+    }
+    fs::rename(partial, file, failed);
+    if (failed) fs::remove(partial, failed);
+}
+
 // "VS1_Material" → binding 1, "PS0_Material" → binding 4; -1 for other names.
 int32_t BindingOfBlock(const char* name) {
     if ((name[0] != 'V' && name[0] != 'P') || name[1] != 'S' || name[2] < '0' || name[2] > '3' || name[3] != '_')
@@ -784,20 +895,25 @@ void main() {
 bool EnsurePresentProgram() {
     if (g_gpu.presentProgram) return true;
     std::string log;
-    GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, log);
-    GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kPresentPixel, log) : 0;
-    GLuint program = 0;
-    if (vs && fs) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindFragDataLocation(program, 0, "out_Colour");
-        glLinkProgram(program);
-        if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log)) program = 0;
+    const std::string key = KeptProgramKey("present", kPresentVertex, kPresentPixel);
+    GLuint program = LoadKeptProgram(key);
+    if (!program) {
+        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, log);
+        GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kPresentPixel, log) : 0;
+        if (vs && fs) {
+            program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glBindFragDataLocation(program, 0, "out_Colour");
+            glLinkProgram(program);
+            if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log))
+                program = 0;
+        }
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        if (!program) return false;
+        KeepProgram(program, key);
     }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    if (!program) return false;
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     glUseProgram(program);
@@ -918,20 +1034,29 @@ PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixe
     GpuFrame_ActNow(GpuSerial_Next());
     std::string log;
     PlatGpuProgram* result = nullptr;
-    GLuint vs = g_gpu.ready ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
+    const std::string key = g_gpu.ready ? KeptProgramKey("batch", vertexSource, pixelSource) : std::string();
+    GLuint kept = LoadKeptProgram(key);
+    GLuint vs = g_gpu.ready && !kept ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
     GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelSource, log) : 0;
-    g_lastProgramFailure = !vs ? 0 : !fs ? 1 : 2;
-    if (vs && fs) {
-        GLuint program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "in_Position");
-        glBindAttribLocation(program, 1, "in_Colour");
-        glBindAttribLocation(program, 2, "in_TexCoord");
-        glBindAttribLocation(program, 3, "in_Normal");
-        glBindFragDataLocation(program, 0, "out_Colour");
-        glLinkProgram(program);
-        if (Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log)) {
+    g_lastProgramFailure = kept ? 2 : !vs ? 0 : !fs ? 1 : 2;
+    if (kept || (vs && fs)) {
+        GLuint program = kept;
+        bool linked = kept != 0;
+        if (!kept) {
+            program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glBindAttribLocation(program, 0, "in_Position");
+            glBindAttribLocation(program, 1, "in_Colour");
+            glBindAttribLocation(program, 2, "in_TexCoord");
+            glBindAttribLocation(program, 3, "in_Normal");
+            glBindFragDataLocation(program, 0, "out_Colour");
+            glLinkProgram(program);
+            linked = Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log);
+            // Kept before the bindings below: a load applies them again.
+            if (linked) KeepProgram(program, key);
+        }
+        if (linked) {
             GLint blocks = 0;
             glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
             for (GLint i = 0; i < blocks; ++i) {

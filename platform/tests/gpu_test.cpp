@@ -3,8 +3,14 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/gl_context.h"
@@ -397,6 +403,120 @@ TEST_F(GpuTest, ADrawOfOnlyTransparentTexelsUnderAKeepingBlendIsNotRun) {
     PlatGpu_DestroyTexture(target);
     PlatGpu_DestroyProgram(red);
     PlatGpu_DestroyProgram(texel);
+}
+
+// A linked program is kept in the user's cache folder and the next creation
+// of the same stages loads it, with its samplers bound again; a kept file the
+// driver refuses is compiled again and rewritten.
+TEST_F(GpuTest, ALinkedProgramIsKeptAndLoadedByTheNextCreation) {
+    namespace fs = std::filesystem;
+    const fs::path cache = fs::temp_directory_path() / ("orvena_kept_" + std::to_string(getpid()));
+    fs::remove_all(cache);
+    const char* const previous = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const fs::path folder = cache / "orvena" / "programs";
+
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
+                                "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kSecondStage = "#version 330 core\n"
+                                     "uniform sampler2D tex1; in vec2 v_Tex; out vec4 out_Colour;\n"
+                                     "void main() { out_Colour = texture(tex1, v_Tex); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "in vec2 v_Tex; out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    constexpr int32_t kW = 4, kH = 4;
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+    PlatGpuTexture* target = PlatGpu_CreateTexture(desc, nullptr);
+    PlatGpuTexture* stages[2] = {PlatGpu_CreateTexture(desc, nullptr), PlatGpu_CreateTexture(desc, nullptr)};
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 1024, nullptr);
+    ASSERT_TRUE(target && stages[0] && stages[1] && ring);
+    const float blue[4] = {0, 0, 1, 1}, green[4] = {0, 1, 0, 1};
+    for (int stage = 0; stage < 2; ++stage) {
+        PlatGpuTexture* colours[4] = {stages[stage], nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_Clear(1, stage == 0 ? blue : green, 1.0f, 0);
+    }
+    const float quad[16] = {-1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0, -1, 1, 0, 0};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[2] = {{0, 2, PlatGpuAttribType::Float, 0}, {2, 2, PlatGpuAttribType::Float, 8}};
+    // Creates the program, draws with it over black and gives the middle pixel.
+    auto drawn = [&](const char* pixel) {
+        char error[512] = {};
+        PlatGpuProgram* program = PlatGpu_CreateProgram(kVertex, pixel, error, sizeof error);
+        EXPECT_NE(program, nullptr) << error;
+        if (!program) return 0u;
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float black[4] = {0, 0, 0, 1};
+        PlatGpu_Clear(1, black, 1.0f, 0);
+        PlatGpu_ApplyBlend(PlatGpuBlendState{});
+        PlatGpu_UseProgram(program);
+        PlatGpu_BindTexture(0, stages[0]);
+        PlatGpu_BindTexture(1, stages[1]);
+        PlatGpu_DrawQuads(ring, 0, 16, elements, 2, 1);
+        uint32_t pixels[kW * kH] = {};
+        EXPECT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
+        PlatGpu_BindTexture(0, nullptr);
+        PlatGpu_BindTexture(1, nullptr);
+        PlatGpu_UseProgram(nullptr);
+        PlatGpu_DestroyProgram(program);
+        return pixels[2 * kW + 2];
+    };
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+        return files;
+    };
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The driver's part of a kept file starts after the name of what it holds.
+    auto binaryStart = [](const std::string& file) {
+        const size_t magic = file.find('\n') + 1;
+        uint64_t keyLength = 0;
+        std::memcpy(&keyLength, file.data() + magic, 8);
+        return magic + 8 + size_t(keyLength) + 4;
+    };
+    const uint32_t kGreen = 0xFF00FF00u, kRedPixel = 0xFF0000FFu;
+
+    EXPECT_EQ(drawn(kSecondStage), kGreen);
+    const std::vector<fs::path> first = kept();
+    ASSERT_EQ(first.size(), 1u);
+    const fs::path secondStageFile = first[0];
+    const std::string original = bytes(secondStageFile);
+    EXPECT_EQ(drawn(kSecondStage), kGreen);  // loaded: tex1 reads stage 1 again
+    EXPECT_EQ(drawn(kRed), kRedPixel);
+    ASSERT_EQ(kept().size(), 2u);
+    fs::path redFile;
+    for (const fs::path& file : kept())
+        if (file != secondStageFile) redFile = file;
+    const std::string red = bytes(redFile);
+
+    // The file under the sampling program's name holding the red program's
+    // binary: the creation draws what the file holds.
+    std::ofstream(secondStageFile, std::ios::binary | std::ios::trunc)
+        << original.substr(0, binaryStart(original)) << red.substr(binaryStart(red));
+    EXPECT_EQ(drawn(kSecondStage), kRedPixel);
+    // A binary the driver refuses: compiled again, and the file made whole.
+    std::ofstream(secondStageFile, std::ios::binary | std::ios::trunc)
+        << original.substr(0, binaryStart(original)) << "not a program";
+    EXPECT_EQ(drawn(kSecondStage), kGreen);
+    EXPECT_EQ(bytes(secondStageFile), original);
+
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyBuffer(ring);
+    for (PlatGpuTexture* texture : stages) PlatGpu_DestroyTexture(texture);
+    PlatGpu_DestroyTexture(target);
+    if (previous) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    fs::remove_all(cache);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ struct NameArray {
 };
 
 NameArray g_presetNames;
+// Each preset name's first position, keyed by the array's own copies: a game
+// presets thousands of names, and each is looked up as it is preset.
+CHashMapString<int32_t>* g_presetIndex = nullptr;
 NameArray g_slotNames;
 // The name map's keys are its own copies (g_mapKeys), so entries of the
 // slot-name array can be replaced without leaving a key dangling.
@@ -92,6 +95,19 @@ void MapPut(const char* name, int slot) {
     g_nameMap->Insert(key, slot);
 }
 
+void PresetReset(int capacity) {
+    delete g_presetIndex;
+    g_presetIndex = nullptr;
+    if (capacity >= 0) g_presetNames.Reset(capacity);
+    else g_presetNames.Clear();
+}
+
+int PresetFind(const char* name) {
+    if (!g_presetIndex) return -1;
+    auto* entry = g_presetIndex->Find(name);
+    return entry ? entry->value : -1;
+}
+
 int NewSlotAt(int position, const char* name) {
     g_slotNames.Put(position, name);
     int slot = VARIABLE_SLOT_BASE + position;
@@ -102,14 +118,14 @@ int NewSlotAt(int position, const char* name) {
 }  // namespace
 
 void Code_Variable_Init(int globals, int instances, int locals) {
-    g_presetNames.Reset(globals);
+    PresetReset(globals);
     g_slotNames.Reset(instances);
     MapReset(true);
     Code_Variable_SetCounts(globals, instances, locals);
 }
 
 void Code_Variable_Free() {
-    g_presetNames.Clear();
+    PresetReset(-1);
     g_slotNames.Clear();
     MapReset(false);
     Code_Variable_SetCounts(0, 0, 0);
@@ -118,9 +134,8 @@ void Code_Variable_Free() {
 int Code_Variable_FindAllocForLoad(const char* name, int) {
     // A preset name stands for the slot it was given when it was preset; the
     // bare position would read as a builtin variable's index.
-    for (int i = 0; i < g_presetNames.used; ++i)
-        if (g_presetNames.names[i] && std::strcmp(g_presetNames.names[i], name) == 0)
-            return VARIABLE_SLOT_BASE + i;
+    const int preset = PresetFind(name);
+    if (preset >= 0) return VARIABLE_SLOT_BASE + preset;
     int slot = MapFind(name);
     if (slot >= 0) return slot;
     slot = Variable_BuiltIn_Find(name);
@@ -173,7 +188,11 @@ void Code_Variable_PlaceName(const char* name, int slot) {
 }
 
 void Code_Variable_AddPresetName(const char* name) {
-    g_presetNames.Put(g_presetNames.FirstFree(), name);
+    const int position = g_presetNames.FirstFree();
+    g_presetNames.Put(position, name);
+    // A repeated name keeps answering its first position.
+    if (!g_presetIndex) g_presetIndex = new CHashMapString<int32_t>(128);
+    if (!g_presetIndex->Find(name)) g_presetIndex->Insert(g_presetNames.names[position], position);
 }
 
 int Code_Variable_GlobalCount() {

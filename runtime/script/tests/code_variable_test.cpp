@@ -76,6 +76,16 @@ TEST_F(VariableSlots, PresetNameAnswersItsSlotNotItsPosition) {
     Code_Variable_AddPresetName("score");
     EXPECT_EQ(Code_Variable_PresetCount(), 1);
     EXPECT_EQ(Code_Variable_FindAllocForLoad("score", 1), 100000);
+    // A later preset answers its own position; a repeated one its first.
+    Code_Variable_AddPresetName("lives");
+    Code_Variable_AddPresetName("score");
+    EXPECT_EQ(Code_Variable_FindAllocForLoad("lives", 1), 100001);
+    EXPECT_EQ(Code_Variable_FindAllocForLoad("score", 1), 100000);
+    // A new start forgets the presets: the name is a fresh slot's again.
+    Code_Variable_Init(0, 0, 0);
+    Code_Variable_FindAllocSlot("first");
+    Code_Variable_FindAllocSlot("second");
+    EXPECT_EQ(Code_Variable_FindAllocForLoad("lives", 1), 100002);
 }
 
 TEST_F(VariableSlots, PlacedNamesGrowTheArrayAndJoinTheMap) {
