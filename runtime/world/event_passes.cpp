@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -265,20 +266,26 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
                     const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
                     CCode* const code = run->code();
-                    const bool scriptStyle = code->m_scriptStyle;
-                    for (; k < total; ++k) {
-                        FetchInstance(entries[k + kOrderAhead].instance);
-                        CInstance* instance = entries[k].instance;
-                        if (EventPass_Skipped(instance, stamp)) continue;
-                        if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE) break;
-                        const bool fine = run->PerformStreamed(instance, entry, code, scriptStyle);
-                        if (list.m_version != keptVersion) break;
-                        if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                            map->m_layout != layout) {
-                            ++k;
-                            break;
+                    auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                        for (; k < total; ++k) {
+                            FetchInstance(entries[k + kOrderAhead].instance);
+                            CInstance* instance = entries[k].instance;
+                            if (EventPass_Skipped(instance, stamp)) continue;
+                            if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
+                                break;
+                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
+                            if (list.m_version != keptVersion) break;
+                            if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                map->m_layout != layout) {
+                                ++k;
+                                break;
+                            }
                         }
-                    }
+                    };
+                    if (code->m_scriptStyle)
+                        stream(std::true_type{});
+                    else
+                        stream(std::false_type{});
                     if (k >= total) break;
                     if (list.m_version != keptVersion) {
                         node = k + 1 < total ? entries[k + 1].node : nullptr;

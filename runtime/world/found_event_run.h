@@ -61,15 +61,16 @@ public:
 
     // Perform on an instance of an instance's kind while the run streams:
     // the same effect, as the idle profiler opens no marker. The handler is
-    // `entry` run in `code`'s style (`scriptStyle`). False when the handler's
-    // error was handed on, which closes and reopens the run.
-    [[gnu::always_inline]] bool PerformStreamed(CInstance* instance, PFUNC_COMPILED_SCRIPT entry, CCode* code,
-                                                bool scriptStyle) {
+    // `entry` run in `code`'s style (ScriptStyle: code->m_scriptStyle).
+    // False when the handler's error was handed on, which closes and reopens
+    // the run.
+    template <bool ScriptStyle>
+    [[gnu::always_inline]] bool PerformStreamed(CInstance* instance, PFUNC_COMPILED_SCRIPT entry, CCode* code) {
         try {
             g_ArgumentRelative = false;
             RValue result;
             g_ErrorPending = false;
-            if (scriptStyle) {
+            if constexpr (ScriptStyle) {
                 entry(instance, instance, result, 0, nullptr);
             } else {
                 Code_EntryAsEvent(entry)(instance, instance, code, &result);
