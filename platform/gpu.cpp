@@ -647,8 +647,9 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         // Without storage the values wait in the solid ones.
         if (!target->hasStorage) depthToo = stencilToo = false;
     }
-    if ((depthToo || stencilToo) && (g_gpu.bound.toWindow || g_gpu.bound.depth)) {
-        if (g_gpu.bound.depth && !g_gpu.bound.toWindow) g_gpu.bound.depth->written = GpuSerial_Next();
+    // The window has no depth or stencil to clear.
+    if ((depthToo || stencilToo) && g_gpu.bound.depth && !g_gpu.bound.toWindow) {
+        g_gpu.bound.depth->written = GpuSerial_Next();
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         if (depthToo && stencilToo)

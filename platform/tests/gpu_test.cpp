@@ -591,3 +591,51 @@ TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
     PlatGpu_DestroyBuffer(ring);
     PlatGpu_DestroyProgram(red);
 }
+
+// The window holds colour only: a draw onto it that tests depth or stencil
+// passes whatever its clears asked, as every test runs in a texture.
+TEST_F(GpuTest, TheWindowHoldsColourOnlySoItsDepthAndStencilTestsPass) {
+    constexpr int32_t kW = 32, kH = 32;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position;\n"
+                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    ASSERT_TRUE(red) << error;
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
+    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuDepthStencilState less, stencilEqual;
+    less.depthEnable = true, less.depthFunc = 2;
+    stencilEqual.stencilEnable = true, stencilEqual.stencilFunc = 3;
+    const struct {
+        const char* what;
+        PlatGpuDepthStencilState state;
+    } cases[] = {
+        {"depth 0.5 against a cleared 0.25", less},
+        {"stencil equal to 3 against a cleared 2", stencilEqual},
+    };
+    PlatGpu_SetWindowSize(kW, kH);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float blue[4] = {0x11 / 255.0f, 0x33 / 255.0f, 0xCC / 255.0f, 1};
+        PlatGpu_Clear(7, blue, 0.25f, 2);
+        PlatGpu_ApplyDepthStencil(c.state, 3);
+        PlatGpu_UseProgram(red);
+        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[5 * kW + 7], 0xFF0000FFu);
+        EXPECT_EQ(pixels[kW * kH - 1], 0xFF0000FFu);
+        PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+    }
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroyProgram(red);
+}
