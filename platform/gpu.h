@@ -62,6 +62,8 @@ struct PlatGpuTextureDesc {
     int32_t samples = 1;  // above 1: a multisampled render target (one level, never sampled)
     PlatGpuFormat format = PlatGpuFormat::RGBA8;
     bool renderTarget = false;
+    // Receives the resolve of a multisampled texture of the same format.
+    bool resolveTarget = false;
 };
 // Null with a negative status on failure.
 PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* status);

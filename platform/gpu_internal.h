@@ -48,6 +48,9 @@ struct PlatGpuTexture : GpuContent {
     // and a whole clear is only remembered, in the solid values above, to be
     // applied when the storage is made.
     bool hasStorage = true;
+    // Stored blue first (an rgba8 render target that resolves nothing):
+    // drawn into only with a depth attachment present (see GuardTarget).
+    bool blueFirst = false;
     uint64_t id = 0;
 };
 
