@@ -49,28 +49,54 @@ struct RoomOrder {
 };
 RoomOrder g_roomOrder;
 
+// The fetch of the lines both walks read of an instance a few ahead.
+[[gnu::always_inline]] inline void FetchLines(const CInstance* ahead) {
+    const char* from = reinterpret_cast<const char*>(&ahead->m_pNext);
+    const char* to = reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1);
+    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(to - 1);
+}
+
+// A stretch that takes no instance: every instance goes through the visit.
+struct NoStretch {
+    size_t operator()(CInstance* const*, size_t k, size_t) const { return k; }
+};
+
 // Every active instance of the room in the list's order, the next one taken
 // after the visit.
-template <class Visit>
-void WalkActive(CRoom* room, Visit visit) {
+//
+// Over a kept order, `stretch(instances, k, total)` may first visit
+// instances k, k + 1, ... itself, fetching each one's lines kOrderAhead
+// ahead as the walk does: it returns the index of the first it left to the
+// visit, and stops after any visit that ran code (which may change the list).
+template <class Visit, class Stretch = NoStretch>
+void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}) {
     RoomOrder* order = room->m_activeCount >= kKeptOrderFrom && !g_roomOrder.busy ? &g_roomOrder : nullptr;
     BusyFlag busy(order ? &order->busy : nullptr);
     CInstance* instance = room->m_pFirstActive;
     if (order && order->room == room && order->version == room->m_activeVersion) {
+        // The order is closed by entries naming its last instance again, so
+        // a fetch ahead needs no bound.
         CInstance* const* instances = order->instances.data();
-        const size_t total = order->instances.size();
+        const size_t total = order->instances.size() - kOrderAhead;
+        const uint64_t keptVersion = order->version;
         instance = nullptr;
-        for (size_t k = 0; k < total; ++k) {
-            if (k + kOrderAhead < total) {
-                const CInstance* ahead = instances[k + kOrderAhead];
-                const char* from = reinterpret_cast<const char*>(&ahead->m_pNext);
-                const char* to = reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1);
-                for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-                __builtin_prefetch(to - 1);
+        size_t k = 0;
+        while (k < total) {
+            const size_t from = k;
+            k = stretch(instances, k, total);
+            // Only a visit changes the list: the stretch made one when it
+            // changed.
+            if (k > from && room->m_activeVersion != keptVersion) {
+                instance = instances[k - 1]->m_pNext;
+                break;
             }
+            if (k >= total) break;
+            FetchLines(instances[k + kOrderAhead]);
             visit(instances[k]);
-            if (room->m_activeVersion != order->version) {
-                instance = instances[k]->m_pNext;
+            ++k;
+            if (room->m_activeVersion != keptVersion) {
+                instance = instances[k - 1]->m_pNext;
                 break;
             }
         }
@@ -88,7 +114,8 @@ void WalkActive(CRoom* room, Visit visit) {
         if (order) order->instances.push_back(instance);
         visit(instance);
     }
-    if (order && room->m_activeVersion == version) {
+    if (order && !order->instances.empty() && room->m_activeVersion == version) {
+        order->instances.resize(order->instances.size() + kOrderAhead, order->instances.back());
         order->room = room;
         order->version = version;
     }
@@ -189,7 +216,7 @@ RunInstanceSummary Run_AdvanceInstances() {
     // call, and tells an end to the object's handler if it has one.
     bool plain = false;
     CInstancePlainImageStep step;
-    WalkActive(g_pCurrentRoom, [&](CInstance* instance) __attribute__((always_inline)) {
+    auto visit = [&](CInstance* instance) __attribute__((always_inline)) {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         CInstancePathTimeline* record = instance->m_pPathTimeline;
@@ -216,7 +243,45 @@ RunInstanceSummary Run_AdvanceInstances() {
             }
         }
         if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
-    });
+    };
+    // A row of instances that animate by the step in hand (its sprite and
+    // image_speed), or not at all, is visited here with the row's state held
+    // apart: the same effect as the visit's, which takes the first instance
+    // of another sprite or speed. Only an animation end told to a handler
+    // runs code, and it ends the stretch.
+    auto stretch = [&](CInstance* const* instances, size_t k, size_t total) __attribute__((always_inline)) {
+        if (!inputsHeld || !plain || !step.known) return k;
+        const int32_t sprite = inputs.sprite;
+        const CInstancePlainImageStep held = step;
+        bool anyPath = false, anyTimeline = false;
+        for (; k < total; ++k) {
+            FetchLines(instances[k + kOrderAhead]);
+            CInstance* instance = instances[k];
+            const bool animates = !HasNothingToAnimate(instance);
+            if (animates && (instance->m_spriteIndex != sprite ||
+                             CInstance_FloatBits(instance->m_imageSpeed) != held.speedBits))
+                break;
+            instance->m_xprevious = instance->m_x;
+            instance->m_yprevious = instance->m_y;
+            CInstancePathTimeline* record = instance->m_pPathTimeline;
+            if (record && record->path_index >= 0) {
+                record->path_positionprevious = record->path_position;
+                anyPath = true;
+            }
+            if (animates && CInstance_ApplyPlainImageStep(instance, held) &&
+                PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
+                inputsHeld = false;
+                if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+                ++k;
+                break;
+            }
+            if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+        }
+        if (anyPath) summary.anyPath = true;
+        if (anyTimeline) summary.anyTimelineRunning = true;
+        return k;
+    };
+    WalkActive(g_pCurrentRoom, visit, stretch);
     return summary;
 }
 

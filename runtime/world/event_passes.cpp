@@ -1,7 +1,9 @@
 #include "runtime/world/event_passes.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -188,8 +190,10 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
     return g_objectWalks[size_t(objectIndex)];
 }
 
+// The lines of a kept order's instance that a walk and a handler read first.
+// Every entry of the order and of its closing names an instance, so the walk
+// asks for them with no test.
 [[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
-    if (!instance) return;
     const char* from = reinterpret_cast<const char*>(&instance->m_kind);
     const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
     for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
@@ -244,14 +248,55 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             // does, the walk goes on by the links from the node that
             // followed the visited one before its visit, as the walk by the
             // links below does.
+            //
+            // While the run streams, the instances go straight to the handler
+            // with only their own checks before each: what else the visit
+            // asks (the object's map, the room, a pending room change, the
+            // profiler) only a handler can change, so it is asked again after
+            // each handler instead. An instance the stretch does not take
+            // (changed into another object, not of an instance's kind) and
+            // the one after a handler that changed any of it go through the
+            // visit, and the stretch starts again when the run streams.
             const WalkEntry* entries = walk->entries.data();
-            const size_t total = walk->entries.size();
+            const size_t total = walk->entries.size() - kOrderAhead;
+            const uint64_t keptVersion = walk->version;
             node = nullptr;
-            for (size_t k = 0; k < total; ++k) {
-                if (k + kOrderAhead < total) FetchInstance(entries[k + kOrderAhead].instance);
+            size_t k = 0;
+            while (k < total) {
+                if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
+                    const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
+                    CCode* const code = run->code();
+                    auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                        for (; k < total; ++k) {
+                            FetchInstance(entries[k + kOrderAhead].instance);
+                            CInstance* instance = entries[k].instance;
+                            if (EventPass_Skipped(instance, stamp)) continue;
+                            if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
+                                break;
+                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
+                            if (list.m_version != keptVersion) break;
+                            if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                map->m_layout != layout) {
+                                ++k;
+                                break;
+                            }
+                        }
+                    };
+                    if (code->m_scriptStyle)
+                        stream(std::true_type{});
+                    else
+                        stream(std::false_type{});
+                    if (k >= total) break;
+                    if (list.m_version != keptVersion) {
+                        node = k + 1 < total ? entries[k + 1].node : nullptr;
+                        break;
+                    }
+                }
+                FetchInstance(entries[k + kOrderAhead].instance);
                 visit(entries[k].instance);
-                if (list.m_version != walk->version) {
-                    node = k + 1 < total ? entries[k + 1].node : nullptr;
+                ++k;
+                if (list.m_version != keptVersion) {
+                    node = k < total ? entries[k].node : nullptr;
                     break;
                 }
             }
@@ -274,7 +319,12 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             node = next;
             visit(instance);
         }
-        if (walk && list.m_version == version) {
+        // The order is kept with no entry that names no instance, and closed
+        // by entries naming the last again, so a fetch ahead needs no bound.
+        const bool named = walk && std::none_of(walk->entries.begin(), walk->entries.end(),
+                                                [](const WalkEntry& e) { return !e.instance; });
+        if (named && !walk->entries.empty() && list.m_version == version) {
+            walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
             walk->list = &list;
             walk->version = version;
         }

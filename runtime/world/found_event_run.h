@@ -43,6 +43,45 @@ public:
         PerformChecked(instance);
     }
 
+    // A run streams while Perform takes its inline path for every instance
+    // of an instance's kind and the profiler is idle. Only a handler can end
+    // that (by a room change, leaving the room or switching the profiler on),
+    // so a walk asks once, and again after each handler, where Perform asks
+    // before every instance.
+    [[gnu::always_inline]] bool Streams() const { return m_quick && m_open && StillStreams(); }
+    // Streams() after a handler that returned, while the run streamed before
+    // it: the run's own state changes only when an error is handed on.
+    [[gnu::always_inline]] static bool StillStreams() {
+        return g_pCurrentRoom && g_NewRoom == -1 && !g_ProfilerOn;
+    }
+    // The handler's function and code while the run streams, for a walk that
+    // holds them itself.
+    const CompiledScriptEntry* direct() const { return m_direct; }
+    CCode* code() const { return m_event->m_pCode; }
+
+    // Perform on an instance of an instance's kind while the run streams:
+    // the same effect, as the idle profiler opens no marker. The handler is
+    // `entry` run in `code`'s style (ScriptStyle: code->m_scriptStyle).
+    // False when the handler's error was handed on, which closes and reopens
+    // the run.
+    template <bool ScriptStyle>
+    [[gnu::always_inline]] bool PerformStreamed(CInstance* instance, PFUNC_COMPILED_SCRIPT entry, CCode* code) {
+        try {
+            g_ArgumentRelative = false;
+            RValue result;
+            g_ErrorPending = false;
+            if constexpr (ScriptStyle) {
+                entry(instance, instance, result, 0, nullptr);
+            } else {
+                Code_EntryAsEvent(entry)(instance, instance, code, &result);
+            }
+        } catch (...) {
+            HandOn();
+            return false;
+        }
+        return true;
+    }
+
 private:
     void PerformChecked(CInstance* instance);
     // The error escaping a handler, handed to the unhandled-error handler

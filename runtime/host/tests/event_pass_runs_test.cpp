@@ -5,10 +5,12 @@
 // instance, what each saw of the event variables, the depth and
 // argument_relative, what an unhandled error's handler saw, and what is left
 // behind once the pass is over.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "runtime/core/profiler.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/script/code_variable.h"
 #include "runtime/world/event_pass_walk.h"
@@ -133,6 +135,19 @@ const Scene kScenes[] = {
      [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
          if (call == 2) g_NewRoom = 3;
      }},
+    {"the room left during the walk",
+     [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
+         if (call == 2) g_pCurrentRoom = nullptr;
+     }},
+    {"the profiler switched on and off during the walk",
+     [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
+         if (call == 2) {
+             g_Profiler.Start("", 0, true);
+             g_Profiler.SetEnabled(true);
+             g_Profiler.FrameStart();
+         }
+         if (call == 5) g_Profiler.SetEnabled(false);
+     }},
     {"an event performed inside a handler",
      [](size_t call, CInstance* self, std::vector<CInstance*>&, CRoom*) {
          if (call == 1 || call == 3) PerformEventSafe(self, self, 7, 10);
@@ -204,6 +219,16 @@ protected:
         else
             Run_StepPass(0);
         g_onCall = nullptr;
+        g_pCurrentRoom = &m_room;
+        if (g_Profiler.initialised()) {
+            // The handlers' runs the profiler counted, by code.
+            std::vector<ProfilerRow> rows = g_Profiler.Rows();
+            std::sort(rows.begin(), rows.end(),
+                      [](const ProfilerRow& a, const ProfilerRow& b) { return a.key < b.key; });
+            for (const ProfilerRow& row : rows)
+                seen.events.push_back("profiled " + std::to_string(row.key) + " calls " + std::to_string(row.calls));
+            g_Profiler.Shutdown();
+        }
         for (const Call& c : g_calls)
             seen.events.push_back(c.handler.substr(11) + ":" + Ordinal(c.self) + " other " + Ordinal(c.other) +
                                   " object " + std::to_string(c.eventObject) + " type " +
