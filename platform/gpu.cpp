@@ -892,11 +892,22 @@ GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
 // instead of compiling: a process's first compile sets up the driver's whole
 // compiler (6-16 ms of every start), and loading a kept program does not.
 // A file names the driver and the program's whole text (both stages and
-// their bindings); one that does not match, or that the driver refuses, is
-// compiled again and rewritten.
+// their bindings); one that does not match is compiled again and rewritten.
+// The same driver does not take every process's binary: now and then a
+// process reports another identity of its own (the software rasteriser's
+// view of the processor), refuses the binaries the others wrote and writes
+// one they refuse. So a file holds a few binaries, the last written first:
+// a load tries each, and a compile puts its binary before the others, so
+// neither kind of process undoes what the other kept.
 namespace fs = std::filesystem;
 
-constexpr char kKeptMagic[] = "orvena program 1\n";
+constexpr char kKeptMagic[] = "orvena program 2\n";
+constexpr size_t kKeptBinaries = 4;
+
+struct KeptBinary {
+    uint32_t format = 0;
+    std::string bytes;
+};
 
 fs::path KeptProgramFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -932,31 +943,51 @@ fs::path KeptProgramFile(const std::string& key) {
     return folder / name;
 }
 
-// The kept program of key, linked, or 0.
-GLuint LoadKeptProgram(const std::string& key) {
-    if (key.empty()) return 0;
+// The binaries kept under key, in the file's order; none for a missing
+// file, another key or a damaged file (its whole rest is dropped).
+std::vector<KeptBinary> ReadKeptBinaries(const std::string& key) {
+    std::vector<KeptBinary> binaries;
+    if (key.empty()) return binaries;
     const fs::path file = KeptProgramFile(key);
-    if (file.empty()) return 0;
+    if (file.empty()) return binaries;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return 0;
+    if (!in) return binaries;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t magic = sizeof kKeptMagic - 1, head = magic + 8 + key.size() + 4;
-    if (bytes.size() <= head || bytes.compare(0, magic, kKeptMagic) != 0) return 0;
+    const size_t magic = sizeof kKeptMagic - 1;
+    size_t at = magic + 8 + key.size();
+    if (bytes.size() < at || bytes.compare(0, magic, kKeptMagic) != 0) return binaries;
     uint64_t keyLength = 0;
     std::memcpy(&keyLength, bytes.data() + magic, 8);
-    if (keyLength != key.size() || bytes.compare(magic + 8, key.size(), key) != 0) return 0;
-    uint32_t format = 0;
-    std::memcpy(&format, bytes.data() + magic + 8 + key.size(), 4);
-    GLuint program = glCreateProgram();
-    glProgramBinary(program, GLenum(format), bytes.data() + head, GLsizei(bytes.size() - head));
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return program;
-    glDeleteProgram(program);
+    if (keyLength != key.size() || bytes.compare(magic + 8, key.size(), key) != 0) return binaries;
+    while (bytes.size() - at >= 12 && binaries.size() < kKeptBinaries) {
+        KeptBinary binary;
+        uint64_t length = 0;
+        std::memcpy(&binary.format, bytes.data() + at, 4);
+        std::memcpy(&length, bytes.data() + at + 4, 8);
+        at += 12;
+        if (length == 0 || length > bytes.size() - at) break;
+        binary.bytes = bytes.substr(at, size_t(length));
+        at += size_t(length);
+        binaries.push_back(std::move(binary));
+    }
+    return binaries;
+}
+
+// The first kept binary of key the driver links, or 0.
+GLuint LoadKeptProgram(const std::string& key) {
+    for (const KeptBinary& binary : ReadKeptBinaries(key)) {
+        GLuint program = glCreateProgram();
+        glProgramBinary(program, GLenum(binary.format), binary.bytes.data(), GLsizei(binary.bytes.size()));
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked == GL_TRUE) return program;
+        glDeleteProgram(program);
+    }
     return 0;
 }
 
-// Writes the linked program's binary under key, whole or not at all.
+// Writes the linked program's binary under key before the ones kept there
+// already, whole or not at all.
 void KeepProgram(GLuint program, const std::string& key) {
     if (key.empty()) return;
     const fs::path file = KeptProgramFile(key);
@@ -964,11 +995,19 @@ void KeepProgram(GLuint program, const std::string& key) {
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (length <= 0) return;
-    std::vector<char> binary(static_cast<size_t>(length));
+    KeptBinary fresh;
+    fresh.bytes.resize(static_cast<size_t>(length));
     GLsizei written = 0;
     GLenum format = 0;
-    glGetProgramBinary(program, length, &written, &format, binary.data());
+    glGetProgramBinary(program, length, &written, &format, fresh.bytes.data());
     if (written <= 0) return;
+    fresh.bytes.resize(static_cast<size_t>(written));
+    fresh.format = format;
+    std::vector<KeptBinary> binaries{fresh};
+    for (KeptBinary& old : ReadKeptBinaries(key)) {
+        if (binaries.size() == kKeptBinaries) break;
+        if (old.format != fresh.format || old.bytes != fresh.bytes) binaries.push_back(std::move(old));
+    }
     std::error_code failed;
     fs::create_directories(file.parent_path(), failed);
     if (failed) return;
@@ -976,12 +1015,15 @@ void KeepProgram(GLuint program, const std::string& key) {
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         const uint64_t keyLength = key.size();
-        const uint32_t format32 = format;
         out.write(kKeptMagic, sizeof kKeptMagic - 1);
         out.write(reinterpret_cast<const char*>(&keyLength), 8);
         out.write(key.data(), std::streamsize(key.size()));
-        out.write(reinterpret_cast<const char*>(&format32), 4);
-        out.write(binary.data(), written);
+        for (const KeptBinary& binary : binaries) {
+            const uint64_t size = binary.bytes.size();
+            out.write(reinterpret_cast<const char*>(&binary.format), 4);
+            out.write(reinterpret_cast<const char*>(&size), 8);
+            out.write(binary.bytes.data(), std::streamsize(size));
+        }
         if (!out.flush()) {
             out.close();
             fs::remove(partial, failed);

@@ -478,12 +478,31 @@ TEST_F(GpuTest, ALinkedProgramIsKeptAndLoadedByTheNextCreation) {
         std::ifstream in(file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    // The driver's part of a kept file starts after the name of what it holds.
-    auto binaryStart = [](const std::string& file) {
+    // A kept file: what it holds named, then binaries, each its format, its
+    // length and its bytes.
+    auto head = [](const std::string& file) {
         const size_t magic = file.find('\n') + 1;
         uint64_t keyLength = 0;
         std::memcpy(&keyLength, file.data() + magic, 8);
-        return magic + 8 + size_t(keyLength) + 4;
+        return file.substr(0, magic + 8 + size_t(keyLength));
+    };
+    auto binaries = [&](const std::string& file) {
+        std::vector<std::string> records;
+        for (size_t at = head(file).size(); at + 12 <= file.size();) {
+            uint64_t length = 0;
+            std::memcpy(&length, file.data() + at + 4, 8);
+            records.push_back(file.substr(at, 12 + size_t(length)));
+            at += 12 + size_t(length);
+        }
+        return records;
+    };
+    auto record = [](uint32_t format, const std::string& bytes) {
+        const uint64_t length = bytes.size();
+        return std::string(reinterpret_cast<const char*>(&format), 4) +
+               std::string(reinterpret_cast<const char*>(&length), 8) + bytes;
+    };
+    auto write = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     };
     const uint32_t kGreen = 0xFF00FF00u, kRedPixel = 0xFF0000FFu;
 
@@ -492,24 +511,40 @@ TEST_F(GpuTest, ALinkedProgramIsKeptAndLoadedByTheNextCreation) {
     ASSERT_EQ(first.size(), 1u);
     const fs::path secondStageFile = first[0];
     const std::string original = bytes(secondStageFile);
+    ASSERT_EQ(binaries(original).size(), 1u);
+    const std::string sampling = binaries(original)[0];
+    uint32_t format = 0;
+    std::memcpy(&format, sampling.data(), 4);
     EXPECT_EQ(drawn(kSecondStage), kGreen);  // loaded: tex1 reads stage 1 again
+    EXPECT_EQ(bytes(secondStageFile), original);
     EXPECT_EQ(drawn(kRed), kRedPixel);
     ASSERT_EQ(kept().size(), 2u);
     fs::path redFile;
     for (const fs::path& file : kept())
         if (file != secondStageFile) redFile = file;
-    const std::string red = bytes(redFile);
+    ASSERT_EQ(binaries(bytes(redFile)).size(), 1u);
+    const std::string red = binaries(bytes(redFile))[0];
 
     // The file under the sampling program's name holding the red program's
     // binary: the creation draws what the file holds.
-    std::ofstream(secondStageFile, std::ios::binary | std::ios::trunc)
-        << original.substr(0, binaryStart(original)) << red.substr(binaryStart(red));
+    write(secondStageFile, head(original) + red);
     EXPECT_EQ(drawn(kSecondStage), kRedPixel);
-    // A binary the driver refuses: compiled again, and the file made whole.
-    std::ofstream(secondStageFile, std::ios::binary | std::ios::trunc)
-        << original.substr(0, binaryStart(original)) << "not a program";
+    // Binaries the driver refuses before one it takes (another process's
+    // and a damaged one): the one it takes is loaded, the file left as it is.
+    const std::string refused = record(format, "not a program"), other = record(format + 1, "another driver's");
+    const std::string mixed = head(original) + refused + other + sampling;
+    write(secondStageFile, mixed);
     EXPECT_EQ(drawn(kSecondStage), kGreen);
-    EXPECT_EQ(bytes(secondStageFile), original);
+    EXPECT_EQ(bytes(secondStageFile), mixed);
+    // None it takes: compiled again, its binary kept before the others (at
+    // most four binaries: the oldest goes).
+    write(secondStageFile, head(original) + refused + other + refused + other);
+    EXPECT_EQ(drawn(kSecondStage), kGreen);
+    EXPECT_EQ(bytes(secondStageFile), head(original) + sampling + refused + other + refused);
+    // A damaged rest of the file is dropped; what came before it is kept.
+    write(secondStageFile, head(original) + other + record(format, "cut short").substr(0, 15));
+    EXPECT_EQ(drawn(kSecondStage), kGreen);
+    EXPECT_EQ(bytes(secondStageFile), head(original) + sampling + other);
 
     PlatGpu_SetRenderTargets(nullptr, nullptr);
     PlatGpu_DestroyBuffer(ring);

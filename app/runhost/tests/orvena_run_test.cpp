@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "app/runhost/tests/orvena_run_process.h"
@@ -175,6 +177,72 @@ TEST_F(OrvenaRunProgram, ARunSentBackToTheEditorThroughAMessageExitsWithOne) {
         EXPECT_NE(outcome.output.find(c.room), std::string::npos) << outcome.output;
         EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
     }
+}
+
+// The programs the driver linked are kept in the user's cache folder, so a
+// later start loads them instead of compiling. A process the driver tells
+// apart (its binaries refused by the others and theirs by it) writes its
+// own before what the others kept, and does not take theirs away: the next
+// start loads the one it can, rewrites nothing and draws the same frame.
+TEST_F(OrvenaRunProgram, AStartLoadsWhicheverKeptProgramTheDriverTakes) {
+    const fs::path cache = m_dir / "cache", folder = cache / "orvena" / "programs";
+    std::ofstream(m_dir / "programma.txt") << "INIZIA\ncolore_sfondo = 16711680\nCICLO CONTINUO\n";
+    auto run = [&] {
+        const fs::path png = m_dir / "ultimo.png";
+        fs::remove(png);
+        const ProcessRun process = RunCommand("XDG_CACHE_HOME='" + cache.string() + "' " + std::string(ORVENA_RUN) + " " +
+                                              (m_dir / "programma.txt").string() + " --frames 1 --png " + png.string() +
+                                              " 2>/dev/null");
+        EXPECT_EQ(process.exitCode, 0) << process.output;
+        return ReadKeptFrame(png);
+    };
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Each kept file: what it holds named, then binaries (format, length, bytes).
+    auto head = [](const std::string& file) {
+        const size_t magic = file.find('\n') + 1;
+        uint64_t keyLength = 0;
+        if (file.size() >= magic + 8) std::memcpy(&keyLength, file.data() + magic, 8);
+        return file.substr(0, magic + 8 + size_t(keyLength));
+    };
+    auto files = [&] {
+        std::map<fs::path, std::string> kept;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) kept[entry.path()] = bytes(entry.path());
+        return kept;
+    };
+    const std::string foreign = [] {
+        const uint32_t format = 0x875F;  // the driver's own format, from a process it tells apart
+        const std::string body = "another process's program";
+        const uint64_t length = body.size();
+        return std::string(reinterpret_cast<const char*>(&format), 4) +
+               std::string(reinterpret_cast<const char*>(&length), 8) + body;
+    }();
+
+    const KeptFrame first = run();
+    ASSERT_GT(first.width, 500);
+    EXPECT_EQ(first.rgba[(size_t(350) * size_t(first.width) + 500) * 4 + 2], 255);  // blue background
+    const std::map<fs::path, std::string> kept = files();
+    ASSERT_FALSE(kept.empty());
+
+    // Another process's binary before each kept one: loaded past it, nothing rewritten.
+    for (const auto& [file, content] : kept)
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << head(content) << foreign << content.substr(head(content).size());
+    const std::map<fs::path, std::string> mixed = files();
+    const KeptFrame second = run();
+    EXPECT_EQ(second.rgba, first.rgba);
+    EXPECT_EQ(files(), mixed);
+
+    // Only the other process's: compiled, kept before it, and the other kept.
+    for (const auto& [file, content] : kept)
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << head(content) << foreign;
+    const KeptFrame third = run();
+    EXPECT_EQ(third.rgba, first.rgba);
+    std::map<fs::path, std::string> both;
+    for (const auto& [file, content] : kept) both[file] = content + foreign;
+    EXPECT_EQ(files(), both);
 }
 
 }  // namespace
