@@ -36,16 +36,21 @@ void AppendLine(const std::string& path, const char* line) {
     std::fclose(file);
 }
 
-// CR LF and LF CR each become one LF.
+// CR LF and LF CR each become one LF. The line goes out in one write: the
+// run's console is the unbuffered standard error, where a character at a
+// time is a system call each.
 void WriteWithPlainBreaks(const char* line, FILE* out) {
+    std::string plain;
+    plain.reserve(std::strlen(line));
     for (const char* at = line; *at; ++at) {
         if ((at[0] == '\r' && at[1] == '\n') || (at[0] == '\n' && at[1] == '\r')) {
-            std::fputc('\n', out);
+            plain += '\n';
             ++at;
         } else {
-            std::fputc(*at, out);
+            plain += *at;
         }
     }
+    if (!plain.empty()) std::fwrite(plain.data(), 1, plain.size(), out);
 }
 
 // Shared by every error-text console: texts are built on the main thread only.
