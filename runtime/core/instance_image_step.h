@@ -57,18 +57,16 @@ inline CInstancePlainImageStep CInstance_PlainImageStep(const CInstanceAnimation
     return step;
 }
 
-// image_index advanced by image_speed (times the sprite's speed in the layer
-// game model) and wrapped once into the sprite's frames, by a step worked out
-// for the instance's image_speed. True when it wrapped: the animation ran
-// past an end and the instance is to be told. An instance without frames has
-// no animation to end: its index only counts on.
-[[gnu::always_inline]] inline bool CInstance_ApplyPlainImageStep(CInstance* instance,
-                                                                 const CInstancePlainImageStep& step) {
+// image_index advanced by a step's delta when it adds (Adds) and wrapped
+// once into its frames when it has any (Wraps: frames > 0). True when it
+// wrapped: the animation ran past an end and the instance is to be told. A
+// walk over a row of instances of one step picks the form once.
+template <bool Adds, bool Wraps>
+[[gnu::always_inline]] inline bool CInstance_StepImageIndex(CInstance* instance, float delta, float frames) {
     float index = instance->m_imageIndex;
-    if (step.adds) index += step.delta;
+    if constexpr (Adds) index += delta;
     bool wrapped = false;
-    const float frames = step.frames;
-    if (frames > 0.0f) {
+    if constexpr (Wraps) {
         if (index >= frames) {
             index -= frames;
             wrapped = true;
@@ -79,6 +77,21 @@ inline CInstancePlainImageStep CInstance_PlainImageStep(const CInstanceAnimation
     }
     instance->m_imageIndex = index;
     return wrapped;
+}
+
+// image_index advanced by image_speed (times the sprite's speed in the layer
+// game model) and wrapped once into the sprite's frames, by a step worked out
+// for the instance's image_speed. True when it wrapped: the animation ran
+// past an end and the instance is to be told. An instance without frames has
+// no animation to end: its index only counts on.
+[[gnu::always_inline]] inline bool CInstance_ApplyPlainImageStep(CInstance* instance,
+                                                                 const CInstancePlainImageStep& step) {
+    const bool wraps = step.frames > 0.0f;
+    if (step.adds)
+        return wraps ? CInstance_StepImageIndex<true, true>(instance, step.delta, step.frames)
+                     : CInstance_StepImageIndex<true, false>(instance, step.delta, step.frames);
+    return wraps ? CInstance_StepImageIndex<false, true>(instance, step.delta, step.frames)
+                 : CInstance_StepImageIndex<false, false>(instance, step.delta, step.frames);
 }
 
 inline bool CInstance_StepPlainImage(CInstance* instance, const CInstanceAnimationInputs& inputs) {

@@ -1,6 +1,7 @@
 #include "runtime/host/motion_pass.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/core/busy_flag.h"
@@ -252,30 +253,42 @@ RunInstanceSummary Run_AdvanceInstances() {
     auto stretch = [&](CInstance* const* instances, size_t k, size_t total) __attribute__((always_inline)) {
         if (!inputsHeld || !plain || !step.known) return k;
         const int32_t sprite = inputs.sprite;
-        const CInstancePlainImageStep held = step;
+        const uint32_t speedBits = step.speedBits;
+        const float delta = step.delta, frames = step.frames;
         bool anyPath = false, anyTimeline = false;
-        for (; k < total; ++k) {
-            FetchLines(instances[k + kOrderAhead]);
-            CInstance* instance = instances[k];
-            const bool animates = !HasNothingToAnimate(instance);
-            if (animates && (instance->m_spriteIndex != sprite ||
-                             CInstance_FloatBits(instance->m_imageSpeed) != held.speedBits))
-                break;
-            instance->m_xprevious = instance->m_x;
-            instance->m_yprevious = instance->m_y;
-            CInstancePathTimeline* record = instance->m_pPathTimeline;
-            if (record && record->path_index >= 0) {
-                record->path_positionprevious = record->path_position;
-                anyPath = true;
-            }
-            if (animates && CInstance_ApplyPlainImageStep(instance, held) &&
-                PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
-                inputsHeld = false;
+        // The row's step in the form that its adding and wrapping pick.
+        auto row = [&](auto adds, auto wraps) __attribute__((always_inline)) {
+            for (; k < total; ++k) {
+                FetchLines(instances[k + kOrderAhead]);
+                CInstance* instance = instances[k];
+                const bool animates = !HasNothingToAnimate(instance);
+                if (animates &&
+                    (instance->m_spriteIndex != sprite || CInstance_FloatBits(instance->m_imageSpeed) != speedBits))
+                    break;
+                instance->m_xprevious = instance->m_x;
+                instance->m_yprevious = instance->m_y;
+                CInstancePathTimeline* record = instance->m_pPathTimeline;
+                if (record && record->path_index >= 0) {
+                    record->path_positionprevious = record->path_position;
+                    anyPath = true;
+                }
+                if (animates && CInstance_StepImageIndex<adds(), wraps()>(instance, delta, frames) &&
+                    PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
+                    inputsHeld = false;
+                    if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+                    ++k;
+                    break;
+                }
                 if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
-                ++k;
-                break;
             }
-            if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+        };
+        const bool wraps = frames > 0.0f;
+        if (step.adds) {
+            if (wraps) row(std::true_type{}, std::true_type{});
+            else row(std::true_type{}, std::false_type{});
+        } else {
+            if (wraps) row(std::false_type{}, std::true_type{});
+            else row(std::false_type{}, std::false_type{});
         }
         if (anyPath) summary.anyPath = true;
         if (anyTimeline) summary.anyTimelineRunning = true;
