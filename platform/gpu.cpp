@@ -70,6 +70,8 @@ struct GpuState {
     PlatGpuRasterState raster;
     uint32_t stencilRef = 0;
     uint32_t enabledAttribs = 0;
+    // The byte offset the enabled attributes' pointers were given last.
+    int32_t vertexBase = 0;
     // The shared indices of quads: (0, 1, 2, 2, 3, 0) + 4k for each quad k.
     GLuint quadIndices = 0;
     // The shared indices of one draw's fans of fanIndicesSize vertices each.
@@ -80,6 +82,8 @@ struct GpuState {
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
     GLuint presentSampler = 0, presentExactSampler = 0;
+    // The distinct states drawn with (PlatGpu_DrawStates), at most kDrawStatesKept.
+    std::vector<PlatGpuDrawState> drawStates;
 };
 GpuState g_gpu;
 
@@ -92,6 +96,8 @@ struct DrawingLimit {
 DrawingLimit g_limit;
 // What the window's framebuffer holds, as the frames know it.
 GpuContent g_window;
+
+constexpr size_t kDrawStatesKept = 256;
 
 // Quads one indexed draw takes: their vertices' numbers fit 16 bits.
 constexpr int32_t kQuadsPerDraw = 16384;
@@ -242,6 +248,70 @@ void BindDrawTargets() {
         return;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
+}
+
+// Gives a colour render target its storage, holding what it holds so far:
+// the colour of the whole clears remembered in its place, or the driver's
+// initial contents. Where it is bound as a target it joins the framebuffer.
+// Every state the clear puts aside is put back.
+void MakeColourStorage(PlatGpuTexture* texture) {
+    if (!texture || texture->hasStorage || texture->desc.format == PlatGpuFormat::Depth24Stencil8) return;
+    const FormatInfo info = InfoOf(texture->desc.format);
+    {
+        KeepTextureBinding keep;
+        glBindTexture(GL_TEXTURE_2D, texture->name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internal), texture->desc.width, texture->desc.height, 0, info.format,
+                     info.type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    texture->hasStorage = true;
+    if (texture->solid) {
+        // The read framebuffer serves as a scratch target: its draw buffer is
+        // its first attachment.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.readFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, 0, texture->solidColour);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        GpuExec_ApplyBlend(g_gpu.blend);
+    }
+    BindDrawTargets();
+    if (!g_gpu.bound.toWindow)
+        for (int i = 0; i < 4; ++i)
+            if (g_gpu.bound.colours[i] == texture) Attach(GLenum(GL_COLOR_ATTACHMENT0 + i), texture);
+    ApplyScissor();
+}
+
+// A draw writes its colour targets and samples its stages: each needs storage.
+void MakeDrawStorage() {
+    if (!g_gpu.bound.toWindow)
+        for (PlatGpuTexture* colour : g_gpu.bound.colours) MakeColourStorage(colour);
+    for (PlatGpuTexture* stage : g_gpu.bound.stages) MakeColourStorage(stage);
+}
+
+bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Notes the state a draw is made with, once for each distinct one.
+void RecordDrawState(uint64_t program, int32_t stride) {
+    if (g_gpu.drawStates.size() >= kDrawStatesKept) return;
+    PlatGpuDrawState state;
+    state.program = program;
+    state.blend = g_gpu.blend;
+    state.toWindow = g_gpu.bound.toWindow;
+    const PlatGpuTexture* target = g_gpu.bound.toWindow ? nullptr : g_gpu.bound.colours[0];
+    state.target = target ? target->desc.format : PlatGpuFormat::Unknown;
+    state.depthAttached = !g_gpu.bound.toWindow && g_gpu.bound.depth && g_gpu.bound.depth->hasStorage;
+    state.depthTest = g_gpu.depthStencil.depthEnable;
+    state.stencilTest = g_gpu.depthStencil.stencilEnable;
+    state.sampler = g_gpu.bound.samplers[0] ? g_gpu.bound.samplers[0]->look : 0;
+    if (const PlatGpuTexture* stage = g_gpu.bound.stages[0])
+        state.powerOfTwo = uint8_t(IsPowerOfTwo(stage->desc.width) | IsPowerOfTwo(stage->desc.height) << 1);
+    state.stride = stride;
+    state.vertexBase = g_gpu.vertexBase;
+    if (std::find(g_gpu.drawStates.begin(), g_gpu.drawStates.end(), state) == g_gpu.drawStates.end())
+        g_gpu.drawStates.push_back(state);
 }
 
 // A draw may write any bound colour target, and the depth and stencil it
@@ -426,6 +496,9 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
             texture->hasStorage = false;
             texture->desc.levels = 1;
             if (desc.samples > 1) texture->target = GL_TEXTURE_2D_MULTISAMPLE;
+        } else if (desc.renderTarget && desc.samples <= 1 && desc.levels == 1 && desc.format == PlatGpuFormat::RGBA8) {
+            // Its storage waits for the first draw, upload, read or copy (MakeColourStorage).
+            texture->hasStorage = false;
         } else if (desc.samples > 1) {
             texture->target = GL_TEXTURE_2D_MULTISAMPLE;
             texture->desc.levels = 1;
@@ -483,6 +556,7 @@ void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
                            const void* pixels, int32_t rowPitch) {
     if (!g_gpu.ready || !texture || texture->target != GL_TEXTURE_2D || w <= 0 || h <= 0) return;
     FormatInfo info = InfoOf(texture->desc.format);
+    MakeColourStorage(texture);
     KeepTextureBinding keep;
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / info.bytes);
@@ -499,6 +573,7 @@ bool PlatGpu_ReadTexture(PlatGpuTexture* texture, int32_t x, int32_t y, int32_t 
         return false;
     FormatInfo info = InfoOf(texture->desc.format);
     if (texture->desc.format == PlatGpuFormat::Depth24Stencil8 || info.internal == 0) return false;
+    MakeColourStorage(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -528,6 +603,7 @@ bool PlatGpu_ReadWindowPixels(int32_t x, int32_t y, int32_t w, int32_t h, void* 
 
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
     if (!g_gpu.ready || !multisampled || !target) return;
+    MakeColourStorage(target);
     target->solid = false;
     target->written = GpuSerial_Next();
     GLuint resolveFbo = 0;
@@ -610,6 +686,9 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
     // A clear fills its whole target, the scissor aside; a limited frame's
     // clears stay inside its limit too, and leave the rest as it was.
     const bool limited = Limited();
+    // A clear of part of a target keeps the rest: it needs the storage.
+    if (limited && (which & 1))
+        for (PlatGpuTexture* colour : g_gpu.bound.colours) MakeColourStorage(colour);
     if (limited) {
         glScissor(g_limit.rect.x, g_limit.rect.y, g_limit.rect.w, g_limit.rect.h);
         glEnable(GL_SCISSOR_TEST);
@@ -628,7 +707,8 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
                 // Already that colour throughout (a room's background cleared
                 // frame after frame): the clear would write the same bytes.
                 if (colour->solid && std::equal(rgba, rgba + 4, colour->solidColour)) continue;
-                glClearBufferfv(GL_COLOR, i, rgba);
+                // Without storage the colour waits in the solid one.
+                if (colour->hasStorage) glClearBufferfv(GL_COLOR, i, rgba);
                 colour->written = GpuSerial_Next();
                 // Only where a clear of the window would store the same bytes.
                 colour->solid = !limited && colour->desc.format == PlatGpuFormat::RGBA8;
@@ -975,6 +1055,15 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    {
+        // The window's own pass, as drawStates tells it.
+        PlatGpuDrawState state;
+        state.toWindow = true;
+        state.powerOfTwo = uint8_t(IsPowerOfTwo(source->desc.width) | IsPowerOfTwo(source->desc.height) << 1);
+        if (g_gpu.drawStates.size() < kDrawStatesKept &&
+            std::find(g_gpu.drawStates.begin(), g_gpu.drawStates.end(), state) == g_gpu.drawStates.end())
+            g_gpu.drawStates.push_back(state);
+    }
     glBindVertexArray(g_gpu.vao);
     glBindSampler(0, GLuint(sampler));
     glUseProgram(GLuint(program));
@@ -996,6 +1085,8 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     else
         g_window.written = GpuSerial_Next();
     if (!target && source->solid) return ClearWindow(source->solidColour);
+    MakeColourStorage(source);
+    MakeColourStorage(target);
     if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
     if (target) {
@@ -1331,15 +1422,23 @@ void GpuExec_BindTexture(int32_t stage, PlatGpuTexture* texture) {
 
 namespace {
 
-// Points the enabled attributes at the buffer from byteOffset on.
-void BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, const PlatGpuVertexElement* elements,
-                  int32_t elementCount) {
+// Points the enabled attributes at the buffer and answers the number of the
+// vertex at byteOffset, which the draw then starts from. While the offset is
+// a whole number of vertices the pointers stay where the buffer begins, so
+// the batches of one buffer and layout leave the vertex arrays as they were:
+// the software renderer keys its generated vertex fetch on the arrays'
+// offsets, and a batch further into the buffer would otherwise cost it
+// another compile (or load) for the same layout.
+int32_t BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, const PlatGpuVertexElement* elements,
+                     int32_t elementCount) {
+    const bool whole = stride > 0 && byteOffset % stride == 0;
+    const int32_t base = whole ? 0 : byteOffset;
     glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
     uint32_t enabled = 0;
     for (int32_t i = 0; i < elementCount; ++i) {
         const PlatGpuVertexElement& e = elements[i];
         if (e.location >= 16) continue;
-        const void* at = reinterpret_cast<const void*>(intptr_t(byteOffset) + e.offset);
+        const void* at = reinterpret_cast<const void*>(intptr_t(base) + e.offset);
         switch (e.type) {
             case PlatGpuAttribType::Float:
                 glVertexAttribPointer(e.location, e.components, GL_FLOAT, GL_FALSE, stride, at);
@@ -1359,6 +1458,8 @@ void BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, con
         if (!want && have) glDisableVertexAttribArray(location);
     }
     g_gpu.enabledAttribs = enabled;
+    g_gpu.vertexBase = base;
+    return whole ? byteOffset / stride : 0;
 }
 
 }  // namespace
@@ -1367,8 +1468,10 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDrawStorage();
     MakeDepthStorageForTests();
-    BindVertices(buffer, byteOffset, stride, elements, elementCount);
+    const int32_t firstVertex = BindVertices(buffer, byteOffset, stride, elements, elementCount);
+    RecordDrawState(g_gpu.bound.program ? g_gpu.bound.program->id : 0, stride);
     GLenum mode = GL_POINTS;
     switch (topology) {
         case 2: mode = GL_LINES; break;
@@ -1378,13 +1481,14 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         default: break;
     }
     MarkTargetsDrawn();
-    glDrawArrays(mode, 0, vertexCount);
+    glDrawArrays(mode, firstVertex, vertexCount);
 }
 
 void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDrawStorage();
     MakeDepthStorageForTests();
     if (!g_gpu.quadIndices) {
         std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
@@ -1404,8 +1508,9 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
     for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
         const int32_t count = std::min(kQuadsPerDraw, quadCount - first);
-        BindVertices(buffer, byteOffset + first * 4 * stride, stride, elements, elementCount);
-        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+        const int32_t base = BindVertices(buffer, byteOffset + first * 4 * stride, stride, elements, elementCount);
+        RecordDrawState(g_gpu.bound.program ? g_gpu.bound.program->id : 0, stride);
+        glDrawElementsBaseVertex(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr, base);
     }
 }
 
@@ -1413,6 +1518,7 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     if (DrawWritesNothing()) return;
+    MakeDrawStorage();
     MakeDepthStorageForTests();
     // Each draw's vertex numbers fit 16 bits.
     const int32_t fansPerDraw = 65536 / fanSize;
@@ -1439,10 +1545,28 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
     for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
         const int32_t count = std::min(fansPerDraw, fanCount - first);
-        BindVertices(buffer, byteOffset + first * fanSize * stride, stride, elements, elementCount);
-        glDrawElements(GL_TRIANGLES, count * 3 * (fanSize - 2), GL_UNSIGNED_SHORT, nullptr);
+        const int32_t base = BindVertices(buffer, byteOffset + first * fanSize * stride, stride, elements, elementCount);
+        RecordDrawState(g_gpu.bound.program ? g_gpu.bound.program->id : 0, stride);
+        glDrawElementsBaseVertex(GL_TRIANGLES, count * 3 * (fanSize - 2), GL_UNSIGNED_SHORT, nullptr, base);
     }
 }
+
+bool PlatGpuDrawState::operator==(const PlatGpuDrawState& o) const {
+    const PlatGpuBlendState &a = blend, &b = o.blend;
+    return program == o.program && a.enable == b.enable && a.srcColour == b.srcColour && a.dstColour == b.dstColour &&
+           a.srcAlpha == b.srcAlpha && a.dstAlpha == b.dstAlpha && a.writeMask == b.writeMask &&
+           toWindow == o.toWindow && target == o.target && depthAttached == o.depthAttached &&
+           depthTest == o.depthTest && stencilTest == o.stencilTest && sampler == o.sampler &&
+           powerOfTwo == o.powerOfTwo && stride == o.stride && vertexBase == o.vertexBase;
+}
+
+int32_t PlatGpu_DrawStates(PlatGpuDrawState* out, int32_t max) {
+    const int32_t count = int32_t(g_gpu.drawStates.size());
+    for (int32_t i = 0; i < count && i < max; ++i) out[i] = g_gpu.drawStates[size_t(i)];
+    return count;
+}
+
+bool PlatGpu_TextureHasStorage(const PlatGpuTexture* texture) { return texture && texture->hasStorage; }
 
 void PlatGpu_Finish() {
     GpuFrame_ActNow(5);

@@ -216,6 +216,28 @@ void PlatGpu_ForgetWindowPicture();
 // How many frames were not drawn again so far.
 int64_t PlatGpu_FramesKept();
 
+// The states draws were made with since PlatGpu_Init, each distinct one
+// once, in the order first drawn: what a renderer that generates code for
+// every state it draws with (the software one) generates or loads. For tests
+// and measurements.
+struct PlatGpuDrawState {
+    uint64_t program = 0;  // the program's identity; 0 for the present's own
+    PlatGpuBlendState blend;
+    bool toWindow = false;
+    PlatGpuFormat target = PlatGpuFormat::Unknown;  // the first colour target's
+    bool depthAttached = false, depthTest = false, stencilTest = false;
+    uint64_t sampler = 0;    // stage 0's sampler look; 0 for none
+    uint8_t powerOfTwo = 0;  // stage 0's texture: bit 0 its width, bit 1 its height is a power of two
+    int32_t stride = 0, vertexBase = 0;  // the vertex arrays' stride and the offset their pointers start at
+
+    bool operator==(const PlatGpuDrawState&) const;
+};
+// Fills at most max entries; returns how many there are.
+int32_t PlatGpu_DrawStates(PlatGpuDrawState* out, int32_t max);
+// Whether a texture holds storage of its own yet (a render target wholly
+// cleared and not drawn on since need not).
+bool PlatGpu_TextureHasStorage(const PlatGpuTexture* texture);
+
 // Waits until the GPU has done everything asked so far.
 void PlatGpu_Finish();
 // Hands the GPU everything asked so far without waiting for it.

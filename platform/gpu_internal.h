@@ -46,7 +46,11 @@ struct PlatGpuTexture : GpuContent {
     // or stencil on it, or a clear covers part of it: until then it is left
     // out of the framebuffer (an attachment no test reads changes no pixel),
     // and a whole clear is only remembered, in the solid values above, to be
-    // applied when the storage is made.
+    // applied when the storage is made. An rgba8 render target likewise gets
+    // its storage at the first draw into it or with it, upload, read, copy or
+    // clear of part of it: while it has none its whole clears are kept in
+    // `solid`, and a draw it would leave as it is (one sampling it while it
+    // is clear to alpha 0) needs none.
     bool hasStorage = true;
     uint64_t id = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -590,4 +591,206 @@ TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
     }
     PlatGpu_DestroyBuffer(ring);
     PlatGpu_DestroyProgram(red);
+}
+
+// An rgba8 render target cleared whole holds no storage until something
+// needs its pixels: a draw into it or sampling it, an upload, a read or a
+// copy; that storage then holds the colour of the last whole clear. A draw
+// sampling it while it is clear to alpha 0 under a keeping blend needs none.
+TEST_F(GpuTest, AWhollyClearedTargetGetsItsStorageAtTheFirstUseOfItsPixels) {
+    constexpr int32_t kW = 4, kH = 4;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
+                                "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kTexel = "#version 330 core\n"
+                               "uniform sampler2D tex0; in vec2 v_Tex; out vec4 out_Colour;\n"
+                               "void main() { out_Colour = texture(tex0, v_Tex); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "in vec2 v_Tex; out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* texel = PlatGpu_CreateProgram(kVertex, kTexel, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    ASSERT_TRUE(texel && red) << error;
+    PlatGpu_DeclareAlphaFromTexture(texel);
+    PlatGpuSamplerDesc nearest;
+    nearest.minLinear = nearest.magLinear = nearest.mipLinear = false;
+    PlatGpuSampler* sampler = PlatGpu_CreateSampler(nearest);
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 1024, nullptr);
+    ASSERT_TRUE(sampler && ring);
+    // The whole target, then its middle 2 x 2.
+    const float quads[32] = {-1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0, -1, 1, 0, 0,
+                             -0.5f, -0.5f, 0, 1, 0.5f, -0.5f, 1, 1, 0.5f, 0.5f, 1, 0, -0.5f, 0.5f, 0, 0};
+    PlatGpu_WriteBuffer(ring, 0, quads, sizeof quads, true);
+    const PlatGpuVertexElement elements[2] = {{0, 2, PlatGpuAttribType::Float, 0}, {2, 2, PlatGpuAttribType::Float, 8}};
+    PlatGpuBlendState over;
+    over.enable = true, over.srcColour = 5, over.dstColour = 6, over.srcAlpha = 5, over.dstAlpha = 6;
+    const float green[4] = {0, 1, 0, 1}, transparent[4] = {0, 0, 0, 0},
+                blue[4] = {0x11 / 255.0f, 0x33 / 255.0f, 0xCC / 255.0f, 1};
+    const uint32_t kGreen = 0xFF00FF00u, kRedPixel = 0xFF0000FFu, kBlue = 0xFFCC3311u;
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+
+    // Draws the layer (sampled whole) over `onto`, cleared blue first.
+    auto drawOnto = [&](PlatGpuTexture* layer, PlatGpuTexture* onto) {
+        PlatGpuTexture* colours[4] = {onto, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        PlatGpu_Clear(1, blue, 1.0f, 0);
+        PlatGpu_ApplyBlend(over);
+        PlatGpu_UseProgram(texel);
+        PlatGpu_BindTexture(0, layer);
+        PlatGpu_BindSampler(0, sampler);
+        PlatGpu_DrawQuads(ring, 0, 16, elements, 2, 1);
+        PlatGpu_BindTexture(0, nullptr);
+        PlatGpu_ApplyBlend(PlatGpuBlendState{});
+    };
+    struct Case {
+        const char* what;
+        const float* cleared;
+        std::function<void(PlatGpuTexture* layer, PlatGpuTexture* other)> use;
+        bool storage;
+        uint32_t corner, middle;  // the layer's pixels (0, 0) and (1, 1) afterwards, bytes r g b a
+        uint32_t otherMiddle;     // the other target's pixel (1, 1), when the use drew onto it (else 0)
+    };
+    const Case cases[] = {
+        {"cleared again, bound and unbound", green,
+         [&](PlatGpuTexture* layer, PlatGpuTexture*) {
+             PlatGpuTexture* colours[4] = {layer, nullptr, nullptr, nullptr};
+             PlatGpu_SetRenderTargets(colours, nullptr);
+             PlatGpu_Clear(1, green, 1.0f, 0);
+             PlatGpu_SetRenderTargets(nullptr, nullptr);
+         },
+         false, kGreen, kGreen, 0},
+        {"drawn into", green,
+         [&](PlatGpuTexture* layer, PlatGpuTexture*) {
+             PlatGpuTexture* colours[4] = {layer, nullptr, nullptr, nullptr};
+             PlatGpu_SetRenderTargets(colours, nullptr);
+             PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+             PlatGpu_SetScissor(0, 0, kW, kH);
+             PlatGpu_UseProgram(red);
+             PlatGpu_DrawQuads(ring, 64, 16, elements, 2, 1);
+         },
+         true, kGreen, kRedPixel, 0},
+        {"one texel uploaded", green,
+         [&](PlatGpuTexture* layer, PlatGpuTexture*) {
+             const uint8_t texel[4] = {255, 0, 0, 255};
+             PlatGpu_UploadTexture(layer, 0, 0, 0, 1, 1, texel, 4);
+         },
+         true, kRedPixel, kGreen, 0},
+        {"sampled onto another target", green, drawOnto, true, kGreen, kGreen, kGreen},
+        {"sampled while clear to alpha 0", transparent, drawOnto, false, 0, 0, kBlue},
+        {"copied whole into another texture", green,
+         [&](PlatGpuTexture* layer, PlatGpuTexture* other) { PlatGpu_CopyTexture(layer, other, 0, 0); }, true, kGreen,
+         kGreen, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpuTexture* layer = PlatGpu_CreateTexture(desc, nullptr);
+        PlatGpuTexture* other = PlatGpu_CreateTexture(desc, nullptr);
+        ASSERT_TRUE(layer && other);
+        PlatGpuTexture* colours[4] = {layer, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_Clear(1, c.cleared, 1.0f, 0);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        EXPECT_FALSE(PlatGpu_TextureHasStorage(layer));
+        c.use(layer, other);
+        EXPECT_EQ(PlatGpu_TextureHasStorage(layer), c.storage);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadTexture(layer, 0, 0, kW, kH, pixels));
+        EXPECT_TRUE(PlatGpu_TextureHasStorage(layer)) << "a read needs the pixels";
+        EXPECT_EQ(pixels[0], c.corner);
+        EXPECT_EQ(pixels[kW + 1], c.middle);
+        if (c.otherMiddle) {
+            ASSERT_TRUE(PlatGpu_ReadTexture(other, 0, 0, kW, kH, pixels));
+            EXPECT_EQ(pixels[kW + 1], c.otherMiddle);
+        }
+        PlatGpu_DestroyTexture(other);
+        PlatGpu_DestroyTexture(layer);
+    }
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroySampler(sampler);
+    PlatGpu_DestroyProgram(red);
+    PlatGpu_DestroyProgram(texel);
+}
+
+// Batches further into one vertex buffer draw their own vertices with the
+// attribute pointers where the buffer begins, whichever way they are drawn:
+// the draws of one layout make one state however far in each starts. Only
+// vertices that start between two whole ones move the pointers.
+TEST_F(GpuTest, BatchesAlongOneBufferDrawTheirOwnVerticesFromOneState) {
+    constexpr int32_t kW = 4, kH = 4;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position; in vec4 in_Colour; out vec4 v_Colour;\n"
+                                "void main() { v_Colour = in_Colour; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kColour = "#version 330 core\n"
+                                "in vec4 v_Colour; out vec4 out_Colour;\n"
+                                "void main() { out_Colour = v_Colour; }\n";
+    char error[512] = {};
+    PlatGpuProgram* program = PlatGpu_CreateProgram(kVertex, kColour, error, sizeof error);
+    ASSERT_TRUE(program) << error;
+    struct Vertex {
+        float x, y;
+        uint32_t colour;  // bytes r g b a
+    };
+    static_assert(sizeof(Vertex) == 12);
+    const uint32_t kColours[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    // Each colour as a quad (corners in order, also a fan of four), then as
+    // two triangles; then one more square 4 bytes past a whole vertex.
+    std::vector<uint8_t> bytes;
+    auto put = [&](std::initializer_list<int> corners, uint32_t colour) {
+        static const float kCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int c : corners) {
+            const Vertex v{kCorner[c][0], kCorner[c][1], colour};
+            const auto* p = reinterpret_cast<const uint8_t*>(&v);
+            bytes.insert(bytes.end(), p, p + sizeof v);
+        }
+    };
+    for (uint32_t colour : kColours) put({0, 1, 2, 3}, colour);
+    const int32_t triangles = int32_t(bytes.size());
+    for (uint32_t colour : kColours) put({0, 1, 2, 2, 3, 0}, colour);
+    bytes.resize(bytes.size() + 4, 0);
+    const int32_t between = int32_t(bytes.size());
+    put({0, 1, 2, 2, 3, 0}, 0xFFFFFFFFu);
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, int32_t(bytes.size()), nullptr);
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+    PlatGpuTexture* target = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_TRUE(ring && target);
+    PlatGpu_WriteBuffer(ring, 0, bytes.data(), int32_t(bytes.size()), true);
+    const PlatGpuVertexElement elements[2] = {{0, 2, PlatGpuAttribType::Float, 0}, {1, 4, PlatGpuAttribType::UNorm8, 8}};
+    PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+    PlatGpu_SetScissor(0, 0, kW, kH);
+    PlatGpu_UseProgram(program);
+    auto drawn = [&](const char* how, int32_t k, uint32_t colour) {
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[kW + 1], colour) << how << " " << k;
+        const float black[4] = {0, 0, 0, 1};
+        PlatGpu_Clear(1, black, 1.0f, 0);
+    };
+    for (int32_t k = 0; k < 3; ++k) {
+        PlatGpu_DrawQuads(ring, k * 4 * 12, 12, elements, 2, 1);
+        drawn("quad", k, kColours[k]);
+        PlatGpu_DrawFans(ring, k * 4 * 12, 12, elements, 2, 4, 1);
+        drawn("fan", k, kColours[k]);
+        PlatGpu_Draw(4, ring, triangles + k * 6 * 12, 12, elements, 2, 6);
+        drawn("triangles", k, kColours[k]);
+    }
+    PlatGpu_Draw(4, ring, between, 12, elements, 2, 6);
+    drawn("triangles between whole vertices", 0, 0xFFFFFFFFu);
+    PlatGpuDrawState states[16];
+    const int32_t count = PlatGpu_DrawStates(states, 16);
+    ASSERT_EQ(count, 2) << "one state from the buffer's start, one from between two vertices";
+    EXPECT_EQ(states[0].vertexBase, 0);
+    EXPECT_EQ(states[1].vertexBase, between);
+    EXPECT_EQ(states[0].stride, 12);
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_DestroyTexture(target);
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroyProgram(program);
 }

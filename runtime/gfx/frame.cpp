@@ -2,6 +2,7 @@
 // viewport, and the 2-D view: a look-at view from z = -16000 and an
 // orthographic projection whose negative height makes y grow downwards.
 #include <cmath>
+#include <cstring>
 
 #include "platform/gpu.h"
 #include "platform/window.h"
@@ -77,8 +78,14 @@ bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags)
     }
     GR_Set_View(0.0f, 0.0f, float(ww), float(wh), 0.0f);
     if (!g_frame.primitive) {
-        static const uint8_t kWhitePixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        g_frame.primitiveId = GR_Texture_Create_From_Data(1, 1, kWhitePixel, 4, SURFACE_RGBA8UNORM);
+        // White throughout, so every coordinate and filter samples 1.0; three
+        // texels a side, not one: a software renderer generates its sampling
+        // code apart for textures whose sides are powers of two, and the
+        // shapes on it then share the code that draws the surfaces (of any
+        // other size) with the same blend.
+        uint8_t white[3 * 3 * 4];
+        std::memset(white, 0xFF, sizeof white);
+        g_frame.primitiveId = GR_Texture_Create_From_Data(3, 3, white, int32_t(sizeof white), SURFACE_RGBA8UNORM);
         g_frame.primitive = GR_Texture_Get(g_frame.primitiveId, false, false, false, true);
     }
     return result;

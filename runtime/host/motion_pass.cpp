@@ -255,7 +255,9 @@ RunInstanceSummary Run_AdvanceInstances() {
         const int32_t sprite = inputs.sprite;
         const uint32_t speedBits = step.speedBits;
         const float delta = step.delta, frames = step.frames;
-        bool anyPath = false, anyTimeline = false;
+        bool anyPath = false;
+        // The flags of every instance visited, after its visit, gathered.
+        uint32_t flagsSeen = 0;
         // The row's step in the form that its adding and wrapping pick.
         auto row = [&](auto adds, auto wraps) __attribute__((always_inline)) {
             for (; k < total; ++k) {
@@ -275,11 +277,11 @@ RunInstanceSummary Run_AdvanceInstances() {
                 if (animates && CInstance_StepImageIndex<adds(), wraps()>(instance, delta, frames) &&
                     PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
                     inputsHeld = false;
-                    if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+                    flagsSeen |= instance->m_instanceFlags;
                     ++k;
                     break;
                 }
-                if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+                flagsSeen |= instance->m_instanceFlags;
             }
         };
         const bool wraps = frames > 0.0f;
@@ -291,7 +293,7 @@ RunInstanceSummary Run_AdvanceInstances() {
             else row(std::false_type{}, std::false_type{});
         }
         if (anyPath) summary.anyPath = true;
-        if (anyTimeline) summary.anyTimelineRunning = true;
+        if (flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
         return k;
     };
     WalkActive(g_pCurrentRoom, visit, stretch);

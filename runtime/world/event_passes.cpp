@@ -1,6 +1,5 @@
 #include "runtime/world/event_passes.h"
 
-#include <algorithm>
 #include <deque>
 #include <optional>
 #include <type_traits>
@@ -311,19 +310,22 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         }
         const bool prefetch = list.m_count >= kEventPassLookAheadFrom;
         WalkLookAhead ahead;
+        // The order is kept only when every entry names an instance, and is
+        // closed by entries naming the last again, so a fetch ahead needs no
+        // bound.
+        bool named = true;
         while (node) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
             if (prefetch) ahead.Visit(node, instance);
-            if (walk) walk->entries.push_back({node, instance});
+            if (walk) {
+                walk->entries.push_back({node, instance});
+                named = named && instance;
+            }
             node = next;
             visit(instance);
         }
-        // The order is kept with no entry that names no instance, and closed
-        // by entries naming the last again, so a fetch ahead needs no bound.
-        const bool named = walk && std::none_of(walk->entries.begin(), walk->entries.end(),
-                                                [](const WalkEntry& e) { return !e.instance; });
-        if (named && !walk->entries.empty() && list.m_version == version) {
+        if (walk && named && !walk->entries.empty() && list.m_version == version) {
             walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
             walk->list = &list;
             walk->version = version;

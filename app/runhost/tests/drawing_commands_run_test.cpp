@@ -587,6 +587,45 @@ TEST_F(DrawingCommandsRun, AnEmptyProgramsGridIsDrawnWithTheTexturedProgramAlone
     EXPECT_NE(programs & (2u | 32u), 0u);
 }
 
+// The states an empty program's first frame draws with: a software renderer
+// generates (or loads) code for each. Every batch draws from where its
+// buffer begins, the opaque shapes on the white pixel share their state with
+// the opaque copy of the application surface, and the states are those of
+// the textured program alone: a blended one for the grid's labels on their
+// glyph page, one for surfaces drawn over others, one opaque, and the
+// window's own pass. The grid's pixels are checked by the test above.
+TEST_F(DrawingCommandsRun, AnEmptyProgramsFirstFrameDrawsWithOneStateForEachKindOfPass) {
+    std::vector<PlatGpuDrawState> states;
+    Draw("", nullptr, [&](int frames) {
+        if (frames != 1) return;
+        states.resize(64);
+        states.resize(size_t(PlatGpu_DrawStates(states.data(), 64)));
+    });
+    struct Expected {
+        bool toWindow, blended;
+        uint8_t powerOfTwo;
+        const char* what;
+    };
+    const Expected expected[] = {
+        {false, false, 0, "the opaque shapes and surfaces"},
+        {false, true, 3, "the labels from their 256 x 256 glyph page"},
+        {false, true, 0, "the grid's surface over the room"},
+        {true, false, 0, "the window's pass"},
+    };
+    ASSERT_EQ(states.size(), std::size(expected));
+    for (size_t i = 0; i < states.size(); ++i) {
+        const PlatGpuDrawState& state = states[i];
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_EQ(state.toWindow, expected[i].toWindow);
+        EXPECT_EQ(state.blend.enable, expected[i].blended);
+        EXPECT_EQ(state.powerOfTwo, expected[i].powerOfTwo);
+        EXPECT_EQ(state.vertexBase, 0);
+        if (!state.toWindow) {
+            EXPECT_EQ(state.program, states[0].program);
+        }
+    }
+}
+
 // Captured pictures are sprites held by variables: drawn by their frames,
 // or cut to a rectangle; each capture is an entry of the image cache.
 TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {

@@ -10,6 +10,9 @@
 
 #include "platform/gpu.h"
 #include "app/runhost/tests/elements_run_support.h"
+#include "runtime/draw/surfaces.h"
+#include "runtime/gfx/native_texture.h"
+#include "runtime/gfx/texture.h"
 
 namespace {
 
@@ -198,9 +201,23 @@ TEST_F(ElementDrawingRun, PrintsStayBehindAMovingElementAndAfterItIsGone) {
     EXPECT_EQ(Count(frame, 610, 340, 620, 340, kMissingFill, 4), 11);
 }
 
+// Whether the run's stamp layer holds storage of its own on the GPU (it
+// has none while it is only cleared); false when there is no layer.
+bool StampLayerHasStorage() {
+    CInstance* controller =
+        Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    if (!controller) return false;
+    const int32_t surface = int32_t(Rh_Number(Rh_Get(controller, g_var_timbri)));
+    if (!GR_Surface_Exists(surface)) return false;
+    const NativeTexture* native = GR_Texture_Get_Native(GR_Surface_Get_Texture(surface));
+    return native && native->resources && PlatGpu_TextureHasStorage(native->resources->texture);
+}
+
 // Clearing the prints then printing in the same frame prints nothing (the
 // layer is back, empty, from the next step); an element with sprite 0,
-// which its own draw leaves out, is printed.
+// which its own draw leaves out, is printed. The layer holds storage only
+// once a print was made on it: a layer only ever cleared needs none to be
+// drawn over the room.
 TEST_F(ElementDrawingRun, ClearedPrintsAreGoneAndSpriteZeroIsPrinted) {
     struct Case {
         const char* atThree;
@@ -210,9 +227,11 @@ TEST_F(ElementDrawingRun, ClearedPrintsAreGoneAndSpriteZeroIsPrinted) {
         {"timbra con questo elemento --> (ELEMENTO: r)\ncancella timbri", false},
         {"cancella timbri\ntimbra con questo elemento --> (ELEMENTO: r)", false},
         {"cancella timbri\ncancella timbri", false},
+        {"aumenta n di 0", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atThree);
+        bool storage = !c.printed;
         const std::vector<uint8_t> frame = FrameAfter(std::string("INIZIA\n"
                                                                   "n = 0\n"
                                                                   "crea un esemplare --> (NOME: r) (IMMAGINE: 0) "
@@ -221,8 +240,9 @@ TEST_F(ElementDrawingRun, ClearedPrintsAreGoneAndSpriteZeroIsPrinted) {
                                                                   "aumenta n di 1\n"
                                                                   "se n = 3 {\n") +
                                                           c.atThree + "\n}\n",
-                                                      10);
+                                                      10, [&] { storage = StampLayerHasStorage(); });
         ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(storage, c.printed);
         // The cursor picture is 2 x 20, white, printed red by r's colour.
         EXPECT_EQ(Count(frame, 510, 312, 511, 328, kRed, 8), c.printed ? 34 : 0);
         EXPECT_EQ(Count(frame, 503, 305, 507, 320, 0xFFFFFF, 3), 5 * 16);

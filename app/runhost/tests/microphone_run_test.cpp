@@ -23,24 +23,6 @@ using namespace elements_run;
 
 constexpr float kMagnitude = 8000;
 
-// An environment variable set for one test and put back after it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_had) setenv(m_name, m_old.c_str(), 1);
-        else unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 class MicrophoneRun : public ElementsRun {
 protected:
     MicrophoneRun() : ElementsRun("microphone_run") {}

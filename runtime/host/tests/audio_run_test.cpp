@@ -261,8 +261,12 @@ TEST_F(AudioRunTest, AnExitFromInsideTheRunJoinsTheAudioThreadsBeforeExitRuns) {
     spec.extraChunks = [&](FormWriter& writer) { PackOneSound(writer, "snd_loop.wav", wave); };
     std::string game = PackOneRoomGame(spec);
     // The GL driver's own threads (rendering, shader cache) are not the runtime's to join.
-    setenv("LP_NUM_THREADS", "0", 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // Without the driver's cache its program binaries differ, so this run
+    // keeps its programs apart from the ones the user's other runs load;
+    // and the later tests run with the driver as it was.
+    const ScopedEnv threads("LP_NUM_THREADS", "0");
+    const ScopedEnv noCache("MESA_SHADER_CACHE_DISABLE", "true");
+    const ScopedEnv programs("XDG_CACHE_HOME", (RunDir() / "cache").string());
     EXPECT_EXIT(RunGame(game), ::testing::ExitedWithCode(3), "");
 }
 

@@ -301,4 +301,34 @@ TEST_F(MotionPassTest, TheFirstPassRemembersWhereEachInstanceWas) {
     EXPECT_TRUE(summary.anyTimelineRunning);
 }
 
+// Behind a crowd long enough for the walk to keep the list's order, the walks
+// after the first read the instances from there, a row of one sprite and
+// image_speed at a time: each walk still remembers every position and tells
+// a path and a running timeline, and only while there is one.
+TEST_F(MotionPassTest, TheWalksOverAKeptOrderRememberAndTellAsTheFirstDoes) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    for (int i = 0; i < 1100; ++i) Make(0);
+    CInstance* still = Make(0, 4, 5);
+    CInstance* onPath = Make(0, 1, 2);
+    onPath->PathTimeline()->path_index = 0;
+    onPath->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    for (int walk = 1; walk <= 3; ++walk) {
+        const bool running = walk < 3;
+        if (!running) {
+            onPath->m_pPathTimeline->path_index = -1;
+            onPath->m_instanceFlags &= ~uint32_t(INSTANCE_TIMELINE_RUNNING);
+        }
+        still->SetPosition(float(walk), 7);
+        onPath->SetPathPosition(0.25f * float(walk));
+        RunInstanceSummary summary = Run_AdvanceInstances();
+        EXPECT_FLOAT_EQ(still->m_xprevious, float(walk)) << "walk " << walk;
+        EXPECT_FLOAT_EQ(still->m_yprevious, 7) << "walk " << walk;
+        EXPECT_FLOAT_EQ(still->m_imageIndex, float(walk)) << "walk " << walk;
+        EXPECT_FLOAT_EQ(onPath->m_pPathTimeline->path_positionprevious, running ? 0.25f * float(walk) : 0.5f)
+            << "walk " << walk;
+        EXPECT_EQ(summary.anyPath, running) << "walk " << walk;
+        EXPECT_EQ(summary.anyTimelineRunning, running) << "walk " << walk;
+    }
+}
+
 }  // namespace
