@@ -314,7 +314,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         // closed by entries naming the last again, so a fetch ahead needs no
         // bound.
         bool named = true;
-        while (node) {
+        auto take = [&]() __attribute__((always_inline)) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
             if (prefetch) ahead.Visit(node, instance);
@@ -323,7 +323,37 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 named = named && instance;
             }
             node = next;
-            visit(instance);
+            return instance;
+        };
+        while (node) {
+            // A stretch as over a kept order, each next node taken before the
+            // instance's handler runs: an instance it does not take is
+            // visited at once, and so is the one after a handler that
+            // changed what the stretch asks.
+            if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
+                const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
+                CCode* const code = run->code();
+                auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                    while (node) {
+                        CInstance* instance = take();
+                        if (!instance || EventPass_Skipped(instance, stamp)) continue;
+                        if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE) {
+                            visit(instance);
+                            return;
+                        }
+                        const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
+                        if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                            map->m_layout != layout)
+                            return;
+                    }
+                };
+                if (code->m_scriptStyle)
+                    stream(std::true_type{});
+                else
+                    stream(std::false_type{});
+                continue;
+            }
+            visit(take());
         }
         if (walk && named && !walk->entries.empty() && list.m_version == version) {
             walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
