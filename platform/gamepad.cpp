@@ -1,8 +1,11 @@
 #include "platform/gamepad.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -89,13 +92,42 @@ void ReadJoystick(SDL_Joystick* j, PlatPadDevice& out) {
     for (int h = 0; h < out.hatCount; ++h) out.hats[h] = SDL_JoystickGetHat(j, h) & 15;
 }
 
+// Whether the folder holds any entry of its own.
+bool HasEntries(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool any = false;
+    while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            any = true;
+            break;
+        }
+    closedir(dir);
+    return any;
+}
+
 }  // namespace
+
+bool PlatGamepad_DevicesMayExist() {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) return true;
+    const char* named = std::getenv("SDL_JOYSTICK_DEVICE");
+    if (named && *named) return true;
+    // SDL finds joysticks among the input event nodes (watching /dev/input
+    // for new ones) and raw HID devices.
+    struct stat folder;
+    if (stat("/dev/input", &folder) == 0) return true;
+    return HasEntries("/sys/class/input") || HasEntries("/sys/class/hidraw");
+}
 
 bool PlatGamepad_Supported() {
     return Start();
 }
 
 int32_t PlatGamepad_Scan(PlatPadDevice* out, int32_t max) {
+    // Starting the layer costs a few milliseconds (its mapping database, the
+    // device enumeration); with nothing to find, the scan's answer is the
+    // same without it.
+    if (!g_layer.started && !PlatGamepad_DevicesMayExist()) return 0;
     if (!Start()) return 0;
     SDL_JoystickUpdate();
     for (Open& device : g_open) device.seen = false;

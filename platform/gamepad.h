@@ -35,8 +35,13 @@ struct PlatPadDevice {
 bool PlatGamepad_Supported();
 // Brings SDL's joystick state up to date and fills out with up to max
 // attached devices, in SDL's device order; answers how many. 0 when there is
-// no joystick support.
+// no joystick support. While no device can be there (see below) the scan
+// finds none without starting the joystick layer.
 int32_t PlatGamepad_Scan(PlatPadDevice* out, int32_t max);
+// Whether a device SDL would report may be attached: its joystick layer
+// already runs (a virtual device lives only there), a device is named by
+// SDL_JOYSTICK_DEVICE, or the system has input event or raw HID devices.
+bool PlatGamepad_DevicesMayExist();
 // Rumble for a device of the last scan, motors 0..1; ignored by devices
 // without one.
 void PlatGamepad_SetVibration(int32_t id, float left, float right);

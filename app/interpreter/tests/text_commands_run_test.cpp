@@ -182,7 +182,11 @@ TEST_F(StatementsRun, TextCipherAndDateCommandsStoreTheirWorkedTexts) {
 
 // The clock commands against the clock the test reads around the run.
 TEST_F(StatementsRun, ClockCommandsReadTheCurrentLocalTime) {
-    ZoneScope zone("ORV-1");
+    // A stored date keeps a hundredth of a day (864 s), so in the last 432 s
+    // before local midnight the date read back already names tomorrow: near
+    // that hour the run takes a zone whose midnight is hours away.
+    const long secondOfDay = static_cast<long>((std::time(nullptr) + 3600) % 86400);
+    ZoneScope zone(secondOfDay >= 86400 - 1800 ? "ORV-4" : "ORV-1");
     static const char* const kMonths[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                                           "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
     std::tm before{}, after{};

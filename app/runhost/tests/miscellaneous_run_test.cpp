@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "app/runhost/tests/elements_run_support.h"
+#include "platform/gamepad.h"
 #include "platform/tests/pushed_events.h"
 #include "runtime/window/game_window.h"
 #include "runtime/world/run_state.h"
@@ -184,3 +187,22 @@ TEST_F(MiscellaneousRun, APauseWithOnlyItsConditionWaitsForIt) {
 }
 
 }  // namespace
+
+// The frames' pad scan starts the joystick layer only where a pad can be
+// found (on a machine without input devices, as the tests' own, it stays
+// off); a gamepad call starts it whatever there is, and pads read from then on.
+TEST_F(MiscellaneousRun, TheJoystickLayerStartsWhereAPadCanBeFoundOrAGamepadCallAsks) {
+    bool startedByFrames = true, devices = true, supported = false, startedByCall = false;
+    const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 5, [&](int frames) {
+        if (frames == 3) {
+            startedByFrames = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+            devices = PlatGamepad_DevicesMayExist();
+            supported = Rh_True(Rh_Call(nullptr, nullptr, "gamepad_is_supported", {}));
+            startedByCall = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(startedByFrames, devices);
+    EXPECT_TRUE(supported);
+    EXPECT_TRUE(startedByCall);
+}
