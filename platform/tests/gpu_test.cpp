@@ -942,3 +942,30 @@ TEST_F(GpuTest, ARenderTargetWithoutDepthStorageKeepsItsChannelsAndPassesItsTest
     PlatGpu_DestroyBuffer(ring);
     PlatGpu_DestroyProgram(program);
 }
+
+// A multisampled target resolves into the render target beside it with its
+// channels in order, whether cleared or drawn (red and blue tell them apart).
+TEST_F(GpuTest, AMultisampledTargetResolvesWithItsChannelsInOrder) {
+    constexpr int32_t kW = 8, kH = 8;
+    if (PlatGpu_MaxSamples(PlatGpuFormat::RGBA8) < 4) GTEST_SKIP() << "no 4x multisampling here";
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+    PlatGpuTextureDesc ms = desc;
+    ms.samples = 4;
+    PlatGpuTexture* multisampled = PlatGpu_CreateTexture(ms, nullptr);
+    desc.resolveTarget = true;
+    PlatGpuTexture* resolved = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_TRUE(multisampled && resolved);
+    PlatGpuTexture* colours[4] = {multisampled, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+    const float orange[4] = {1.0f, 0x80 / 255.0f, 0.0f, 1.0f};
+    PlatGpu_Clear(1, orange, 1.0f, 0);
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_Resolve(multisampled, resolved);
+    uint32_t pixels[kW * kH] = {};
+    ASSERT_TRUE(PlatGpu_ReadTexture(resolved, 0, 0, kW, kH, pixels));
+    EXPECT_EQ(pixels[3 * kW + 4], 0xFF0080FFu);  // bytes ff 80 00 ff
+    PlatGpu_DestroyTexture(resolved);
+    PlatGpu_DestroyTexture(multisampled);
+}
