@@ -46,6 +46,23 @@ FormatInfo InfoOf(PlatGpuFormat format) {
     return {0, 0, 0, 1};
 }
 
+// How a texture's storage is made. An rgba8 render target that resolves
+// nothing is stored blue first, as the window is: Mesa's software renderer
+// copies such a picture onto the window row by row instead of shading every
+// pixel (about a sixth of the time at 800 x 600). Only the unsized form with
+// the packed type makes the driver choose that order. A resolve target keeps
+// the order of its multisampled texture, as a resolve requires. Uploads and
+// reads stay red first: the driver swaps the bytes.
+bool StoredBlueFirst(const PlatGpuTextureDesc& desc) {
+    return desc.renderTarget && !desc.resolveTarget && desc.samples <= 1 && desc.format == PlatGpuFormat::RGBA8;
+}
+
+FormatInfo StorageOf(const PlatGpuTextureDesc& desc) {
+    FormatInfo info = InfoOf(desc.format);
+    if (StoredBlueFirst(desc)) info.internal = GL_RGBA, info.format = GL_BGRA, info.type = GL_UNSIGNED_INT_8_8_8_8_REV;
+    return info;
+}
+
 struct Rect {
     int32_t x = 0, y = 0, w = 0, h = 0;
 };
@@ -62,6 +79,11 @@ struct GpuState {
     bool anisotropy = false;
     // What is bound now.
     GpuBindings bound;
+    // The depth buffer that stands in the draw framebuffer of a blue-first
+    // target with no depth storage of its own, and whether it stands there.
+    GLuint guardDepth = 0;
+    int32_t guardWidth = 0, guardHeight = 0;
+    bool guarded = false;
     int32_t windowWidth = 1, windowHeight = 1;
     Rect viewport, scissor;
     float minDepth = 0.0f, maxDepth = 1.0f;
@@ -204,6 +226,35 @@ void Attach(GLenum attachment, PlatGpuTexture* texture) {
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, texture->target, texture->name, 0);
 }
 
+// Mesa's software renderer fills a blue-first target without a depth
+// buffer through its linear rasteriser, which writes some shaders' colours
+// (a constant from a uniform) with red and blue swapped. A depth buffer in
+// the framebuffer keeps every draw into a texture on the general rasteriser,
+// as before blue-first storage; the window, drawn into only by its copy,
+// keeps the linear one. The stand-in buffer, as large as the largest such
+// target, is never tested or written: while it stands in, the depth and
+// stencil tests are switched off, as for a framebuffer without depth.
+void GuardTarget() {
+    PlatGpuTexture* colour = g_gpu.bound.colours[0];
+    PlatGpuTexture* depth = g_gpu.bound.depth;
+    const bool guard = !g_gpu.bound.toWindow && colour && colour->blueFirst && (!depth || !depth->hasStorage);
+    if (guard) {
+        const int32_t w = std::max(g_gpu.guardWidth, colour->desc.width);
+        const int32_t h = std::max(g_gpu.guardHeight, colour->desc.height);
+        if (!g_gpu.guardDepth || w != g_gpu.guardWidth || h != g_gpu.guardHeight) {
+            if (!g_gpu.guardDepth) glGenRenderbuffers(1, &g_gpu.guardDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, g_gpu.guardDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            g_gpu.guardWidth = w, g_gpu.guardHeight = h;
+        }
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g_gpu.guardDepth);
+    }
+    if (guard == g_gpu.guarded) return;
+    g_gpu.guarded = guard;
+    GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
+}
+
 // Gives the bound depth-stencil texture its storage, holding what it holds
 // so far: the driver's initial contents, or the values of the whole clears
 // remembered in its place.
@@ -224,6 +275,7 @@ void MakeDepthStorage() {
     depth->hasStorage = true;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gpu.drawFbo);
     Attach(GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    GuardTarget();
     if (!depth->depthSolid && !depth->stencilSolid) return;
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -256,7 +308,7 @@ void BindDrawTargets() {
 // Every state the clear puts aside is put back.
 void MakeColourStorage(PlatGpuTexture* texture) {
     if (!texture || texture->hasStorage || texture->desc.format == PlatGpuFormat::Depth24Stencil8) return;
-    const FormatInfo info = InfoOf(texture->desc.format);
+    const FormatInfo info = StorageOf(texture->desc);
     {
         KeepTextureBinding keep;
         glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -457,6 +509,7 @@ void PlatGpu_Shutdown() {
     if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
     if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
     if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
+    if (g_gpu.guardDepth) glDeleteRenderbuffers(1, &g_gpu.guardDepth);
     g_gpu = GpuState{};
 }
 
@@ -489,6 +542,7 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
         texture = new PlatGpuTexture;
         texture->desc = desc;
         texture->id = texture->written = GpuSerial_Next();
+        texture->blueFirst = StoredBlueFirst(desc);
         KeepTextureBinding keep;
         glGenTextures(1, &texture->name);
         if (desc.format == PlatGpuFormat::Depth24Stencil8) {
@@ -507,9 +561,11 @@ PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* s
                                     GL_TRUE);
         } else {
             glBindTexture(GL_TEXTURE_2D, texture->name);
+            const FormatInfo storage = StorageOf(desc);
             int32_t w = desc.width, h = desc.height;
             for (int32_t level = 0; level < desc.levels; ++level) {
-                glTexImage2D(GL_TEXTURE_2D, level, GLint(info.internal), w, h, 0, info.format, info.type, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, level, GLint(storage.internal), w, h, 0, storage.format, storage.type,
+                             nullptr);
                 w = std::max(1, w / 2);
                 h = std::max(1, h / 2);
             }
@@ -642,6 +698,7 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
             if (g_gpu.bound.colours[i]) count = i + 1;
         }
         Attach(GL_DEPTH_STENCIL_ATTACHMENT, depth);
+        GuardTarget();
         if (count == 0)
             glDrawBuffer(GL_NONE);
         else
@@ -649,6 +706,7 @@ void GpuExec_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* 
     } else {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDrawBuffer(GL_BACK);
+        GuardTarget();
     }
     ApplyOrientation();
     ApplyRects();
@@ -727,8 +785,9 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
         // Without storage the values wait in the solid ones.
         if (!target->hasStorage) depthToo = stencilToo = false;
     }
-    if ((depthToo || stencilToo) && (g_gpu.bound.toWindow || g_gpu.bound.depth)) {
-        if (g_gpu.bound.depth && !g_gpu.bound.toWindow) g_gpu.bound.depth->written = GpuSerial_Next();
+    // The window has no depth or stencil to clear.
+    if ((depthToo || stencilToo) && g_gpu.bound.depth && !g_gpu.bound.toWindow) {
+        g_gpu.bound.depth->written = GpuSerial_Next();
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         if (depthToo && stencilToo)
@@ -944,21 +1003,25 @@ int32_t BindingOfBlock(const char* name) {
 
 namespace {
 
-// The window's picture is one triangle that covers it, its texture
-// coordinates turned upside down: the window counts rows from its bottom, a
-// texture from its top. At the texture's own size each pixel centre falls on
-// its texel's centre (nearest sampling takes it whole); at another size the
-// picture is stretched with filtering. One pass that writes each pixel once
-// with the simplest shader a software renderer can run: a flipped framebuffer
-// blit becomes a draw of the driver's own, with its state saved and restored
-// around it. That blit runs a little cheaper a frame (about 0.9 against
-// 1.1 ms for 800 x 600 on two threads), but its shaders are the driver's
-// own, compiled in every process at its first present (40-50 ms of every
-// start), while this program's compiled form the driver keeps on disk.
+// The window's picture is one rectangle over the whole window, drawn as the
+// two triangles of a quad, its texture coordinates turned upside down: the
+// window counts rows from its bottom, a texture from its top. At the
+// texture's own size each pixel centre falls on its texel's centre (nearest
+// sampling takes it whole); at another size the picture is stretched with
+// filtering. Mesa's software renderer takes such a pair of triangles for one
+// rectangle, and a rectangle that only fetches a blue-first texture with
+// nearest sampling and no blend, onto a window without a depth-stencil
+// buffer, it copies row by row instead of shading every pixel (one covering
+// triangle, a red-first texture or a depth-stencil buffer each lose that).
+// A flipped framebuffer blit becomes a draw of the driver's own, whose
+// shaders it compiles in every process at its first present (40-50 ms of
+// every start), while this program's compiled form the driver keeps on disk.
 const char* const kPresentVertex = R"(#version 330 core
 out vec2 v_uv;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    const int kCorners[6] = int[6](0, 1, 2, 2, 1, 3);
+    int corner = kCorners[gl_VertexID];
+    vec2 p = vec2((corner & 1) != 0 ? 1.0 : -1.0, (corner & 2) != 0 ? 1.0 : -1.0);
     v_uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
     gl_Position = vec4(p, 0.0, 1.0);
 }
@@ -1054,7 +1117,7 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glBindTexture(GL_TEXTURE_2D, source->name);
     glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
     {
         // The window's own pass, as drawStates tells it.
         PlatGpuDrawState state;
@@ -1342,10 +1405,10 @@ void GpuExec_ApplyDepthStencil(const PlatGpuDepthStencilState& state, uint32_t s
     g_gpu.stencilRef = stencilRef;
     if (!g_gpu.ready) return;
     // Depth writes happen only with the depth test on, as on the device layer the runtime was written for.
-    SetCapability(GL_DEPTH_TEST, state.depthEnable);
+    SetCapability(GL_DEPTH_TEST, state.depthEnable && !g_gpu.guarded);
     glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
     glDepthFunc(Comparison(state.depthFunc));
-    SetCapability(GL_STENCIL_TEST, state.stencilEnable);
+    SetCapability(GL_STENCIL_TEST, state.stencilEnable && !g_gpu.guarded);
     glStencilFunc(Comparison(state.stencilFunc), GLint(stencilRef & 0xFF), state.readMask);
     glStencilMask(state.writeMask);
     glStencilOp(StencilOp(state.stencilFail), StencilOp(state.depthFail), StencilOp(state.pass));

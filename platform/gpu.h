@@ -8,7 +8,9 @@
 // zero-to-one), and viewport and scissor rectangles count rows from row 0.
 // The window's own framebuffer is drawn upright too: while it is the target
 // the clip origin is lower-left and rectangles are flipped to its height, so
-// drawing onto the window needs no flip of its own.
+// drawing onto the window needs no flip of its own. The window holds colour
+// only: depth and stencil live in textures, and while the window is the
+// target the depth and stencil tests pass and their clears do nothing.
 //
 // Every call needs the context of PlatGpu_Init current on the calling thread
 // (the main thread). Status codes are 0 for success and negative on failure.
@@ -60,6 +62,8 @@ struct PlatGpuTextureDesc {
     int32_t samples = 1;  // above 1: a multisampled render target (one level, never sampled)
     PlatGpuFormat format = PlatGpuFormat::RGBA8;
     bool renderTarget = false;
+    // Receives the resolve of a multisampled texture of the same format.
+    bool resolveTarget = false;
 };
 // Null with a negative status on failure.
 PlatGpuTexture* PlatGpu_CreateTexture(const PlatGpuTextureDesc& desc, int32_t* status);

@@ -52,6 +52,9 @@ struct PlatGpuTexture : GpuContent {
     // `solid`, and a draw it would leave as it is (one sampling it while it
     // is clear to alpha 0) needs none.
     bool hasStorage = true;
+    // Stored blue first (an rgba8 render target that resolves nothing):
+    // drawn into only with a depth attachment present (see GuardTarget).
+    bool blueFirst = false;
     uint64_t id = 0;
 };
 

@@ -98,8 +98,13 @@ uint64_t PlatWindow_Create(const PlatWindowDesc& desc) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // Colour only: every depth and stencil test runs in a texture (the
+        // screen's, a surface's), never in the window. A depth-stencil
+        // buffer nothing reads would still cost its memory, and the software
+        // renderer handles every pass onto a window that has one with more
+        // work (the picture's copy of each frame among them).
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     }
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;

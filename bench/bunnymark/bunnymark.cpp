@@ -19,7 +19,10 @@
 // A second row, "update", is the mean time of the frame's update alone: every
 // update pass from the instances' advance to the particles, timed inside the
 // frame as the LOVE bench times love.update (its avg_update_ms), in any mode,
-// with the median frame's time beside it.
+// with the median frame's time beside it. UPDATE_CPU=1 times it on the main
+// thread's CPU clock instead, so time the thread spends preempted by other
+// work on the same cores is not counted (for comparing two builds on a
+// shared machine; LOVE's row is wall time).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,7 @@
 
 #include <json-c/json.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "bench/bench_game.h"
@@ -73,8 +77,16 @@ double g_updateSeconds = 0;
 int g_updateFrames = 0;
 std::vector<double> g_updateSamples;
 
+bool g_cpuClock = false;
+std::chrono::steady_clock::time_point UpdateNow() {
+    if (!g_cpuClock) return std::chrono::steady_clock::now();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+}
+
 RunInstanceSummary TimedUpdateInstances() {
-    g_updateStart = std::chrono::steady_clock::now();
+    g_updateStart = UpdateNow();
     return g_updateInstances();
 }
 
@@ -82,7 +94,7 @@ void TimedParticlesPass() {
     g_particlesPass();
     // g_frame counts the step events run so far: this update is frame g_frame.
     if (g_frame > kWarmUp) {
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_updateStart).count();
+        double seconds = std::chrono::duration<double>(UpdateNow() - g_updateStart).count();
         g_updateSeconds += seconds;
         g_updateSamples.push_back(seconds);
         ++g_updateFrames;
@@ -244,6 +256,7 @@ int main() {
     g_draw = EnvInt("DRAW", 1) != 0;
     g_hidden = EnvInt("HIDDEN", 0) != 0 || !g_draw;
     g_present = g_draw || EnvInt("PRESENT", 1) != 0;
+    g_cpuClock = EnvInt("UPDATE_CPU", 0) != 0;
     fs::path folder = fs::temp_directory_path() / ("orvena_bunnymark_" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string game = PackGame(folder);

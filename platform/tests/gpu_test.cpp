@@ -583,7 +583,7 @@ TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
         GLint type = -1;
         glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        EXPECT_EQ(type, c.attached ? GL_TEXTURE : GL_NONE);
+        EXPECT_EQ(type == GL_TEXTURE, c.attached) << "only a depth-stencil texture with storage is attached";
         PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
         PlatGpu_SetRenderTargets(nullptr, nullptr);
         PlatGpu_DestroyTexture(depth);
@@ -793,4 +793,144 @@ TEST_F(GpuTest, BatchesAlongOneBufferDrawTheirOwnVerticesFromOneState) {
     PlatGpu_DestroyTexture(target);
     PlatGpu_DestroyBuffer(ring);
     PlatGpu_DestroyProgram(program);
+}
+
+// The window holds colour only: a draw onto it that tests depth or stencil
+// passes whatever its clears asked, as every test runs in a texture.
+TEST_F(GpuTest, TheWindowHoldsColourOnlySoItsDepthAndStencilTestsPass) {
+    constexpr int32_t kW = 32, kH = 32;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position;\n"
+                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kRed = "#version 330 core\n"
+                             "out vec4 out_Colour;\n"
+                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    ASSERT_TRUE(red) << error;
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
+    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuDepthStencilState less, stencilEqual;
+    less.depthEnable = true, less.depthFunc = 2;
+    stencilEqual.stencilEnable = true, stencilEqual.stencilFunc = 3;
+    const struct {
+        const char* what;
+        PlatGpuDepthStencilState state;
+    } cases[] = {
+        {"depth 0.5 against a cleared 0.25", less},
+        {"stencil equal to 3 against a cleared 2", stencilEqual},
+    };
+    PlatGpu_SetWindowSize(kW, kH);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float blue[4] = {0x11 / 255.0f, 0x33 / 255.0f, 0xCC / 255.0f, 1};
+        PlatGpu_Clear(7, blue, 0.25f, 2);
+        PlatGpu_ApplyDepthStencil(c.state, 3);
+        PlatGpu_UseProgram(red);
+        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[5 * kW + 7], 0xFF0000FFu);
+        EXPECT_EQ(pixels[kW * kH - 1], 0xFF0000FFu);
+        PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+    }
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroyProgram(red);
+}
+
+// A render target without depth storage of its own gets a colour from a
+// uniform in its own channel order, and with no depth target a draw passes
+// its depth and stencil tests, whatever stands in its framebuffer.
+TEST_F(GpuTest, ARenderTargetWithoutDepthStorageKeepsItsChannelsAndPassesItsTests) {
+    constexpr int32_t kW = 8, kH = 8;
+    const char* const kVertex = "#version 330 core\n"
+                                "in vec2 in_Position;\n"
+                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+    const char* const kUniform = "#version 330 core\n"
+                                 "uniform vec4 u_colour;\n"
+                                 "out vec4 out_Colour;\n"
+                                 "void main() { out_Colour = vec4(u_colour.rgb, 1.0); }\n";
+    char error[512] = {};
+    PlatGpuProgram* program = PlatGpu_CreateProgram(kVertex, kUniform, error, sizeof error);
+    ASSERT_TRUE(program) << error;
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
+    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuDepthStencilState none, never, stencilNever;
+    never.depthEnable = true, never.depthFunc = 1;
+    stencilNever.stencilEnable = true, stencilNever.stencilFunc = 1;
+    const struct {
+        const char* what;
+        PlatGpuDepthStencilState state;
+        bool depthTarget;
+    } cases[] = {
+        {"no test, no depth target", none, false},
+        {"no test, a depth target never tested", none, true},
+        {"a depth test that never passes, no depth target", never, false},
+        {"a stencil test that never passes, no depth target", stencilNever, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatGpuTextureDesc desc;
+        desc.width = kW, desc.height = kH, desc.renderTarget = true;
+        PlatGpuTexture* target = PlatGpu_CreateTexture(desc, nullptr);
+        desc.format = PlatGpuFormat::Depth24Stencil8;
+        PlatGpuTexture* depth = c.depthTarget ? PlatGpu_CreateTexture(desc, nullptr) : nullptr;
+        ASSERT_TRUE(target);
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, depth);
+        PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kW, kH);
+        const float black[4] = {0, 0, 0, 1};
+        PlatGpu_Clear(1, black, 1.0f, 0);
+        PlatGpu_ApplyDepthStencil(c.state, 3);
+        PlatGpu_UseProgram(program);
+        PlatGpuUniformInfo uniform = {};
+        ASSERT_EQ(PlatGpu_ProgramUniforms(program, &uniform, 1), 1);
+        const float colour[4] = {1.0f, 0x80 / 255.0f, 0.0f, 1.0f};
+        PlatGpu_SetProgramUniform(program, uniform.location, PlatGpuUniformKind::Float, 4, 1, 1, colour);
+        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        uint32_t pixels[kW * kH] = {};
+        ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
+        EXPECT_EQ(pixels[3 * kW + 4], 0xFF0080FFu);  // bytes ff 80 00 ff: red first
+        PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState{}, 0);
+        PlatGpu_SetRenderTargets(nullptr, nullptr);
+        if (depth) PlatGpu_DestroyTexture(depth);
+        PlatGpu_DestroyTexture(target);
+    }
+    PlatGpu_DestroyBuffer(ring);
+    PlatGpu_DestroyProgram(program);
+}
+
+// A multisampled target resolves into the render target beside it with its
+// channels in order, whether cleared or drawn (red and blue tell them apart).
+TEST_F(GpuTest, AMultisampledTargetResolvesWithItsChannelsInOrder) {
+    constexpr int32_t kW = 8, kH = 8;
+    if (PlatGpu_MaxSamples(PlatGpuFormat::RGBA8) < 4) GTEST_SKIP() << "no 4x multisampling here";
+    PlatGpuTextureDesc desc;
+    desc.width = kW, desc.height = kH, desc.renderTarget = true;
+    PlatGpuTextureDesc ms = desc;
+    ms.samples = 4;
+    PlatGpuTexture* multisampled = PlatGpu_CreateTexture(ms, nullptr);
+    desc.resolveTarget = true;
+    PlatGpuTexture* resolved = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_TRUE(multisampled && resolved);
+    PlatGpuTexture* colours[4] = {multisampled, nullptr, nullptr, nullptr};
+    PlatGpu_SetRenderTargets(colours, nullptr);
+    PlatGpu_SetViewport(0, 0, kW, kH, 0.0f, 1.0f);
+    const float orange[4] = {1.0f, 0x80 / 255.0f, 0.0f, 1.0f};
+    PlatGpu_Clear(1, orange, 1.0f, 0);
+    PlatGpu_SetRenderTargets(nullptr, nullptr);
+    PlatGpu_Resolve(multisampled, resolved);
+    uint32_t pixels[kW * kH] = {};
+    ASSERT_TRUE(PlatGpu_ReadTexture(resolved, 0, 0, kW, kH, pixels));
+    EXPECT_EQ(pixels[3 * kW + 4], 0xFF0080FFu);  // bytes ff 80 00 ff
+    PlatGpu_DestroyTexture(resolved);
+    PlatGpu_DestroyTexture(multisampled);
 }

@@ -89,8 +89,6 @@ inline void Instance_NoteMotion() {
     ++g_InstanceMotionWrites;
 }
 
-// Aligned to a cache line, so the fields the frame's walks read fill as few
-// lines as they can.
 class CInstance : public QVObjectBase {
 public:
     // Object part: instance-variable count slots, unset default kind, kind 1,
@@ -219,29 +217,37 @@ public:
     // One step along the path; true when its end was reached in this step.
     bool AdvancePath();
 
+    // What the frame's walks over every instance read lies together right
+    // after the base, whose last field is the kind, so each walk reads as few
+    // lines of a record as the allocator's placement allows. A step's
+    // dispatch and handler read from the kind through the creation stamp,
+    // the inline cells (the handler's first variables), the object and the
+    // skeleton (what a move asks), the flags and the position, to the object
+    // index; the advance walk reads from the flags to the path.
+    //
+    // The creation stamp first, so the inline cells start on 16 bytes: a
+    // value copied as one 16-byte word never spans two lines.
     int64_t m_creationStamp;
+    // The first script variables the instance gets.
+    QVInlineMembers m_inlineMembers;
     CObject* m_pObject = nullptr;
-    // What the frame's walks over every instance read (the lists' links, the
-    // flags, animation, position and motion) fills the object's first cache
-    // lines after its base, so a walk over thousands of instances touches as
-    // few lines of each as it can.
-    CInstance* m_pNext = nullptr;
-    CInstance* m_pPrevious = nullptr;
-    CInstancePathTimeline* m_pPathTimeline = nullptr;
     CSkeletonInstance* m_pSkeletonAnimation = nullptr;
     uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
-    int32_t m_id = 0;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
     int32_t m_objectIndex = -1;
     // Beside the object index: the collision pass reads both of every
     // instance it finds in the tree.
     int32_t m_collisionPassStamp = -1;
+    float m_xprevious = 0.0f;
+    float m_yprevious = 0.0f;
     int32_t m_spriteIndex = -1;
     float m_imageIndex = 0.0f;
     float m_imageSpeed = 1.0f;
-    float m_x = 0.0f;
-    float m_y = 0.0f;
-    float m_xprevious = 0.0f;
-    float m_yprevious = 0.0f;
+    CInstancePathTimeline* m_pPathTimeline = nullptr;
+    // Then the motion pass's fields, and the links (the walks read them only
+    // when the list changed).
+    int32_t m_id = 0;
     float m_hspeed = 0.0f;
     float m_vspeed = 0.0f;
     float m_speed = 0.0f;
@@ -249,9 +255,8 @@ public:
     float m_gravity = 0.0f;
     float m_direction = 0.0f;
     float m_gravityDirection = 270.0f;
-    // The first script variables the instance gets, beside what the walks
-    // read, so a step reading its own variables stays on the same lines.
-    QVInlineMembers m_inlineMembers;
+    CInstance* m_pNext = nullptr;
+    CInstance* m_pPrevious = nullptr;
     float m_imageXScale = 1.0f;
     float m_imageYScale = 1.0f;
     float m_imageAngle = 0.0f;

@@ -285,7 +285,7 @@ public:
     void RemoveWeakRef(CWeakRef* weakRef);
     void ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record);
 
-    // Fields, in record order.
+    // Fields.
     RValue* m_pSlots = nullptr;
     QVObjectBase* m_pFreeNext = nullptr;
     QVObjectBase* m_pFreePrev = nullptr;
@@ -296,6 +296,8 @@ public:
     QVDefineOwnPropertyFn m_defineOwnProperty = nullptr;
     QVMemberMap* m_pMembers = nullptr;
     CWeakRef** m_pWeakRefs = nullptr;
+    // The object's own inline member cells (null: every member in the pool).
+    QVInlineMembers* m_pInline = nullptr;
     uint32_t m_weakRefCount = 0;
     uint32_t m_slotCount = 0;
     uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
@@ -304,10 +306,10 @@ public:
     int32_t m_generation = 0;
     uint32_t m_creationCycle = 0;
     int32_t m_tableIndex = -1;
-    int32_t m_kind = OBJECT_KIND_STRUCT;
     uint32_t m_defaultSlotKind = VALUE_UNSET;
-    // The object's own inline member cells (null: every member in the pool).
-    QVInlineMembers* m_pInline = nullptr;
+    // Last, so a derived record can start its own hot fields on the line
+    // that holds it (an instance's walks check the kind of every instance).
+    int32_t m_kind = OBJECT_KIND_STRUCT;
 
 protected:
     // Pushes grey what every object refers to (prototype, members, slots, weak

@@ -344,6 +344,7 @@ bool SetupD3DTexture(NativeTexture* native, int32_t mipMode, const uint8_t* pixe
             if (r->multisampled) r->flags |= 0x2;
         }
         desc.renderTarget = true;
+        desc.resolveTarget = r->multisampled != nullptr;
     }
     r->texture = PlatGpu_CreateTexture(desc, &status);
     GR_D3D_CheckHResult(status, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);

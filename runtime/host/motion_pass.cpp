@@ -22,15 +22,15 @@ namespace {
 constexpr int32_t kOtherEndOfPath = 8;
 constexpr int32_t kOtherAnimationEnd = 7;
 
-// Both walks read the links, the path, the flags, the image, the position
-// and the speeds, which lie together from the links on. A room of this many
+// Both walks read the flags, the position, the image, the path and the
+// speeds, which lie together from the flags on. A room of this many
 // instances or more has them fetched a few instances ahead.
 constexpr int kLookAhead = 8;
 constexpr int32_t kLookAheadFrom = 1024;
 using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
 [[gnu::always_inline]] inline void FetchAhead(InstanceLookAhead& ahead, const CInstance* instance) {
     const char* at = reinterpret_cast<const char*>(instance);
-    const char* from = reinterpret_cast<const char*>(&instance->m_pNext);
+    const char* from = reinterpret_cast<const char*>(&instance->m_instanceFlags);
     const char* to = reinterpret_cast<const char*>(&instance->m_gravityDirection + 1);
     ahead.Visit(instance, from - at, to - from);
 }
@@ -52,7 +52,7 @@ RoomOrder g_roomOrder;
 
 // The fetch of the lines both walks read of an instance a few ahead.
 [[gnu::always_inline]] inline void FetchLines(const CInstance* ahead) {
-    const char* from = reinterpret_cast<const char*>(&ahead->m_pNext);
+    const char* from = reinterpret_cast<const char*>(&ahead->m_instanceFlags);
     const char* to = reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1);
     for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(to - 1);

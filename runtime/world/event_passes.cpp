@@ -153,12 +153,12 @@ struct WalkLookAhead {
     [[gnu::always_inline]] void Visit(const CObjectListNode* node, const CInstance* instance) {
         nodes.Visit(node, 0, sizeof(CObjectListNode));
         if (!instance) return;
-        // The lines a walk and a handler read first: the kind and the cells'
-        // link, the flags, links and creation stamp, the position and the
-        // inline variables.
+        // The lines a walk and a handler read first: from the kind, through
+        // the inline variables, the creation stamp, the flags and the
+        // position, to the object index.
         const char* at = reinterpret_cast<const char*>(instance);
         const char* from = reinterpret_cast<const char*>(&instance->m_kind);
-        const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
+        const char* to = reinterpret_cast<const char*>(&instance->m_objectIndex + 1);
         instances.Visit(instance, from - at, to - from);
     }
 };
@@ -194,7 +194,7 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
 // asks for them with no test.
 [[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
     const char* from = reinterpret_cast<const char*>(&instance->m_kind);
-    const char* to = reinterpret_cast<const char*>(&instance->m_inlineMembers + 1);
+    const char* to = reinterpret_cast<const char*>(&instance->m_objectIndex + 1);
     for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(to - 1);
 }
