@@ -47,7 +47,8 @@ void CInstance::ComputeBoundingBox() {
 
 void CInstance::SetPosition(float x, float y) {
     if (!m_pSkeletonAnimation && x == m_x && y == m_y) return;
-    if (x != x || y != y) Instance_NoteMotion();
+    // One unordered compare asks whether either coordinate is not a number.
+    if (std::isunordered(x, y)) Instance_NoteMotion();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     m_x = x;
     m_y = y;

@@ -24,7 +24,7 @@ void RaiseStringCount(RefCountedString* record) {
 
 }  // namespace
 
-void RValue_Release(RValue* value) {
+void RValue_Release(RValue* value) noexcept {
     switch (value->kind & 31) {
         case VALUE_STRING:
             if (value->pRefString) RefCountedString_Release(value->pRefString);
@@ -46,6 +46,16 @@ void RValue_Release(RValue* value) {
             // Structs are reclaimed by the collector; other kinds hold nothing.
             break;
     }
+}
+
+void RValue_ReleaseDying(void* payload, uint32_t flags, uint32_t kind) noexcept {
+    RValue dying;
+    dying.ptr = payload;
+    dying.flags = flags;
+    dying.kind = kind;
+    RValue_Release(&dying);
+    // Released now: the copy must not be released again by its own destructor.
+    dying.SetUndefinedNoRelease();
 }
 
 void RValue_CopyPayload(RValue* dst, const RValue* src) {

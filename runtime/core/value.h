@@ -94,7 +94,11 @@ struct OwnedPointee {
 inline bool Kind_HoldsRef(uint32_t kindWord) { return ((REF_KIND_MASK >> (kindWord & 31)) & 1) != 0; }
 
 struct RValue;
-void RValue_Release(RValue* value);
+void RValue_Release(RValue* value) noexcept;
+// The release of a value that is going away, given its words rather than its
+// address: a temporary's destructor passes its address to no call, so the
+// compiler keeps a temporary number in registers and drops its stores.
+void RValue_ReleaseDying(void* payload, uint32_t flags, uint32_t kind) noexcept;
 void RValue_CopyPayload(RValue* dst, const RValue* src);
 void RValue_Copy(RValue* dst, const RValue* src);
 const char* RValue_KindName(const RValue* value);
@@ -130,7 +134,9 @@ struct RValue {
         else
             v64 = other.v64;
     }
-    ~RValue() { ReleaseIfHeap(); }
+    ~RValue() {
+        if (Kind_HoldsRef(kind)) RValue_ReleaseDying(ptr, flags, kind);
+    }
 
     void ReleaseIfHeap() {
         if (Kind_HoldsRef(kind)) RValue_Release(this);
