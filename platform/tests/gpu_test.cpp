@@ -44,6 +44,22 @@ protected:
     PlatGLContext* context = nullptr;
 };
 
+// A quad of positions over the whole target, for tests that only colour it.
+const char* const kQuadVertex = "#version 330 core\n"
+                                "in vec2 in_Position;\n"
+                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+const char* const kRedFragment = "#version 330 core\n"
+                                 "out vec4 out_Colour;\n"
+                                 "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+const PlatGpuVertexElement kQuadElements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+
+PlatGpuBuffer* CreateQuadRing() {
+    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
+    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
+    return ring;
+}
+
 TEST_F(GpuTest, EveryFormatKeepsItsBytes) {
     const PlatGpuFormat formats[] = {PlatGpuFormat::RGBA8, PlatGpuFormat::R16F,    PlatGpuFormat::R32F,
                                      PlatGpuFormat::BGRA4, PlatGpuFormat::R8,      PlatGpuFormat::RG8,
@@ -562,19 +578,10 @@ TEST_F(GpuTest, ALinkedProgramIsKeptAndLoadedByTheNextCreation) {
 // What whole clears gave it before then is what the tests meet.
 TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
     constexpr int32_t kW = 4, kH = 4;
-    const char* const kVertex = "#version 330 core\n"
-                                "in vec2 in_Position;\n"
-                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
-    const char* const kRed = "#version 330 core\n"
-                             "out vec4 out_Colour;\n"
-                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
     char error[512] = {};
-    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kQuadVertex, kRedFragment, error, sizeof error);
     ASSERT_TRUE(red) << error;
-    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
-    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
-    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuBuffer* ring = CreateQuadRing();
     PlatGpuDepthStencilState none, less, stencilEqual;
     less.depthEnable = true, less.depthFunc = 2;
     stencilEqual.stencilEnable = true, stencilEqual.stencilFunc = 3;
@@ -610,7 +617,7 @@ TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
         PlatGpu_Clear(7, blue, c.clearDepth, c.clearStencil);
         PlatGpu_ApplyDepthStencil(c.state, 3);
         PlatGpu_UseProgram(red);
-        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        PlatGpu_DrawQuads(ring, 0, 8, kQuadElements, 1, 1);
         uint32_t pixels[kW * kH] = {};
         ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
         EXPECT_EQ(pixels[kW + 1], c.pixel);
@@ -834,19 +841,10 @@ TEST_F(GpuTest, BatchesAlongOneBufferDrawTheirOwnVerticesFromOneState) {
 // passes whatever its clears asked, as every test runs in a texture.
 TEST_F(GpuTest, TheWindowHoldsColourOnlySoItsDepthAndStencilTestsPass) {
     constexpr int32_t kW = 32, kH = 32;
-    const char* const kVertex = "#version 330 core\n"
-                                "in vec2 in_Position;\n"
-                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
-    const char* const kRed = "#version 330 core\n"
-                             "out vec4 out_Colour;\n"
-                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
     char error[512] = {};
-    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kQuadVertex, kRedFragment, error, sizeof error);
     ASSERT_TRUE(red) << error;
-    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
-    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
-    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuBuffer* ring = CreateQuadRing();
     PlatGpuDepthStencilState less, stencilEqual;
     less.depthEnable = true, less.depthFunc = 2;
     stencilEqual.stencilEnable = true, stencilEqual.stencilFunc = 3;
@@ -867,7 +865,7 @@ TEST_F(GpuTest, TheWindowHoldsColourOnlySoItsDepthAndStencilTestsPass) {
         PlatGpu_Clear(7, blue, 0.25f, 2);
         PlatGpu_ApplyDepthStencil(c.state, 3);
         PlatGpu_UseProgram(red);
-        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        PlatGpu_DrawQuads(ring, 0, 8, kQuadElements, 1, 1);
         uint32_t pixels[kW * kH] = {};
         ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kW, kH, pixels));
         EXPECT_EQ(pixels[5 * kW + 7], 0xFF0000FFu);
@@ -883,20 +881,14 @@ TEST_F(GpuTest, TheWindowHoldsColourOnlySoItsDepthAndStencilTestsPass) {
 // its depth and stencil tests, whatever stands in its framebuffer.
 TEST_F(GpuTest, ARenderTargetWithoutDepthStorageKeepsItsChannelsAndPassesItsTests) {
     constexpr int32_t kW = 8, kH = 8;
-    const char* const kVertex = "#version 330 core\n"
-                                "in vec2 in_Position;\n"
-                                "void main() { gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
     const char* const kUniform = "#version 330 core\n"
                                  "uniform vec4 u_colour;\n"
                                  "out vec4 out_Colour;\n"
                                  "void main() { out_Colour = vec4(u_colour.rgb, 1.0); }\n";
     char error[512] = {};
-    PlatGpuProgram* program = PlatGpu_CreateProgram(kVertex, kUniform, error, sizeof error);
+    PlatGpuProgram* program = PlatGpu_CreateProgram(kQuadVertex, kUniform, error, sizeof error);
     ASSERT_TRUE(program) << error;
-    PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
-    const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    PlatGpu_WriteBuffer(ring, 0, quad, sizeof quad, true);
-    const PlatGpuVertexElement elements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
+    PlatGpuBuffer* ring = CreateQuadRing();
     PlatGpuDepthStencilState none, never, stencilNever;
     never.depthEnable = true, never.depthFunc = 1;
     stencilNever.stencilEnable = true, stencilNever.stencilFunc = 1;
@@ -930,7 +922,7 @@ TEST_F(GpuTest, ARenderTargetWithoutDepthStorageKeepsItsChannelsAndPassesItsTest
         ASSERT_EQ(PlatGpu_ProgramUniforms(program, &uniform, 1), 1);
         const float colour[4] = {1.0f, 0x80 / 255.0f, 0.0f, 1.0f};
         PlatGpu_SetProgramUniform(program, uniform.location, PlatGpuUniformKind::Float, 4, 1, 1, colour);
-        PlatGpu_DrawQuads(ring, 0, 8, elements, 1, 1);
+        PlatGpu_DrawQuads(ring, 0, 8, kQuadElements, 1, 1);
         uint32_t pixels[kW * kH] = {};
         ASSERT_TRUE(PlatGpu_ReadTexture(target, 0, 0, kW, kH, pixels));
         EXPECT_EQ(pixels[3 * kW + 4], 0xFF0080FFu);  // bytes ff 80 00 ff: red first
