@@ -53,6 +53,18 @@ const char* const kRedFragment = "#version 330 core\n"
                                  "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
 const PlatGpuVertexElement kQuadElements[1] = {{0, 2, PlatGpuAttribType::Float, 0}};
 
+// A quad with texture coordinates, drawn sampling stage 0 or plain red.
+const char* const kTexturedVertex =
+    "#version 330 core\n"
+    "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
+    "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
+const char* const kTexelFragment = "#version 330 core\n"
+                                   "uniform sampler2D tex0; in vec2 v_Tex; out vec4 out_Colour;\n"
+                                   "void main() { out_Colour = texture(tex0, v_Tex); }\n";
+const char* const kTexturedRedFragment = "#version 330 core\n"
+                                         "in vec2 v_Tex; out vec4 out_Colour;\n"
+                                         "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
 PlatGpuBuffer* CreateQuadRing() {
     PlatGpuBuffer* ring = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, 256, nullptr);
     const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
@@ -312,18 +324,9 @@ TEST_F(GpuTest, ATextureOfOneColourIsPresentedUntilSomethingElseWritesIt) {
 // and writes what it writes. "Ran" is the draw's own sample count.
 TEST_F(GpuTest, ADrawOfOnlyTransparentTexelsUnderAKeepingBlendIsNotRun) {
     constexpr int32_t kW = 8, kH = 8;
-    const char* const kVertex = "#version 330 core\n"
-                                "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
-                                "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
-    const char* const kTexel = "#version 330 core\n"
-                               "uniform sampler2D tex0; in vec2 v_Tex; out vec4 out_Colour;\n"
-                               "void main() { out_Colour = texture(tex0, v_Tex); }\n";
-    const char* const kRed = "#version 330 core\n"
-                             "in vec2 v_Tex; out vec4 out_Colour;\n"
-                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
     char error[512] = {};
-    PlatGpuProgram* texel = PlatGpu_CreateProgram(kVertex, kTexel, error, sizeof error);
-    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    PlatGpuProgram* texel = PlatGpu_CreateProgram(kTexturedVertex, kTexelFragment, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kTexturedVertex, kTexturedRedFragment, error, sizeof error);
     ASSERT_TRUE(texel && red) << error;
     PlatGpu_DeclareAlphaFromTexture(texel);
     PlatGpu_DeclareAlphaFromTexture(nullptr);  // nothing to declare: ignored
@@ -641,18 +644,9 @@ TEST_F(GpuTest, ADepthStencilTextureGetsItsStorageAtTheFirstTestThatReadsIt) {
 // sampling it while it is clear to alpha 0 under a keeping blend needs none.
 TEST_F(GpuTest, AWhollyClearedTargetGetsItsStorageAtTheFirstUseOfItsPixels) {
     constexpr int32_t kW = 4, kH = 4;
-    const char* const kVertex = "#version 330 core\n"
-                                "in vec2 in_Position; in vec2 in_TexCoord; out vec2 v_Tex;\n"
-                                "void main() { v_Tex = in_TexCoord; gl_Position = vec4(in_Position, 0.5, 1.0); }\n";
-    const char* const kTexel = "#version 330 core\n"
-                               "uniform sampler2D tex0; in vec2 v_Tex; out vec4 out_Colour;\n"
-                               "void main() { out_Colour = texture(tex0, v_Tex); }\n";
-    const char* const kRed = "#version 330 core\n"
-                             "in vec2 v_Tex; out vec4 out_Colour;\n"
-                             "void main() { out_Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
     char error[512] = {};
-    PlatGpuProgram* texel = PlatGpu_CreateProgram(kVertex, kTexel, error, sizeof error);
-    PlatGpuProgram* red = PlatGpu_CreateProgram(kVertex, kRed, error, sizeof error);
+    PlatGpuProgram* texel = PlatGpu_CreateProgram(kTexturedVertex, kTexelFragment, error, sizeof error);
+    PlatGpuProgram* red = PlatGpu_CreateProgram(kTexturedVertex, kTexturedRedFragment, error, sizeof error);
     ASSERT_TRUE(texel && red) << error;
     PlatGpu_DeclareAlphaFromTexture(texel);
     PlatGpuSamplerDesc nearest;
