@@ -6,6 +6,7 @@
 
 int64_t g_InstanceCreationStamp = 0;
 uint64_t g_InstanceMotionWrites = 0;
+int64_t g_InstancePathRecords = 0;
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)
     : QVObjectBase(g_InstanceVariableCount, VALUE_UNSET), m_creationStamp(g_InstanceCreationStamp) {
@@ -36,6 +37,7 @@ CInstance::~CInstance() {
     if (m_pSkeletonAnimation || m_pMaskSkeleton) g_InstanceServices.releaseSkeletons(this);
     if (m_tableIndex >= 0) GC_UnregisterObject(this);
     m_pHeldObject = nullptr;
+    if (m_pPathTimeline) --g_InstancePathRecords;
     delete m_pPathTimeline;
     m_pPathTimeline = nullptr;
     // The inline cells go with this part of the record: the members leave

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 
 class CObject;
@@ -89,7 +91,11 @@ inline void Instance_NoteMotion() {
     ++g_InstanceMotionWrites;
 }
 
-class CInstance : public QVObjectBase {
+// How many instances hold a path and timeline record: while none does, the
+// advance walk reads no instance's.
+extern int64_t g_InstancePathRecords;
+
+class alignas(64) CInstance : public QVObjectBase {
 public:
     // Object part: instance-variable count slots, unset default kind, kind 1,
     // registered, prototype "[[Instance]]"; then the instance defaults, the
@@ -97,6 +103,10 @@ public:
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
     // Detaches the instance first and gives back its table index.
     ~CInstance() override;
+    // Records come from the memory manager's record pool: on a cache line,
+    // one after another, in pages the kernel may make huge.
+    static void* operator new(size_t size, std::align_val_t) { return RecordPool_Alloc(size); }
+    static void operator delete(void* record, std::align_val_t) { RecordPool_Free(record); }
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
     void Free(bool keepSmallMap) override;
     void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
@@ -218,12 +228,14 @@ public:
     bool AdvancePath();
 
     // What the frame's walks over every instance read lies together right
-    // after the base, whose last field is the kind, so each walk reads as few
-    // lines of a record as the allocator's placement allows. A step's
-    // dispatch and handler read from the kind through the creation stamp,
-    // the inline cells (the handler's first variables), the object and the
-    // skeleton (what a move asks), the flags and the position, to the object
-    // index; the advance walk reads from the flags to the path.
+    // after the base, whose last field is the kind, and the record starts on
+    // a cache line, so the walks read two lines of it: the first holds the
+    // kind, the creation stamp and the inline cells' slots with the first two
+    // cells (a handler's first variables); the second the last cell and what
+    // both walks read of the instance, from the object to the image speed. A
+    // step's dispatch and handler read both lines (a move reads the skeleton
+    // only when the position changes nothing), the advance walk only the
+    // second (the path only when some instance has a path record).
     //
     // The creation stamp first, so the inline cells start on 16 bytes: a
     // value copied as one 16-byte word never spans two lines.
@@ -231,7 +243,6 @@ public:
     // The first script variables the instance gets.
     QVInlineMembers m_inlineMembers;
     CObject* m_pObject = nullptr;
-    CSkeletonInstance* m_pSkeletonAnimation = nullptr;
     uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
     float m_x = 0.0f;
     float m_y = 0.0f;
@@ -244,6 +255,7 @@ public:
     int32_t m_spriteIndex = -1;
     float m_imageIndex = 0.0f;
     float m_imageSpeed = 1.0f;
+    CSkeletonInstance* m_pSkeletonAnimation = nullptr;
     CInstancePathTimeline* m_pPathTimeline = nullptr;
     // Then the motion pass's fields, and the links (the walks read them only
     // when the list changed).

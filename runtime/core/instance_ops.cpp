@@ -46,7 +46,8 @@ void CInstance::ComputeBoundingBox() {
 }
 
 void CInstance::SetPosition(float x, float y) {
-    if (!m_pSkeletonAnimation && x == m_x && y == m_y) return;
+    // The skeleton last: a move that changes the position never reads it.
+    if (x == m_x && y == m_y && !m_pSkeletonAnimation) return;
     // One unordered compare asks whether either coordinate is not a number.
     if (std::isunordered(x, y)) Instance_NoteMotion();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -191,6 +192,7 @@ void CInstance::SetAlarm(int n, int32_t steps) {
 CInstancePathTimeline* CInstance::PathTimeline() {
     if (!m_pPathTimeline) {
         m_pPathTimeline = new CInstancePathTimeline{};
+        ++g_InstancePathRecords;
         m_pPathTimeline->path_index = -1;
         m_pPathTimeline->timeline_index = -1;
         m_pPathTimeline->timeline_speed = 1.0f;

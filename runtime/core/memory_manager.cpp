@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "runtime/core/memory_pool.h"
 
 namespace {
@@ -489,6 +491,90 @@ bool MemoryManager::IsAllocated(const void* address) {
     return GuardedBlockOf(a) != 0;
 }
 
+// ---- instance records ----
+namespace {
+
+constexpr size_t kRecordAlign = 64;
+
+struct RecordPool {
+    size_t cellSize = 0;
+    void* freeList = nullptr;
+    uintptr_t carveNext = 0;
+    uintptr_t carveEnd = 0;
+    // Bytes of cells not handed out (given back or not carved yet) and handed
+    // out: written under the pool's lock, read by the statistics without it.
+    std::atomic<int64_t> freeBytes{0};
+    std::atomic<int64_t> usedBytes{0};
+};
+constinit RecordPool g_records;
+
+#if defined(ORVENA_ROUTE_NEW)
+constexpr size_t kRecordChunk = size_t(2) << 20;
+constinit std::atomic<Mutex*> g_recordLock{nullptr};
+
+Mutex* RecordLock() {
+    Mutex* lock = g_recordLock.load(std::memory_order_acquire);
+    return lock ? lock : Mutex_CreateOnce(g_recordLock, "RecordPoolMutex");
+}
+
+void AddRecordChunk() {
+    void* chunk = std::aligned_alloc(kRecordChunk, kRecordChunk);
+    if (!chunk) AllocationFailed(kRecordChunk);
+    // Only a hint: without huge pages the records are still one run.
+    madvise(chunk, kRecordChunk, MADV_HUGEPAGE);
+    {
+        MutexScope hold(MemoryManager_Lock());
+        g_guardedBytes += (int64_t)kRecordChunk;
+        if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
+    }
+    g_records.carveNext = reinterpret_cast<uintptr_t>(chunk);
+    const size_t cells = kRecordChunk / g_records.cellSize;
+    g_records.carveEnd = g_records.carveNext + cells * g_records.cellSize;
+    g_records.freeBytes.fetch_add((int64_t)(cells * g_records.cellSize), std::memory_order_relaxed);
+}
+#endif
+
+}  // namespace
+
+void* RecordPool_Alloc(size_t size) {
+#if !defined(ORVENA_ROUTE_NEW)
+    return ::operator new(size, std::align_val_t(kRecordAlign));
+#else
+    size = (size + kRecordAlign - 1) & ~(kRecordAlign - 1);
+    void* cell;
+    {
+        MutexScope hold(RecordLock());
+        if (!g_records.cellSize) g_records.cellSize = size;
+        if (size != g_records.cellSize) MemoryManager_Corrupt("RecordPool_Alloc: a record of another size\n");
+        if (g_records.freeList) {
+            cell = g_records.freeList;
+            g_records.freeList = *static_cast<void**>(cell);
+        } else {
+            if (g_records.carveNext + size > g_records.carveEnd) AddRecordChunk();
+            cell = reinterpret_cast<void*>(g_records.carveNext);
+            g_records.carveNext += size;
+        }
+        g_records.freeBytes.fetch_sub((int64_t)size, std::memory_order_relaxed);
+        g_records.usedBytes.fetch_add((int64_t)size, std::memory_order_relaxed);
+    }
+    std::memset(cell, 0, size);
+    return cell;
+#endif
+}
+
+void RecordPool_Free(void* record) {
+    if (!record) return;
+#if !defined(ORVENA_ROUTE_NEW)
+    ::operator delete(record, std::align_val_t(kRecordAlign));
+#else
+    MutexScope hold(RecordLock());
+    *static_cast<void**>(record) = g_records.freeList;
+    g_records.freeList = record;
+    g_records.freeBytes.fetch_add((int64_t)g_records.cellSize, std::memory_order_relaxed);
+    g_records.usedBytes.fetch_sub((int64_t)g_records.cellSize, std::memory_order_relaxed);
+#endif
+}
+
 int64_t MemoryManager::GetPoolBytesFree() {
     int64_t bytes = 0;
     if (g_poolsInitialised.load(std::memory_order_acquire)) {
@@ -498,6 +584,7 @@ int64_t MemoryManager::GetPoolBytesFree() {
     }
     if (CBucketBase* pages = g_poolStackPages.load(std::memory_order_acquire))
         bytes += pages->FreeCells() * (int64_t)pages->CellSize();
+    bytes += g_records.freeBytes.load(std::memory_order_relaxed);
     return bytes;
 }
 
@@ -510,6 +597,7 @@ int64_t MemoryManager::GetPoolBytesInUse() {
     }
     if (CBucketBase* pages = g_poolStackPages.load(std::memory_order_acquire))
         bytes += pages->UsedCells() * (int64_t)pages->CellSize();
+    bytes += g_records.usedBytes.load(std::memory_order_relaxed);
     return bytes > 0 ? bytes : 0;
 }
 

@@ -80,6 +80,15 @@ void ValuePool_FreeList(ValueCellList* list);
 int64_t ValuePool_BytesFree();
 int64_t ValuePool_BytesInUse();
 
+// Instance records: cells of one size (the first asked for), each on a
+// 64-byte line and zero-filled, carved one after another from 2 MB chunks the
+// kernel may back with huge pages, so a walk over many instances reads as few
+// lines and pages as their layout allows. Chunks are kept to the end; given
+// back cells are used again first. Sanitizer builds (no routed operator new)
+// take each record from the C library instead, so every record stays visible.
+void* RecordPool_Alloc(size_t size);
+void RecordPool_Free(void* record);
+
 // The interpreter's 32 KB stack pages.
 constexpr size_t STACK_PAGE_SIZE = 0x8000;
 void* StackPage_Alloc(bool clear);

@@ -41,7 +41,7 @@ using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
 // After a visit that changed the list, the walk goes on by the links from
 // the visited instance, as a walk by the links would.
 constexpr int32_t kKeptOrderFrom = 1024;
-constexpr size_t kOrderAhead = 8;
+constexpr size_t kOrderAhead = 24;
 struct RoomOrder {
     const CRoom* room = nullptr;
     uint64_t version = 0;
@@ -50,10 +50,14 @@ struct RoomOrder {
 };
 RoomOrder g_roomOrder;
 
-// The fetch of the lines both walks read of an instance a few ahead.
+// The fetch of the lines a walk reads of an instance a few ahead: for the
+// advance, from the object to the image speed (one line of the record); for
+// the motion pass, on to its own fields.
+template <bool Motion>
 [[gnu::always_inline]] inline void FetchLines(const CInstance* ahead) {
-    const char* from = reinterpret_cast<const char*>(&ahead->m_instanceFlags);
-    const char* to = reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1);
+    const char* from = reinterpret_cast<const char*>(&ahead->m_pObject);
+    const char* to = Motion ? reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1)
+                            : reinterpret_cast<const char*>(&ahead->m_imageSpeed + 1);
     for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(to - 1);
 }
@@ -70,7 +74,7 @@ struct NoStretch {
 // instances k, k + 1, ... itself, fetching each one's lines kOrderAhead
 // ahead as the walk does: it returns the index of the first it left to the
 // visit, and stops after any visit that ran code (which may change the list).
-template <class Visit, class Stretch = NoStretch>
+template <bool Motion, class Visit, class Stretch = NoStretch>
 void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}) {
     RoomOrder* order = room->m_activeCount >= kKeptOrderFrom && !g_roomOrder.busy ? &g_roomOrder : nullptr;
     BusyFlag busy(order ? &order->busy : nullptr);
@@ -93,7 +97,7 @@ void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}) {
                 break;
             }
             if (k >= total) break;
-            FetchLines(instances[k + kOrderAhead]);
+            FetchLines<Motion>(instances[k + kOrderAhead]);
             visit(instances[k]);
             ++k;
             if (room->m_activeVersion != keptVersion) {
@@ -256,12 +260,14 @@ RunInstanceSummary Run_AdvanceInstances() {
         const uint32_t speedBits = step.speedBits;
         const float delta = step.delta, frames = step.frames;
         bool anyPath = false;
+        // Only a handler makes a record, and one that runs ends the row.
+        const bool records = g_InstancePathRecords != 0;
         // The flags of every instance visited, after its visit, gathered.
         uint32_t flagsSeen = 0;
         // The row's step in the form that its adding and wrapping pick.
         auto row = [&](auto adds, auto wraps) __attribute__((always_inline)) {
             for (; k < total; ++k) {
-                FetchLines(instances[k + kOrderAhead]);
+                FetchLines<false>(instances[k + kOrderAhead]);
                 CInstance* instance = instances[k];
                 const bool animates = !HasNothingToAnimate(instance);
                 if (animates &&
@@ -269,7 +275,7 @@ RunInstanceSummary Run_AdvanceInstances() {
                     break;
                 instance->m_xprevious = instance->m_x;
                 instance->m_yprevious = instance->m_y;
-                CInstancePathTimeline* record = instance->m_pPathTimeline;
+                CInstancePathTimeline* record = records ? instance->m_pPathTimeline : nullptr;
                 if (record && record->path_index >= 0) {
                     record->path_positionprevious = record->path_position;
                     anyPath = true;
@@ -296,7 +302,7 @@ RunInstanceSummary Run_AdvanceInstances() {
         if (flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
         return k;
     };
-    WalkActive(g_pCurrentRoom, visit, stretch);
+    WalkActive<false>(g_pCurrentRoom, visit, stretch);
     return summary;
 }
 
@@ -309,7 +315,7 @@ void Run_MotionPass() {
     if (g_skipQuietRooms && g_quietRoom.room == room && g_quietRoom.writes == g_InstanceMotionWrites) return;
     g_quietRoom = {};
     bool moved = false;
-    WalkActive(room, [&](CInstance* instance) {
+    WalkActive<true>(room, [&](CInstance* instance) {
         if (Passed(instance) || HasNothingToMove(instance)) return;
         moved = true;
         instance->ApplyFrictionGravity();

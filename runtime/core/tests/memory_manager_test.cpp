@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "runtime/core/code_alloc.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/memory_pool.h"
 
@@ -300,6 +302,36 @@ TEST_F(MemoryManagerTest, ValuePoolCells) {
     EXPECT_EQ(release.head, nullptr);
     EXPECT_EQ(ValuePool_BytesFree(), before + 32);
     EXPECT_GT(MemoryManager::GetPoolBytesFree() + ValuePool_BytesFree(), 0);
+}
+
+// Instance records start on a 64-byte line and are zero-filled, a given-back
+// record is used first and filled again, and the pool counts what it hands out.
+TEST_F(MemoryManagerTest, RecordCells) {
+    const size_t size = sizeof(CInstance);
+    const int64_t used = MemoryManager::GetPoolBytesInUse();
+    auto* a = static_cast<unsigned char*>(RecordPool_Alloc(size));
+    auto* b = static_cast<unsigned char*>(RecordPool_Alloc(size));
+    ASSERT_NE(a, b);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+    std::memset(a, 0xab, size);
+    std::memset(b, 0xab, size);
+#if defined(ORVENA_ROUTE_NEW)
+    EXPECT_EQ(MemoryManager::GetPoolBytesInUse(), used + 2 * (int64_t)size);
+    const int64_t free = MemoryManager::GetPoolBytesFree();
+    RecordPool_Free(a);
+    EXPECT_EQ(MemoryManager::GetPoolBytesFree(), free + (int64_t)size);
+    auto* again = static_cast<unsigned char*>(RecordPool_Alloc(size));
+    EXPECT_EQ(again, a) << "the given-back record is used first";
+    EXPECT_EQ(std::count(again, again + size, 0), (long)size) << "and filled with zeros again";
+    EXPECT_EQ(MemoryManager::GetPoolBytesInUse(), used + 2 * (int64_t)size);
+    RecordPool_Free(again);
+#else
+    (void)used;
+    RecordPool_Free(a);
+#endif
+    RecordPool_Free(b);
+    RecordPool_Free(nullptr);
 }
 
 TEST_F(MemoryManagerTest, StackPages) {
