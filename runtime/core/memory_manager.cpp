@@ -520,8 +520,10 @@ Mutex* RecordLock() {
 void AddRecordChunk() {
     void* chunk = std::aligned_alloc(kRecordChunk, kRecordChunk);
     if (!chunk) AllocationFailed(kRecordChunk);
-    // Only a hint: without huge pages the records are still one run.
-    madvise(chunk, kRecordChunk, MADV_HUGEPAGE);
+    // Huge pages only from the second chunk: a small game never waits at its
+    // start for the kernel to clear or gather one. Only a hint: without them
+    // the records are still one run.
+    if (g_records.usedBytes.load(std::memory_order_relaxed) > 0) madvise(chunk, kRecordChunk, MADV_HUGEPAGE);
     {
         MutexScope hold(MemoryManager_Lock());
         g_guardedBytes += (int64_t)kRecordChunk;

@@ -82,8 +82,8 @@ int64_t ValuePool_BytesInUse();
 
 // Instance records: cells of one size (the first asked for), each on a
 // 64-byte line and zero-filled, carved one after another from 2 MB chunks the
-// kernel may back with huge pages, so a walk over many instances reads as few
-// lines and pages as their layout allows. Chunks are kept to the end; given
+// kernel may back with huge pages (all but the first), so a walk over many
+// instances reads as few lines and pages as their layout allows. Chunks are kept to the end; given
 // back cells are used again first. Sanitizer builds (no routed operator new)
 // take each record from the C library instead, so every record stays visible.
 void* RecordPool_Alloc(size_t size);
