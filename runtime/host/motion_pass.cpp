@@ -259,6 +259,7 @@ RunInstanceSummary Run_AdvanceInstances() {
         const int32_t sprite = inputs.sprite;
         const uint32_t speedBits = step.speedBits;
         const float delta = step.delta, frames = step.frames;
+        const bool rowSpeedNotZero = (speedBits & 0x7fffffffu) != 0;
         bool anyPath = false;
         // Only a handler makes a record, and one that runs ends the row.
         const bool records = g_InstancePathRecords != 0;
@@ -269,10 +270,12 @@ RunInstanceSummary Run_AdvanceInstances() {
             for (; k < total; ++k) {
                 FetchLines<false>(instances[k + kOrderAhead]);
                 CInstance* instance = instances[k];
-                const bool animates = !HasNothingToAnimate(instance);
-                if (animates &&
-                    (instance->m_spriteIndex != sprite || CInstance_FloatBits(instance->m_imageSpeed) != speedBits))
-                    break;
+                const bool inRow =
+                    instance->m_spriteIndex == sprite && CInstance_FloatBits(instance->m_imageSpeed) == speedBits;
+                // An instance of the row animates when the row's speed is not
+                // zero; only otherwise is its index asked.
+                const bool animates = (inRow && rowSpeedNotZero) || !HasNothingToAnimate(instance);
+                if (animates && !inRow) break;
                 instance->m_xprevious = instance->m_x;
                 instance->m_yprevious = instance->m_y;
                 CInstancePathTimeline* record = records ? instance->m_pPathTimeline : nullptr;
