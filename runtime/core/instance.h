@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
@@ -95,7 +94,7 @@ inline void Instance_NoteMotion() {
 // advance walk reads no instance's.
 extern int64_t g_InstancePathRecords;
 
-class alignas(64) CInstance : public QVObjectBase {
+class CInstance : public QVObjectBase {
 public:
     // Object part: instance-variable count slots, unset default kind, kind 1,
     // registered, prototype "[[Instance]]"; then the instance defaults, the
@@ -104,9 +103,12 @@ public:
     // Detaches the instance first and gives back its table index.
     ~CInstance() override;
     // Records come from the memory manager's record pool: on a cache line,
-    // one after another, in pages the kernel may make huge.
-    static void* operator new(size_t size, std::align_val_t) { return RecordPool_Alloc(size); }
-    static void operator delete(void* record, std::align_val_t) { RecordPool_Free(record); }
+    // one after another, in pages the kernel may make huge. The type itself
+    // asks for no more than the base's alignment: code that holds a collected
+    // object of another kind as an instance pointer (and asks its kind before
+    // anything else) must not be reading through a misaligned pointer.
+    static void* operator new(size_t size) { return RecordPool_Alloc(size); }
+    static void operator delete(void* record) { RecordPool_Free(record); }
     bool Mark(uint32_t* bitmap, int bitmapSize) override;
     void Free(bool keepSmallMap) override;
     void FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) override;
@@ -228,8 +230,8 @@ public:
     bool AdvancePath();
 
     // What the frame's walks over every instance read lies together right
-    // after the base, whose last field is the kind, and the record starts on
-    // a cache line, so the walks read two lines of it: the first holds the
+    // after the base, whose last field is the kind, and a record from the pool
+    // starts on a cache line, so the walks read two lines of it: the first holds the
     // kind, the creation stamp and the inline cells' slots with the first two
     // cells (a handler's first variables); the second the last cell and what
     // both walks read of the instance, from the object to the image speed. A
