@@ -16,6 +16,7 @@
 
 #include "platform/gl_context.h"
 #include "platform/gpu.h"
+#include "platform/tests/kept_program_file.h"
 #include "platform/window.h"
 
 namespace {
@@ -493,18 +494,8 @@ TEST_F(GpuTest, ALinkedProgramIsKeptAndLoadedByTheNextCreation) {
             for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
         return files;
     };
-    auto bytes = [](const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    // A kept file: what it holds named, then binaries, each its format, its
-    // length and its bytes.
-    auto head = [](const std::string& file) {
-        const size_t magic = file.find('\n') + 1;
-        uint64_t keyLength = 0;
-        std::memcpy(&keyLength, file.data() + magic, 8);
-        return file.substr(0, magic + 8 + size_t(keyLength));
-    };
+    const auto bytes = KeptFile_Bytes;
+    const auto head = KeptFile_Head;
     auto binaries = [&](const std::string& file) {
         std::vector<std::string> records;
         for (size_t at = head(file).size(); at + 12 <= file.size();) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/runhost/tests/orvena_run_process.h"
+#include "platform/tests/kept_program_file.h"
 #include "runtime/gfx/image_decode.h"
 
 namespace fs = std::filesystem;
@@ -196,17 +197,8 @@ TEST_F(OrvenaRunProgram, AStartLoadsWhicheverKeptProgramTheDriverTakes) {
         EXPECT_EQ(process.exitCode, 0) << process.output;
         return ReadKeptFrame(png);
     };
-    auto bytes = [](const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    // Each kept file: what it holds named, then binaries (format, length, bytes).
-    auto head = [](const std::string& file) {
-        const size_t magic = file.find('\n') + 1;
-        uint64_t keyLength = 0;
-        if (file.size() >= magic + 8) std::memcpy(&keyLength, file.data() + magic, 8);
-        return file.substr(0, magic + 8 + size_t(keyLength));
-    };
+    const auto bytes = KeptFile_Bytes;
+    const auto head = KeptFile_Head;
     auto files = [&] {
         std::map<fs::path, std::string> kept;
         if (fs::exists(folder))
