@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "runtime/core/instance_services.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 
@@ -150,7 +151,16 @@ public:
     // Alarm n for n in 0..11, -1 otherwise; a write outside 0..11 is ignored.
     int32_t GetAlarm(int n) const;
     void SetAlarm(int n, int32_t steps);
-    void CollisionMarkDirty();
+    // Asks the collision tree to re-file the instance; inline, as every move
+    // asks and most games have nothing in the tree.
+    void CollisionMarkDirty() {
+        if (g_InstanceCollisionMarks) g_InstanceServices.collisionMarkDirty(this);
+    }
+    // Solid from now on, its box to be worked out again and re-filed.
+    void MakeSolid();
+    // Flags given wholesale (a copy, a saved or rolled-back state), which may
+    // make the instance solid.
+    void RestoreFlags(uint32_t flags);
     void CollisionRemove();
     void ComputeBoundingBox();
     // The path-and-timeline record, made with its defaults on first need.

@@ -9,6 +9,7 @@
 #include "runtime/core/service_census.h"
 
 CInstanceServices g_InstanceServices;
+bool g_InstanceCollisionMarks = false;
 const bool g_instanceServicesListed = (ServiceCensus_Add("CInstanceServices", g_InstanceServices), true);
 
 namespace {
@@ -33,8 +34,15 @@ void CInstance_StoreLayer(CInstance* instance, int32_t layerId) {
     instance->m_layer = layerId;
 }
 
-void CInstance::CollisionMarkDirty() {
-    g_InstanceServices.collisionMarkDirty(this);
+void CInstance::MakeSolid() {
+    g_InstanceCollisionMarks = true;
+    m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty();
+}
+
+void CInstance::RestoreFlags(uint32_t flags) {
+    if (flags & INSTANCE_SOLID) g_InstanceCollisionMarks = true;
+    m_instanceFlags = flags;
 }
 
 void CInstance::CollisionRemove() {

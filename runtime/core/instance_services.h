@@ -62,7 +62,8 @@ struct CInstanceServices {
         return false;
     };
     // Queues the instance for a collision-tree update when it is solid or its
-    // object takes part in collisions (nothing).
+    // object takes part in collisions (nothing). Asked only while
+    // g_InstanceCollisionMarks is set.
     void (*collisionMarkDirty)(CInstance* instance) = [](CInstance*) {};
     // Takes the instance out of the collision tree (nothing).
     void (*collisionRemove)(CInstance* instance) = [](CInstance*) {};
@@ -119,3 +120,13 @@ struct CInstanceServices {
     void (*releaseSkeletons)(CInstance* instance) = [](CInstance* instance) { CInstance_ForgetSkeletons(instance); };
 };
 extern CInstanceServices g_InstanceServices;
+
+// Some instance may be admitted to the collision tree: an object has been
+// given collision events or been asked for by a query, or an instance has
+// been made solid. While it is false no instance can need a collision-tree
+// update, so a move asks for no mark (CInstance::CollisionMarkDirty), and a
+// game without collisions pays one load and branch per move. Whatever gives
+// an object or an instance one of those flags sets it first
+// (CObject::AddCollisionFlags, CInstance::MakeSolid, CInstance::RestoreFlags).
+// It is never cleared: a true that no longer holds only costs the call.
+extern bool g_InstanceCollisionMarks;

@@ -179,7 +179,7 @@ CInstance* Instance_ReadFromBuffer(SaveReader& in) {
     CInstance& i = *instance;
     Instance_NoteMotion();
     // The on-layer flag says where the instance stands now, not where it stood.
-    i.m_instanceFlags = (flags & ~INSTANCE_ON_LAYER) | (i.m_instanceFlags & INSTANCE_ON_LAYER);
+    i.RestoreFlags((flags & ~INSTANCE_ON_LAYER) | (i.m_instanceFlags & INSTANCE_ON_LAYER));
     // The object decides solid, visible, mask and depth again; the record's
     // own values for the last two follow.
     Instance_SetObjectIndex(instance, object, false);

@@ -561,7 +561,7 @@ bool RollbackReader::ReadInstance(RollbackByteReader& in, CInstance* instance, b
     const uint32_t flags = in.U32();
     const int32_t object = in.S32();
     if (Broken(in)) return false;
-    i.m_instanceFlags = (flags & ~(INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST)) | kept;
+    i.RestoreFlags((flags & ~(INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST)) | kept);
     if (applyObject) i.SetObjectIndex(object, !(i.m_instanceFlags & INSTANCE_DEACTIVATED));
     i.m_objectIndex = object;
     i.m_spriteIndex = in.S32();

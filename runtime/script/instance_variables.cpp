@@ -213,8 +213,7 @@ bool SV_Speed(CInstance* self, int, RValue* value) {
 bool GV_Solid(CInstance* self, int, RValue* result) { return Flag(result, self, INSTANCE_SOLID); }
 bool SV_Solid(CInstance* self, int, RValue* value) {
     if (RoundedSingle(value) != 0.0) {
-        self->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
-        self->CollisionMarkDirty();
+        self->MakeSolid();
         return true;
     }
     self->m_instanceFlags &= ~INSTANCE_SOLID;

@@ -166,7 +166,7 @@ void PutObjectInTree(CObject* object) {
 
 // Marks the object and its descendants as asked for.
 void MarkQueried(CObject* object) {
-    object->m_flags |= OBJECT_COLLIDES_THROUGH_ANCESTOR;
+    object->AddCollisionFlags(OBJECT_COLLIDES_THROUGH_ANCESTOR);
     if (!object->m_pChildren) return;
     object->m_pChildren->ForEach([](auto& entry) { MarkQueried(entry.value); });
 }
@@ -183,7 +183,7 @@ CollisionCandidates Collision_PrepareTarget(int32_t target) {
             Object_ForEach(
                 [](CObject* o, void*) {
                     if (o->m_flags & (OBJECT_HAS_COLLISION | OBJECT_COLLIDES_THROUGH_ANCESTOR)) return;
-                    o->m_flags |= OBJECT_COLLIDES_THROUGH_ANCESTOR;
+                    o->AddCollisionFlags(OBJECT_COLLIDES_THROUGH_ANCESTOR);
                     for (CObjectListNode* node = o->m_directInstances.m_pFirst; node; node = node->m_pNext) {
                         CInstance* instance = node->m_pInstance;
                         if (instance->m_instanceFlags & g_CollisionExcludeMask) continue;

@@ -106,9 +106,9 @@ void CreateColPairs() {
         object->m_pEvents->ForEach([&](CEventMap::Entry& e) {
             if (Event_KeyType(e.key) != EVENT_COLLISION) return;
             has = true;
-            object->m_flags |= OBJECT_HAS_COLLISION;
+            object->AddCollisionFlags(OBJECT_HAS_COLLISION);
             int32_t otherIndex = Event_KeyNumber(e.key);
-            if (CObject* other = Object_FindByIndex(otherIndex)) other->m_flags |= OBJECT_HAS_COLLISION;
+            if (CObject* other = Object_FindByIndex(otherIndex)) other->AddCollisionFlags(OBJECT_HAS_COLLISION);
             if (withPairs) g_collisionPairs.insert(PairKey(i, otherIndex));
         });
         if (has && withPairs) ++withEvents;

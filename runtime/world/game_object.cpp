@@ -151,9 +151,14 @@ void CObject::MarkCollisionSubtree() {
         CObject* object = pending.back();
         pending.pop_back();
         if (object->m_flags & (OBJECT_HAS_COLLISION | OBJECT_COLLIDES_THROUGH_ANCESTOR)) continue;
-        object->m_flags |= OBJECT_COLLIDES_THROUGH_ANCESTOR;
+        object->AddCollisionFlags(OBJECT_COLLIDES_THROUGH_ANCESTOR);
         object->m_pChildren->ForEach([&](CObjectChildMap::Entry& e) { pending.push_back(e.value); });
     }
+}
+
+void CObject::AddCollisionFlags(uint32_t flags) {
+    g_InstanceCollisionMarks = true;
+    m_flags |= flags;
 }
 
 void CObject::SetName(const char* name) {

@@ -138,6 +138,10 @@ public:
     // Sets 0x20 on this object and its descendants, stopping at objects that
     // already have 0x08 or 0x20.
     void MarkCollisionSubtree();
+    // Gives the object OBJECT_HAS_COLLISION or OBJECT_COLLIDES_THROUGH_ANCESTOR,
+    // the only way either is set: its instances may be admitted to the
+    // collision tree from now on, so moves start asking for marks.
+    void AddCollisionFlags(uint32_t flags);
     // Replaces the name by a copy; an empty or null text leaves no name.
     void SetName(const char* name);
     // Makes this object's parent the object of that index (or none), keeping

@@ -83,7 +83,7 @@ void Instance_MarkCollidingThroughAncestor(CInstance* instance) {
     if (!object || (object->m_flags & (OBJECT_HAS_COLLISION | OBJECT_COLLIDES_THROUGH_ANCESTOR))) return;
     for (CObject* ancestor = object->m_pParent; ancestor; ancestor = ancestor->m_pParent) {
         if (ancestor->m_flags & (OBJECT_HAS_COLLISION | OBJECT_COLLIDES_THROUGH_ANCESTOR)) {
-            object->m_flags |= OBJECT_COLLIDES_THROUGH_ANCESTOR;
+            object->AddCollisionFlags(OBJECT_COLLIDES_THROUGH_ANCESTOR);
             return;
         }
     }

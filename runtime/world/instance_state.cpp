@@ -37,8 +37,7 @@ void SetFlag(CInstance* instance, uint32_t flag, bool on) {
 // assignment sets them.
 void TakeSolidity(CInstance* instance, const CObject* object) {
     if (object->m_flags & OBJECT_SOLID) {
-        instance->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
-        instance->CollisionMarkDirty();
+        instance->MakeSolid();
         return;
     }
     instance->m_instanceFlags &= ~INSTANCE_SOLID;
@@ -210,7 +209,7 @@ void CInstance::CopyFrom(const CInstance* source, bool join) {
     // Pending-list and list-storage flags describe where this record is, not
     // where the source is: they stay this record's own.
     constexpr uint32_t kPlaceFlags = INSTANCE_OBJECT_CHANGED | INSTANCE_ON_INACTIVE_LIST | INSTANCE_IN_COLLISION_TREE;
-    m_instanceFlags = (source->m_instanceFlags & ~kPlaceFlags) | (m_instanceFlags & kPlaceFlags);
+    RestoreFlags((source->m_instanceFlags & ~kPlaceFlags) | (m_instanceFlags & kPlaceFlags));
 
     if (const CInstancePathTimeline* from = source->m_pPathTimeline) {
         CInstancePathTimeline* to = PathTimeline();

@@ -243,7 +243,7 @@ bool Tilemap_HitInstance(const CTilemap& map, float originX, float originY, CIns
             instance->m_x = x, instance->m_y = y;
             instance->m_bboxLeft = box[0], instance->m_bboxTop = box[1];
             instance->m_bboxRight = box[2], instance->m_bboxBottom = box[3];
-            instance->m_instanceFlags = flags;
+            instance->RestoreFlags(flags);
         }
     } restore{instance,
               instance->m_x,

@@ -3,6 +3,7 @@
 // rotated rectangles, precise masks), the collision pass's pairs, events and
 // solid rule, and the queries checked against testing every instance.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <random>
 #include <set>
@@ -10,6 +11,9 @@
 
 #include "runtime/core/instance_services.h"
 #include "runtime/host/tests/events_test_support.h"
+#include "runtime/rollback/rollback_snapshot.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/collision.h"
@@ -266,14 +270,12 @@ TEST_F(CollisionTest, SelfIsNeverItsOwnHit) {
     EXPECT_EQ(Command_CollisionRectangle(a, 0, 0, 5, 5, 0, false, true, nullptr), nullptr);
     EXPECT_EQ(Command_CollisionRectangle(a, 0, 0, 5, 5, 0, false, false, nullptr), a);
     EXPECT_EQ(Command_CollisionPoint(a, 1, 1, a->m_id, false, true, nullptr), nullptr);
-    a->m_instanceFlags |= INSTANCE_SOLID;
-    a->CollisionMarkDirty();
+    a->MakeSolid();
     EXPECT_TRUE(Command_PlaceFree(a, 0, 0)) << "its own solidity never blocks it";
     CInstance* wall = Put(0, 20, 0, square);
     EXPECT_TRUE(Command_PlaceFree(a, 15, 0)) << "a non-solid instance does not block";
     EXPECT_FALSE(Command_PlaceEmpty(a, 15, 0, -3)) << "but is not empty space";
-    wall->m_instanceFlags |= INSTANCE_SOLID;
-    wall->CollisionMarkDirty();
+    wall->MakeSolid();
     EXPECT_FALSE(Command_PlaceFree(a, 15, 0));
     EXPECT_EQ(a->m_x, 0) << "the trial position is undone";
     float box[4];
@@ -307,6 +309,114 @@ TEST_F(CollisionTest, DistancesAndThePositionCommands) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + std::to_string(a->m_id)})) << "with its destroy event";
     EXPECT_TRUE(Command_PositionEmpty(2, 2)) << "a destroyed instance occupies nothing";
 }
+
+// A game that starts with nothing able to be in the collision tree, so moves
+// ask for no marks, and one instance that comes to be admitted one way or
+// another; moved afterwards (by an assignment to x, as a script moves it),
+// the queries must find it where it went, not where it was filed.
+// Objects: 0 "Plain", 1 "Probe" (the asking instance), 2 "Wall" (solid),
+// and in the games with collision events 3 "Hitter", with one against 1.
+class CollisionAdmissionTest;
+struct Admission {
+    const char* name;
+    bool collisionEvents;
+    bool solid;  // found by place_free; otherwise by instance_place on all
+    // Makes the instance and admits it; the probe may ask queries.
+    CInstance* (*admit)(CollisionAdmissionTest& test, CInstance* probe);
+};
+
+class CollisionAdmissionTest : public CollisionTest, public ::testing::WithParamInterface<Admission> {
+public:
+    CInstance* PutSquare(int32_t object, float x, float y) { return Put(object, x, y, m_square); }
+    int32_t Square() const { return m_square; }
+    static void Write(CInstance* instance, const char* name, double value) {
+        RValue v(value);
+        EXPECT_TRUE(Variable_SetValueDirect(instance, Variable_BuiltIn_Find(name), INT_MIN, &v)) << name;
+    }
+
+protected:
+    void SetUp() override {
+        CollisionTest::SetUp();
+        std::vector<ObjectSource> objects{Obj("Plain", -1, {}), Obj("Probe", -1, {}), Obj("Wall", -1, {})};
+        objects[2].solid = true;
+        if (GetParam().collisionEvents) objects.push_back(Obj("Hitter", -1, {{4, 1, A}}));
+        ASSERT_TRUE(LoadObjects(objects));
+        m_marks = g_InstanceCollisionMarks;
+        g_InstanceCollisionMarks = false;  // as a fresh process starts
+        ObjectLists_Build();
+        Variable_BuiltIn_Init();
+        m_square = MakeSprite(10, 10, kRect);
+    }
+    void TearDown() override {
+        Variable_BuiltIn_Clear();
+        g_InstanceCollisionMarks = m_marks;
+        CollisionTest::TearDown();
+    }
+    bool m_marks = false;
+    int32_t m_square = -1;
+};
+
+const Admission kAdmissions[] = {
+    {"ObjectWithACollisionEvent", true, false,
+     [](CollisionAdmissionTest& t, CInstance*) { return t.PutSquare(3, 0, 0); }},
+    {"ObjectFirstAskedForByInstancePlace", false, false,
+     [](CollisionAdmissionTest& t, CInstance* probe) {
+         CInstance* it = t.PutSquare(0, 0, 0);
+         EXPECT_EQ(Command_InstancePlace(probe, 0, 0, 0, nullptr), it);
+         return it;
+     }},
+    {"EveryObjectAskedForByPlaceMeetingOnAll", false, false,
+     [](CollisionAdmissionTest& t, CInstance* probe) {
+         CInstance* it = t.PutSquare(0, 0, 0);
+         EXPECT_TRUE(Command_PlaceMeeting(probe, 0, 0, -3));
+         return it;
+     }},
+    {"SolidAssignedByScript", false, true,
+     [](CollisionAdmissionTest& t, CInstance*) {
+         CInstance* it = t.PutSquare(0, 0, 0);
+         CollisionAdmissionTest::Write(it, "solid", 1);
+         return it;
+     }},
+    {"InstanceOfASolidObject", false, true, [](CollisionAdmissionTest& t, CInstance*) { return t.PutSquare(2, 0, 0); }},
+    {"SolidStateRolledBackIntoIt", false, true,
+     [](CollisionAdmissionTest& t, CInstance*) {
+         CInstance* it = t.PutSquare(0, 0, 0);
+         // A state in which it was solid, as another peer sends it.
+         auto* state = new CInstance(0, 0, 100999, 0, false);
+         state->m_spriteIndex = t.Square();
+         state->m_instanceFlags = it->m_instanceFlags | INSTANCE_SOLID;
+         RollbackSerializer serializer({});
+         RollbackByteWriter out;
+         EXPECT_TRUE(serializer.WriteInstance(out, state));
+         delete state;
+         const std::vector<uint8_t> bytes = out.Bytes();
+         RollbackByteReader in(bytes.data(), bytes.size());
+         RollbackReader reader({});
+         EXPECT_TRUE(reader.ReadInstance(in, it, false));
+         return it;
+     }},
+};
+
+TEST_P(CollisionAdmissionTest, AnAdmittedInstanceIsFoundWhereItMovedTo) {
+    CInstance* probe = PutSquare(1, 500, 500);
+    if (!GetParam().collisionEvents) {
+        EXPECT_FALSE(g_InstanceCollisionMarks) << "nothing can be in the tree yet";
+    }
+    CInstance* it = GetParam().admit(*this, probe);
+    ASSERT_NE(it, nullptr);
+    Write(it, "x", 100);
+    ASSERT_EQ(it->m_x, 100.0f);
+    if (GetParam().solid) {
+        EXPECT_FALSE(Command_PlaceFree(probe, 100, 0)) << "blocked where it went";
+        EXPECT_TRUE(Command_PlaceFree(probe, 0, 0)) << "free where it was";
+    } else {
+        EXPECT_EQ(Command_InstancePlace(probe, 100, 0, -3, nullptr), it) << "met where it went";
+        EXPECT_EQ(Command_InstancePlace(probe, 0, 0, -3, nullptr), nullptr) << "not where it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CollisionAdmissionTest, ::testing::ValuesIn(kAdmissions),
+                         [](const ::testing::TestParamInfo<Admission>& info) { return info.param.name; });
 
 // Objects: 0 "A" with a collision event against 1 (handler a), 1 "B" with one
 // against 0 (handler b), 2 "C" with none.

@@ -67,7 +67,7 @@ protected:
     CInstance* Put(int32_t object, float x, float y, int32_t sprite, bool solid = false) {
         CInstance* i = Make(object, x, y);
         // Solid before the sprite: the sprite change files it in the collision tree.
-        if (solid) i->m_instanceFlags |= INSTANCE_SOLID;
+        if (solid) i->MakeSolid();
         i->SetSpriteIndex(sprite);
         return i;
     }

@@ -148,6 +148,8 @@ TEST_F(InstanceVariables, PositionSolidAndTransformsMarkTheCollisionTree) {
     g_InstanceServices.collisionMarkDirty = [](CInstance*) { ++g_dirtyMarks; };
     g_InstanceServices.collisionRemove = [](CInstance*) { ++g_removals; };
     g_dirtyMarks = g_removals = 0;
+    const bool marks = g_InstanceCollisionMarks;
+    g_InstanceCollisionMarks = true;
     instance->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
 
     Write("x", 4);  // unchanged
@@ -177,6 +179,19 @@ TEST_F(InstanceVariables, PositionSolidAndTransformsMarkTheCollisionTree) {
     Write("image_blend", 255);
     EXPECT_EQ(Read("image_blend").val, 255.0);
     EXPECT_FALSE(instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW);
+
+    // While nothing may be in the tree a move asks for no mark; making an
+    // instance solid opens the way before its own mark.
+    g_InstanceCollisionMarks = false;
+    Write("solid", 0);
+    Write("x", 40);
+    EXPECT_EQ(g_dirtyMarks, 4);
+    Write("solid", 1);
+    EXPECT_TRUE(g_InstanceCollisionMarks);
+    EXPECT_EQ(g_dirtyMarks, 5);
+    Write("x", 41);
+    EXPECT_EQ(g_dirtyMarks, 6);
+    g_InstanceCollisionMarks = marks;
     g_InstanceServices = saved;
 }
 
