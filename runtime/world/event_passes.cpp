@@ -1,5 +1,6 @@
 #include "runtime/world/event_passes.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <type_traits>
@@ -176,6 +177,8 @@ struct ObjectWalk {
     const CObjectInstanceList* list = nullptr;
     uint64_t version = 0;
     bool busy = false;
+    // The newest creation stamp of the order's instances.
+    int64_t newest = 0;
     std::vector<WalkEntry> entries;
 };
 // A deque: a walk holds its object's record while a nested walk may add
@@ -265,14 +268,16 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
                     const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
                     CCode* const code = run->code();
-                    auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                    auto stream = [&](auto scriptStyle, auto anyNewer) __attribute__((always_inline)) {
+                        RValue result;
                         for (; k < total; ++k) {
                             FetchInstance(entries[k + kOrderAhead].instance);
                             CInstance* instance = entries[k].instance;
-                            if (EventPass_Skipped(instance, stamp)) continue;
+                            if (anyNewer() ? EventPass_Skipped(instance, stamp) : EventPass_SkippedAlive(instance))
+                                continue;
                             if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
                                 break;
-                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
+                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
                             if (list.m_version != keptVersion) break;
                             if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
                                 map->m_layout != layout) {
@@ -281,10 +286,17 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                             }
                         }
                     };
-                    if (code->m_scriptStyle)
-                        stream(std::true_type{});
-                    else
-                        stream(std::false_type{});
+                    // Every instance of the order was made before it was kept,
+                    // so while the newest of them is no newer than the pass,
+                    // none is skipped for its age.
+                    const bool anyNewer = walk->newest > stamp;
+                    if (code->m_scriptStyle) {
+                        if (anyNewer) stream(std::true_type{}, std::true_type{});
+                        else stream(std::true_type{}, std::false_type{});
+                    } else {
+                        if (anyNewer) stream(std::false_type{}, std::true_type{});
+                        else stream(std::false_type{}, std::false_type{});
+                    }
                     if (k >= total) break;
                     if (list.m_version != keptVersion) {
                         node = k + 1 < total ? entries[k + 1].node : nullptr;
@@ -314,6 +326,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         // closed by entries naming the last again, so a fetch ahead needs no
         // bound.
         bool named = true;
+        int64_t newest = 0;
         auto take = [&]() __attribute__((always_inline)) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
@@ -321,6 +334,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             if (walk) {
                 walk->entries.push_back({node, instance});
                 named = named && instance;
+                if (instance) newest = std::max(newest, instance->m_creationStamp);
             }
             node = next;
             return instance;
@@ -334,6 +348,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
                 CCode* const code = run->code();
                 auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                    RValue result;
                     while (node) {
                         CInstance* instance = take();
                         if (!instance || EventPass_Skipped(instance, stamp)) continue;
@@ -341,7 +356,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                             visit(instance);
                             return;
                         }
-                        const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
+                        const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
                         if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
                             map->m_layout != layout)
                             return;
@@ -359,6 +374,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
             walk->list = &list;
             walk->version = version;
+            walk->newest = newest;
         }
     }
 }
