@@ -9,6 +9,7 @@
 
 #include "runtime/core/busy_flag.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_look_ahead.h"
 #include "runtime/core/service_census.h"
@@ -255,7 +256,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             // with only their own checks before each: what else the visit
             // asks (the object's map, the room, a pending room change, the
             // profiler) only a handler can change, so it is asked again after
-            // each handler instead. An instance the stretch does not take
+            // a handler instead, and only after one that moved the count of
+            // such changes (g_DispatchEpoch), as a change to the list does. An instance the stretch does not take
             // (changed into another object, not of an instance's kind) and
             // the one after a handler that changed any of it go through the
             // visit, and the stretch starts again when the run streams.
@@ -270,6 +272,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                     CCode* const code = run->code();
                     auto stream = [&](auto scriptStyle, auto anyNewer) __attribute__((always_inline)) {
                         RValue result;
+                        uint64_t epoch = g_DispatchEpoch;
                         for (; k < total; ++k) {
                             FetchInstance(entries[k + kOrderAhead].instance);
                             CInstance* instance = entries[k].instance;
@@ -278,9 +281,16 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                             if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
                                 break;
                             const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
-                            if (list.m_version != keptVersion) break;
-                            if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                                map->m_layout != layout) {
+                            if (g_DispatchEpoch != epoch) [[unlikely]] {
+                                if (list.m_version != keptVersion) break;
+                                if (!FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                    map->m_layout != layout) {
+                                    ++k;
+                                    break;
+                                }
+                                epoch = g_DispatchEpoch;
+                            }
+                            if (!fine) {
                                 ++k;
                                 break;
                             }
@@ -349,6 +359,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 CCode* const code = run->code();
                 auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
                     RValue result;
+                    uint64_t epoch = g_DispatchEpoch;
                     while (node) {
                         CInstance* instance = take();
                         if (!instance || EventPass_Skipped(instance, stamp)) continue;
@@ -357,9 +368,13 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                             return;
                         }
                         const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
-                        if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                            map->m_layout != layout)
-                            return;
+                        if (g_DispatchEpoch != epoch) [[unlikely]] {
+                            if (!FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                map->m_layout != layout)
+                                return;
+                            epoch = g_DispatchEpoch;
+                        }
+                        if (!fine) return;
                     }
                 };
                 if (code->m_scriptStyle)
