@@ -7,7 +7,7 @@
 #include "runtime/core/timing.h"
 
 Profiler g_Profiler;
-bool g_ProfilerOn = false;
+DispatchWatched<bool> g_ProfilerOn = false;
 int64_t g_ProfilerLastOverhead = 0;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/dispatch_epoch.h"
+
 // Marker kinds: a builtin function's index, a code object's index, a
 // runtime phase (ProfilerPhase).
 enum class ProfilerKind : int32_t { Builtin = 0, Code = 1, Phase = 6 };
@@ -142,7 +144,7 @@ private:
 
 extern Profiler g_Profiler;
 // Set by a frame start of an enabled, unpaused profiler; markers record only while it is set.
-extern bool g_ProfilerOn;
+extern DispatchWatched<bool> g_ProfilerOn;
 // The overhead of the last profiled frame, which frame pacing leaves out of the frame's time.
 extern int64_t g_ProfilerLastOverhead;
 

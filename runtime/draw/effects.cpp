@@ -242,7 +242,7 @@ QVObjectBase** ParameterPrototype() {
 }
 
 CRoom* RoomOrCurrent(CRoom* room) {
-    return room ? room : g_pCurrentRoom;
+    return room ? room : static_cast<CRoom*>(g_pCurrentRoom);
 }
 
 }  // namespace

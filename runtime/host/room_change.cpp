@@ -162,7 +162,7 @@ void Run_EndRoom(bool ending) {
     RemoveDestroyed(room, true);
     {
         // Every event of the room's end passes, whatever change they ask for.
-        ValueScope<int> hold(g_NewRoom, ROOM_CHANGE_NONE);
+        ValueScope<DispatchWatched<int>> hold(g_NewRoom, ROOM_CHANGE_NONE);
         LayerEffects(room, "room_end");
         EventAll(ROOM_EVENT_OTHER, ROOM_EVENT_ROOM_END);
         FlushAndRemove(room);
@@ -274,7 +274,7 @@ void Run_InitFirstRoom() {
         g_Running = false;
         return;
     }
-    int index = g_NewRoom < 0 ? Room_First() : g_NewRoom;
+    int index = g_NewRoom < 0 ? Room_First() : int(g_NewRoom);
     Log_Runner("About to startroom\n");
     Run_StartRoom(index, true);
     if (g_NewRoom >= 0) SwitchRoom(g_NewRoom);

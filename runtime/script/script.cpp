@@ -18,7 +18,7 @@
 #include "runtime/script/vm_exec.h"
 #include "runtime/script/vm_interp.h"
 
-int g_NewRoom = -1;
+DispatchWatched<int> g_NewRoom = -1;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/script/compiled_code.h"
 
 class CCode;
@@ -40,7 +41,7 @@ public:
 };
 
 // The room-change code; -100 once the game has been asked to end.
-extern int g_NewRoom;
+extern DispatchWatched<int> g_NewRoom;
 
 void Script_Init();
 // Fills the table from the SCPT records; false (with the reason reported)

@@ -9,12 +9,15 @@
 #include "runtime/world/event_passes.h"
 #include "runtime/world/game_object.h"
 
+// EventPass_Skipped for an instance known to be no newer than the pass.
+inline bool EventPass_SkippedAlive(const CInstance* instance) {
+    return instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY);
+}
+
 // Destroyed, deactivated and managed-destruction instances, and those created
 // after the pass took its stamp, are skipped by every pass.
 inline bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
-    return (instance->m_instanceFlags &
-            (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_AWAITING_MANAGED_DESTROY)) ||
-           instance->m_creationStamp > stamp;
+    return EventPass_SkippedAlive(instance) || instance->m_creationStamp > stamp;
 }
 
 // The common walk: each object of the list (type, number), each of its direct

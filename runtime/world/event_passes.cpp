@@ -1,5 +1,6 @@
 #include "runtime/world/event_passes.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <type_traits>
@@ -8,6 +9,7 @@
 
 #include "runtime/core/busy_flag.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_look_ahead.h"
 #include "runtime/core/service_census.h"
@@ -176,6 +178,8 @@ struct ObjectWalk {
     const CObjectInstanceList* list = nullptr;
     uint64_t version = 0;
     bool busy = false;
+    // The newest creation stamp of the order's instances.
+    int64_t newest = 0;
     std::vector<WalkEntry> entries;
 };
 // A deque: a walk holds its object's record while a nested walk may add
@@ -252,7 +256,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             // with only their own checks before each: what else the visit
             // asks (the object's map, the room, a pending room change, the
             // profiler) only a handler can change, so it is asked again after
-            // each handler instead. An instance the stretch does not take
+            // a handler instead, and only after one that moved the count of
+            // such changes (g_DispatchEpoch), as a change to the list does. An instance the stretch does not take
             // (changed into another object, not of an instance's kind) and
             // the one after a handler that changed any of it go through the
             // visit, and the stretch starts again when the run streams.
@@ -265,26 +270,43 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
                     const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
                     CCode* const code = run->code();
-                    auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                    auto stream = [&](auto scriptStyle, auto anyNewer) __attribute__((always_inline)) {
+                        RValue result;
+                        uint64_t epoch = g_DispatchEpoch;
                         for (; k < total; ++k) {
                             FetchInstance(entries[k + kOrderAhead].instance);
                             CInstance* instance = entries[k].instance;
-                            if (EventPass_Skipped(instance, stamp)) continue;
+                            if (anyNewer() ? EventPass_Skipped(instance, stamp) : EventPass_SkippedAlive(instance))
+                                continue;
                             if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
                                 break;
-                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
-                            if (list.m_version != keptVersion) break;
-                            if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                                map->m_layout != layout) {
+                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
+                            if (g_DispatchEpoch != epoch) [[unlikely]] {
+                                if (list.m_version != keptVersion) break;
+                                if (!FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                    map->m_layout != layout) {
+                                    ++k;
+                                    break;
+                                }
+                                epoch = g_DispatchEpoch;
+                            }
+                            if (!fine) {
                                 ++k;
                                 break;
                             }
                         }
                     };
-                    if (code->m_scriptStyle)
-                        stream(std::true_type{});
-                    else
-                        stream(std::false_type{});
+                    // Every instance of the order was made before it was kept,
+                    // so while the newest of them is no newer than the pass,
+                    // none is skipped for its age.
+                    const bool anyNewer = walk->newest > stamp;
+                    if (code->m_scriptStyle) {
+                        if (anyNewer) stream(std::true_type{}, std::true_type{});
+                        else stream(std::true_type{}, std::false_type{});
+                    } else {
+                        if (anyNewer) stream(std::false_type{}, std::true_type{});
+                        else stream(std::false_type{}, std::false_type{});
+                    }
                     if (k >= total) break;
                     if (list.m_version != keptVersion) {
                         node = k + 1 < total ? entries[k + 1].node : nullptr;
@@ -314,6 +336,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         // closed by entries naming the last again, so a fetch ahead needs no
         // bound.
         bool named = true;
+        int64_t newest = 0;
         auto take = [&]() __attribute__((always_inline)) {
             CObjectListNode* next = node->m_pNext;
             CInstance* instance = node->m_pInstance;
@@ -321,6 +344,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             if (walk) {
                 walk->entries.push_back({node, instance});
                 named = named && instance;
+                if (instance) newest = std::max(newest, instance->m_creationStamp);
             }
             node = next;
             return instance;
@@ -334,6 +358,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                 const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
                 CCode* const code = run->code();
                 auto stream = [&](auto scriptStyle) __attribute__((always_inline)) {
+                    RValue result;
+                    uint64_t epoch = g_DispatchEpoch;
                     while (node) {
                         CInstance* instance = take();
                         if (!instance || EventPass_Skipped(instance, stamp)) continue;
@@ -341,10 +367,14 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                             visit(instance);
                             return;
                         }
-                        const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code);
-                        if (!fine || !FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                            map->m_layout != layout)
-                            return;
+                        const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
+                        if (g_DispatchEpoch != epoch) [[unlikely]] {
+                            if (!FoundEventRun::StillStreams() || object->m_pEvents != map ||
+                                map->m_layout != layout)
+                                return;
+                            epoch = g_DispatchEpoch;
+                        }
+                        if (!fine) return;
                     }
                 };
                 if (code->m_scriptStyle)
@@ -359,6 +389,7 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
             walk->list = &list;
             walk->version = version;
+            walk->newest = newest;
         }
     }
 }

@@ -64,11 +64,16 @@ public:
     // `entry` run in `code`'s style (ScriptStyle: code->m_scriptStyle).
     // False when the handler's error was handed on, which closes and reopens
     // the run.
+    //
+    // `result` is the walk's one value for every handler's result, unset
+    // before each: a handler that leaves something in it has that let go
+    // when it returns, as its own value would be, and one that leaves it
+    // unset (an event's usual way) costs no store at all.
     template <bool ScriptStyle>
-    [[gnu::always_inline]] bool PerformStreamed(CInstance* instance, PFUNC_COMPILED_SCRIPT entry, CCode* code) {
+    [[gnu::always_inline]] bool PerformStreamed(CInstance* instance, PFUNC_COMPILED_SCRIPT entry, CCode* code,
+                                                RValue& result) {
         try {
             g_ArgumentRelative = false;
-            RValue result;
             g_ErrorPending = false;
             if constexpr (ScriptStyle) {
                 entry(instance, instance, result, 0, nullptr);
@@ -76,9 +81,11 @@ public:
                 Code_EntryAsEvent(entry)(instance, instance, code, &result);
             }
         } catch (...) {
+            result = RValue();
             HandOn();
             return false;
         }
+        if (result.kind != VALUE_UNSET) result = RValue();
         return true;
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/core/chash.h"
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/core/instance.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
@@ -44,6 +45,7 @@ void DeleteObjectValue(void* value) {
 
 uint64_t ObjectInstanceList_NextVersion() {
     static uint64_t versions = 0;
+    Dispatch_NoteChange();
     return ++versions;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/core/hash_map.h"
 
 class CCode;
@@ -83,7 +84,25 @@ public:
     int32_t m_owner = -1;      // the object whose record defined the event
 };
 
-using CEventMap = CHashMap<int64_t, CEvent*, Hash_Fibonacci, Event_KeyEquals>;
+// An object's handlers by event key. Every change to it is one that a walk
+// raising an event over many instances asks about (g_DispatchEpoch).
+class CEventMap : public CHashMap<int64_t, CEvent*, Hash_Fibonacci, Event_KeyEquals> {
+public:
+    using CHashMap::CHashMap;
+    void Insert(int64_t key, CEvent* value) {
+        CHashMap::Insert(key, value);
+        Dispatch_NoteChange();
+    }
+    bool Remove(int64_t key) {
+        const bool removed = CHashMap::Remove(key);
+        Dispatch_NoteChange();
+        return removed;
+    }
+    void Shrink(int32_t minimum) {
+        CHashMap::Shrink(minimum);
+        Dispatch_NoteChange();
+    }
+};
 using CObjectChildMap = CHashMap<int32_t, CObject*, CHashMap_HashInt, CHashMap_KeyEqualsInt>;
 
 struct CObjectPoint {

@@ -142,7 +142,7 @@ CRoom::CRoom() {
 CRoom::~CRoom() {
     // The room is current while it goes, for whatever its instances' lists
     // and layers ask of the current room on the way out.
-    ValueScope<CRoom*> current(g_pCurrentRoom, this);
+    ValueScope<DispatchWatched<CRoom*>> current(g_pCurrentRoom, this);
     // Persistent instances on their way to the next room leave with their
     // object, not with this room.
     for (CInstance* instance = m_pFirstActive; instance;) {
@@ -157,7 +157,7 @@ CRoom::~CRoom() {
 
 void CRoom::RunCleanUpEvents() {
     if (!g_NewGameModel) return;
-    ValueScope<CRoom*> current(g_pCurrentRoom, this);
+    ValueScope<DispatchWatched<CRoom*>> current(g_pCurrentRoom, this);
     auto cleanUp = [](CInstance* instance) {
         instance->m_instanceFlags |= INSTANCE_DESTROY_DONE;
         PerformEvent(instance, instance, instance->m_objectIndex, kEventCleanUp, 0);

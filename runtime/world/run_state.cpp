@@ -7,7 +7,7 @@
 
 #include "runtime/core/instance.h"
 
-CRoom* g_pCurrentRoom = nullptr;
+DispatchWatched<CRoom*> g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = -1;
 int64_t g_FrameDelta = 0;
 

@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "runtime/core/dispatch_epoch.h"
 #include "runtime/core/pointer_list.h"
 
 class CInstance;
 class CRoom;
 
-extern CRoom* g_pCurrentRoom;
+extern DispatchWatched<CRoom*> g_pCurrentRoom;
 extern int32_t g_CurrentRoomIndex;
 
 extern PointerList g_PendingActivation;

@@ -131,6 +131,19 @@ const Scene kScenes[] = {
      [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
          if (call == 1) Object_FindByIndex(0)->m_pEvents->Remove(Event_Key(3, 0));
      }},
+    // The first handler of an object's run is dispatched before the run
+    // streams; the second already streams, with only what a handler may
+    // have changed asked after it.
+    {"a handler taken away and another given while the run streams",
+     [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
+         if (call == 2) Object_FindByIndex(0)->m_pEvents->Remove(Event_Key(3, 0));
+         if (call == 3) {
+             // Q's step taken away while its own run streams, and R's given to it.
+             CObject* q = Object_FindByIndex(2);
+             q->m_pEvents->Remove(Event_Key(3, 0));
+             q->m_pEvents->Insert(Event_Key(3, 0), Object_FindByIndex(4)->GetEvent(3, 0));
+         }
+     }},
     {"a room change asked for during the walk",
      [](size_t call, CInstance*, std::vector<CInstance*>&, CRoom*) {
          if (call == 2) g_NewRoom = 3;
