@@ -169,18 +169,16 @@ struct WalkLookAhead {
 // per object: a walk while the list is at the same version reads the
 // instances from this array, whose next entries are known without waiting
 // on a link. A walk running already (a handler's walk inside another) leaves
-// the array to it and follows the links.
-struct WalkEntry {
-    CObjectListNode* node;
-    CInstance* instance;
-};
+// the array to it and follows the links. The nodes, asked for only where a
+// handler changed the list, lie apart from the instances the walk streams.
 struct ObjectWalk {
     const CObjectInstanceList* list = nullptr;
     uint64_t version = 0;
     bool busy = false;
     // The newest creation stamp of the order's instances.
     int64_t newest = 0;
-    std::vector<WalkEntry> entries;
+    std::vector<CInstance*> instances;
+    std::vector<CObjectListNode*> nodes;
 };
 // A deque: a walk holds its object's record while a nested walk may add
 // records for objects of higher indices, which must not move it.
@@ -261,8 +259,9 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             // (changed into another object, not of an instance's kind) and
             // the one after a handler that changed any of it go through the
             // visit, and the stretch starts again when the run streams.
-            const WalkEntry* entries = walk->entries.data();
-            const size_t total = walk->entries.size() - kOrderAhead;
+            CInstance* const* instances = walk->instances.data();
+            CObjectListNode* const* nodes = walk->nodes.data();
+            const size_t total = walk->instances.size() - kOrderAhead;
             const uint64_t keptVersion = walk->version;
             node = nullptr;
             size_t k = 0;
@@ -274,8 +273,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                         RValue result;
                         uint64_t epoch = g_DispatchEpoch;
                         for (; k < total; ++k) {
-                            FetchInstance(entries[k + kOrderAhead].instance);
-                            CInstance* instance = entries[k].instance;
+                            FetchInstance(instances[k + kOrderAhead]);
+                            CInstance* instance = instances[k];
                             if (anyNewer() ? EventPass_Skipped(instance, stamp) : EventPass_SkippedAlive(instance))
                                 continue;
                             if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
@@ -309,15 +308,15 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
                     }
                     if (k >= total) break;
                     if (list.m_version != keptVersion) {
-                        node = k + 1 < total ? entries[k + 1].node : nullptr;
+                        node = k + 1 < total ? nodes[k + 1] : nullptr;
                         break;
                     }
                 }
-                FetchInstance(entries[k + kOrderAhead].instance);
-                visit(entries[k].instance);
+                FetchInstance(instances[k + kOrderAhead]);
+                visit(instances[k]);
                 ++k;
                 if (list.m_version != keptVersion) {
-                    node = k < total ? entries[k].node : nullptr;
+                    node = k < total ? nodes[k] : nullptr;
                     break;
                 }
             }
@@ -328,7 +327,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
         const uint64_t version = list.m_version;
         if (walk) {
             walk->list = nullptr;
-            walk->entries.clear();
+            walk->instances.clear();
+            walk->nodes.clear();
         }
         const bool prefetch = list.m_count >= kEventPassLookAheadFrom;
         WalkLookAhead ahead;
@@ -342,7 +342,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             CInstance* instance = node->m_pInstance;
             if (prefetch) ahead.Visit(node, instance);
             if (walk) {
-                walk->entries.push_back({node, instance});
+                walk->instances.push_back(instance);
+                walk->nodes.push_back(node);
                 named = named && instance;
                 if (instance) newest = std::max(newest, instance->m_creationStamp);
             }
@@ -385,8 +386,8 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             }
             visit(take());
         }
-        if (walk && named && !walk->entries.empty() && list.m_version == version) {
-            walk->entries.resize(walk->entries.size() + kOrderAhead, WalkEntry{nullptr, walk->entries.back().instance});
+        if (walk && named && !walk->instances.empty() && list.m_version == version) {
+            walk->instances.resize(walk->instances.size() + kOrderAhead, walk->instances.back());
             walk->list = &list;
             walk->version = version;
             walk->newest = newest;
