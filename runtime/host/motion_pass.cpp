@@ -47,6 +47,10 @@ struct RoomOrder {
     uint64_t version = 0;
     bool busy = false;
     std::vector<CInstance*> instances;
+    // The same instances last to first, closed by entries naming the first
+    // again, made when a walk first asks for them in this order.
+    std::vector<CInstance*> backwards;
+    bool backwardsMade = false;
 };
 RoomOrder g_roomOrder;
 
@@ -74,11 +78,34 @@ struct NoStretch {
 // instances k, k + 1, ... itself, fetching each one's lines kOrderAhead
 // ahead as the walk does: it returns the index of the first it left to the
 // visit, and stops after any visit that ran code (which may change the list).
+//
+// `backwards`, for a walk whose visits run no code and so cannot tell one
+// order from another, takes a kept order last to first: the walk after it
+// goes first to last, and finds the first instances' lines still in the
+// cache the way this walk left them.
 template <bool Motion, class Visit, class Stretch = NoStretch>
-void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}) {
+void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}, bool backwards = false) {
     RoomOrder* order = room->m_activeCount >= kKeptOrderFrom && !g_roomOrder.busy ? &g_roomOrder : nullptr;
     BusyFlag busy(order ? &order->busy : nullptr);
     CInstance* instance = room->m_pFirstActive;
+    if (backwards && order && order->room == room && order->version == room->m_activeVersion) {
+        if (!order->backwardsMade) {
+            const size_t count = order->instances.size() - kOrderAhead;
+            order->backwards.assign(order->instances.rend() - count, order->instances.rend());
+            order->backwards.resize(count + kOrderAhead, order->backwards.back());
+            order->backwardsMade = true;
+        }
+        CInstance* const* instances = order->backwards.data();
+        const size_t total = order->backwards.size() - kOrderAhead;
+        for (size_t k = 0; k < total;) {
+            k = stretch(instances, k, total);
+            if (k >= total) break;
+            FetchLines<Motion>(instances[k + kOrderAhead]);
+            visit(instances[k]);
+            ++k;
+        }
+        return;
+    }
     if (order && order->room == room && order->version == room->m_activeVersion) {
         // The order is closed by entries naming its last instance again, so
         // a fetch ahead needs no bound.
@@ -111,6 +138,7 @@ void WalkActive(CRoom* room, Visit visit, Stretch stretch = {}) {
     if (order) {
         order->room = nullptr;
         order->instances.clear();
+        order->backwardsMade = false;
     }
     InstanceLookAhead ahead;
     const bool fetchAhead = room->m_activeCount >= kLookAheadFrom;
@@ -198,6 +226,23 @@ bool g_inlineImageSteps = true;
         answer.object != object || answer.map != object->m_pEvents || answer.map->m_layout != answer.layout)
         AskOwnEvent(object, instance->m_objectIndex, type, number);
     return g_ownEventAnswer.event;
+}
+
+// Whether some object has a handler for an animation's end: the only code the
+// advance of the images may run. Worked out again only after a handler was
+// given to or taken from an object.
+bool SomeObjectHearsAnimationEnds() {
+    static uint64_t askedAt = ~uint64_t(0);
+    static bool hears = true;
+    if (askedAt != g_EventMapChanges) {
+        hears = false;
+        for (int32_t i = 0; i < g_ObjectCount && !hears; ++i) {
+            const CObject* object = Object_FindByIndex(i);
+            hears = object && object->GetEvent(EVENT_OTHER, kOtherAnimationEnd);
+        }
+        askedAt = g_EventMapChanges;
+    }
+    return hears;
 }
 
 inline bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
@@ -305,7 +350,11 @@ RunInstanceSummary Run_AdvanceInstances() {
         if (flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
         return k;
     };
-    WalkActive<false>(g_pCurrentRoom, visit, stretch);
+    // While no handler can run, no instance's advance can be told from
+    // another's, and the walk goes last to first: the step's walk after it
+    // then meets first the instances this walk saw last.
+    const bool backwards = g_InstanceServices.performEvent == PerformOwnEvent && !SomeObjectHearsAnimationEnds();
+    WalkActive<false>(g_pCurrentRoom, visit, stretch, backwards);
     return summary;
 }
 

@@ -41,6 +41,8 @@ void DeleteObjectValue(void* value) {
 
 }  // namespace
 
+uint64_t g_EventMapChanges = 0;
+
 // ---- instance lists ----------------------------------------------------------------------
 
 uint64_t ObjectInstanceList_NextVersion() {

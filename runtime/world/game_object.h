@@ -84,6 +84,10 @@ public:
     int32_t m_owner = -1;      // the object whose record defined the event
 };
 
+// Counts the changes to every object's handlers (CEventMap): what is worked
+// out from all of them holds while the count stands.
+extern uint64_t g_EventMapChanges;
+
 // An object's handlers by event key. Every change to it is one that a walk
 // raising an event over many instances asks about (g_DispatchEpoch).
 class CEventMap : public CHashMap<int64_t, CEvent*, Hash_Fibonacci, Event_KeyEquals> {
@@ -91,15 +95,21 @@ public:
     using CHashMap::CHashMap;
     void Insert(int64_t key, CEvent* value) {
         CHashMap::Insert(key, value);
-        Dispatch_NoteChange();
+        NoteChange();
     }
     bool Remove(int64_t key) {
         const bool removed = CHashMap::Remove(key);
-        Dispatch_NoteChange();
+        NoteChange();
         return removed;
     }
     void Shrink(int32_t minimum) {
         CHashMap::Shrink(minimum);
+        NoteChange();
+    }
+
+private:
+    static void NoteChange() {
+        ++g_EventMapChanges;
         Dispatch_NoteChange();
     }
 };

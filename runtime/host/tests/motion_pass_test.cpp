@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -328,6 +329,48 @@ TEST_F(MotionPassTest, TheWalksOverAKeptOrderRememberAndTellAsTheFirstDoes) {
             << "walk " << walk;
         EXPECT_EQ(summary.anyPath, running) << "walk " << walk;
         EXPECT_EQ(summary.anyTimelineRunning, running) << "walk " << walk;
+    }
+}
+
+// A crowd long enough for its order to be kept, of a one-frame sprite whose
+// image ends its animation every step. While no object hears the end, the
+// advance may take the instances in any order; once a handler is given to
+// the walker's object at run time, every end is told in the room's order,
+// and the images and positions are those a first walk gives either way.
+TEST_F(MotionPassTest, AnimationEndsGivenToAnObjectAtRunTimeAreToldInTheRoomsOrder) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {{EVENT_OTHER, 8, A}})}));
+    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+        if (sprite != 0) return false;
+        info->frameCount = 1;
+        info->playbackSpeed = 1.0f;
+        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+        info->mayHaveSequence = false;
+        return true;
+    };
+    std::vector<CInstance*> walkers;
+    std::vector<std::string> inOrder;
+    for (int i = 0; i < 1100; ++i) {
+        CInstance* walker = Make(0, float(i), 0);
+        walker->m_spriteIndex = 0;
+        walker->m_imageSpeed = 0.5f;
+        walkers.push_back(walker);
+        inOrder.push_back("a:" + std::to_string(walker->m_id));
+    }
+    for (int walk = 1; walk <= 4; ++walk) {
+        g_calls.clear();
+        // Each walker's end comes every other step.
+        if (walk == 3) {
+            CObject* walker = Object_FindByIndex(0);
+            walker->m_pEvents->Insert(Event_Key(EVENT_OTHER, 7), walker->GetEvent(EVENT_OTHER, 8));
+        }
+        for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->SetPosition(float(i + walk), float(walk));
+        Run_AdvanceInstances();
+        EXPECT_EQ(Trace(), walk == 4 ? inOrder : std::vector<std::string>{}) << "walk " << walk;
+        for (size_t i = 0; i < walkers.size(); i += 97) {
+            EXPECT_FLOAT_EQ(walkers[i]->m_xprevious, float(i + walk)) << "walk " << walk << " walker " << i;
+            EXPECT_FLOAT_EQ(walkers[i]->m_yprevious, float(walk)) << "walk " << walk << " walker " << i;
+            EXPECT_FLOAT_EQ(walkers[i]->m_imageIndex, walk % 2 ? 0.5f : 0.0f) << "walk " << walk << " walker " << i;
+        }
     }
 }
 
