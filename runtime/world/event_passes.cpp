@@ -255,10 +255,11 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             // asks (the object's map, the room, a pending room change, the
             // profiler) only a handler can change, so it is asked again after
             // a handler instead, and only after one that moved the count of
-            // such changes (g_DispatchEpoch), as a change to the list does. An instance the stretch does not take
-            // (changed into another object, not of an instance's kind) and
-            // the one after a handler that changed any of it go through the
-            // visit, and the stretch starts again when the run streams.
+            // such changes (g_DispatchEpoch), as a change to the list does.
+            // An instance the stretch does not take (changed into another
+            // object, not of an instance's kind) and the one after a handler
+            // that changed any of it go through the visit, and the stretch
+            // starts again when the run streams.
             CInstance* const* instances = walk->instances.data();
             CObjectListNode* const* nodes = walk->nodes.data();
             const size_t total = walk->instances.size() - kOrderAhead;
