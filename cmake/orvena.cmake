@@ -42,7 +42,23 @@ function(orvena_discover_tests name)
     # many times would meet the plain build's limit without being stuck.
     set(timeout 1200)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
+  # Tests that share something of the whole machine hold one lock, so ctest
+  # never runs two of them at once (see orvena_lock_tests).
+  set(locked "${ORVENA_LOCKED_TESTS_${name}}")
+  if(locked)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${locked}" PROPERTIES TIMEOUT ${timeout})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${locked}"
+                         PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
+  endif()
+endfunction()
+
+# The tests of a binary matching a filter (a --gtest_filter pattern, its
+# parts joined by ':') take the named lock. Called before the binary is made.
+function(orvena_lock_tests name filter lock)
+  set(ORVENA_LOCKED_TESTS_${name} "${filter}" PARENT_SCOPE)
+  set(ORVENA_TEST_LOCK_${name} "${lock}" PARENT_SCOPE)
 endfunction()
 
 # A build step or a test that runs one of our own programs: the command is
