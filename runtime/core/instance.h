@@ -9,6 +9,7 @@
 // fields and installs its hooks in g_QVObjectServices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/instance_services.h"
@@ -332,3 +333,23 @@ private:
     bool m_detached = false;
     void Detach();
 };
+
+// Asks for the cache lines of an instance's record that hold any byte from
+// offset From to offset Last, ahead of a walk reading them. A record starts on
+// a line (it comes from the record pool), so each line is asked for once.
+template <size_t From, size_t Last>
+[[gnu::always_inline]] inline void CInstance_FetchLines(const CInstance* record) {
+    const char* base = reinterpret_cast<const char*>(record);
+    for (size_t line = From & ~size_t(63); line <= Last; line += 64) __builtin_prefetch(base + line);
+}
+
+// The offsets of the fields walks fetch ahead. GCC lays out a class with a
+// virtual table as any other here, and gives offsetof for it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline constexpr size_t kInstanceKindAt = offsetof(CInstance, m_kind);
+inline constexpr size_t kInstanceObjectAt = offsetof(CInstance, m_pObject);
+inline constexpr size_t kInstanceObjectIndexAt = offsetof(CInstance, m_objectIndex) + sizeof(int32_t) - 1;
+inline constexpr size_t kInstanceImageSpeedAt = offsetof(CInstance, m_imageSpeed) + sizeof(float) - 1;
+inline constexpr size_t kInstanceGravityDirectionAt = offsetof(CInstance, m_gravityDirection) + sizeof(float) - 1;
+#pragma GCC diagnostic pop

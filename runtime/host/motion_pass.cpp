@@ -59,11 +59,7 @@ RoomOrder g_roomOrder;
 // the motion pass, on to its own fields.
 template <bool Motion>
 [[gnu::always_inline]] inline void FetchLines(const CInstance* ahead) {
-    const char* from = reinterpret_cast<const char*>(&ahead->m_pObject);
-    const char* to = Motion ? reinterpret_cast<const char*>(&ahead->m_gravityDirection + 1)
-                            : reinterpret_cast<const char*>(&ahead->m_imageSpeed + 1);
-    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(to - 1);
+    CInstance_FetchLines<kInstanceObjectAt, Motion ? kInstanceGravityDirectionAt : kInstanceImageSpeedAt>(ahead);
 }
 
 // A stretch that takes no instance: every instance goes through the visit.
@@ -252,6 +248,67 @@ inline bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     return true;
 }
 
+// A row of a kept order: the instances from k on that share a sprite and an
+// image_speed, their advance made as the visit makes it. A function of its
+// own, so the row's state stays in registers through the loop rather than
+// being read back from the frame of the walk around it. Returns the index of
+// the first instance it left; an animation end told to a handler ends the row
+// after that instance.
+struct AdvanceRow {
+    int32_t sprite;
+    uint32_t speedBits;
+    float delta, frames;
+    bool speedNotZero;
+    // What the row saw: the flags of every instance after its visit, whether
+    // any was on a path, and whether a handler ran.
+    uint32_t flagsSeen = 0;
+    bool anyPath = false, handled = false;
+};
+
+template <bool Adds, bool Wraps, bool Records>
+[[gnu::noinline]] size_t AdvanceRowFrom(CInstance* const* instances, size_t k, size_t total, AdvanceRow& row) {
+    const int32_t sprite = row.sprite;
+    const uint32_t speedBits = row.speedBits;
+    const float delta = row.delta, frames = row.frames;
+    const bool speedNotZero = row.speedNotZero;
+    uint32_t seen = 0;
+    bool paths = false;
+    for (; k < total; ++k) {
+        FetchLines<false>(instances[k + kOrderAhead]);
+        CInstance* instance = instances[k];
+        // An instance of the row animates when the row's speed is not zero;
+        // only otherwise is its index asked. One that animates by another
+        // step ends the row.
+        bool animates;
+        if (__builtin_expect(instance->m_spriteIndex == sprite &&
+                                 CInstance_FloatBits(instance->m_imageSpeed) == speedBits,
+                             1)) {
+            animates = speedNotZero || !HasNothingToAnimate(instance);
+        } else {
+            if (!HasNothingToAnimate(instance)) break;
+            animates = false;
+        }
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        CInstancePathTimeline* record = Records ? instance->m_pPathTimeline : nullptr;
+        if (record && record->path_index >= 0) {
+            record->path_positionprevious = record->path_position;
+            paths = true;
+        }
+        if (animates && __builtin_expect(CInstance_StepImageIndex<Adds, Wraps>(instance, delta, frames), 0) &&
+            PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
+            seen |= instance->m_instanceFlags;
+            row.handled = true;
+            ++k;
+            break;
+        }
+        seen |= instance->m_instanceFlags;
+    }
+    row.flagsSeen |= seen;
+    row.anyPath = row.anyPath || paths;
+    return k;
+}
+
 }  // namespace
 
 RunInstanceSummary Run_AdvanceInstances() {
@@ -301,53 +358,20 @@ RunInstanceSummary Run_AdvanceInstances() {
     // runs code, and it ends the stretch.
     auto stretch = [&](CInstance* const* instances, size_t k, size_t total) __attribute__((always_inline)) {
         if (!inputsHeld || !plain || !step.known) return k;
-        const int32_t sprite = inputs.sprite;
-        const uint32_t speedBits = step.speedBits;
-        const float delta = step.delta, frames = step.frames;
-        const bool rowSpeedNotZero = (speedBits & 0x7fffffffu) != 0;
-        bool anyPath = false;
-        // Only a handler makes a record, and one that runs ends the row.
-        const bool records = g_InstancePathRecords != 0;
-        // The flags of every instance visited, after its visit, gathered.
-        uint32_t flagsSeen = 0;
-        // The row's step in the form that its adding and wrapping pick.
-        auto row = [&](auto adds, auto wraps) __attribute__((always_inline)) {
-            for (; k < total; ++k) {
-                FetchLines<false>(instances[k + kOrderAhead]);
-                CInstance* instance = instances[k];
-                const bool inRow =
-                    instance->m_spriteIndex == sprite && CInstance_FloatBits(instance->m_imageSpeed) == speedBits;
-                // An instance of the row animates when the row's speed is not
-                // zero; only otherwise is its index asked.
-                const bool animates = (inRow && rowSpeedNotZero) || !HasNothingToAnimate(instance);
-                if (animates && !inRow) break;
-                instance->m_xprevious = instance->m_x;
-                instance->m_yprevious = instance->m_y;
-                CInstancePathTimeline* record = records ? instance->m_pPathTimeline : nullptr;
-                if (record && record->path_index >= 0) {
-                    record->path_positionprevious = record->path_position;
-                    anyPath = true;
-                }
-                if (animates && CInstance_StepImageIndex<adds(), wraps()>(instance, delta, frames) &&
-                    PerformOwnEvent(instance, EVENT_OTHER, kOtherAnimationEnd)) {
-                    inputsHeld = false;
-                    flagsSeen |= instance->m_instanceFlags;
-                    ++k;
-                    break;
-                }
-                flagsSeen |= instance->m_instanceFlags;
-            }
-        };
-        const bool wraps = frames > 0.0f;
-        if (step.adds) {
-            if (wraps) row(std::true_type{}, std::true_type{});
-            else row(std::true_type{}, std::false_type{});
-        } else {
-            if (wraps) row(std::false_type{}, std::true_type{});
-            else row(std::false_type{}, std::false_type{});
-        }
-        if (anyPath) summary.anyPath = true;
-        if (flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
+        AdvanceRow row{inputs.sprite, step.speedBits, step.delta, step.frames, (step.speedBits & 0x7fffffffu) != 0};
+        // The row's step in the form that its adding and wrapping pick, and
+        // whether any instance may be on a path: only a handler makes a
+        // record, and one that runs ends the row.
+        using Row = size_t (*)(CInstance* const*, size_t, size_t, AdvanceRow&);
+        static constexpr Row kRows[2][2][2] = {
+            {{AdvanceRowFrom<false, false, false>, AdvanceRowFrom<false, false, true>},
+             {AdvanceRowFrom<false, true, false>, AdvanceRowFrom<false, true, true>}},
+            {{AdvanceRowFrom<true, false, false>, AdvanceRowFrom<true, false, true>},
+             {AdvanceRowFrom<true, true, false>, AdvanceRowFrom<true, true, true>}}};
+        k = kRows[step.adds][step.frames > 0.0f][g_InstancePathRecords != 0](instances, k, total, row);
+        if (row.handled) inputsHeld = false;
+        if (row.anyPath) summary.anyPath = true;
+        if (row.flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;
         return k;
     };
     // While no handler can run, no instance's advance can be told from

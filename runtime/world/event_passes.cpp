@@ -195,10 +195,7 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
 // Every entry of the order and of its closing names an instance, so the walk
 // asks for them with no test.
 [[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
-    const char* from = reinterpret_cast<const char*>(&instance->m_kind);
-    const char* to = reinterpret_cast<const char*>(&instance->m_objectIndex + 1);
-    for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(to - 1);
+    CInstance_FetchLines<kInstanceKindAt, kInstanceObjectIndexAt>(instance);
 }
 
 }  // namespace
