@@ -198,6 +198,60 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
     CInstance_FetchLines<kInstanceKindAt, kInstanceObjectIndexAt>(instance);
 }
 
+// A streaming run over a kept order: the handler, the order, and what the
+// stream asks again after a handler that moved the count of changes.
+struct KeptStream {
+    FoundEventRun* run;
+    PFUNC_COMPILED_SCRIPT entry;
+    CCode* code;
+    CInstance* const* instances;
+    size_t total;
+    int64_t stamp;
+    int32_t objectIndex;
+    const CObjectInstanceList* list;
+    uint64_t keptVersion;
+    const CObject* object;
+    const CEventMap* map;
+    uint32_t layout;
+};
+
+// The instances of the order from k on go straight to the handler, each
+// after its own checks (see the walk in EventPass_Raise). Returns the index
+// of the first it left: one the stream does not take, or the one after a
+// handler that changed what the stream stands on. A function of its own, so
+// what the stream holds stays in registers across the handler calls.
+template <bool ScriptStyle, bool AnyNewer>
+[[gnu::noinline]] size_t StreamFrom(const KeptStream& s, size_t k) {
+    FoundEventRun* const run = s.run;
+    const PFUNC_COMPILED_SCRIPT entry = s.entry;
+    CCode* const code = s.code;
+    CInstance* const* const instances = s.instances;
+    const size_t total = s.total;
+    const int32_t objectIndex = s.objectIndex;
+    RValue result;
+    uint64_t epoch = g_DispatchEpoch;
+    for (; k < total; ++k) {
+        FetchInstance(instances[k + kOrderAhead]);
+        CInstance* instance = instances[k];
+        if (AnyNewer ? EventPass_Skipped(instance, s.stamp) : EventPass_SkippedAlive(instance)) continue;
+        if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE) break;
+        const bool fine = run->PerformStreamed<ScriptStyle>(instance, entry, code, result);
+        if (g_DispatchEpoch != epoch) [[unlikely]] {
+            if (s.list->m_version != s.keptVersion) break;
+            if (!FoundEventRun::StillStreams() || s.object->m_pEvents != s.map || s.map->m_layout != s.layout) {
+                ++k;
+                break;
+            }
+            epoch = g_DispatchEpoch;
+        }
+        if (!fine) {
+            ++k;
+            break;
+        }
+    }
+    return k;
+}
+
 }  // namespace
 
 void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
@@ -265,45 +319,16 @@ void EventPass_Raise(int32_t type, int32_t number, int64_t stamp) {
             size_t k = 0;
             while (k < total) {
                 if (run && run->Streams() && object->m_pEvents == map && map->m_layout == layout) {
-                    const PFUNC_COMPILED_SCRIPT entry = run->direct()->function;
-                    CCode* const code = run->code();
-                    auto stream = [&](auto scriptStyle, auto anyNewer) __attribute__((always_inline)) {
-                        RValue result;
-                        uint64_t epoch = g_DispatchEpoch;
-                        for (; k < total; ++k) {
-                            FetchInstance(instances[k + kOrderAhead]);
-                            CInstance* instance = instances[k];
-                            if (anyNewer() ? EventPass_Skipped(instance, stamp) : EventPass_SkippedAlive(instance))
-                                continue;
-                            if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE)
-                                break;
-                            const bool fine = run->PerformStreamed<scriptStyle()>(instance, entry, code, result);
-                            if (g_DispatchEpoch != epoch) [[unlikely]] {
-                                if (list.m_version != keptVersion) break;
-                                if (!FoundEventRun::StillStreams() || object->m_pEvents != map ||
-                                    map->m_layout != layout) {
-                                    ++k;
-                                    break;
-                                }
-                                epoch = g_DispatchEpoch;
-                            }
-                            if (!fine) {
-                                ++k;
-                                break;
-                            }
-                        }
-                    };
                     // Every instance of the order was made before it was kept,
                     // so while the newest of them is no newer than the pass,
                     // none is skipped for its age.
+                    const KeptStream stream{&*run, run->direct()->function, run->code(), instances, total, stamp,
+                                            objectIndex, &list, keptVersion, object, map, layout};
                     const bool anyNewer = walk->newest > stamp;
-                    if (code->m_scriptStyle) {
-                        if (anyNewer) stream(std::true_type{}, std::true_type{});
-                        else stream(std::true_type{}, std::false_type{});
-                    } else {
-                        if (anyNewer) stream(std::false_type{}, std::true_type{});
-                        else stream(std::false_type{}, std::false_type{});
-                    }
+                    if (stream.code->m_scriptStyle)
+                        k = anyNewer ? StreamFrom<true, true>(stream, k) : StreamFrom<true, false>(stream, k);
+                    else
+                        k = anyNewer ? StreamFrom<false, true>(stream, k) : StreamFrom<false, false>(stream, k);
                     if (k >= total) break;
                     if (list.m_version != keptVersion) {
                         node = k + 1 < total ? nodes[k + 1] : nullptr;
