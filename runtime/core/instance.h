@@ -343,13 +343,14 @@ template <size_t From, size_t Last>
     for (size_t line = From & ~size_t(63); line <= Last; line += 64) __builtin_prefetch(base + line);
 }
 
-// The offsets of the fields walks fetch ahead. GCC lays out a class with a
-// virtual table as any other here, and gives offsetof for it.
+// Where the fields walks fetch ahead lie: the first byte of the first field
+// of a stretch (At) and the last byte of its last (Last). GCC lays out a class
+// with a virtual table as any other here, and gives offsetof for it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 inline constexpr size_t kInstanceKindAt = offsetof(CInstance, m_kind);
 inline constexpr size_t kInstanceObjectAt = offsetof(CInstance, m_pObject);
-inline constexpr size_t kInstanceObjectIndexAt = offsetof(CInstance, m_objectIndex) + sizeof(int32_t) - 1;
-inline constexpr size_t kInstanceImageSpeedAt = offsetof(CInstance, m_imageSpeed) + sizeof(float) - 1;
-inline constexpr size_t kInstanceGravityDirectionAt = offsetof(CInstance, m_gravityDirection) + sizeof(float) - 1;
+inline constexpr size_t kInstanceObjectIndexLast = offsetof(CInstance, m_objectIndex) + sizeof(int32_t) - 1;
+inline constexpr size_t kInstanceImageSpeedLast = offsetof(CInstance, m_imageSpeed) + sizeof(float) - 1;
+inline constexpr size_t kInstanceGravityDirectionLast = offsetof(CInstance, m_gravityDirection) + sizeof(float) - 1;
 #pragma GCC diagnostic pop

@@ -59,7 +59,7 @@ RoomOrder g_roomOrder;
 // the motion pass, on to its own fields.
 template <bool Motion>
 [[gnu::always_inline]] inline void FetchLines(const CInstance* ahead) {
-    CInstance_FetchLines<kInstanceObjectAt, Motion ? kInstanceGravityDirectionAt : kInstanceImageSpeedAt>(ahead);
+    CInstance_FetchLines<kInstanceObjectAt, Motion ? kInstanceGravityDirectionLast : kInstanceImageSpeedLast>(ahead);
 }
 
 // A stretch that takes no instance: every instance goes through the visit.

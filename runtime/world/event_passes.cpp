@@ -195,7 +195,7 @@ ObjectWalk& WalkOf(int32_t objectIndex) {
 // Every entry of the order and of its closing names an instance, so the walk
 // asks for them with no test.
 [[gnu::always_inline]] inline void FetchInstance(const CInstance* instance) {
-    CInstance_FetchLines<kInstanceKindAt, kInstanceObjectIndexAt>(instance);
+    CInstance_FetchLines<kInstanceKindAt, kInstanceObjectIndexLast>(instance);
 }
 
 // A streaming run over a kept order: the handler, the order, and what the
