@@ -248,12 +248,8 @@ inline bool PerformOwnEvent(CInstance* instance, int32_t type, int32_t number) {
     return true;
 }
 
-// A row of a kept order: the instances from k on that share a sprite and an
-// image_speed, their advance made as the visit makes it. A function of its
-// own, so the row's state stays in registers through the loop rather than
-// being read back from the frame of the walk around it. Returns the index of
-// the first instance it left; an animation end told to a handler ends the row
-// after that instance.
+// A row of a kept order as the walk hands it on: the step its instances
+// share, and what the row saw.
 struct AdvanceRow {
     int32_t sprite;
     uint32_t speedBits;
@@ -265,6 +261,12 @@ struct AdvanceRow {
     bool anyPath = false, handled = false;
 };
 
+// The instances of a row from k on, those that share its sprite and
+// image_speed, their advance made as the visit makes it. A function of its
+// own, so the row's state stays in registers through the loop rather than
+// being read back from the frame of the walk around it. Returns the index of
+// the first instance it left; an animation end told to a handler ends the row
+// after that instance.
 template <bool Adds, bool Wraps, bool Records>
 [[gnu::noinline]] size_t AdvanceRowFrom(CInstance* const* instances, size_t k, size_t total, AdvanceRow& row) {
     const int32_t sprite = row.sprite;
