@@ -121,6 +121,8 @@ bool ProcessorHasWideLanes() {
 
 bool g_wideLanes = ProcessorHasWideLanes();
 
+constexpr int32_t kFirstBlockNodes = 8;
+
 }  // namespace
 
 bool RTree::UseWideLanes(bool wide) {
@@ -148,8 +150,13 @@ RTree::Node* RTree::AllocNode() {
         node = m_freeList;
         m_freeList = node->ref[0].child;
     } else {
-        if (m_blocks.empty() || m_usedInNewest == m_nodesPerBlock) {
-            m_blocks.push_back(std::make_unique<Node[]>(size_t(m_nodesPerBlock)));
+        if (m_blocks.empty() || m_usedInNewest == m_newestSize) {
+            // The blocks double up to the set size: every room starts a tree,
+            // and one that holds a few instances then fills and clears a few
+            // nodes' memory instead of a whole block's.
+            m_newestSize = m_blocks.empty() ? std::min(kFirstBlockNodes, m_nodesPerBlock)
+                                            : std::min(m_newestSize * 2, m_nodesPerBlock);
+            m_blocks.push_back(std::make_unique<Node[]>(size_t(m_newestSize)));
             m_usedInNewest = 0;
         }
         node = &m_blocks.back()[size_t(m_usedInNewest++)];

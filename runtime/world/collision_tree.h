@@ -146,6 +146,7 @@ private:
     int32_t m_nodesPerBlock;
     LeafSlot m_leafSlot;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
+    int32_t m_newestSize = 0;
     int32_t m_usedInNewest = 0;
     Node* m_freeList = nullptr;  // linked through ref[0].child
     Node* m_root = nullptr;
