@@ -20,9 +20,10 @@
 //
 // Start-up is the whole-process wall time to one presented frame, then exit:
 // the room game ending with its first frame, `orvena-run --frames 1` on the
-// empty program, and love-start. RUNS (3) rounds run the cases interleaved;
-// medians and the ratios to LOVE's are printed at the end, with the load
-// average. START_ONLY=1 measures the start rows alone.
+// empty program, and love-start. RUNS (3) rounds run the cases interleaved,
+// each round starting with the next case; medians and the ratios to LOVE's
+// are printed at the end, with the load average. START_ONLY=1 measures the
+// start rows alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -336,16 +337,25 @@ int main(int argc, char** argv) {
         }
         std::vector<std::string> startEnv = roomEnv;
         startEnv.push_back("IDLE_START=1");
-        const double roomStart = MeasureStart(roomCommand, folder, startEnv);
-        const double programStartTime = MeasureStart(programStart, folder, {});
-        std::printf("run %d start room %.0f ms, program %.0f ms", run, roomStart * 1000, programStartTime * 1000);
-        figures["start room ms"].push_back(roomStart * 1000);
-        figures["start program ms"].push_back(programStartTime * 1000);
-        if (love) {
-            const double anchor = MeasureStart(loveStart, folder, {});
-            std::printf(", love %.0f ms", anchor * 1000);
-            figures["start love ms"].push_back(anchor * 1000);
+        // Each round starts with the next case: a process started right after
+        // another has been seen to run faster or slower than one in another
+        // place of the round, so no case keeps one place.
+        struct StartCase {
+            const char* figure;
+            const std::vector<std::string>* command;
+            std::vector<std::string> env;
+        };
+        std::vector<StartCase> cases{{"start room ms", &roomCommand, startEnv},
+                                     {"start program ms", &programStart, {}}};
+        if (love) cases.push_back({"start love ms", &loveStart, {}});
+        std::map<std::string, double> took;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const StartCase& c = cases[(i + size_t(run)) % cases.size()];
+            took[c.figure] = MeasureStart(*c.command, folder, c.env) * 1000;
+            figures[c.figure].push_back(took[c.figure]);
         }
+        std::printf("run %d start room %.0f ms, program %.0f ms", run, took["start room ms"], took["start program ms"]);
+        if (love) std::printf(", love %.0f ms", took["start love ms"]);
         std::printf("  (load %s)\n", LoadAverage().c_str());
         std::fflush(stdout);
     }
