@@ -197,14 +197,31 @@ bool CopiedOneToOne(const Surface& surface, const DrawnArea& area, int32_t x, in
 // copy it over the whole window, every pixel and channel, with nothing drawn
 // into the window before it after the postponed clear: then that clear is
 // never seen, and a full-window pass is saved.
-bool AppSurfaceWillCoverWindow(CRoom* room, int32_t w, int32_t h) {
+bool AppSurfaceWillCoverWindow(CRoom* room, int32_t w, int32_t h, bool checkTarget = true) {
     if (!g_ApplicationSurfaceState.drawEnabled || !g_ApplicationSurfaceState.inUse) return false;
     if (!Layers_DrawEventRunsNothing(room, kPostDraw)) return false;
     const Surface* surface = GR_Surface_Get(g_ApplicationSurface);
     if (!surface || surface->texture < 0 || surface->width != w || surface->height != h) return false;
     const DrawnArea area = AppSurfaceArea(*surface, w, h, g_ViewMappingInputs.keepAspect);
     return CopiedOneToOne(*surface, area, 0, 0, true) &&
-           Graphics::CanCopyOverRenderTarget(GR_Texture_Get_Native(surface->texture));
+           (!checkTarget || Graphics::CanCopyOverRenderTarget(GR_Texture_Get_Native(surface->texture)));
+}
+
+// A size asked for in this frame, before the window was ever presented, is
+// taken at once when the application surface will cover the window at that
+// size: whatever this frame drew onto the screen so far would be covered,
+// and no frame was shown at the old size, so the frame is presented at its
+// own size rather than drawn for nothing and followed by another. (Once the
+// window has been seen, the frame that asks waits, as a user's drag does.)
+void TakeFirstWindowSize(CRoom* room, int32_t& w, int32_t& h) {
+    if (g_WindowSizeCountdown != 1 || !Display_NeverPresented() || g_PendingWindowWidth <= 0 ||
+        g_PendingWindowHeight <= 0 || Window_IsFullscreen() ||
+        !AppSurfaceWillCoverWindow(room, g_PendingWindowWidth, g_PendingWindowHeight, false))
+        return;
+    GR_D3D_Resize();
+    g_WindowSizeCountdown = 0;
+    w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
+    g_TakenWindowWidth = w, g_TakenWindowHeight = h;
 }
 
 }  // namespace
@@ -421,7 +438,7 @@ void RoomRenderer_LimitNextFrame(bool limit, float left, float top, float right,
 
 void DrawRoom(CRoom* room) {
     if (!room) return;
-    const int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
+    int32_t w = Display_GetWindowWidth(), h = Display_GetWindowHeight();
     PrepareApplicationSurface(room, w, h);
     const bool inUse = g_ApplicationSurfaceState.inUse;
     LimitThisFrame(room, inUse, w, h);
@@ -486,6 +503,7 @@ void DrawRoom(CRoom* room) {
     }
 
     if (inUse) GR_Surface_Reset_Target();
+    if (inUse) TakeFirstWindowSize(room, w, h);
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
     const float savedScaleX = g_portScaleX, savedScaleY = g_portScaleY;

@@ -332,6 +332,8 @@ void Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h) {
         PlatGpu_LimitDrawing(screen->resources->texture, x, y, w, h);
 }
 
+bool Display_NeverPresented() { return g_display.firstShow; }
+
 bool Display_Present() {
     if (!g_display.hasDevice) return true;
     if (g_display.firstShow) {

@@ -486,9 +486,11 @@ void Win32_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lParam
             if (g_pRunnerBlock->fullscreenRequested || (wParam != 0 && wParam != 2) ||
                 g_WindowSizeCountdown > 0 || g_DisplayResizing)
                 break;
-            g_WindowResized = true;
             int32_t cw = 0, ch = 0;
             PlatWindow_GetClientSize(g_hWnd, cw, ch);
+            if (cw == g_TakenWindowWidth && ch == g_TakenWindowHeight) break;
+            g_TakenWindowWidth = g_TakenWindowHeight = -1;
+            g_WindowResized = true;
             if (cw != 0 && ch != 0) {
                 g_PendingWindowWidth = cw;
                 g_PendingWindowHeight = ch;

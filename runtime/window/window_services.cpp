@@ -17,6 +17,7 @@
 #include "runtime/window/window_input.h"
 
 int32_t g_PendingWindowWidth = -1, g_PendingWindowHeight = -1;
+int32_t g_TakenWindowWidth = -1, g_TakenWindowHeight = -1;
 bool g_WindowResized = false;
 // Set by the display module while it recreates its swap chain.
 bool g_DisplayResizing = false;

@@ -13,6 +13,10 @@
 
 // The size the display module applies next (-1, -1 for the window's own).
 extern int32_t g_PendingWindowWidth, g_PendingWindowHeight;
+// The size a frame took at once, before the window was first shown (the
+// room renderer): the window's notice of it, read with a later frame's
+// messages, changes nothing. -1 when there is none.
+extern int32_t g_TakenWindowWidth, g_TakenWindowHeight;
 // Set when the window's size or mode changed; the display module clears it.
 extern bool g_WindowResized;
 // The window-size countdown: 10 after a size change, 1 after display_reset;

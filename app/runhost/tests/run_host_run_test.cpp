@@ -23,9 +23,11 @@
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/timing.h"
+#include "runtime/gfx/display.h"
 #include "runtime/host/run_frame.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
+#include "runtime/window/window_services.h"
 #include "runtime/world/run_state.h"
 #include "tools/packgame/manifest.h"
 
@@ -129,6 +131,30 @@ TEST_F(RunHostRun, AFirstStartPreparesItsFoldersAndSettingsAndTheRunPaintsTheGri
             (x == 0 || !NearColour(FramePixel(frame, 1000, x - 1, 412), 0xC0C0C0, 24)))
             ++lines;
     EXPECT_EQ(lines, 40);
+}
+
+// The run's first frame sets the window to the program's size. Nothing has
+// been shown yet, so that frame takes the size at once and is presented: the
+// window shows the program's picture from the first frame on. The window's
+// own notice of that size, read with the next frame's messages, starts no
+// size change of its own.
+TEST_F(RunHostRun, TheRunsFirstFrameIsPresentedAtTheProgramsWindowSize) {
+    int32_t width = 0;
+    std::vector<int> countdowns;
+    std::vector<uint8_t> frame;
+    Run(kEmptyProgram, 6, [&](int frames) {
+        if (frames == 0) return;
+        countdowns.push_back(g_WindowSizeCountdown);
+        if (frames != 1) return;
+        width = Display_GetWindowWidth();
+        frame.assign(1000 * 700 * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, 1000, 700, frame.data())) frame.clear();
+    });
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(countdowns, std::vector<int>(5, 0));
+    ASSERT_EQ(frame.size(), size_t(1000 * 700 * 4));
+    CheckPixels(frame, 1000, 700, {{12, 412, 0xFFFFFF, "the grid's white cell"}});
+    EXPECT_TRUE(NearColour(FramePixel(frame, 1000, 25, 412), 0xC0C0C0, 24)) << "a vertical line of the grid";
 }
 
 // A run starts as the editor's run button starts it when pressed before the
