@@ -156,6 +156,7 @@ void Window_SetFullscreen(bool fullscreen) {
         g_GameWindow.windowedHeight = g_ViewMappingInputs.drawHeight;
     }
     b.fullscreenRequested = fullscreen ? 1 : 0;
+    g_TakenWindowWidth = g_TakenWindowHeight = -1;
     g_WindowSizeCountdown = 10;
     g_WindowResized = true;
 }
@@ -219,6 +220,8 @@ void Window_SetSize(int32_t w, int32_t h) {
     int32_t cw = 0, ch = 0;
     ClientSize(cw, ch);
     if (cw == w && ch == h) return;
+    // Another size asked for outlasts the one a first frame took.
+    g_TakenWindowWidth = g_TakenWindowHeight = -1;
     if (g_pRunnerBlock->fullscreenRequested) return;
     // A size a script asks for is final: the back buffer and the screen
     // texture take it before the next frame, so no frame is presented

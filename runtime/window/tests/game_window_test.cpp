@@ -192,6 +192,25 @@ TEST_F(GameWindowTest, ResizeRequestsWaitWhileTheDisplayIsBusy) {
     g_DisplayResizing = false;
     g_pRunnerBlock->fullscreenRequested = 0;
 
+    // The notice of the size a first frame took at once changes nothing.
+    // Once a script has asked for another size, the notice of a drag back to
+    // that first size is a user's again.
+    g_WindowSizeCountdown = 0;
+    g_TakenWindowWidth = 320, g_TakenWindowHeight = 240;
+    g_WindowResized = false;
+    Win32_HandleThreadMessage(WM_RUNNER_RESIZED, 0, 0);
+    EXPECT_FALSE(g_WindowResized) << "the size taken";
+    Window_SetSize(300, 200);
+    g_WindowSizeCountdown = 0;
+    PlatWindow_SetClientSize(g_hWnd, 320, 240);
+    g_WindowResized = false;
+    g_PendingWindowWidth = g_PendingWindowHeight = 0;
+    Win32_HandleThreadMessage(WM_RUNNER_RESIZED, 0, 0);
+    EXPECT_TRUE(g_WindowResized) << "a drag back to it";
+    EXPECT_EQ(g_PendingWindowWidth, 320);
+    g_WindowSizeCountdown = 0;
+    g_WindowResized = false;
+
     // Only a deactivation that gives no other window of the game the focus pauses.
     Win32_HandleThreadMessage(WM_ACTIVATE, WA_INACTIVE, 0);
     Win32_HandleThreadMessage(WM_ACTIVATE, WA_INACTIVE, 5);
