@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,22 @@ struct Open : PlatOpenDevice {
 };
 std::vector<Open> g_open;
 PlatJoystickLayer g_layer;
+
+// While the layer is off and no device could be found, the frames' scans ask
+// the system's folders again only this often: each asking is a handful of
+// system calls and path walks through sysfs, which every frame of a fast loop
+// would pay (and whose kernel work pushes the game's data out of the caches),
+// while a pad plugged in is still found within half a second.
+constexpr int64_t kAskAgainMicros = 500000;
+int64_t SteadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+int64_t (*g_clock)() = SteadyMicros;
+bool g_asked = false;
+int64_t g_askedAt = 0;
+int64_t g_questions = 0;
 
 bool Start() { return g_layer.Start(); }
 
@@ -127,7 +144,14 @@ int32_t PlatGamepad_Scan(PlatPadDevice* out, int32_t max) {
     // Starting the layer costs a few milliseconds (its mapping database, the
     // device enumeration); with nothing to find, the scan's answer is the
     // same without it.
-    if (!g_layer.started && !PlatGamepad_DevicesMayExist()) return 0;
+    if (!g_layer.started) {
+        const int64_t now = g_clock();
+        if (g_asked && now - g_askedAt < kAskAgainMicros) return 0;
+        g_asked = true;
+        g_askedAt = now;
+        ++g_questions;
+        if (!PlatGamepad_DevicesMayExist()) return 0;
+    }
     if (!Start()) return 0;
     SDL_JoystickUpdate();
     for (Open& device : g_open) device.seen = false;
@@ -161,6 +185,15 @@ void PlatGamepad_SetVibration(int32_t id, float left, float right) {
     auto speed = [](float v) { return Uint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
     // Long enough to last to the next frame's renewal.
     SDL_JoystickRumble(device->joystick, speed(left), speed(right), 200);
+}
+
+void PlatGamepad_SetClock(int64_t (*nowMicros)()) {
+    g_clock = nowMicros ? nowMicros : SteadyMicros;
+    g_asked = false;
+}
+
+int64_t PlatGamepad_DeviceQuestions() {
+    return g_questions;
 }
 
 void PlatGamepad_CloseAll() {

@@ -36,8 +36,13 @@ bool PlatGamepad_Supported();
 // Brings SDL's joystick state up to date and fills out with up to max
 // attached devices, in SDL's device order; answers how many. 0 when there is
 // no joystick support. While no device can be there (see below) the scan
-// finds none without starting the joystick layer.
+// finds none without starting the joystick layer, and asks again at most
+// twice a second.
 int32_t PlatGamepad_Scan(PlatPadDevice* out, int32_t max);
+// The scans' clock in microseconds (null: the steady clock), for tests; the
+// next scan asks again. And how many times scans have asked so far.
+void PlatGamepad_SetClock(int64_t (*nowMicros)());
+int64_t PlatGamepad_DeviceQuestions();
 // Whether a device SDL would report may be attached: its joystick layer
 // already runs (a virtual device lives only there), a device is named by
 // SDL_JOYSTICK_DEVICE, or the system has input event or raw HID devices.

@@ -188,6 +188,27 @@ TEST_F(MiscellaneousRun, APauseWithOnlyItsConditionWaitsForIt) {
 
 }  // namespace
 
+// The frames of a program on a machine without pads ask the system for
+// devices once, not every frame, until half a second has passed on the
+// scans' clock (held still here, then moved on).
+int64_t g_padClock = 0;
+TEST_F(MiscellaneousRun, TheFramesAskForPadsAtMostTwiceASecond) {
+    if (PlatGamepad_DevicesMayExist()) GTEST_SKIP() << "this machine has input devices";
+    PlatGamepad_SetClock([] { return g_padClock; });
+    const int64_t before = PlatGamepad_DeviceQuestions();
+    int64_t afterFive = 0;
+    const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 10, [&](int frames) {
+        if (frames == 5) {
+            afterFive = PlatGamepad_DeviceQuestions() - before;
+            g_padClock += 500000;
+        }
+    });
+    PlatGamepad_SetClock(nullptr);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(afterFive, 1);
+    EXPECT_EQ(PlatGamepad_DeviceQuestions() - before, 2);
+}
+
 // The frames' pad scan starts the joystick layer only where a pad can be
 // found (on a machine without input devices, as the tests' own, it stays
 // off); a gamepad call starts it whatever there is, and pads read from then on.
