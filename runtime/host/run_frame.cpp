@@ -128,17 +128,23 @@ void Run_FlushPending() {
     if (room && g_PendingActivation.count > 0) g_RunWorld.applyActivation(room);
     g_PendingActivation.count = 0;
 
-    for (CInstance* instance : TakeList(g_PendingObjectChange)) {
-        g_RunWorld.completeObjectChange(instance);
-        instance->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
+    // Most passes leave every list empty: they are then passed over unread.
+    if (g_PendingObjectChange.count > 0)
+        for (CInstance* instance : TakeList(g_PendingObjectChange)) {
+            g_RunWorld.completeObjectChange(instance);
+            instance->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
+        }
+    if (g_PendingLayerMove.count > 0) {
+        std::vector<CInstance*> moves = TakeList(g_PendingLayerMove);
+        if (room)
+            for (CInstance* instance : moves) g_RunWorld.moveInstanceLayer(room, instance);
     }
-    std::vector<CInstance*> moves = TakeList(g_PendingLayerMove);
-    if (room)
-        for (CInstance* instance : moves) g_RunWorld.moveInstanceLayer(room, instance);
     g_RunWorld.flushParticleDepths();
-    std::vector<int32_t> removals;
-    removals.swap(g_pendingParticleRemoval);
-    for (int32_t id : removals) g_RunWorld.destroyParticleSystem(id);
+    if (!g_pendingParticleRemoval.empty()) {
+        std::vector<int32_t> removals;
+        removals.swap(g_pendingParticleRemoval);
+        for (int32_t id : removals) g_RunWorld.destroyParticleSystem(id);
+    }
     g_RunWorld.audioHousekeeping();
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/input/input_passes.h"
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_set>
 
@@ -82,19 +84,29 @@ void IO_KeyboardEvents() {
     const InputFrameState& f = g_IOFrame;
     bool anyHeld = f.anyKeyHeldFlag || f.anyKeyPressFlag;
     bool anyPressed = f.anyKeyPressFlag != 0, anyReleased = f.anyKeyReleaseFlag != 0;
-    // Codes 0 to 7 never raise events: 0 and 1 are the "no key" and "any key" events.
-    for (int32_t k = 8; k < IO_KEYS; ++k) {
-        if (f.keyHeld[k] || f.keyPressed[k]) {
-            Events_Keyboard(k);
-            anyHeld = true;
-            if (f.keyPressed[k]) {
-                Events_KeyPress(k);
-                anyPressed = true;
+    // Codes 0 to 7 never raise events: 0 and 1 are the "no key" and "any key"
+    // events. Eight codes at a time are passed over while none of them is
+    // held, pressed or released, as in most frames all are.
+    static_assert(IO_KEYS % 8 == 0);
+    for (int32_t from = 8; from < IO_KEYS; from += 8) {
+        uint64_t held, pressed, released;
+        std::memcpy(&held, f.keyHeld + from, sizeof held);
+        std::memcpy(&pressed, f.keyPressed + from, sizeof pressed);
+        std::memcpy(&released, f.keyReleased + from, sizeof released);
+        if ((held | pressed | released) == 0) continue;
+        for (int32_t k = from; k < from + 8; ++k) {
+            if (f.keyHeld[k] || f.keyPressed[k]) {
+                Events_Keyboard(k);
+                anyHeld = true;
+                if (f.keyPressed[k]) {
+                    Events_KeyPress(k);
+                    anyPressed = true;
+                }
             }
-        }
-        if (f.keyReleased[k]) {
-            Events_KeyRelease(k);
-            anyReleased = true;
+            if (f.keyReleased[k]) {
+                Events_KeyRelease(k);
+                anyReleased = true;
+            }
         }
     }
     Events_Keyboard(anyHeld ? 1 : 0);

@@ -3,6 +3,7 @@
 // built. The step holds the socket lock for its whole run.
 #include "runtime/net/net_table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -26,6 +27,9 @@ constexpr int32_t kNetworkingEvent = 68;
 
 SocketSlot g_slots[kSocketTableSize];
 std::atomic<Mutex*> g_socketMutex{nullptr};
+// One past the highest slot ever handed out: the frame's update looks no
+// further, so a game without sockets does not walk the whole table.
+int32_t g_slotsReach = 0;
 
 // Releases the slot's contents; the caller holds the lock and has checked inUse.
 void ReleaseSlot(SocketSlot& slot) {
@@ -82,6 +86,7 @@ int32_t AllocSocket() {
         if (g_slots[i].inUse) continue;
         g_slots[i] = SocketSlot{};
         g_slots[i].inUse = true;
+        g_slotsReach = std::max(g_slotsReach, i + 1);
         return i;
     }
     return -1;
@@ -120,7 +125,7 @@ void Network_PollServers() {
 void Network_Update() {
     const bool interfacesChanged = Socket_RefreshInterfaces();
     SocketMutexLock lock;
-    for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    for (int32_t i = 0; i < g_slotsReach; ++i) {
         SocketSlot& slot = g_slots[i];
         if (!slot.inUse) continue;
         if (slot.server) {
