@@ -132,8 +132,18 @@ public:
     // State operations (instance_ops.cpp). Each change of position, scale,
     // angle, sprite, mask or speed sets INSTANCE_BBOX_DIRTY and queues a
     // collision-tree update after storing the new value. Motion arithmetic is
-    // single precision; angles in degrees, y growing downwards.
-    void SetPosition(float x, float y);
+    // single precision; angles in degrees, y growing downwards. The move is
+    // inline: a step's handler makes one for each of thousands of instances.
+    void SetPosition(float x, float y) {
+        // The skeleton last: a move that changes the position never reads it.
+        if (x == m_x && y == m_y && !m_pSkeletonAnimation) return;
+        // One unordered compare asks whether either coordinate is not a number.
+        if (__builtin_isunordered(x, y)) Instance_NoteMotion();
+        m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        m_x = x;
+        m_y = y;
+        CollisionMarkDirty();
+    }
     void SetHSpeed(float hspeed);
     void SetVSpeed(float vspeed);
     void SetSpeed(float speed);

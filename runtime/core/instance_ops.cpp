@@ -53,17 +53,6 @@ void CInstance::ComputeBoundingBox() {
     g_InstanceServices.computeBoundingBox(this);
 }
 
-void CInstance::SetPosition(float x, float y) {
-    // The skeleton last: a move that changes the position never reads it.
-    if (x == m_x && y == m_y && !m_pSkeletonAnimation) return;
-    // One unordered compare asks whether either coordinate is not a number.
-    if (std::isunordered(x, y)) Instance_NoteMotion();
-    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
-    m_x = x;
-    m_y = y;
-    CollisionMarkDirty();
-}
-
 void CInstance::UpdateDirectionSpeed() {
     Instance_NoteMotion();
     float h = m_hspeed, v = m_vspeed;
