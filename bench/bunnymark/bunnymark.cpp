@@ -22,7 +22,10 @@
 // with the median frame's time beside it. UPDATE_CPU=1 times it on the main
 // thread's CPU clock instead, so time the thread spends preempted by other
 // work on the same cores is not counted (for comparing two builds on a
-// shared machine; LOVE's row is wall time).
+// shared machine; LOVE's row is wall time). UPDATE_SAMPLES=FILE writes each
+// counted frame's update time, in microseconds, one a line: on a virtual
+// machine a run's frames can move between two speeds for long stretches,
+// which a mean or a median alone hides.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -151,6 +154,11 @@ void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
         if (g_updateFrames > 0) {
             // The median frame beside the mean: on a shared machine a few
             // frames that waited on other work move the mean, not the median.
+            const char* dump = std::getenv("UPDATE_SAMPLES");
+            if (FILE* f = dump ? std::fopen(dump, "w") : nullptr) {
+                for (double v : g_updateSamples) std::fprintf(f, "%.1f\n", v * 1e6);
+                std::fclose(f);
+            }
             std::sort(g_updateSamples.begin(), g_updateSamples.end());
             std::printf("orvena N=%d update avg_update_ms=%.3f median_update_ms=%.3f frames=%d\n", g_bunnies,
                         g_updateSeconds / g_updateFrames * 1000, g_updateSamples[g_updateSamples.size() / 2] * 1000,
