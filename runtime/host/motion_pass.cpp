@@ -41,7 +41,9 @@ using InstanceLookAhead = StrideLookAhead<kLookAhead, 3>;
 // After a visit that changed the list, the walk goes on by the links from
 // the visited instance, as a walk by the links would.
 constexpr int32_t kKeptOrderFrom = 1024;
-constexpr size_t kOrderAhead = 8;
+// An advance takes a few nanoseconds an instance: its lines are asked for far
+// enough ahead to come from the shared cache or memory in time.
+constexpr size_t kOrderAhead = 24;
 struct RoomOrder {
     const CRoom* room = nullptr;
     uint64_t version = 0;

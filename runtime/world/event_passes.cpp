@@ -184,7 +184,10 @@ struct ObjectWalk {
 // records for objects of higher indices, which must not move it.
 std::deque<ObjectWalk> g_objectWalks;
 constexpr int32_t kEventPassOrderFrom = 1024;
-constexpr size_t kOrderAhead = 8;
+// A handler takes a few nanoseconds an instance, and the lines of a long
+// order's instances come from the shared cache or memory: they are asked
+// for far enough ahead to arrive in time.
+constexpr size_t kOrderAhead = 24;
 
 ObjectWalk& WalkOf(int32_t objectIndex) {
     if (size_t(objectIndex) >= g_objectWalks.size()) g_objectWalks.resize(size_t(objectIndex) + 1);
