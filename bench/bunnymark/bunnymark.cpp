@@ -152,13 +152,13 @@ void SpawnerStep(CInstance*, CInstance*, CCode*, RValue*) {
         std::printf("orvena N=%d draw=%d hidden=%d avg_frame_ms=%.2f fps=%.1f\n", g_bunnies, g_draw ? 1 : 0,
                     g_hidden ? 1 : 0, mean * 1000, 1 / mean);
         if (g_updateFrames > 0) {
-            // The median frame beside the mean: on a shared machine a few
-            // frames that waited on other work move the mean, not the median.
             const char* dump = std::getenv("UPDATE_SAMPLES");
             if (FILE* f = dump ? std::fopen(dump, "w") : nullptr) {
                 for (double v : g_updateSamples) std::fprintf(f, "%.1f\n", v * 1e6);
                 std::fclose(f);
             }
+            // The median frame beside the mean: on a shared machine a few
+            // frames that waited on other work move the mean, not the median.
             std::sort(g_updateSamples.begin(), g_updateSamples.end());
             std::printf("orvena N=%d update avg_update_ms=%.3f median_update_ms=%.3f frames=%d\n", g_bunnies,
                         g_updateSeconds / g_updateFrames * 1000, g_updateSamples[g_updateSamples.size() / 2] * 1000,
