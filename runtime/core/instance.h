@@ -363,4 +363,8 @@ inline constexpr size_t kInstanceObjectAt = offsetof(CInstance, m_pObject);
 inline constexpr size_t kInstanceObjectIndexLast = offsetof(CInstance, m_objectIndex) + sizeof(int32_t) - 1;
 inline constexpr size_t kInstanceImageSpeedLast = offsetof(CInstance, m_imageSpeed) + sizeof(float) - 1;
 inline constexpr size_t kInstanceGravityDirectionLast = offsetof(CInstance, m_gravityDirection) + sizeof(float) - 1;
+// The position and the previous position are each two floats side by side:
+// the frame's advance copies one into the other as one word.
+static_assert(offsetof(CInstance, m_y) == offsetof(CInstance, m_x) + sizeof(float) &&
+              offsetof(CInstance, m_yprevious) == offsetof(CInstance, m_xprevious) + sizeof(float));
 #pragma GCC diagnostic pop

@@ -172,9 +172,14 @@ struct QVInlineMembers {
     int32_t slots[kCount] = {kFree, kFree, kFree};
     RValue cells[kCount];
 
+    // Written out, so each hit is one compare and a branch straight to its
+    // own cell, where a loop's hits all meet in one block that works the
+    // address out again.
     RValue* Find(int slot) {
-        for (int i = 0; i < kCount; ++i)
-            if (slots[i] == slot) return &cells[i];
+        static_assert(kCount == 3);
+        if (slots[0] == slot) return &cells[0];
+        if (slots[1] == slot) return &cells[1];
+        if (slots[2] == slot) return &cells[2];
         return nullptr;
     }
     bool Holds(const RValue* cell) const { return cell >= cells && cell < cells + kCount; }

@@ -269,12 +269,11 @@ struct AdvanceRow {
 // being read back from the frame of the walk around it. Returns the index of
 // the first instance it left; an animation end told to a handler ends the row
 // after that instance.
-template <bool Adds, bool Wraps, bool Records>
+template <bool Adds, bool Wraps, bool Records, bool SpeedNotZero>
 [[gnu::noinline]] size_t AdvanceRowFrom(CInstance* const* instances, size_t k, size_t total, AdvanceRow& row) {
     const int32_t sprite = row.sprite;
     const uint32_t speedBits = row.speedBits;
     const float delta = row.delta, frames = row.frames;
-    const bool speedNotZero = row.speedNotZero;
     uint32_t seen = 0;
     bool paths = false;
     for (; k < total; ++k) {
@@ -282,18 +281,20 @@ template <bool Adds, bool Wraps, bool Records>
         CInstance* instance = instances[k];
         // An instance of the row animates when the row's speed is not zero;
         // only otherwise is its index asked. One that animates by another
-        // step ends the row.
+        // step ends the row. The speed is compared as the word it is stored
+        // in, with no trip through a float register.
+        uint32_t instanceSpeedBits;
+        __builtin_memcpy(&instanceSpeedBits, &instance->m_imageSpeed, sizeof instanceSpeedBits);
         bool animates;
-        if (__builtin_expect(instance->m_spriteIndex == sprite &&
-                                 CInstance_FloatBits(instance->m_imageSpeed) == speedBits,
-                             1)) {
-            animates = speedNotZero || !HasNothingToAnimate(instance);
+        if (__builtin_expect(instance->m_spriteIndex == sprite && instanceSpeedBits == speedBits, 1)) {
+            animates = SpeedNotZero || !HasNothingToAnimate(instance);
         } else {
             if (!HasNothingToAnimate(instance)) break;
             animates = false;
         }
-        instance->m_xprevious = instance->m_x;
-        instance->m_yprevious = instance->m_y;
+        // The position and the previous one are pairs of floats side by
+        // side: one word copies both.
+        __builtin_memcpy(&instance->m_xprevious, &instance->m_x, 2 * sizeof(float));
         CInstancePathTimeline* record = Records ? instance->m_pPathTimeline : nullptr;
         if (record && record->path_index >= 0) {
             record->path_positionprevious = record->path_position;
@@ -367,12 +368,17 @@ RunInstanceSummary Run_AdvanceInstances() {
         // whether any instance may be on a path: only a handler makes a
         // record, and one that runs ends the row.
         using Row = size_t (*)(CInstance* const*, size_t, size_t, AdvanceRow&);
-        static constexpr Row kRows[2][2][2] = {
-            {{AdvanceRowFrom<false, false, false>, AdvanceRowFrom<false, false, true>},
-             {AdvanceRowFrom<false, true, false>, AdvanceRowFrom<false, true, true>}},
-            {{AdvanceRowFrom<true, false, false>, AdvanceRowFrom<true, false, true>},
-             {AdvanceRowFrom<true, true, false>, AdvanceRowFrom<true, true, true>}}};
-        k = kRows[step.adds][step.frames > 0.0f][g_InstancePathRecords != 0](instances, k, total, row);
+        static constexpr Row kRows[2][2][2][2] = {
+            {{{AdvanceRowFrom<false, false, false, false>, AdvanceRowFrom<false, false, false, true>},
+              {AdvanceRowFrom<false, false, true, false>, AdvanceRowFrom<false, false, true, true>}},
+             {{AdvanceRowFrom<false, true, false, false>, AdvanceRowFrom<false, true, false, true>},
+              {AdvanceRowFrom<false, true, true, false>, AdvanceRowFrom<false, true, true, true>}}},
+            {{{AdvanceRowFrom<true, false, false, false>, AdvanceRowFrom<true, false, false, true>},
+              {AdvanceRowFrom<true, false, true, false>, AdvanceRowFrom<true, false, true, true>}},
+             {{AdvanceRowFrom<true, true, false, false>, AdvanceRowFrom<true, true, false, true>},
+              {AdvanceRowFrom<true, true, true, false>, AdvanceRowFrom<true, true, true, true>}}}};
+        k = kRows[step.adds][step.frames > 0.0f][g_InstancePathRecords != 0][row.speedNotZero](instances, k, total,
+                                                                                              row);
         if (row.handled) inputsHeld = false;
         if (row.anyPath) summary.anyPath = true;
         if (row.flagsSeen & INSTANCE_TIMELINE_RUNNING) summary.anyTimelineRunning = true;

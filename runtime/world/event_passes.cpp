@@ -228,31 +228,33 @@ template <bool ScriptStyle, bool AnyNewer>
     FoundEventRun* const run = s.run;
     const PFUNC_COMPILED_SCRIPT entry = s.entry;
     CCode* const code = s.code;
-    CInstance* const* const instances = s.instances;
-    const size_t total = s.total;
     const int32_t objectIndex = s.objectIndex;
     RValue result;
     uint64_t epoch = g_DispatchEpoch;
-    for (; k < total; ++k) {
-        FetchInstance(instances[k + kOrderAhead]);
-        CInstance* instance = instances[k];
+    // One pointer walks the order to its end: the fewer values the loop
+    // holds across the handler's call, the more of them stay in registers.
+    CInstance* const* at = s.instances + k;
+    CInstance* const* const end = s.instances + s.total;
+    for (; at != end; ++at) {
+        FetchInstance(at[kOrderAhead]);
+        CInstance* instance = *at;
         if (AnyNewer ? EventPass_Skipped(instance, s.stamp) : EventPass_SkippedAlive(instance)) continue;
         if (instance->m_objectIndex != objectIndex || instance->m_kind != OBJECT_KIND_INSTANCE) break;
         const bool fine = run->PerformStreamed<ScriptStyle>(instance, entry, code, result);
         if (g_DispatchEpoch != epoch) [[unlikely]] {
             if (s.list->m_version != s.keptVersion) break;
             if (!FoundEventRun::StillStreams() || s.object->m_pEvents != s.map || s.map->m_layout != s.layout) {
-                ++k;
+                ++at;
                 break;
             }
             epoch = g_DispatchEpoch;
         }
         if (!fine) {
-            ++k;
+            ++at;
             break;
         }
     }
-    return k;
+    return size_t(at - s.instances);
 }
 
 }  // namespace

@@ -210,6 +210,57 @@ TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
     }
 }
 
+// Over a kept order the walk takes rows of one sprite and image_speed at a
+// time, and picks the form of a row's step from it: in each, every image
+// steps and tells its ends, and every position is remembered, as the
+// instance's own step would have it. The rows of speed 0 ask each index
+// whether it needs its wrap.
+TEST_F(MotionPassTest, TheRowsOfAKeptOrderStepEachImageAsItsOwnStepDoes) {
+    ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
+    static int s_ends;
+    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { return ++s_ends > 0; };
+    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+        if (sprite != 0) return false;
+        info->frameCount = 3;
+        info->playbackSpeed = 1.0f;
+        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+        return true;
+    };
+    const float speeds[] = {1, 0, 0.5f, -0.0f, -1};
+    const float indexes[] = {0, 0.5f, 2.75f, 3, -0.25f, 7, -0.0f};
+    std::vector<std::pair<CInstance*, CInstance*>> pairs;
+    for (float speed : speeds)
+        for (int i = 0; i < 240; ++i) {
+            CInstance* instance = Make(0);
+            CInstance* twin = Make(0);
+            Room_RemoveInstance(&m_room, twin);
+            for (CInstance* one : {instance, twin}) {
+                one->m_spriteIndex = 0;
+                one->m_imageSpeed = speed;
+                one->m_imageIndex = indexes[i % std::size(indexes)];
+            }
+            pairs.emplace_back(instance, twin);
+        }
+    for (int walk = 1; walk <= 3; ++walk) {
+        for (size_t i = 0; i < pairs.size(); ++i) pairs[i].first->SetPosition(float(walk), float(i));
+        s_ends = 0;
+        Run_AdvanceInstances();
+        const int passEnds = s_ends;
+        s_ends = 0;
+        for (auto& [instance, twin] : pairs) twin->AdvanceAnimation();
+        EXPECT_EQ(passEnds, s_ends) << "walk " << walk;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            auto [instance, twin] = pairs[i];
+            ASSERT_EQ(std::memcmp(&instance->m_imageIndex, &twin->m_imageIndex, sizeof(float)), 0)
+                << "walk " << walk << " instance " << i << ": " << instance->m_imageIndex << " against "
+                << twin->m_imageIndex;
+            ASSERT_EQ(instance->m_xprevious, float(walk)) << "walk " << walk << " instance " << i;
+            ASSERT_EQ(instance->m_yprevious, float(i)) << "walk " << walk << " instance " << i;
+        }
+    }
+    for (auto& pair : pairs) delete pair.second;
+}
+
 // The pass gathers a sprite's part of the animation once for the instances
 // of that sprite in a row; an end handler that changes the sprite's speed or
 // the game's is heard by every instance after it.
