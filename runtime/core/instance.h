@@ -121,7 +121,8 @@ public:
     // directly: they are its inline block for its whole life, so a step's
     // variable access skips loading and testing the pointer to them.
     RValue* GetMemberRef(int slot) {
-        if (RValue* cell = m_inlineMembers.Find(slot)) return cell;
+        RValue* cell = m_inlineMembers.Find(slot);
+        if (!Value_Seldom(cell == nullptr)) return cell;
         return GetMemberRefPastInline(slot);
     }
     RValue* FindMember(int slot) const {

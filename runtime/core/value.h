@@ -91,6 +91,13 @@ struct OwnedPointee {
     virtual ~OwnedPointee() = default;
 };
 
+// A branch of the compiled code's inline paths that is seldom taken: a value
+// read as a number that is none, a temporary stored over a value that holds a
+// reference, an instance's own variable not in its cells. Told to the
+// compiler as rare enough that the registers the usual path keeps need no
+// saving for the call on the other.
+inline bool Value_Seldom(bool condition) { return __builtin_expect_with_probability(condition, 0, 0.999); }
+
 inline bool Kind_HoldsRef(uint32_t kindWord) { return ((REF_KIND_MASK >> (kindWord & 31)) & 1) != 0; }
 
 struct RValue;
@@ -180,7 +187,7 @@ struct RValue {
     // array this one was the last holder of), which must not be written to.
     RValue& operator=(RValue&& other) {
         if (Kind_HoldsRef(other.kind)) return AssignCounted(other);
-        if (Kind_HoldsRef(kind)) return *this = static_cast<const RValue&>(other);
+        if (Value_Seldom(Kind_HoldsRef(kind))) return *this = static_cast<const RValue&>(other);
         const int64_t words = other.v64;
         const uint32_t otherFlags = other.flags, otherKind = other.kind;
         v64 = words;
@@ -221,7 +228,7 @@ struct RValue {
     uint32_t Kind() const { return kind & KIND_MASK; }
 
     // The compiled code's conversions; a number converts without a call.
-    operator double() const { return (kind & KIND_MASK) == VALUE_NUMBER ? val : RValue_ToReal(this); }
+    operator double() const { return !Value_Seldom((kind & KIND_MASK) != VALUE_NUMBER) ? val : RValue_ToReal(this); }
     operator int() const { return RValue_ToInt32(this); }
     operator int64_t() const { return RValue_ToInt64(this); }
     operator bool() const { return RValue_ToBool(this); }
