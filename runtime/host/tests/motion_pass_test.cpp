@@ -28,6 +28,20 @@ protected:
         RoomEventsTest::TearDown();
     }
 
+    // Sprite 0 has three frames, stepped once a game frame; every animation
+    // end told to a handler counts in s_ends.
+    static inline int s_ends = 0;
+    static void CountEndsOfAThreeFrameSprite() {
+        g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { return ++s_ends > 0; };
+        g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
+            if (sprite != 0) return false;
+            info->frameCount = 3;
+            info->playbackSpeed = 1.0f;
+            info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
+            return true;
+        };
+    }
+
     // A standing instance is left out of the pass unless it follows a path.
     static CInstance* OnPath(CInstance* instance) {
         instance->PathTimeline()->path_index = 0;
@@ -171,15 +185,7 @@ TEST_F(MotionPassTest, LeavingOutAnInstanceWithNothingToMoveChangesNothing) {
 // with the same animation ends told, for a three-frame sprite and for none.
 TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
-    static int s_ends;
-    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { return ++s_ends > 0; };
-    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
-        if (sprite != 0) return false;
-        info->frameCount = 3;
-        info->playbackSpeed = 1.0f;
-        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
-        return true;
-    };
+    CountEndsOfAThreeFrameSprite();
     struct Row {
         float speed, index;
     } rows[] = {{0, 0},  {0, 0.5f}, {0, -0.0f}, {0, 1},     {0, 2.5f}, {0, 3},   {0, -0.25f},
@@ -217,15 +223,7 @@ TEST_F(MotionPassTest, LeavingOutAnImageWithNothingToAnimateChangesNothing) {
 // whether it needs its wrap.
 TEST_F(MotionPassTest, TheRowsOfAKeptOrderStepEachImageAsItsOwnStepDoes) {
     ASSERT_TRUE(LoadObjects({Obj("walker", -1, {})}));
-    static int s_ends;
-    g_InstanceServices.performEvent = [](CInstance*, int32_t, int32_t) { return ++s_ends > 0; };
-    g_InstanceServices.spriteInfo = [](int32_t sprite, CInstanceSpriteInfo* info) {
-        if (sprite != 0) return false;
-        info->frameCount = 3;
-        info->playbackSpeed = 1.0f;
-        info->playbackSpeedType = SPRITE_SPEED_FRAMES_PER_GAME_FRAME;
-        return true;
-    };
+    CountEndsOfAThreeFrameSprite();
     const float speeds[] = {1, 0, 0.5f, -0.0f, -1};
     const float indexes[] = {0, 0.5f, 2.75f, 3, -0.25f, 7, -0.0f};
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
