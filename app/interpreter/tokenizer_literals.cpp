@@ -54,12 +54,6 @@ size_t NextChar(const std::string& text, size_t at) {
     return next < text.size() ? next : text.size();
 }
 
-// Walks count characters on from a byte offset.
-size_t Advance(const std::string& text, size_t at, int count) {
-    while (count-- > 0 && at < text.size()) at = NextChar(text, at);
-    return at;
-}
-
 constexpr TokRule kOMarker[] = {
     {")@#o ", "]o "},
     {")@#e ", "]e "},
@@ -96,30 +90,21 @@ void Tokenizer_ProtectLiterals(std::string& message) {
             }
             if (literal.find("str_safe") != std::string::npos) break;
         }
-        if (closingChars == 1) {
-            // An empty literal closes right here. Replacing its content plus
-            // quote everywhere would take every quote of the program for a
-            // closing one and leave the literals after it unprotected, so
-            // only its own closing quote is marked.
-            message.replace(inner, 1, "/str_safe");
-            at = inner;
-            continue;
-        }
-        std::string old = literal + "\"";
+        if (closingChars == 0) continue;  // unclosed: left as written
+        // Only this literal is rewritten. Replacing its content plus quote
+        // everywhere would also rewrite the tail of every later literal that
+        // ends the same way ("casa" inside "gatto della casa"), which the scan
+        // would then find already marked and leave unprotected, so its words
+        // would be joined like program text; an empty literal would take
+        // every later quote for its closing one.
+        const size_t start = NextChar(message, at);
+        const size_t length = inner - start + 1;
         literal += "/str_safe";
         Tok_ApplyRules(literal, kLiteralProtection);
         Tok_ApplyRules(literal, kLiteralPossessives);
-
-        // The scan goes on behind the character position the closing quote
-        // had (or the opening one, when none came), in the text as it now
-        // reads: only a replacement in front of the literal moves that.
-        size_t first = message.find(old);
-        bool prefixKept = first == std::string::npos || first >= at;
-        int openPosition = prefixKept ? 0 : Tok_Length(std::string_view(message).substr(0, at));
-        Tok_ReplaceAll(message, old, literal);
-        size_t base = prefixKept ? at : Advance(message, 0, openPosition);
-        at = Advance(message, base, closingChars);
-        if (at >= message.size()) break;
+        message.replace(start, length, literal);
+        // The protected form holds no quote: the scan goes on behind it.
+        at = start + literal.size() - 1;
     }
 
     Tok_ApplyRules(message, kAfterLiteralScan);

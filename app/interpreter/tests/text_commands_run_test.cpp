@@ -245,4 +245,47 @@ TEST_F(StatementsRun, AVernamTextCarriesItsKeyAndDecipheresWithIt) {
     EXPECT_EQ(stored, "CIAOMONDO" + kMark);
 }
 
+// What one command enciphered the other deciphers back: the mark the first
+// put on its result is not taken for cipher text.
+TEST_F(StatementsRun, DecipheringAnEncipheredTextGivesItBack) {
+    RunProgram("INIZIA\n"
+               "segreto = ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: \"ciao\")\n"
+               "chiaro = ottieni testo decifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: segreto)\n"
+               "v = ottieni testo cifrato --> (CIFRARIO: \"vigenere\") (CHIAVE: \"verme\") (TESTO: \"ciao mondo\")\n"
+               "vchiaro = ottieni testo decifrato --> (CIFRARIO: \"vigenere\") (CHIAVE: \"verme\") (TESTO: v)\n"
+               "due = ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 1) (TESTO: segreto)\n"
+               "CICLO CONTINUO\n",
+               [](CInstance* self) {
+                   RunStart(self);
+                   g_after = Variables(self);
+               });
+    EXPECT_EQ(g_after["segreto"], "FLDR" + kMark);
+    EXPECT_EQ(g_after["chiaro"], "CIAO" + kMark);
+    EXPECT_EQ(g_after["v"], "XMRAQJRUA" + kMark);
+    EXPECT_EQ(g_after["vchiaro"], "CIAOMONDO" + kMark);
+    EXPECT_EQ(g_after["due"], "GMES" + kMark);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// A literal ending the way an earlier one does keeps its own words: its
+// possessive and its "del" are not joined like program text.
+TEST_F(StatementsRun, EarlierLiteralsLeaveLaterOnesAsWritten) {
+    RunProgram("INIZIA\n"
+               "debug \"casa\"\n"
+               "b = \"gatto della casa\"\n"
+               "agosto = ottieni una data --> (GIORNO: 15) (MESE: 8) (ANNO: 2026) (ORA: 12)\n"
+               "m = ottieni elemento da questa data --> (DATA: agosto) (ELEMENTO: \"mese\")\n"
+               "n = ottieni elemento da questa data --> (DATA: agosto) (ELEMENTO: \"nome del mese\")\n"
+               "c = \"mese\"\n"
+               "CICLO CONTINUO\n",
+               [](CInstance* self) {
+                   RunStart(self);
+                   g_after = Variables(self);
+               });
+    EXPECT_EQ(g_after["b"], "\"gatto della casa\"");
+    EXPECT_EQ(g_after["m"], "8");
+    EXPECT_EQ(g_after["n"], "\"Agosto\"");
+    EXPECT_EQ(g_after["c"], "\"mese\"");
+}
+
 }  // namespace

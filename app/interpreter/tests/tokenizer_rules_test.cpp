@@ -36,8 +36,13 @@ TEST(TokenizerRules, LiteralProtection) {
                    {"\"a,b\"#", "\"a,b\"#"},
                    {"x della palla#", "x_del_palla#"},
                    {"a (a capo) b\tc#", "a /carriage_return/ bc#"},
-                   // Two literals alike: the first replacement protects both.
+                   // Two literals alike are each protected in their place.
                    {"\"a b\" \"a b\"#", "\"a§space§b\" \"a§space§b\"#"},
+                   // A literal ending like an earlier one keeps its spaces and
+                   // its possessive.
+                   {"debug \"casa\"#b = \"gatto della casa\"#",
+                    "debug \"casa\"#b = \"gatto della casa\"#"},
+                   {"\"mese\" \"nome del mese\"#", "\"mese\" \"nome§space§del§space§mese\"#"},
                    // An unclosed literal is left as written.
                    {"\"a b#", "\"a b#"},
                    {"\"è ù\" x#", "\"è§space§ù\" x#"},

@@ -36,7 +36,12 @@ const Cipher kCiphers[] = {
 };
 
 std::string Evaluated(const BlockArgs& a, int slot) { return Expr_ValueText(a.Evaluate(slot)); }
-std::string Unquoted(std::string text) { return Stmt_ReplaceAll(text, "\"", ""); }
+// The text and the key a cipher works on: without double quotes, and without
+// the mark this family itself put on a result, so what one command enciphered
+// the other deciphers back instead of shifting the mark's letters too.
+std::string CipherInput(const std::string& text) {
+    return Stmt_ReplaceAll(Stmt_ReplaceAll(text, "\"", ""), kMark, "");
+}
 
 const Cipher* Find(const std::string& name) {
     // The bare name "cesare" is taken as well.
@@ -50,8 +55,8 @@ template <bool encipher>
 BlockOutcome Run(const BlockArgs& a) {
     const std::string name =
         Expr_ValueText(Stmt_Builtin(g_fn_string_lower, a.self, {Stmt_Text(Evaluated(a, 1))}));
-    const std::string key = Unquoted(Evaluated(a, 2));
-    const std::string text = Unquoted(Evaluated(a, 3));
+    const std::string key = CipherInput(Evaluated(a, 2));
+    const std::string text = CipherInput(Evaluated(a, 3));
     std::string out = kUnknownCipher;
     if (const Cipher* cipher = Find(name)) {
         const bool keyed = encipher ? cipher->keyToEncipher : cipher->keyToDecipher;
