@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "runtime/host/host_paths.h"
+#include "runtime/io/load_save.h"
 #include "runtime/script/builtin_modules.h"
 
 namespace {
@@ -81,8 +81,6 @@ void HighScore_Save() {
     g_changed = false;
     std::string path = HighScore_FilePath();
     if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::vector<uint8_t> out = {'H', 'I', 'S', 'C'};
     PutU32(out, 0);
     for (const Entry& entry : g_table) {
@@ -99,10 +97,8 @@ void HighScore_Save() {
     }
     uint32_t size = uint32_t(out.size());
     for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (8 * i));
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fwrite(out.data(), 1, out.size(), file);
-    std::fclose(file);
+    // A kill in the middle of a save must not leave half a table for the next start.
+    LoadSave_WriteWholeFile(path, out.data(), int64_t(out.size()));
 }
 
 void HighScore_Add(const char* name, int32_t score) {

@@ -447,6 +447,11 @@ void LoadSave_SetRenameForTests(LoadSave_RenameFn rename) { g_rename = rename; }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
     std::string path = LoadSave_SavePath(name);
+    if (path.empty()) return false;
+    return LoadSave_WriteWholeFile(path, bytes, length);
+}
+
+bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length) {
     if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
     if (length >= 0 && (bytes || length == 0) && HoldsExactly(path, bytes, length)) return true;
     File_CreatePathDirectory(path.c_str());

@@ -52,6 +52,9 @@ char* LoadSave_ReadSaveFile(const char* name, int64_t* size);
 // Resolves on the write side, makes the missing folders, writes all bytes;
 // a file that already holds exactly those bytes is left untouched.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length);
+// The same for a path already resolved: written whole beside the file and
+// renamed over it, so a reader meets the old bytes or the new, never a part.
+bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length);
 // Tests put a failing rename in place of the system's (null: the system's).
 using LoadSave_RenameFn = int (*)(const char* from, const char* to);
 void LoadSave_SetRenameForTests(LoadSave_RenameFn rename);

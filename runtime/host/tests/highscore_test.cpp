@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/host/tests/host_test_support.h"
+#include "runtime/io/load_save.h"
 
 namespace fs = std::filesystem;
 
@@ -136,3 +137,29 @@ TEST_F(HighScoreTest, InvalidFilesAreIgnoredAndReadingStopsAtBadEntries) {
 }
 
 }  // namespace
+
+// A save that cannot finish (here its rename fails, as after a kill or on a
+// full disk) leaves the table that was there, not a cut one, and no stray file.
+TEST_F(HighScoreTest, ASaveThatCannotFinishLeavesTheOldTableWhole) {
+    HighScore_Add("first", 30);
+    HighScore_Save();
+    const std::vector<uint8_t> before = FileBytes();
+    ASSERT_GT(before.size(), 8u);
+
+    HighScore_Add("second", 20);
+    LoadSave_SetRenameForTests([](const char*, const char*) { return -1; });
+    HighScore_Save();
+    LoadSave_SetRenameForTests(nullptr);
+    EXPECT_EQ(FileBytes(), before);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HighScore_FilePath()).parent_path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+
+    HighScore_Clear();
+    HighScore_Load();
+    EXPECT_STREQ(HighScore_GetName(1), "first");
+    EXPECT_STREQ(HighScore_GetName(2), "<nobody>");
+}
