@@ -291,6 +291,34 @@ TEST_F(ElementDestroyRun, ATriggerDestroysTheDesignatedElementsWhoseVariableHold
     }
 }
 
+// A timer's frames become whole seconds as the runtime's `round` makes
+// them, half to even: 75 frames are 2 seconds, not 3; 45 frames are 2.
+TEST_F(ElementDestroyRun, ATimerTriggerRoundsHalfASecondToEven) {
+    struct Case {
+        const char* frames;
+        const char* seconds;
+        std::set<std::string> left;
+    } cases[] = {
+        {"75", "2", {"b"}},
+        {"75", "3", {"a", "b"}},
+        {"45", "2", {"b"}},
+        {"105", "4", {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frames) + " frames, " + c.seconds + " s");
+        const std::string program = std::string("INIZIA\n") +
+                                    "crea un esemplare --> (NOME: a) (OGGETTO: palla) (X: 100) (Y: 100) (TIMER_1: " +
+                                    c.frames + ")\n" +
+                                    "crea un esemplare --> (NOME: b) (OGGETTO: sasso) (X: 200) (Y: 100)\n"
+                                    "distruggi elemento quando questa sua variabile locale equivale a --> "
+                                    "(ELEMENTO: a) (VARIABILE: TIMER_1) (VALORE: " +
+                                    c.seconds + ")\nCICLO CONTINUO\n";
+        ProgramRunResult result;
+        EXPECT_EQ(Survivors(program, 3, &result), c.left);
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
 // The existence test answers "1" while something it designates lives, by
 // name, object or id (a variable holding b's id), and "0" after the element is destroyed; "tutti" has
 // no meaning of its own there, and without ELEMENTO it finds the elements

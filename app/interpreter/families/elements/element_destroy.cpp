@@ -185,7 +185,11 @@ int Triggered(CInstance* element, const std::string& variable, const RValue& val
         }
         double frames = 0;
         if (!Stmt_TryReal(*held, &frames)) continue;
-        if (SameValue(RValue(timers == TimerIn::Seconds ? std::round(frames / 30) : frames), value)) ++hits;
+        // Whole seconds as the runtime's `round` makes them, half to even:
+        // 45 frames are 2 seconds, 75 frames 2 as well.
+        const RValue counted =
+            timers == TimerIn::Seconds ? Stmt_Builtin(g_fn_round, element, {RValue(frames / 30)}) : RValue(frames);
+        if (SameValue(counted, value)) ++hits;
     }
     const int entries = std::min({Stmt_ArrayLength(element, g_var_vari), Stmt_ArrayLength(element, g_var_val),
                                   kTriggerEntries});
