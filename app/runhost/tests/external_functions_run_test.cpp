@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(ExternalFunctionsRun, CallsPassTheirArgumentsAsWrittenAndStoreTheResult) {
+TEST_F(ExternalFunctionsRun, CallsPassTheirEvaluatedArgumentsAndStoreTheResult) {
     std::string eleven = "ottieni molti -->";
     for (int k = 1; k <= 11; ++k) eleven += " (V" + std::to_string(k) + ": 1 )";
     const std::string program =
@@ -62,17 +62,20 @@ TEST_F(ExternalFunctionsRun, CallsPassTheirArgumentsAsWrittenAndStoreTheResult) 
         Declare("libprova.so", "pesa", "ottieni pesa --> (A: 0 ) (B: 0 ) (C: 0 ) (D: 0 ) (E: 0 )") +
         Declare("libprova.so", "somma", "ottieni il nulla") + Declare("libprova.so", "somma", eleven) +
         "lato = 7\n"
+        "parola = \"ciao\"\n"
         "v1 = ottieni somma --> (A: 2) (B: 3)\n"
         "v2 = ottieni somma --> (B: 3)\n"
         "v3 = ottieni somma --> (A: 2) (A: 4) (B: 1)\n"
         "v4 = ottieni somma --> (A: lato) (B: 1)\n"
         "v5 = ottieni somma --> (B: 1) (A: 0.25)\n"
+        "v6 = ottieni somma --> (A: lato*2) (B: lato)\n"
         "aggiungi al totale --> (QUANTO: 3)\n"
         // Written as a statement, a call name holding "ottieni_" runs nothing.
         "ottieni aggiunta --> (QUANTO: 100)\n"
         "t = ottieni il totale --> (X: 0)\n"
         "b1 = ottieni byte di --> (TESTO: \"città\")\n"
         "b2 = ottieni byte di\n"
+        "b3 = ottieni byte di --> (TESTO: parola)\n"
         "p = ottieni pesa --> (E: 1) (A: 2) (C: 3)\n"
         "n0 = ottieni il nulla\n"
         "n11 = ottieni molti --> (V1: 4)\n"
@@ -80,16 +83,18 @@ TEST_F(ExternalFunctionsRun, CallsPassTheirArgumentsAsWrittenAndStoreTheResult) 
         "CICLO CONTINUO\n";
     ProgramRunResult result;
     const auto values =
-        RunAndRead(program, {"v1", "v2", "v3", "v4", "v5", "t", "b1", "b2", "p", "n0", "n11"}, &result);
+        RunAndRead(program, {"v1", "v2", "v3", "v4", "v5", "v6", "t", "b1", "b2", "b3", "p", "n0", "n11"}, &result);
     const std::map<std::string, std::string> expected = {
         {"v1", "5"},
         {"v2", "8"},      // an omitted number argument passes its declared default
         {"v3", "5"},      // a label given twice keeps its later value
-        {"v4", "1"},      // a variable's name is not read: 0
+        {"v4", "8"},      // a variable passes its value
         {"v5", "1.25"},
+        {"v6", "21"},     // and so does an expression
         {"t", "6"},       // both declarations ran, once each
         {"b1", "6"},      // the UTF-8 text whole
         {"b2", "5"},      // a text default passes with its double quotes
+        {"b3", "4"},      // a text variable passes its text, without them
         {"p", "10302"},   // any order; the left-out ones pass 0
         {"n0", "0"},      // no definition: nothing called, 0 stored
         {"n11", "0"},

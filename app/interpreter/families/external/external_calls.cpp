@@ -4,11 +4,12 @@
 // value form stores `string` of the result into the target; the statement
 // form, which a call name holding "ottieni_" never takes, drops it.
 //
-// Arguments are taken as written, never evaluated: a given value loses its
-// double quotes; a number argument, given or left to its default, is
-// `string_is_real` of its text, so a variable's name reaches the library as
-// 0. A text left to its default passes the default with its quotes. The
-// family never sets `exx`: other families still see the statement.
+// A given argument is evaluated as every other command's is, so a variable
+// or an expression reaches the library as its value, and loses its double
+// quotes; a number argument, given or left to its default, is
+// `string_is_real` of that text. A text left to its default passes the
+// default with its quotes, unevaluated. The family never sets `exx`: other
+// families still see the statement.
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ RValue Call(CInstance* self, CInstance* other, int i, int j, BlockForm form) {
     Block_WalkLabels(self, other, j, form, [&](std::string_view label, int valueAt) {
         for (int k = 1; k <= kExternalMaxArguments; ++k)
             if (label == Cell(self, g_var_funzione_esterna, i, k))
-                texts[size_t(k)] = Stmt_ReplaceAll(Stmt_Tok(self, valueAt), "\"", "");
+                texts[size_t(k)] = Stmt_ReplaceAll(
+                    Expr_ValueText(Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, valueAt)})),
+                    "\"", "");
     });
     if (declared < 1 || declared > kExternalMaxArguments || !definition || definition->Kind() != VALUE_NUMBER)
         return RValue(0);
