@@ -130,24 +130,114 @@ TEST_F(WavSoundsRun, AStereoFilePlaysItsSamplesThroughOneBufferSound) {
     EXPECT_EQ(peeked, (std::vector<int>{0, 0, 100, -150, 100 * last, -150 * last}));
 }
 
-// What the buffer sounds would refuse with an error that ends the
-// application is refused here with a message, once per file, and the run
-// goes on; a name that is no file plays nothing and says nothing.
-TEST_F(WavSoundsRun, AFileThatIsNoPlayable16BitWaveIsRefusedWithAMessage) {
-    const Bytes samples = StereoSamples(100);
+// A RIFF file of the given chunks, each padded to an even size.
+Bytes Riff(std::initializer_list<std::pair<const char*, Bytes>> chunks) {
+    Bytes body;
+    Tag(body, "WAVE");
+    for (const auto& [id, bytes] : chunks) {
+        Tag(body, id);
+        Number(body, uint32_t(bytes.size()), 4);
+        body.insert(body.end(), bytes.begin(), bytes.end());
+        if (bytes.size() % 2) body.push_back(0);
+    }
+    Bytes b;
+    Tag(b, "RIFF");
+    Number(b, uint32_t(body.size()), 4);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+// A "fmt " chunk of 16-bit PCM, with `extra` bytes after its 16.
+Bytes Format(int channels, int rate, size_t extra = 0, int format = 1) {
+    Bytes b;
+    Number(b, uint32_t(format), 2);
+    Number(b, uint32_t(channels), 2);
+    Number(b, uint32_t(rate), 4);
+    Number(b, uint32_t(rate * channels * 2), 4);
+    Number(b, uint32_t(channels * 2), 2);
+    Number(b, 16, 2);
+    b.insert(b.end(), extra, 0);
+    return b;
+}
+
+// Files as tools write them, with chunks besides the canonical two, play
+// their own samples: the walk finds "fmt " and "data" wherever they stand.
+TEST_F(WavSoundsRun, AFileWithMoreChunksPlaysTheSamplesOfItsDataChunk) {
+    const int frames = 11025;  // half a second at 22050 Hz
+    const Bytes samples = StereoSamples(frames);
+    const Bytes list = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 'L', 'a', 'v', 'f', 0};
+    // The tail of the walk's extensible form: size, valid bits, channel
+    // mask, then PCM's sub-format.
+    Bytes extensible = Format(2, 22050, 0, 0xFFFE);
+    for (uint8_t byte : {22, 0, 16, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71})
+        extensible.push_back(byte);
     struct Case {
         const char* what;
         Bytes file;
     } cases[] = {
-        {"8-bit samples", Wave(1, 1, 22050, 8, samples, uint32_t(samples.size()))},
-        {"a compressed format", Wave(3, 2, 22050, 16, samples, uint32_t(samples.size()))},
-        {"a rate of 96000", Wave(1, 2, 96000, 16, samples, uint32_t(samples.size()))},
-        {"an odd data size", Wave(1, 2, 22050, 16, samples, uint32_t(samples.size() - 1))},
-        {"data past the end", Wave(1, 2, 22050, 16, samples, uint32_t(samples.size() + 4))},
-        {"three channels", Wave(1, 3, 22050, 16, samples, uint32_t(samples.size()))},
-        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0}},
+        {"a LIST chunk before the data", Riff({{"fmt ", Format(2, 22050)}, {"LIST", list}, {"data", samples}})},
+        {"a longer format chunk", Riff({{"fmt ", Format(2, 22050, 2)}, {"data", samples}})},
+        {"an odd chunk first", Riff({{"junk", {1, 2, 3}}, {"fmt ", Format(2, 22050)}, {"data", samples}})},
+        {"the extensible format", Riff({{"fmt ", extensible}, {"fact", {0, 0, 0, 0}}, {"data", samples}})},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("vero.wav", c.file);
+        std::vector<int> peeked;
+        double length = 0;
+        int rate = 0, channels = 0;
+        const ProgramRunResult result =
+            Run("INIZIA\nsuona_v2 --> (SUONO: \"vero.wav\")\nCICLO CONTINUO\n", 3, [&](int frame) {
+                if (frame != 2) return;
+                const std::vector<Played> voices = Voices();
+                if (voices.empty()) return;
+                const SAudioSound* sound = Audio_GetSound(voices[0].sound);
+                if (!sound) return;
+                rate = sound->sampleRate;
+                channels = sound->channels;
+                const double bytes =
+                    Rh_Number(Rh_Call(nullptr, nullptr, "buffer_get_size", {RValue(sound->bufferIndex)}));
+                length = bytes / 4 / sound->sampleRate;
+                for (int at : {0, 4, 6, 4 * (frames - 1), 4 * (frames - 1) + 2}) {
+                    RValue v = Rh_Call(nullptr, nullptr, "buffer_peek", {RValue(sound->bufferIndex), RValue(at), RValue(4)});
+                    peeked.push_back(int(Rh_Number(v)));
+                }
+            });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(channels, 2);
+        EXPECT_DOUBLE_EQ(length, 0.5);
+        const int last = frames - 1;
+        EXPECT_EQ(peeked, (std::vector<int>{0, 100, -150, int16_t(100 * last), int16_t(-150 * last)}));
+    }
+}
+
+// What the buffer sounds would refuse with an error that ends the
+// application is refused here with a message that says why, once per
+// file, and the run goes on; a name that is no file plays nothing and says
+// nothing.
+TEST_F(WavSoundsRun, AFileThatCannotPlayIsRefusedWithItsReason) {
+    const Bytes samples = StereoSamples(100);
+    const std::string file = "Errore: file rotto.wav ";
+    struct Case {
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {Wave(1, 1, 22050, 8, samples, uint32_t(samples.size())), file + "non è un file WAV a 16 bit."},
+        {Wave(3, 2, 22050, 16, samples, uint32_t(samples.size())),
+         file + "è compresso (formato 3): si possono suonare solo file PCM."},
+        {Wave(1, 2, 96000, 16, samples, uint32_t(samples.size())),
+         file + "ha una frequenza di 96000 Hz: si possono suonare solo file da 8000 a 48000 Hz."},
+        {Wave(1, 2, 22050, 16, samples, uint32_t(samples.size() - 1)), file + "è incompleto: i dati audio sono tagliati."},
+        {Wave(1, 2, 22050, 16, samples, uint32_t(samples.size() + 4)), file + "è incompleto: i dati audio sono tagliati."},
+        {Wave(1, 3, 22050, 16, samples, uint32_t(samples.size())),
+         file + "ha 3 canali: si possono suonare solo file mono o stereo."},
+        {Riff({{"fmt ", Format(2, 22050)}}), file + "non contiene dati audio (\"data\")."},
+        {Riff({{"LIST", {1, 2}}, {"data", samples}}), file + "non ha la descrizione del formato audio (\"fmt \")."},
+        {Bytes{'R', 'I', 'F', 'F', 0, 0}, file + "non è un file WAV."},
+        {Bytes{'O', 'g', 'g', 'S', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}, file + "non è un file WAV."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         Write("rotto.wav", c.file);
         std::vector<Played> voices;
         std::string after;
@@ -159,10 +249,9 @@ TEST_F(WavSoundsRun, AFileThatIsNoPlayable16BitWaveIsRefusedWithAMessage) {
                     voices = Voices();
                     after = ProgramValue("dopo");
                 });
-        EXPECT_EQ(result.messages, (std::vector<std::string>{"Errore: file rotto.wav non è un file WAV a 16 bit."}))
-            << c.what;
-        EXPECT_TRUE(voices.empty()) << c.what;
-        EXPECT_EQ(after, "1") << c.what;
+        EXPECT_EQ(result.messages, (std::vector<std::string>{c.message}));
+        EXPECT_TRUE(voices.empty());
+        EXPECT_EQ(after, "1");
     }
 }
 

@@ -5,8 +5,10 @@
 //   0 "RIFF"  4 size-8  8 "WAVE"  12 "fmt "  16 16  20 format  22 channels
 //   24 rate  28 byte rate  32 block align  34 bits  36 "data"  40 data size
 //   44 samples
-// No chunk is searched for: a longer format chunk shifts the real fields,
-// and the getters from offset 36 on then read whatever lies there.
+// The scripts search for no chunk: a longer format chunk shifts the real
+// fields, and the getters from offset 36 on then read whatever lies there.
+// The files a program plays are read by walking their chunks instead
+// (Wav_SoundOf), since most tools write more than the canonical two.
 #include "app/interpreter/families/sound/wav_files.h"
 
 #include <map>
@@ -87,21 +89,45 @@ RValue& kxl_Script_isWAV(CInstance* self, CInstance* other, RValue& result, int 
     return result;
 }
 
-// Every sample is taken as two bytes written as a signed 16-bit value; a
-// write that finds the fixed buffer full stores nothing.
-RValue& kxl_Script_WAV_get_data(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-    StackTraceFrame frame("kxl_Script_WAV_get_data", 0);
-    result.SetUndefined();
-    const RValue file = Argument(argc, args, 0);
-    const RValue buffer = Argument(argc, args, 1);
+namespace {
+
+// `count` samples of two bytes from `at` in the file, each written to the
+// buffer as a signed 16-bit value; a write that finds the fixed buffer full
+// stores nothing.
+void ReadSamples(CInstance* self, CInstance* other, const RValue& file, const RValue& buffer, double at, double count) {
     Stmt_Builtin(g_fn_buffer_seek, self, {buffer, RValue(kSeekStart), RValue(0)});
-    Stmt_Builtin(g_fn_file_bin_seek, self, {file, RValue(kHeaderBytes)});
-    const double channels = Real(Stmt_Call(kxl_Script_WAV_get_num_channels, self, other, {file}));
-    const double count = channels * Real(Stmt_Call(kxl_Script_WAV_get_sample_count, self, other, {file}));
+    Stmt_Builtin(g_fn_file_bin_seek, self, {file, RValue(at)});
     for (double i = 0; i < count; ++i) {
         const RValue sample = Stmt_Call(kxl_Script_file_bin_read_number, self, other, {file, RValue(2), RValue(true)});
         Stmt_Builtin(g_fn_buffer_write, self, {buffer, RValue(kBufferS16), sample});
     }
+}
+
+// The WAV sound list of a buffer holding `size` bytes of samples: the
+// buffer sound that plays it, then the buffer.
+RValue SoundList(CInstance* self, const RValue& buffer, const RValue& size, const RValue& rate, const RValue& channels) {
+    // Other counts go on as they are, for the buffer sound to refuse.
+    RValue code = channels;
+    if (Real(channels) == 1) code = RValue(kAudioMono);
+    else if (Real(channels) == 2) code = RValue(kAudioStereo);
+    const RValue sound = Stmt_Builtin(g_fn_audio_create_buffer_sound,
+                                      self, {buffer, RValue(kBufferS16), rate, RValue(0), size, code});
+    const RValue list = Stmt_Builtin(g_fn_ds_list_create, self, {});
+    Stmt_Builtin(g_fn_ds_list_set, self, {list, RValue(0), sound});
+    Stmt_Builtin(g_fn_ds_list_set, self, {list, RValue(1), buffer});
+    return list;
+}
+
+}  // namespace
+
+// Every sample of the header's count is taken as two bytes from offset 44.
+RValue& kxl_Script_WAV_get_data(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    StackTraceFrame frame("kxl_Script_WAV_get_data", 0);
+    result.SetUndefined();
+    const RValue file = Argument(argc, args, 0);
+    const double channels = Real(Stmt_Call(kxl_Script_WAV_get_num_channels, self, other, {file}));
+    const double count = channels * Real(Stmt_Call(kxl_Script_WAV_get_sample_count, self, other, {file}));
+    ReadSamples(self, other, file, Argument(argc, args, 1), kHeaderBytes, count);
     return result;
 }
 
@@ -113,16 +139,7 @@ RValue& kxl_Script_WAV_create_audio_buffer(CInstance* self, CInstance* other, RV
     Stmt_Call(kxl_Script_WAV_get_data, self, other, {file, buffer});
     const RValue rate = Stmt_Call(kxl_Script_WAV_get_sample_rate, self, other, {file});
     const RValue channels = Stmt_Call(kxl_Script_WAV_get_num_channels, self, other, {file});
-    // Other counts go on as they are, for the buffer sound to refuse.
-    RValue code = channels;
-    if (Real(channels) == 1) code = RValue(kAudioMono);
-    else if (Real(channels) == 2) code = RValue(kAudioStereo);
-    const RValue sound = Stmt_Builtin(g_fn_audio_create_buffer_sound,
-                                      self, {buffer, RValue(kBufferS16), rate, RValue(0), size, code});
-    const RValue list = Stmt_Builtin(g_fn_ds_list_create, self, {});
-    Stmt_Builtin(g_fn_ds_list_set, self, {list, RValue(0), sound});
-    Stmt_Builtin(g_fn_ds_list_set, self, {list, RValue(1), buffer});
-    result = list;
+    result = SoundList(self, buffer, size, rate, channels);
     return result;
 }
 
@@ -147,26 +164,74 @@ std::map<std::string, double>& Sounds() {
     return sounds;
 }
 
-double Number(CInstance* self, StmtScript getter, const RValue& file) {
-    return Real(Stmt_Call(getter, self, self, {file}));
+double ReadNumber(CInstance* self, const RValue& file, double at, int width) {
+    Stmt_Builtin(g_fn_file_bin_seek, self, {file, RValue(at)});
+    return Real(Stmt_Call(kxl_Script_file_bin_read_number, self, self, {file, RValue(width), RValue(true)}));
+}
+std::string ReadTag(CInstance* self, const RValue& file, double at) {
+    Stmt_Builtin(g_fn_file_bin_seek, self, {file, RValue(at)});
+    const RValue tag = Stmt_Call(kxl_Script_file_bin_read_string, self, self, {file, RValue(4), RValue(false)});
+    return std::string(Stmt_TextOf(&tag));
 }
 
-// A header the buffer sounds play without an error: 16-bit PCM, one or two
-// channels whose frames are what the block align says, a rate they take,
-// and a data size of whole frames that lies inside the file.
-bool Playable(CInstance* self, const RValue& file) {
+constexpr double kFormatPcm = 1, kFormatExtensible = 0xFFFE;
+
+// What a player needs of a file, found by walking its chunks: a real file
+// often holds more than the canonical two ("LIST" with the tool that wrote
+// it, "fact", a longer "fmt "), in any order before the samples.
+struct WavLayout {
+    double format = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
+    double dataAt = -1, dataSize = 0;
+    bool hasFormat = false;
+};
+
+// The reason a file cannot play, or the empty text when it can; every text
+// names the file and what is wrong with it.
+std::string Refusal(CInstance* self, const RValue& file, const std::string& name, WavLayout& wav) {
     const double size = Real(Stmt_Builtin(g_fn_file_bin_size, self, {file}));
-    if (size < kHeaderBytes) return false;
-    const RValue isWav = Stmt_Call(kxl_Script_isWAV, self, self, {file});
-    if (!RValue_ToBool(&isWav)) return false;
-    const double channels = Number(self, kxl_Script_WAV_get_num_channels, file);
-    const double rate = Number(self, kxl_Script_WAV_get_sample_rate, file);
-    const double data = Number(self, kxl_Script_WAV_get_subchunk2_size, file);
-    return Number(self, kxl_Script_WAV_get_audio_format, file) == 1 &&
-           Number(self, kxl_Script_WAV_get_bits_per_sample, file) == 16 && (channels == 1 || channels == 2) &&
-           Number(self, kxl_Script_WAV_get_block_align, file) == channels * 2 && rate >= kLowestRate &&
-           rate <= kHighestRate && data > 0 && data / (channels * 2) == double(int64_t(data / (channels * 2))) &&
-           kHeaderBytes + data <= size;
+    if (size < 12 || ReadTag(self, file, 0) != "RIFF" || ReadTag(self, file, 8) != "WAVE")
+        return "Errore: file " + name + " non è un file WAV.";
+    // Chunks follow one another from byte 12, each an id, a size and its
+    // bytes padded to an even count. A chunk whose size runs past the end
+    // ends the walk (a cut file, or a size left unwritten).
+    for (double at = 12; at + 8 <= size;) {
+        const std::string id = ReadTag(self, file, at);
+        const double length = ReadNumber(self, file, at + 4, 4);
+        if (id == "fmt " && length >= 16 && at + 8 + length <= size) {
+            wav.hasFormat = true;
+            wav.format = ReadNumber(self, file, at + 8, 2);
+            wav.channels = ReadNumber(self, file, at + 10, 2);
+            wav.rate = ReadNumber(self, file, at + 12, 4);
+            wav.blockAlign = ReadNumber(self, file, at + 20, 2);
+            wav.bits = ReadNumber(self, file, at + 22, 2);
+            // The extensible form names its real format in its first two
+            // bytes of sub-format.
+            if (wav.format == kFormatExtensible && length >= 40) wav.format = ReadNumber(self, file, at + 32, 2);
+        } else if (id == "data") {
+            wav.dataAt = at + 8;
+            wav.dataSize = length;
+            break;
+        }
+        at += 8 + length + (int64_t(length) % 2);
+    }
+    const std::string prefix = "Errore: file " + name;
+    if (!wav.hasFormat) return prefix + " non ha la descrizione del formato audio (\"fmt \").";
+    if (wav.format != kFormatPcm)
+        return prefix + " è compresso (formato " + Stmt_NumberText(wav.format) + "): si possono suonare solo file PCM.";
+    if (wav.bits != 16) return Wav_RefusedMessage(name);
+    if (wav.channels != 1 && wav.channels != 2)
+        return prefix + " ha " + Stmt_NumberText(wav.channels) + " canali: si possono suonare solo file mono o stereo.";
+    if (wav.blockAlign != wav.channels * 2)
+        return prefix + " ha un'intestazione danneggiata (blocco di " + Stmt_NumberText(wav.blockAlign) + " byte).";
+    if (wav.rate < kLowestRate || wav.rate > kHighestRate)
+        return prefix + " ha una frequenza di " + Stmt_NumberText(wav.rate) + " Hz: si possono suonare solo file da " +
+               Stmt_NumberText(kLowestRate) + " a " + Stmt_NumberText(kHighestRate) + " Hz.";
+    if (wav.dataAt < 0) return prefix + " non contiene dati audio (\"data\").";
+    if (wav.dataSize <= 0) return prefix + " non contiene alcun suono.";
+    const double frame = wav.channels * 2;
+    if (wav.dataAt + wav.dataSize > size || wav.dataSize / frame != double(int64_t(wav.dataSize / frame)))
+        return prefix + " è incompleto: i dati audio sono tagliati.";
+    return "";
 }
 
 }  // namespace
@@ -183,12 +248,16 @@ double Wav_SoundOf(CInstance* self, const std::string& name) {
     const RValue file = Stmt_Builtin(g_fn_file_bin_open, self, {Stmt_Text(name), RValue(0)});
     if (Real(file) < 0) return -1;
     double list = -1;
-    if (Playable(self, file)) {
-        const RValue made = Stmt_Call(kxl_Script_WAV_create_audio_buffer, self, self, {file});
-        list = Real(made);
+    WavLayout wav;
+    const std::string refusal = Refusal(self, file, name, wav);
+    if (refusal.empty()) {
+        const RValue size(wav.dataSize);
+        const RValue buffer = Stmt_Builtin(g_fn_buffer_create, self, {size, RValue(kBufferFixed), RValue(2)});
+        ReadSamples(self, self, file, buffer, wav.dataAt, wav.dataSize / 2);
+        list = Real(SoundList(self, buffer, size, RValue(wav.rate), RValue(wav.channels)));
     }
     Stmt_Builtin(g_fn_file_bin_close, self, {file});
-    if (list < 0) Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(Wav_RefusedMessage(name))});
+    if (!refusal.empty()) Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(refusal)});
     Sounds()[name] = list;
     return list;
 }
