@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -208,7 +209,8 @@ TEST_F(TablesFilesRun, WrittenFilesAreReadBackWholeOrByLine) {
 
 // Names compare as written; every table of a name is changed and destroyed
 // together; cells are read from row 1 and column 1 and as far as a table
-// goes, and no write reaches a negative or a far cell.
+// goes; no write reaches a negative cell, and one past what a table can
+// hold is refused with a message.
 TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
     const Outcome o = RunProgram(
         "crea tabella --> (NOME: \"voti\")\n"
@@ -241,8 +243,11 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
         "andata = ottieni dato da tabella --> (NOME: via) (RIGA: 1) (COLONNA: 1)\n",
         // Drawn every frame: a grid far past the limits walks no further.
         "disegna tabella --> (NOME: due) (RIGHE: 1000000000) (COLONNE: 1000000000)\n");
-    EXPECT_EQ(o.run.exitCode, 0);
-    EXPECT_TRUE(o.run.messages.empty());
+    // The refusal is an error the run reports, and the run goes on.
+    EXPECT_EQ(o.run.exitCode, 1);
+    const std::string refused =
+        "Errore: la tabella due non può arrivare alla riga 1000000000: una tabella ha al massimo 16777215 righe.";
+    EXPECT_EQ(o.run.messages, std::vector<std::string>(2, refused)) << "once for each table of the name";
     const std::map<std::string, std::string> expected = {
         {"nudo", kZero}, {"citato", ""}, {"c1", "\"ciao\""}, {"c2", "5"},       {"c3", ""},
         {"c4", ""},      {"c5", "b"},    {"c6", "8"},        {"c7", "0"},       {"c8", ""},
@@ -252,6 +257,37 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
     EXPECT_EQ(o.tables, 3) << "voti and the two of due";
     EXPECT_EQ(o.cells.at("due"), std::vector<std::string>(2, "\"ciao\""))
         << "both tables of the name changed";
+}
+
+// A table grows as far as the program writes: rows past ten thousand and
+// columns past a thousand keep what lands there, and the export writes them.
+TEST_F(TablesFilesRun, ATableKeepsCellsFarPastTheRowsAndColumnsItWasMadeWith) {
+    const Outcome o = RunProgram(
+        "crea tabella --> (NOME: grande)\n"
+        "i = 9995\n"
+        "ripeti per 10 volte\n{\n"
+        "modifica tabella --> (NOME: grande) (RIGA: i) (COLONNA: 1) (NUOVO VALORE: i)\n"
+        "aumenta i di 1\n}\n"
+        "modifica tabella --> (NOME: grande) (RIGA: 10000) (COLONNA: 1000) (NUOVO VALORE: \"lontano\")\n"
+        "modifica tabella --> (NOME: grande) (RIGA: 2) (COLONNA: 2500) (NUOVO VALORE: 7)\n"
+        "a = ottieni dato da tabella --> (NOME: grande) (RIGA: 9999) (COLONNA: 1)\n"
+        "b = ottieni dato da tabella --> (NOME: grande) (RIGA: 10000) (COLONNA: 1)\n"
+        "c = ottieni dato da tabella --> (NOME: grande) (RIGA: 10004) (COLONNA: 1)\n"
+        "d = ottieni dato da tabella --> (NOME: grande) (RIGA: 10000) (COLONNA: 1000)\n"
+        "e = ottieni dato da tabella --> (NOME: grande) (RIGA: 2) (COLONNA: 2500)\n"
+        "esporta tabella --> (NOME: grande) (PERCORSO: grande)\n");
+    EXPECT_EQ(o.run.exitCode, 0);
+    EXPECT_EQ(o.run.messages, std::vector<std::string>{});
+    const std::map<std::string, std::string> expected = {
+        {"a", "9999"}, {"b", "10000"}, {"c", "10004"}, {"d", "\"lontano\""}, {"e", "7"},
+    };
+    for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
+    const std::vector<std::string> lines = Lines(Saved("grande.csv"));
+    ASSERT_EQ(lines.size(), 10004u);
+    EXPECT_EQ(lines[10003], "10004;");
+    EXPECT_EQ(lines[9999].substr(0, 6), "10000;");
+    EXPECT_EQ(lines[9999].substr(lines[9999].size() - 11), ";\"lontano\";");
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ';'), 2500);
 }
 
 // Import: ";" or "," between fields, the first line sets the width, a field

@@ -48,15 +48,6 @@ bool Evaluate(CInstance* self, CInstance* other, const std::string& text, std::s
     return Expr_CalculateString(self, other, text, value);
 }
 
-// A row or column the program gave as a number: truncated toward zero, and
-// false where no cell can be (negative, at a limit or past it).
-bool Index(double number, int limit, int* index) {
-    const double whole = std::trunc(number);
-    if (!(whole >= 0 && whole < limit)) return false;
-    *index = int(whole);
-    return true;
-}
-
 // A row or column read as the runtime reads an index from a text: its
 // leading whole number ("2.7" is 2); false for a text that begins with none.
 bool LeadingWhole(const std::string& text, int* index) {
@@ -84,10 +75,15 @@ void Change(const TableArgs& a) {
             !Evaluate(table, a.self, a.slot[2], &column))
             return;
         value = Expr_FillInText(table, a.self, value);
-        int r = 0, c = 0;
-        if (Index(Expr_StringIsReal(column), kTableColumnLimit, &c) &&
-            Index(Expr_StringIsReal(row), kTableRowLimit, &r))
-            Table_SetCell(table, r, c, Stmt_Text(value));
+        const double r = std::trunc(Expr_StringIsReal(row)), c = std::trunc(Expr_StringIsReal(column));
+        if (!(r >= 0 && c >= 0)) continue;  // no cell before the first
+        const std::string name(Stmt_TextOf(Stmt_Member(table, g_var_nome)));
+        if (r >= kTableIndexLimit)
+            Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(Table_RefusedMessage(name, "riga", r))});
+        else if (c >= kTableIndexLimit)
+            Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(Table_RefusedMessage(name, "colonna", c))});
+        else
+            Table_SetCell(table, int(r), int(c), Stmt_Text(value));
     }
 }
 
@@ -129,7 +125,7 @@ void Fill(const TableArgs& a) {
         }
         pieces.pop_back();  // the text after the last "|"
         for (CInstance* table : tables)
-            for (size_t n = 0; n < pieces.size() && int(n) + 1 < kTableRowLimit; ++n)
+            for (size_t n = 0; n < pieces.size() && int(n) + 1 < kTableIndexLimit; ++n)
                 Table_SetCell(table, int(n) + 1, column, Stmt_Text(pieces[n]));
     }
 }
@@ -224,6 +220,12 @@ CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, c
     return table;
 }
 
+std::string Table_RefusedMessage(const std::string& name, const char* what, double index) {
+    return "Errore: la tabella " + Files_WithoutQuotes(name) + " non può arrivare alla " + what + " " +
+           Stmt_NumberText(index) + ": una tabella ha al massimo " + Stmt_NumberText(kTableIndexLimit - 1) + " " +
+           (std::string(what) == "riga" ? "righe" : "colonne") + ".";
+}
+
 int Table_Rows(CInstance* table) {
     return Stmt_ArrayLength(table, g_var_arr);
 }
@@ -239,7 +241,7 @@ const RValue* Table_Cell(CInstance* table, int row, int column) {
 }
 
 void Table_SetCell(CInstance* table, int row, int column, const RValue& value) {
-    if (row < 0 || row >= kTableRowLimit || column < 0 || column >= kTableColumnLimit) return;
+    if (row < 0 || row >= kTableIndexLimit || column < 0 || column >= kTableIndexLimit) return;
     RValue line;
     if (const RValue* held = Stmt_ElementAt(table, g_var_arr, row); held && held->Kind() == VALUE_ARRAY)
         line = *held;

@@ -14,11 +14,11 @@
 class CInstance;
 
 constexpr int kObjectTabella = 37;
-// No command grows or walks a table past these, whatever a program asks:
-// far above the cells a table is made with, far below what would exhaust
-// memory or hold a frame.
-constexpr int kTableRowLimit = 10000;
-constexpr int kTableColumnLimit = 1000;
+// A table grows as far as a program writes, by rows and by columns. The one
+// bound is on a single write: the row (or a row's cells) it reaches must
+// fit one array the runtime can allocate without taking the machine's
+// memory, about 256 MB of cells; a write past it is refused with a message.
+constexpr int kTableIndexLimit = 1 << 24;
 
 // The statement being run, as a command reads its arguments: each label's
 // value token as written, or the default, by slot (1 ...).
@@ -42,8 +42,10 @@ int Table_Columns(CInstance* table, int row);
 // The cell, or null where the table has none.
 const RValue* Table_Cell(CInstance* table, int row, int column);
 // Writes the cell, growing the row or the table; a negative row or column,
-// or one at a limit or past it, changes nothing.
+// or one at the bound or past it, changes nothing.
 void Table_SetCell(CInstance* table, int row, int column, const RValue& value);
+// The message of a write refused at the bound: "riga" or "colonna".
+std::string Table_RefusedMessage(const std::string& name, const char* what, double index);
 
 // The commands in other files.
 void Table_Draw(const TableArgs& a);

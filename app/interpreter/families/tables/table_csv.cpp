@@ -55,10 +55,10 @@ void Table_Export(const TableArgs& a) {
         if (!Files_NameAllowed(name)) return Files_ReportFault(a.self, name, FileFault::Refused);
         const int file = Files_Open(a.self, g_fn_file_text_open_write, name);
         if (file < 0) return Files_ReportFault(a.self, name, FileFault::NotWritten);
-        const int rows = std::min(Table_Rows(table), kTableRowLimit);
+        const int rows = Table_Rows(table);
         for (int row = 1; row < rows; ++row) {
             std::string line;
-            const int columns = std::min(Table_Columns(table, row), kTableColumnLimit);
+            const int columns = Table_Columns(table, row);
             for (int column = 1; column < columns; ++column)
                 line += Files_TextOf(a.self, *Table_Cell(table, row, column)) + ";";
             Stmt_Builtin(g_fn_file_text_write_string, a.self, {RValue(file), Stmt_Text(line)});
@@ -106,8 +106,8 @@ void Table_Import(const TableArgs& a) {
     if (RValue_ToReal(&grid) >= 0) {
         const RValue width = Stmt_Builtin(g_fn_ds_grid_width, table, {grid});
         const RValue height = Stmt_Builtin(g_fn_ds_grid_height, table, {grid});
-        const int fields = std::min(int(RValue_ToReal(&width)), kTableColumnLimit - 1);
-        const int lines = std::min(int(RValue_ToReal(&height)), kTableRowLimit - 1);
+        const int fields = std::min(int(RValue_ToReal(&width)), kTableIndexLimit - 1);
+        const int lines = std::min(int(RValue_ToReal(&height)), kTableIndexLimit - 1);
         for (int i = 0; i < lines; ++i)
             for (int k = 0; k < fields; ++k)
                 Table_SetCell(

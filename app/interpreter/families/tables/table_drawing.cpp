@@ -17,6 +17,9 @@ namespace {
 
 constexpr double kCellWidth = 140, kRowHeight = 20, kTitleHeight = 40, kTitleRadius = 18;
 constexpr double kTextLeft = 10, kTextDown = 3;
+// Rows and columns a drawing walks at most: 200,000 pixels down and 140,000
+// across, past every room.
+constexpr int kDrawnRowLimit = 10000, kDrawnColumnLimit = 1000;
 
 struct Pen {
     CInstance* self;
@@ -55,10 +58,10 @@ void DrawOne(Pen& pen, CInstance* table, double x, double y, double rows, double
     pen.Call(g_fn_draw_set_font, {Font(g_var_font)});
     pen.Call(g_fn_draw_rectangle,
              {RValue(x), RValue(bottom), RValue(right), RValue(y + kRowHeight), RValue(0.0)});
-    // A RIGHE or COLONNE far past what a table can hold walks no further
-    // than the limits: what lies beyond has no cell to draw.
-    const double lastColumn = std::min(columns, double(kTableColumnLimit));
-    const double lastRow = std::min(rows, double(kTableRowLimit));
+    // A RIGHE or COLONNE far past any window walks no further than these:
+    // what lies beyond is drawn outside every room a program can have.
+    const double lastColumn = std::min(columns, double(kDrawnColumnLimit));
+    const double lastRow = std::min(rows, double(kDrawnRowLimit));
     const int held = Table_Rows(table);
     for (int b = 0; b <= lastColumn; ++b) {
         for (int r = 0; r <= lastRow; ++r) {
