@@ -10,6 +10,12 @@
 // after it, which then opens the next slot and is cleaned away when that
 // one closes. The last character is never read, so the slot after the last
 // "-" keeps the unclosed tail as written (empty for a melody ending in "-").
+// A NOTE written in quotes, as every other text is, is read without them:
+// the opening quote would otherwise cling to the first note.
+//
+// A slot whose pitch is no number above 0 (the empty tail, a note closed
+// empty, a rest " ") sounds nothing: played, it would be the engine's least
+// pitch, a thump at every cycle.
 #include <string>
 
 #include "app/compiled_code.h"
@@ -89,7 +95,9 @@ void kxl_Object_melodia_ctrl_Create_0(CInstance* self, CInstance* other, CCode*,
 void kxl_Object_melodia_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_melodia_ctrl_Alarm_0", 0);
     ArrayOwnerScope owner;
-    const std::string melody = Rh_String(Rh_Get(self, g_var_melodia));
+    std::string melody;
+    for (char c : Rh_String(Rh_Get(self, g_var_melodia)))
+        if (c != '"') melody += c;
     int slot = 1;
     std::string note;
     // Positions count from 1; the text's last character is never read.
@@ -127,7 +135,7 @@ void kxl_Object_melodia_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, R
     int i = int(Rh_Number(Rh_Get(self, g_var_i)));
     if (time >= unit) {
         const RValue note = Rh_Get(self, g_var_nota, i);
-        const bool rest = note.Kind() == VALUE_STRING && Rh_String(note) == " ";
+        const bool rest = (note.Kind() == VALUE_STRING && Rh_String(note) == " ") || !(NumberOf(note) > 0);
         const double tipo = Rh_Number(Rh_Get(self, g_var_tipo));
         if (!rest && tipo == 1) {
             PlayWavNote(self, other, note);

@@ -168,7 +168,8 @@ struct Note {
 // each at its ratio over Do; after each step pass no more than four note
 // instances remain. The palette's template is set on the player before it
 // reads its melody; written unquoted in a program it reaches the player as
-// the tokenizer leaves it, without its blanks.
+// the tokenizer leaves it, without its blanks; written in quotes it keeps
+// its first note. Slots with no pitch take their unit in silence.
 TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
     struct Case {
         const char* written;   // NOTE as the program writes it
@@ -177,12 +178,12 @@ TEST_F(SoundCommandsRun, AMelodySoundsItsNotesOneUnitApartCycleAfterCycle) {
         std::vector<std::string> tail;  // slots 4 to 6
         std::vector<Note> firstCycle;   // steps after its Do, pitch
     } cases[] = {
-        // Two rests, then the empty tail at pitch 0 (the engine's least, 0.0039).
-        {"x", "Do-Re-Mi- - -", 6, 6 * 15, {" ", " ", ""}, {{0, 1}, {15, 1.122f}, {30, 1.259f}, {75, 0.0039f}}},
-        // Arrives as "Do-Re-Mi---": its last two dashes close two empty notes,
-        // which evaluate to 0 and sound at pitch 0.
-        {"Do-Re-Mi- - -", nullptr, 6, 6 * 15, {"0", "0", ""},
-         {{0, 1}, {15, 1.122f}, {30, 1.259f}, {45, 0.0039f}, {60, 0.0039f}, {75, 0.0039f}}},
+        // Two rests, then the empty tail, all silent.
+        {"x", "Do-Re-Mi- - -", 6, 6 * 15, {" ", " ", ""}, {{0, 1}, {15, 1.122f}, {30, 1.259f}}},
+        // Arrives as "Do-Re-Mi---": its last two dashes close two empty
+        // notes, which evaluate to 0 and rest.
+        {"Do-Re-Mi- - -", nullptr, 6, 6 * 15, {"0", "0", ""}, {{0, 1}, {15, 1.122f}, {30, 1.259f}}},
+        {"\"Do-Re-Mi-\"", nullptr, 4, 4 * 15, {"", "", ""}, {{0, 1}, {15, 1.122f}, {30, 1.259f}}},
     };
     for (const Case& c : cases) {
         std::vector<Note> notes;
