@@ -412,6 +412,40 @@ TEST_F(ElementChangesRun, ASwapReplacesTheElementsWhoseVariableHoldsTheValue) {
     }
 }
 
+// The element a swap makes looks as one made of the definition does: the
+// same picture (a loaded one, a number, or the missing-image picture of a
+// definition without one) and the same depth, in front of the grid.
+TEST_F(ElementChangesRun, ASwappedElementShowsItsDefinitionsPictureAtItsDepth) {
+    struct Case {
+        const char* definition;
+    } cases[] = {
+        {"(IMMAGINE: 55) (Z: -7)"},
+        {"(IMMAGINE: \"Immagini/verde\")"},
+        {""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        WritePicture(SaveArea() / "Immagini" / "verde.png", 8, 8, 0x00FF00);
+        double sprite[2] = {-1, -1}, depth[2] = {-1, -1};
+        RunAndLook(std::string("INIZIA\ncrea un oggetto --> (NOME: tipo) ") + c.definition +
+                       "\n"
+                       "crea un esemplare --> (NOME: modello) (OGGETTO: tipo) (X: 100) (Y: 100)\n"
+                       "crea un esemplare --> (NOME: a) (X: 300) (Y: 300) (vita: 0)\n"
+                       "scambia_elemento_quando_questa_sua_variabile_locale_equivale_a --> (ELEMENTO: a) "
+                       "(VARIABILE: vita) (VALORE: 0) (OGGETTO: tipo)\nCICLO CONTINUO\n",
+                   6, [&] {
+                       for (CInstance* e : Elements()) {
+                           const int k = Rh_String(Rh_Get(e, g_var_nome)) == "modello" ? 0 : 1;
+                           sprite[k] = Rh_Number(Rh_GetBuiltin(e, g_var_sprite_index));
+                           depth[k] = Rh_Number(Rh_GetBuiltin(e, g_var_depth));
+                       }
+                   });
+        EXPECT_GT(sprite[0], 0);
+        EXPECT_EQ(sprite[1], sprite[0]);
+        EXPECT_EQ(depth[1], depth[0]);
+    }
+}
+
 // An element whose property and local variable both hold the value is
 // replaced twice: two new elements stand where it stood. Once prepared, an
 // element's table holds its X among its first twenty entries.

@@ -166,6 +166,26 @@ Table Inherit(CInstance* self, CInstance* other, int j, Args& arg, RValue& objec
     return inherited;
 }
 
+}  // namespace
+
+RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture) {
+    // A sprite (loaded, cached or inherited) is written as its number.
+    const std::string pictureWritten = TextOf(StringOf(self, picture));
+    if (pictureWritten.find("ref sprite") != std::string::npos) {
+        std::string digits;
+        for (char c : pictureWritten)
+            if (c >= '0' && c <= '9') digits += c;
+        picture = Stmt_Text(digits);
+    }
+    // An element made without a picture shows the missing-image picture: the
+    // default text would evaluate to 0, and sprite 0 is the text boxes' cursor,
+    // which an element's draw event leaves undrawn.
+    if (TextOf(picture) == "Not found") picture = Stmt_Text(std::to_string(kSpriteMissingPicture));
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {picture});
+}
+
+namespace {
+
 // The timers and the lifetime are kept as the text of their number.
 RValue TimerText(CInstance* self, CInstance* other, const RValue& text) {
     return StringOf(self, Stmt_Call(kxl_Script_string_is_real, self, other, {text}));
@@ -214,20 +234,7 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
         return Stmt_Call(kxl_Script_string_is_real, on, other, {evaluate(on, text)});
     };
     for (int k = 1; k <= 5; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
-    // A sprite (loaded, cached or inherited) is written as its number.
-    RValue picture = arg[kImage];
-    const std::string pictureWritten = TextOf(StringOf(self, picture));
-    if (pictureWritten.find("ref sprite") != std::string::npos) {
-        std::string digits;
-        for (char c : pictureWritten)
-            if (c >= '0' && c <= '9') digits += c;
-        picture = Stmt_Text(digits);
-    }
-    // An element made without a picture shows the missing-image picture: the
-    // default text would evaluate to 0, and sprite 0 is the text boxes' cursor,
-    // which an element's draw event leaves undrawn.
-    if (TextOf(picture) == "Not found") picture = Stmt_Text(std::to_string(kSpriteMissingPicture));
-    Stmt_Set(element, g_var_immagine, evaluate(self, picture));
+    Stmt_Set(element, g_var_immagine, Elem_PictureOf(self, other, arg[kImage]));
     for (int k = 7; k <= 12; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
     for (int k = 13; k <= 17; ++k) Stmt_Set(element, *kFields[k], StringOf(self, number(self, arg[size_t(k)])));
     Stmt_Set(element, g_var_vel_animazione, arg[18]);

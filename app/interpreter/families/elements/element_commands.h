@@ -20,6 +20,11 @@ class CInstance;
 // collision mask (the object definitions do, the elements do not).
 void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMask);
 
+// What an element made of a definition holds as its `immagine`, from the
+// definition's IMMAGINE: a sprite as its number, the missing-image picture
+// for a definition without one, anything else evaluated.
+RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture);
+
 // Whether the designation names the element: by its object's name (never an
 // empty one), by its own name, or, when `byId`, by its id, the text
 // evaluated with the element as the current instance.

@@ -22,6 +22,7 @@
 
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/chash.h"
@@ -276,6 +277,18 @@ Captured Capture(const std::string& object) {
 void GiveCaptured(CInstance* self, CInstance* other, CInstance* made, const Captured& captured) {
     for (size_t f = 0; f < kCaptured; ++f) {
         if (!captured.given[f]) continue;
+        if (&kCapturedFields[f].field == &g_var_immagine) {
+            // As an element made of the definition takes it: a loaded
+            // picture or the definition's missing one read as a number would
+            // be sprite 0, which no element draws.
+            const RValue picture = Elem_PictureOf(self, other, captured.value[f]);
+            Stmt_Set(made, g_var_immagine, picture);
+            const std::string written = Expr_ValueText(picture);
+            const RValue sprite = Stmt_Call(kxl_Script_string_is_real, self, other, {picture});
+            if (written.find_first_of("0123456789") != std::string::npos)
+                Stmt_SetBuiltin(made, g_var_sprite_index, RValue_ToReal(&sprite));
+            continue;
+        }
         Stmt_Set(made, kCapturedFields[f].field, captured.value[f]);
         double number = 0;
         if (kCapturedFields[f].live &&
