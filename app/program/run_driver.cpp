@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/program/program_file.h"
 #include "app/runhost/runhost.h"
 #include "platform/gpu.h"
 #include "runtime/core/value.h"
@@ -180,7 +181,8 @@ void RunFrame(void* context) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw]\n");
+    std::fprintf(stderr,
+                 "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]\n");
     return 2;
 }
 
@@ -212,6 +214,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
 int Program_RunMain(int argc, char** argv) {
     ProgramRunOptions options;
     std::string programPath, soundPath;
+    uint64_t sizeLimit = kProgramSizeLimit;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--frames" && i + 1 < argc) {
@@ -223,6 +226,11 @@ int Program_RunMain(int argc, char** argv) {
             options.pngPath = fs::absolute(argv[++i]).string();
         } else if (argument == "--sound" && i + 1 < argc) {
             soundPath = fs::absolute(argv[++i]).string();
+        } else if (argument == "--max-size" && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long long bytes = std::strtoull(argv[++i], &end, 10);
+            if (!end || *end || argv[i][0] == '-') return Usage();
+            sizeLimit = bytes;
         } else if (programPath.empty() && argument.rfind("--", 0) != 0) {
             programPath = argument;
         } else {
@@ -230,14 +238,11 @@ int Program_RunMain(int argc, char** argv) {
         }
     }
     if (programPath.empty()) return Usage();
-    std::ifstream file(programPath, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "orvena-run: cannot read %s\n", programPath.c_str());
+    std::string problem;
+    if (!Program_ReadFile(programPath, sizeLimit, &options.program, &problem)) {
+        std::fprintf(stderr, "orvena-run: %s\n", problem.c_str());
         return 2;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    options.program = text.str();
 
     // No visible window and no sound device: the mixed output is dropped, or
     // with --sound written to the file as it is played (SDL's disk output:

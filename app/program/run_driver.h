@@ -46,7 +46,8 @@ struct ProgramRunResult {
 // Writes "code.txt" into the save area in use (XDG_DATA_HOME) and runs.
 ProgramRunResult Program_Run(const ProgramRunOptions& options);
 
-// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw]`: a
+// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]`: a
 // fresh temporary save area, a headless run, the exit code of Program_Run or
-// 2 on a usage error.
+// 2 on a usage error or a PROGRAM that is no regular file or is larger than
+// --max-size (kProgramSizeLimit unless given).
 int Program_RunMain(int argc, char** argv);
