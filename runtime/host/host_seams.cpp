@@ -97,6 +97,19 @@ void GameData_FreeCodeDescriptor() {
 bool GameData_PrescanExtensions(const GameChunk& chunk) {
     std::vector<ExtensionPackageSource> packages;
     if (!GameChunk_Read(chunk, packages, EXTN_Layout<ChunkIn>)) return false;
+    // The setup sizes its tables by the highest function id. Ids are unique,
+    // so an honest file's highest one is no more than the functions the
+    // chunk has room for; a larger one would ask for gigabytes.
+    const uint32_t mostFunctions = chunk.size / EXTENSION_FUNCTION_MIN_SIZE;
+    for (const ExtensionPackageSource& package : packages)
+        for (const ExtensionFileSource& file : package.files)
+            for (const ExtensionFunctionSource& function : file.functions)
+                if (function.id > mostFunctions) {
+                    ChunkIn in = chunk.In();
+                    in.Fail("an extension function id larger than the chunk can hold");
+                    GameData_Reject(in.Error());
+                    return false;
+                }
     EXTN_Load(packages);
     Extension_Setup();
     return true;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -22,6 +23,7 @@
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/quit_signal.h"
 #include "platform/tests/pushed_events.h"
+#include "runtime/data/chunk_in.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/window/game_window.h"
 #include "runtime/world/run_state.h"
@@ -233,6 +235,38 @@ TEST_F(NativeExtensionsRun, TheStartUpCodeLeavesBothBuffersUndefinedBeforeTheFir
     EXPECT_TRUE(arduinoExists);
     EXPECT_EQ(arduino.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(windowBufferSize, 12);
+}
+
+// The game data is untrusted: one extension function id far beyond what
+// the extension chunk can hold (the setup would size its id tables by it) is
+// refused as malformed with the loader's message, and no room is entered.
+TEST_F(NativeExtensionsRun, AnExtensionFunctionIdBeyondItsChunkRefusesTheGameData) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+    const auto u32 = [&](size_t at) { return at + 4 <= image.size() ? Image_ReadU32(image.data() + at) : 0u; };
+    size_t extn = 0;
+    for (size_t at = 8; at + 8 <= image.size(); at += 8 + u32(at + 4))
+        if (std::memcmp(image.data() + at, "EXTN", 4) == 0) extn = at + 8;
+    ASSERT_NE(extn, 0u);
+    // The first function of the first file of the first package.
+    const size_t package = u32(extn + 4), files = u32(package + 16), file = u32(files + 4);
+    ASSERT_GT(u32(files), 0u);
+    ASSERT_GT(u32(file + 16), 0u);
+    const size_t function = u32(file + 20);
+    ASSERT_GT(function, 0u);
+    ASSERT_GT(u32(function + 4), 0u);
+    for (int k = 0; k < 4; ++k) image[function + 4 + size_t(k)] = uint8_t(0x7ffffff0u >> (8 * k));
+    UseGame(WriteGame(image, "data.win"));
+
+    const ProgramRunResult result = Run(kEmptyProgram, 2);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.lastRoom, "");
+    bool told = false;
+    for (const std::string& message : result.messages)
+        told |= message.find("Malformed game data: EXTN chunk: an extension function id larger than the chunk can hold") !=
+                std::string::npos;
+    EXPECT_TRUE(told) << (result.messages.empty() ? std::string("no message") : result.messages[0]);
 }
 
 // The serial-port extension is declared without its library (the game
