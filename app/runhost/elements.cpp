@@ -151,11 +151,10 @@ void RemoveEntry(CInstance* self, CInstance* other, CInstance* controller, const
         if (k != index) Rh_Set(controller, table, *Array_ElementAt(old.pArray, k), to++);
 }
 
-void FreeSurfaces(CInstance* self, CInstance* other) {
-    for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf}) {
-        const RValue held = Rh_Get(self, *surface);
-        if (Rh_True(Rh_Call(self, other, "surface_exists", {held}))) Rh_Call(self, other, "surface_free", {held});
-    }
+void FreeGridSurface(CInstance* self, CInstance* other) {
+    const RValue held = Rh_Get(self, g_var_surf);
+    if (held.Kind() == VALUE_UNDEFINED) return;
+    if (Rh_True(Rh_Call(self, other, "surface_exists", {held}))) Rh_Call(self, other, "surface_free", {held});
 }
 
 void CopyRunSettings(CInstance* self, CInstance* controller) {
@@ -217,14 +216,15 @@ void kxl_Object_esemplare_Create_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_eff_destroy_z, Rh_Text(""));
     RValue ignored;
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
-    const RValue w = Rh_GetBuiltin(self, g_var_room_width), h = Rh_GetBuiltin(self, g_var_room_height);
-    Rh_Set(self, g_var_timbri, Rh_Call(self, other, "surface_create", {w, h}));
+    // No surface is made here: stamps go to the run controller's layer, and
+    // a grid drawn by the element's code makes the one it paints when it
+    // first needs it. A room-sized surface per element would make creating
+    // and removing many elements cost texture table walks and memory.
     Rh_Set(self, g_var_time, RValue(0));
     CopyRunSettings(self, Controller(self, other));
     Rh_Set(self, g_var_ripetizione, RValue(1));
     Rh_Set(self, g_var_restart, RValue(0));
     Rh_Set(self, g_var_restart_time, RValue(0));
-    Rh_Set(self, g_var_surf, Rh_Call(self, other, "surface_create", {w, h}));
     Rh_Set(self, g_var_alert_time, RValue(0));
 }
 
@@ -460,13 +460,13 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
             Rh_Set(controller, g_var_vari_size, RValue(Rh_Real(controller, g_var_vari_size) - 1));
         }
     }
-    FreeSurfaces(self, other);
+    FreeGridSurface(self, other);
 }
 
 // The run ends with its room: the room's instances go without their destroy
-// events, so each element gives back its two room-sized surfaces here, or
-// every run would keep them for the rest of the session.
+// events, so each element gives back the surface its grid made here, or
+// every run would keep it for the rest of the session.
 void kxl_Object_esemplare_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_5", 0);
-    FreeSurfaces(self, other);
+    FreeGridSurface(self, other);
 }

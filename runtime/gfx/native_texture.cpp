@@ -126,16 +126,22 @@ bool RawImageSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* 
 }
 
 void LinkNative(NativeTexture* native) {
+    native->previous = nullptr;
     native->next = g_natives;
+    if (g_natives) g_natives->previous = native;
     g_natives = native;
 }
 
 void UnlinkNative(NativeTexture* native) {
-    for (NativeTexture** at = &g_natives; *at; at = &(*at)->next)
-        if (*at == native) {
-            *at = native->next;
-            return;
-        }
+    if (native->previous) {
+        native->previous->next = native->next;
+    } else if (g_natives == native) {
+        g_natives = native->next;
+    } else {
+        return;  // not in the list
+    }
+    if (native->next) native->next->previous = native->previous;
+    native->next = native->previous = nullptr;
 }
 
 // The next mip level: each channel averaged over 2 x 2 (or 2 x 1 for a row or column), truncated.

@@ -55,7 +55,10 @@ struct NativeTexture {
     int32_t sourceLength = 0;
     bool sourceOwned = false;
     bool renderTarget = false;
+    // Every native is in one list, in both directions, so leaving it costs
+    // the same however many textures there are.
     NativeTexture* next = nullptr;
+    NativeTexture* previous = nullptr;
 };
 
 // The decoder of encoded images (PNG, JPEG, GIF, the page format); set by the

@@ -18,6 +18,10 @@ const bool g_textureServicesListed = (ServiceCensus_Add("TextureServices", g_Tex
 namespace {
 
 std::vector<GRTexture*> g_textures;
+// Every record below this index is in use: a new index is looked for from
+// here, and a record that leaves use lowers it. The lowest free index is
+// still the one given, at a cost that does not grow with the table.
+size_t g_firstFree = 0;
 // Records may live for the whole run: the table frees them at the program's
 // end, and is left empty, so a lookup made later finds nothing.
 struct RecordOwner {
@@ -100,11 +104,13 @@ void GR_Texture_Set_Surface_Depth(bool on) { g_surfaceDepth = on; }
 int32_t GR_Texture_Count() { return int32_t(g_textures.size()); }
 
 int32_t GR_Texture_New_Index() {
-    for (size_t i = 0; i < g_textures.size(); ++i)
+    for (size_t i = g_firstFree; i < g_textures.size(); ++i)
         if (!g_textures[i]->inUse) {
+            g_firstFree = i;
             ResetRecord(g_textures[i]);
             return int32_t(i);
         }
+    g_firstFree = g_textures.size();
     auto* record = new GRTexture;
     ResetRecord(record);
     g_textures.push_back(record);
@@ -154,7 +160,10 @@ void GR_Texture_Free(int32_t index) {
     record->native = nullptr;
     record->borrowed = 0;
     if (record->group >= 0) g_TextureServices.groupUnloaded(record->group);
-    if (record->pageNumber == -1) record->inUse = 0;
+    if (record->pageNumber == -1) {
+        record->inUse = 0;
+        g_firstFree = std::min(g_firstFree, size_t(index));
+    }
 }
 
 void GR_Texture_UpdateGroupStatus(int32_t index) {
@@ -175,6 +184,7 @@ void GR_Texture_Free_Table() {
     for (GRTexture* record : g_textures) delete record;
     g_textures.clear();
     g_textures.shrink_to_fit();
+    g_firstFree = 0;
 }
 
 void GR_Texture_Shutdown() {

@@ -191,32 +191,45 @@ TEST_F(ElementsRun, ATimerSetInSecondsByTheCodeReadsBackAsItCountsDown) {
               (std::vector<std::string>{"via", "2", "105", "1.97", "110", "1.93", "115", "1.90", "120"}));
 }
 
-// Each element holds two room-sized surfaces; a destroyed element gives
-// them back at once, and every element gives them back when the run's room
-// ends, so a session of many runs does not keep them.
+// An element holds a surface only when it needs one: an element whose code
+// shows the grid paints it into a room-sized surface of its own, which it
+// gives back at once when it is destroyed and when the run's room ends, so a
+// session of many runs does not keep it; an element that draws no grid
+// makes none.
 TEST_F(ElementsRun, AnElementsSurfacesAreFreedWhenItIsDestroyedAndWhenTheRunEnds) {
     std::vector<RValue> kept, freed;
     std::vector<bool> before, after;
+    std::vector<std::string> without;
     const auto exists = [](const RValue& surface) { return Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {surface})); };
+    const std::string grid = " esegue al suo interno questo codice {\nimposta griglia --> (VISIBILE: 1) "
+                             "(COLORE SFONDO: bianco) (COLORE LINEE: nero) (DIMENSIONE: 25)\n}\n";
     const ProgramRunResult result = Run(
-        "INIZIA\ncrea un esemplare --> (NOME: resta)\ncrea un esemplare --> (NOME: breve) (DURATA: 0.1)\n"
-        "CICLO CONTINUO\n",
-        12, [&](int frames) {
-            if (frames == 2)
-                for (CInstance* e : Elements())
-                    for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf})
-                        (Rh_String(Rh_Get(e, g_var_nome)) == "breve" ? freed : kept).push_back(Rh_Get(e, *surface));
-            if (frames == 3)
-                for (const RValue& s : kept) before.push_back(exists(s));
-            if (frames == 8) {
+        "INIZIA\ncrea un esemplare --> (NOME: resta)\ncrea un esemplare --> (NOME: breve) (DURATA: 0.3)\n"
+        "crea un esemplare --> (NOME: vuota)\nresta" + grid + "breve" + grid + "CICLO CONTINUO\n",
+        18, [&](int frames) {
+            if (frames == 5)
+                for (CInstance* e : Elements()) {
+                    const std::string name = Rh_String(Rh_Get(e, g_var_nome));
+                    if (name == "vuota") {
+                        for (const NameIdRecord* surface : {&g_var_timbri, &g_var_surf})
+                            if (Rh_Get(e, *surface).Kind() != VALUE_UNDEFINED) without.push_back(name);
+                        continue;
+                    }
+                    RValue surface = Rh_Get(e, g_var_surf);
+                    (name == "breve" ? freed : kept).push_back(surface);
+                    before.push_back(exists(surface));
+                }
+            if (frames == 14) {
                 for (const RValue& s : freed) after.push_back(exists(s));
                 Rh_Call(nullptr, nullptr, "room_goto", {RValue(2)});
             }
-            if (frames == 10)
+            if (frames == 16)
                 for (const RValue& s : kept) after.push_back(exists(s));
         });
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
     EXPECT_EQ(before, (std::vector<bool>{true, true}));
-    EXPECT_EQ(after, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(after, (std::vector<bool>{false, false}));
+    EXPECT_EQ(without, std::vector<std::string>{});
 }
 
 // An element is painted with its picture where its program puts it: the

@@ -106,8 +106,12 @@ void SetGrid(const DrawArgs& a) {
     Stmt_Set(self, g_var_griglia_visibile, RValue(a.Number(4)));
     RValue surface;
     if (const RValue* held = Stmt_Member(self, g_var_surf)) surface = *held;
-    const RValue surfaceExists = Stmt_Builtin(g_fn_surface_exists, self, {surface});
-    const bool exists = surface.Kind() != VALUE_UNDEFINED && surface.Kind() != VALUE_UNSET && RValue_ToBool(&surfaceExists);
+    // An element makes its grid's surface the first time it shows one.
+    bool exists = false;
+    if (surface.Kind() != VALUE_UNDEFINED && surface.Kind() != VALUE_UNSET) {
+        const RValue surfaceExists = Stmt_Builtin(g_fn_surface_exists, self, {surface});
+        exists = RValue_ToBool(&surfaceExists);
+    }
     if (TextOf(a.Text(4)) != "1") {
         if (exists) Stmt_Builtin(g_fn_surface_free, self, {surface});
         return;
