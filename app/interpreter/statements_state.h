@@ -96,11 +96,12 @@ void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
 // they run (a loop runs all its passes within one frame), and the run shares
 // the process with the editor, so the walk watches two things itself: a walk
 // that has held one frame for kWalkLimitMicroseconds of the runtime's clock
-// (modal boxes' time left out) ends the run with a message and the Editor
-// room, and a quit signal stops it at once so the frame loop can end the
-// program in order. Once either happened, every walk and loop running
-// returns; a StmtWalkScope per walk marks the outermost one, whose end
-// clears the stop.
+// (modal boxes' time left out), counted over all the walks of the frame (the
+// program's and every element's), ends the run with a message and the
+// Editor room, and a quit signal stops it at once so the frame loop can end
+// the program in order. Once either happened, every walk and loop running
+// returns, and every walk of the same frame returns at once; a StmtWalkScope
+// per walk marks the outermost ones.
 constexpr int64_t kWalkLimitMicroseconds = 10000000;
 class StmtWalkScope {
 public:
@@ -112,6 +113,10 @@ public:
 // False once the running walk must stop (reported, when it is the limit,
 // the first time it is seen).
 bool Stmt_WalkGoesOn();
+// Ends the run as the limit does: every walk stops for the rest of the
+// frame, the message is shown (once: not when a stop came first) and the
+// Editor room follows.
+void Stmt_StopRun(CInstance* self, const std::string& message);
 
 // A line of 71 underscores, which frames the offending text of a report.
 const std::string& Stmt_Rule();

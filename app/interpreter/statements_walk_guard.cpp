@@ -1,42 +1,58 @@
-// The statement walk's guard (see statements_state.h): how long the
-// outermost walk of a frame has run, and whether it has to stop.
+// The statement walk's guard (see statements_state.h): how long the walks
+// of a frame have run, and whether they have to stop. Every element runs its
+// code as a walk of its own, so the time is counted from the first outermost
+// walk of the frame, and a stop holds for every walk until the frame ends;
+// outside the frame loop each outermost walk is counted on its own.
+#include <string>
+
 #include "app/interpreter/statements_state.h"
 #include "platform/quit_signal.h"
 #include "runtime/core/timing.h"
+#include "runtime/world/run_state.h"
 
 namespace {
 
 struct WalkState {
     int depth = 0;
-    int64_t start = 0;       // the outermost walk's start on the runtime's clock
+    int64_t frame = -1;      // the frame whose walks are counted (-1: none)
+    int64_t start = 0;       // the first outermost walk's start on the runtime's clock
     int64_t modalAtStart = 0;
     bool stopped = false;
     CInstance* self = nullptr;  // the outermost walk's instance, which reports
 };
 WalkState g_walk;
 
-void ReportLimit() {
-    Stmt_Builtin(g_fn_show_message, g_walk.self,
-                 {Stmt_Text("Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto "
-                            "probabilmente un ciclo ha troppi passaggi o non termina mai. Controlla il tuo codice e "
-                            "riprova!")});
-    Stmt_Builtin(g_fn_room_goto, g_walk.self, {RValue(kRoomEditor)});
+void ReportStop(CInstance* self, const std::string& message) {
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(message)});
+    Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
 }
 
 }  // namespace
 
 StmtWalkScope::StmtWalkScope(CInstance* self) {
     if (g_walk.depth++ != 0) return;
+    // The walk running reports: an earlier walker may be gone by now.
+    g_walk.self = self;
+    const int64_t frame = Run_CurrentFrame();
+    if (frame >= 0 && frame == g_walk.frame) return;
+    g_walk.frame = frame;
     g_walk.start = Timing_Now();
     g_walk.modalAtStart = Timing_ModalWaitTotal();
     g_walk.stopped = false;
-    g_walk.self = self;
 }
 
 StmtWalkScope::~StmtWalkScope() {
     if (--g_walk.depth != 0) return;
-    g_walk.stopped = false;
     g_walk.self = nullptr;
+    if (g_walk.frame < 0) g_walk.stopped = false;
+}
+
+void Stmt_StopRun(CInstance* self, const std::string& message) {
+    // Stopped before the report: its message box must not find the walk
+    // still going if anything in it walks statements.
+    const bool already = g_walk.stopped;
+    g_walk.stopped = true;
+    if (!already) ReportStop(self, message);
 }
 
 bool Stmt_WalkGoesOn() {
@@ -48,9 +64,8 @@ bool Stmt_WalkGoesOn() {
     if (g_walk.depth == 0) return true;
     const int64_t spent = Timing_Now() - g_walk.start - (Timing_ModalWaitTotal() - g_walk.modalAtStart);
     if (spent <= kWalkLimitMicroseconds) return true;
-    // Stopped before the report: its message box must not find the walk
-    // still going if anything in it walks statements.
-    g_walk.stopped = true;
-    ReportLimit();
+    Stmt_StopRun(g_walk.self,
+                 "Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto probabilmente "
+                 "un ciclo ha troppi passaggi o non termina mai. Controlla il tuo codice e riprova!");
     return false;
 }

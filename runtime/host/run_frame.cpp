@@ -206,6 +206,7 @@ void Run_CollectGarbage() {
 }
 
 void Run_Frame() {
+    RunFrameScope running;
     if (g_frameFunction) {
         g_frameFunction(g_frameContext);
         return;

@@ -11,6 +11,19 @@ DispatchWatched<CRoom*> g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = -1;
 int64_t g_FrameDelta = 0;
 
+namespace {
+int64_t g_frameNumber = 0;
+int g_framesRunning = 0;
+}  // namespace
+
+int64_t Run_CurrentFrame() { return g_framesRunning > 0 ? g_frameNumber : -1; }
+
+RunFrameScope::RunFrameScope() {
+    if (g_framesRunning++ == 0) ++g_frameNumber;
+}
+
+RunFrameScope::~RunFrameScope() { --g_framesRunning; }
+
 PointerList g_PendingActivation = {};
 PointerList g_PendingObjectChange = {};
 PointerList g_PendingLayerMove = {};

@@ -26,6 +26,19 @@ extern PointerList g_PendingLayerMove;
 // frame sets it, the time-source pass and the builtin variable read it.
 extern int64_t g_FrameDelta;
 
+// The number of the frame being run, a new one for each frame; -1 while
+// none runs (code called from outside the frame loop). Code that bounds what
+// one frame may take keys its count to it. The frame holds a RunFrameScope
+// for its whole length; scopes nest (a frame run through a replacement).
+int64_t Run_CurrentFrame();
+class RunFrameScope {
+public:
+    RunFrameScope();
+    ~RunFrameScope();
+    RunFrameScope(const RunFrameScope&) = delete;
+    RunFrameScope& operator=(const RunFrameScope&) = delete;
+};
+
 void Run_RemoveFromPendingLists(CInstance* instance);
 // Empties the three lists, keeping their storage.
 void Run_ClearPendingLists();

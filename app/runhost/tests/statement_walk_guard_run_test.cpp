@@ -20,10 +20,14 @@
 #include <string>
 #include <thread>
 
+#include "app/interpreter/families/elements/element_commands.h"
+#include "app/runhost/runhost.h"
+#include "app/runhost/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/quit_signal.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/room_change.h"
+#include "runtime/script/script.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +102,92 @@ TEST_F(StatementWalkGuardRun, AWalkHoldingAFrameForTenSecondsEndsTheRunInTheEdit
             EXPECT_EQ(Times(result.messages, "1000"), 1u);
         }
     }
+}
+
+constexpr int kObjectElement = 52;
+
+// The elements in the room now.
+int ElementCount() {
+    CInstance* any = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectElement)), RValue(0)}));
+    if (!any) return 0;
+    const RValue count = Rh_Call(any, any, "instance_number", {RValue(double(kObjectElement))});
+    return count.Kind() == VALUE_NUMBER ? int(count.val) : 0;
+}
+
+// Memory the process has held at most, in kilobytes (the kernel's record).
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// An element that copies itself doubles the elements every frame, and each
+// runs its code as a walk of its own: the ten seconds count over every walk
+// of the frame, so the run ends with the message once, in the Editor room,
+// within the frames a few thousand elements take and without the memory
+// of a runaway. The clock counts readings: a frame of some thousand
+// elements' walks is over the limit, as it would be on any machine.
+TEST_F(StatementWalkGuardRun, ElementsThatCopyThemselvesAreStoppedWithinTheLimit) {
+    const long before = PeakKilobytes();
+    int elementsAtMost = 0;
+    const ProgramRunResult result = Run(
+        "INIZIA\ncrea un esemplare --> (NOME: p)\np esegue al suo interno questo codice {\n"
+        "crea un esemplare --> (OGGETTO: p)\n}\nCICLO CONTINUO\n",
+        30, [&](int) {
+            elementsAtMost = std::max(elementsAtMost, ElementCount());
+            // A guard that misses them must fail here, not take the machine.
+            if (elementsAtMost > 8000) g_NewRoom = ROOM_CHANGE_END_GAME;
+        });
+    EXPECT_EQ(Times(result.messages, kLimitMessage), 1u);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    EXPECT_GT(elementsAtMost, 100);
+    EXPECT_LE(elementsAtMost, 8000);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(PeakKilobytes() - before, 1024 * 1024) << "kilobytes more at the peak";
+}
+
+// The elements a program may have are bounded: as many as the bound run on,
+// the one past it ends the run with its message, once, and nothing after it
+// runs. Made in a loop or by elements copying themselves (seen between
+// frames at their last whole doubling), it is the same. The real clock: no
+// time limit is near.
+TEST_F(StatementWalkGuardRun, AnElementPastTheBoundEndsTheRunWithItsMessage) {
+    Timing_SetClock(nullptr);
+    const std::string message =
+        "Esecuzione fermata! Il programma ha superato il limite di 40 elementi: molto probabilmente un elemento crea "
+        "copie di se stesso senza fine o un ciclo crea troppi elementi. Controlla il tuo codice e riprova!";
+    const auto loop = [](int count) {
+        return "INIZIA\nripeti per " + std::to_string(count) +
+               " volte allora\ncrea un esemplare --> (X: 10)\n.\ndebug \"dopo\"\nCICLO CONTINUO\n";
+    };
+    struct Case {
+        const char* what;
+        std::string program;
+        bool stopped;
+        int seenAtMost;
+    } cases[] = {
+        {"as many as the bound", loop(40), false, 40},
+        {"a loop past it", loop(1000), true, -1},
+        {"copies", "INIZIA\ncrea un esemplare --> (NOME: p)\np esegue al suo interno questo codice {\n"
+                   "crea un esemplare --> (OGGETTO: p)\n}\nCICLO CONTINUO\n", true, 32},
+    };
+    Elem_SetLimit(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int elementsAtMost = 0;
+        const ProgramRunResult result =
+            Run(c.program, 20, [&](int) { elementsAtMost = std::max(elementsAtMost, ElementCount()); });
+        EXPECT_EQ(Times(result.messages, message), c.stopped ? 1u : 0u);
+        EXPECT_EQ(result.lastRoom, c.stopped ? "Editor" : "main_room");
+        if (c.seenAtMost >= 0) {
+            EXPECT_EQ(elementsAtMost, c.seenAtMost);
+        }
+        if (c.program.find("dopo") != std::string::npos) {
+            EXPECT_EQ(Times(result.messages, "dopo"), c.stopped ? 0u : 1u);
+        }
+    }
+    Elem_SetLimit(kElementLimit);
 }
 
 // A signal that arrives while a loop runs stops the walk at once: the

@@ -26,6 +26,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
+#include "runtime/world/game_object.h"
 
 namespace {
 
@@ -213,7 +214,22 @@ void DefineObject(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_nvar, RValue(int(locals.size()) + 1));
 }
 
+int g_elementLimit = kElementLimit;
+
+// Elements in the room, destroyed ones not yet removed included, counted
+// without a walk over them.
+int ElementCount() {
+    const CObject* object = Object_FindByIndex(kObjectEsemplare);
+    return object ? object->m_allInstances.m_count : 0;
+}
+
 void MakeElement(CInstance* self, CInstance* other, int j) {
+    if (ElementCount() >= g_elementLimit) {
+        Stmt_StopRun(self, "Esecuzione fermata! Il programma ha superato il limite di " +
+                               std::to_string(g_elementLimit) + " elementi: molto probabilmente un elemento crea copie di se stesso senza fine o un "
+                               "ciclo crea troppi elementi. Controlla il tuo codice e riprova!");
+        return;
+    }
     Args arg = Defaults(self, "es");
     RValue object = Stmt_Text("***");
     const Table inherited = Inherit(self, other, j, arg, object);
@@ -333,6 +349,8 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
         Elem_RunQuery(self, other, j);
     return result;
 }
+
+void Elem_SetLimit(int limit) { g_elementLimit = limit; }
 
 bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* self, CInstance* other, int j) {
     const std::string_view named = Stmt_Tok(self, j);

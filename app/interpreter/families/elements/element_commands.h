@@ -35,6 +35,13 @@ bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designa
 // between two elements); false, with nothing done, for any other statement.
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j);
 
+// The most elements a program may have at once: far above what any real
+// program makes, low enough that an element copying itself every frame
+// cannot take the machine's memory. Making one more ends the run with a
+// message. Tests lower it.
+constexpr int kElementLimit = 50000;
+void Elem_SetLimit(int limit);
+
 // The room's live elements, taken before a command acts on any of them, so
 // an element a command makes is not visited by it.
 std::vector<CInstance*> Elem_All();
